@@ -6,6 +6,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/reports/U_ModuloReport.h"
 #include "app/vat/U_Esterometro.h"
 #include "app/vat/windows/LiquidazioneTelemativaIvaNew.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaDettaglio.h"
@@ -14,6 +15,7 @@
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/report/Output.h"
 
 ZEL_FORM(U_LiquidazioneTelematicaIva)
 
@@ -36,6 +38,12 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .On("btnEsterometroClick", &T::btnEsterometroClick).On("W7TaskItem3Click", &T::W7TaskItem3Click)
             .On("btnDettaglioVP2Click", &T::btnDettaglioVP2Click).On("btnDettaglioVP3Click", &T::btnDettaglioVP3Click)
             .On("W7TaskItem1Click", &T::W7TaskItem1Click).On("W7TaskItem2Click", &T::W7TaskItem2Click)
+            .On("btnCausaliEscluseclick", &T::btnCausaliEscluseclick)
+            .On("btnAliquoteIvaEscluseclick", &T::btnAliquoteIvaEscluseclick).On("btnAnnulloclick", &T::btnAnnulloclick)
+            .On("btnAggiungiCausaleEsclusaClick", &T::btnAggiungiCausaleEsclusaClick)
+            .On("btnEliminaCausaleEsclusaClick", &T::btnEliminaCausaleEsclusaClick)
+            .On("btnAggiungiAliquotaEsclusaClick", &T::btnAggiungiAliquotaEsclusaClick)
+            .On("btnEliminaAliquotaEsclusaClick", &T::btnEliminaAliquotaEsclusaClick)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
         c.Component("lblRegime", &T::lblRegime).Component("lblPeriodo", &T::lblPeriodo)
             .Component("cxListaPeriodi", &T::cxListaPeriodi).Component("cbSpeciale", &T::cbSpeciale)
@@ -50,7 +58,17 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .Component("EsterometroTrimestre", &T::EsterometroTrimestre).Component("btnEsterometro", &T::btnEsterometro)
             .Component("W7TaskItem1", &T::W7TaskItem1).Component("W7TaskItem2", &T::W7TaskItem2)
             .Component("W7TaskItem3", &T::W7TaskItem3).Component("Memo2", &T::Memo2).Component("Edit1", &T::Edit1)
-            .Component("Edit2", &T::Edit2);
+            .Component("Edit2", &T::Edit2).Component("tabAliquoteIvaEscluse", &T::tabAliquoteIvaEscluse)
+            .Component("btnCausaliEscluse", &T::btnCausaliEscluse).Component("btnAliquoteIvaEscluse", &T::btnAliquoteIvaEscluse)
+            .Component("btnAnnullo", &T::btnAnnullo).Component("cxOperazioniCausale", &T::cxOperazioniCausale)
+            .Component("cxCausaleEsclusa", &T::cxCausaleEsclusa).Component("cxOperazioniAliquota", &T::cxOperazioniAliquota)
+            .Component("cxAliquotaEsclusa", &T::cxAliquotaEsclusa)
+            .Component("btnAggiungiCausaleEsclusa", &T::btnAggiungiCausaleEsclusa)
+            .Component("btnEliminaCausaleEsclusa", &T::btnEliminaCausaleEsclusa)
+            .Component("btnAggiungiAliquotaEsclusa", &T::btnAggiungiAliquotaEsclusa)
+            .Component("btnEliminaAliquotaEsclusa", &T::btnEliminaAliquotaEsclusa)
+            .Component("grdCausaliEscluse", &T::grdCausaliEscluse).Component("grdAliquoteEscluse", &T::grdAliquoteEscluse)
+            .Component("DsCausaliEscluse", &T::DsCausaliEscluse).Component("DsAliquoteEscluse", &T::DsAliquoteEscluse);
         return c;
     }();
     return c;
@@ -85,12 +103,93 @@ TFLiquidazioneTelematicaIva::TFLiquidazioneTelematicaIva(TComponent* AOwner, con
     EsterometroTrimestre->SetItemIndex(4);
     pcEsterometro->SetActivePage(tabEsterometro);
     if (amb_.Azienda) Edit1->SetText("IT" + MaiuscoloSenzaSpazi(amb_.Azienda().first) + "_DF_X0001.xml");
+    grdCausaliEscluse->AddColumn("ESCLUDI", "Escludi da totale operazioni", 150);
+    grdCausaliEscluse->AddColumn("DESCON", "Causale contabile", 280);
+    grdAliquoteEscluse->AddColumn("ESCLUDI", "Escludi da totale operazioni", 150);
+    grdAliquoteEscluse->AddColumn("IV_A", "Aliquota iva", 80);
+    grdAliquoteEscluse->AddColumn("ESTESA", "Descrizione estesa", 450);
+    DsCausaliEscluse->SetDataSet(&causEs_);
+    DsAliquoteEscluse->SetDataSet(&ivaEs_);
+    cxOperazioniCausale->SetItemIndex(0);
+    cxOperazioniAliquota->SetItemIndex(0);
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [](zel::db::Transaction& tr) { PulisciEsclusioni(tr); });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
     Ricarica();
 }
 
 TFLiquidazioneTelematicaIva::~TFLiquidazioneTelematicaIva() {
     DsLiqTel->SetDataSet(nullptr);
     DsLiqTelDet->SetDataSet(nullptr);
+    DsCausaliEscluse->SetDataSet(nullptr);
+    DsAliquoteEscluse->SetDataSet(nullptr);
+}
+
+void TFLiquidazioneTelematicaIva::btnCausaliEscluseclick() {
+    ApriEsclusioni('C');
+    pcEsterometro->SetActivePage(tabEsterometro);
+}
+
+void TFLiquidazioneTelematicaIva::btnAliquoteIvaEscluseclick() {
+    ApriEsclusioni('I');
+    pcEsterometro->SetActivePage(tabAliquoteIvaEscluse);
+}
+
+void TFLiquidazioneTelematicaIva::btnAnnulloclick() {
+    pcEsterometro->SetActivePage(TabAnnullo);
+    if (amb_.Azienda) Edit1->SetText("IT" + MaiuscoloSenzaSpazi(amb_.Azienda().first) + "_DF_X0001.xml");
+}
+
+void TFLiquidazioneTelematicaIva::ApriEsclusioni(char tipo) {
+    zel::db::Dataset righe;
+    std::vector<std::pair<int, std::string>> scelta;
+    try {
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            righe = LeggiEsclusioni(tr, tipo);
+            scelta = SceltaEsclusioni(tr, tipo);
+        });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+        return;
+    }
+    TComboBox* cx = tipo == 'C' ? cxCausaleEsclusa : cxAliquotaEsclusa;
+    const int prima = cx->ItemIndex() >= 0 ? static_cast<int>(cx->Items().Objects(cx->ItemIndex())) : 0;
+    cx->Items().Clear();
+    for (const auto& [id, testo] : scelta) cx->Items().Add(testo, id);
+    cx->SetItemIndex(-1);
+    for (int i = 0; i < cx->Items().Count(); ++i)
+        if (cx->Items().Objects(i) == prima) cx->SetItemIndex(i);
+    (tipo == 'C' ? causEs_ : ivaEs_) = std::move(righe);
+}
+
+void TFLiquidazioneTelematicaIva::AggiungiEsclusa(char tipo) {
+    TComboBox* cx = tipo == 'C' ? cxCausaleEsclusa : cxAliquotaEsclusa;
+    TComboBox* op = tipo == 'C' ? cxOperazioniCausale : cxOperazioniAliquota;
+    const int id = cx->ItemIndex() >= 0 ? static_cast<int>(cx->Items().Objects(cx->ItemIndex())) : 0;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            AggiungiEsclusione(tr, tipo, id, op->ItemIndex() == 1 ? 'P' : 'A');
+        });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+        return;
+    }
+    ApriEsclusioni(tipo);
+    (tipo == 'C' ? causEs_ : ivaEs_).Last();
+}
+
+void TFLiquidazioneTelematicaIva::EliminaEsclusa(char tipo) {
+    zel::db::Dataset& d = tipo == 'C' ? causEs_ : ivaEs_;
+    if (!d.Active() || d.IsEmpty()) return;
+    const int chiave = static_cast<int>(d.FieldByName("ID").AsLargeInt());
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { EliminaEsclusione(tr, tipo, chiave); });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
+    ApriEsclusioni(tipo);
 }
 
 void TFLiquidazioneTelematicaIva::Avvisa(const std::string& t) const {
@@ -219,7 +318,54 @@ void TFLiquidazioneTelematicaIva::btnStampaClick() {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << xml;
     out.close();
-    if (!out) Avvisa("Impossibile scrivere il file " + file.string());
+    if (!out) {
+        Avvisa("Impossibile scrivere il file " + file.string());
+        return;
+    }
+    StampaComunicazione(id, (cartella / NomePdfLipe).string());
+}
+
+bool TFLiquidazioneTelematicaIva::StampaComunicazione(int id, const std::string& pdf) {
+    namespace fs = std::filesystem;
+    TRepView* host = ModuloReport() ? ModuloReport()->RepView.get() : nullptr;
+    if (!host || id < 1) return false;
+    const std::string dir = host->ReportDir() + "41-Obblighi iva/";
+    zel::report::PreparedReport stampa;
+    bool preparata = false;
+    // Each part that cannot be filled is told and left out; the rest still prints.
+    const auto parte = [&](const std::string& modello, std::vector<std::string> variabili, int chiave) {
+        try {
+            zel::report::PreparedReport p = host->Prepara({modello, std::move(variabili), {}}, false);
+            if (preparata) zel::report::Append(stampa, std::move(p));
+            else stampa = std::move(p);
+            preparata = true;
+        } catch (const std::exception& e) {
+            Avvisa("Impossibile preparare la stampa (ID " + std::to_string(chiave) + "): " + e.what());
+        }
+    };
+    const std::string testata = dir + ModelloLipeTestata, modulo = dir + ModelloLipeModulo;
+    if (fs::exists(testata)) parte(testata, {"ID=" + std::to_string(id)}, id);
+    else Avvisa(MsgReportInesistente + testata);
+    if (fs::exists(modulo)) {
+        int n = 0;
+        for (liqTelDet_.First(); !liqTelDet_.Eof(); liqTelDet_.Next()) {
+            const int chiave = static_cast<int>(liqTelDet_.FieldByName("ID_LIQUIDAZIONE_TELEMATICA_DET").AsLargeInt());
+            parte(modulo, {"ID=" + std::to_string(chiave), "MOD_N=" + std::to_string(++n)}, chiave);
+        }
+        liqTelDet_.First();
+    } else {
+        Avvisa(MsgReportInesistente + modulo);
+    }
+    if (!preparata) return false;
+    try {
+        std::error_code ec;
+        fs::remove(pdf, ec);
+        zel::report::WritePdf(stampa, pdf);
+    } catch (const std::exception& e) {
+        Avvisa("Impossibile scrivere il file " + pdf + ": " + e.what());
+        return false;
+    }
+    return true;
 }
 
 TForm* TFLiquidazioneTelematicaIva::ApriDettaglio(const std::string& Tipo) {

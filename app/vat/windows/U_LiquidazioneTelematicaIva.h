@@ -27,6 +27,11 @@ inline constexpr const char* SitoControlloDatiFattura =
     "https://www.agenziaentrate.gov.it/portale/web/guest/schede/comunicazioni/dati-fatture-comunicazione-dati-fatture";
 inline constexpr const char* SitoServiziIva = "https://ivaservizi.agenziaentrate.gov.it/portale/";
 inline constexpr const char* MsgIdFileDaAnnullare = "Inserire l'ID del file da annullare";
+inline constexpr const char* MsgReportInesistente = "Attenzione non esiste il report: ";
+// The print-out beside the LIPE file: the front page, then one page per module.
+inline constexpr const char* ModelloLipeTestata = "LiquidazioniIvaPeriodiche_int.zrp";
+inline constexpr const char* ModelloLipeModulo = "LiquidazioniIvaPeriodiche.zrp";
+inline constexpr const char* NomePdfLipe = "Comunicazione liquidazioni periodiche iva.pdf";
 inline constexpr const char* MsgMancaCodiceFiscale =
     "Manca il codice fiscale della vostra azienda, inserirlo dal menu ? - Informazioni su Zelvora - Intestatario";
 
@@ -50,6 +55,26 @@ public:
     zel::ui::TButton *btnEsterometro = nullptr, *W7TaskItem1 = nullptr, *W7TaskItem2 = nullptr, *W7TaskItem3 = nullptr;
     zel::ui::TMemo* Memo2 = nullptr;
     zel::ui::TEdit *Edit1 = nullptr, *Edit2 = nullptr;
+    zel::ui::TTabSheet* tabAliquoteIvaEscluse = nullptr;
+    zel::ui::TButton *btnCausaliEscluse = nullptr, *btnAliquoteIvaEscluse = nullptr, *btnAnnullo = nullptr;
+    zel::ui::TComboBox *cxOperazioniCausale = nullptr, *cxCausaleEsclusa = nullptr, *cxOperazioniAliquota = nullptr,
+                       *cxAliquotaEsclusa = nullptr;
+    zel::ui::TButton *btnAggiungiCausaleEsclusa = nullptr, *btnEliminaCausaleEsclusa = nullptr,
+                     *btnAggiungiAliquotaEsclusa = nullptr, *btnEliminaAliquotaEsclusa = nullptr;
+    zel::ui::TDBGrid *grdCausaliEscluse = nullptr, *grdAliquoteEscluse = nullptr;
+    zel::ui::TDataSource *DsCausaliEscluse = nullptr, *DsAliquoteEscluse = nullptr;
+
+    // The pages: causals left out with the invoice-data files, rates left out, the cancellation file.
+    void btnCausaliEscluseclick();
+    void btnAliquoteIvaEscluseclick();
+    void btnAnnulloclick();
+    // Each change of the lists left out is saved at once.
+    void btnAggiungiCausaleEsclusaClick() { AggiungiEsclusa('C'); }
+    void btnEliminaCausaleEsclusaClick() { EliminaEsclusa('C'); }
+    void btnAggiungiAliquotaEsclusaClick() { AggiungiEsclusa('I'); }
+    void btnEliminaAliquotaEsclusaClick() { EliminaEsclusa('I'); }
+    zel::db::Dataset& CausaliEscluse() { return causEs_; }
+    zel::db::Dataset& AliquoteEscluse() { return ivaEs_; }
 
     // The new-communication dialog, modally.
     void btnAggiungiClick();
@@ -58,6 +83,9 @@ public:
     void btnRigeneraValoriClick();
     void btnEliminaClick();
     void btnStampaClick();
+    // The print-out of communication `id` and of the modules on screen as the PDF `pdf`;
+    // false when nothing could be prepared or written (told).
+    bool StampaComunicazione(int id, const std::string& pdf);
     void btnDettaglioVP2Click() { ApriDettaglio("A"); }
     void btnDettaglioVP3Click() { ApriDettaglio("P"); }
     // A new breakdown window of the current module's sales ("A") or purchases ("P").
@@ -89,10 +117,13 @@ private:
     // the message) when the settlements are not ready.
     bool Calcola(int id, int periodo, bool speciale, int acconto = -1);
     TOpzioniLipe Opzioni() const;
+    void ApriEsclusioni(char tipo);
+    void AggiungiEsclusa(char tipo);
+    void EliminaEsclusa(char tipo);
 
     TAmbienteRegistriIva amb_;
     std::vector<TTrimestre> trimestri_;
-    zel::db::Dataset liqTel_, liqTelDet_;
+    zel::db::Dataset liqTel_, liqTelDet_, causEs_, ivaEs_;
 };
 
 }  // namespace zelvora
