@@ -282,6 +282,29 @@ int NuovaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& 
     return id;
 }
 
+void SalvaTestata(zel::db::Transaction& tr, const TComunicazioneLipe& c, const std::vector<TTrimestre>& trimestri) {
+    if (c.PERIODO < 1 || c.PERIODO > static_cast<int>(trimestri.size()))
+        throw std::invalid_argument("Scegliere il trimestre della liquidazione");
+    const TTrimestre& q = trimestri[static_cast<std::size_t>(c.PERIODO - 1)];
+    const auto cf = [](const std::string& v) { return zel::Trim(zel::UpperCase(v)); };
+    tr.Execute("Update LIQUIDAZIONE_TELEMATICA Set PERIODO = :PERIODO, ANNO = :ANNO, DESCRIZIONE = :DESCRIZIONE, "
+               "AZIENDA_INTERMEDIARIO = :AI, CF_INTERMEDIARIO = :CFI, FIRMA_INTERMEDIARIO = :FI, DATA_IMPEGNO = :DATA, "
+               "CF_DICHIARANTE = :CFD, ID_CODICI_DI_CARICA = :CARICA, CF_SOCIETA = :CFS, DICHIARAZIONE_FIRMATA = :FD "
+               "Where ID_LIQUIDAZIONE_TELEMATICA = :ID",
+               {{"PERIODO", c.PERIODO}, {"ANNO", q.Anno}, {"DESCRIZIONE", "Liquidazione periodica Iva trimestrale " + q.Nome},
+                {"AI", c.AZIENDA_INTERMEDIARIO}, {"CFI", cf(c.CF_INTERMEDIARIO)}, {"FI", c.FIRMA_INTERMEDIARIO},
+                {"DATA", c.DATA_IMPEGNO ? zel::db::Value(*c.DATA_IMPEGNO) : zel::db::Value()},
+                {"CFD", cf(c.CF_DICHIARANTE)}, {"CARICA", c.ID_CODICI_DI_CARICA}, {"CFS", cf(c.CF_SOCIETA)},
+                {"FD", c.DICHIARAZIONE_FIRMATA}, {"ID", c.ID}});
+}
+
+std::vector<std::pair<int, std::string>> CodiciDiCarica(zel::db::Transaction& tr) {
+    std::vector<std::pair<int, std::string>> v;
+    zel::db::Statement st(tr, "Select ID_CODICI_DI_CARICA, CODICI_DI_CARICA From CODICI_DI_CARICA Order By ID_CODICI_DI_CARICA");
+    while (st.Next()) v.emplace_back(st.GetInt(0), st.IsNull(1) ? std::string() : st.GetString(1));
+    return v;
+}
+
 zel::db::Dataset LeggiEsclusioni(zel::db::Transaction& tr, char tipo) {
     const std::string escludi =
         "Cast(Case E.OPERAZIONI When 'P' Then 'Passive (acquisti)' Else 'Attive (vendite)' End As VarChar(20)) As ESCLUDI ";

@@ -119,6 +119,11 @@ struct TComunicazioneLipe {
 int NuovaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& q, zel::TDateTime oggi);
 // The header of communication `id` (the company's codes are the caller's).
 TComunicazioneLipe LeggiComunicazione(zel::db::Transaction& tr, int id);
+// Saves the header of communication c.ID as edited (who prepares and signs it and its
+// quarter `c.PERIODO` of `trimestri`, which gives its year and description).
+void SalvaTestata(zel::db::Transaction& tr, const TComunicazioneLipe& c, const std::vector<TTrimestre>& trimestri);
+// The role codes of the declarant (key, description).
+std::vector<std::pair<int, std::string>> CodiciDiCarica(zel::db::Transaction& tr);
 // The communication and its modules.
 void CancellaComunicazione(zel::db::Transaction& tr, int id);
 // The causals ('C', LIQ_TEL_CAUS_ES) and VAT rates ('I', LIQ_TEL_IVA_ES) left out of

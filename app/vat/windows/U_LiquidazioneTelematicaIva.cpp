@@ -38,6 +38,9 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .On("btnEsterometroClick", &T::btnEsterometroClick).On("W7TaskItem3Click", &T::W7TaskItem3Click)
             .On("btnDettaglioVP2Click", &T::btnDettaglioVP2Click).On("btnDettaglioVP3Click", &T::btnDettaglioVP3Click)
             .On("W7TaskItem1Click", &T::W7TaskItem1Click).On("W7TaskItem2Click", &T::W7TaskItem2Click)
+            .On("TestataChange", &T::TestataChange).On("cxCodiceCaricaChange", &T::cxCodiceCaricaChange)
+            .On("btnSalvaClick", &T::btnSalvaClick).On("btnMese1Click", &T::btnMese1Click)
+            .On("btnMese2Click", &T::btnMese2Click).On("btnMese3Click", &T::btnMese3Click)
             .On("btnCausaliEscluseclick", &T::btnCausaliEscluseclick)
             .On("btnAliquoteIvaEscluseclick", &T::btnAliquoteIvaEscluseclick).On("btnAnnulloclick", &T::btnAnnulloclick)
             .On("btnAggiungiCausaleEsclusaClick", &T::btnAggiungiCausaleEsclusaClick)
@@ -68,6 +71,13 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .Component("btnAggiungiAliquotaEsclusa", &T::btnAggiungiAliquotaEsclusa)
             .Component("btnEliminaAliquotaEsclusa", &T::btnEliminaAliquotaEsclusa)
             .Component("grdCausaliEscluse", &T::grdCausaliEscluse).Component("grdAliquoteEscluse", &T::grdAliquoteEscluse)
+            .Component("cxAziendaIntermediario", &T::cxAziendaIntermediario).Component("cxCodiceCarica", &T::cxCodiceCarica)
+            .Component("cxPeriodoTestata", &T::cxPeriodoTestata).Component("edCF_INTERMEDIARIO", &T::edCF_INTERMEDIARIO)
+            .Component("edCF_DICHIARANTE", &T::edCF_DICHIARANTE).Component("edCF_SOCIETA", &T::edCF_SOCIETA)
+            .Component("cbFirmaIntermediario", &T::cbFirmaIntermediario)
+            .Component("cbDichiarazioneFirmata", &T::cbDichiarazioneFirmata).Component("dtDataImpegno", &T::dtDataImpegno)
+            .Component("lblCarica", &T::lblCarica).Component("btnSalva", &T::btnSalva).Component("btnMese1", &T::btnMese1)
+            .Component("btnMese2", &T::btnMese2).Component("btnMese3", &T::btnMese3)
             .Component("DsCausaliEscluse", &T::DsCausaliEscluse).Component("DsAliquoteEscluse", &T::DsAliquoteEscluse);
         return c;
     }();
@@ -98,7 +108,35 @@ TFLiquidazioneTelematicaIva::TFLiquidazioneTelematicaIva(TComponent* AOwner, con
         grdLiqTelDet->AddColumn(campo, titolo, 70);
     DsLiqTel->SetDataSet(&liqTel_);
     DsLiqTelDet->SetDataSet(&liqTelDet_);
-    grdLiqTel->OnCellClick = [this](TColumn&) { CaricaModuli(); };
+    grdLiqTel->OnCellClick = [this](TColumn&) {
+        const int scelta = Corrente();
+        if (testataModificata_ && scelta != testataId_) {
+            // The header typed belongs to the communication left: it is saved first.
+            if (!SalvaTestataInSospeso()) {
+                liqTel_.Locate("ID_LIQUIDAZIONE_TELEMATICA", zel::db::Value(testataId_));
+                return;
+            }
+            Ricarica(scelta);
+            return;
+        }
+        CaricaModuli();
+        MostraTestata();
+    };
+    // Across two calendar years each quarter's item names its year.
+    if (zel::YearOf(inizio) != zel::YearOf(fine))
+        for (int i = 0; i < cxPeriodoTestata->Items().Count() && i < static_cast<int>(trimestri_.size()); ++i)
+            cxPeriodoTestata->Items().SetStrings(i, cxPeriodoTestata->Items()[i] + " " +
+                                                 std::to_string(trimestri_[static_cast<std::size_t>(i)].Anno));
+    try {
+        Lettura(amb_.Record.Connessione(), [this](zel::db::Transaction& tr) {
+            for (const auto& [id, testo] : CodiciDiCarica(tr)) {
+                cxCodiceCarica->Items().Add(std::to_string(id), id);
+                cariche_.push_back(testo);
+            }
+        });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
     EsterometroMese->SetItemIndex(12);
     EsterometroTrimestre->SetItemIndex(4);
     pcEsterometro->SetActivePage(tabEsterometro);
@@ -215,6 +253,87 @@ void TFLiquidazioneTelematicaIva::Ricarica(int vai) {
     liqTel_ = std::move(nuovo);
     if (vai <= 0 || !liqTel_.Locate("ID_LIQUIDAZIONE_TELEMATICA", zel::db::Value(vai))) liqTel_.Last();
     CaricaModuli();
+    MostraTestata();
+}
+
+void TFLiquidazioneTelematicaIva::MostraTestata() {
+    riempiTestata_ = true;
+    testataId_ = Corrente();
+    const auto intero = [this](const char* n, int def) {
+        if (testataId_ <= 0) return def;
+        const zel::db::Field f = liqTel_.FieldByName(n);
+        return f.IsNull() ? def : static_cast<int>(f.AsLargeInt());
+    };
+    const auto testo = [this](const char* n) {
+        return testataId_ > 0 ? zel::Trim(liqTel_.FieldByName(n).AsString()) : std::string();
+    };
+    cxAziendaIntermediario->SetItemIndex(intero("AZIENDA_INTERMEDIARIO", 1) == 2 ? 1 : 0);
+    edCF_INTERMEDIARIO->SetText(testo("CF_INTERMEDIARIO"));
+    cbFirmaIntermediario->SetChecked(intero("FIRMA_INTERMEDIARIO", 0) != 0);
+    const bool data = testataId_ > 0 && !liqTel_.FieldByName("DATA_IMPEGNO").IsNull();
+    dtDataImpegno->SetChecked(data);
+    dtDataImpegno->SetDate(data ? liqTel_.FieldByName("DATA_IMPEGNO").AsDateTime() : zel::Date());
+    edCF_DICHIARANTE->SetText(testo("CF_DICHIARANTE"));
+    const int carica = intero("ID_CODICI_DI_CARICA", 0);
+    cxCodiceCarica->SetItemIndex(-1);
+    for (int i = 0; i < cxCodiceCarica->Items().Count(); ++i)
+        if (cxCodiceCarica->Items().Objects(i) == carica) cxCodiceCarica->SetItemIndex(i);
+    cxCodiceCaricaChange();
+    edCF_SOCIETA->SetText(testo("CF_SOCIETA"));
+    cbDichiarazioneFirmata->SetChecked(intero("DICHIARAZIONE_FIRMATA", 0) != 0);
+    cxPeriodoTestata->SetItemIndex(intero("PERIODO", 0) - 1);
+    testataModificata_ = false;
+    riempiTestata_ = false;
+}
+
+void TFLiquidazioneTelematicaIva::TestataChange() {
+    if (!riempiTestata_ && testataId_ > 0) testataModificata_ = true;
+}
+
+void TFLiquidazioneTelematicaIva::cxCodiceCaricaChange() {
+    const int i = cxCodiceCarica->ItemIndex();
+    lblCarica->SetCaption(i >= 0 && i < static_cast<int>(cariche_.size()) ? cariche_[static_cast<std::size_t>(i)]
+                                                                           : std::string());
+    TestataChange();
+}
+
+bool TFLiquidazioneTelematicaIva::SalvaTestataInSospeso() {
+    if (!testataModificata_ || testataId_ <= 0) return true;
+    TComunicazioneLipe c;
+    c.ID = testataId_;
+    c.PERIODO = cxPeriodoTestata->ItemIndex() + 1;
+    c.AZIENDA_INTERMEDIARIO = cxAziendaIntermediario->ItemIndex() == 1 ? 2 : 1;
+    c.CF_INTERMEDIARIO = edCF_INTERMEDIARIO->Text();
+    c.FIRMA_INTERMEDIARIO = cbFirmaIntermediario->Checked() ? 1 : 0;
+    if (dtDataImpegno->Checked()) c.DATA_IMPEGNO = dtDataImpegno->Date();
+    c.CF_DICHIARANTE = edCF_DICHIARANTE->Text();
+    const int carica = cxCodiceCarica->ItemIndex();
+    c.ID_CODICI_DI_CARICA = carica >= 0 ? static_cast<int>(cxCodiceCarica->Items().Objects(carica)) : 0;
+    c.CF_SOCIETA = edCF_SOCIETA->Text();
+    c.DICHIARAZIONE_FIRMATA = cbDichiarazioneFirmata->Checked() ? 1 : 0;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaTestata(tr, c, trimestri_); });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Impossibile salvare la liquidazione: ") + e.what());
+        return false;
+    }
+    testataModificata_ = false;
+    return true;
+}
+
+void TFLiquidazioneTelematicaIva::btnSalvaClick() {
+    if (!testataModificata_) return;
+    const int id = testataId_;
+    if (SalvaTestataInSospeso()) Ricarica(id);
+}
+
+void TFLiquidazioneTelematicaIva::VaiAlMese(int n) {
+    if (!liqTelDet_.Active() || liqTelDet_.RecordCount() < n) {
+        Avvisa("mese Inesistente");
+        return;
+    }
+    liqTelDet_.First();
+    for (int i = 1; i < n; ++i) liqTelDet_.Next();
 }
 
 void TFLiquidazioneTelematicaIva::CaricaModuli() {
@@ -226,6 +345,16 @@ void TFLiquidazioneTelematicaIva::CaricaModuli() {
                                      {{"ID", id}});
     });
     liqTelDet_ = std::move(nuovo);
+    // A monthly communication gets one button per module, captioned with its month.
+    TButton* mesi[] = {btnMese1, btnMese2, btnMese3};
+    for (TButton* b : mesi) b->SetVisible(false);
+    if (liqTelDet_.RecordCount() > 1) {
+        int n = 0;
+        for (liqTelDet_.First(); !liqTelDet_.Eof() && n < 3; liqTelDet_.Next(), ++n) {
+            mesi[n]->SetCaption("Mese " + std::to_string(liqTelDet_.FieldByName("MESE").AsInteger()));
+            mesi[n]->SetVisible(true);
+        }
+    }
     liqTelDet_.First();
 }
 
@@ -245,6 +374,7 @@ bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale, in
 }
 
 void TFLiquidazioneTelematicaIva::btnAggiungiClick() {
+    if (!SalvaTestataInSospeso()) return;
     TFLiquidazioneTelemativaIvaNew::Ambiente d;
     d.Trimestri = trimestri_;
     d.RegimeIva = Opzioni().RegimeIva;
@@ -276,6 +406,7 @@ void TFLiquidazioneTelematicaIva::DoNuovaLiquidazione(int periodo, bool speciale
 }
 
 void TFLiquidazioneTelematicaIva::btnRigeneraValoriClick() {
+    if (!SalvaTestataInSospeso()) return;
     const int id = Corrente();
     if (id <= 0) return;
     const int periodo = static_cast<int>(liqTel_.FieldByName("PERIODO").AsLargeInt());
@@ -292,6 +423,7 @@ void TFLiquidazioneTelematicaIva::btnEliminaClick() {
 }
 
 void TFLiquidazioneTelematicaIva::btnStampaClick() {
+    if (!SalvaTestataInSospeso()) return;
     const int id = Corrente();
     if (id <= 0) return;
     TComunicazioneLipe c;

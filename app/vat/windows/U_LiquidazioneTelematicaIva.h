@@ -55,6 +55,21 @@ public:
     zel::ui::TButton *btnEsterometro = nullptr, *W7TaskItem1 = nullptr, *W7TaskItem2 = nullptr, *W7TaskItem3 = nullptr;
     zel::ui::TMemo* Memo2 = nullptr;
     zel::ui::TEdit *Edit1 = nullptr, *Edit2 = nullptr;
+    // The header of the communication on the list: typed at any time, saved on "Salva",
+    // on moving to another communication and before any work on it.
+    zel::ui::TComboBox *cxAziendaIntermediario = nullptr, *cxCodiceCarica = nullptr, *cxPeriodoTestata = nullptr;
+    zel::ui::TEdit *edCF_INTERMEDIARIO = nullptr, *edCF_DICHIARANTE = nullptr, *edCF_SOCIETA = nullptr;
+    zel::ui::TCheckBox *cbFirmaIntermediario = nullptr, *cbDichiarazioneFirmata = nullptr;
+    zel::ui::TDateTimePicker* dtDataImpegno = nullptr;
+    zel::ui::TLabel* lblCarica = nullptr;
+    zel::ui::TButton *btnSalva = nullptr, *btnMese1 = nullptr, *btnMese2 = nullptr, *btnMese3 = nullptr;
+    void TestataChange();
+    void cxCodiceCaricaChange();
+    void btnSalvaClick();
+    // The module of row 1, 2 or 3 of the communication; "mese Inesistente" without it.
+    void btnMese1Click() { VaiAlMese(1); }
+    void btnMese2Click() { VaiAlMese(2); }
+    void btnMese3Click() { VaiAlMese(3); }
     zel::ui::TTabSheet* tabAliquoteIvaEscluse = nullptr;
     zel::ui::TButton *btnCausaliEscluse = nullptr, *btnAliquoteIvaEscluse = nullptr, *btnAnnullo = nullptr;
     zel::ui::TComboBox *cxOperazioniCausale = nullptr, *cxCausaleEsclusa = nullptr, *cxOperazioniAliquota = nullptr,
@@ -117,6 +132,10 @@ private:
     // the message) when the settlements are not ready.
     bool Calcola(int id, int periodo, bool speciale, int acconto = -1);
     TOpzioniLipe Opzioni() const;
+    void MostraTestata();
+    // Saves the header when it was changed; false (told) when it could not be.
+    bool SalvaTestataInSospeso();
+    void VaiAlMese(int n);
     void ApriEsclusioni(char tipo);
     void AggiungiEsclusa(char tipo);
     void EliminaEsclusa(char tipo);
@@ -124,6 +143,9 @@ private:
     TAmbienteRegistriIva amb_;
     std::vector<TTrimestre> trimestri_;
     zel::db::Dataset liqTel_, liqTelDet_, causEs_, ivaEs_;
+    std::vector<std::string> cariche_;  // the role texts, in the order of cxCodiceCarica
+    int testataId_ = 0;  // the communication the header shows
+    bool testataModificata_ = false, riempiTestata_ = false;
 };
 
 }  // namespace zelvora

@@ -421,3 +421,82 @@ TEST_F(LiquidazioneTelematicaFinestra, TheCausalsAndRatesLeftOutAreSavedAtOnceAn
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsFollowTheModules) {
+    {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c);
+        t.Execute("UPDATE OR INSERT INTO CODICI_DI_CARICA (ID_CODICI_DI_CARICA, CODICI_DI_CARICA) VALUES (2, 'Rappresentante di minore') MATCHING (ID_CODICI_DI_CARICA)");
+        t.Execute("INSERT INTO LIQUIDAZIONE_TELEMATICA (ID_LIQUIDAZIONE_TELEMATICA, ELABORAZIONE_N, DESCRIZIONE, PERIODO, ANNO, "
+                  "ID_CODICI_DI_CARICA, DICHIARAZIONE_FIRMATA) VALUES (500, 1, 'Liquidazione periodica Iva trimestrale IV° trimestre 2025', 4, 2025, 1, 1)");
+        t.Execute("INSERT INTO LIQUIDAZIONE_TELEMATICA_DET (ID_LIQUIDAZIONE_TELEMATICA_DET, ID_LIQUIDAZIONE_TELEMATICA, MESE, "
+                  "TRIMESTRE, DAL, AL) VALUES (600, 500, 0, 5, '2025-10-01', '2025-12-31')");
+        t.Commit();
+    }
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->Corrente(), 501);
+    avvisi.clear();
+    // Two monthly modules, January and March: two buttons, the third missing.
+    EXPECT_TRUE(l->btnMese1->Visible());
+    EXPECT_EQ(l->btnMese1->Caption(), "Mese 1");
+    EXPECT_TRUE(l->btnMese2->Visible());
+    EXPECT_EQ(l->btnMese2->Caption(), "Mese 3");
+    EXPECT_FALSE(l->btnMese3->Visible());
+    l->btnMese2->Click();
+    EXPECT_EQ(l->LiqTelDet().FieldByName("MESE").AsInteger(), 3);
+    l->btnMese1->Click();
+    EXPECT_EQ(l->LiqTelDet().FieldByName("MESE").AsInteger(), 1);
+    l->btnMese3Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"mese Inesistente"});
+    avvisi.clear();
+
+    EXPECT_EQ(l->cxPeriodoTestata->ItemIndex(), 0);
+    EXPECT_TRUE(l->cbDichiarazioneFirmata->Checked());
+    l->edCF_DICHIARANTE->UserSetText("rssmra80a01h501u");
+    EXPECT_EQ(l->edCF_DICHIARANTE->Text(), "RSSMRA80A01H501U");
+    l->cxCodiceCarica->UserSelect(l->cxCodiceCarica->Items().IndexOf("2"));
+    EXPECT_EQ(l->lblCarica->Caption(), "Rappresentante di minore");
+    l->cxPeriodoTestata->UserSelect(1);
+
+    // Moving to the quarterly one saves what was typed; it has no month buttons.
+    l->grdLiqTel->UserCellClick(0, 0);
+    EXPECT_EQ(l->Corrente(), 500);
+    EXPECT_FALSE(l->btnMese1->Visible());
+    EXPECT_FALSE(l->btnMese2->Visible());
+    zelvora::TComunicazioneLipe c;
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) { c = zelvora::LeggiComunicazione(tr, 501); });
+    EXPECT_EQ(c.CF_DICHIARANTE, "RSSMRA80A01H501U");
+    EXPECT_EQ(c.ID_CODICI_DI_CARICA, 2);
+    EXPECT_EQ(c.PERIODO, 2);
+    ASSERT_TRUE(c.DATA_IMPEGNO.has_value());
+    EXPECT_EQ(*c.DATA_IMPEGNO, EncodeDate(2025, 4, 10)) << "what was not touched stays";
+    EXPECT_EQ(l->LiqTel().FieldByName("DESCRIZIONE").AsString(), "Liquidazione periodica Iva trimestrale IV° trimestre 2025");
+
+    // "Salva" writes the header on screen; the intermediary's commitment without a date stays empty.
+    l->edCF_INTERMEDIARIO->UserSetText("intrm12345");
+    l->cxAziendaIntermediario->UserSelect(1);
+    l->dtDataImpegno->SetChecked(false);
+    l->btnSalva->Click();
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) { c = zelvora::LeggiComunicazione(tr, 500); });
+    EXPECT_EQ(c.CF_INTERMEDIARIO, "INTRM12345");
+    EXPECT_EQ(c.AZIENDA_INTERMEDIARIO, 2);
+    EXPECT_FALSE(c.DATA_IMPEGNO.has_value());
+    // The quarter chosen for 501 gave it its description.
+    ASSERT_TRUE(l->LiqTel().Locate("ID_LIQUIDAZIONE_TELEMATICA", zel::db::Value(501)));
+    EXPECT_EQ(l->LiqTel().FieldByName("DESCRIZIONE").AsString(), "Liquidazione periodica Iva trimestrale II° trimestre 2025");
+}
+
+TEST_F(LiquidazioneTelematicaFinestra, TheCancellationPageProposesTheCompanysName) {
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    l->Edit1->SetText("altro.xml");
+    l->btnAnnullo->Click();
+    EXPECT_EQ(l->pcEsterometro->ActivePage(), l->TabAnnullo);
+    EXPECT_EQ(l->Edit1->Text(), "IT01234567890_DF_X0001.xml");
+}
+
+}  // namespace
