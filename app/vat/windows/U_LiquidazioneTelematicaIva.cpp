@@ -47,7 +47,8 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .On("btnEliminaCausaleEsclusaClick", &T::btnEliminaCausaleEsclusaClick)
             .On("btnAggiungiAliquotaEsclusaClick", &T::btnAggiungiAliquotaEsclusaClick)
             .On("btnEliminaAliquotaEsclusaClick", &T::btnEliminaAliquotaEsclusaClick)
-            .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
+            .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose)
+            .On("FormCloseQuery", &T::FormCloseQuery);
         c.Component("lblRegime", &T::lblRegime).Component("lblPeriodo", &T::lblPeriodo)
             .Component("cxListaPeriodi", &T::cxListaPeriodi).Component("cbSpeciale", &T::cbSpeciale)
             .Component("grdLiqTel", &T::grdLiqTel).Component("grdLiqTelDet", &T::grdLiqTelDet)
@@ -628,5 +629,10 @@ void TFLiquidazioneTelematicaIva::FormKeyDown(Word& Key, TShiftState) {
 }
 
 void TFLiquidazioneTelematicaIva::FormClose(TCloseAction& Action) { Action = caFree; }
+
+void TFLiquidazioneTelematicaIva::FormCloseQuery(bool& CanClose) {
+    CanClose = !testataModificata_;
+    if (!CanClose) Avvisa("Salvare le modifiche prima di chiudere la finestra !");
+}
 
 }  // namespace zelvora

@@ -118,6 +118,8 @@ public:
     void CreaFileEsterometro();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
+    // A header typed and not saved keeps the window open.
+    void FormCloseQuery(bool& CanClose);
 
     zel::db::Dataset& LiqTel() { return liqTel_; }
     zel::db::Dataset& LiqTelDet() { return liqTelDet_; }

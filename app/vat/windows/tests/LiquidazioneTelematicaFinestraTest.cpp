@@ -479,6 +479,10 @@ TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsF
     l->edCF_INTERMEDIARIO->UserSetText("intrm12345");
     l->cxAziendaIntermediario->UserSelect(1);
     l->dtDataImpegno->SetChecked(false);
+    l->Close();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"Salvare le modifiche prima di chiudere la finestra !"});
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"), l) << "still open";
+    avvisi.clear();
     l->btnSalva->Click();
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
     zelvora::Lettura(dati, [&](zel::db::Transaction& tr) { c = zelvora::LeggiComunicazione(tr, 500); });
