@@ -39,7 +39,7 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .On("btnDettaglioVP2Click", &T::btnDettaglioVP2Click).On("btnDettaglioVP3Click", &T::btnDettaglioVP3Click)
             .On("W7TaskItem1Click", &T::W7TaskItem1Click).On("W7TaskItem2Click", &T::W7TaskItem2Click)
             .On("TestataChange", &T::TestataChange).On("cxCodiceCaricaChange", &T::cxCodiceCaricaChange)
-            .On("btnSalvaClick", &T::btnSalvaClick).On("btnMese1Click", &T::btnMese1Click)
+            .On("btnSalvaClick", &T::btnSalvaClick).On("btnModificaClick", &T::btnModificaClick).On("btnMese1Click", &T::btnMese1Click)
             .On("btnMese2Click", &T::btnMese2Click).On("btnMese3Click", &T::btnMese3Click)
             .On("btnCausaliEscluseclick", &T::btnCausaliEscluseclick)
             .On("btnAliquoteIvaEscluseclick", &T::btnAliquoteIvaEscluseclick).On("btnAnnulloclick", &T::btnAnnulloclick)
@@ -77,7 +77,7 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .Component("edCF_DICHIARANTE", &T::edCF_DICHIARANTE).Component("edCF_SOCIETA", &T::edCF_SOCIETA)
             .Component("cbFirmaIntermediario", &T::cbFirmaIntermediario)
             .Component("cbDichiarazioneFirmata", &T::cbDichiarazioneFirmata).Component("dtDataImpegno", &T::dtDataImpegno)
-            .Component("lblCarica", &T::lblCarica).Component("btnSalva", &T::btnSalva).Component("btnMese1", &T::btnMese1)
+            .Component("lblCarica", &T::lblCarica).Component("btnSalva", &T::btnSalva).Component("btnModifica", &T::btnModifica).Component("btnMese1", &T::btnMese1)
             .Component("btnMese2", &T::btnMese2).Component("btnMese3", &T::btnMese3)
             .Component("DsCausaliEscluse", &T::DsCausaliEscluse).Component("DsAliquoteEscluse", &T::DsAliquoteEscluse);
         return c;
@@ -157,6 +157,7 @@ TFLiquidazioneTelematicaIva::TFLiquidazioneTelematicaIva(TComponent* AOwner, con
         Avvisa(e.what());
     }
     Ricarica();
+    ImpostaStato(TStato::Browse);
 }
 
 TFLiquidazioneTelematicaIva::~TFLiquidazioneTelematicaIva() {
@@ -288,8 +289,23 @@ void TFLiquidazioneTelematicaIva::MostraTestata() {
 }
 
 void TFLiquidazioneTelematicaIva::TestataChange() {
-    if (!riempiTestata_ && testataId_ > 0) testataModificata_ = true;
+    if (riempiTestata_ || testataId_ <= 0) return;
+    testataModificata_ = true;
+    // Typing in the list's state makes "Salva" available.
+    if (stato_ == TStato::Browse) ImpostaStato(TStato::Edit);
 }
+
+void TFLiquidazioneTelematicaIva::ImpostaStato(TStato s) {
+    if (s == stato_) return;
+    stato_ = s;
+    const bool browse = s == TStato::Browse;
+    btnSalva->SetEnabled(!browse);
+    for (TButton* b : {btnModifica, btnAggiungi, btnElimina, btnStampa}) b->SetEnabled(browse);
+    grdLiqTel->SetEnabled(s != TStato::Insert);
+    btnRigeneraValori->SetVisible(s == TStato::Edit);
+}
+
+void TFLiquidazioneTelematicaIva::btnModificaClick() { ImpostaStato(TStato::Edit); }
 
 void TFLiquidazioneTelematicaIva::cxCodiceCaricaChange() {
     const int i = cxCodiceCarica->ItemIndex();
@@ -323,9 +339,11 @@ bool TFLiquidazioneTelematicaIva::SalvaTestataInSospeso() {
 }
 
 void TFLiquidazioneTelematicaIva::btnSalvaClick() {
-    if (!testataModificata_) return;
+    const bool modificata = testataModificata_;
     const int id = testataId_;
-    if (SalvaTestataInSospeso()) Ricarica(id);
+    if (!SalvaTestataInSospeso()) return;
+    if (modificata) Ricarica(id);
+    ImpostaStato(TStato::Browse);
 }
 
 void TFLiquidazioneTelematicaIva::VaiAlMese(int n) {
@@ -404,6 +422,7 @@ void TFLiquidazioneTelematicaIva::DoNuovaLiquidazione(int periodo, bool speciale
     });
     Calcola(id, periodo, speciale, acconto);
     Ricarica(id);
+    ImpostaStato(TStato::Insert);
 }
 
 void TFLiquidazioneTelematicaIva::btnRigeneraValoriClick() {
@@ -631,7 +650,7 @@ void TFLiquidazioneTelematicaIva::FormKeyDown(Word& Key, TShiftState) {
 void TFLiquidazioneTelematicaIva::FormClose(TCloseAction& Action) { Action = caFree; }
 
 void TFLiquidazioneTelematicaIva::FormCloseQuery(bool& CanClose) {
-    CanClose = !testataModificata_;
+    CanClose = !testataModificata_ && stato_ == TStato::Browse;
     if (!CanClose) Avvisa("Salvare le modifiche prima di chiudere la finestra !");
 }
 

@@ -62,10 +62,15 @@ public:
     zel::ui::TCheckBox *cbFirmaIntermediario = nullptr, *cbDichiarazioneFirmata = nullptr;
     zel::ui::TDateTimePicker* dtDataImpegno = nullptr;
     zel::ui::TLabel* lblCarica = nullptr;
-    zel::ui::TButton *btnSalva = nullptr, *btnMese1 = nullptr, *btnMese2 = nullptr, *btnMese3 = nullptr;
+    zel::ui::TButton *btnModifica = nullptr, *btnSalva = nullptr, *btnMese1 = nullptr, *btnMese2 = nullptr, *btnMese3 = nullptr;
     void TestataChange();
     void cxCodiceCaricaChange();
     void btnSalvaClick();
+    void btnModificaClick();
+    // Browse: the list and its commands; edit ("Modifica" or typing the header):
+    // "Salva" and "Rigenera Valori"; insert (a new communication): "Salva" alone.
+    enum class TStato { Browse, Edit, Insert };
+    TStato Stato() const { return stato_; }
     // The module of row 1, 2 or 3 of the communication; "mese Inesistente" without it.
     void btnMese1Click() { VaiAlMese(1); }
     void btnMese2Click() { VaiAlMese(2); }
@@ -134,6 +139,7 @@ private:
     // the message) when the settlements are not ready.
     bool Calcola(int id, int periodo, bool speciale, int acconto = -1);
     TOpzioniLipe Opzioni() const;
+    void ImpostaStato(TStato s);
     void MostraTestata();
     // Saves the header when it was changed; false (told) when it could not be.
     bool SalvaTestataInSospeso();
@@ -146,6 +152,7 @@ private:
     std::vector<TTrimestre> trimestri_;
     zel::db::Dataset liqTel_, liqTelDet_, causEs_, ivaEs_;
     std::vector<std::string> cariche_;  // the role texts, in the order of cxCodiceCarica
+    TStato stato_ = TStato::Insert;
     int testataId_ = 0;  // the communication the header shows
     bool testataModificata_ = false, riempiTestata_ = false;
 };

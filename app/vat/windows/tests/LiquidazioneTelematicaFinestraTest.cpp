@@ -256,6 +256,22 @@ TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastM
     ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);
     EXPECT_EQ(l->LiqTelDet().FieldByName("TRIMESTRE").AsInteger(), 4);
     EXPECT_EQ(l->LiqTelDet().FieldByName("EV_EC").AsInteger(), 2);
+    // A new communication: the list and its commands wait for "Salva".
+    EXPECT_EQ(l->Stato(), zelvora::TFLiquidazioneTelematicaIva::TStato::Insert);
+    EXPECT_FALSE(l->grdLiqTel->Enabled());
+    EXPECT_FALSE(l->btnStampa->Enabled());
+    EXPECT_FALSE(l->btnRigeneraValori->Visible());
+    l->btnSalva->Click();
+    EXPECT_TRUE(l->grdLiqTel->Enabled());
+    EXPECT_FALSE(l->btnSalva->Enabled());
+    // "Modifica" offers "Rigenera Valori", which recomputes the same figures.
+    l->btnModifica->Click();
+    EXPECT_TRUE(l->btnRigeneraValori->Visible());
+    EXPECT_FALSE(l->btnAggiungi->Enabled());
+    l->btnRigeneraValori->Click();
+    l->btnSalva->Click();
+    EXPECT_FALSE(l->btnRigeneraValori->Visible());
+    ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);
 
     // The breakdown of the module's purchases adds up to its VP3, the January registration included.
     EXPECT_EQ(l->LiqTelDet().FieldByName("TOT_OP_PASSIVE").AsCurrency(), zelvora::test::C("300"));

@@ -275,6 +275,9 @@ TEST_F(RegistriIva, TheQuartersCommunicationIsComputedAndWrittenWhereTheUserChos
     EXPECT_EQ(l->LiqTelDet().FieldByName("IVA_ESIGIBILE").AsCurrency(), Currency::FromInt(292));
     EXPECT_EQ(l->LiqTelDet().FieldByName("CREDITO_ANNO_PRECEDENTE").AsCurrency(), Currency::FromInt(16));
     EXPECT_EQ(l->LiqTelDet().FieldByName("IVA_VERSARE").AsCurrency(), Currency::FromInt(101));
+    EXPECT_FALSE(l->btnStampa->Enabled()) << "a new communication is saved first";
+    l->btnSalva->Click();
+    EXPECT_TRUE(l->btnStampa->Enabled());
 
     // "Stampa": a cancelled dialog writes nothing; a chosen file gives the quarter's folder beside it.
     zel::testing::TempDir dir;
