@@ -47,7 +47,7 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .On("btnEliminaCausaleEsclusaClick", &T::btnEliminaCausaleEsclusaClick)
             .On("btnAggiungiAliquotaEsclusaClick", &T::btnAggiungiAliquotaEsclusaClick)
             .On("btnEliminaAliquotaEsclusaClick", &T::btnEliminaAliquotaEsclusaClick)
-            .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose)
+            .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose).On("FormShow", &T::FormShow)
             .On("FormCloseQuery", &T::FormCloseQuery);
         c.Component("lblRegime", &T::lblRegime).Component("lblPeriodo", &T::lblPeriodo)
             .Component("cxListaPeriodi", &T::cxListaPeriodi).Component("cbSpeciale", &T::cbSpeciale)
@@ -100,6 +100,8 @@ TFLiquidazioneTelematicaIva::TFLiquidazioneTelematicaIva(TComponent* AOwner, con
     grdLiqTel->AddColumn("ANNO", "Anno", 60);
     grdLiqTel->AddColumn("DATA_IMPEGNO", "Data", 90);
     grdLiqTel->AddColumn("DESCRIZIONE", "Descrizione", 400);
+    grdLiqTel->AddColumn("STAMPA", "Stampa", 50);
+    grdLiqTel->AddColumn("XML", "XML", 50);
     for (const auto& [campo, titolo] : std::vector<std::pair<const char*, const char*>>{
              {"MESE", "Mese"}, {"TRIMESTRE", "Trimestre"}, {"TOT_OP_ATTIVE", "VP2"}, {"TOT_OP_PASSIVE", "VP3"},
              {"IVA_ESIGIBILE", "VP4"}, {"IVA_DETRATTA", "VP5"}, {"IVA_DOVUTA", "VP6 debiti"},
@@ -648,6 +650,10 @@ void TFLiquidazioneTelematicaIva::FormKeyDown(Word& Key, TShiftState) {
 }
 
 void TFLiquidazioneTelematicaIva::FormClose(TCloseAction& Action) { Action = caFree; }
+
+void TFLiquidazioneTelematicaIva::FormShow() {
+    if (Corrente() == 0 && zel::YearOf(amb_.Esercizio().second) < 2020) btnAggiungiClick();
+}
 
 void TFLiquidazioneTelematicaIva::FormCloseQuery(bool& CanClose) {
     CanClose = !testataModificata_ && stato_ == TStato::Browse;

@@ -122,6 +122,8 @@ public:
     // file chosen in the save dialog; the anomalies on the errors page.
     void CreaFileEsterometro();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // Before 2020 an empty list asks for the first communication at once.
+    void FormShow();
     void FormClose(zel::ui::TCloseAction& Action);
     // A header typed and not saved keeps the window open.
     void FormCloseQuery(bool& CanClose);

@@ -519,4 +519,28 @@ TEST_F(LiquidazioneTelematicaFinestra, TheCancellationPageProposesTheCompanysNam
     EXPECT_EQ(l->Edit1->Text(), "IT01234567890_DF_X0001.xml");
 }
 
+TEST_F(LiquidazioneTelematicaFinestra, AnEmptyListAsksForTheFirstCommunicationOnlyBefore2020) {
+    for (const int anno : {2019, 2020}) {
+        a.Esercizio = [anno] { return std::make_pair(EncodeDate(anno, 1, 1), EncodeDate(anno, 12, 31)); };
+        zelvora::ImpostaAmbienteRegistriIva(a);
+        int chiesto = 0;
+        risposte->passo = [&](TForm& form) {
+            if (dynamic_cast<zelvora::TFLiquidazioneTelemativaIvaNew*>(&form)) ++chiesto;
+        };
+        zelvora::TFLiquidazioneTelematicaIva* l = nullptr;
+        if (auto* r = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::IstanzaFinestra("TFRegistriIva"))) {
+            r->btnLiquidazioneTelematicaIva->Click();
+            l = dynamic_cast<zelvora::TFLiquidazioneTelematicaIva*>(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"));
+        } else {
+            l = Apri();
+        }
+        risposte->passo = nullptr;
+        ASSERT_NE(l, nullptr) << anno;
+        EXPECT_EQ(chiesto, anno == 2019 ? 1 : 0) << anno;
+        l->Close();
+        app.ProcessMessages();
+        ASSERT_EQ(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"), nullptr);
+    }
+}
+
 }  // namespace
