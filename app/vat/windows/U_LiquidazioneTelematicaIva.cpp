@@ -77,7 +77,7 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .Component("edCF_DICHIARANTE", &T::edCF_DICHIARANTE).Component("edCF_SOCIETA", &T::edCF_SOCIETA)
             .Component("cbFirmaIntermediario", &T::cbFirmaIntermediario)
             .Component("cbDichiarazioneFirmata", &T::cbDichiarazioneFirmata).Component("dtDataImpegno", &T::dtDataImpegno)
-            .Component("lblCarica", &T::lblCarica).Component("btnSalva", &T::btnSalva).Component("btnModifica", &T::btnModifica).Component("btnMese1", &T::btnMese1)
+            .Component("lblCarica", &T::lblCarica).Component("cxMetodoAcconto", &T::cxMetodoAcconto).Component("btnSalva", &T::btnSalva).Component("btnModifica", &T::btnModifica).Component("btnMese1", &T::btnMese1)
             .Component("btnMese2", &T::btnMese2).Component("btnMese3", &T::btnMese3)
             .Component("DsCausaliEscluse", &T::DsCausaliEscluse).Component("DsAliquoteEscluse", &T::DsAliquoteEscluse);
         return c;
@@ -377,6 +377,11 @@ void TFLiquidazioneTelematicaIva::CaricaModuli() {
         }
     }
     liqTelDet_.First();
+    // The method is the last module's, where the computation puts it.
+    int metodo = 0;
+    for (liqTelDet_.First(); !liqTelDet_.Eof(); liqTelDet_.Next()) metodo = liqTelDet_.FieldByName("EV_EC").AsInteger();
+    liqTelDet_.First();
+    cxMetodoAcconto->SetItemIndex(metodo >= 1 && metodo <= 4 ? metodo - 1 : -1);
 }
 
 bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale, int acconto) {
@@ -432,7 +437,7 @@ void TFLiquidazioneTelematicaIva::btnRigeneraValoriClick() {
     const int id = Corrente();
     if (id <= 0) return;
     const int periodo = static_cast<int>(liqTel_.FieldByName("PERIODO").AsLargeInt());
-    Calcola(id, periodo, false);
+    Calcola(id, periodo, false, cxMetodoAcconto->ItemIndex());
     CaricaModuli();
 }
 

@@ -62,6 +62,7 @@ public:
     zel::ui::TCheckBox *cbFirmaIntermediario = nullptr, *cbDichiarazioneFirmata = nullptr;
     zel::ui::TDateTimePicker* dtDataImpegno = nullptr;
     zel::ui::TLabel* lblCarica = nullptr;
+    zel::ui::TComboBox* cxMetodoAcconto = nullptr;  // VP13's method of the module: what "Rigenera Valori" uses
     zel::ui::TButton *btnModifica = nullptr, *btnSalva = nullptr, *btnMese1 = nullptr, *btnMese2 = nullptr, *btnMese3 = nullptr;
     void TestataChange();
     void cxCodiceCaricaChange();

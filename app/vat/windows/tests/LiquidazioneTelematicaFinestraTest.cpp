@@ -264,11 +264,14 @@ TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastM
     l->btnSalva->Click();
     EXPECT_TRUE(l->grdLiqTel->Enabled());
     EXPECT_FALSE(l->btnSalva->Enabled());
-    // "Modifica" offers "Rigenera Valori", which recomputes the same figures.
+    // "Modifica" offers "Rigenera Valori", which recomputes with the method shown.
     l->btnModifica->Click();
     EXPECT_TRUE(l->btnRigeneraValori->Visible());
     EXPECT_FALSE(l->btnAggiungi->Enabled());
+    EXPECT_EQ(l->cxMetodoAcconto->ItemIndex(), 1);
+    l->cxMetodoAcconto->UserSelect(0);
     l->btnRigeneraValori->Click();
+    EXPECT_EQ(l->LiqTelDet().FieldByName("EV_EC").AsInteger(), 1);
     l->btnSalva->Click();
     EXPECT_FALSE(l->btnRigeneraValori->Visible());
     ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);
