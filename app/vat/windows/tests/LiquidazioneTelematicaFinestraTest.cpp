@@ -546,4 +546,17 @@ TEST_F(LiquidazioneTelematicaFinestra, AnEmptyListAsksForTheFirstCommunicationOn
     }
 }
 
+TEST_F(LiquidazioneTelematicaFinestra, AcrossTwoYearsTheHeadersQuartersNameTheirYear) {
+    a.Esercizio = [] { return std::make_pair(EncodeDate(2024, 7, 1), EncodeDate(2025, 6, 30)); };
+    zelvora::ImpostaAmbienteRegistriIva(a);
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    const auto& v = l->cxPeriodoTestata->Items();
+    ASSERT_EQ(v.Count(), 4);
+    EXPECT_EQ(v[0], "Gennaio-Febbraio-Marzo 2025");
+    EXPECT_EQ(v[1], "Aprile-Maggio-Giugno 2025");
+    EXPECT_EQ(v[2], "Luglio-Agosto-Settembre 2024");
+    EXPECT_EQ(v[3], "Ottobre-Novembre-Dicembre 2024");
+}
+
 }  // namespace
