@@ -282,6 +282,73 @@ int NuovaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& 
     return id;
 }
 
+void SalvaTestata(zel::db::Transaction& tr, const TComunicazioneLipe& c, const std::vector<TTrimestre>& trimestri) {
+    if (c.PERIODO < 1 || c.PERIODO > static_cast<int>(trimestri.size()))
+        throw std::invalid_argument("Scegliere il trimestre della liquidazione");
+    const TTrimestre& q = trimestri[static_cast<std::size_t>(c.PERIODO - 1)];
+    const auto cf = [](const std::string& v) { return zel::Trim(zel::UpperCase(v)); };
+    tr.Execute("Update LIQUIDAZIONE_TELEMATICA Set PERIODO = :PERIODO, ANNO = :ANNO, DESCRIZIONE = :DESCRIZIONE, "
+               "AZIENDA_INTERMEDIARIO = :AI, CF_INTERMEDIARIO = :CFI, FIRMA_INTERMEDIARIO = :FI, DATA_IMPEGNO = :DATA, "
+               "CF_DICHIARANTE = :CFD, ID_CODICI_DI_CARICA = :CARICA, CF_SOCIETA = :CFS, DICHIARAZIONE_FIRMATA = :FD "
+               "Where ID_LIQUIDAZIONE_TELEMATICA = :ID",
+               {{"PERIODO", c.PERIODO}, {"ANNO", q.Anno}, {"DESCRIZIONE", "Liquidazione periodica Iva trimestrale " + q.Nome},
+                {"AI", c.AZIENDA_INTERMEDIARIO}, {"CFI", cf(c.CF_INTERMEDIARIO)}, {"FI", c.FIRMA_INTERMEDIARIO},
+                {"DATA", c.DATA_IMPEGNO ? zel::db::Value(*c.DATA_IMPEGNO) : zel::db::Value()},
+                {"CFD", cf(c.CF_DICHIARANTE)}, {"CARICA", c.ID_CODICI_DI_CARICA}, {"CFS", cf(c.CF_SOCIETA)},
+                {"FD", c.DICHIARAZIONE_FIRMATA}, {"ID", c.ID}});
+}
+
+std::vector<std::pair<int, std::string>> CodiciDiCarica(zel::db::Transaction& tr) {
+    std::vector<std::pair<int, std::string>> v;
+    zel::db::Statement st(tr, "Select ID_CODICI_DI_CARICA, CODICI_DI_CARICA From CODICI_DI_CARICA Order By ID_CODICI_DI_CARICA");
+    while (st.Next()) v.emplace_back(st.GetInt(0), st.IsNull(1) ? std::string() : st.GetString(1));
+    return v;
+}
+
+zel::db::Dataset LeggiEsclusioni(zel::db::Transaction& tr, char tipo) {
+    const std::string escludi =
+        "Cast(Case E.OPERAZIONI When 'P' Then 'Passive (acquisti)' Else 'Attive (vendite)' End As VarChar(20)) As ESCLUDI ";
+    if (tipo == 'C')
+        return zel::db::OpenDataset(tr, "Select E.ID_LIQ_TEL_CAUS_ES As ID, E.ID_CAUS, E.OPERAZIONI, C.DESCON, " + escludi +
+                                            "From LIQ_TEL_CAUS_ES E Left Join CAUS C On C.ID_CAUS = E.ID_CAUS "
+                                            "Order By E.ID_LIQ_TEL_CAUS_ES");
+    return zel::db::OpenDataset(tr, "Select E.ID_LIQ_TEL_IVA_ES As ID, E.ID_IVA, E.OPERAZIONI, I.IV_A, I.ESTESA, " + escludi +
+                                        "From LIQ_TEL_IVA_ES E Left Join IVA I On I.ID_IVA = E.ID_IVA "
+                                        "Order By E.ID_LIQ_TEL_IVA_ES");
+}
+
+int AggiungiEsclusione(zel::db::Transaction& tr, char tipo, int id, char operazioni) {
+    const bool causale = tipo == 'C';
+    if (causale ? id <= 0 : id == 0)
+        throw std::invalid_argument(causale ? MsgEsclusioneSenzaCausale : MsgEsclusioneSenzaAliquota);
+    const char* tabella = causale ? "LIQ_TEL_CAUS_ES" : "LIQ_TEL_IVA_ES";
+    const int chiave = MyDB::Pk(tr, std::string("ID_") + tabella);
+    tr.Execute(std::string("Insert Into ") + tabella + " (ID_" + tabella + (causale ? ", ID_CAUS" : ", ID_IVA") +
+                   ", OPERAZIONI) Values (:K, :ID, :OP)",
+               {{"K", chiave}, {"ID", id}, {"OP", std::string(1, operazioni == 'P' ? 'P' : 'A')}});
+    return chiave;
+}
+
+void EliminaEsclusione(zel::db::Transaction& tr, char tipo, int chiave) {
+    tr.Execute(tipo == 'C' ? "Delete From LIQ_TEL_CAUS_ES Where ID_LIQ_TEL_CAUS_ES = :K"
+                           : "Delete From LIQ_TEL_IVA_ES Where ID_LIQ_TEL_IVA_ES = :K",
+               {{"K", chiave}});
+}
+
+std::vector<std::pair<int, std::string>> SceltaEsclusioni(zel::db::Transaction& tr, char tipo) {
+    std::vector<std::pair<int, std::string>> v;
+    zel::db::Statement st(tr, tipo == 'C' ? "Select ID_CAUS, DESCON From CAUS Order By DESCON, ID_CAUS"
+                                          : "Select ID_IVA, Trim(IV_A) || ' - ' || Coalesce(ESTESA, '') From IVA "
+                                            "Order By IV_A, ID_IVA");
+    while (st.Next()) v.emplace_back(st.GetInt(0), st.IsNull(1) ? std::string() : st.GetString(1));
+    return v;
+}
+
+void PulisciEsclusioni(zel::db::Transaction& tr) {
+    tr.Execute("Delete From LIQ_TEL_CAUS_ES Where ID_CAUS Is Null");
+    tr.Execute("Delete From LIQ_TEL_IVA_ES Where ID_IVA Is Null");
+}
+
 TComunicazioneLipe LeggiComunicazione(zel::db::Transaction& tr, int id) {
     zel::db::Statement st(tr, "Select * From LIQUIDAZIONE_TELEMATICA Where ID_LIQUIDAZIONE_TELEMATICA = :ID");
     st.Set("ID", id);

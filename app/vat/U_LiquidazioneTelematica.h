@@ -119,8 +119,29 @@ struct TComunicazioneLipe {
 int NuovaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& q, zel::TDateTime oggi);
 // The header of communication `id` (the company's codes are the caller's).
 TComunicazioneLipe LeggiComunicazione(zel::db::Transaction& tr, int id);
+// Saves the header of communication c.ID as edited (who prepares and signs it and its
+// quarter `c.PERIODO` of `trimestri`, which gives its year and description).
+void SalvaTestata(zel::db::Transaction& tr, const TComunicazioneLipe& c, const std::vector<TTrimestre>& trimestri);
+// The role codes of the declarant (key, description).
+std::vector<std::pair<int, std::string>> CodiciDiCarica(zel::db::Transaction& tr);
 // The communication and its modules.
 void CancellaComunicazione(zel::db::Transaction& tr, int id);
+// The causals ('C', LIQ_TEL_CAUS_ES) and VAT rates ('I', LIQ_TEL_IVA_ES) left out of
+// the totals of sales (OPERAZIONI "A") or purchases ("P"), for the whole company.
+inline constexpr const char* MsgEsclusioneSenzaCausale = "Impossibile salvare senza causale!";
+inline constexpr const char* MsgEsclusioneSenzaAliquota = "impossibile salvare senza aliquota iva";
+// The rows with the joined descriptions: ID (the row's key), ID_CAUS or ID_IVA,
+// OPERAZIONI, ESCLUDI (its text), and DESCON or IV_A, ESTESA.
+zel::db::Dataset LeggiEsclusioni(zel::db::Transaction& tr, char tipo);
+// A new row of causal or rate `id`; refused (std::invalid_argument with the message)
+// without one. Returns its key.
+int AggiungiEsclusione(zel::db::Transaction& tr, char tipo, int id, char operazioni);
+void EliminaEsclusione(zel::db::Transaction& tr, char tipo, int chiave);
+// What may be left out: the causals (key, DESCON) or the rates (key, IV_A - ESTESA).
+std::vector<std::pair<int, std::string>> SceltaEsclusioni(zel::db::Transaction& tr, char tipo);
+// Drops the rows left without causal or rate.
+void PulisciEsclusioni(zel::db::Transaction& tr);
+
 // The company's VAT number as the file writes it: the characters after "IT" when
 // it carries it.
 std::string PartitaIvaLipe(const std::string& piva);

@@ -6,6 +6,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/reports/U_ModuloReport.h"
 #include "app/vat/U_Esterometro.h"
 #include "app/vat/windows/LiquidazioneTelemativaIvaNew.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaDettaglio.h"
@@ -14,6 +15,7 @@
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/report/Output.h"
 
 ZEL_FORM(U_LiquidazioneTelematicaIva)
 
@@ -36,7 +38,17 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .On("btnEsterometroClick", &T::btnEsterometroClick).On("W7TaskItem3Click", &T::W7TaskItem3Click)
             .On("btnDettaglioVP2Click", &T::btnDettaglioVP2Click).On("btnDettaglioVP3Click", &T::btnDettaglioVP3Click)
             .On("W7TaskItem1Click", &T::W7TaskItem1Click).On("W7TaskItem2Click", &T::W7TaskItem2Click)
-            .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
+            .On("TestataChange", &T::TestataChange).On("cxCodiceCaricaChange", &T::cxCodiceCaricaChange)
+            .On("btnSalvaClick", &T::btnSalvaClick).On("btnModificaClick", &T::btnModificaClick).On("btnMese1Click", &T::btnMese1Click)
+            .On("btnMese2Click", &T::btnMese2Click).On("btnMese3Click", &T::btnMese3Click)
+            .On("btnCausaliEscluseclick", &T::btnCausaliEscluseclick)
+            .On("btnAliquoteIvaEscluseclick", &T::btnAliquoteIvaEscluseclick).On("btnAnnulloclick", &T::btnAnnulloclick)
+            .On("btnAggiungiCausaleEsclusaClick", &T::btnAggiungiCausaleEsclusaClick)
+            .On("btnEliminaCausaleEsclusaClick", &T::btnEliminaCausaleEsclusaClick)
+            .On("btnAggiungiAliquotaEsclusaClick", &T::btnAggiungiAliquotaEsclusaClick)
+            .On("btnEliminaAliquotaEsclusaClick", &T::btnEliminaAliquotaEsclusaClick)
+            .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose).On("FormShow", &T::FormShow)
+            .On("FormCloseQuery", &T::FormCloseQuery);
         c.Component("lblRegime", &T::lblRegime).Component("lblPeriodo", &T::lblPeriodo)
             .Component("cxListaPeriodi", &T::cxListaPeriodi).Component("cbSpeciale", &T::cbSpeciale)
             .Component("grdLiqTel", &T::grdLiqTel).Component("grdLiqTelDet", &T::grdLiqTelDet)
@@ -50,7 +62,24 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .Component("EsterometroTrimestre", &T::EsterometroTrimestre).Component("btnEsterometro", &T::btnEsterometro)
             .Component("W7TaskItem1", &T::W7TaskItem1).Component("W7TaskItem2", &T::W7TaskItem2)
             .Component("W7TaskItem3", &T::W7TaskItem3).Component("Memo2", &T::Memo2).Component("Edit1", &T::Edit1)
-            .Component("Edit2", &T::Edit2);
+            .Component("Edit2", &T::Edit2).Component("tabAliquoteIvaEscluse", &T::tabAliquoteIvaEscluse)
+            .Component("btnCausaliEscluse", &T::btnCausaliEscluse).Component("btnAliquoteIvaEscluse", &T::btnAliquoteIvaEscluse)
+            .Component("btnAnnullo", &T::btnAnnullo).Component("cxOperazioniCausale", &T::cxOperazioniCausale)
+            .Component("cxCausaleEsclusa", &T::cxCausaleEsclusa).Component("cxOperazioniAliquota", &T::cxOperazioniAliquota)
+            .Component("cxAliquotaEsclusa", &T::cxAliquotaEsclusa)
+            .Component("btnAggiungiCausaleEsclusa", &T::btnAggiungiCausaleEsclusa)
+            .Component("btnEliminaCausaleEsclusa", &T::btnEliminaCausaleEsclusa)
+            .Component("btnAggiungiAliquotaEsclusa", &T::btnAggiungiAliquotaEsclusa)
+            .Component("btnEliminaAliquotaEsclusa", &T::btnEliminaAliquotaEsclusa)
+            .Component("grdCausaliEscluse", &T::grdCausaliEscluse).Component("grdAliquoteEscluse", &T::grdAliquoteEscluse)
+            .Component("cxAziendaIntermediario", &T::cxAziendaIntermediario).Component("cxCodiceCarica", &T::cxCodiceCarica)
+            .Component("cxPeriodoTestata", &T::cxPeriodoTestata).Component("edCF_INTERMEDIARIO", &T::edCF_INTERMEDIARIO)
+            .Component("edCF_DICHIARANTE", &T::edCF_DICHIARANTE).Component("edCF_SOCIETA", &T::edCF_SOCIETA)
+            .Component("cbFirmaIntermediario", &T::cbFirmaIntermediario)
+            .Component("cbDichiarazioneFirmata", &T::cbDichiarazioneFirmata).Component("dtDataImpegno", &T::dtDataImpegno)
+            .Component("lblCarica", &T::lblCarica).Component("cxMetodoAcconto", &T::cxMetodoAcconto).Component("btnSalva", &T::btnSalva).Component("btnModifica", &T::btnModifica).Component("btnMese1", &T::btnMese1)
+            .Component("btnMese2", &T::btnMese2).Component("btnMese3", &T::btnMese3)
+            .Component("DsCausaliEscluse", &T::DsCausaliEscluse).Component("DsAliquoteEscluse", &T::DsAliquoteEscluse);
         return c;
     }();
     return c;
@@ -71,6 +100,8 @@ TFLiquidazioneTelematicaIva::TFLiquidazioneTelematicaIva(TComponent* AOwner, con
     grdLiqTel->AddColumn("ANNO", "Anno", 60);
     grdLiqTel->AddColumn("DATA_IMPEGNO", "Data", 90);
     grdLiqTel->AddColumn("DESCRIZIONE", "Descrizione", 400);
+    grdLiqTel->AddColumn("STAMPA", "Stampa", 50);
+    grdLiqTel->AddColumn("XML", "XML", 50);
     for (const auto& [campo, titolo] : std::vector<std::pair<const char*, const char*>>{
              {"MESE", "Mese"}, {"TRIMESTRE", "Trimestre"}, {"TOT_OP_ATTIVE", "VP2"}, {"TOT_OP_PASSIVE", "VP3"},
              {"IVA_ESIGIBILE", "VP4"}, {"IVA_DETRATTA", "VP5"}, {"IVA_DOVUTA", "VP6 debiti"},
@@ -80,17 +111,127 @@ TFLiquidazioneTelematicaIva::TFLiquidazioneTelematicaIva(TComponent* AOwner, con
         grdLiqTelDet->AddColumn(campo, titolo, 70);
     DsLiqTel->SetDataSet(&liqTel_);
     DsLiqTelDet->SetDataSet(&liqTelDet_);
-    grdLiqTel->OnCellClick = [this](TColumn&) { CaricaModuli(); };
+    grdLiqTel->OnCellClick = [this](TColumn&) {
+        const int scelta = Corrente();
+        if (testataModificata_ && scelta != testataId_) {
+            // The header typed belongs to the communication left: it is saved first.
+            if (!SalvaTestataInSospeso()) {
+                liqTel_.Locate("ID_LIQUIDAZIONE_TELEMATICA", zel::db::Value(testataId_));
+                return;
+            }
+            Ricarica(scelta);
+            return;
+        }
+        CaricaModuli();
+        MostraTestata();
+    };
+    // Across two calendar years each quarter's item names its year.
+    if (zel::YearOf(inizio) != zel::YearOf(fine))
+        for (int i = 0; i < cxPeriodoTestata->Items().Count() && i < static_cast<int>(trimestri_.size()); ++i)
+            cxPeriodoTestata->Items().SetStrings(i, cxPeriodoTestata->Items()[i] + " " +
+                                                 std::to_string(trimestri_[static_cast<std::size_t>(i)].Anno));
+    try {
+        Lettura(amb_.Record.Connessione(), [this](zel::db::Transaction& tr) {
+            for (const auto& [id, testo] : CodiciDiCarica(tr)) {
+                cxCodiceCarica->Items().Add(std::to_string(id), id);
+                cariche_.push_back(testo);
+            }
+        });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
     EsterometroMese->SetItemIndex(12);
     EsterometroTrimestre->SetItemIndex(4);
     pcEsterometro->SetActivePage(tabEsterometro);
     if (amb_.Azienda) Edit1->SetText("IT" + MaiuscoloSenzaSpazi(amb_.Azienda().first) + "_DF_X0001.xml");
+    grdCausaliEscluse->AddColumn("ESCLUDI", "Escludi da totale operazioni", 150);
+    grdCausaliEscluse->AddColumn("DESCON", "Causale contabile", 280);
+    grdAliquoteEscluse->AddColumn("ESCLUDI", "Escludi da totale operazioni", 150);
+    grdAliquoteEscluse->AddColumn("IV_A", "Aliquota iva", 80);
+    grdAliquoteEscluse->AddColumn("ESTESA", "Descrizione estesa", 450);
+    DsCausaliEscluse->SetDataSet(&causEs_);
+    DsAliquoteEscluse->SetDataSet(&ivaEs_);
+    cxOperazioniCausale->SetItemIndex(0);
+    cxOperazioniAliquota->SetItemIndex(0);
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [](zel::db::Transaction& tr) { PulisciEsclusioni(tr); });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
     Ricarica();
+    ImpostaStato(TStato::Browse);
 }
 
 TFLiquidazioneTelematicaIva::~TFLiquidazioneTelematicaIva() {
     DsLiqTel->SetDataSet(nullptr);
     DsLiqTelDet->SetDataSet(nullptr);
+    DsCausaliEscluse->SetDataSet(nullptr);
+    DsAliquoteEscluse->SetDataSet(nullptr);
+}
+
+void TFLiquidazioneTelematicaIva::btnCausaliEscluseclick() {
+    ApriEsclusioni('C');
+    pcEsterometro->SetActivePage(tabEsterometro);
+}
+
+void TFLiquidazioneTelematicaIva::btnAliquoteIvaEscluseclick() {
+    ApriEsclusioni('I');
+    pcEsterometro->SetActivePage(tabAliquoteIvaEscluse);
+}
+
+void TFLiquidazioneTelematicaIva::btnAnnulloclick() {
+    pcEsterometro->SetActivePage(TabAnnullo);
+    if (amb_.Azienda) Edit1->SetText("IT" + MaiuscoloSenzaSpazi(amb_.Azienda().first) + "_DF_X0001.xml");
+}
+
+void TFLiquidazioneTelematicaIva::ApriEsclusioni(char tipo) {
+    zel::db::Dataset righe;
+    std::vector<std::pair<int, std::string>> scelta;
+    try {
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            righe = LeggiEsclusioni(tr, tipo);
+            scelta = SceltaEsclusioni(tr, tipo);
+        });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+        return;
+    }
+    TComboBox* cx = tipo == 'C' ? cxCausaleEsclusa : cxAliquotaEsclusa;
+    const int prima = cx->ItemIndex() >= 0 ? static_cast<int>(cx->Items().Objects(cx->ItemIndex())) : 0;
+    cx->Items().Clear();
+    for (const auto& [id, testo] : scelta) cx->Items().Add(testo, id);
+    cx->SetItemIndex(-1);
+    for (int i = 0; i < cx->Items().Count(); ++i)
+        if (cx->Items().Objects(i) == prima) cx->SetItemIndex(i);
+    (tipo == 'C' ? causEs_ : ivaEs_) = std::move(righe);
+}
+
+void TFLiquidazioneTelematicaIva::AggiungiEsclusa(char tipo) {
+    TComboBox* cx = tipo == 'C' ? cxCausaleEsclusa : cxAliquotaEsclusa;
+    TComboBox* op = tipo == 'C' ? cxOperazioniCausale : cxOperazioniAliquota;
+    const int id = cx->ItemIndex() >= 0 ? static_cast<int>(cx->Items().Objects(cx->ItemIndex())) : 0;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            AggiungiEsclusione(tr, tipo, id, op->ItemIndex() == 1 ? 'P' : 'A');
+        });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+        return;
+    }
+    ApriEsclusioni(tipo);
+    (tipo == 'C' ? causEs_ : ivaEs_).Last();
+}
+
+void TFLiquidazioneTelematicaIva::EliminaEsclusa(char tipo) {
+    zel::db::Dataset& d = tipo == 'C' ? causEs_ : ivaEs_;
+    if (!d.Active() || d.IsEmpty()) return;
+    const int chiave = static_cast<int>(d.FieldByName("ID").AsLargeInt());
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { EliminaEsclusione(tr, tipo, chiave); });
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
+    ApriEsclusioni(tipo);
 }
 
 void TFLiquidazioneTelematicaIva::Avvisa(const std::string& t) const {
@@ -116,6 +257,104 @@ void TFLiquidazioneTelematicaIva::Ricarica(int vai) {
     liqTel_ = std::move(nuovo);
     if (vai <= 0 || !liqTel_.Locate("ID_LIQUIDAZIONE_TELEMATICA", zel::db::Value(vai))) liqTel_.Last();
     CaricaModuli();
+    MostraTestata();
+}
+
+void TFLiquidazioneTelematicaIva::MostraTestata() {
+    riempiTestata_ = true;
+    testataId_ = Corrente();
+    const auto intero = [this](const char* n, int def) {
+        if (testataId_ <= 0) return def;
+        const zel::db::Field f = liqTel_.FieldByName(n);
+        return f.IsNull() ? def : static_cast<int>(f.AsLargeInt());
+    };
+    const auto testo = [this](const char* n) {
+        return testataId_ > 0 ? zel::Trim(liqTel_.FieldByName(n).AsString()) : std::string();
+    };
+    cxAziendaIntermediario->SetItemIndex(intero("AZIENDA_INTERMEDIARIO", 1) == 2 ? 1 : 0);
+    edCF_INTERMEDIARIO->SetText(testo("CF_INTERMEDIARIO"));
+    cbFirmaIntermediario->SetChecked(intero("FIRMA_INTERMEDIARIO", 0) != 0);
+    const bool data = testataId_ > 0 && !liqTel_.FieldByName("DATA_IMPEGNO").IsNull();
+    dtDataImpegno->SetChecked(data);
+    dtDataImpegno->SetDate(data ? liqTel_.FieldByName("DATA_IMPEGNO").AsDateTime() : zel::Date());
+    edCF_DICHIARANTE->SetText(testo("CF_DICHIARANTE"));
+    const int carica = intero("ID_CODICI_DI_CARICA", 0);
+    cxCodiceCarica->SetItemIndex(-1);
+    for (int i = 0; i < cxCodiceCarica->Items().Count(); ++i)
+        if (cxCodiceCarica->Items().Objects(i) == carica) cxCodiceCarica->SetItemIndex(i);
+    cxCodiceCaricaChange();
+    edCF_SOCIETA->SetText(testo("CF_SOCIETA"));
+    cbDichiarazioneFirmata->SetChecked(intero("DICHIARAZIONE_FIRMATA", 0) != 0);
+    cxPeriodoTestata->SetItemIndex(intero("PERIODO", 0) - 1);
+    testataModificata_ = false;
+    riempiTestata_ = false;
+}
+
+void TFLiquidazioneTelematicaIva::TestataChange() {
+    if (riempiTestata_ || testataId_ <= 0) return;
+    testataModificata_ = true;
+    // Typing in the list's state makes "Salva" available.
+    if (stato_ == TStato::Browse) ImpostaStato(TStato::Edit);
+}
+
+void TFLiquidazioneTelematicaIva::ImpostaStato(TStato s) {
+    if (s == stato_) return;
+    stato_ = s;
+    const bool browse = s == TStato::Browse;
+    btnSalva->SetEnabled(!browse);
+    for (TButton* b : {btnModifica, btnAggiungi, btnElimina, btnStampa}) b->SetEnabled(browse);
+    grdLiqTel->SetEnabled(s != TStato::Insert);
+    btnRigeneraValori->SetVisible(s == TStato::Edit);
+}
+
+void TFLiquidazioneTelematicaIva::btnModificaClick() { ImpostaStato(TStato::Edit); }
+
+void TFLiquidazioneTelematicaIva::cxCodiceCaricaChange() {
+    const int i = cxCodiceCarica->ItemIndex();
+    lblCarica->SetCaption(i >= 0 && i < static_cast<int>(cariche_.size()) ? cariche_[static_cast<std::size_t>(i)]
+                                                                           : std::string());
+    TestataChange();
+}
+
+bool TFLiquidazioneTelematicaIva::SalvaTestataInSospeso() {
+    if (!testataModificata_ || testataId_ <= 0) return true;
+    TComunicazioneLipe c;
+    c.ID = testataId_;
+    c.PERIODO = cxPeriodoTestata->ItemIndex() + 1;
+    c.AZIENDA_INTERMEDIARIO = cxAziendaIntermediario->ItemIndex() == 1 ? 2 : 1;
+    c.CF_INTERMEDIARIO = edCF_INTERMEDIARIO->Text();
+    c.FIRMA_INTERMEDIARIO = cbFirmaIntermediario->Checked() ? 1 : 0;
+    if (dtDataImpegno->Checked()) c.DATA_IMPEGNO = dtDataImpegno->Date();
+    c.CF_DICHIARANTE = edCF_DICHIARANTE->Text();
+    const int carica = cxCodiceCarica->ItemIndex();
+    c.ID_CODICI_DI_CARICA = carica >= 0 ? static_cast<int>(cxCodiceCarica->Items().Objects(carica)) : 0;
+    c.CF_SOCIETA = edCF_SOCIETA->Text();
+    c.DICHIARAZIONE_FIRMATA = cbDichiarazioneFirmata->Checked() ? 1 : 0;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaTestata(tr, c, trimestri_); });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Impossibile salvare la liquidazione: ") + e.what());
+        return false;
+    }
+    testataModificata_ = false;
+    return true;
+}
+
+void TFLiquidazioneTelematicaIva::btnSalvaClick() {
+    const bool modificata = testataModificata_;
+    const int id = testataId_;
+    if (!SalvaTestataInSospeso()) return;
+    if (modificata) Ricarica(id);
+    ImpostaStato(TStato::Browse);
+}
+
+void TFLiquidazioneTelematicaIva::VaiAlMese(int n) {
+    if (!liqTelDet_.Active() || liqTelDet_.RecordCount() < n) {
+        Avvisa("mese Inesistente");
+        return;
+    }
+    liqTelDet_.First();
+    for (int i = 1; i < n; ++i) liqTelDet_.Next();
 }
 
 void TFLiquidazioneTelematicaIva::CaricaModuli() {
@@ -127,7 +366,22 @@ void TFLiquidazioneTelematicaIva::CaricaModuli() {
                                      {{"ID", id}});
     });
     liqTelDet_ = std::move(nuovo);
+    // A monthly communication gets one button per module, captioned with its month.
+    TButton* mesi[] = {btnMese1, btnMese2, btnMese3};
+    for (TButton* b : mesi) b->SetVisible(false);
+    if (liqTelDet_.RecordCount() > 1) {
+        int n = 0;
+        for (liqTelDet_.First(); !liqTelDet_.Eof() && n < 3; liqTelDet_.Next(), ++n) {
+            mesi[n]->SetCaption("Mese " + std::to_string(liqTelDet_.FieldByName("MESE").AsInteger()));
+            mesi[n]->SetVisible(true);
+        }
+    }
     liqTelDet_.First();
+    // The method is the last module's, where the computation puts it.
+    int metodo = 0;
+    for (liqTelDet_.First(); !liqTelDet_.Eof(); liqTelDet_.Next()) metodo = liqTelDet_.FieldByName("EV_EC").AsInteger();
+    liqTelDet_.First();
+    cxMetodoAcconto->SetItemIndex(metodo >= 1 && metodo <= 4 ? metodo - 1 : -1);
 }
 
 bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale, int acconto) {
@@ -146,6 +400,7 @@ bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale, in
 }
 
 void TFLiquidazioneTelematicaIva::btnAggiungiClick() {
+    if (!SalvaTestataInSospeso()) return;
     TFLiquidazioneTelemativaIvaNew::Ambiente d;
     d.Trimestri = trimestri_;
     d.RegimeIva = Opzioni().RegimeIva;
@@ -174,13 +429,15 @@ void TFLiquidazioneTelematicaIva::DoNuovaLiquidazione(int periodo, bool speciale
     });
     Calcola(id, periodo, speciale, acconto);
     Ricarica(id);
+    ImpostaStato(TStato::Insert);
 }
 
 void TFLiquidazioneTelematicaIva::btnRigeneraValoriClick() {
+    if (!SalvaTestataInSospeso()) return;
     const int id = Corrente();
     if (id <= 0) return;
     const int periodo = static_cast<int>(liqTel_.FieldByName("PERIODO").AsLargeInt());
-    Calcola(id, periodo, false);
+    Calcola(id, periodo, false, cxMetodoAcconto->ItemIndex());
     CaricaModuli();
 }
 
@@ -193,6 +450,7 @@ void TFLiquidazioneTelematicaIva::btnEliminaClick() {
 }
 
 void TFLiquidazioneTelematicaIva::btnStampaClick() {
+    if (!SalvaTestataInSospeso()) return;
     const int id = Corrente();
     if (id <= 0) return;
     TComunicazioneLipe c;
@@ -219,7 +477,54 @@ void TFLiquidazioneTelematicaIva::btnStampaClick() {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out << xml;
     out.close();
-    if (!out) Avvisa("Impossibile scrivere il file " + file.string());
+    if (!out) {
+        Avvisa("Impossibile scrivere il file " + file.string());
+        return;
+    }
+    StampaComunicazione(id, (cartella / NomePdfLipe).string());
+}
+
+bool TFLiquidazioneTelematicaIva::StampaComunicazione(int id, const std::string& pdf) {
+    namespace fs = std::filesystem;
+    TRepView* host = ModuloReport() ? ModuloReport()->RepView.get() : nullptr;
+    if (!host || id < 1) return false;
+    const std::string dir = host->ReportDir() + "41-Obblighi iva/";
+    zel::report::PreparedReport stampa;
+    bool preparata = false;
+    // Each part that cannot be filled is told and left out; the rest still prints.
+    const auto parte = [&](const std::string& modello, std::vector<std::string> variabili, int chiave) {
+        try {
+            zel::report::PreparedReport p = host->Prepara({modello, std::move(variabili), {}}, false);
+            if (preparata) zel::report::Append(stampa, std::move(p));
+            else stampa = std::move(p);
+            preparata = true;
+        } catch (const std::exception& e) {
+            Avvisa("Impossibile preparare la stampa (ID " + std::to_string(chiave) + "): " + e.what());
+        }
+    };
+    const std::string testata = dir + ModelloLipeTestata, modulo = dir + ModelloLipeModulo;
+    if (fs::exists(testata)) parte(testata, {"ID=" + std::to_string(id)}, id);
+    else Avvisa(MsgReportInesistente + testata);
+    if (fs::exists(modulo)) {
+        int n = 0;
+        for (liqTelDet_.First(); !liqTelDet_.Eof(); liqTelDet_.Next()) {
+            const int chiave = static_cast<int>(liqTelDet_.FieldByName("ID_LIQUIDAZIONE_TELEMATICA_DET").AsLargeInt());
+            parte(modulo, {"ID=" + std::to_string(chiave), "MOD_N=" + std::to_string(++n)}, chiave);
+        }
+        liqTelDet_.First();
+    } else {
+        Avvisa(MsgReportInesistente + modulo);
+    }
+    if (!preparata) return false;
+    try {
+        std::error_code ec;
+        fs::remove(pdf, ec);
+        zel::report::WritePdf(stampa, pdf);
+    } catch (const std::exception& e) {
+        Avvisa("Impossibile scrivere il file " + pdf + ": " + e.what());
+        return false;
+    }
+    return true;
 }
 
 TForm* TFLiquidazioneTelematicaIva::ApriDettaglio(const std::string& Tipo) {
@@ -350,5 +655,14 @@ void TFLiquidazioneTelematicaIva::FormKeyDown(Word& Key, TShiftState) {
 }
 
 void TFLiquidazioneTelematicaIva::FormClose(TCloseAction& Action) { Action = caFree; }
+
+void TFLiquidazioneTelematicaIva::FormShow() {
+    if (Corrente() == 0 && zel::YearOf(amb_.Esercizio().second) < 2020) btnAggiungiClick();
+}
+
+void TFLiquidazioneTelematicaIva::FormCloseQuery(bool& CanClose) {
+    CanClose = !testataModificata_ && stato_ == TStato::Browse;
+    if (!CanClose) Avvisa("Salvare le modifiche prima di chiudere la finestra !");
+}
 
 }  // namespace zelvora

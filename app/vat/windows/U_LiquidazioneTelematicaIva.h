@@ -27,6 +27,11 @@ inline constexpr const char* SitoControlloDatiFattura =
     "https://www.agenziaentrate.gov.it/portale/web/guest/schede/comunicazioni/dati-fatture-comunicazione-dati-fatture";
 inline constexpr const char* SitoServiziIva = "https://ivaservizi.agenziaentrate.gov.it/portale/";
 inline constexpr const char* MsgIdFileDaAnnullare = "Inserire l'ID del file da annullare";
+inline constexpr const char* MsgReportInesistente = "Attenzione non esiste il report: ";
+// The print-out beside the LIPE file: the front page, then one page per module.
+inline constexpr const char* ModelloLipeTestata = "LiquidazioniIvaPeriodiche_int.zrp";
+inline constexpr const char* ModelloLipeModulo = "LiquidazioniIvaPeriodiche.zrp";
+inline constexpr const char* NomePdfLipe = "Comunicazione liquidazioni periodiche iva.pdf";
 inline constexpr const char* MsgMancaCodiceFiscale =
     "Manca il codice fiscale della vostra azienda, inserirlo dal menu ? - Informazioni su Zelvora - Intestatario";
 
@@ -50,6 +55,47 @@ public:
     zel::ui::TButton *btnEsterometro = nullptr, *W7TaskItem1 = nullptr, *W7TaskItem2 = nullptr, *W7TaskItem3 = nullptr;
     zel::ui::TMemo* Memo2 = nullptr;
     zel::ui::TEdit *Edit1 = nullptr, *Edit2 = nullptr;
+    // The header of the communication on the list: typed at any time, saved on "Salva",
+    // on moving to another communication and before any work on it.
+    zel::ui::TComboBox *cxAziendaIntermediario = nullptr, *cxCodiceCarica = nullptr, *cxPeriodoTestata = nullptr;
+    zel::ui::TEdit *edCF_INTERMEDIARIO = nullptr, *edCF_DICHIARANTE = nullptr, *edCF_SOCIETA = nullptr;
+    zel::ui::TCheckBox *cbFirmaIntermediario = nullptr, *cbDichiarazioneFirmata = nullptr;
+    zel::ui::TDateTimePicker* dtDataImpegno = nullptr;
+    zel::ui::TLabel* lblCarica = nullptr;
+    zel::ui::TComboBox* cxMetodoAcconto = nullptr;  // VP13's method of the module: what "Rigenera Valori" uses
+    zel::ui::TButton *btnModifica = nullptr, *btnSalva = nullptr, *btnMese1 = nullptr, *btnMese2 = nullptr, *btnMese3 = nullptr;
+    void TestataChange();
+    void cxCodiceCaricaChange();
+    void btnSalvaClick();
+    void btnModificaClick();
+    // Browse: the list and its commands; edit ("Modifica" or typing the header):
+    // "Salva" and "Rigenera Valori"; insert (a new communication): "Salva" alone.
+    enum class TStato { Browse, Edit, Insert };
+    TStato Stato() const { return stato_; }
+    // The module of row 1, 2 or 3 of the communication; "mese Inesistente" without it.
+    void btnMese1Click() { VaiAlMese(1); }
+    void btnMese2Click() { VaiAlMese(2); }
+    void btnMese3Click() { VaiAlMese(3); }
+    zel::ui::TTabSheet* tabAliquoteIvaEscluse = nullptr;
+    zel::ui::TButton *btnCausaliEscluse = nullptr, *btnAliquoteIvaEscluse = nullptr, *btnAnnullo = nullptr;
+    zel::ui::TComboBox *cxOperazioniCausale = nullptr, *cxCausaleEsclusa = nullptr, *cxOperazioniAliquota = nullptr,
+                       *cxAliquotaEsclusa = nullptr;
+    zel::ui::TButton *btnAggiungiCausaleEsclusa = nullptr, *btnEliminaCausaleEsclusa = nullptr,
+                     *btnAggiungiAliquotaEsclusa = nullptr, *btnEliminaAliquotaEsclusa = nullptr;
+    zel::ui::TDBGrid *grdCausaliEscluse = nullptr, *grdAliquoteEscluse = nullptr;
+    zel::ui::TDataSource *DsCausaliEscluse = nullptr, *DsAliquoteEscluse = nullptr;
+
+    // The pages: causals left out with the invoice-data files, rates left out, the cancellation file.
+    void btnCausaliEscluseclick();
+    void btnAliquoteIvaEscluseclick();
+    void btnAnnulloclick();
+    // Each change of the lists left out is saved at once.
+    void btnAggiungiCausaleEsclusaClick() { AggiungiEsclusa('C'); }
+    void btnEliminaCausaleEsclusaClick() { EliminaEsclusa('C'); }
+    void btnAggiungiAliquotaEsclusaClick() { AggiungiEsclusa('I'); }
+    void btnEliminaAliquotaEsclusaClick() { EliminaEsclusa('I'); }
+    zel::db::Dataset& CausaliEscluse() { return causEs_; }
+    zel::db::Dataset& AliquoteEscluse() { return ivaEs_; }
 
     // The new-communication dialog, modally.
     void btnAggiungiClick();
@@ -58,6 +104,9 @@ public:
     void btnRigeneraValoriClick();
     void btnEliminaClick();
     void btnStampaClick();
+    // The print-out of communication `id` and of the modules on screen as the PDF `pdf`;
+    // false when nothing could be prepared or written (told).
+    bool StampaComunicazione(int id, const std::string& pdf);
     void btnDettaglioVP2Click() { ApriDettaglio("A"); }
     void btnDettaglioVP3Click() { ApriDettaglio("P"); }
     // A new breakdown window of the current module's sales ("A") or purchases ("P").
@@ -74,7 +123,11 @@ public:
     // file chosen in the save dialog; the anomalies on the errors page.
     void CreaFileEsterometro();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // Before 2020 an empty list asks for the first communication at once.
+    void FormShow();
     void FormClose(zel::ui::TCloseAction& Action);
+    // A header typed and not saved keeps the window open.
+    void FormCloseQuery(bool& CanClose);
 
     zel::db::Dataset& LiqTel() { return liqTel_; }
     zel::db::Dataset& LiqTelDet() { return liqTelDet_; }
@@ -89,10 +142,22 @@ private:
     // the message) when the settlements are not ready.
     bool Calcola(int id, int periodo, bool speciale, int acconto = -1);
     TOpzioniLipe Opzioni() const;
+    void ImpostaStato(TStato s);
+    void MostraTestata();
+    // Saves the header when it was changed; false (told) when it could not be.
+    bool SalvaTestataInSospeso();
+    void VaiAlMese(int n);
+    void ApriEsclusioni(char tipo);
+    void AggiungiEsclusa(char tipo);
+    void EliminaEsclusa(char tipo);
 
     TAmbienteRegistriIva amb_;
     std::vector<TTrimestre> trimestri_;
-    zel::db::Dataset liqTel_, liqTelDet_;
+    zel::db::Dataset liqTel_, liqTelDet_, causEs_, ivaEs_;
+    std::vector<std::string> cariche_;  // the role texts, in the order of cxCodiceCarica
+    TStato stato_ = TStato::Insert;
+    int testataId_ = 0;  // the communication the header shows
+    bool testataModificata_ = false, riempiTestata_ = false;
 };
 
 }  // namespace zelvora

@@ -10,6 +10,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/reports/U_ModuloReport.h"
 #include "app/records/testing/Fixture.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/records/windows/testing/RisposteDiProva.h"
@@ -21,6 +22,7 @@
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
 #include "app/vat/windows/U_RegistriIva.h"
 #include "platform/db/Transaction.h"
+#include "platform/os/Process.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -254,6 +256,25 @@ TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastM
     ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);
     EXPECT_EQ(l->LiqTelDet().FieldByName("TRIMESTRE").AsInteger(), 4);
     EXPECT_EQ(l->LiqTelDet().FieldByName("EV_EC").AsInteger(), 2);
+    // A new communication: the list and its commands wait for "Salva".
+    EXPECT_EQ(l->Stato(), zelvora::TFLiquidazioneTelematicaIva::TStato::Insert);
+    EXPECT_FALSE(l->grdLiqTel->Enabled());
+    EXPECT_FALSE(l->btnStampa->Enabled());
+    EXPECT_FALSE(l->btnRigeneraValori->Visible());
+    l->btnSalva->Click();
+    EXPECT_TRUE(l->grdLiqTel->Enabled());
+    EXPECT_FALSE(l->btnSalva->Enabled());
+    // "Modifica" offers "Rigenera Valori", which recomputes with the method shown.
+    l->btnModifica->Click();
+    EXPECT_TRUE(l->btnRigeneraValori->Visible());
+    EXPECT_FALSE(l->btnAggiungi->Enabled());
+    EXPECT_EQ(l->cxMetodoAcconto->ItemIndex(), 1);
+    l->cxMetodoAcconto->UserSelect(0);
+    l->btnRigeneraValori->Click();
+    EXPECT_EQ(l->LiqTelDet().FieldByName("EV_EC").AsInteger(), 1);
+    l->btnSalva->Click();
+    EXPECT_FALSE(l->btnRigeneraValori->Visible());
+    ASSERT_EQ(l->LiqTelDet().RecordCount(), 1);
 
     // The breakdown of the module's purchases adds up to its VP3, the January registration included.
     EXPECT_EQ(l->LiqTelDet().FieldByName("TOT_OP_PASSIVE").AsCurrency(), zelvora::test::C("300"));
@@ -272,6 +293,270 @@ TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastM
     EXPECT_EQ(ven->gDettaglio->FooterText(0), "1.000,00");
     ven->Close();
     acq->Close();
+}
+
+}  // namespace
+
+// "Stampa" with the shipped templates through the program's report host: the LIPE
+// file and, beside it, the print-out of the front page and of every module.
+class LiquidazioneTelematicaStampa : public LiquidazioneTelematicaFinestra {
+protected:
+    void SetUp() override {
+        LiquidazioneTelematicaFinestra::SetUp();
+        namespace fs = std::filesystem;
+        reportDir = (azienda.DataRoot() / "Report").string() + "/";
+        fs::create_directories(reportDir);
+        fs::copy(fs::path(ZEL_VAT_REPORT_DIR) / "41-Obblighi iva", reportDir + "41-Obblighi iva");
+        modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+        modulo.RepView = std::make_unique<zelvora::TRepView>(
+            modulo.Amb, [this] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, zelvora::TRepView::Porte{});
+        zelvora::ImpostaModuloReport(&modulo);
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c);
+        t.Execute("UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'M'");
+        t.Execute("INSERT INTO LIQUIDAZIONE_TELEMATICA (ID_LIQUIDAZIONE_TELEMATICA, ELABORAZIONE_N, DESCRIZIONE, PERIODO, ANNO, "
+                  "ID_CODICI_DI_CARICA, DICHIARAZIONE_FIRMATA, DATA_IMPEGNO) VALUES (501, 1, "
+                  "'Liquidazione periodica Iva trimestrale I° trimestre 2025', 1, 2025, 1, 1, '2025-04-10')");
+        t.Execute("INSERT INTO LIQUIDAZIONE_TELEMATICA_DET (ID_LIQUIDAZIONE_TELEMATICA_DET, ID_LIQUIDAZIONE_TELEMATICA, MESE, "
+                  "TRIMESTRE, DAL, AL, TOT_OP_ATTIVE, IVA_ESIGIBILE, IVA_VERSARE) VALUES (601, 501, 1, 1, '2025-01-01', "
+                  "'2025-01-31', 1600, 292, 116)");
+        t.Execute("INSERT INTO LIQUIDAZIONE_TELEMATICA_DET (ID_LIQUIDAZIONE_TELEMATICA_DET, ID_LIQUIDAZIONE_TELEMATICA, MESE, "
+                  "TRIMESTRE, DAL, AL, TOT_OP_PASSIVE, IVA_VERSARE_CREDITO) VALUES (602, 501, 3, 1, '2025-03-01', "
+                  "'2025-03-31', 800, -150)");
+        t.Commit();
+    }
+    void TearDown() override {
+        zelvora::ImpostaModuloReport(nullptr);
+        LiquidazioneTelematicaFinestra::TearDown();
+    }
+    zelvora::TModuloReport modulo;
+    std::string reportDir;
+};
+
+TEST_F(LiquidazioneTelematicaStampa, StampaWritesTheFileAndItsPrintOutInTheQuartersFolder) {
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->Corrente(), 501);
+    avvisi.clear();
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    zel::testing::TempDir dir;
+    dialoghi->Answers = {(dir.Path() / "scelto.xml").string()};
+    l->btnStampa->Click();
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    const auto cartella = dir.Path() / "Iva 2025 1 Trim";
+    EXPECT_TRUE(std::filesystem::exists(cartella / "IT01234567890_LI_25101.xml"));
+    const auto pdf = cartella / "Comunicazione liquidazioni periodiche iva.pdf";
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string testo = zel::os::Run({"pdftotext", "-layout", pdf.string(), "-"}).stdoutText;
+    // The front page, then one page per module in the order of the modules.
+    const auto fronte = testo.find("Liquidazione periodica Iva trimestrale I° trimestre 2025");
+    const auto primo = testo.find("Modulo n° 1"), secondo = testo.find("Modulo n° 2");
+    ASSERT_NE(fronte, std::string::npos) << testo;
+    ASSERT_NE(primo, std::string::npos) << testo;
+    ASSERT_NE(secondo, std::string::npos) << testo;
+    EXPECT_LT(fronte, primo);
+    EXPECT_LT(primo, secondo);
+    EXPECT_NE(testo.find("Mese 1 dal 01/01/2025 al 31/01/2025"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("1.600,00"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("Mese 3"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("-150,00"), std::string::npos) << testo;
+
+    // Without the module template the front page still prints, and the missing one is named.
+    std::filesystem::remove(reportDir + "41-Obblighi iva/" + zelvora::ModelloLipeModulo);
+    dialoghi->Answers = {(dir.Path() / "scelto.xml").string()};
+    l->btnStampa->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{std::string(zelvora::MsgReportInesistente) + reportDir +
+                                               "41-Obblighi iva/" + zelvora::ModelloLipeModulo});
+    const std::string solo = zel::os::Run({"pdftotext", "-layout", pdf.string(), "-"}).stdoutText;
+    EXPECT_NE(solo.find("Elaborazione n°"), std::string::npos) << solo;
+    EXPECT_EQ(solo.find("Modulo n°"), std::string::npos) << solo;
+}
+
+namespace {
+
+TEST_F(LiquidazioneTelematicaFinestra, TheCausalsAndRatesLeftOutAreSavedAtOnceAndLeaveTheTotals) {
+    {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c);
+        t.Execute("INSERT INTO LIQ_TEL_CAUS_ES (ID_LIQ_TEL_CAUS_ES, ID_CAUS, OPERAZIONI) VALUES (7771, NULL, 'A')");
+        t.Commit();
+    }
+    const auto totali = [this] {
+        zelvora::TTotaliOperazioni o;
+        zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+            o = zelvora::TotaliOperazioni(tr, EncodeDate(2025, 1, 1), EncodeDate(2025, 3, 31));
+        });
+        return std::make_pair(o.Vendite, o.Acquisti);
+    };
+    const auto prima = totali();
+    ASSERT_EQ(prima, std::make_pair(zelvora::test::C("100"), zelvora::test::C("300")));
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    avvisi.clear();
+
+    // A row left without its causal is gone once the window is open.
+    l->btnCausaliEscluse->Click();
+    EXPECT_EQ(l->pcEsterometro->ActivePage(), l->tabEsterometro);
+    EXPECT_TRUE(l->CausaliEscluse().IsEmpty());
+
+    const auto scegli = [](TComboBox* cx, const std::string& testo) {
+        for (int i = 0; i < cx->Items().Count(); ++i)
+            if (cx->Items()[i] == testo) return cx->UserSelect(i), true;
+        return false;
+    };
+    // Nothing chosen: refused, nothing saved.
+    l->btnAggiungiCausaleEsclusa->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{zelvora::MsgEsclusioneSenzaCausale});
+    l->btnAliquoteIvaEscluse->Click();
+    EXPECT_EQ(l->pcEsterometro->ActivePage(), l->tabAliquoteIvaEscluse);
+    l->btnAggiungiAliquotaEsclusa->Click();
+    EXPECT_EQ(avvisi.back(), zelvora::MsgEsclusioneSenzaAliquota);
+    EXPECT_TRUE(l->AliquoteEscluse().IsEmpty());
+
+    // The rate 22 left out of sales, the purchases' causal out of purchases.
+    ASSERT_TRUE(scegli(l->cxAliquotaEsclusa, "22 - Iva 22%"));
+    l->btnAggiungiAliquotaEsclusa->Click();
+    ASSERT_EQ(l->AliquoteEscluse().RecordCount(), 1);
+    EXPECT_EQ(l->AliquoteEscluse().FieldByName("ESCLUDI").AsString(), "Attive (vendite)");
+    EXPECT_EQ(l->AliquoteEscluse().FieldByName("ESTESA").AsString(), "Iva 22%");
+    EXPECT_EQ(totali(), std::make_pair(zelvora::test::C("0"), zelvora::test::C("300")));
+    l->btnCausaliEscluse->Click();
+    ASSERT_TRUE(scegli(l->cxCausaleEsclusa, "Acquisto E"));
+    l->cxOperazioniCausale->UserSelect(1);
+    l->btnAggiungiCausaleEsclusa->Click();
+    ASSERT_EQ(l->CausaliEscluse().RecordCount(), 1);
+    EXPECT_EQ(l->CausaliEscluse().FieldByName("DESCON").AsString(), "Acquisto E");
+    EXPECT_EQ(l->CausaliEscluse().FieldByName("ESCLUDI").AsString(), "Passive (acquisti)");
+    EXPECT_EQ(totali(), std::make_pair(zelvora::test::C("0"), zelvora::test::C("0")));
+    EXPECT_EQ(avvisi.size(), 2u);
+
+    l->btnEliminaCausaleEsclusa->Click();
+    l->btnAliquoteIvaEscluse->Click();
+    l->btnEliminaAliquotaEsclusa->Click();
+    EXPECT_TRUE(l->CausaliEscluse().IsEmpty());
+    EXPECT_TRUE(l->AliquoteEscluse().IsEmpty());
+    EXPECT_EQ(totali(), prima);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsFollowTheModules) {
+    {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c);
+        t.Execute("UPDATE OR INSERT INTO CODICI_DI_CARICA (ID_CODICI_DI_CARICA, CODICI_DI_CARICA) VALUES (2, 'Rappresentante di minore') MATCHING (ID_CODICI_DI_CARICA)");
+        t.Execute("INSERT INTO LIQUIDAZIONE_TELEMATICA (ID_LIQUIDAZIONE_TELEMATICA, ELABORAZIONE_N, DESCRIZIONE, PERIODO, ANNO, "
+                  "ID_CODICI_DI_CARICA, DICHIARAZIONE_FIRMATA) VALUES (500, 1, 'Liquidazione periodica Iva trimestrale IV° trimestre 2025', 4, 2025, 1, 1)");
+        t.Execute("INSERT INTO LIQUIDAZIONE_TELEMATICA_DET (ID_LIQUIDAZIONE_TELEMATICA_DET, ID_LIQUIDAZIONE_TELEMATICA, MESE, "
+                  "TRIMESTRE, DAL, AL) VALUES (600, 500, 0, 5, '2025-10-01', '2025-12-31')");
+        t.Commit();
+    }
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->Corrente(), 501);
+    avvisi.clear();
+    // Two monthly modules, January and March: two buttons, the third missing.
+    EXPECT_TRUE(l->btnMese1->Visible());
+    EXPECT_EQ(l->btnMese1->Caption(), "Mese 1");
+    EXPECT_TRUE(l->btnMese2->Visible());
+    EXPECT_EQ(l->btnMese2->Caption(), "Mese 3");
+    EXPECT_FALSE(l->btnMese3->Visible());
+    l->btnMese2->Click();
+    EXPECT_EQ(l->LiqTelDet().FieldByName("MESE").AsInteger(), 3);
+    l->btnMese1->Click();
+    EXPECT_EQ(l->LiqTelDet().FieldByName("MESE").AsInteger(), 1);
+    l->btnMese3Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"mese Inesistente"});
+    avvisi.clear();
+
+    EXPECT_EQ(l->cxPeriodoTestata->ItemIndex(), 0);
+    EXPECT_TRUE(l->cbDichiarazioneFirmata->Checked());
+    l->edCF_DICHIARANTE->UserSetText("rssmra80a01h501u");
+    EXPECT_EQ(l->edCF_DICHIARANTE->Text(), "RSSMRA80A01H501U");
+    l->cxCodiceCarica->UserSelect(l->cxCodiceCarica->Items().IndexOf("2"));
+    EXPECT_EQ(l->lblCarica->Caption(), "Rappresentante di minore");
+    l->cxPeriodoTestata->UserSelect(1);
+
+    // Moving to the quarterly one saves what was typed; it has no month buttons.
+    l->grdLiqTel->UserCellClick(0, 0);
+    EXPECT_EQ(l->Corrente(), 500);
+    EXPECT_FALSE(l->btnMese1->Visible());
+    EXPECT_FALSE(l->btnMese2->Visible());
+    zelvora::TComunicazioneLipe c;
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) { c = zelvora::LeggiComunicazione(tr, 501); });
+    EXPECT_EQ(c.CF_DICHIARANTE, "RSSMRA80A01H501U");
+    EXPECT_EQ(c.ID_CODICI_DI_CARICA, 2);
+    EXPECT_EQ(c.PERIODO, 2);
+    ASSERT_TRUE(c.DATA_IMPEGNO.has_value());
+    EXPECT_EQ(*c.DATA_IMPEGNO, EncodeDate(2025, 4, 10)) << "what was not touched stays";
+    EXPECT_EQ(l->LiqTel().FieldByName("DESCRIZIONE").AsString(), "Liquidazione periodica Iva trimestrale IV° trimestre 2025");
+
+    // "Salva" writes the header on screen; the intermediary's commitment without a date stays empty.
+    l->edCF_INTERMEDIARIO->UserSetText("intrm12345");
+    l->cxAziendaIntermediario->UserSelect(1);
+    l->dtDataImpegno->SetChecked(false);
+    l->Close();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"Salvare le modifiche prima di chiudere la finestra !"});
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"), l) << "still open";
+    avvisi.clear();
+    l->btnSalva->Click();
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) { c = zelvora::LeggiComunicazione(tr, 500); });
+    EXPECT_EQ(c.CF_INTERMEDIARIO, "INTRM12345");
+    EXPECT_EQ(c.AZIENDA_INTERMEDIARIO, 2);
+    EXPECT_FALSE(c.DATA_IMPEGNO.has_value());
+    // The quarter chosen for 501 gave it its description.
+    ASSERT_TRUE(l->LiqTel().Locate("ID_LIQUIDAZIONE_TELEMATICA", zel::db::Value(501)));
+    EXPECT_EQ(l->LiqTel().FieldByName("DESCRIZIONE").AsString(), "Liquidazione periodica Iva trimestrale II° trimestre 2025");
+}
+
+TEST_F(LiquidazioneTelematicaFinestra, TheCancellationPageProposesTheCompanysName) {
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    l->Edit1->SetText("altro.xml");
+    l->btnAnnullo->Click();
+    EXPECT_EQ(l->pcEsterometro->ActivePage(), l->TabAnnullo);
+    EXPECT_EQ(l->Edit1->Text(), "IT01234567890_DF_X0001.xml");
+}
+
+TEST_F(LiquidazioneTelematicaFinestra, AnEmptyListAsksForTheFirstCommunicationOnlyBefore2020) {
+    for (const int anno : {2019, 2020}) {
+        a.Esercizio = [anno] { return std::make_pair(EncodeDate(anno, 1, 1), EncodeDate(anno, 12, 31)); };
+        zelvora::ImpostaAmbienteRegistriIva(a);
+        int chiesto = 0;
+        risposte->passo = [&](TForm& form) {
+            if (dynamic_cast<zelvora::TFLiquidazioneTelemativaIvaNew*>(&form)) ++chiesto;
+        };
+        zelvora::TFLiquidazioneTelematicaIva* l = nullptr;
+        if (auto* r = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::IstanzaFinestra("TFRegistriIva"))) {
+            r->btnLiquidazioneTelematicaIva->Click();
+            l = dynamic_cast<zelvora::TFLiquidazioneTelematicaIva*>(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"));
+        } else {
+            l = Apri();
+        }
+        risposte->passo = nullptr;
+        ASSERT_NE(l, nullptr) << anno;
+        EXPECT_EQ(chiesto, anno == 2019 ? 1 : 0) << anno;
+        l->Close();
+        app.ProcessMessages();
+        ASSERT_EQ(zelvora::IstanzaFinestra("TFLiquidazioneTelematicaIva"), nullptr);
+    }
+}
+
+TEST_F(LiquidazioneTelematicaFinestra, AcrossTwoYearsTheHeadersQuartersNameTheirYear) {
+    a.Esercizio = [] { return std::make_pair(EncodeDate(2024, 7, 1), EncodeDate(2025, 6, 30)); };
+    zelvora::ImpostaAmbienteRegistriIva(a);
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    const auto& v = l->cxPeriodoTestata->Items();
+    ASSERT_EQ(v.Count(), 4);
+    EXPECT_EQ(v[0], "Gennaio-Febbraio-Marzo 2025");
+    EXPECT_EQ(v[1], "Aprile-Maggio-Giugno 2025");
+    EXPECT_EQ(v[2], "Luglio-Agosto-Settembre 2024");
+    EXPECT_EQ(v[3], "Ottobre-Novembre-Dicembre 2024");
 }
 
 }  // namespace

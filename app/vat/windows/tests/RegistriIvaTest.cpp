@@ -275,6 +275,9 @@ TEST_F(RegistriIva, TheQuartersCommunicationIsComputedAndWrittenWhereTheUserChos
     EXPECT_EQ(l->LiqTelDet().FieldByName("IVA_ESIGIBILE").AsCurrency(), Currency::FromInt(292));
     EXPECT_EQ(l->LiqTelDet().FieldByName("CREDITO_ANNO_PRECEDENTE").AsCurrency(), Currency::FromInt(16));
     EXPECT_EQ(l->LiqTelDet().FieldByName("IVA_VERSARE").AsCurrency(), Currency::FromInt(101));
+    EXPECT_FALSE(l->btnStampa->Enabled()) << "a new communication is saved first";
+    l->btnSalva->Click();
+    EXPECT_TRUE(l->btnStampa->Enabled());
 
     // "Stampa": a cancelled dialog writes nothing; a chosen file gives the quarter's folder beside it.
     zel::testing::TempDir dir;
@@ -999,13 +1002,15 @@ TEST_F(StampeDefinitiveIva, TheOldPrintsTabListsTheFoldersOtherTemplates) {
     auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->subDir, reportDir + "41-Obblighi iva/");
-    // Outside debug mode the two option templates are not listed.
-    ASSERT_EQ(f->lstReport->Items().Count(), 1);
-    EXPECT_EQ(f->lstReport->Items()[0], "Verifica registro.zrp");
+    // Outside debug mode the two option templates are not listed; the folder's others are.
+    std::vector<std::string> elenco;
+    for (int i = 0; i < f->lstReport->Items().Count(); ++i) elenco.push_back(f->lstReport->Items()[i]);
+    ASSERT_EQ(elenco, (std::vector<std::string>{"LiquidazioniIvaPeriodiche.zrp", "LiquidazioniIvaPeriodiche_int.zrp",
+                                                "Verifica registro.zrp"}));
     f->BtnVideo->Click();
     EXPECT_EQ(risposte->testi.back(), "Selezionare un report");
     f->cxDate->SetItemIndex(Voce(f, 'M', EncodeDate(2025, 1, 1)));
-    f->lstReport->UserSelect(0);
+    f->lstReport->UserSelect(2);
     f->BtnVideo->Click();
     ASSERT_EQ(anteprime.size(), 1u) << risposte->testi.back();
     EXPECT_NE(anteprime[0].find("Gennaio dal 01/01/2025 al 31/01/2025"), std::string::npos) << anteprime[0];
