@@ -876,6 +876,11 @@ void TFArticoli::GIACENZAAfterPost() {
     };
     const TGiacenzaMagazzino riga{intero("ID_GIA"), intero("ID_M"), zel::Trim(giacenze_.FieldByName("UBICAZ").AsString()),
                                   {}};
+    // A row without its warehouse would be stock nowhere: it stays on screen, unwritten.
+    if (riga.ID_M <= 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Indicare il magazzino della giacenza");
+        return;
+    }
     try {
         UnitaDiLavoro(amb_.Record.Connessione(),
                       [&](zel::db::Transaction& tr) { ScriviGiacenzaArticolo(tr, id, riga); });

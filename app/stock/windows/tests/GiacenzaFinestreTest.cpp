@@ -686,6 +686,12 @@ TEST_F(Finestre, TheStockPageKeepsWarehouseRowsAndValuesOneCostAtATime) {
     g.Post();
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) || '/' || MAX(UBICAZ) FROM GIACENZA WHERE ID_AAA = 10 AND ID_M = 2"), "1/B2");
     EXPECT_EQ(Valore(0, "SELECT CAST(SUM(GIACENZA) AS INTEGER) FROM GIACENZA WHERE ID_AAA = 10"), "10");
+    // A row naming no warehouse is refused, not written.
+    g.Append();
+    g.FieldByName("UBICAZ").SetValue(std::string("C3"));
+    g.Post();
+    EXPECT_EQ(avvisi.back(), "Indicare il magazzino della giacenza");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM GIACENZA WHERE ID_AAA = 10"), "2");
 
     // Each value button computes and stores its own value only.
     Esegui(0, {"UPDATE AAA SET CMEDIO = 0, FIFO = 0, LIFO = 0 WHERE ID_AAA = 10"});
