@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/core/U_FunzioniDatabase.h"
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -25,6 +26,7 @@
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/U_AppuntiMagazzino.h"
 #include "app/stock/U_Categorie.h"
+#include "app/stock/U_GiacenzaArticolo.h"
 #include "app/stock/U_ImmaginiArticolo.h"
 #include "app/stock/U_Magazzino.h"
 #include "app/stock/U_Prezzi.h"
@@ -66,6 +68,11 @@ zel::db::FieldDefs CampiLotti() {
             {"Q", zel::db::FieldType::Numeric, 0, 4}};
 }
 
+zel::db::FieldDefs CampiGiacenze() {
+    return {{"ID_GIA", zel::db::FieldType::Integer}, {"ID_M", zel::db::FieldType::Integer},
+            {"UBICAZ", zel::db::FieldType::String, 8}, {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}};
+}
+
 void Riempi(TComboBox* c, const std::vector<TNomeVariante>& voci) {
     c->Items().Clear();
     c->Items().Add("");
@@ -102,7 +109,9 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
             .On("CopiaImmagineClick", &T::CopiaImmagineClick).On("IncollaImmagineClick", &T::IncollaImmagineClick)
-            .On("butORD_FORClick", &T::butORD_FORClick).On("butORD_CLIClick", &T::butORD_CLIClick);
+            .On("butORD_FORClick", &T::butORD_FORClick).On("butORD_CLIClick", &T::butORD_CLIClick)
+            .On("cxBtnCMEDIOClick", &T::cxBtnCMEDIOClick).On("cxBtnFIFOClick", &T::cxBtnFIFOClick)
+            .On("cxBtnLIFOClick", &T::cxBtnLIFOClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnGeneraVarianti", &T::BtnGeneraVarianti)
@@ -136,7 +145,10 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("Foto", &T::Foto).Component("BtnCopiaArticolo", &T::BtnCopiaArticolo)
             .Component("BtnIncollaArticolo", &T::BtnIncollaArticolo).Component("DsScelte", &T::DsScelte)
             .Component("ID_IVA", &T::ID_IVA).Component("ID_M", &T::ID_M).Component("FOR_PRE", &T::FOR_PRE)
-            .Component("FOP", &T::FOP);
+            .Component("FOP", &T::FOP).Component("DsGiacenze", &T::DsGiacenze)
+            .Component("GrigliaGiacenze", &T::GrigliaGiacenze).Component("LabGiacenzaFigli", &T::LabGiacenzaFigli)
+            .Component("cxBtnCMEDIO", &T::cxBtnCMEDIO).Component("cxBtnFIFO", &T::cxBtnFIFO)
+            .Component("cxBtnLIFO", &T::cxBtnLIFO);
         for (auto [nome, campo] : {std::pair{"CHAR1", &T::CHAR1}, {"CHAR2", &T::CHAR2}, {"CHAR3", &T::CHAR3},
                                    {"DATA1", &T::DATA1}, {"DATA2", &T::DATA2}, {"NUMERIC1", &T::NUMERIC1}})
             c.Component(nome, campo);
@@ -162,13 +174,18 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
                                                 {"ID_M", zel::db::FieldType::Integer},
                                                 {"ID_FOR", zel::db::FieldType::Integer}})),
       tabellaVarianti_(CampiVarianti()),
-      lotti_(CampiLotti()) {
+      lotti_(CampiLotti()),
+      giacenze_(CampiGiacenze()) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsListini->SetDataSet(&listini_);
     DsMatrice->SetDataSet(&matrice_);
     DsVarianti->SetDataSet(&tabellaVarianti_);
     DsLotti->SetDataSet(&lotti_);
+    DsGiacenze->SetDataSet(&giacenze_);
+    giacenze_.OnNewRecord = [](zel::db::Dataset& d) { d.FieldByName("GIACENZA").SetValue(zel::Currency{}); };
+    giacenze_.BeforePost = [this](zel::db::Dataset&) { GIACENZABeforePost(); };
+    giacenze_.AfterPost = [this](zel::db::Dataset&) { GIACENZAAfterPost(); };
     // The row stays in insert state: the lists drop down only over a row being edited.
     scelte_.Append();
     DsScelte->SetDataSet(&scelte_);
@@ -209,6 +226,15 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     GrigliaLotti->AddColumn("NSERIE", "N°  Serie", 80);
     GrigliaLotti->AddColumn("ALTRO", "Altro", 60);
     GrigliaLotti->AddColumn("Q", "Giacenza", 60);
+    {
+        TColumn& magazzino = GrigliaGiacenze->AddColumn("ID_M", "Magazzino", 150);
+        if (TFComuniForm* c = FComuni()) magazzino.RepositoryItem = c->Lookup("LkMagazzino");
+        GrigliaGiacenze->AddColumn("UBICAZ", "Ubicazione", 100);
+        TColumn& q = GrigliaGiacenze->AddColumn("GIACENZA", "Giacenza", 90);
+        q.ReadOnly = true;  // kept by the stock engine
+        q.Summary = skSum;
+        GrigliaGiacenze->SetFooterVisible(true);
+    }
     EtichetteAggiuntive();
     // A double click opens the text as a web address or a document (allow-listed opener).
     for (TEdit* e : {CHAR1, CHAR2, CHAR3}) {
@@ -233,7 +259,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
 }
 
 TFArticoli::~TFArticoli() {
-    for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti, DsScelte})
+    for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti, DsScelte, DsGiacenze})
         if (d) d->SetDataSet(nullptr);
     for (const char* nome : {"DsDistinta", "DsSceltaDistinta"})
         if (auto* d = Find<TDataSource>(nome)) d->SetDataSet(nullptr);
@@ -633,6 +659,7 @@ void TFArticoli::MostraRecord() {
     MostraListini();
     MostraVarianti();
     MostraLotti();
+    MostraGiacenze();
     MostraSeriale();
     MostraImmagine();
     CHAR1->SetText(a.CHAR1());
@@ -711,6 +738,7 @@ void TFArticoli::MatriceTagliaColori(int ID_PADRE) {
     editor_.Varianti() = std::move(figli);
     if (!editor_.Varianti().empty()) editor_.Articolo().SetID_PADRE(0);
     MostraVarianti();
+    MostraGiacenze();
 }
 
 void TFArticoli::LeggiVarianti() {
@@ -794,6 +822,89 @@ void TFArticoli::MostraLotti() {
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lotti = LottiArticolo(tr, id); });
     for (const TLottoArticolo& l : lotti) lotti_.LoadRow({l.LOTTO, l.DATA, l.NSERIE, l.ALTRO, l.Q});
     lotti_.First();
+}
+
+void TFArticoli::MostraGiacenze() {
+    mostraGiacenze_ = true;
+    zel::ScopeGuard fine([this] { mostraGiacenze_ = false; });
+    if (giacenze_.State() == zel::db::DataSetState::Edit || giacenze_.State() == zel::db::DataSetState::Insert)
+        giacenze_.Cancel();
+    giacenze_.EmptyDataSet();
+    const int id = editor_.Articolo().ID_AAA();
+    const bool salvato = id > 0 && !editor_.IsNuovo();
+    std::vector<TGiacenzaMagazzino> righe;
+    std::optional<Currency> figli;
+    TCostiArticolo costi;
+    if (salvato)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            righe = GiacenzeArticolo(tr, id);
+            figli = GiacenzaFigli(tr, id);
+            costi = CostiArticolo(tr, id);
+        });
+    for (const TGiacenzaMagazzino& r : righe)
+        giacenze_.LoadRow({r.ID_GIA, r.ID_M > 0 ? zel::db::Value(r.ID_M) : zel::db::Value(), r.UBICAZ, r.GIACENZA});
+    giacenze_.First();
+    LabGiacenzaFigli->SetCaption(figli ? "(" + figli->ToFixed(2, ',') + ")" : std::string());
+    LabGiacenzaFigli->SetVisible(figli.has_value());
+    CMEDIO->SetText(costi.CMEDIO.ToFixed(2, ','));
+    FIFO->SetText(costi.FIFO.ToFixed(2, ','));
+    LIFO->SetText(costi.LIFO.ToFixed(2, ','));
+    StatoMagazzino();
+}
+
+void TFArticoli::StatoMagazzino() {
+    // Summaries, stock rows and values are of a saved item only.
+    const bool salvato = editor_.Articolo().ID_AAA() > 0 && !editor_.IsNuovo();
+    for (ZelBitBtn* b : {butORD_FOR, butORD_CLI, cxBtnCMEDIO, cxBtnFIFO, cxBtnLIFO}) b->SetEnabled(salvato);
+    GrigliaGiacenze->SetReadOnly(!salvato);
+}
+
+void TFArticoli::GIACENZABeforePost() {
+    if (mostraGiacenze_) return;
+    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        Contatore(tr, giacenze_, "ID_GIA", "ID_GIACENZA", amb_.Record.Avviso);
+    });
+}
+
+void TFArticoli::GIACENZAAfterPost() {
+    if (mostraGiacenze_) return;
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    auto intero = [this](const char* campo) {
+        const zel::db::Field f = giacenze_.FieldByName(campo);
+        return f.IsNull() ? 0 : f.AsInteger();
+    };
+    const TGiacenzaMagazzino riga{intero("ID_GIA"), intero("ID_M"), zel::Trim(giacenze_.FieldByName("UBICAZ").AsString()),
+                                  {}};
+    // A row without its warehouse would be stock nowhere: it stays on screen, unwritten.
+    if (riga.ID_M <= 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Indicare il magazzino della giacenza");
+        return;
+    }
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { ScriviGiacenzaArticolo(tr, id, riga); });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Giacenza non registrata: ") + e.what());
+    }
+}
+
+void TFArticoli::cxBtnCMEDIOClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (id < 1 || editor_.IsNuovo()) return;
+    CMEDIO->SetText(TFunzioniMagazzino(amb_.Record).CostoMedio(id).ToFixed(2, ','));
+}
+
+void TFArticoli::cxBtnFIFOClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (id < 1 || editor_.IsNuovo()) return;
+    FIFO->SetText(TFunzioniMagazzino(amb_.Record).FIFO(id).ToFixed(2, ','));
+}
+
+void TFArticoli::cxBtnLIFOClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (id < 1 || editor_.IsNuovo()) return;
+    LIFO->SetText(TFunzioniMagazzino(amb_.Record).LIFO(id).ToFixed(2, ','));
 }
 
 void TFArticoli::MostraSeriale() {

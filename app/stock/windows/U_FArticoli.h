@@ -55,6 +55,12 @@ public:
     zel::ui::TEdit* ORD_CLI = nullptr;
     ZelBitBtn* butORD_CLI = nullptr;
     ZelBitBtn* BtnValori = nullptr;
+    // The stock page: one row per warehouse and location, the variants' total, a
+    // "..." per stock value.
+    zel::ui::TDataSource* DsGiacenze = nullptr;
+    zel::ui::TDBGrid* GrigliaGiacenze = nullptr;
+    zel::ui::TLabel* LabGiacenzaFigli = nullptr;
+    ZelBitBtn *cxBtnCMEDIO = nullptr, *cxBtnFIFO = nullptr, *cxBtnLIFO = nullptr;
     zel::ui::TComboBox* cxUtility = nullptr;
     ZelBitBtn* BtnUtility = nullptr;
     zel::ui::TEdit* Ufficiale = nullptr;  // the official list's price (discount mode)
@@ -102,6 +108,10 @@ public:
     void CassettoClick();
     // Average cost, FIFO and LIFO of the stock on hand, stored in the item.
     void ValoriClick();
+    // One stock value at a time, stored in the item by the stock engine.
+    void cxBtnCMEDIOClick();
+    void cxBtnFIFOClick();
+    void cxBtnLIFOClick();
     // Runs the chosen tool ("Controllo Magazzino", "Ricrea filtro categorie",
     // "Controllo articoli anni precedenti").
     void UtilityClick();
@@ -169,6 +179,10 @@ private:
     void MostraListini();
     void MostraVarianti();
     void MostraLotti();
+    void MostraGiacenze();   // the warehouse rows, the variants' total and the stock values
+    void StatoMagazzino();   // what the stock page allows for the item shown
+    void GIACENZABeforePost();
+    void GIACENZAAfterPost();
     void MostraSeriale();
     void MostraImmagine();
     void MostraPrimaImmagine();  // the first picture's name in the header
@@ -192,7 +206,8 @@ private:
     zel::db::Dataset scelte_;  // ID_IVA, ID_M and FOR_PRE (as ID_FOR, the search's key) of the item shown
     bool mostraScelte_ = false;
     void MostraFornitore(int FOR_PRE);
-    zel::db::Dataset matrice_, tabellaVarianti_, lotti_;
+    zel::db::Dataset matrice_, tabellaVarianti_, lotti_, giacenze_;
+    bool mostraGiacenze_ = false;
     std::vector<int> righeVarianti_;  // position in the editor's list of each table row
     std::vector<TNomeVariante> taglie_, colori_, altri_, seriali_;
     std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;

@@ -662,6 +662,71 @@ TEST_F(Finestre, TheStockPageListsTheItemsBatches) {
     EXPECT_NE(ed->GrigliaLotti->CellText(1, 4).find('0'), std::string::npos);  // an empty batch is listed too
 }
 
+// The stock page: a row per warehouse (a new one at 0, written at its post, its
+// location edited by key), a "..." per stock value, the variants' total, and
+// nothing of it for an item not saved yet.
+TEST_F(Finestre, TheStockPageKeepsWarehouseRowsAndValuesOneCostAtATime) {
+    zelvora::TFArticoli* ed = Editor();
+    ASSERT_EQ(ed->GrigliaGiacenze->RowCount(), 1);
+    EXPECT_NE(ed->GrigliaGiacenze->FooterText(2).find("10"), std::string::npos);
+    EXPECT_FALSE(ed->LabGiacenzaFigli->Visible());  // no parent: no variants' total
+    zel::db::Dataset& g = *ed->DsGiacenze->DataSet();
+    g.Append();
+    EXPECT_EQ(g.FieldByName("GIACENZA").AsCurrency(), zel::Currency{});
+    g.FieldByName("ID_M").SetValue(2);
+    g.FieldByName("UBICAZ").SetValue(std::string("A1"));
+    g.Post();
+    const std::string chiave = g.FieldByName("ID_GIA").AsString();
+    EXPECT_FALSE(chiave.empty());
+    EXPECT_EQ(Valore(0, "SELECT ID_GIA || '/' || UBICAZ || '/' || CAST(GIACENZA AS INTEGER) FROM GIACENZA "
+                        "WHERE ID_AAA = 10 AND ID_M = 2"),
+              chiave + "/A1/0");
+    g.Edit();
+    g.FieldByName("UBICAZ").SetValue(std::string("B2"));
+    g.Post();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) || '/' || MAX(UBICAZ) FROM GIACENZA WHERE ID_AAA = 10 AND ID_M = 2"), "1/B2");
+    EXPECT_EQ(Valore(0, "SELECT CAST(SUM(GIACENZA) AS INTEGER) FROM GIACENZA WHERE ID_AAA = 10"), "10");
+    // A row naming no warehouse is refused, not written.
+    g.Append();
+    g.FieldByName("UBICAZ").SetValue(std::string("C3"));
+    g.Post();
+    EXPECT_EQ(avvisi.back(), "Indicare il magazzino della giacenza");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM GIACENZA WHERE ID_AAA = 10"), "2");
+
+    // Each value button computes and stores its own value only.
+    Esegui(0, {"UPDATE AAA SET CMEDIO = 0, FIFO = 0, LIFO = 0 WHERE ID_AAA = 10"});
+    ed->cxBtnFIFO->Click();
+    EXPECT_EQ(ed->FIFO->Text(), "10,00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(FIFO AS INTEGER) || '/' || CAST(CMEDIO AS INTEGER) FROM AAA WHERE ID_AAA = 10"),
+              "10/0");
+    ed->cxBtnCMEDIO->Click();
+    ed->cxBtnLIFO->Click();
+    EXPECT_EQ(Valore(0, "SELECT CAST(CMEDIO AS INTEGER) || '/' || CAST(LIFO AS INTEGER) FROM AAA WHERE ID_AAA = 10"),
+              "10/10");
+
+    // A parent shows its children's total stock in parentheses.
+    Esegui(0, {"UPDATE AAA SET ID_PADRE = 0 WHERE ID_AAA = 10",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, GIACENZA) VALUES (11, 11, 'Vite M', 1, 10, 0, 3)",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, GIACENZA) VALUES (12, 12, 'Vite L', 1, 10, 0, 4.5)"});
+    ed->Mostra(10);
+    EXPECT_TRUE(ed->LabGiacenzaFigli->Visible());
+    EXPECT_EQ(ed->LabGiacenzaFigli->Caption(), "(7,50)");
+    EXPECT_EQ(ed->FIFO->Text(), "10,00");  // the stored values are shown with the item
+
+    // A new item: no rows, no value or summary buttons; the stock button opens nothing.
+    ed->NuovoClick();
+    EXPECT_EQ(ed->GrigliaGiacenze->RowCount(), 0);
+    EXPECT_TRUE(ed->GrigliaGiacenze->ReadOnly());
+    for (zelvora::ZelBitBtn* b : {ed->cxBtnCMEDIO, ed->cxBtnFIFO, ed->cxBtnLIFO, ed->butORD_FOR, ed->butORD_CLI})
+        EXPECT_FALSE(b->Enabled());
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFRiepilogoGiacenza"), nullptr);
+    ed->BtnGiacenza->Click();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRiepilogoGiacenza"), nullptr);
+    ed->Mostra(10);
+    EXPECT_TRUE(ed->cxBtnFIFO->Enabled());
+    EXPECT_FALSE(ed->GrigliaGiacenze->ReadOnly());
+}
+
 TEST_F(Finestre, APictureChosenForASlotReplacesItsFilesInThePictureFolder) {
     namespace fs = std::filesystem;
     const fs::path cartella = fs::temp_directory_path() / ("zel_foto_" + std::to_string(::getpid()));
