@@ -20,6 +20,8 @@ using namespace ZelXDK::SeTC;
 namespace {
 
 std::shared_ptr<TISetcPipe> PipeOn(int fd, const TISetcPipeOptions::CConfigure& configure) {
+    // One end may still write while the other closes at teardown: a failed write, not a signal.
+    IO::IgnoreSigPipe();
     auto in = std::make_shared<IO::THandleStream>(fd, true);
     auto out = std::make_shared<IO::THandleStream>(::dup(fd), true);
     auto pipe = TISetcPipe::Create(TRSetcInput::Create(in), TRSetcOutput::Create(out), configure);
