@@ -32,6 +32,16 @@ using namespace zel::ui;
 using zel::Currency;
 
 namespace {
+// The key a navigator button moves to: the first of `sql`, with the shown one as :K.
+int ChiaveNavigata(TSQLConnection& c, const char* sql, int corrente) {
+    int id = 0;
+    Lettura(c, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, sql);
+        if (st.HasParam("K")) st.Set("K", corrente);
+        if (st.Next()) id = st.GetInt(0);
+    });
+    return id;
+}
 const bool registrate = (RegisterWindowClass(&TFProduzione_nuova::Classe),
                          RegisterWindowClass(&TFProduzioneArticolo::Classe), RegisterWindowClass(&TFProduzione::Classe),
                          RegisterWindowClass(&TFRicercaProduzioneNuova::Classe),
@@ -155,13 +165,7 @@ bool TFProduzione_nuova::Scrivi(const std::function<void(zel::db::Transaction&)>
 }
 
 void TFProduzione_nuova::Vai(const char* sql) {
-    int id = 0;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, sql);
-        if (st.HasParam("K")) st.Set("K", testa_.ID_PRO);
-        if (st.Next()) id = st.GetInt(0);
-    });
-    if (id > 0) Mostra(id);
+    if (const int id = ChiaveNavigata(amb_.Record.Connessione(), sql, testa_.ID_PRO); id > 0) Mostra(id);
 }
 
 void TFProduzione_nuova::PrimoClick() { Vai("Select First 1 ID_PRO From PRODUZIONE_TESTA Order By ID_PRO"); }
@@ -819,13 +823,7 @@ TFProduzione::~TFProduzione() {
 }
 
 void TFProduzione::Vai(const char* sql) {
-    int id = 0;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, sql);
-        if (st.HasParam("K")) st.Set("K", corrente_);
-        if (st.Next()) id = st.GetInt(0);
-    });
-    if (id > 0) Mostra(id);
+    if (const int id = ChiaveNavigata(amb_.Record.Connessione(), sql, corrente_); id > 0) Mostra(id);
 }
 
 void TFProduzione::PrimoClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Order By ID_CARICO"); }

@@ -1,5 +1,7 @@
 #include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 
+#include "app/stock/windows/U_TestaRiepilogo.h"
+
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -94,13 +96,7 @@ void TFRiepilogoOrdineCliente::CaricaRiepilogo(int ID_AAA) {
         t = TestaRiepilogo(tr, ID_AAA);
         v = RiepilogoOrdineCliente(tr, ID_AAA);
     });
-    CODA->SetText(t.CODA);
-    CODN->SetText(t.CODN);
-    DES->SetText(t.DES);
-    TAGLIA->SetText(t.TAGLIA);
-    COLORE->SetText(t.COLORE);
-    ALTRO->SetText(t.ALTRO);
-    PanelVarianti->SetVisible(t.Variante);
+    MostraTestaRiepilogo(*this, t);
     // Rows are held as they are shown: the balance row its name and balance only, the
     // other rows no balance. The balance row carries the totals of the lines, so the
     // footer sums over what is held count each quantity once.

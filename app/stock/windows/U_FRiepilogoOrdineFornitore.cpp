@@ -1,5 +1,7 @@
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 
+#include "app/stock/windows/U_TestaRiepilogo.h"
+
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -80,13 +82,7 @@ void TFRiepilogoOrdineFornitore::CaricaRiepilogo(int ID_AAA) {
         t = TestaRiepilogo(tr, ID_AAA);
         v = RiepilogoOrdineFornitore(tr, ID_AAA);
     });
-    CODA->SetText(t.CODA);
-    CODN->SetText(t.CODN);
-    DES->SetText(t.DES);
-    TAGLIA->SetText(t.TAGLIA);
-    COLORE->SetText(t.COLORE);
-    ALTRO->SetText(t.ALTRO);
-    PanelVarianti->SetVisible(t.Variante);
+    MostraTestaRiepilogo(*this, t);
     righe_.EmptyDataSet();
     for (const TRigaRiepilogoFornitore& r : v)
         righe_.LoadRow({r.TIPO, r.DATA.Val == 0 ? std::string() : zel::DateToStr(r.DATA),
