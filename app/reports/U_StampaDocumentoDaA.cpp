@@ -108,6 +108,17 @@ void TStampaDocumenti::Spunta(bool stato) {
     if (rec > 0) doc_.SetRecNo(rec);
 }
 
+std::vector<int> TStampaDocumenti::Spuntati() {
+    std::vector<int> id;
+    if (!doc_.Active()) return id;
+    if (doc_.State() == zel::db::DataSetState::Edit || doc_.State() == zel::db::DataSetState::Insert) doc_.Post();
+    const int rec = doc_.RecNo();
+    for (doc_.First(); !doc_.Eof(); doc_.Next())
+        if (doc_.FieldByName("STAMPA").AsInteger() == 1) id.push_back(doc_.FieldByName("ID_DOC").AsInteger());
+    if (rec > 0) doc_.SetRecNo(rec);
+    return id;
+}
+
 void TStampaDocumenti::MailPredefinita() {
     if (!doc_.Active()) return;
     for (doc_.First(); !doc_.Eof(); doc_.Next()) {

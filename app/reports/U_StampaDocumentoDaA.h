@@ -43,6 +43,8 @@ public:
 
     // Every row's STAMPA := stato.
     void Spunta(bool stato);
+    // The ticked documents' keys, in the list's order.
+    std::vector<int> Spuntati();
     // Empty recipients get the customer's first address (preferred first).
     void MailPredefinita();
     // Every row's recipient := the address, when it is not empty.

@@ -4,6 +4,7 @@
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
+#include "app/documents/windows/U_EsportaLunardo.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -138,6 +139,8 @@ void RegistraFinestreDocumenti() {
     RegistraRiepilogoScontrini();
     // The deferred invoices to check, which the post-connect step opens when there are any.
     RegistraControlloSconti();
+    // The chain's export and its settings, from the batch print window.
+    RegistraLunardo();
     // The document templates (the sales preferences' "Template Documenti") and their preview.
     RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
         return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);

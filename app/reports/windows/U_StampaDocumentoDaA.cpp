@@ -7,6 +7,7 @@
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Anteprima.h"
 #include "platform/core/Text.h"
@@ -45,12 +46,14 @@ const TWindowClass& TFStampaDocumentoDaA::Classe() {
         c.On("FiltroCambiato", &T::FiltroCambiato).On("FiltroDateClick", &T::FiltroDateClick)
             .On("MailPredefinitaClick", &T::MailPredefinitaClick).On("UnicoDestinatarioClick", &T::UnicoDestinatarioClick)
             .On("SpuntaClick", &T::SpuntaClick).On("AnteprimaClick", &T::AnteprimaClick).On("StampaClick", &T::StampaClick).On("EmailClick", &T::EmailClick)
+            .On("ExpLunardoClick", &T::ExpLunardoClick).On("OpzioniLunardoClick", &T::OpzioniLunardoClick)
             .On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
         c.Component("cxTipoDoc", &T::cxTipoDoc).Component("cxDaMail", &T::cxDaMail).Component("cxDa", &T::cxDa)
             .Component("cxA", &T::cxA).Component("cxDa_Data", &T::cxDa_Data).Component("cxA_Data", &T::cxA_Data)
             .Component("cxUmail", &T::cxUmail).Component("cxFiltroDate", &T::cxFiltroDate)
             .Component("bMailPredefinita", &T::bMailPredefinita).Component("btnUnicoDestinatario", &T::btnUnicoDestinatario)
             .Component("bSpunta", &T::bSpunta).Component("Anteprima", &T::Anteprima).Component("Stampa", &T::Stampa).Component("Email", &T::Email)
+            .Component("ExpLunardo", &T::ExpLunardo).Component("OpzioniLunardo", &T::OpzioniLunardo)
             .Component("cxBar", &T::cxBar).Component("DsDoc", &T::DsDoc).Component("gDoc", &T::gDoc);
         return c;
     }();
@@ -180,6 +183,22 @@ void TFStampaDocumentoDaA::EmailClick() {
     cxBar->SetVisible(false);
     if (ok) Close();
     else Email->SetEnabled(true);
+}
+
+void TFStampaDocumentoDaA::ExpLunardoClick() {
+    TForm* f = CreaFinestraUnaVolta("TFEsportaLunardo");
+    auto* e = dynamic_cast<IEsportaDocumenti*>(f);
+    if (!e) {
+        MessaggioAttenzione("FEsportaLunardo non registrata");
+        return;
+    }
+    e->EsportaDocumenti(regole_->Spuntati());
+    f->Show();
+}
+
+void TFStampaDocumentoDaA::OpzioniLunardoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFImpostazioniLunardo")) f->Show();
+    else MessaggioAttenzione("FImpostazioniLunardo non registrata");
 }
 
 void TFStampaDocumentoDaA::TastoGiu(Word& key, TShiftState) {

@@ -14,6 +14,14 @@
 
 namespace zelvora {
 
+// Implemented by a window that exports the documents ticked in the batch window
+// (registered by the subsystem that owns the export).
+class IEsportaDocumenti {
+public:
+    virtual ~IEsportaDocumenti() = default;
+    virtual void EsportaDocumenti(const std::vector<int>& ID_DOC) = 0;
+};
+
 class TFStampaDocumentoDaA : public TShapedForm {
 public:
     explicit TFStampaDocumentoDaA(zel::ui::TComponent* AOwner);
@@ -28,7 +36,7 @@ public:
     zel::ui::TEdit *cxDa = nullptr, *cxA = nullptr, *cxDa_Data = nullptr, *cxA_Data = nullptr, *cxUmail = nullptr;
     zel::ui::TCheckBox* cxFiltroDate = nullptr;
     zel::ui::TButton *bMailPredefinita = nullptr, *btnUnicoDestinatario = nullptr, *Anteprima = nullptr, *bSpunta = nullptr, *Stampa = nullptr,
-                     *Email = nullptr;
+                     *Email = nullptr, *ExpLunardo = nullptr, *OpzioniLunardo = nullptr;
     zel::ui::TProgressBar* cxBar = nullptr;
     zel::ui::TDataSource* DsDoc = nullptr;
     zel::ui::TDBGrid* gDoc = nullptr;
@@ -41,6 +49,9 @@ public:
     void AnteprimaClick();
     void StampaClick();
     void EmailClick();
+    // The ticked documents to the chain's export window, shown; its settings window.
+    void ExpLunardoClick();
+    void OpzioniLunardoClick();
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& Action);
 
