@@ -8,6 +8,7 @@
 #include "app/core/U_RigheApp.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionIva.h"
+#include "app/documents/U_Numerazione.h"
 #include "app/documents/U_totali.h"
 #include "app/journal/U_FaiPrimaNota.h"
 #include "app/records/U_ObjNomeDoc.h"
@@ -300,20 +301,7 @@ void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gru
             auto it = numeri_.find(nome.ID_NUM());
             f.FNUMDOC = it == numeri_.end() ? 1 : it->second++;
         } else {
-            auto prendi = [&] {
-                zel::db::Statement n(tr, "Select N From NUM_DOC(:N)");
-                n.Set("N", p.ID_FATTURA);
-                if (!n.Next()) throw std::runtime_error("Serie numerica inesistente");
-                return Intero(n, 0);
-            };
-            auto usato = [&](int n) {
-                zel::db::Statement u(tr, "Select 1 From DOCMAST_NUMERI Where ID_NUM = :S And ANNO = :A And NUMDOC = :N");
-                u.Set("S", nome.ID_NUM()), u.Set("A", anno), u.Set("N", n);
-                return u.Next();
-            };
-            int n = prendi();
-            while (usato(n)) n = prendi();
-            f.FNUMDOC = n;
+            f.FNUMDOC = PrendiNumeroSerie(tr, p.ID_FATTURA, nome.ID_NUM(), anno);
         }
         // The rows stay their note's: the invoice shows them through ID_FATT.
         for (const Ddt* d : gruppo) {
@@ -333,8 +321,7 @@ void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gru
         if (!totali.Ctotali(f)) throw Saltata{};
         if (f.Salva(amb_.Rec) < 1) throw Saltata{};
         if (!prova_) {
-            tr.Execute("Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (:S, :A, :N, :D)",
-                       {{"S", nome.ID_NUM()}, {"A", anno}, {"N", f.FNUMDOC}, {"D", idFattura}});
+            RegistraNumeroSerie(tr, nome.ID_NUM(), anno, f.FNUMDOC, idFattura);
             TAmbienteFaiPrimaNota ap{amb_.Rec, {}, nullptr};
             ap.Rec.Avviso = [&avvisiPN](const std::string& m) { avvisiPN.push_back(m); };
             idPn = FAIPRIMA_NOTA(ap, idFattura);

@@ -135,4 +135,27 @@ std::vector<TBuco> CercaBuchi(const TAmbienteRecord& amb, const TEsercizio& es) 
     return r;
 }
 
+int PrendiNumeroSerie(zel::db::Transaction& tr, int ID_NOMEDOC, int ID_NUM, int anno) {
+    auto prendi = [&] {
+        zel::db::Statement n(tr, "Select N From NUM_DOC(:N)");
+        n.Set("N", ID_NOMEDOC);
+        if (!n.Next() || n.IsNull(0)) throw std::runtime_error("Serie numerica inesistente");
+        return n.GetInt(0);
+    };
+    int n = prendi();
+    while (NumeroSerieUsato(tr, ID_NUM, anno, n)) n = prendi();
+    return n;
+}
+
+bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC) {
+    zel::db::Statement u(tr, "Select 1 From DOCMAST_NUMERI Where ID_NUM = :S And ANNO = :A And NUMDOC = :N");
+    u.Set("S", ID_NUM), u.Set("A", anno), u.Set("N", NUMDOC);
+    return u.Next();
+}
+
+void RegistraNumeroSerie(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC) {
+    tr.Execute("Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (:S, :A, :N, :D)",
+               {{"S", ID_NUM}, {"A", anno}, {"N", NUMDOC}, {"D", ID_DOC}});
+}
+
 }  // namespace zelvora

@@ -57,4 +57,14 @@ struct TBuco {
 };
 std::vector<TBuco> CercaBuchi(const TAmbienteRecord& amb, const TEsercizio& es);
 
+// A new document's definitive number, inside the transaction that writes the
+// document (the series row stays locked to its commit): the series' next number,
+// past the numbers of that series and year already given (DOCMAST_NUMERI).
+int PrendiNumeroSerie(zel::db::Transaction& tr, int ID_NOMEDOC, int ID_NUM, int anno);
+// Whether the number of the series is already given in that year.
+bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC);
+// Records the number given to the document: a second document with the same
+// number of the series and year is refused by the database.
+void RegistraNumeroSerie(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC);
+
 }  // namespace zelvora

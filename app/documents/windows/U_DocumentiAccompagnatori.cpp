@@ -5,6 +5,7 @@
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
 #include "app/documents/windows/U_EsportaLunardo.h"
+#include "app/documents/windows/U_ImportaOstrani.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -141,6 +142,8 @@ void RegistraFinestreDocumenti() {
     RegistraControlloSconti();
     // The chain's export and its settings, from the batch print window.
     RegistraLunardo();
+    // The partners' document imports of the journal preferences' "Bridge" page.
+    RegistraImportaOstrani();
     // The document templates (the sales preferences' "Template Documenti") and their preview.
     RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
         return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);

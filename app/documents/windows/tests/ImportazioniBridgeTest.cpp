@@ -1,0 +1,252 @@
+// The partners' document imports as the user reaches them: the journal preferences'
+// "Bridge" page on a copy of the template company, its button, the import window,
+// a small file written here, and the documents found in the database.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_ImportaOstrani.h"
+#include "app/journal/windows/U_CassettoPNFinestra.h"
+#include "app/journal/windows/U_PN.h"
+#include "platform/core/DateTime.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+
+using namespace zel::ui;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ImportazioniBridge : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = azienda.DataRoot();
+        fs::create_directories(root / "Res");
+        for (const auto& e : fs::directory_iterator(ZEL_DOCUMENTS_RES_DIR))
+            if (!fs::exists(root / "Res" / e.path().filename()))
+                fs::create_symlink(e.path(), root / "Res" / e.path().filename());
+        std::ofstream(root / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        dati.SetDatabase(azienda.Params(0).database);
+        Esegui({
+            "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
+            "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (9, 120, 'Ostrani', '') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Ddt cartucce', 0, 9, 0) MATCHING (ID_NOMEDOC)",
+            "INSERT INTO CCC (ID_CLI, RAG, URAG, CHAR1, ID_LISTINO, SCONTO, ID_PAG) VALUES (9601, 'Studio Alfa', 'STUDIO ALFA', 'OST1', 1, '10+5', 1)",
+            "INSERT INTO CCC (ID_CLI, RAG, URAG, CHAR1, ID_LISTINO, ID_PAG) VALUES (9602, 'Beta Srl', 'BETA SRL', 'OST2', 1, 1)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9611, 'CART-1', 'Toner nero', 22)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9612, 'CART-2', 'Toner blu', 22)",
+            "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9621, 1, 9611, 20)",
+        });
+        app.SetModalRunner(modali);
+        zelvora::TAmbienteVarGlob ag;
+        ag.MessaggioAttenzione = [this](const std::string& t) { avvisi.push_back(t); };
+        glob = std::make_unique<zelvora::TVarGlob>(root.string() + "/", ag);
+        vdb = std::make_unique<zelvora::TVariabiliDB>(zelvora::TAmbienteDati{
+            &dati, glob.get(), [this](const std::string& t) { avvisi.push_back(t); },
+            [this](const std::string& t) { avvisi.push_back(t); }});
+        vdb->CaricaValori();
+        ini = std::make_unique<zelvora::TVariabiliINI>(root.string() + "/");
+        zelvora::TAmbientePrimaNota p;
+        p.Record.Dati = &dati;
+        p.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        p.Record.Messaggio = p.Record.Avviso;
+        p.Dialoghi.Avviso = p.Record.Avviso;
+        p.VariabiliDB = [this] { return vdb.get(); };
+        p.VariabiliINI = [this] { return ini.get(); };
+        zelvora::ImpostaAmbientePrimaNota(p);
+        zelvora::RegistraFinestrePrimaNota();
+        a.Documento.Rec = p.Record;
+        a.Documento.Attenzione = p.Record.Avviso;
+        a.Oggi = [] { return zel::EncodeDate(2026, 3, 31); };
+        zelvora::ImpostaAmbienteDocumenti(a);
+        zelvora::RegistraFinestreDocumenti();
+    }
+    void TearDown() override {
+        app.ProcessPosted();
+        ::unsetenv("ZELVORA_DIR");
+    }
+    void Esegui(const std::vector<std::string>& sql) {
+        zelvora::TTransazioneDati t(dati);
+        for (const std::string& s : sql) t.Tr().Execute(s);
+        t.Commit();
+    }
+    std::int64_t Intero(const std::string& sql) {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetInt64(0) : -1;
+    }
+    std::string Testo(const std::string& sql) {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetString(0) : "";
+    }
+    // The preferences as the journal editor's drawer button opens them, on the page "Bridge".
+    zelvora::TFcassettoPN* Bridge() {
+        auto* c = dynamic_cast<zelvora::TFcassettoPN*>(zelvora::CreaFinestraUnaVolta("TFcassettoPN"));
+        if (c) c->BridgeClick();
+        return c;
+    }
+    fs::path Scrivi(const std::string& nome, const std::string& testo) {
+        const fs::path f = root / nome;
+        std::ofstream(f, std::ios::binary) << testo;
+        return f;
+    }
+    // The next message box: its text kept, closed with OK.
+    void Rispondi() {
+        modali->Expect([this](TForm& f) {
+            auto& d = dynamic_cast<zelvora::TMsgDlg&>(f);
+            mostrati.push_back(d.Msg->Caption());
+            d.Ok->Click();
+        });
+    }
+
+    zel::testing::CompanyCopy azienda{{0}};
+    fs::path root;
+    zelvora::TSQLConnection dati;
+    TApplication app;
+    std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
+    std::unique_ptr<zelvora::TVarGlob> glob;
+    std::unique_ptr<zelvora::TVariabiliDB> vdb;
+    std::unique_ptr<zelvora::TVariabiliINI> ini;
+    zelvora::TAmbienteDocumenti a;
+    std::vector<std::string> avvisi, mostrati;
+};
+
+const char* const kIntestazione = "ANNO;BUONO;CLIENTE;DATA;;;;;CODICE;DESCRIZIONE;;;RIG;NONF;DANN;GAR\r\n";
+
+TEST_F(ImportazioniBridge, OstraniPreviewsTheFileAndSavesItsDocumentsNumberedFromTheSeries) {
+    // Two lines of one voucher, a customer with only zero quantities, the first customer again.
+    const fs::path file = Scrivi("ordine.csv", std::string(kIntestazione) +
+                                                   "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;1;;\r\n"
+                                                   "2026;B1;OST1;01/03/2026;;;;;CART-2;Toner blu;;;;;2;\r\n"
+                                                   "\r\n"
+                                                   "2026;B2;OST2;02/03/2026;;;;;CART-1;Toner nero;;;0;0;0;0\r\n"
+                                                   "2026;B3;OST1;05/03/2026;;;;;CART-9;Ignoto;;;1;;;\r\n");
+    zelvora::TFcassettoPN* c = Bridge();
+    ASSERT_NE(c, nullptr);
+    c->OstraniClick();
+    auto* o = dynamic_cast<zelvora::TFImportaOstrani*>(zelvora::IstanzaFinestra("TFImportaOstrani"));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->ID_NOMEDOC(), 1);
+    o->FileTrascinati({(root / "nota.txt").string(), file.string()});
+    EXPECT_EQ(o->cxFile->Text(), "ordine.csv");
+    const auto& d = o->Documenti();
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].NUMDOC, 120);
+    EXPECT_EQ(d[2].NUMDOC, 122);
+    EXPECT_EQ(d[0].CLIENTE, "Studio Alfa");
+    EXPECT_EQ(d[2].ID_CLI, 9601);
+    std::vector<std::string> des;
+    for (const auto& r : d[0].Righe) des.push_back(r.DES);
+    EXPECT_EQ(des, (std::vector<std::string>{"Buono/Ordine N. B1 Del: 01/03/2026", "Toner nero", "Cartuccia rigenerata ",
+                                             "Toner nero", "Cartuccia non funzionante ", "Toner blu",
+                                             "Cartuccia danneggiata "}));
+    // Only the regenerated row is priced: 3 × 20.00 less 10+5 (14.5 %), VAT 22 %.
+    EXPECT_EQ(d[0].Righe[1].IMPONIBILE, zel::Currency::Parse("51.30"));
+    EXPECT_EQ(d[0].Righe[1].IMPORTO, zel::Currency::Parse("62.586"));
+    EXPECT_TRUE(d[0].Righe[3].PREZZO.IsZero());
+    ASSERT_EQ(d[1].Righe.size(), 1u);
+    EXPECT_EQ(d[2].Righe[1].ID_AAA, 0);
+    EXPECT_EQ(o->Righe().RecordCount(), 7);
+
+    o->cxChiudi->SetChecked(true);
+    o->ImportaClick();
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFImportaOstrani"), nullptr);
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_NOMEDOC = 1 And NUMDOC Between 120 And 122 And DATDOC = '2026-03-31'"), 3);
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 123);
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST_NUMERI Where ID_NUM = 9 And ANNO = 2026"), 3);
+    const std::int64_t primo = Intero("Select ID_DOC From DOCMAST Where ID_NOMEDOC = 1 And NUMDOC = 120");
+    EXPECT_EQ(Intero("Select ID_CLI From DOCMAST Where ID_DOC = " + std::to_string(primo)), 9601);
+    EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + std::to_string(primo)), 7);
+    EXPECT_EQ(Testo("Select Cast(Sum(IMPONIBILE) As Varchar(20)) From DOCDET Where ID_DOC = " + std::to_string(primo)), "51.30");
+    // The sales editor shows the first document.
+    auto* e = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::IstanzaFinestra("TFDocumentiAccompagnatori"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Documento().Testa().ID_DOC(), primo);
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    e->Close();
+    c->Close();
+}
+
+TEST_F(ImportazioniBridge, OstraniPostsAnInvoiceOfANameThatPosts) {
+    Esegui({"UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
+            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
+            "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",
+            "UPDATE CCC SET CCON = '3000009601' WHERE ID_CLI = 9601"});
+    zelvora::TFcassettoPN* c = Bridge();
+    ASSERT_NE(c, nullptr);
+    c->OstraniClick();
+    auto* o = dynamic_cast<zelvora::TFImportaOstrani*>(zelvora::IstanzaFinestra("TFImportaOstrani"));
+    ASSERT_NE(o, nullptr);
+    o->ApriFile(Scrivi("fattura.csv", std::string(kIntestazione) + "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;;;\r\n")
+                    .string());
+    ASSERT_EQ(o->Documenti().size(), 1u);
+    Rispondi();
+    o->ImportaClick();
+    EXPECT_EQ(mostrati, std::vector<std::string>{});
+    const std::int64_t id = Intero("Select ID_DOC From DOCMAST Where ID_NOMEDOC = 1 And NUMDOC = 120");
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_DOC = " + std::to_string(id)), 1);
+    EXPECT_EQ(Testo("Select Cast(TOTALEFATTURA As Varchar(20)) From DOCMAST Where ID_DOC = " + std::to_string(id)), "62.59")
+        << Testo("Select TOTIMPONIBILE || ' ' || TOTIVA || ' ' || Coalesce(TOTSPESE, 0) || ' ' || Coalesce(ID_IVA, -1) || ' ' || Coalesce(PAG_SP, 0) || ' ' || Coalesce(BOLLO_IMP, 0) From DOCMAST Where ID_DOC = " + std::to_string(id));
+    if (auto* e = zelvora::IstanzaFinestra("TFDocumentiAccompagnatori")) e->Close();
+    o->Close();
+    c->Close();
+}
+
+TEST_F(ImportazioniBridge, OstraniRefusesAFileOrADocumentItCannotTakeAndWritesNothing) {
+    struct Caso {
+        const char* file;
+        std::string testo, messaggio;
+    };
+    const Caso casi[] = {
+        {"senza.csv", "NUMERO;BUONO\r\n2026;B1;OST1\r\n", "File: senza.csv non conforme al formato !"},
+        {"corta.csv", std::string(kIntestazione) + "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;1;;\r\n2026;B1;OST1\r\n",
+         "Riga 3: 3 campi invece di 16. Nessuna riga è stata letta."},
+        {"quantita.csv", std::string(kIntestazione) + "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3,5;;;\r\n",
+         "Riga 2, campo 13: la quantità \"3,5\" non è un numero intero. Nessuna riga è stata letta."},
+    };
+    zelvora::TFcassettoPN* c = Bridge();
+    ASSERT_NE(c, nullptr);
+    c->OstraniClick();
+    auto* o = dynamic_cast<zelvora::TFImportaOstrani*>(zelvora::IstanzaFinestra("TFImportaOstrani"));
+    ASSERT_NE(o, nullptr);
+    for (const Caso& k : casi) {
+        mostrati.clear();
+        Rispondi();
+        o->ApriFile(Scrivi(k.file, k.testo).string());
+        EXPECT_EQ(mostrati, std::vector<std::string>{k.messaggio}) << k.file;
+        EXPECT_TRUE(o->Documenti().empty()) << k.file;
+    }
+    // A customer code nobody has: the import is refused before anything is written.
+    o->ApriFile(Scrivi("ignoto.csv", std::string(kIntestazione) +
+                                         "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;;;\r\n"
+                                         "2026;B2;NESSUNO;01/03/2026;;;;;CART-1;Toner nero;;;1;;;\r\n")
+                    .string());
+    ASSERT_EQ(o->Documenti().size(), 2u);
+    mostrati.clear();
+    Rispondi();
+    o->ImportaClick();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Il documento N° 121 non ha un cliente: nessun cliente con codice "
+                                                 "\"NESSUNO\". Nessun documento è stato importato."});
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_NOMEDOC = 1"), 0);
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 120);
+    o->Close();
+    c->Close();
+}
+
+}  // namespace
