@@ -6,6 +6,7 @@
 #include "app/documents/windows/U_RiepilogoScontrini.h"
 #include "app/documents/windows/U_EsportaLunardo.h"
 #include "app/documents/windows/U_ImportaOstrani.h"
+#include "app/documents/windows/U_ImportaDocumentiVascotta.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -144,6 +145,7 @@ void RegistraFinestreDocumenti() {
     RegistraLunardo();
     // The partners' document imports of the journal preferences' "Bridge" page.
     RegistraImportaOstrani();
+    RegistraImportaVascotta();
     // The document templates (the sales preferences' "Template Documenti") and their preview.
     RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
         return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);

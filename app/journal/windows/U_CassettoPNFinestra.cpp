@@ -1,7 +1,10 @@
 #include "app/journal/windows/U_CassettoPNFinestra.h"
 
+#include <filesystem>
+
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -51,6 +54,7 @@ const TWindowClass& TFcassettoPN::Classe() {
             .On("FormClose", &T::FormClose);
         c.Component("BtnPrincipale", &T::BtnPrincipale).Component("BtnBridge", &T::BtnBridge)
             .Component("BtnContratti", &T::BtnContratti).Component("Pagine", &T::Pagine)
+            .Component("BtnMelvani", &T::BtnMelvani)
             .Component("PagPrincipale", &T::PagPrincipale).Component("PagBridge", &T::PagBridge)
             .Component("DataInizio", &T::DataInizio).Component("DataFine", &T::DataFine)
             .Component("RegimeIva", &T::RegimeIva).Component("ContSemp", &T::ContSemp)
@@ -73,6 +77,10 @@ TFcassettoPN::TFcassettoPN(TComponent* AOwner, const TAmbientePrimaNota& amb)
     if (!vdb_ || !ini_) throw std::logic_error("Preferenze Prima Nota: impostazioni dell'azienda non disponibili");
     opz_ = std::make_unique<TOpzIva>(amb_.Record);
     for (TTabSheet* p : {PagPrincipale, PagBridge}) p->SetTabVisible(false);
+    // Which customised import the fourth button offers is the installation's: one
+    // made for Vascotta ships that import's settings file in the program folder.
+    vascotta_ = std::filesystem::exists(CartellaProgramma() + "vascotta.ini");
+    if (vascotta_) BtnMelvani->SetCaption("Importa Vascotta");
     Pagine->SetActivePage(PagPrincipale);
 
     DataInizio->SetText(zel::DateToStr(vdb_->InizioEsercizio()));
@@ -185,7 +193,7 @@ void TFcassettoPN::TeamSystemEsportaClick() { Apri("TFBridge_TeamSystem"); }
 void TFcassettoPN::BrenzoloClick() { Apri("TFImportaBrenzolo"); }
 void TFcassettoPN::OstraniClick() { Apri("TFImportaOstrani"); }
 void TFcassettoPN::QuilvaneClick() { Apri("TFimportaQuilvane"); }
-void TFcassettoPN::MelvaniClick() { Apri("TFImportaDocumentiMelvani"); }
+void TFcassettoPN::MelvaniClick() { Apri(vascotta_ ? "TFImportaDocumentiVascotta" : "TFImportaDocumentiMelvani"); }
 
 void TFcassettoPN::FormClose(TCloseAction& Action) {
     // A date or a counter still being typed is kept.

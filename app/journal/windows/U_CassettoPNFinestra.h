@@ -24,7 +24,7 @@ public:
     ~TFcassettoPN() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_CassettoPN.zfm
 
-    zel::ui::TButton *BtnPrincipale = nullptr, *BtnBridge = nullptr, *BtnContratti = nullptr;
+    zel::ui::TButton *BtnPrincipale = nullptr, *BtnBridge = nullptr, *BtnContratti = nullptr, *BtnMelvani = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagPrincipale = nullptr, *PagBridge = nullptr;
     zel::ui::TEdit *DataInizio = nullptr, *DataFine = nullptr;
@@ -63,6 +63,8 @@ private:
     std::vector<int> regimi_;
     zel::db::Dataset registri_;
     bool carica_ = true;
+    // An installation made for Vascotta: the fourth import button opens its import.
+    bool vascotta_ = false;
 };
 
 }  // namespace zelvora

@@ -12,6 +12,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_ImportaDocumentiVascotta.h"
 #include "app/documents/windows/U_ImportaOstrani.h"
 #include "app/journal/windows/U_CassettoPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
@@ -99,6 +100,18 @@ protected:
     fs::path Scrivi(const std::string& nome, const std::string& testo) {
         const fs::path f = root / nome;
         std::ofstream(f, std::ios::binary) << testo;
+        return f;
+    }
+    // A workbook with the sheet "FOGLIO1": a heading row, then the rows given as Python lists.
+    fs::path Cartella(const std::string& nome, const std::string& righe) {
+        const fs::path f = root / nome;
+        const fs::path py = root / "cartella.py";
+        std::ofstream(py) << "import openpyxl, sys\n"
+                             "wb = openpyxl.Workbook(); ws = wb.active; ws.title = 'FOGLIO1'\n"
+                             "ws.append(['Cliente', 'nDoc', 'dataDoc', 'coda', 'qta', 'Nomedoc', 'G', 'H'])\n"
+                             "for r in [" << righe << "]: ws.append(r)\n"
+                             "wb.save(sys.argv[1])\n";
+        if (std::system(("/usr/bin/python3 " + py.string() + " " + f.string()).c_str()) != 0) return {};
         return f;
     }
     // The next message box: its text kept, closed with OK.
@@ -246,6 +259,80 @@ TEST_F(ImportazioniBridge, OstraniRefusesAFileOrADocumentItCannotTakeAndWritesNo
     EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_NOMEDOC = 1"), 0);
     EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 120);
     o->Close();
+    c->Close();
+}
+
+// An installation made for Vascotta (its settings file in the program folder).
+TEST_F(ImportazioniBridge, VascottaMakesOneDocumentPerLineAndListsTheLinesItSkips) {
+    Esegui({"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (94, 'Iva 4', 4, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "UPDATE CCC SET ID_IVA = 7 WHERE ID_CLI = 9601",
+            "UPDATE CCC SET ID_IVA = 94, ID_LISTINO2 = 2 WHERE ID_CLI = 9602"});
+    std::ofstream(root / "vascotta.ini") << "[GENERAL]\n";
+    const fs::path file = Cartella("vascotta.xlsx",
+                                   "['Studio Alfa', 0, '15/03/2026', 'CART-1', 2, 'Ddt cartucce', 'Consegna urgente', 0],"
+                                   "['beta srl', None, '15/03/2026', 'CART-2', 1, 'DDT CARTUCCE', None, None],"
+                                   "['Studio Alfa', 500, '16/03/2026', 'CART-1', 1, 'Ddt cartucce', None, 12.5],"
+                                   "['Ignoto', 0, '16/03/2026', 'CART-1', 1, 'Ddt cartucce', None, 0]");
+    ASSERT_FALSE(file.empty());
+    zelvora::TFcassettoPN* c = Bridge();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->BtnMelvani->Caption(), "Importa Vascotta");
+    c->MelvaniClick();
+    auto* v = dynamic_cast<zelvora::TFImportaDocumentiVascotta*>(zelvora::IstanzaFinestra("TFImportaDocumentiVascotta"));
+    ASSERT_NE(v, nullptr);
+    v->cxFILE_IMP->SetText(file.string());
+    v->ApriClick();
+    EXPECT_EQ(zelvora::LeggiFileVascotta((root / "vascotta.ini").string()), file.string());
+    ASSERT_EQ(v->Righe().RecordCount(), 4);
+    Rispondi();
+    v->ImportaClick();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Finito\r\nRighe non importate:\r\nRiga 5: non trovati cliente \"Ignoto\""});
+    EXPECT_EQ(v->Righe().RecordCount(), 0);
+    auto doc = [this](int numero) {
+        return std::to_string(Intero("Select ID_DOC From DOCMAST Where ID_NOMEDOC = 1 And NUMDOC = " + std::to_string(numero)));
+    };
+    // The price from the first list; the free text as a row of its own.
+    EXPECT_EQ(Testo("Select PREZZO || ' ' || FIX || ' ' || IMPONIBILE || ' ' || ID_IVA From DOCDET Where ID_AAA = 9611 And ID_DOC = " + doc(120)),
+              "20.00000 1 40.00 22");
+    EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_AAA = -1 And ID_DOC = " + doc(120)), "Consegna urgente");
+    EXPECT_EQ(Intero("Select CP From DOCMAST Where ID_DOC = " + doc(120)), 99);
+    // No price on either list: 0 and the second list; the customer's VAT code on the row.
+    EXPECT_EQ(Testo("Select PREZZO || ' ' || FIX || ' ' || ID_IVA From DOCDET Where ID_DOC = " + doc(121)), "0.00000 2 94");
+    // The line's own price and number.
+    EXPECT_EQ(Testo("Select PREZZO || ' ' || FIX From DOCDET Where ID_DOC = " + doc(500)), "12.50000 -1");
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 122);
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST_NUMERI Where ID_NUM = 9 And ANNO = 2026"), 3);
+    v->Close();
+    c->Close();
+}
+
+TEST_F(ImportazioniBridge, VascottaRefusesAnUnreadableCellOrANumberGivenTwiceAndWritesNothing) {
+    std::ofstream(root / "vascotta.ini") << "[GENERAL]\n";
+    zelvora::TFcassettoPN* c = Bridge();
+    ASSERT_NE(c, nullptr);
+    c->MelvaniClick();
+    auto* v = dynamic_cast<zelvora::TFImportaDocumentiVascotta*>(zelvora::IstanzaFinestra("TFImportaDocumentiVascotta"));
+    ASSERT_NE(v, nullptr);
+    v->cxFILE_IMP->SetText(Cartella("male.xlsx", "['Studio Alfa', 0, '15/03/2026', 'CART-1', 'due', 'Ddt cartucce', None, 0]").string());
+    Rispondi();
+    v->ApriClick();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"ERRORE!\r\nCella E2: quantità \"due\" non valido. Nessuna riga è stata letta."});
+    EXPECT_EQ(v->Righe().RecordCount(), 0);
+    mostrati.clear();
+    v->cxFILE_IMP->SetText(Cartella("doppio.xlsx", "['Studio Alfa', 0, '15/03/2026', 'CART-1', 1, 'Ddt cartucce', None, 0],"
+                                                   "['Studio Alfa', 500, '15/03/2026', 'CART-1', 1, 'Ddt cartucce', None, 0],"
+                                                   "['Studio Alfa', 500, '16/03/2026', 'CART-1', 1, 'Ddt cartucce', None, 0]")
+                               .string());
+    v->ApriClick();
+    ASSERT_EQ(v->Righe().RecordCount(), 3);
+    Rispondi();
+    v->ImportaClick();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Riga 4: il numero 500 di Ddt cartucce del 2026 è già stato dato a un altro "
+                                                 "documento. Nessun documento è stato importato."});
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_NOMEDOC = 1"), 0);
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 120);
+    EXPECT_EQ(v->Righe().RecordCount(), 3);
+    v->Close();
     c->Close();
 }
 
