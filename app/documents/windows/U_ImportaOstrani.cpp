@@ -189,8 +189,8 @@ void TFImportaOstrani::ImportaClick() {
         return;
     }
     for (const std::string& a : avvisi) MessaggioAttenzione(a);
+    // The file stays the one read last: dropped again, it is not imported twice.
     documenti_.clear();
-    letto_.clear();
     MostraDocumenti();
     if (primo <= 0) return;
     auto* editor = dynamic_cast<TFDocumentiAccompagnatori*>(CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));

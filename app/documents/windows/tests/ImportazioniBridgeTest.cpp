@@ -205,8 +205,9 @@ TEST_F(ImportazioniBridge, OstraniPostsAnInvoiceOfANameThatPosts) {
     c->OstraniClick();
     auto* o = dynamic_cast<zelvora::TFImportaOstrani*>(zelvora::IstanzaFinestra("TFImportaOstrani"));
     ASSERT_NE(o, nullptr);
-    o->ApriFile(Scrivi("fattura.csv", std::string(kIntestazione) + "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;;;\r\n")
-                    .string());
+    const fs::path file =
+        Scrivi("fattura.csv", std::string(kIntestazione) + "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;;;\r\n");
+    o->ApriFile(file.string());
     ASSERT_EQ(o->Documenti().size(), 1u);
     Rispondi();
     o->ImportaClick();
@@ -216,6 +217,9 @@ TEST_F(ImportazioniBridge, OstraniPostsAnInvoiceOfANameThatPosts) {
     EXPECT_EQ(Intero("Select Count(*) From PN Where ID_DOC = " + std::to_string(id)), 1);
     EXPECT_EQ(Testo("Select Cast(TOTALEFATTURA As Varchar(20)) From DOCMAST Where ID_DOC = " + std::to_string(id)), "62.59")
         << Testo("Select TOTIMPONIBILE || ' ' || TOTIVA || ' ' || Coalesce(TOTSPESE, 0) || ' ' || Coalesce(ID_IVA, -1) || ' ' || Coalesce(PAG_SP, 0) || ' ' || Coalesce(BOLLO_IMP, 0) From DOCMAST Where ID_DOC = " + std::to_string(id));
+    // The file just imported, dropped again, is not read a second time.
+    o->FileTrascinati({file.string()});
+    EXPECT_TRUE(o->Documenti().empty());
     if (auto* e = zelvora::IstanzaFinestra("TFDocumentiAccompagnatori")) e->Close();
     o->Close();
     c->Close();
