@@ -150,6 +150,7 @@ void TFImportaOstrani::MostraRighe() {
 
 void TFImportaOstrani::FileClick() {
     TOpenDialog d(this);
+    d.SetTitle("Apri ordine Ostrani");
     d.SetFilter("Ordine|*.csv");
     d.SetOptions(d.Options() | ofFileMustExist);
     if (d.Execute()) ApriFile(d.FileName());

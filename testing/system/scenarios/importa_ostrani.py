@@ -1,0 +1,87 @@
+"""The Ostrani order import (Contabilità -> Prima nota, its drawer "Preferenze Prima
+Nota", the page "Bridge", "Ostrani importa"): an order file of two customers chosen in
+the file dialog, "Importa in zelvora" clicked; the sales editor then shows the first new
+document. Once the program has ended: two documents of the chosen name numbered 120 and
+121 from its series, which stands at 122, the voucher's text row and the priced row of
+the regenerated cartridges in the first.
+
+The demo company has no document names: the set-up writes the name, its series at 120,
+the two customers with their Ostrani codes, the item and its price."""
+import os
+
+from vendite import record as righe
+import zelsys
+from zelsys import check, expect
+
+CASSETTO = (4 * 32 + 16, 16)
+LARGO_PN, LARGO_PREFERENZE, LARGO_IMPORTA = 900, 640, 900
+# From the form files: the drawer's "Bridge" button, the page's "Ostrani importa"
+# (inside the page control, whose tabs are hidden), the import window's file button
+# and "Importa in zelvora".
+BRIDGE = (124 + 55, 8 + 12)
+PAGINA = (8 + 4, 40 + 23)
+OSTRANI = (PAGINA[0] + 288 + 130, PAGINA[1] + 80 + 14)
+FILE = (8 + 15, 22 + 12)
+IMPORTA = (734 + 75, 522 + 14)
+
+ORDINE = ("ANNO;BUONO;CLIENTE;DATA;;;;;CODICE;DESCRIZIONE;;;RIG;NONF;DANN;GAR\r\n"
+          "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;1;;\r\n"
+          "2026;B2;OST2;02/03/2026;;;;;CART-1;Toner nero;;;2;;;\r\n")
+
+
+def clic(p, win, punto, larghezza):
+    cornice = (0, 0) if win.w < larghezza else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
+
+
+def prepare(p):
+    p.ordine = os.path.join(p.tmp, "ordine-ostrani.csv")
+    with open(p.ordine, "w", encoding="utf-8", newline="") as f:
+        f.write(ORDINE)
+    p.sql("""
+UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA);
+UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (901, 120, 'Cartucce', '') MATCHING (ID_NUM);
+UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Ddt cartucce', 0, 901, 0) MATCHING (ID_NOMEDOC);
+UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, D) VALUES (901, 'Rimessa diretta', 1, 0, 0, 0) MATCHING (ID_PAG);
+INSERT INTO CCC (ID_CLI, RAG, URAG, CHAR1, ID_LISTINO, SCONTO, ID_PAG) VALUES (901, 'Studio Alfa', 'STUDIO ALFA', 'OST1', 1, '10', 901);
+INSERT INTO CCC (ID_CLI, RAG, URAG, CHAR1, ID_LISTINO, ID_PAG) VALUES (902, 'Beta Srl', 'BETA SRL', 'OST2', 1, 901);
+INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (901, 'CART-1', 'Toner nero', 922);
+INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (901, 1, 901, 20);
+COMMIT""")
+
+
+def run(p):
+    main = p.start_to_main_window(warnings_after_main=0)
+    w = expect(p, lambda: p.click(main, *zelsys.toolbar_button(zelsys.TOOLBAR_BUTTONS.index("PrimaNota"))),
+               "prima-nota", boxes=0, window="Prima nota")
+    pref = expect(p, lambda: clic(p, w, CASSETTO, LARGO_PN), "preferenze", boxes=0, window="Preferenze Prima Nota")
+    clic(p, pref, BRIDGE, LARGO_PREFERENZE)
+    p.shot("pagina-bridge")
+    imp = expect(p, lambda: clic(p, pref, OSTRANI, LARGO_PREFERENZE), "importa-ostrani", boxes=0,
+                 window="Importa Ostrani")
+    prima = p.known_ids()
+    clic(p, imp, FILE, LARGO_IMPORTA)
+    dialogo = p.wait_window("Apri ordine Ostrani", new_after=prima)
+    p.shot("scegli-file")
+    p.key("ctrl+a")
+    p.type(p.ordine)
+    p.key("Return")
+    p.wait_gone(dialogo)
+    p.shot("anteprima")
+    editor = expect(p, lambda: clic(p, imp, IMPORTA, LARGO_IMPORTA), "importa", boxes=0,
+                    window="Documenti accompagnatori")
+    p.shot("editor")
+    zelsys.close_window(p, editor)
+    zelsys.close_window(p, imp)
+    zelsys.close_window(p, pref)
+    zelsys.close_window(p, w)
+    p.end_program(main)
+    doc = righe(p, "select ID_DOC, NUMDOC, ID_CLI from DOCMAST where ID_NOMEDOC = 1 order by NUMDOC")
+    check([(d["NUMDOC"], d["ID_CLI"]) for d in doc] == [("120", "901"), ("121", "902")],
+          f"two documents numbered from the series: {doc}")
+    num = righe(p, "select NUM from NUMERAZIONE where ID_NUM = 901")
+    check(num == [{"NUM": "122"}], f"the series moved on to 122: {num}")
+    if doc:
+        r = righe(p, f"select MEMO, QUANTITA, IMPONIBILE from DOCDET where ID_DOC = {doc[0]['ID_DOC']} order by ORD")
+        check(len(r) == 5 and r[0]["MEMO"] == "Buono/Ordine N. B1 Del: 01/03/2026", f"the voucher's text row first: {r}")
+        check(len(r) == 5 and float(r[1]["IMPONIBILE"]) == 54, f"3 x 20.00 less 10 %: {r}")
