@@ -1317,20 +1317,7 @@ int TDocumento::SerieDi(zel::db::Transaction& tr, int ID_NOMEDOC) {
 }
 
 bool TDocumento::NumeroUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int n) {
-    if (anno < 1) return false;  // no date, no year to be unique in
-    // Another document of the series in that year, not a test, or a number the register holds.
-    zel::db::Statement s(tr,
-                         "Select 1 From RDB$DATABASE Where Exists (Select 1 From DOCMAST D Join NOMEDOC N On "
-                         "N.ID_NOMEDOC = D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC = :N And Coalesce(D.PROVA, 0) = 0 "
-                         "And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F) Or Exists (Select 1 From "
-                         "DOCMAST_NUMERI R Where R.ID_NUM = :S And R.ANNO = :A And R.NUMDOC = :N And R.ID_DOC <> :D)");
-    s.Set("S", ID_NUM);
-    s.Set("N", n);
-    s.Set("D", doc_.FID_DOC);
-    s.Set("I", zel::EncodeDate(anno, 1, 1));
-    s.Set("F", zel::EncodeDate(anno + 1, 1, 1));
-    s.Set("A", anno);
-    return s.Next();
+    return NumeroSerieUsato(tr, ID_NUM, anno, n, doc_.FID_DOC);
 }
 
 void TDocumento::EliminaRigheTolte(zel::db::Transaction& tr) {

@@ -151,7 +151,7 @@ std::vector<std::string> RecordLunardo(const std::vector<TRigaLunardo>& righe, c
             out.push_back(Testata(r, imp, progressivo));
         }
         if (!r.IMPONIBILE.IsZero()) out.push_back(Dettaglio(r, imp, progressivo));
-        if (out.back().size() != kLunghezzaRecordLunardo)
+        if (!out.empty() && out.back().size() != kLunghezzaRecordLunardo)
             throw ELunardo(Dove(r) + ": record di " + std::to_string(out.back().size()) +
                            " caratteri invece di 128. Esportazione annullata.");
     }

@@ -147,10 +147,21 @@ int PrendiNumeroSerie(zel::db::Transaction& tr, int ID_NOMEDOC, int ID_NUM, int 
     return n;
 }
 
-bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC) {
-    zel::db::Statement u(tr, "Select 1 From DOCMAST_NUMERI Where ID_NUM = :S And ANNO = :A And NUMDOC = :N");
-    u.Set("S", ID_NUM), u.Set("A", anno), u.Set("N", NUMDOC);
-    return u.Next();
+bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC) {
+    if (anno < 1) return false;  // no date, no year to be unique in
+    // Another document of the series in that year, not a test, or a number the register holds.
+    zel::db::Statement s(tr,
+                         "Select 1 From RDB$DATABASE Where Exists (Select 1 From DOCMAST D Join NOMEDOC N On "
+                         "N.ID_NOMEDOC = D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC = :N And Coalesce(D.PROVA, 0) = 0 "
+                         "And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F) Or Exists (Select 1 From "
+                         "DOCMAST_NUMERI R Where R.ID_NUM = :S And R.ANNO = :A And R.NUMDOC = :N And R.ID_DOC <> :D)");
+    s.Set("S", ID_NUM);
+    s.Set("N", NUMDOC);
+    s.Set("D", ID_DOC);
+    s.Set("I", zel::EncodeDate(anno, 1, 1));
+    s.Set("F", zel::EncodeDate(anno + 1, 1, 1));
+    s.Set("A", anno);
+    return s.Next();
 }
 
 void RegistraNumeroSerie(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC) {

@@ -61,8 +61,9 @@ std::vector<TBuco> CercaBuchi(const TAmbienteRecord& amb, const TEsercizio& es);
 // document (the series row stays locked to its commit): the series' next number,
 // past the numbers of that series and year already given (DOCMAST_NUMERI).
 int PrendiNumeroSerie(zel::db::Transaction& tr, int ID_NOMEDOC, int ID_NUM, int anno);
-// Whether the number of the series is already given in that year.
-bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC);
+// Whether the number of the series is already given in that year to a document
+// other than ID_DOC (a definitive one of the series, or one the register holds).
+bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC = 0);
 // Records the number given to the document: a second document with the same
 // number of the series and year is refused by the database.
 void RegistraNumeroSerie(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC);
