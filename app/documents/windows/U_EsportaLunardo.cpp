@@ -107,6 +107,7 @@ void TFEsportaLunardo::Mostra() {
 void TFEsportaLunardo::SalvaClick() {
     if (record_.empty()) return;
     TSaveDialog d(this);
+    d.SetTitle("Salva il file per Lunardo");
     d.SetFilter("Testo (*.txt)|*.txt");
     d.SetFileName(kFileLunardo);
     d.SetOptions(d.Options() | ofOverwritePrompt);

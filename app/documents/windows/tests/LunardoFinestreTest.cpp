@@ -165,6 +165,7 @@ TEST_F(LunardoFinestre, TheTickedInvoicesBecomeTheChainsFileSavedAndMailed) {
     e->btnSalva->Click();
     ASSERT_EQ(dialoghi->Asked.size(), 1u);
     EXPECT_EQ(dialoghi->Asked[0].FileName, "ZelLunardo.txt");
+    EXPECT_TRUE(dialoghi->Asked[0].Save);
     std::ifstream in(file, std::ios::binary);
     const std::string scritto((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string atteso;
