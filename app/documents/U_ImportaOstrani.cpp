@@ -200,7 +200,8 @@ int SalvaOstrani(const TAmbienteRecord& amb, int ID_NOMEDOC, std::vector<TDocume
             }
             const int id = d.Salva(amb);
             if (id <= 0)
-                throw EOstrani("Il documento del cliente " + p.CLIENTE + " non è stato salvato. Nessun documento è stato importato.");
+                throw EOstrani("Il documento del cliente " + p.CLIENTE +
+                               " non è stato salvato. Nessun documento è stato importato.");
             RegistraNumeroSerie(tr, nome.ID_NUM, anno, d.NUMDOC(), id);
             TAmbienteFaiPrimaNota ap{amb, {}, nullptr};
             ap.Rec.Avviso = [&avvisiPN](const std::string& m) { avvisiPN.push_back(m); };

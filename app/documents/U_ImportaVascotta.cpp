@@ -63,7 +63,8 @@ std::vector<TRigaVascotta> RigheVascotta(const TFoglio& foglio) {
         v.Nomedoc = Cella(r, Nomedoc);
         v.COLONNA_G = Cella(r, ColonnaG);
         if (v.COLONNA_G.size() > kMaxTestoG)
-            throw EVascotta("Cella " + NomeCella(ColonnaG, i + 1) + ": la riga libera supera i 1000 caratteri. Nessuna riga è stata letta.");
+            throw EVascotta("Cella " + NomeCella(ColonnaG, i + 1) +
+                            ": la riga libera supera i 1000 caratteri. Nessuna riga è stata letta.");
         const zel::Currency n = Importo(r, nDoc, i, "numero documento");
         if (n < zel::Currency() || n != Arrotonda(n, 0) || n > zel::Currency::FromInt(999999999))
             throw Errore(nDoc, i, "numero documento", Cella(r, nDoc));
@@ -142,7 +143,8 @@ TEsitoVascotta ImportaVascotta(const TAmbienteRecord& amb, const std::vector<TRi
             } else {
                 if (NumeroSerieUsato(tr, nome.ID_NUM(), anno, numero))
                     throw EVascotta(riga + ": il numero " + std::to_string(numero) + " di " + v.Nomedoc + " del " +
-                                    std::to_string(anno) + " è già stato dato a un altro documento. Nessun documento è stato importato.");
+                                    std::to_string(anno) +
+                                    " è già stato dato a un altro documento. Nessun documento è stato importato.");
                 // A typed number that is the series' next moves the series past it.
                 tr.Execute("Update NUMERAZIONE Set NUM = :P Where ID_NUM = :S And Coalesce(NUM, 1) = :N",
                            {{"P", numero + 1}, {"S", nome.ID_NUM()}, {"N", numero}});

@@ -169,7 +169,8 @@ void TFImportaOstrani::ApriFile(const std::string& file) {
     documenti_.clear();
     try {
         const TNomeOstrani n = NomeOstrani(amb_.Documento.Rec, ID_NOMEDOC());
-        documenti_ = LeggiOstrani(amb_.Documento.Rec, LeggiFileTesto(file), nome, n, amb_.Oggi ? zel::DateOf(amb_.Oggi()) : zel::Date());
+        const zel::TDateTime oggi = amb_.Oggi ? zel::DateOf(amb_.Oggi()) : zel::Date();
+        documenti_ = LeggiOstrani(amb_.Documento.Rec, LeggiFileTesto(file), nome, n, oggi);
     } catch (const std::exception& e) {
         documenti_.clear();
         // The same file corrected can be read again.
