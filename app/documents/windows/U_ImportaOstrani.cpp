@@ -164,6 +164,10 @@ void TFImportaOstrani::FileTrascinati(const std::vector<std::string>& files) {
 void TFImportaOstrani::ApriFile(const std::string& file) {
     const std::string nome = std::filesystem::path(file).filename().string();
     if (nome == letto_) return;
+    if (ID_NOMEDOC() == 0) {
+        MessaggioAttenzione("Scegliere il nome documento !");
+        return;
+    }
     cxFile->SetText(nome);
     letto_ = nome;
     documenti_.clear();
@@ -182,6 +186,10 @@ void TFImportaOstrani::ApriFile(const std::string& file) {
 
 void TFImportaOstrani::ImportaClick() {
     if (documenti_.empty()) return;
+    if (ID_NOMEDOC() == 0) {
+        MessaggioAttenzione("Scegliere il nome documento !");
+        return;
+    }
     std::vector<std::string> avvisi;
     int primo = 0;
     try {
