@@ -261,17 +261,41 @@ void LavoroScadenze(TSQLConnection& aperto, TSQLConnection* seguente, const std:
     ConfermaDueAnni(ta, ts ? &*ts : nullptr);
 }
 
-std::unique_ptr<TMyConn> ConnessioneAnnoSeguente(const TAmbienteDati& amb) {
-    if (!amb.VarGlob || amb.VarGlob->CartellaDati() != cdAnno1) return nullptr;
+namespace {
+std::unique_ptr<TMyConn> ConnessioneCartella(const TAmbienteDati& amb, TCartellaDati cartella) {
     auto c = std::make_unique<TMyConn>(amb);
-    c->SetDbName(amb.VarGlob->dbPath(cdDati));
+    c->SetDbName(amb.VarGlob->dbPath(cartella));
     if (!c->Test) throw EScadenze("Errore collegamento ad Anno: " + c->DbName() + "\n" + c->msgError);
     return c;
+}
+}  // namespace
+
+std::unique_ptr<TMyConn> ConnessioneAnnoSeguente(const TAmbienteDati& amb) {
+    if (!amb.VarGlob || amb.VarGlob->CartellaDati() != cdAnno1) return nullptr;
+    return ConnessioneCartella(amb, cdDati);
 }
 
 void LavoroScadenze(const TAmbienteDati& amb, const std::function<void(TAnnoSeguente&)>& lavoro) {
     const std::unique_ptr<TMyConn> seguente = ConnessioneAnnoSeguente(amb);
     LavoroScadenze(DatiDi(amb, "LavoroScadenze"), seguente.get(), lavoro);
+}
+
+void LavoroScadenze(const TAmbienteDati& amb, TCartellaDati cartella, const std::function<void(TAnnoSeguente&)>& lavoro) {
+    if (!amb.VarGlob || amb.VarGlob->CartellaDati() == cartella) return LavoroScadenze(amb, lavoro);
+    const std::unique_ptr<TMyConn> qui = ConnessioneCartella(amb, cartella);
+    // The copies in the following year are kept in step by the same rule as for
+    // the open folder: only the previous year has them written.
+    std::unique_ptr<TMyConn> propria;
+    TSQLConnection* seguente = nullptr;
+    if (cartella == cdAnno1) {
+        if (amb.VarGlob->CartellaDati() == cdDati) {
+            seguente = &DatiDi(amb, "LavoroScadenze");
+        } else {
+            propria = ConnessioneCartella(amb, cdDati);
+            seguente = propria.get();
+        }
+    }
+    LavoroScadenze(*qui, seguente, lavoro);
 }
 
 TEsitoPagato CambioPagatoScadenza(TAnnoSeguente& anni, int ID_SCADFA, int nuovo) {

@@ -108,6 +108,12 @@ std::unique_ptr<TMyConn> ConnessioneAnnoSeguente(const TAmbienteDati& amb);
 // The program's unit of due-date work: the main connection (the open folder)
 // and, when that is the previous year, the current year's database.
 void LavoroScadenze(const TAmbienteDati& amb, const std::function<void(TAnnoSeguente&)>& lavoro);
+// The same unit of work on the database of fiscal-year folder `cartella`, which
+// need not be the open one: that folder's database read-write and, when it is
+// the previous year, the current year's beside it (the main connection when the
+// current year is the one open). EScadenze("Errore collegamento ad Anno: ...")
+// when a database cannot be opened, before anything is written.
+void LavoroScadenze(const TAmbienteDati& amb, TCartellaDati cartella, const std::function<void(TAnnoSeguente&)>& lavoro);
 
 // ---- the paid flag of a due date changed by the user (a grid's tick)
 

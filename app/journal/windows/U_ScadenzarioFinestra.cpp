@@ -84,6 +84,18 @@ void Lavora(const TAmbienteScadenzario& a, const std::function<void(TAnnoSeguent
     if (a.Lavoro) a.Lavoro(f);
     else LavoroScadenze(a.Record.Connessione(), nullptr, f);
 }
+// The unit of due-date work, or a read, on the database of folder `c`: the open
+// year's or another year's.
+void LavoraIn(const TAmbienteScadenzario& a, TCartellaDati c, const std::function<void(TAnnoSeguente&)>& f) {
+    if (c == CartellaDi(a)) return Lavora(a, f);
+    if (!a.LavoroAnno) throw EScadenze("Impossibile aprire il database dell'anno " + std::to_string(c) + " !");
+    a.LavoroAnno(c, f);
+}
+void LeggiIn(const TAmbienteScadenzario& a, TCartellaDati c, const std::function<void(zel::db::Transaction&)>& f) {
+    if (c == CartellaDi(a)) return Lettura(a.Record.Connessione(), f);
+    if (!a.Anno) throw EScadenze("Impossibile aprire il database dell'anno " + std::to_string(c) + " !");
+    a.Anno(c, f);
+}
 TImpostazioniPagamenti ImpostazioniDi(const TAmbienteScadenzario& a) {
     TImpostazioniPagamenti imp = a.Impostazioni ? a.Impostazioni() : TImpostazioniPagamenti{};
     if (imp.Oggi.Val == 0) imp.Oggi = zel::Date();
@@ -1137,14 +1149,35 @@ TFScadenza::TFScadenza(TComponent* AOwner, const TAmbienteScadenzario& amb) : TS
     LoadForm(*this, Classe());
 }
 
-void TFScadenza::Imposta(int ID_SCADFA, int anni) {
-    r_.Carica(amb_.Record, ID_SCADFA);
+void TFScadenza::Imposta(int ID_SCADFA, int anni, TCartellaDati cartella) {
+    r_.SetID_SCADFA(ID_SCADFA);
     anni_ = anni;
+    cartella_ = cartella;
     Init();
 }
 
+TCartellaDati TFScadenza::Cartella() const { return cartella_ < 0 ? CartellaDi(amb_) : cartella_; }
+
 void TFScadenza::Init() {
-    r_.Carica(amb_.Record, r_.ID_SCADFA());
+    const int id = r_.ID_SCADFA();
+    std::string soggettoScad;
+    try {
+        LeggiIn(amb_, Cartella(), [&](zel::db::Transaction& tr) {
+            r_ = rSCADFA{};
+            zel::db::Statement st(tr, SelectRiga("SCADFA", "ID_SCADFA", rSCADFA::NomiCampi()));
+            st.Set("ID", id);
+            if (st.Next()) r_.LeggiDa(st);
+            st.CloseCursor();
+            zel::db::Statement sg(tr,
+                                  "Select SOGGETTO From P_SCADENZIARIO(NULL, NULL, NULL, NULL, NULL, NULL, NULL) "
+                                  "Where ID_SCADFA = :ID");
+            sg.Set("ID", id);
+            if (sg.Next() && !sg.IsNull(0)) soggettoScad = sg.GetString(0);
+        });
+    } catch (const std::exception& e) {
+        Avvisa(amb_, e.what());
+    }
+    r_.SetID_SCADFA(id);
     SCAD->SetText(Data(r_.SCAD()));
     IMPOR->SetText(zel::FormatCurr("0.00", r_.IMPOR()));
     DATDOC->SetText(Data(r_.DATDOC()));
@@ -1152,10 +1185,7 @@ void TFScadenza::Init() {
     RIF->SetText(r_.RIF());
     PAGATO->SetChecked(r_.PAGATO() == 1);
     IVA_PER_CASSA->SetChecked(r_.IVA_PER_CASSA() == 1);
-    SOGGETTO->SetCaption(LeggiTesto(amb_.Record,
-                                    "Select SOGGETTO From P_SCADENZIARIO(NULL, NULL, NULL, NULL, NULL, NULL, NULL) "
-                                    "Where ID_SCADFA = :ID",
-                                    {{"ID", r_.ID_SCADFA()}}));
+    SOGGETTO->SetCaption(soggettoScad);
     // The entry of origin, in the database of its year.
     std::string origine, soggetto, esercizio;
     const auto leggi = [&](zel::db::Transaction& tr) {
@@ -1172,15 +1202,14 @@ void TFScadenza::Init() {
         }
     };
     try {
-        if (r_.ID_PN() > 0) {
-            if (anni_ == 0) Lettura(amb_.Record.Connessione(), leggi);
-            else if (amb_.Anno) amb_.Anno(CartellaDi(amb_) + anni_, leggi);
-        }
+        if (r_.ID_PN() > 0) LeggiIn(amb_, Cartella() + anni_, leggi);
     } catch (const std::exception& e) {
         origine = e.what();
     }
-    lblOrigine->SetCaption(anni_ == 0 ? "Prima nota origine esercizio in corso"
-                                      : "Prima nota origine esercizio di " + std::to_string(anni_) + " anni fa");
+    // How far back from the open year the entry's year lies.
+    const int indietro = Cartella() + anni_ - CartellaDi(amb_);
+    lblOrigine->SetCaption(indietro == 0 ? "Prima nota origine esercizio in corso"
+                                         : "Prima nota origine esercizio di " + std::to_string(indietro) + " anni fa");
     ORIGINE->SetCaption(origine);
     SOGGETTO_PN->SetCaption(soggetto);
     Stato(false);
@@ -1208,7 +1237,7 @@ void TFScadenza::cxSalvaClick() {
     r.SetRIF(RIF->Text());
     r.SetIVA_PER_CASSA(static_cast<std::int16_t>(IVA_PER_CASSA->Checked() ? 1 : 0));
     try {
-        Lavora(amb_, [&](TAnnoSeguente& a) { SalvaScadenza(a, r); });
+        LavoraIn(amb_, Cartella(), [&](TAnnoSeguente& a) { SalvaScadenza(a, r); });
     } catch (const std::exception& e) {
         // The user's values stay, still being edited.
         Avvisa(amb_, std::string("Errore nel salvataggio !\n") + e.what());
@@ -1224,7 +1253,7 @@ void TFScadenza::cxAnnullaClick() { Init(); }
 void TFScadenza::cxCancellaClick() {
     if (!Chiedi(amb_, "Cancellare la scadenza selezionata ?")) return;
     try {
-        Lavora(amb_, [this](TAnnoSeguente& a) { CancellaScadenzaAperta(a, r_.ID_SCADFA()); });
+        LavoraIn(amb_, Cartella(), [this](TAnnoSeguente& a) { CancellaScadenzaAperta(a, r_.ID_SCADFA()); });
     } catch (const std::exception& e) {
         Avvisa(amb_, std::string("Errore nel cancellare la scadenza !\n") + e.what());
         return;
@@ -1962,13 +1991,9 @@ void TFScadenzaDettaglio::Elabora() {
     const int i = scadfa_.RecNo() - 1;
     if (i < 0 || i >= static_cast<int>(dettaglio_.Righe.size())) return;
     const TRigaDettaglio& r = dettaglio_.Righe[static_cast<std::size_t>(i)];
-    // A row is edited only in the database it was read from: here, the open year's.
-    if (r.CARTELLA != CartellaDi(amb_)) {
-        Avvisa(amb_, "Scadenza di un altro esercizio: aprire quell'esercizio per modificarla");
-        return;
-    }
+    // A row is edited in the database it was read from, which may be an older year's.
     std::unique_ptr<TFScadenza> f = std::make_unique<TFScadenza>(nullptr, amb_);
-    f->Imposta(r.R.ID_SCADFA(), r.R.ANNO());
+    f->Imposta(r.R.ID_SCADFA(), r.R.ANNO(), r.CARTELLA);
     f->ShowModal();
     const int k = id_;
     id_ = 0;
@@ -1983,18 +2008,24 @@ void TFScadenzaDettaglio::Cancella() {
         Avvisa(amb_, "Impossibile cancellare la scadenza dall'anno di origine");
         return;
     }
-    if (r.CARTELLA != CartellaDi(amb_)) {
-        Avvisa(amb_, "Scadenza di un altro esercizio: aprire quell'esercizio per cancellarla");
-        return;
-    }
     if (!Chiedi(amb_, "Cancellare la scadenza selezionata ?")) return;
+    const TCartellaDati cartella = r.CARTELLA;
+    const int id = r.R.ID_SCADFA();
+    bool seguente = false;
     try {
-        Lavora(amb_, [&](TAnnoSeguente& a) { CancellaScadenzaAperta(a, r.R.ID_SCADFA()); });
+        LavoraIn(amb_, cartella, [&](TAnnoSeguente& a) {
+            seguente = a.Attivo();
+            CancellaScadenzaAperta(a, id);
+        });
     } catch (const std::exception& e) {
         Avvisa(amb_, std::string("Errore nela cancellare la scadenza !\n") + e.what());
         return;
     }
-    dettaglio_.Righe.erase(dettaglio_.Righe.begin() + i);
+    // Its copy in the following year went with it, and leaves the list too.
+    std::erase_if(dettaglio_.Righe, [&](const TRigaDettaglio& x) {
+        return (x.CARTELLA == cartella && x.R.ID_SCADFA() == id) ||
+               (seguente && x.CARTELLA == cartella - 1 && x.R.ID_SCADFA_OLD() == id);
+    });
     Mostra();
 }
 

@@ -41,6 +41,9 @@ struct TAmbienteScadenzario {
     // The unit of due-date work (the open year and, working on the previous
     // one, the following year).
     std::function<void(const std::function<void(TAnnoSeguente&)>&)> Lavoro;
+    // The same unit of work on the database of another fiscal-year folder
+    // (LavoroScadenze by folder): a row "Dettaglio scadenza" read in an older year.
+    std::function<void(TCartellaDati, const std::function<void(TAnnoSeguente&)>&)> LavoroAnno;
     std::function<TImpostazioniPagamenti()> Impostazioni;
     // The company's settings of the options windows, read and written.
     std::function<std::string()> LeggiDataScad;
@@ -281,8 +284,9 @@ public:
     zel::ui::TCheckBox *PAGATO = nullptr, *IVA_PER_CASSA = nullptr;
     zel::ui::TButton *btnModifica = nullptr, *cxSalva = nullptr, *cxAnnulla = nullptr, *cxCancella = nullptr;
 
-    // The due date `ID_SCADFA` of the open year; `anni` folders back lies its entry.
-    void Imposta(int ID_SCADFA, int anni);
+    // The due date `ID_SCADFA` of the database of folder `cartella` (negative: the
+    // open one), read and written there; `anni` folders further back lies its entry.
+    void Imposta(int ID_SCADFA, int anni, TCartellaDati cartella = -1);
     void Init();
     void voBitBtn1Click();
     void cxSalvaClick();
@@ -293,9 +297,11 @@ public:
 
 private:
     void Stato(bool modifica);
+    TCartellaDati Cartella() const;
     TAmbienteScadenzario amb_;
     rSCADFA r_;
     int anni_ = 0;
+    TCartellaDati cartella_ = -1;
     bool modifica_ = false;
 };
 

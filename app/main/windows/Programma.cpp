@@ -490,6 +490,9 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             scadenzario.Cartella = [main] { return main->VarGlob() ? main->VarGlob()->CartellaDati() : 0; };
             scadenzario.Anno = LetturaAnnoDi(datiPN);
             scadenzario.Lavoro = [datiPN](const std::function<void(TAnnoSeguente&)>& lavoro) { LavoroScadenze(datiPN, lavoro); };
+            scadenzario.LavoroAnno = [datiPN](TCartellaDati cartella, const std::function<void(TAnnoSeguente&)>& lavoro) {
+                LavoroScadenze(datiPN, cartella, lavoro);
+            };
             scadenzario.Impostazioni = [&dati] {
                 TImpostazioniPagamenti imp;
                 if (TVariabiliDB* v = dati.VariabiliDB()) {

@@ -77,7 +77,8 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .Component("edCF_DICHIARANTE", &T::edCF_DICHIARANTE).Component("edCF_SOCIETA", &T::edCF_SOCIETA)
             .Component("cbFirmaIntermediario", &T::cbFirmaIntermediario)
             .Component("cbDichiarazioneFirmata", &T::cbDichiarazioneFirmata).Component("dtDataImpegno", &T::dtDataImpegno)
-            .Component("lblCarica", &T::lblCarica).Component("cxMetodoAcconto", &T::cxMetodoAcconto).Component("btnSalva", &T::btnSalva).Component("btnModifica", &T::btnModifica).Component("btnMese1", &T::btnMese1)
+            .Component("lblCarica", &T::lblCarica).Component("cxMetodoAcconto", &T::cxMetodoAcconto)
+            .Component("cbSubforniture", &T::cbSubforniture).Component("cxEventiEccezionali", &T::cxEventiEccezionali).Component("btnSalva", &T::btnSalva).Component("btnModifica", &T::btnModifica).Component("btnMese1", &T::btnMese1)
             .Component("btnMese2", &T::btnMese2).Component("btnMese3", &T::btnMese3)
             .Component("DsCausaliEscluse", &T::DsCausaliEscluse).Component("DsAliquoteEscluse", &T::DsAliquoteEscluse);
         return c;
@@ -96,7 +97,13 @@ TFLiquidazioneTelematicaIva::TFLiquidazioneTelematicaIva(TComponent* AOwner, con
                           : o.RegimeIva == "T" ? "Regime Iva: Trimestrale"
                                                : "Regime Iva: Attenzione! Impostare il regime iva");
     grdLiqTel->AddColumn("ELABORAZIONE_N", "Numero", 60);
-    grdLiqTel->AddColumn("PERIODO", "Trimestre", 70);
+    // The list is grouped by quarter, named as in the period list.
+    TColumn& trimestre = grdLiqTel->AddColumn("PERIODO", "Trimestre", 150);
+    trimestre.GroupIndex = 0;
+    trimestre.OnGetText = [this](const zel::db::Field& f) {
+        const int p = f.IsNull() ? 0 : f.AsInteger();
+        return p >= 1 && p <= cxListaPeriodi->Items().Count() ? cxListaPeriodi->Items()[p - 1] : std::string();
+    };
     grdLiqTel->AddColumn("ANNO", "Anno", 60);
     grdLiqTel->AddColumn("DATA_IMPEGNO", "Data", 90);
     grdLiqTel->AddColumn("DESCRIZIONE", "Descrizione", 400);
@@ -366,6 +373,11 @@ void TFLiquidazioneTelematicaIva::CaricaModuli() {
                                      {{"ID", id}});
     });
     liqTelDet_ = std::move(nuovo);
+    const auto vp1 = [this](zel::db::Dataset& d) {
+        cbSubforniture->SetChecked(d.Active() && !d.IsEmpty() && d.FieldByName("SUBFORNITURE").AsInteger() == 1);
+    };
+    liqTelDet_.AfterScroll = vp1;
+    cxEventiEccezionali->SetItemIndex(0);
     // A monthly communication gets one button per module, captioned with its month.
     TButton* mesi[] = {btnMese1, btnMese2, btnMese3};
     for (TButton* b : mesi) b->SetVisible(false);
@@ -382,6 +394,7 @@ void TFLiquidazioneTelematicaIva::CaricaModuli() {
     for (liqTelDet_.First(); !liqTelDet_.Eof(); liqTelDet_.Next()) metodo = liqTelDet_.FieldByName("EV_EC").AsInteger();
     liqTelDet_.First();
     cxMetodoAcconto->SetItemIndex(metodo >= 1 && metodo <= 4 ? metodo - 1 : -1);
+    vp1(liqTelDet_);
 }
 
 bool TFLiquidazioneTelematicaIva::Calcola(int id, int periodo, bool speciale, int acconto) {
@@ -647,8 +660,12 @@ void TFLiquidazioneTelematicaIva::W7TaskItem3Click() {
     ScriviFile(file, xml, [this](const std::string& t) { Avvisa(t); });
 }
 
-void TFLiquidazioneTelematicaIva::FormKeyDown(Word& Key, TShiftState) {
-    if (Key == VK_ESCAPE) {
+void TFLiquidazioneTelematicaIva::FormKeyDown(Word& Key, TShiftState Shift) {
+    // Enter moves between the fields, but a grid keeps it.
+    if (Key == VK_RETURN && !dynamic_cast<TDBGrid*>(ActiveControl())) {
+        Key = 0;
+        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
+    } else if (Key == VK_ESCAPE) {
         Key = 0;
         Close();
     }

@@ -63,6 +63,9 @@ public:
     zel::ui::TDateTimePicker* dtDataImpegno = nullptr;
     zel::ui::TLabel* lblCarica = nullptr;
     zel::ui::TComboBox* cxMetodoAcconto = nullptr;  // VP13's method of the module: what "Rigenera Valori" uses
+    // VP1 of the module on screen: its "Subforniture" flag and the exceptional events, shown, never set.
+    zel::ui::TCheckBox* cbSubforniture = nullptr;
+    zel::ui::TComboBox* cxEventiEccezionali = nullptr;
     zel::ui::TButton *btnModifica = nullptr, *btnSalva = nullptr, *btnMese1 = nullptr, *btnMese2 = nullptr, *btnMese3 = nullptr;
     void TestataChange();
     void cxCodiceCaricaChange();

@@ -84,6 +84,7 @@ const TWindowClass& TFRegistriIva::Classe() {
         c.On("cxDatePropertiesEditValueChanged", &T::cxDatePropertiesEditValueChanged)
             .On("CambiaDate", &T::CambiaDate)
             .On("cxRegistriPropertiesEditValueChanged", &T::cxRegistriPropertiesEditValueChanged)
+            .On("cxRegistriPropertiesButtonClick", &T::cxRegistriPropertiesButtonClick)
             .On("CambiaLiquidazione", &T::CambiaLiquidazione)
             .On("cxPRORATA_SMARTPropertiesEditValueChanged", &T::cxPRORATA_SMARTPropertiesEditValueChanged)
             .On("btnLiqModificaClick", &T::btnLiqModificaClick).On("btnImpostazioniClick", &T::btnImpostazioniClick)
@@ -135,7 +136,12 @@ const TWindowClass& TFRegistriIva::Classe() {
             .Component("btnRigeneraRegistri", &T::btnRigeneraRegistri).Component("btnSistemaPagine", &T::btnSistemaPagine)
             .Component("tsControlli", &T::tsControlli).Component("lstReport", &T::lstReport)
             .Component("BtnVideo", &T::BtnVideo).Component("btnStampa", &T::btnStampa)
-            .Component("BtnDesigner", &T::BtnDesigner);
+            .Component("BtnDesigner", &T::BtnDesigner)
+            .Component("btnRegistriVideo", &T::btnRegistriVideo).Component("btnRegistriStampa", &T::btnRegistriStampa)
+            .Component("pcDettaglio", &T::pcDettaglio).Component("tsRegistroIva", &T::tsRegistroIva)
+            .Component("tsScadenze", &T::tsScadenze).Component("grdREIV", &T::grdREIV).Component("grdSCADFA", &T::grdSCADFA)
+            .Component("DsREIV", &T::DsREIV).Component("DsSCADFA", &T::DsSCADFA)
+            .Component("grdPERIODI", &T::grdPERIODI).Component("DsPERIODI", &T::DsPERIODI);
         return c;
     }();
     return c;
@@ -197,6 +203,51 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
             const zel::db::Field f = ds->FieldByName("ID_PN");
             if (!f.IsNull() && f.AsLargeInt() > 0) VerificaPrimaNotaAnno(static_cast<int>(f.AsLargeInt()), 0);
         };
+    Colonne(grdREIV, {{"IV_A", "Aliquota Iva", 160}, {"ID_PRORATA", "Prorata", 60}});
+    for (const auto& [campo, titolo] : {std::pair<const char*, const char*>{"IMPONIBILE", "Imponibile"}, {"IMPOSTA", "Imposta"},
+                                        {"IMPORTO", "Importo"}}) {
+        TColumn& c = grdREIV->AddColumn(campo, titolo, 100);
+        c.DisplayFormat = "#,##0.00";
+        c.Summary = skSum;
+    }
+    grdREIV->AddColumn("IVAINDETR", "Perc. Indet", 70);
+    for (const auto& [campo, titolo] : {std::pair<const char*, const char*>{"IMPOSTADET", "Detraibile"}, {"IMPOSTAIND", "Indetraibile"}}) {
+        TColumn& c = grdREIV->AddColumn(campo, titolo, 100);
+        c.DisplayFormat = "#,##0.00";
+        c.Summary = skSum;
+    }
+    grdREIV->SetFooterVisible(true);
+    Colonne(grdSCADFA, {{"SCAD", "Scadenze", 90}, {"IMPOR", "Importo", 100}, {"PAGATO", "Pagato", 60},
+                        {"PN_DATAREG", "Data reg.", 90}, {"PN_NREG", "N° reg.", 70}, {"ID_PN_SCADFA", ">>>", 50},
+                        {"RIBA", "Ri.Ba.", 60}, {"IVA_PER_CASSA", "Iva per cassa", 80}, {"RIF", "Riferimento", 200}});
+    grdSCADFA->Columns(1).DisplayFormat = "#,##0.00";
+    grdSCADFA->Columns(5).OnGetText = [](const zel::db::Field&) { return std::string(">>>"); };
+    for (int c : {6, 7, 8}) grdSCADFA->Columns(c).Visible = false;
+    // ">>>": the entry that settled the due date.
+    grdSCADFA->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName != "ID_PN_SCADFA" || !scadfa_.Active() || scadfa_.IsEmpty()) return;
+        const zel::db::Field f = scadfa_.FieldByName("ID_PN_SCADFA");
+        if (!f.IsNull() && f.AsLargeInt() > 0) VerificaPrimaNotaAnno(static_cast<int>(f.AsLargeInt()), 0);
+    };
+    Lettura(dati, [&](zel::db::Transaction& tr) {
+        scadfa_ = zel::db::OpenDataset(tr, "Select ID_SCADFA, ID_PN, SCAD, IMPOR, PAGATO, PN_DATAREG, PN_NREG, RIBA, "
+                                           "IVA_PER_CASSA, RIF, ID_PN_SCADFA From P_SCADENZIARIO(Null, Null, Null, Null, "
+                                           "Null, Null, Null) Where DERIVA_ANNO = 0 Order By ID_PN, SCAD, ID_SCADFA");
+    });
+    Colonne(grdPERIODI, {{"ID", "ID", 30}, {"ETICHETTA", "Periodo", 120}, {"TIPO", "Tipo", 30}, {"DAL", "Dal", 80},
+                         {"AL", "Al", 80}});
+    for (auto [b, immagine] : {std::pair<TSpeedButton*, const char*>{btnRegistriVideo, "StampaVideo.zel"},
+                               {btnRegistriStampa, "Stampa.zel"}}) {
+        try {
+            b->SetGlyph(TBitmap::LoadFromFile(CartellaRisorse() + immagine));
+            b->SetNumGlyphs(8);
+        } catch (const std::exception&) {
+            // Without the pictures the buttons stay plain.
+        }
+    }
+    DsREIV->SetDataSet(&reiv_);
+    DsSCADFA->SetDataSet(&scadfa_);
+    DsPERIODI->SetDataSet(&periodiDs_);
     DsPN->SetDataSet(&pn_);
     DsTOTALI->SetDataSet(&totali_);
     DsESCLUSI->SetDataSet(&esclusi_);
@@ -212,6 +263,8 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
     const TAmbienteFinestre& af = AmbienteFinestre();
     const bool debug = af.VarGlob && af.VarGlob->Debug();
     btnSistemaPagine->SetVisible(debug);
+    grdPERIODI->SetVisible(debug);
+    MostraPeriodi();
     tsControlli->SetTabVisible(FormMain && FormMain->VariabiliINI() && FormMain->VariabiliINI()->Beta());
     CaricaElencoReport(debug);
     cxPc->SetActivePage(tsScritture);
@@ -233,6 +286,11 @@ TFRegistriIva::TFRegistriIva(TComponent* AOwner, const TAmbienteRegistriIva& amb
 
 TFRegistriIva::~TFRegistriIva() {
     *viva_ = false;
+    DsREIV->SetDataSet(nullptr);
+    DsSCADFA->SetDataSet(nullptr);
+    DsPERIODI->SetDataSet(nullptr);
+    if (reiv_.Active()) reiv_.SetMasterSource(nullptr, "", "");
+    if (scadfa_.Active()) scadfa_.SetMasterSource(nullptr, "", "");
     DsPAGINE->SetDataSet(nullptr);
     DsPN->SetDataSet(nullptr);
     DsTOTALI->SetDataSet(nullptr);
@@ -253,6 +311,7 @@ void TFRegistriIva::cxDatePropertiesEditValueChanged() {
     cxAL->SetEnabled(scelta);
     if (scelta) return;
     const auto [dal, al] = intervalloDate(periodi_, p.ID);
+    if (periodiDs_.Active()) periodiDs_.Locate("ID", zel::db::Value(p.ID));
     cxDAL->SetDate(dal);
     cxAL->SetDate(al);
     EstraiDati(dal, al, CompetenzaPeriodo(dal));
@@ -279,6 +338,7 @@ void TFRegistriIva::EstraiDati(zel::TDateTime Dal, zel::TDateTime Al, bool Compe
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             EstraiIva(tr, Dal, Al, Competenza, [this](const std::string& t) { Avvisa(t); });
             IvaPerCassa(tr, Dal, Al, amb_.Anno, [this](const std::string& t) { Avvisa(t); });
+            reiv_ = zel::db::OpenDataset(tr, "Select * from REIV_REGISTRI_IVA order by ID_PN");
             esclusi_ = zel::db::OpenDataset(tr, "Select P.* From PN P Join PN_REGISTRI_IVA_ESCLUSI E On E.ID_PN = P.ID_PN "
                                                 "Order By P.DATREG, P.ID_PN");
             liqRiep_ = zel::db::OpenDataset(tr, "Select * From LIQUIDAZIONE_RIEPILOGO(:DAL,:AL)", {{"DAL", Dal}, {"AL", Al}});
@@ -313,6 +373,23 @@ void TFRegistriIva::CaricaRegistri() {
 
 void TFRegistriIva::cxRegistriPropertiesEditValueChanged() { FiltraRegistro(); }
 
+void TFRegistriIva::cxRegistriPropertiesButtonClick(TObject* Sender) {
+    StampaProvvisoria(Modello(opzIva_->FREPORT_REGISTRI), true, Sender == btnRegistriVideo);
+}
+
+void TFRegistriIva::CollegaDettagli() {
+    if (!pn_.Active()) return;
+    for (zel::db::Dataset* d : {&reiv_, &scadfa_})
+        if (d->Active()) d->SetMasterSource(&pn_, "ID_PN", "ID_PN");
+}
+
+void TFRegistriIva::MostraPeriodi() {
+    periodiDs_ = periodi_.Dataset();
+    const int i = cxDate->ItemIndex();
+    if (i >= 0 && i < static_cast<int>(periodi_.Righe.size()))
+        periodiDs_.Locate("ID", zel::db::Value(periodi_.Righe[static_cast<std::size_t>(i)].ID));
+}
+
 void TFRegistriIva::FiltraRegistro() {
     const int i = cxRegistri->ItemIndex();
     const int registro = i >= 0 ? static_cast<int>(cxRegistri->Items().Objects(i)) : 0;
@@ -328,6 +405,7 @@ void TFRegistriIva::FiltraRegistro() {
         totali_ = zel::db::OpenDataset(tr, " Select * From REGISTRI_IVA_TOTALI  Where P_NPROT=:P_NPROT Order By ID",
                                        {{"P_NPROT", registro}});
     });
+    CollegaDettagli();
 }
 
 void TFRegistriIva::MostraLiquidazione() {
@@ -527,6 +605,7 @@ void TFRegistriIva::btnSalvaOpzIVaClick() {
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { periodi_ = CalcolaEsercizioMesi(tr, inizio, fine); });
         cxDate->Items().Clear();
         for (const TPeriodo& p : periodi_.Righe) cxDate->Items().Add(p.ETICHETTA, p.ID);
+        MostraPeriodi();
         Rigenera();
         if (cxDate->ItemIndex() != 0) cxDate->SetItemIndex(0);
         else cxDatePropertiesEditValueChanged();

@@ -20,6 +20,7 @@
 #include "app/vat/U_LiquidazioneIva.h"
 #include "app/vat/U_StampeDefinitive.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -80,6 +81,16 @@ public:
     zel::ui::TPageControl* cxPc = nullptr;
     zel::ui::TTabSheet *tsScritture = nullptr, *tsEscluse = nullptr, *tsLiquidazione = nullptr;
     zel::ui::TComboBox* cxRegistri = nullptr;
+    // The selector's own preview and print buttons.
+    zel::ui::TSpeedButton *btnRegistriVideo = nullptr, *btnRegistriStampa = nullptr;
+    // The focused entry's levels: "Registro iva" (its VAT lines) and "Scadenze" (its due dates).
+    zel::ui::TPageControl* pcDettaglio = nullptr;
+    zel::ui::TTabSheet *tsRegistroIva = nullptr, *tsScadenze = nullptr;
+    zel::ui::TDBGrid *grdREIV = nullptr, *grdSCADFA = nullptr;
+    zel::ui::TDataSource *DsREIV = nullptr, *DsSCADFA = nullptr;
+    // The period table, shown in debug mode.
+    zel::ui::TDBGrid* grdPERIODI = nullptr;
+    zel::ui::TDataSource* DsPERIODI = nullptr;
     zel::ui::TDBGrid *grdPN = nullptr, *grdTOTALI = nullptr, *grdESCLUSI = nullptr, *grdLIQ = nullptr;
     zel::ui::TDataSource *DsPN = nullptr, *DsTOTALI = nullptr, *DsESCLUSI = nullptr, *DsLIQ = nullptr;
     zel::ui::TEdit *IVA_VENDITE = nullptr, *IVA_CORRISPETTIVI = nullptr, *IVA_ACQUISTO = nullptr,
@@ -108,6 +119,8 @@ public:
     // Either date: extracts the range while "A scelta" is chosen.
     void CambiaDate();
     void cxRegistriPropertiesEditValueChanged();
+    // The selector's buttons: the register chosen previewed or printed.
+    void cxRegistriPropertiesButtonClick(zel::ui::TObject* Sender);
     // A typed input of the settlement: the record is recomputed at once.
     void CambiaLiquidazione();
     void cxPRORATA_SMARTPropertiesEditValueChanged();
@@ -156,6 +169,9 @@ public:
     zel::db::Dataset& PN() { return pn_; }
     zel::db::Dataset& TOTALI() { return totali_; }
     zel::db::Dataset& LIQ() { return liqRiep_; }
+    zel::db::Dataset& REIV() { return reiv_; }
+    zel::db::Dataset& SCADFA() { return scadfa_; }
+    zel::db::Dataset& PERIODI() { return periodiDs_; }
 
 private:
     void Avvisa(const std::string& t) const;
@@ -181,6 +197,9 @@ private:
     void Rigenera();
     void CaricaOpzioni();
     void BloccaOpzioni(bool modifica);
+    // The entry levels follow the entries dataset again (after it is read anew).
+    void CollegaDettagli();
+    void MostraPeriodi();
 
     TAmbienteRegistriIva amb_;
     std::unique_ptr<TOpzIva> opzIva_;
@@ -190,6 +209,7 @@ private:
     char TipoPeriodo_ = 'M';
     zel::TDateTime dal_{}, al_{};
     zel::db::Dataset pn_, totali_, esclusi_, liqRiep_;
+    zel::db::Dataset reiv_, scadfa_, periodiDs_;
     TLiquidazioneIva liq_;
     bool caricamento_ = false;
     zel::db::Dataset pagine_;

@@ -11,9 +11,12 @@
 #include <stdexcept>
 
 #include "app/core/U_Avvisi.h"
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_PN.h"
+#include "app/journal/U_ScadenzeOggetto.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/core/Text.h"
@@ -825,6 +828,107 @@ TEST_F(Scadenzario, ElaboraOnThePreviousYearUpdatesTheCopyInTheFollowingYear) {
     });
     EXPECT_EQ(copia, "2024-04-15|45.00|nuovo");
     seguente.Close();
+}
+
+
+// The current year open, a row of "Dettaglio scadenza" read in the year before: "Elabora" and
+// "Cancella" work on that year's database, with its copy in the current year kept in step.
+TEST_F(Scadenzario, TheDetailsRowsOfAnOlderYearAreChangedAndDeletedInTheirOwnYear) {
+    namespace fs = std::filesystem;
+    const fs::path vecchio = Company().DbFile(1);
+    fs::copy_file(zel::testing::CompanyTemplateDir() / CartellaAnnoToStr(cdAnno1) / "Zelvora.fdb", vecchio);
+    fs::permissions(vecchio, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    fs::create_directories(Company().DataRoot() / "Res");
+    std::ofstream(Company().DataRoot() / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
+    TVarGlob g(Company().DataRoot().string());
+    ConfiguraDati(dati, g);
+    const TAmbienteDati programma{&dati, &g, nullptr, nullptr};
+    TSQLConnection anno1;
+    const zel::db::ConnectionParams p = Company().Params(1);
+    anno1.SetDatabase(p.database);
+    anno1.SetUser_Name(p.user);
+    anno1.SetPassword(p.password);
+    const auto esegui1 = [&](const std::string& sql) {
+        zel::db::Transaction tr(anno1.Connessione());
+        tr.Execute(sql);
+        tr.Commit();
+    };
+    const auto testo1 = [&](const std::string& sql) {
+        std::string v;
+        Lettura(anno1, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, sql);
+            if (st.Next() && !st.IsNull(0)) v = st.GetString(0);
+        });
+        return v;
+    };
+    // Carried into the year before from two years back (a folder this company has not), and on into this one.
+    esegui1("INSERT INTO CCC_OLD (ID_CCC_OLD, ANNO, ID_CLI, RAG) VALUES (1, 1, 7, 'Rossi di allora')");
+    esegui1("INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, RIF, ID_SCADFA_OLD) "
+            "VALUES (941, -1, 1, '2023-04-01', 0, 0, 50, 7, 'F9', 'vecchio', 77)");
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, RIF, ID_SCADFA_OLD) "
+            "VALUES (951, -1, 2, '2023-04-01', 0, 0, 50, 7, 'F9', 'vecchio', 941)"});
+    // The program's readers and units of work by folder.
+    TAmbienteScadenzario a = AmbienteScadenzario();
+    a.Cartella = [&g] { return g.CartellaDati(); };
+    a.Anno = LetturaAnnoDi(programma);
+    a.Lavoro = [&](const std::function<void(TAnnoSeguente&)>& l) { LavoroScadenze(programma, l); };
+    a.LavoroAnno = [&](TCartellaDati c, const std::function<void(TAnnoSeguente&)>& l) { LavoroScadenze(programma, c, l); };
+    ImpostaAmbienteScadenzario(a);
+    f->Close();
+    app.ProcessPosted();
+    f = dynamic_cast<TFScadenzario*>(CreaFinestraUnaVolta("TFScadenzario"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->Vai(951));
+    f->btnAnalizza->Click();
+    auto* d = dynamic_cast<TFScadenzaDettaglio*>(IstanzaFinestra("TFScadenzaDettaglio"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->gScadfa->RowCount(), 2);  // this year's copy, then the year before's row
+    modali->Expect([](TForm& form) {
+        auto& s = dynamic_cast<TFScadenza&>(form);
+        EXPECT_EQ(zel::Trim(s.SOGGETTO->Caption()), "Rossi di allora");
+        EXPECT_EQ(s.IMPOR->Text(), "50,00");
+        s.voBitBtn1Click();
+        s.IMPOR->SetText("45,00");
+        s.RIF->SetText("nuovo");
+        s.cxSalvaClick();
+    });
+    dialoghi.clear();
+    d->gScadfa->UserCellClick(1, 0);  // "Elabora"
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"Salvare le modifiche fatte?"}) << "no error";
+    const char* sql = "Select IMPOR || '|' || RIF From SCADFA Where ";
+    EXPECT_EQ(testo1(std::string(sql) + "ID_SCADFA = 941"), "45.00|nuovo");
+    EXPECT_EQ(Testo(std::string(sql) + "ID_SCADFA = 951"), "45.00|nuovo") << "the copy follows";
+    ASSERT_EQ(d->gScadfa->RowCount(), 2);
+
+    // A settled row is refused, and so is a year whose database is gone: nothing is deleted in either year.
+    const auto cancella = [&] {
+        dialoghi.clear();
+        d->gScadfa->UserCellClick(1, 1);  // "Cancella"
+        return dialoghi;
+    };
+    esegui1("Update SCADFA Set PAGATO = 1 Where ID_SCADFA = 941");
+    std::vector<std::string> v = cancella();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[1].rfind("Errore nela cancellare la scadenza !\n", 0), 0u) << v[1];
+    esegui1("Update SCADFA Set PAGATO = 0 Where ID_SCADFA = 941");
+    anno1.Close();
+    fs::rename(vecchio, vecchio.string() + ".via");
+    v = cancella();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_NE(v[1].find("Errore collegamento ad Anno: "), std::string::npos) << v[1];
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_SCADFA = 951"), 1);
+    EXPECT_EQ(d->gScadfa->RowCount(), 2);
+    fs::rename(vecchio.string() + ".via", vecchio);
+
+    // Deleted in the year before, and its copy here with it.
+    v = cancella();
+    EXPECT_EQ(v, std::vector<std::string>{"Cancellare la scadenza selezionata ?"});
+    EXPECT_EQ(testo1("Select Count(*) From SCADFA Where ID_SCADFA = 941"), "0");
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_SCADFA = 951"), 0);
+    EXPECT_EQ(d->gScadfa->RowCount(), 0);
+    d->Close();
+    anno1.Close();
 }
 
 }  // namespace

@@ -451,13 +451,19 @@ TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsF
         t.Execute("INSERT INTO LIQUIDAZIONE_TELEMATICA (ID_LIQUIDAZIONE_TELEMATICA, ELABORAZIONE_N, DESCRIZIONE, PERIODO, ANNO, "
                   "ID_CODICI_DI_CARICA, DICHIARAZIONE_FIRMATA) VALUES (500, 1, 'Liquidazione periodica Iva trimestrale IV° trimestre 2025', 4, 2025, 1, 1)");
         t.Execute("INSERT INTO LIQUIDAZIONE_TELEMATICA_DET (ID_LIQUIDAZIONE_TELEMATICA_DET, ID_LIQUIDAZIONE_TELEMATICA, MESE, "
-                  "TRIMESTRE, DAL, AL) VALUES (600, 500, 0, 5, '2025-10-01', '2025-12-31')");
+                  "TRIMESTRE, DAL, AL, SUBFORNITURE) VALUES (600, 500, 0, 5, '2025-10-01', '2025-12-31', 1)");
         t.Commit();
     }
     auto* l = Apri();
     ASSERT_NE(l, nullptr);
     ASSERT_EQ(l->Corrente(), 501);
     avvisi.clear();
+    // The list by quarter: the first quarter's communication before the fourth's, though made later.
+    ASSERT_EQ(l->grdLiqTel->RowCount(), 2);
+    EXPECT_EQ(l->grdLiqTel->CellText(0, 1), "Gennaio, Febbraio, Marzo");
+    EXPECT_EQ(l->grdLiqTel->CellText(1, 1), "Ottobre, Novembre, Dicembre");
+    EXPECT_FALSE(l->cbSubforniture->Checked());
+    EXPECT_EQ(l->cxEventiEccezionali->Items()[l->cxEventiEccezionali->ItemIndex()], "(Nessuno)");
     // Two monthly modules, January and March: two buttons, the third missing.
     EXPECT_TRUE(l->btnMese1->Visible());
     EXPECT_EQ(l->btnMese1->Caption(), "Mese 1");
@@ -480,9 +486,11 @@ TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsF
     EXPECT_EQ(l->lblCarica->Caption(), "Rappresentante di minore");
     l->cxPeriodoTestata->UserSelect(1);
 
-    // Moving to the quarterly one saves what was typed; it has no month buttons.
-    l->grdLiqTel->UserCellClick(0, 0);
+    // Moving to the quarterly one saves what was typed; it has no month buttons, and its module VP1's subcontracting.
+    l->grdLiqTel->UserCellClick(1, 0);
     EXPECT_EQ(l->Corrente(), 500);
+    EXPECT_TRUE(l->cbSubforniture->Checked());
+    EXPECT_FALSE(l->cbSubforniture->Enabled()) << "shown, never set here";
     EXPECT_FALSE(l->btnMese1->Visible());
     EXPECT_FALSE(l->btnMese2->Visible());
     zelvora::TComunicazioneLipe c;
@@ -511,6 +519,21 @@ TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsF
     // The quarter chosen for 501 gave it its description.
     ASSERT_TRUE(l->LiqTel().Locate("ID_LIQUIDAZIONE_TELEMATICA", zel::db::Value(501)));
     EXPECT_EQ(l->LiqTel().FieldByName("DESCRIZIONE").AsString(), "Liquidazione periodica Iva trimestrale II° trimestre 2025");
+}
+
+// Enter and Shift+Enter move between the header's fields; in a grid Enter stays the grid's.
+TEST_F(LiquidazioneTelematicaFinestra, EnterMovesBetweenTheFieldsOutsideTheGrids) {
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    l->edCF_DICHIARANTE->SetFocus();
+    l->PressKey(VK_RETURN);
+    EXPECT_EQ(l->ActiveControl(), l->FindNextControl(l->edCF_DICHIARANTE, true));
+    EXPECT_NE(l->ActiveControl(), l->edCF_DICHIARANTE);
+    l->PressKey(VK_RETURN, TShiftState(ssShift));
+    EXPECT_EQ(l->ActiveControl(), l->edCF_DICHIARANTE);
+    l->grdLiqTelDet->SetFocus();
+    l->PressKey(VK_RETURN);
+    EXPECT_EQ(l->ActiveControl(), l->grdLiqTelDet);
 }
 
 TEST_F(LiquidazioneTelematicaFinestra, TheCancellationPageProposesTheCompanysName) {

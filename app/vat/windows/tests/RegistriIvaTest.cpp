@@ -180,6 +180,61 @@ TEST_F(RegistriIva, TheCommandOpensThePeriodOfTodayAndTheQuarterIsSettled) {
     EXPECT_EQ(zelvora::IstanzaFinestra("TFRegistriIva"), nullptr);
 }
 
+// Under the entries the focused one's VAT lines and due dates; ">>>" opens the settling entry.
+// In debug mode the period table follows the period chosen.
+TEST_F(RegistriIva, TheFocusedEntryShowsItsVatLinesAndDueDatesAndDebugModeThePeriodTable) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_PN_SCADFA) VALUES (9101, 9001, 0, '2025-02-15', 1, 0, 1000, 9003)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR) VALUES (9102, 9001, 0, '2025-03-15', 0, 0, 770)",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR) VALUES (9103, 9003, 0, '2025-04-05', 0, 1, 976)"});
+    {
+        std::FILE* ini = std::fopen((azienda.DataRoot() / "Res/Data.ini").c_str(), "w");
+        std::fprintf(ini, "[General]\nDataRoot=%s/\n[Aziende]\n1=Prima\n", azienda.DataRoot().c_str());
+        std::fclose(ini);
+    }
+    { std::FILE* d = std::fopen((azienda.DataRoot() / "Zelvora.debug").c_str(), "w"); std::fclose(d); }
+    zelvora::TVarGlob g(azienda.DataRoot().string(), {});
+    ASSERT_TRUE(g.Debug());
+    const std::string file = azienda.DbFile(0).string();
+    dati.Risolutore = [file, alias = g.dbPath(0)](const std::string& d) { return d == alias ? file : d; };
+    zelvora::ImpostaAmbienteFinestre({&dati, &g, nullptr});
+    zelvora::TAmbientePrimaNota pn;
+    pn.Record = a.Record;
+    zelvora::ImpostaAmbientePrimaNota(pn);
+    zelvora::RegistraFinestraPrimaNotaSingola();
+    auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->grdPERIODI->Visible());
+    const int q1 = Voce(f, 'T', EncodeDate(2025, 1, 1));
+    f->cxDate->SetItemIndex(q1);
+    EXPECT_EQ(f->PERIODI().FieldByName("ID").AsInteger(), f->Periodi().Righe[static_cast<std::size_t>(q1)].ID);
+    EXPECT_EQ(f->PERIODI().FieldByName("DAL").AsDateTime(), EncodeDate(2025, 1, 1));
+    f->cxRegistri->UserSelect(2);
+    ASSERT_EQ(f->cxRegistri->Items()[2], "Vendite Q");
+    ASSERT_EQ(f->PN().RecordCount(), 1);
+    EXPECT_EQ(f->tsRegistroIva->Caption(), "Registro iva");
+    EXPECT_EQ(f->tsScadenze->Caption(), "Scadenze");
+    EXPECT_EQ(f->grdREIV->RowCount(), 2);
+    EXPECT_EQ(f->grdREIV->FooterText(2), "1.500,00");
+    EXPECT_EQ(f->grdREIV->FooterText(3), "270,00");
+    ASSERT_EQ(f->grdSCADFA->RowCount(), 2);
+    EXPECT_EQ(f->SCADFA().FieldByName("ID_SCADFA").AsInteger(), 9101);
+    // The purchases register: its own single due date.
+    f->cxRegistri->UserSelect(0);
+    EXPECT_EQ(f->grdREIV->RowCount(), 1);
+    ASSERT_EQ(f->grdSCADFA->RowCount(), 1);
+    EXPECT_EQ(f->SCADFA().FieldByName("ID_SCADFA").AsInteger(), 9103);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPrimaNotaSingola"), nullptr);
+    f->grdSCADFA->UserCellClick(0, 5);  // not settled: nothing to open
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPrimaNotaSingola"), nullptr);
+    f->cxRegistri->UserSelect(2);
+    f->grdSCADFA->UserCellClick(0, 5);
+    EXPECT_NE(zelvora::IstanzaFinestra("TFPrimaNotaSingola"), nullptr);
+    if (zel::ui::TForm* w = zelvora::IstanzaFinestra("TFPrimaNotaSingola")) w->Close();
+    f->Close();
+    app.ProcessPosted();
+    zelvora::ImpostaAmbienteFinestre({});
+}
+
 TEST_F(RegistriIva, ImpostazioniRenamesAndMovesRegisters) {
     Esegui({"UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (21, 'Bloccato', 2) MATCHING (ID_REG)"});
     auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
@@ -932,6 +987,14 @@ TEST_F(StampeDefinitiveIva, TheProvisionalRegisterPrintsThePeriodChosen) {
     ASSERT_EQ(stampe.size(), 1u) << (risposte->testi.empty() ? "" : risposte->testi.back());
     EXPECT_NE(stampe[0].find("stampa provvisoria"), std::string::npos) << stampe[0];
     EXPECT_NE(stampe[0].find("Pagina 2025/1"), std::string::npos) << stampe[0];
+    // The selector's own buttons do the same.
+    f->btnRegistriStampa->Click();
+    ASSERT_EQ(stampe.size(), 2u);
+    EXPECT_NE(stampe[1].find("Pagina 2025/1"), std::string::npos) << stampe[1];
+    f->btnRegistriVideo->Click();
+    ASSERT_EQ(anteprime.size(), 1u);
+    EXPECT_NE(anteprime[0].find("stampa provvisoria"), std::string::npos) << anteprime[0];
+    anteprime.clear();
     f->btnLiqVideo->Click();
     ASSERT_EQ(anteprime.size(), 1u);
     EXPECT_NE(anteprime[0].find("Liquidazione iva Gennaio - stampa provvisoria"), std::string::npos) << anteprime[0];
@@ -939,6 +1002,11 @@ TEST_F(StampeDefinitiveIva, TheProvisionalRegisterPrintsThePeriodChosen) {
     std::filesystem::remove(reportDir + "41-Obblighi iva/REGISTRO IVA.zrp");
     f->btnVideoREG->Click();
     EXPECT_EQ(risposte->testi.back(), "Il report " + reportDir + "41-Obblighi iva/REGISTRO IVA.zrp non esiste !");
+    risposte->testi.clear();
+    f->btnRegistriStampa->Click();
+    ASSERT_FALSE(risposte->testi.empty());
+    EXPECT_EQ(risposte->testi.back(), "Il report " + reportDir + "41-Obblighi iva/REGISTRO IVA.zrp non esiste !");
+    EXPECT_EQ(stampe.size(), 2u);
     f->Close();
 }
 
