@@ -1,6 +1,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FImportaTerminale.h"
 #include "app/documents/windows/U_ControlloSconti.h"
+#include "app/documents/windows/U_GestioneOrdini.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
@@ -138,6 +139,7 @@ void RegistraFinestreDocumenti() {
     RegistraRiepilogoScontrini();
     // The deferred invoices to check, which the post-connect step opens when there are any.
     RegistraControlloSconti();
+    RegistraGestioneOrdini();
     // The document templates (the sales preferences' "Template Documenti") and their preview.
     RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
         return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);
