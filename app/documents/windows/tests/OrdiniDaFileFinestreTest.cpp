@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_ImportaOrdiniExt.h"
 #include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_PiccoleFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_GestioneOrdini.h"
+#include "app/documents/windows/U_TarsinoImportaOrdini.h"
+#include "app/reports/U_EsportaTabella.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Sqlite.h"
 #include "platform/ui/FileDialogs.h"
@@ -39,6 +44,7 @@ protected:
         a.Documento.Rec.Messaggio = a.Documento.Rec.Avviso;
         a.Documento.Attenzione = a.Documento.Rec.Avviso;
         a.Oggi = [] { return zel::EncodeDate(2026, 3, 31); };
+        a.VarIni = [this] { return &ini; };
         zelvora::ImpostaAmbienteDocumenti(a);
         zelvora::RegistraFinestreDocumenti();
         dialoghi = std::make_shared<ScriptedFileDialogs>();
@@ -86,6 +92,7 @@ protected:
     zelvora::TFormMain* main = nullptr;
     zelvora::TAmbienteDocumenti a;
     std::shared_ptr<ScriptedFileDialogs> dialoghi;
+    zelvora::TVariabiliINI ini{(azienda.DataRoot() / "ini").string() + "/"};
     std::vector<std::string> avvisi, messaggi;
 };
 
@@ -122,7 +129,8 @@ TEST_F(OrdiniDaFile, TheOrderFileWindowShowsTheOrdersOfTheChosenFile) {
 
     f->SetActiveControl(nullptr);
     f->PressKey(VK_ESCAPE);
-    EXPECT_FALSE(f->Visible());
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFGestioneOrdini"), nullptr);
 }
 
 // A file that is not an order file is said and nothing stays shown; a missing one
@@ -153,6 +161,158 @@ TEST_F(OrdiniDaFile, AFileThatIsNotAnOrderIsRefused) {
     }
     EXPECT_FALSE(fs::exists(assente));
     EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
+// A customer's order spreadsheet: A1 the customer, a heading row, then one row per
+// item: alphanumeric code, quantity, numeric code, description.
+class OrdineTarsino : public OrdiniDaFile {
+protected:
+    void SetUp() override {
+        OrdiniDaFile::SetUp();
+        fs::create_directories(azienda.DataRoot() / "ini");
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
+                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (6, 'Ordine Cliente', 'S', 0) MATCHING (ID_TIPODOC)",
+                 "DELETE FROM NOMEDOC",
+                 "DELETE FROM NUMERAZIONE",
+                 "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 40, 'DDT', '')",
+                 "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (2, 7, 'Ordini', '')",
+                 "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (2, 'DDT', 0, 1, 0)",
+                 "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (16, 'Ordine cliente', 6, 2, 0)",
+                 "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (7, 'Rossi Srl', 'ROSSI SRL', '3000000007', '01234567890', 0, 0)",
+                 "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (510, 510, 'V1', '1001', 'Vite', 22, 1, -1, 0)",
+                 "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (511, 511, 'D1', '1002', 'Dado', 22, 1, -1, 0)",
+                 "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (512, 512, 'R1', '1003', 'Rondella', 22, 1, -1, 1)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+        zelvora::RegistraPiccoleFinestre();
+    }
+    // The sheet, written by the program's own spreadsheet writer.
+    std::string Foglio(const std::string& cliente) {
+        zelvora::TTabellaEsporta t;
+        t.Titoli = {cliente, "", "", ""};
+        const auto riga = [&](std::vector<zelvora::TCellaEsporta> c) { t.Righe.push_back({0, std::move(c)}); };
+        riga({{"Cod. alfa", {}}, {"Quantità", {}}, {"Cod. num", {}}, {"Descrizione", {}}});
+        riga({{"D1", {}}, {"3", {}}, {"1002", {}}, {"Dadi", {}}});
+        riga({{"R1", {}}, {"4", {}}, {"1003", {}}, {"Rondelle (articolo cancellato)", {}}});
+        riga({{"X9", {}}, {"1", {}}, {"9999", {}}, {"Sconosciuto", {}}});
+        riga({{"", {}}, {"", {}}, {"", {}}, {"", {}}});
+        riga({{"V1", {}}, {"2,5", zel::db::Value(zel::Currency::FromInt(5) / 2)}, {"1001", {}}, {"Viti", {}}});
+        const std::string p = (root / ("ordine " + std::to_string(++fogli) + ".xlsx")).string();
+        zelvora::ScriviXls(t, p, false);
+        return p;
+    }
+    zelvora::TFDocumentiAccompagnatori* Editor() {
+        Principale().ApriFinestraNew("FDocumentiAccompagnatori");
+        return dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::IstanzaFinestra("TFDocumentiAccompagnatori"));
+    }
+    // The editor's "Importa ordine" with the file chosen in its dialog.
+    zelvora::TFTarsinoImportaOrdini* Importa(zelvora::TFDocumentiAccompagnatori& e, const std::string& file) {
+        e.BtnImportaOrdine->Click();
+        auto* f = dynamic_cast<zelvora::TFTarsinoImportaOrdini*>(zelvora::IstanzaFinestra("TFTarsinoImportaOrdini"));
+        if (!f) return nullptr;
+        dialoghi->Answers.push_back(file);
+        f->BtnFile->Click();
+        return f;
+    }
+    int fogli = 0;
+};
+
+// The found items go into a new document of the editor, in the file's order with their
+// quantities, customer and name set; the rows left out are listed; the name chosen is
+// offered again the next time.
+TEST_F(OrdineTarsino, TheOrderBecomesANewDocumentOfTheFoundItems) {
+    auto* e = Editor();
+    ASSERT_NE(e, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    auto* f = Importa(*e, Foglio("Rossi Srl"));
+    ASSERT_NE(f, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->Caption(), "Tarsino importa ordini");
+    EXPECT_TRUE(f->Visible());
+    ASSERT_EQ(dialoghi->Asked.size(), 1u);
+    EXPECT_EQ(dialoghi->Asked[0].Filter, "Ordine|*.xls");
+    EXPECT_EQ(f->CLIENTE->Text(), "Rossi Srl");
+    EXPECT_EQ(f->RAG->Caption(), "Rossi Srl");
+    // The names that number documents, the workstation's default (16) chosen.
+    ASSERT_EQ(f->ID_NOMEDOC->Items().Count(), 2);
+    EXPECT_EQ(f->ID_NOMEDOC->Text(), "Ordine cliente");
+    EXPECT_EQ(f->NUMERO->Caption(), "7");
+    EXPECT_EQ(f->GrCorpo->RowCount(), 4);
+    EXPECT_EQ(f->GrCorpo->CellText(3, 2), "Viti");
+    ASSERT_TRUE(avvisi.empty()) << avvisi.front();
+
+    f->ID_NOMEDOC->SetItemIndex(0);  // "DDT"
+    f->NomeDocChange();
+    f->BtnImporta->Click();
+    const zelvora::TDocumento& d = e->Documento();
+    EXPECT_EQ(d.Stato(), zelvora::TStatoDoc::stInsert);
+    EXPECT_EQ(d.Testa().ID_CLI(), 7);
+    EXPECT_EQ(d.Testa().ID_NOMEDOC(), 2);
+    ASSERT_EQ(d.Righe().size(), 2u);
+    EXPECT_EQ(d.Righe()[0].ID_AAA(), 511);
+    EXPECT_EQ(d.Righe()[0].QUANTITA(), zel::Currency::FromInt(3));
+    EXPECT_EQ(d.Righe()[1].ID_AAA(), 510);
+    EXPECT_EQ(d.Righe()[1].QUANTITA(), zel::Currency::FromInt(5) / 2);
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Righe dell'ordine non importate:\n"
+                                                "Riga 4: nessun articolo con codice numerico 1003\n"
+                                                "Riga 5: nessun articolo con codice numerico 9999"}));
+    EXPECT_FALSE(f->Visible());
+    EXPECT_EQ(ini.PluginTR(), 2);
+    EXPECT_EQ(zelvora::TVariabiliINI((azienda.DataRoot() / "ini").string() + "/").PluginTR(), 2);
+
+    // Nothing is saved by the import: the document waits for the editor's "Salva".
+    e->AnnullaClick();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFTarsinoImportaOrdini"), nullptr);
+    auto* g = Importa(*e, Foglio("Rossi Srl"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->ID_NOMEDOC->Text(), "DDT");
+}
+
+// Refused: a customer written a blank off the registry's name (nothing found), and an
+// editor already holding a document not saved.
+TEST_F(OrdineTarsino, TheImportIsRefusedWithoutCustomerOrWhileTheEditorHoldsADocument) {
+    auto* e = Editor();
+    ASSERT_NE(e, nullptr);
+    auto* f = Importa(*e, Foglio("Rossi  Srl"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->RAG->Caption(), "");
+    f->BtnImporta->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Scegliere il cliente e il tipo di documento"}));
+    EXPECT_EQ(e->Documento().Stato(), zelvora::TStatoDoc::stBrowse);
+    EXPECT_TRUE(f->Visible());
+
+    // The name typed right finds the customer; the editor now holds a new document.
+    f->CLIENTE->SetText("Rossi Srl");
+    f->ClienteExit();
+    EXPECT_EQ(f->RAG->Caption(), "Rossi Srl");
+    e->NuovoClick();
+    avvisi.clear();
+    f->BtnImporta->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Salvare il documento di vendita prima di importare"}));
+    EXPECT_TRUE(e->Documento().Righe().empty());
+    EXPECT_TRUE(f->Visible());
+}
+
+// "Importa ordine da E-Commerce" only while a new document is entered: it shows the
+// external order import window, once.
+TEST_F(OrdineTarsino, TheExternalOrderImportOpensFromANewDocument) {
+    auto* e = Editor();
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->bOrdineEcom->Hint(), "Importa ordine da E-Commerce");
+    EXPECT_FALSE(e->bOrdineEcom->Enabled());
+    e->BtnNuovo->Click();
+    ASSERT_TRUE(e->bOrdineEcom->Enabled());
+    e->bOrdineEcom->Click();
+    auto* o = dynamic_cast<zelvora::TFImportaOrdiniExt*>(zelvora::IstanzaFinestra("TFImportaOrdiniExt"));
+    ASSERT_NE(o, nullptr);
+    EXPECT_TRUE(o->Visible());
+    e->bOrdineEcom->Click();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFImportaOrdiniExt"), o);
+    e->AnnullaClick();
+    EXPECT_FALSE(e->bOrdineEcom->Enabled());
 }
 
 }  // namespace
