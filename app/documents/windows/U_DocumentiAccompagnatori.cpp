@@ -3,6 +3,7 @@
 #include "app/documents/windows/U_ControlloSconti.h"
 #include "app/documents/windows/U_GestioneOrdini.h"
 #include "app/documents/windows/U_TarsinoImportaOrdini.h"
+#include "app/documents/windows/U_PickOrder.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/S_GestioneEffetti.h"
@@ -143,6 +144,7 @@ void RegistraFinestreDocumenti() {
     RegistraControlloSconti();
     RegistraGestioneOrdini();
     RegistraTarsinoImportaOrdini();
+    RegistraPickOrder();
     // The document templates (the sales preferences' "Template Documenti") and their preview.
     RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
         return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);
