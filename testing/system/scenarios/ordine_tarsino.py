@@ -6,15 +6,16 @@ Once the program has ended: the invoice of that customer and name holds the one 
 with the file's quantity, and the workstation keeps the name for the next order.
 
 The set-up is the invoice scenario's (customer, item, invoice name) with the item's
-numeric code; the workstation's last name for orders is the invoice's."""
+numeric code; the workstation's last name for orders is the invoice's; the order is a
+real .xls workbook (testing/system/xls.py)."""
 import os
 import sys
-import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fattura  # noqa: E402
 import vendite
 from vendite import clic, record, scritto, valore
+import xls
 import zelsys
 from zelsys import check
 
@@ -24,28 +25,19 @@ zelsys.FORMS.update({TARSINO: ("app/documents/windows/U_TarsinoImportaOrdini.zfm
 IMPORTA_ORDINE = (1066 + 46, 8 + 12)
 
 
-def cella(rif, testo):
-    return f'<c r="{rif}" t="inlineStr"><is><t>{testo}</t></is></c>'
-
-
 def prepare(p):
     fattura.prepare(p)
     p.sql(f"UPDATE AAA SET CODN = '{CODICE}' WHERE DES = '{fattura.ARTICOLO}';\nCOMMIT")
     p.id_nome = valore(p, "select first 1 ID_NOMEDOC from NOMEDOC where ID_TIPODOC = 3 order by ID_NOMEDOC")
     with open(os.path.join(p.demo, "Zelvora.ini"), "a", encoding="latin-1") as f:
         f.write(f"\n[PLUGIN]\nTR={p.id_nome}\n")
-    righe = [
-        f'<row r="1">{cella("A1", fattura.CLIENTE)}</row>',
-        f'<row r="2">{cella("A2", "Codice")}{cella("B2", "Quantità")}{cella("C2", "Numerico")}{cella("D2", "Articolo")}</row>',
-        f'<row r="3">{cella("A3", "VT01")}<c r="B3"><v>4</v></c>{cella("C3", CODICE)}{cella("D3", "Viti")}</row>',
-        f'<row r="4">{cella("A4", "XX")}<c r="B4"><v>1</v></c>{cella("C4", "999999")}{cella("D4", "Sconosciuto")}</row>',
-    ]
-    ns = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
-    with zipfile.ZipFile(os.path.join(p.tmp, "ordine.xlsx"), "w") as z:
-        z.writestr("xl/worksheets/sheet1.xml",
-                   f'<?xml version="1.0" encoding="UTF-8"?><worksheet xmlns="{ns}"><sheetData>{"".join(righe)}'
-                   '</sheetData></worksheet>')
-        z.writestr("xl/sharedStrings.xml", f'<?xml version="1.0" encoding="UTF-8"?><sst xmlns="{ns}" count="0" uniqueCount="0"/>')
+    # The codes and quantities as numbers, the way a spreadsheet keeps them.
+    xls.scrivi(os.path.join(p.tmp, "ordine.xls"), [
+        [fattura.CLIENTE],
+        ["Codice", "Quantità", "Numerico", "Articolo"],
+        ["VT01", 4, int(CODICE), "Viti"],
+        ["XX", 1, 999999, "Sconosciuto"],
+    ])
 
 
 def run(p):
@@ -66,7 +58,7 @@ def run(p):
         return None
     d = p.wait_for("the open dialog", dialogo)
     p.key("ctrl+a")
-    p.type(os.path.join(p.tmp, "ordine.xlsx"))
+    p.type(os.path.join(p.tmp, "ordine.xls"))
     p.key("Return")
     p.wait_gone(d)
     x, y, _, _ = zelsys.form_controls(TARSINO)["RAG"]
