@@ -52,6 +52,7 @@ namespace zelvora {
     X(S, CustomDirectory, "CUSTOM", "Directory", "")                                  \
     X(S, CustomFile, "CUSTOM", "File", "")                                            \
     X(B, CustomSalva, "CUSTOM", "Salva", false)                                       \
+    X(I, PluginTR, "PLUGIN", "TR", 16)                                                \
     X(I, SerialeInOrdineFornitore, "ORDINI_F", "Seriale", 0)                          \
     X(I, AutoChiudi, "ORDINI_F", "AutoChiudi", 1)                                     \
     X(I, UtentePredefinitoPC, "GENERAL", "UtentePredefinitoPC", 0)                    \

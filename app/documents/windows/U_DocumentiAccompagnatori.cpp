@@ -1,6 +1,10 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FImportaTerminale.h"
 #include "app/documents/windows/U_ControlloSconti.h"
+#include "app/documents/windows/U_GestioneOrdini.h"
+#include "app/documents/windows/U_TarsinoImportaOrdini.h"
+#include "app/documents/windows/U_PickOrder.h"
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/documents/windows/U_FatDiffQuery.h"
 #include "app/documents/windows/S_GestioneEffetti.h"
 #include "app/documents/windows/U_RiepilogoScontrini.h"
@@ -146,6 +150,9 @@ void RegistraFinestreDocumenti() {
     // The partners' document imports of the journal preferences' "Bridge" page.
     RegistraImportaOstrani();
     RegistraImportaVascotta();
+    RegistraGestioneOrdini();
+    RegistraTarsinoImportaOrdini();
+    RegistraPickOrder();
     // The document templates (the sales preferences' "Template Documenti") and their preview.
     RegistraFinestra("TFTemplateDoc", [](TComponent* owner) -> TForm* {
         return new TFTemplateDoc(owner, AmbienteDocumenti().Documento.Rec);
@@ -185,7 +192,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("NuovaDestinazioneClick", &T::NuovaDestinazioneClick).On("FatturaPAClick", &T::FatturaPAClick)
             .On("NumeratoriClick", &T::NumeratoriClick).On("CercaClick", &T::CercaClick)
             .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick)
-            .On("OrdineClick", &T::OrdineClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
+            .On("OrdineClick", &T::OrdineClick).On("ImportaOrdineClick", &T::ImportaOrdineClick)
+            .On("OrdineEcomClick", &T::OrdineEcomClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
             .On("TemplateDocClick", &T::TemplateDocClick).On("PreferenzeClick", &T::PreferenzeClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
@@ -198,6 +206,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
             .Component("BtnTemplateDoc", &T::BtnTemplateDoc)
             .Component("BtnPreferenze", &T::BtnPreferenze).Component("bOrdine", &T::bOrdine)
+            .Component("BtnImportaOrdine", &T::BtnImportaOrdine).Component("bOrdineEcom", &T::bOrdineEcom)
             .Component("NUMDOC", &T::NUMDOC).Component("DATDOC", &T::DATDOC).Component("SCONTO", &T::SCONTO)
             .Component("SCONTOC", &T::SCONTOC).Component("TEL_DES", &T::TEL_DES).Component("EMAIL_DES", &T::EMAIL_DES)
             .Component("DATACONS", &T::DATACONS).Component("ORACONS", &T::ORACONS).Component("COLLI", &T::COLLI)
@@ -685,6 +694,7 @@ void TFDocumentiAccompagnatori::Mostra() {
             : "Email");
     BtnNuovo->SetEnabled(!modifica);
     bOrdine->SetEnabled(doc_.Stato() == TStatoDoc::stInsert);
+    bOrdineEcom->SetEnabled(doc_.Stato() == TStatoDoc::stInsert);
     BtnSalva->SetEnabled(modifica);
     BtnAnnulla->SetEnabled(modifica);
     BtnAggiungiRiga->SetEnabled(modifica);
@@ -1509,6 +1519,20 @@ void TFDocumentiAccompagnatori::OrdineClick() {
     }
     f->SetDocumento(this);
     f->Show();
+}
+
+void TFDocumentiAccompagnatori::ImportaOrdineClick() {
+    TForm* f = CreaFinestraUnaVolta("TFTarsinoImportaOrdini");
+    if (!f) {
+        Avvisa("FTarsinoImportaOrdini non registrata");
+        return;
+    }
+    f->Show();
+    f->BringToFront();
+}
+
+void TFDocumentiAccompagnatori::OrdineEcomClick() {
+    if (doc_.Stato() == TStatoDoc::stInsert) ApriImportaOrdiniEsterni();
 }
 
 bool TFDocumentiAccompagnatori::ConsegnaOrdini(const TConsegnaOrdini& c) {

@@ -58,6 +58,7 @@ public:
               *BtnNuovaDestinazione = nullptr, *btnFatturaPA = nullptr, *BtnNumeratori = nullptr,
               *BtnCerca = nullptr, *BtnRicercaDestinazione = nullptr, *BtnListini = nullptr, *BtnCopia = nullptr,
               *BtnIncolla = nullptr, *BtnTemplateDoc = nullptr, *BtnPreferenze = nullptr, *bOrdine = nullptr,
+              *BtnImportaOrdine = nullptr, *bOrdineEcom = nullptr,
               *BtnNoteCliente = nullptr, *BtnArticoliVenduti = nullptr, *BtnPagamentiCliente = nullptr,
               *BtnSu = nullptr, *BtnGiu = nullptr, *BtnInsSu = nullptr, *BtnInsGiu = nullptr, *BtnRiordina = nullptr;
     // The customer's credit light; a click shows the customer's payments.
@@ -177,6 +178,10 @@ public:
     void PreferenzeClick();
     // The customer orders to deliver ("Ordini clienti"), delivering into this editor.
     void OrdineClick();
+    // A customer's order spreadsheet ("Importa ordine"), into a new document of this editor.
+    void ImportaOrdineClick();
+    // The external order import ("Importa ordine da E-Commerce"), only while a new document is entered.
+    void OrdineEcomClick();
     // A delivery of customer-order lines: into the new document being entered (one
     // is started in browse; refused while a saved one is edited), its customer,
     // name, charges and discount set, the rows appended pointing to their lines.

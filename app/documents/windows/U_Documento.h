@@ -11,6 +11,7 @@
 
 #include "app/core/windows/WindowsForms.h"
 #include "app/documents/U_ControlliPA.h"
+#include "app/documents/U_PickOrder.h"
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_RicevuteBancarie.h"
 #include "app/documents/U_StampaInvio.h"
@@ -52,6 +53,10 @@ struct TAmbienteDocumenti {
     std::function<TVariabiliDB*()> VarDB;
     std::function<TVariabiliINI*()> VarIni;
     std::string ImpCustom;  // the custom terminal's saved import mapping
+    // The pick-order package: the company record's data (null: none), the program folder
+    // (the export database is made there) and the report folder (the company logo).
+    std::function<TAziendaPickOrder()> AziendaPickOrder;
+    std::string ProgramDir, ReportDir;
 };
 
 class TFDocumento : public TShapedForm {

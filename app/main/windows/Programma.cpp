@@ -672,6 +672,16 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 if (az.BANCA_RIBA() != banca) az.SetBANCA_RIBA(banca);
                 if (az.COD_SIA() != sia) az.SetCOD_SIA(sia);
             };
+            // The pick-order package: the company record's data, the export database in the
+            // program folder, the logo of the report folder.
+            documenti.AziendaPickOrder = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                TDatiAzienda az(amb, cdCorrente);
+                return TAziendaPickOrder{az.RAG_SOC(), az.CAP(),  az.PROV(), az.INDIRIZZO(), az.STATO(), az.PIVA(),
+                                         az.TEL1(),    az.TEL2(), az.FAX(),  az.WEB(),       az.EMAIL()};
+            };
+            documenti.ProgramDir = main->VarGlob()->ZelDir();
+            documenti.ReportDir = main->VarGlob()->ReportDir();
             documenti.B2BAttivo = [&dati, main] {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 return TDatiAzienda(amb, cdCorrente).B2BActive() == 1;

@@ -50,7 +50,7 @@ def clic(p, win, largo, punto):
 def run(p):
     main = p.start_to_main_window()
     prima = p.known_ids()
-    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 4)
+    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 5)
     desk = p.wait_window("Invio / Ricezione documenti", new_after=prima)
     clic(p, desk, FORM_LARGO, BOT_RICEVUTE)
     p.shot("fatture-ricevute")

@@ -46,7 +46,7 @@ def clic(p, win, punto):
 def run(p):
     main = p.start_to_main_window()
     prima = p.known_ids()
-    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 4)
+    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 5)
     desk = p.wait_window("Invio / Ricezione documenti", new_after=prima)
     p.shot("fatture-inviate")
     clic(p, desk, BOT_RICEVUTE)

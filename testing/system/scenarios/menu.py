@@ -16,7 +16,7 @@ MENU = [
                      # The guide, then the window with its warning: the demo year is not over.
                      ("CreaAnno", dict(address="https://www.zelvora.it/guida-nuovo-anno", window="Crea il nuovo anno",
                                        close=True)), "SelezioneAnno"]),
-    ("Vendite", ["DocumentiAccompagnatori", "FattureDifferite", "RegistratoreCassa", "RiepilogoScontrini",
+    ("Vendite", ["DocumentiAccompagnatori", "FattureDifferite", "GestioneOrdini", "RegistratoreCassa", "RiepilogoScontrini",
                  "StampaDocumentoDaA", "GestioneEffetti"]),
     ("Magazzino", ["Articoli", "Listini", "Etichette", "Inventario", "OrdiniFornitori", "CaricoMerci",
                    "RiepilogoCarico", "Produzione", "Statistiche"]),

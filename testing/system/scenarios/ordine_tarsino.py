@@ -1,0 +1,86 @@
+"""A customer's order spreadsheet into a new invoice on the demo company: the sales
+editor's "Importa ordine" opens "Tarsino importa ordini", the file chosen in the open
+dialog shows its customer and rows, "Importa" starts the invoice with the item found
+(the row of an unknown code listed as left out), and the editor's "Salva" writes it.
+Once the program has ended: the invoice of that customer and name holds the one row
+with the file's quantity, and the workstation keeps the name for the next order.
+
+The set-up is the invoice scenario's (customer, item, invoice name) with the item's
+numeric code; the workstation's last name for orders is the invoice's; the order is a
+real .xls workbook (testing/system/xls.py)."""
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import fattura  # noqa: E402
+import vendite
+from vendite import clic, record, scritto, valore
+import xls
+import zelsys
+from zelsys import check
+
+CODICE = "990001"
+TARSINO = "Tarsino importa ordini"
+zelsys.FORMS.update({TARSINO: ("app/documents/windows/U_TarsinoImportaOrdini.zfm", (0, 0))})
+IMPORTA_ORDINE = (1066 + 46, 8 + 12)
+
+
+def prepare(p):
+    fattura.prepare(p)
+    p.sql(f"UPDATE AAA SET CODN = '{CODICE}' WHERE DES = '{fattura.ARTICOLO}';\nCOMMIT")
+    p.id_nome = valore(p, "select first 1 ID_NOMEDOC from NOMEDOC where ID_TIPODOC = 3 order by ID_NOMEDOC")
+    with open(os.path.join(p.demo, "Zelvora.ini"), "a", encoding="latin-1") as f:
+        f.write(f"\n[PLUGIN]\nTR={p.id_nome}\n")
+    # The codes and quantities as numbers, the way a spreadsheet keeps them.
+    xls.scrivi(os.path.join(p.tmp, "ordine.xls"), [
+        [fattura.CLIENTE],
+        ["Codice", "Quantità", "Numerico", "Articolo"],
+        ["VT01", 4, int(CODICE), "Viti"],
+        ["XX", 1, 999999, "Sconosciuto"],
+    ])
+
+
+def run(p):
+    main = p.start_to_main_window(warnings_after_main=0)
+    editor = vendite.apri_editor(p, main)
+    prima = p.known_ids()
+    clic(p, editor, IMPORTA_ORDINE)
+    t = p.wait_window(TARSINO, new_after=prima)
+    p.shot("tarsino")
+
+    prima = p.known_ids()
+    p.click_control(t, TARSINO, "BtnFile")
+
+    def dialogo():
+        for x in p.windows():
+            if x.id not in prima and x.title != "Zelvora":
+                return x
+        return None
+    d = p.wait_for("the open dialog", dialogo)
+    p.key("ctrl+a")
+    p.type(os.path.join(p.tmp, "ordine.xls"))
+    p.key("Return")
+    p.wait_gone(d)
+    x, y, _, _ = zelsys.form_controls(TARSINO)["RAG"]
+    p.wait_for("the customer found", lambda: scritto(p, t, x, y, 200, 14))
+    x, y, _, _ = zelsys.form_controls(TARSINO)["GrCorpo"]
+    p.wait_for("the file's second row", lambda: scritto(p, t, x + 4, y + 24 + 18, 200, 12))
+    p.shot("ordine-letto")
+
+    prima = zelsys.box_ids(p)
+    p.click_control(t, TARSINO, "BtnImporta")
+    box = p.wait_window("Attenzione !", new_after=prima)
+    p.shot("righe-non-importate")
+    p.answer_box(box)
+    p.wait_gone(t)
+    vendite.salva(p, editor)
+    p.end_program(main)
+
+    doc = record(p, "select first 1 D.ID_DOC, D.ID_NOMEDOC, C.RAG from DOCMAST D join CCC C on C.ID_CLI = D.ID_CLI "
+                    "order by D.ID_DOC desc")
+    check(len(doc) == 1 and doc[0]["ID_NOMEDOC"] == p.id_nome and doc[0]["RAG"] == fattura.CLIENTE,
+          f"the invoice of the file's customer and the workstation's name: {doc}")
+    righe = record(p, f"select A.CODN, cast(R.QUANTITA as integer) Q from DOCDET R join AAA A on A.ID_AAA = R.ID_AAA "
+                      f"where R.ID_DOC = {doc[0]['ID_DOC']}")
+    check(righe == [{"CODN": CODICE, "Q": "4"}], f"the found item with the file's quantity, the unknown code left out: {righe}")
+    check(p.ini_value("PLUGIN", "TR") == p.id_nome, "the name kept for the next order")
