@@ -440,9 +440,10 @@ void TRegCassaModello::EliminaRiga(std::size_t i) {
     CalcolaTotali();
 }
 
-void TRegCassaModello::CambiaListino(int ID_LISTINO) {
+void TRegCassaModello::CambiaListino(int ID_LISTINO, const std::string& nome) {
     if (ID_LISTINO == listinoCassa_) return;
     listinoCassa_ = ID_LISTINO;
+    if (!nome.empty()) nomeListinoCassa_ = nome;
     if (!testa_) return;
     testa_->ID_LISTINO = ID_LISTINO;
     for (TRigaScontrino& r : righe_) {
@@ -482,6 +483,15 @@ std::vector<TRigaEcr> TRegCassaModello::RigheEcr() const {
 }
 
 void TRegCassaModello::IncassoSingolo(int tipo) {
+    if (stato_ == TStatoScontrino::ssClose) {
+        // No receipt open: the drawer only; the last receipt's head is not saved again.
+        try {
+            ecr_->StampaScontrino(ComandoIncasso(tipo), {}, false);
+        } catch (const std::exception& e) {
+            Avviso(e.what());
+        }
+        return;
+    }
     if (testa_) {
         incassi_.clear();
         incassi_.push_back({tipo, "", testa_->TOTALEFATTURA});
@@ -495,6 +505,8 @@ void TRegCassaModello::IncassoSingolo(int tipo) {
     } catch (const std::exception& e) {
         Avviso(e.what());
     }
+    // Not saved: the receipt stays open, to be paid again.
+    if (!salvato && stato_ == TStatoScontrino::ssInStampa) SetStatoScontrino(TStatoScontrino::ssOpen);
 }
 
 std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr) {
@@ -546,6 +558,7 @@ std::string TRegCassaModello::effetuaIncassoMultiplo() {
     } catch (const std::exception& e) {
         Avviso(e.what());
     }
+    if (!salvato && stato_ == TStatoScontrino::ssInStampa) SetStatoScontrino(TStatoScontrino::ssOpen);
     return {};
 }
 
@@ -654,6 +667,9 @@ void TRegCassaModello::ImpostaOperatore(int ID) {
 
 void TRegCassaModello::AzzeramentoFiscale() {
     if (ecr_) ecr_->AzzeramentoFiscale();
+}
+void TRegCassaModello::CopiaScontrino() {
+    if (ecr_) ecr_->CopiaUltimoScontrino();
 }
 void TRegCassaModello::NuovoOperatore(int n) {
     if (ecr_) ecr_->NuovoOperatore(n);

@@ -117,6 +117,7 @@ public:
 
     // The register's commands; nothing without a register driver.
     void AzzeramentoFiscale() override;
+    void CopiaScontrino();
     void NuovoOperatore(int n) override;
     void ChiudiOperatore(int n) override;
 
@@ -127,7 +128,9 @@ public:
     const std::vector<TIncasso>& INCASSI() const override { return incassi_; }
     zel::Currency INCASSO() const;
     int ListinoCassa() const { return listinoCassa_; }
+    const std::string& NomeListinoCassa() const { return nomeListinoCassa_; }
     TEcr* Ecr() { return ecr_.get(); }
+    TSQLConnection* Connessione() const { return amb_.Documento.Rec.Dati; }
     const recOperatore& Operatore() const { return operatore_; }
     std::string CodLotteria;
 
@@ -150,7 +153,7 @@ public:
     void CambiaSconto(std::size_t riga, const std::string& sconto);
     void EliminaRiga(std::size_t riga);
     void ImpostaDenaroDato(zel::Currency d);
-    void CambiaListino(int ID_LISTINO);
+    void CambiaListino(int ID_LISTINO, const std::string& nome = {});
 
     void IncassoSingolo(int ID_TIPO_INCASSO);
     void IncassiMultipli() override;

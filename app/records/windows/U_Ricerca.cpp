@@ -1,5 +1,7 @@
 #include "app/records/windows/U_Ricerca.h"
 
+#include <set>
+
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_RicercaImpostazioni.h"
@@ -12,7 +14,17 @@ using namespace zel::ui;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFRicerca::Classe), true);
+std::set<const TFRicerca*>& Aperte() {
+    static std::set<const TFRicerca*> a;
+    return a;
+}
 }  // namespace
+
+bool RicercaAperta(const TFRicerca* tranne) {
+    for (const TFRicerca* f : Aperte())
+        if (f != tranne) return true;
+    return false;
+}
 
 const TWindowClass& TFRicerca::Classe() {
     using T = TFRicerca;
@@ -33,9 +45,11 @@ TFRicerca::TFRicerca(TComponent* AOwner) : TShapedForm(AOwner) {
     (void)registrata;
     LoadForm(*this, Classe());
     Griglia->OnCellClick = [this](TColumn&) { OkClick(); };
+    Aperte().insert(this);
 }
 
 TFRicerca::~TFRicerca() {
+    Aperte().erase(this);
     if (DsRicerca) DsRicerca->SetDataSet(nullptr);
 }
 
@@ -115,8 +129,21 @@ void TFRicerca::GrigliaTastoGiu(Word& key, TShiftState) {
     if (key == VK_UP && Griglia->Row() <= 0) cxXXX->SetFocus();
 }
 
+void TFRicerca::ImpostaInserisci(std::function<void(int)> inserisci) {
+    inserisci_ = std::move(inserisci);
+    Ok->SetCaption(inserisci_ ? "Inserisci" : "OK");
+}
+
 void TFRicerca::OkClick() {
     if (!ricerca_) return;
+    if (inserisci_ && !FCds && !FTarget) {
+        if (!ricerca_->Aperta()) return;
+        const zel::db::Value v = ricerca_->GetRisultato();
+        // A key of 0 is no item.
+        const std::int64_t* id = v.GetIf<std::int64_t>();
+        if (id && *id > 0) inserisci_(static_cast<int>(*id));
+        return;
+    }
     ricerca_->dbParent = FCds;
     ricerca_->Seleziona();
     Stato();
