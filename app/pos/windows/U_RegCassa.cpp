@@ -69,59 +69,7 @@ void RegistraFinestreCassa() {
         imp.LibreriaSl = FileInstallato("W32SLM1.DLL");
         return new TFRegistratoreCassa(owner, amb, imp);
     });
-    RegistraFinestra("TFRegCassaNew", [](TComponent* owner) -> TForm* {
-        TAmbienteCassa amb;
-        amb.Documento = AmbienteDocumenti().Documento;
-        if (!amb.Documento.Rec.Dati) throw std::runtime_error("Nessuna azienda aperta");
-        TImpostazioniCassa& c = amb.Impostazioni;
-        TImpostazioniTouch t;
-        TVariabiliINI* ini = FormMain ? FormMain->VariabiliINI() : nullptr;
-        if (ini) {
-            const TVariabiliINI& v = *ini;
-            c.ID_DocCassa = v.ID_DocCassa();
-            c.CassaCumulativo = v.CassaCumulativo();
-            c.NcaretteriRicerca = v.NcaretteriRicerca();
-            c.RegCassa_NEcr = v.RegCassa_NEcr();
-            c.RegCassa_Nporta = v.RegCassa_Nporta();
-            c.EcrDir = v.EcrDir();
-            c.fileComandiOli = v.fileComandiOli();
-            c.id_utente = v.id_utente();
-            t.CassaScontrinoWidth = v.CassaScontrinoWidth();
-            t.CassaGrigliasizeFont = v.CassaGrigliasizeFont();
-            t.CassaGrigliaAltezzaRighe = v.CassaGrigliaAltezzaRighe();
-            t.CassaNumeriAltezza = v.CassaNumeriAltezza();
-            t.CassaNumeriLarghezza = v.CassaNumeriLarghezza();
-            t.CassaDefaultSize = v.CassaDefaultSize();
-            t.CassaPagamentoMultiplo = v.CassaPagamentoMultiplo();
-            t.cassa_PanelSfondo = v.cassa_PanelSfondo();
-            t.cassa_ShapeColor = v.cassa_ShapeColor();
-            t.cassa_ShapeBordo = v.cassa_ShapeBordo();
-            t.cassa_FontColor = v.cassa_FontColor();
-            t.cassa_FontSize = v.cassa_FontSize();
-            t.cassa_FontName = v.cassa_FontName();
-            t.cassa_ImmagineTrasparente = v.cassa_ImmagineTrasparente();
-            t.Debug = v.Debug();
-        }
-        if (FormMain && FormMain->VarGlob()) {
-            // The receipt file goes to the company's report folder when no folder is set.
-            if (c.EcrDir.empty()) c.EcrDir = FormMain->VarGlob()->ReportDir();
-            t.CartellaImmagini = FormMain->VarGlob()->BmpDir();
-        }
-        t.CartellaProgramma = CartellaProgramma();
-        c.LibreriaSl = FileInstallato("W32SLM1.DLL");
-        if (TModuliCondivisi* m = ModuliCondivisi(); m && m->Comuni().Ambiente().VarDB) {
-            if (TVariabiliDB* vdb = m->Comuni().Ambiente().VarDB()) {
-                c.ShoppingPlus = vdb->ShoppingPlus() == 1;
-                t.CASSA_RIGHE = vdb->CASSA_RIGHE();
-                t.CASSA_COLONNE = vdb->CASSA_COLONNE();
-                t.CampagnaAttiva = vdb->CampagnaAttiva();
-                if (t.CampagnaAttiva) t.CampagnaNome = vdb->CampagnaNome();
-            }
-        }
-        auto* f = new TFRegCassaNew(owner, std::move(amb), std::move(t), ini);
-        f->MostraShoppingPlus(c.ShoppingPlus);
-        return f;
-    });
+    RegistraFinestreRegCassaNew();
     RegistraFinestra("TFCassettoRegCassa", [](TComponent* owner) -> TForm* {
         TSQLConnection* d = AmbienteDocumenti().Documento.Rec.Dati;
         if (!d) throw std::runtime_error("Nessuna azienda aperta");

@@ -7,8 +7,16 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ZelFunctionIva.h"
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/pos/windows/U_RegCassaArticoli.h"
+#include "app/pos/windows/U_RegCassaNewGrafica.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/pos/U_ArticoliCassa.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/records/windows/U_Ricerca.h"
@@ -35,6 +43,95 @@ zel::db::FieldDefs CampiRighe() {
 
 std::string Importo(zel::Currency c) { return zel::FormatFloat("#,##0.00", c.ToDouble()); }
 }  // namespace
+
+namespace {
+
+TVariabiliDB* VarDB() {
+    if (TModuliCondivisi* m = ModuliCondivisi(); m && m->Comuni().Ambiente().VarDB) return m->Comuni().Ambiente().VarDB();
+    return nullptr;
+}
+
+TVariabiliINI* VarINI() { return FormMain ? FormMain->VariabiliINI() : nullptr; }
+
+// The look and the sizes the touch till reads from the workstation and the company.
+TImpostazioniTouch LeggiImpostazioniTouch() {
+    TImpostazioniTouch t;
+    if (const TVariabiliINI* ini = VarINI()) {
+        const TVariabiliINI& v = *ini;
+        t.CassaScontrinoWidth = v.CassaScontrinoWidth();
+        t.CassaGrigliasizeFont = v.CassaGrigliasizeFont();
+        t.CassaGrigliaAltezzaRighe = v.CassaGrigliaAltezzaRighe();
+        t.CassaNumeriAltezza = v.CassaNumeriAltezza();
+        t.CassaNumeriLarghezza = v.CassaNumeriLarghezza();
+        t.CassaDefaultSize = v.CassaDefaultSize();
+        t.CassaPagamentoMultiplo = v.CassaPagamentoMultiplo();
+        t.cassa_PanelSfondo = v.cassa_PanelSfondo();
+        t.cassa_ShapeColor = v.cassa_ShapeColor();
+        t.cassa_ShapeBordo = v.cassa_ShapeBordo();
+        t.cassa_FontColor = v.cassa_FontColor();
+        t.cassa_FontSize = v.cassa_FontSize();
+        t.cassa_FontName = v.cassa_FontName();
+        t.cassa_ImmagineTrasparente = v.cassa_ImmagineTrasparente();
+        t.Debug = v.Debug();
+    }
+    if (FormMain && FormMain->VarGlob()) t.CartellaImmagini = FormMain->VarGlob()->BmpDir();
+    t.CartellaProgramma = CartellaProgramma();
+    if (TVariabiliDB* vdb = VarDB()) {
+        t.CASSA_RIGHE = vdb->CASSA_RIGHE();
+        t.CASSA_COLONNE = vdb->CASSA_COLONNE();
+        t.CampagnaAttiva = vdb->CampagnaAttiva();
+        if (t.CampagnaAttiva) t.CampagnaNome = vdb->CampagnaNome();
+    }
+    return t;
+}
+
+}  // namespace
+
+void RegistraFinestreRegCassaNew() {
+    RegistraFinestra("TFRegCassaNew", [](TComponent* owner) -> TForm* {
+        TAmbienteCassa amb;
+        amb.Documento = AmbienteDocumenti().Documento;
+        if (!amb.Documento.Rec.Dati) throw std::runtime_error("Nessuna azienda aperta");
+        // A receipt takes its number from its series in its own save.
+        amb.Documento.NumeraScontrino = true;
+        TImpostazioniCassa& c = amb.Impostazioni;
+        TVariabiliINI* ini = VarINI();
+        if (ini) {
+            const TVariabiliINI& v = *ini;
+            c.ID_DocCassa = v.ID_DocCassa();
+            c.CassaCumulativo = v.CassaCumulativo();
+            c.NcaretteriRicerca = v.NcaretteriRicerca();
+            c.RegCassa_NEcr = v.RegCassa_NEcr();
+            c.RegCassa_Nporta = v.RegCassa_Nporta();
+            c.EcrDir = v.EcrDir();
+            c.fileComandiOli = v.fileComandiOli();
+            c.id_utente = v.id_utente();
+        }
+        // The receipt file goes to the company's report folder when no folder is set.
+        if (c.EcrDir.empty() && FormMain && FormMain->VarGlob()) c.EcrDir = FormMain->VarGlob()->ReportDir();
+        c.LibreriaSl = FileInstallato("W32SLM1.DLL");
+        if (TVariabiliDB* vdb = VarDB()) c.ShoppingPlus = vdb->ShoppingPlus() == 1;
+        auto* f = new TFRegCassaNew(owner, std::move(amb), LeggiImpostazioniTouch(), ini);
+        f->MostraShoppingPlus(c.ShoppingPlus);
+        return f;
+    });
+    RegistraFinestra("TFRegCassaArticoli", [](TComponent* owner) -> TForm* {
+        TSQLConnection* d = AmbienteDocumenti().Documento.Rec.Dati;
+        if (!d) throw std::runtime_error("Nessuna azienda aperta");
+        std::string res;
+        if (FormMain && FormMain->VarGlob()) res = FormMain->VarGlob()->ResDir();
+        return new TFRegCassaArticoli(owner, *d, VarINI(), VarDB(), res);
+    });
+    RegistraFinestra("TFregCassaNewGrafica",
+                     [](TComponent* owner) -> TForm* { return new TFregCassaNewGrafica(owner, VarINI()); });
+}
+
+void TFRegCassaNew::RicaricaAspetto() {
+    const int larghezza = panScontrino->Width();
+    imp_ = LeggiImpostazioniTouch();
+    imp_.CassaScontrinoWidth = larghezza;
+    CaricaArticoli();
+}
 
 // ---------------------------------------------------------------- item button
 
@@ -175,6 +272,13 @@ TFRegCassaNew::TFRegCassaNew(TComponent* AOwner, TAmbienteCassa amb, TImpostazio
     GrigliaScontrino->SetColumnSorting(false);
     GrigliaScontrino->SetFooterVisible(true);
     GrigliaScontrino->OnCellClick = [this](TColumn& c) { RigaCliccata(c.FieldName); };
+    if (ini_ && !ini_->Griglia_Ini().empty()) {
+        try {
+            ApriGriglia(*GrigliaScontrino, "GrigliaScontrino", ini_->Griglia_Ini());
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
     if (imp_.CassaScontrinoWidth >= 1) panScontrino->SetWidth(imp_.CassaScontrinoWidth);
     CaricaBottoni();
     CaricaListini();
@@ -219,7 +323,12 @@ void TFRegCassaNew::ImpostaGrafica(int altezzaRighe, int fontScontrino, int larg
     if (altezzaTastiera > 0) grdNum->SetHeight(altezzaTastiera);
 }
 
-void TFRegCassaNew::FormShow() { CaricaArticoli(); }
+void TFRegCassaNew::FormShow() {
+    CaricaArticoli();
+    const TScreen& sc = Screen();
+    if (sc.WorkAreaWidth() > 0 && sc.WorkAreaHeight() > 0)
+        SetBounds(sc.WorkAreaLeft(), sc.WorkAreaTop(), sc.WorkAreaWidth(), sc.WorkAreaHeight());
+}
 
 void TFRegCassaNew::getCassa(int ID) {
     if (ID <= 0 && ini_) ID = ini_->ID_DocCassa();
@@ -272,18 +381,10 @@ void TFRegCassaNew::CaricaArticoli() {
     bottoni_.clear();
     const int righe = std::max(0, imp_.CASSA_RIGHE), colonne = std::max(0, imp_.CASSA_COLONNE);
     grd->SetColor(imp_.cassa_PanelSfondo);
-    struct Voce {
-        int ID_AAA;
-        std::string DES;
-    };
-    std::vector<Voce> voci;
+    std::vector<TArticoloCassa> voci;
     if (TSQLConnection* d = AmbienteDati()) {
         try {
-            Lettura(*d, [&](zel::db::Transaction& tr) {
-                zel::db::Statement s(tr, "SELECT C.ID_AAA, A.DES FROM AAA_CASSA C LEFT JOIN AAA A ON A.ID_AAA = C.ID_AAA "
-                                         "ORDER BY C.ORD");
-                while (s.Next()) voci.push_back({s.IsNull(0) ? 0 : s.GetInt(0), s.IsNull(1) ? "" : s.GetString(1)});
-            });
+            Lettura(*d, [&](zel::db::Transaction& tr) { voci = CaricaArticoliCassa(tr); });
         } catch (const std::exception& e) {
             MessaggioAttenzione(e.what());
         }
@@ -761,7 +862,16 @@ void TFRegCassaNew::FormCloseQuery(bool& CanClose) {
 }
 
 void TFRegCassaNew::FormClose(TCloseAction& Action) {
-    if (ini_) ini_->SetCassaScontrinoWidth(panScontrino->Width());
+    if (ini_) {
+        if (!ini_->Griglia_Ini().empty()) {
+            try {
+                SalvaGriglia(*GrigliaScontrino, "GrigliaScontrino", ini_->Griglia_Ini());
+            } catch (const std::exception& e) {
+                MessaggioAttenzione(e.what());
+            }
+        }
+        ini_->SetCassaScontrinoWidth(panScontrino->Width());
+    }
     hook_ = false;
     T->SetEnabled(false);
     TxTimer->SetEnabled(false);

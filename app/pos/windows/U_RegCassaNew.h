@@ -64,6 +64,9 @@ private:
     int FID_AAA = 0;
 };
 
+// "TFRegCassaNew", "TFRegCassaArticoli" and "TFregCassaNewGrafica" for the window registry.
+void RegistraFinestreRegCassaNew();
+
 class TFRegCassaNew : public TShapedForm {
 public:
     TFRegCassaNew(zel::ui::TComponent* AOwner, TAmbienteCassa amb, TImpostazioniTouch imp, TVariabiliINI* ini);
@@ -111,6 +114,8 @@ public:
     // The graphic settings, applied at once.
     void ImpostaGrafica(int altezzaRighe, int fontScontrino, int larghezzaTastiera, int altezzaTastiera);
     void MostraShoppingPlus(bool visibile);
+    // The buttons' look and the grid's size read again, the buttons rebuilt.
+    void RicaricaAspetto();
 
     void FormShow();
     void FormClose(zel::ui::TCloseAction& Action);

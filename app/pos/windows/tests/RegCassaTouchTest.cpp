@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -14,7 +16,9 @@
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
+#include "app/pos/windows/U_RegCassaArticoli.h"
 #include "app/pos/windows/U_RegCassaNew.h"
+#include "app/pos/windows/U_RegCassaNewGrafica.h"
 #include "app/records/windows/U_Ricerca.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/ui/Headless.h"
@@ -55,7 +59,14 @@ protected:
         app.SetTimerService(tempo);
         dir = azienda.DataRoot() / "programma";
         fs::create_directories(dir);
-        ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, dir.string() + "/");
+        fs::create_directories(azienda.DataRoot() / "Res");
+        std::ofstream(azienda.DataRoot() / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
+        glob = std::make_unique<zelvora::TVarGlob>(azienda.DataRoot().string() + "/");
+        vdb = std::make_unique<zelvora::TVariabiliDB>(zelvora::TAmbienteDati{
+            &dati, glob.get(), [this](const std::string& t) { avvisi.push_back(t); },
+            [this](const std::string& t) { avvisi.push_back(t); }});
+        ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, dir.string() + "/",
+                                                                     [this] { return vdb.get(); });
         if (!fs::exists(dir / "Res/Data.ini")) std::ofstream(dir / "Res/Data.ini").close();
         ::setenv("ZELVORA_SERIALE_2", sim.Percorso().c_str(), 1);
     }
@@ -63,7 +74,8 @@ protected:
         const std::vector<TForm*> finestre = Screen().FormList();
         for (TForm* f : finestre)
             if (dynamic_cast<zelvora::TFRicerca*>(f)) delete f;
-        for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFCassettoRegCassa", "TFRegCassaNew"})
+        for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFCassettoRegCassa", "TFRegCassaArticoli",
+                              "TFregCassaNewGrafica", "TFRegCassaNew"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         ::unsetenv("ZELVORA_SERIALE_2");
@@ -115,6 +127,8 @@ protected:
     zelvora::TSQLConnection dati;
     TApplication app;
     std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<zelvora::TVarGlob> glob;
+    std::unique_ptr<zelvora::TVariabiliDB> vdb;
     std::unique_ptr<zelvora::test::TRicercheDiProva> ricerche;
     std::filesystem::path dir;
     zelvora::TFormMain* main = nullptr;
@@ -343,6 +357,68 @@ TEST_F(RegCassaTouch, TheMenuZeroingAndOperatorDriveThisTillsRegister) {
     Avviso(testi);
     f->mnuTabellaPunti->Click();
     EXPECT_EQ(testi, (std::vector<std::string>{"TFPremiPunti non registrata"}));
+}
+
+}  // namespace
+
+namespace {
+
+// "Articoli registratore di cassa": buttons appended after the highest ORD, deleting
+// leaves gaps; the till rebuilds its buttons on closing. "Impostazioni grafiche"
+// applies its sizes to the open till at once and stores them.
+TEST_F(RegCassaTouch, TheItemButtonsAndTheSizesAreSetFromTheTillsMenu) {
+    Esegui({"DELETE FROM AAA_CASSA"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->ListaBotoni().empty());
+    f->mnuArticoli->Click();
+    auto* a = dynamic_cast<zelvora::TFRegCassaArticoli*>(zelvora::IstanzaFinestra("TFRegCassaArticoli"));
+    ASSERT_NE(a, nullptr);
+    for (const char* c : {"VINO0001", "PANE0001", "8000000000017"}) {
+        a->Codice->SetText(c);
+        a->btnAggiungi->Click();
+    }
+    std::vector<std::string> testi;
+    Avviso(testi);
+    a->Codice->SetText("NESSUNO");
+    a->btnAggiungi->Click();
+    EXPECT_EQ(testi, (std::vector<std::string>{"Articolo non trovato: NESSUNO"}));
+    auto ordini = [&] {
+        std::vector<int> v;
+        for (const zelvora::TArticoloCassa& x : a->Articoli()) v.push_back(x.ORD);
+        return v;
+    };
+    EXPECT_EQ(ordini(), (std::vector<int>{1, 2, 3}));
+    a->Lista->SetRow(2);
+    a->btnElimina->Click();
+    a->Lista->SetRow(0);
+    a->btnElimina->Click();
+    a->Codice->SetText("VINO0001");
+    a->btnAggiungi->Click();
+    EXPECT_EQ(ordini(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(a->Articoli()[1].DES, "Vino");
+    a->Righe->SetText("3");
+    a->Colonne->SetText("4");
+    EXPECT_EQ(a->Celle->Caption(), "= 12");
+    a->Close();
+    app.ProcessMessages();
+    ASSERT_EQ(f->ListaBotoni().size(), 2u);
+    EXPECT_EQ(f->ListaBotoni()[0]->MyText->Caption(), "Pane");
+    // Twelve equal cells of the grid.
+    EXPECT_EQ(f->ListaBotoni()[0]->MyPanel->Width(), f->grd->Width() / 4);
+    EXPECT_EQ(f->ListaBotoni()[0]->MyPanel->Height(), f->grd->Height() / 3);
+
+    f->mnuGrafica->Click();
+    auto* g = dynamic_cast<zelvora::TFregCassaNewGrafica*>(zelvora::IstanzaFinestra("TFregCassaNewGrafica"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->LarghezzaTastiera->Text(), "346");
+    g->LarghezzaTastiera->SetText("300");
+    g->FontScontrino->SetText("20");
+    EXPECT_EQ(f->grdNum->Width(), 300);
+    EXPECT_EQ(f->GrigliaScontrino->Font().Size, 20);
+    g->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(main->VariabiliINI()->CassaNumeriLarghezza(), 300);
 }
 
 }  // namespace
