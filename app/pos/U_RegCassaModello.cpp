@@ -264,6 +264,34 @@ void TRegCassaModello::AggiungiArticolo(int ID_AAA, int codPP, zel::Currency Q, 
     if (corrente) RicalcolaRiga(*corrente);
 }
 
+void TRegCassaModello::AggiungiPremio(int ID_AAA, int, zel::Currency PUNTI, zel::Currency Costo) {
+    SistemaDOCMAST();
+    TRigaScontrino* r = nullptr;
+    for (TRigaScontrino& x : righe_)
+        if (x.ID_AAA == ID_AAA && x.CS == "P") r = &x;
+    if (r) {
+        r->QUANTITA += zel::Currency::FromInt(1);
+    } else {
+        TRigaScontrino n = NuovaRiga();
+        ImpostaArticolo(n, ID_AAA);
+        n.CS = "P";
+        n.SCONTO.clear();
+        n.SCONTOCAL = 0;
+        n.PREZZOIVATO = Costo;
+        // The contribution's own VAT: the document's taxable amount carries it.
+        n.PREZZO = A2(LD(Costo) / (1 + LD(n.ALIVA) / 100));
+        n.QUANTITA = zel::Currency::FromInt(1);
+        n.PUNTI = PUNTI < zel::Currency() ? PUNTI : zel::Currency() - PUNTI;
+        righe_.push_back(n);
+        r = &righe_.back();
+    }
+    r->PREMIO = 1;
+    r->IMPONIBILE = A2(LD(r->PREZZO) * LD(r->QUANTITA));
+    r->IMPORTO = A2(LD(r->PREZZOIVATO) * LD(r->QUANTITA));
+    r->TOT_PUNTI = r->PUNTI * r->QUANTITA;
+    CalcolaTotali();
+}
+
 bool TRegCassaModello::RicercaCodiceAAA(const std::string& codiceDato) {
     const std::string codice = zel::Trim(codiceDato).substr(0, 20);
     if (static_cast<int>(codice.size()) < amb_.Impostazioni.NcaretteriRicerca) {

@@ -142,6 +142,9 @@ public:
     // price given; 1: quantity given; 2: amount given.
     void AggiungiArticolo(int ID_AAA, int codPP = -1, zel::Currency Q = {}, zel::Currency P = {}, int ID_LOTTO = 0,
                           const std::string& NSERIE = {});
+    // A prize line (CS "P"): one more piece of the prize at the contribution `Costo`
+    // (VAT included), each piece spending |PUNTI| points. `Q` is not used.
+    void AggiungiPremio(int ID_AAA, int Q, zel::Currency PUNTI, zel::Currency Costo);
     bool RicercaCodiceAAA(const std::string& codice);
     bool CercaCodicePeso(const std::string& codice);
     bool RicercaCodiceCCC(const std::string& codice);

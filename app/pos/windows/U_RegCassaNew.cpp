@@ -12,6 +12,8 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/U_SchedaBase.h"
+#include "app/pos/windows/U_PremiPuntiFinestre.h"
 #include "app/pos/windows/U_RegCassaArticoli.h"
 #include "app/pos/windows/U_RegCassaNewGrafica.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -121,6 +123,17 @@ void RegistraFinestreRegCassaNew() {
         std::string res;
         if (FormMain && FormMain->VarGlob()) res = FormMain->VarGlob()->ResDir();
         return new TFRegCassaArticoli(owner, *d, VarINI(), VarDB(), res);
+    });
+    RegistraFinestra("TFPremiPunti", [](TComponent* owner) -> TForm* {
+        TSQLConnection* d = AmbienteDocumenti().Documento.Rec.Dati;
+        if (!d) throw std::runtime_error("Nessuna azienda aperta");
+        TVariabiliDB* vdb = VarDB();
+        return new TFPremiPunti(owner, *d, vdb ? static_cast<int>(vdb->Decimali()) : 2);
+    });
+    RegistraFinestra("TFSaldoPunti", [](TComponent* owner) -> TForm* {
+        TSQLConnection* d = AmbienteDocumenti().Documento.Rec.Dati;
+        if (!d) throw std::runtime_error("Nessuna azienda aperta");
+        return new TFSaldoPunti(owner, *d, VarINI() ? VarINI()->CassaDefaultSize() : 16);
     });
     RegistraFinestra("TFregCassaNewGrafica",
                      [](TComponent* owner) -> TForm* { return new TFregCassaNewGrafica(owner, VarINI()); });
@@ -324,10 +337,25 @@ void TFRegCassaNew::ImpostaGrafica(int altezzaRighe, int fontScontrino, int larg
 }
 
 void TFRegCassaNew::FormShow() {
-    CaricaArticoli();
     const TScreen& sc = Screen();
     if (sc.WorkAreaWidth() > 0 && sc.WorkAreaHeight() > 0)
         SetBounds(sc.WorkAreaLeft(), sc.WorkAreaTop(), sc.WorkAreaWidth(), sc.WorkAreaHeight());
+    Disponi();
+    CaricaArticoli();
+}
+
+void TFRegCassaNew::Disponi() {
+    // The receipt panel on the right, the item grid filling the rest, the payment row at the bottom.
+    const int W = ClientWidth(), H = ClientHeight();
+    const int sotto = std::max(500, H) - 94;
+    const int pw = imp_.CassaScontrinoWidth >= 1 ? imp_.CassaScontrinoWidth : std::max(W / 3, 720);
+    panScontrino->SetBounds(std::max(0, W - pw - 4), 40, pw, std::max(100, sotto - 46));
+    grd->SetBounds(4, 40, std::max(100, W - pw - 12), std::max(100, sotto - 46));
+    Logo->SetTop(sotto);
+    CodLotteria->SetTop(sotto + 6);
+    Messaggi->SetTop(sotto + 42);
+    panPagamenti->SetBounds(580, sotto, std::max(200, W - 584), 90);
+    if (!pagamenti_.empty()) CaricaBottoni();
 }
 
 void TFRegCassaNew::getCassa(int ID) {
@@ -802,12 +830,56 @@ void TFRegCassaNew::btnCercaClienteClick() {
 }
 
 void TFRegCassaNew::btnAggiungiClienteClick() {
-    if (!dati_->DOCMAST()) dati_->SistemaDOCMAST();
-    ApriFinestra("TFClienti");
+    if (!dati_->DOCMAST() || dati_->StatoScontrino() == TStatoScontrino::ssClose) dati_->SistemaDOCMAST();
+    if (TForm* aperta = IstanzaFinestra("TFClienti")) {
+        // The card is open for other work: it is not taken over.
+        aperta->Show();
+        return;
+    }
+    auto* c = dynamic_cast<TSchedaBase*>(CreaFinestraUnaVolta("TFClienti"));
+    if (!c) {
+        MessaggioAttenzione("TFClienti non registrata");
+        return;
+    }
+    // The new customer's key comes back here and goes to the receipt.
+    zel::db::Dataset risultato(zel::db::FieldDefs{{"ID_CLI", zel::db::FieldType::Integer}});
+    risultato.Append();
+    c->ds = &risultato;
+    c->idRisultato = "ID_CLI";
+    c->Inserimento();
+    if (auto* rag = c->Find<TCustomEdit>("RAG")) rag->SetFocus();
+    c->ShowModal();
+    if (IstanzaFinestra("TFClienti") == c) c->ds = nullptr;  // still open: it no longer answers here
+    const zel::db::Field k = risultato.FieldByName("ID_CLI");
+    if (!k.IsNull() && k.AsInteger() > 0) {
+        dati_->ImpostaCliente(k.AsInteger());
+        Mostra();
+    }
 }
 
 void TFRegCassaNew::ClienteClick() {
-    if (dati_->DOCMAST() && dati_->DOCMAST()->ID_CLI > 0) ApriFinestra("TFSaldoPunti");
+    if (!dati_->DOCMAST() || dati_->DOCMAST()->ID_CLI <= 0) return;
+    auto* f = dynamic_cast<TFSaldoPunti*>(CreaFinestraUnaVolta("TFSaldoPunti"));
+    if (!f) return;
+    zel::Currency punti;
+    for (const TRigaScontrino& r : dati_->DOCDET()) punti += r.TOT_PUNTI;
+    f->AggiungiPremio = [this](int ID_AAA, int Q, zel::Currency PUNTI, zel::Currency Costo) {
+        AggiungiPremio(ID_AAA, Q, PUNTI, Costo);
+    };
+    f->CaricaPunti(dati_->DOCMAST()->ID_CLI, punti);
+    f->Show();
+}
+
+void TFRegCassaNew::AggiungiPremio(int ID_AAA, int Q, zel::Currency PUNTI, zel::Currency Costo) {
+    try {
+        dati_->AggiungiPremio(ID_AAA, Q, PUNTI, Costo);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    Mostra();
+    const std::vector<TRigaScontrino>& r = dati_->DOCDET();
+    for (std::size_t k = 0; k < r.size(); ++k)
+        if (r[k].ID_AAA == ID_AAA && r[k].CS == "P") SuRiga(k);
 }
 
 // ---------------------------------------------------------------- menu

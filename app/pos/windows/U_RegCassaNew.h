@@ -105,6 +105,8 @@ public:
     TFRicerca* MyRicerca() const { return myRicerca_; }
 
     void AggiungiArticolo(int ID_AAA);
+    // A prize line from the points windows: item, quantity, points (negative) and contribution.
+    void AggiungiPremio(int ID_AAA, int Q, zel::Currency PUNTI, zel::Currency Costo);
     void CaricaArticoli();
     void CaricaBottoni();
     void ImpostaCaratteri();
@@ -159,6 +161,7 @@ protected:
 
 private:
     void Mostra();
+    void Disponi();
     void MostraStatoScontrino();
     void MostraOperatore();
     void CaricaFoto();

@@ -14,6 +14,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
+#include "app/pos/windows/U_PremiPuntiFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_RegCassaArticoli.h"
@@ -75,6 +76,7 @@ protected:
         for (TForm* f : finestre)
             if (dynamic_cast<zelvora::TFRicerca*>(f)) delete f;
         for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFCassettoRegCassa", "TFRegCassaArticoli",
+                              "TFPremiPunti", "TFSaldoPunti",
                               "TFregCassaNewGrafica", "TFRegCassaNew"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
@@ -355,8 +357,8 @@ TEST_F(RegCassaTouch, TheMenuZeroingAndOperatorDriveThisTillsRegister) {
     // Windows not in this program say so.
     std::vector<std::string> testi;
     Avviso(testi);
-    f->mnuTabellaPunti->Click();
-    EXPECT_EQ(testi, (std::vector<std::string>{"TFPremiPunti non registrata"}));
+    f->mnuShoppingPlus->Click();
+    EXPECT_EQ(testi, (std::vector<std::string>{"TFShoppingPlus non registrata"}));
 }
 
 }  // namespace
@@ -419,6 +421,62 @@ TEST_F(RegCassaTouch, TheItemButtonsAndTheSizesAreSetFromTheTillsMenu) {
     g->Close();
     app.ProcessMessages();
     EXPECT_EQ(main->VariabiliINI()->CassaNumeriLarghezza(), 300);
+}
+
+}  // namespace
+
+namespace {
+
+// "Tabella punti" keeps a prize (its contribution typed with VAT gives the net one); the
+// customer read by its code shows its balance, the prize chosen goes into the receipt
+// spending its points, and the saved receipt lowers the balance.
+TEST_F(RegCassaTouch, APrizeForPointsIsChosenFromTheCustomersBalance) {
+    Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) VALUES (8, 'Bianchi', '3000000008', 1, 0, 1, 0)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI) VALUES (9001, 11, 8)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, TOT_PUNTI) VALUES (9101, 9001, 501, 500)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->mnuTabellaPunti->Click();
+    auto* t = dynamic_cast<zelvora::TFPremiPunti*>(zelvora::IstanzaFinestra("TFPremiPunti"));
+    ASSERT_NE(t, nullptr);
+    t->btnNuovoClick();
+    t->SOGLIA_PUNTI->SetText("300");
+    t->Articolo->SetText("PANE0001");
+    t->ArticoloExit();
+    t->QUANTITA->SetText("0");
+    t->PREZZO_IVATO->SetText("12,20");
+    EXPECT_EQ(t->PREZZO->Text(), "10,00");
+    t->btnSalva->Click();
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM PREMI_PUNTI WHERE SOGLIA_PUNTI = 300"), 502);
+    EXPECT_EQ(Testo("SELECT CAST(PREZZO AS NUMERIC(18,2)) FROM PREMI_PUNTI"), "10.00");
+    t->Close();
+    app.ProcessMessages();
+
+    f->TypeText("CCC3000000008");
+    tempo->Advance(150);
+    EXPECT_EQ(f->CLIENTE->Caption(), "Bianchi");
+    f->ListaBotoni()[0]->MyText->Click();  // "Vino": no points of its own
+    f->CLIENTE->Click();
+    auto* s = dynamic_cast<zelvora::TFSaldoPunti*>(zelvora::IstanzaFinestra("TFSaldoPunti"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Cliente->Caption(), "Bianchi");
+    EXPECT_EQ(s->Saldo->Caption(), "500");
+    s->Griglia->UserCellClick(0, 6);  // "Scegli"
+    EXPECT_EQ(s->Resto->Caption(), "200");
+    s->btnInserisci->Click();
+    app.ProcessMessages();
+    ASSERT_EQ(f->DATI().DOCDET().size(), 2u);
+    const zelvora::TRigaScontrino& r = f->DATI().DOCDET()[1];
+    EXPECT_EQ(r.ID_AAA, 502);
+    EXPECT_EQ(r.QUANTITA, zel::Currency::FromInt(1));  // one piece, whatever the table's quantity
+    EXPECT_EQ(r.TOT_PUNTI, zel::Currency::FromInt(-300));
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "24,40");
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(Intero("SELECT CAST(SUM(R.TOT_PUNTI) AS INTEGER) FROM DOCMAST M JOIN DOCDET R ON R.ID_DOC = M.ID_DOC "
+                     "WHERE M.ID_CLI = 8"),
+              200);
 }
 
 }  // namespace
