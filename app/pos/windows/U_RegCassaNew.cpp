@@ -334,6 +334,7 @@ void TFRegCassaNew::ImpostaGrafica(int altezzaRighe, int fontScontrino, int larg
     GrigliaScontrino->SetFont(f);
     if (larghezzaTastiera > 0) grdNum->SetWidth(larghezzaTastiera);
     if (altezzaTastiera > 0) grdNum->SetHeight(altezzaTastiera);
+    if (!Apertura) Disponi();
 }
 
 void TFRegCassaNew::FormShow() {
@@ -355,6 +356,10 @@ void TFRegCassaNew::Disponi() {
     CodLotteria->SetTop(sotto + 6);
     Messaggi->SetTop(sotto + 42);
     panPagamenti->SetBounds(580, sotto, std::max(200, W - 584), 90);
+    // The keypad at the bottom of the receipt panel, the receipt's rows above it.
+    const int ph = panScontrino->Height(), nh = std::max(330, grdNum->Height() + grdNum->Top() + 4);
+    panNumeri->SetBounds(4, std::max(150, ph - nh), pw - 8, nh);
+    GrigliaScontrino->SetBounds(4, 102, pw - 8, std::max(60, panNumeri->Top() - 106));
     if (!pagamenti_.empty()) CaricaBottoni();
 }
 

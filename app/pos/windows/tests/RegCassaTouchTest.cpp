@@ -278,6 +278,16 @@ TEST_F(RegCassaTouch, TheLotteryCodeLeavesTheCardAndANegativeTotalIsRefused) {
     EXPECT_TRUE(f->Pagamento("btn_1")->Enabled());
     EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO"), 2);
 
+    // The row's "x", confirmed: the row goes.
+    f->ListaBotoni()[1]->MyText->Click();
+    ScriptedModals().Expect([](TForm& m) {
+        EXPECT_EQ(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption(), "Cancellare riga selezionata?");
+        dynamic_cast<zelvora::TMsgDlg&>(m).No->Click();  // "OK"
+    });
+    f->GrigliaScontrino->UserCellClick(0, 0);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_TRUE(f->DATI().DOCDET().empty());
+
     f->ListaBotoni()[0]->MyText->Click();
     Tasti(*f, {"5"});
     f->btnPiuMeno->Click();
