@@ -4,9 +4,11 @@
 #include <stdexcept>
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ObjComuni.h"
 #include "app/records/U_ObjArticolo.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjIva.h"
+#include "platform/core/Format.h"
 #include "platform/core/Text.h"
 
 namespace zelvora {
@@ -424,10 +426,52 @@ void TRegCassaModello::ImpostaCliente(int ID_CLI) {
     testa_->CLIENTE_CODC = c.CODC();
     testa_->SCONTO_CLI = zel::Trim(c.SCONTO());
     testa_->SCONTO_CLI_C = ScontoComposto(testa_->SCONTO_CLI);
+    testa_->cccPREMIO_RICEVUTO = testa_->cccID_DOC = 0;
+    testa_->cccPREMIO_DES.clear();
+    testa_->cccDOC.clear();
+    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "SELECT PREMIO_RICEVUTO, ID_DOC_PREMIO FROM CCC WHERE ID_CLI = :C");
+        s.Set("C", ID_CLI);
+        if (s.Next()) {
+            testa_->cccPREMIO_RICEVUTO = s.IsNull(0) ? 0 : s.GetInt(0);
+            testa_->cccID_DOC = s.IsNull(1) ? 0 : s.GetInt(1);
+        }
+    });
     if (testa_->ID_LISTINO == 0) testa_->ID_LISTINO = listinoCassa_;
+    DocumentoPremioCambiato();
+    PremioRicevutoCambiato();
     ApplicaScontoCliente();
     if (OnCaricaCliente) OnCaricaCliente();
     SetStatoScontrino(TStatoScontrino::ssOpen);
+}
+
+void TRegCassaModello::PremioCliente(int ID_AAA) {
+    SistemaDOCMAST();
+    testa_->cccPREMIO_RICEVUTO = ID_AAA;
+    PremioRicevutoCambiato();
+}
+
+void TRegCassaModello::PremioRicevutoCambiato() {
+    const TImpostazioniCassa& i = amb_.Impostazioni;
+    if (!testa_ || !i.ShoppingPlus || !i.CampagnaAttiva || testa_->ID_CLI <= 0) return;
+    if (testa_->cccPREMIO_RICEVUTO != 0) {
+        testa_->cccPREMIO_DES = TdbArticolo(amb_.Documento.Rec, testa_->cccPREMIO_RICEVUTO).DES();
+        return;
+    }
+    if (OnOffriPremio) OnOffriPremio(testa_->ID_CLI);
+}
+
+void TRegCassaModello::DocumentoPremioCambiato() {
+    if (!testa_ || testa_->cccID_DOC <= 0) return;
+    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "SELECT N.NOMEDOC, M.NUMDOC, M.DATDOC, M.ORACONS FROM DOCMAST M "
+                                 "LEFT JOIN NOMEDOC N ON N.ID_NOMEDOC = M.ID_NOMEDOC WHERE M.ID_DOC = :D");
+        s.Set("D", testa_->cccID_DOC);
+        if (!s.Next()) return;
+        auto testo = [&](int k) { return s.IsNull(k) ? std::string() : s.GetString(k); };
+        const std::string data = s.IsNull(2) ? std::string() : zel::FormatDateTime("dd/mm/yyyy", s.GetDateTime(2));
+        testa_->cccDOC = testo(0) + " n°" + testo(1) + " del:" + data + " ora:" + testo(3);
+    });
 }
 
 void TRegCassaModello::ApplicaScontoCliente() {
@@ -463,6 +507,13 @@ void TRegCassaModello::CambiaSconto(std::size_t i, const std::string& sconto) {
 
 void TRegCassaModello::EliminaRiga(std::size_t i) {
     if (i >= righe_.size()) return;
+    // The campaign prize given with this receipt goes back: the customer has not had it
+    // (the customer's row is written only when a receipt is saved), and it is not offered again now.
+    if (testa_ && righe_[i].PREMIO == 1 && testa_->ID_CLI > 0 && testa_->cccID_DOC == 0 &&
+        righe_[i].ID_AAA == testa_->cccPREMIO_RICEVUTO) {
+        testa_->cccPREMIO_RICEVUTO = 0;
+        testa_->cccPREMIO_DES.clear();
+    }
     if (testa_ && testa_->partner_card && righe_[i].ID_AAA == amb_.Impostazioni.Fid_aaa) testa_->partner_card = false;
     righe_.erase(righe_.begin() + static_cast<std::ptrdiff_t>(i));
     CalcolaTotali();
@@ -659,6 +710,21 @@ bool TRegCassaModello::Salva() {
     }
     testa_->ID_DOC = d.Testa().ID_DOC();
     testa_->NUMDOC = d.Testa().NUMDOC();
+    if (testa_->cccPREMIO_RICEVUTO >= 1 && testa_->cccID_DOC == 0 && testa_->ID_CLI > 0) {
+        // The campaign prize delivered: recorded on the customer.
+        try {
+            TTransazioneDati tr(*amb_.Documento.Rec.Dati);
+            zel::db::Statement u(tr.Tr(), "UPDATE CCC SET PREMIO_RICEVUTO = :A, ID_DOC_PREMIO = :D WHERE ID_CLI = :C");
+            u.Set("A", testa_->cccPREMIO_RICEVUTO);
+            u.Set("D", testa_->ID_DOC);
+            u.Set("C", testa_->ID_CLI);
+            u.Execute();
+            tr.Commit();
+            testa_->cccID_DOC = testa_->ID_DOC;
+        } catch (const std::exception& e) {
+            Avviso(std::string("errore nel salvataggio del premio\r\n") + e.what());
+        }
+    }
     return true;
 }
 

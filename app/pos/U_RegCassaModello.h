@@ -45,6 +45,7 @@ struct TImpostazioniCassa {
     int FPeso = 1;                // loyalty points per euro
     int Fid_aaa = 0;              // the loyalty partner-card item
     int id_utente = 0;            // the till operator
+    bool CampagnaAttiva = false;  // the customer campaign (PREMI_CLIENTI 1) is on
 };
 
 struct TAmbienteCassa {
@@ -65,6 +66,10 @@ struct TTestaScontrino {
     int CLIENTE_SALDO_PUNTI = 0, DOCUMENTO_PUNTI = 0, PUNTI_TOTALI = 0;
     bool partner_card = false;
     int NUMDOC = 0;  // the number the save took
+    // The customer campaign: the prize item the customer received (0: none) and the
+    // document that delivered it, with their descriptions.
+    int cccPREMIO_RICEVUTO = 0, cccID_DOC = 0;
+    std::string cccPREMIO_DES, cccDOC;
 };
 
 struct TRigaScontrino {
@@ -135,6 +140,8 @@ public:
     std::string CodLotteria;
 
     std::function<void()> OnStatoScontrino, OnCaricaCliente, OnCambiaOperatore;
+    // The customer has not had the campaign's prize yet: the till offers it.
+    std::function<void(int ID_CLI)> OnOffriPremio;
 
     // A head for a new receipt when none is open.
     void SistemaDOCMAST();
@@ -149,6 +156,8 @@ public:
     bool CercaCodicePeso(const std::string& codice);
     bool RicercaCodiceCCC(const std::string& codice);
     void ImpostaCliente(int ID_CLI);
+    // The campaign prize `ID_AAA` given with this receipt (recorded on the customer when it is saved).
+    void PremioCliente(int ID_AAA);
 
     // Line edits (the index of DOCDET).
     void CambiaPrezzoIvato(std::size_t riga, zel::Currency p);
@@ -178,6 +187,8 @@ private:
     void CalcolaResto();
     void ImpostaArticolo(TRigaScontrino& r, int ID_AAA);
     void ApplicaScontoCliente();
+    void PremioRicevutoCambiato();
+    void DocumentoPremioCambiato();
     void EliminaRigheVuote();
     void EcrNuovoScontrino();
     zel::Currency PrezzoArticoloListino(int ID_AAA, int ID_LISTINO);

@@ -4,6 +4,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/pos/U_ArticoliCassa.h"
+#include "app/pos/U_CampagnaPremi.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 
@@ -325,5 +326,58 @@ void TFSaldoPunti::btnInserisciClick() {
 void TFSaldoPunti::btnChiudiClick() { Close(); }
 
 void TFSaldoPunti::FormClose(TCloseAction& Action) { Action = caFree; }
+
+}  // namespace zelvora
+
+ZEL_FORM(U_PremioCliente)
+
+namespace zelvora {
+
+using namespace zel::ui;
+
+namespace {
+const bool registrataPremioCliente = (RegisterWindowClass(&TFPremioCliente::Classe), true);
+}  // namespace
+
+const TWindowClass& TFPremioCliente::Classe() {
+    using T = TFPremioCliente;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFPremioCliente", zel::forms::U_PremioCliente, "TShapedForm");
+        c.On("btnConsegnaClick", &T::btnConsegnaClick).On("FormKeyDown", &T::FormKeyDown);
+        c.Component("Campagna", &T::Campagna).Component("CODA", &T::CODA).Component("CODN", &T::CODN)
+            .Component("DES", &T::DES).Component("btnConsegna", &T::btnConsegna).Component("btnAnnulla", &T::btnAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFPremioCliente::TFPremioCliente(TComponent* AOwner, TSQLConnection& dati) : TShapedForm(AOwner) {
+    (void)registrataPremioCliente;
+    LoadForm(*this, Classe());
+    try {
+        Lettura(dati, [&](zel::db::Transaction& tr) {
+            const TCampagnaPremi c = LeggiCampagna(tr);
+            premio_ = c.ID_AAA;
+            Campagna->SetCaption("Campagna: " + c.CAMPAGNA);
+            CODA->SetCaption(c.CODA);
+            CODN->SetCaption("Cod. Numerico " + c.CODN);
+            DES->SetCaption("Descrizione articolo " + c.DES);
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
+
+void TFPremioCliente::btnConsegnaClick() {
+    if (premio_ > 0 && Consegna) Consegna(premio_);
+    SetModalResult(mrOk);
+}
+
+void TFPremioCliente::FormKeyDown(Word& Key, TShiftState) {
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        SetModalResult(mrCancel);
+    }
+}
 
 }  // namespace zelvora

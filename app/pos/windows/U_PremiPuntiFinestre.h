@@ -88,3 +88,29 @@ private:
 };
 
 }  // namespace zelvora
+
+namespace zelvora {
+
+// TFPremioCliente: the customer campaign's prize (PREMI_CLIENTI 1) offered at the
+// touch till; "Consegna Premio" puts it into the receipt, "Annulla" leaves it.
+class TFPremioCliente : public TShapedForm {
+public:
+    TFPremioCliente(zel::ui::TComponent* AOwner, TSQLConnection& dati);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_PremioCliente.zfm
+
+    zel::ui::TLabel *Campagna = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr;
+    zel::ui::TButton *btnConsegna = nullptr, *btnAnnulla = nullptr;
+
+    void SetID_CLI(int id) { FID_CLI = id; }
+    int ID_CLI() const { return FID_CLI; }
+    // The till that takes the prize: its item.
+    std::function<void(int ID_AAA)> Consegna;
+
+    void btnConsegnaClick();
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+
+private:
+    int FID_CLI = 0, premio_ = 0;
+};
+
+}  // namespace zelvora

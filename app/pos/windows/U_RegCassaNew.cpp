@@ -112,7 +112,10 @@ void RegistraFinestreRegCassaNew() {
         // The receipt file goes to the company's report folder when no folder is set.
         if (c.EcrDir.empty() && FormMain && FormMain->VarGlob()) c.EcrDir = FormMain->VarGlob()->ReportDir();
         c.LibreriaSl = FileInstallato("W32SLM1.DLL");
-        if (TVariabiliDB* vdb = VarDB()) c.ShoppingPlus = vdb->ShoppingPlus() == 1;
+        if (TVariabiliDB* vdb = VarDB()) {
+            c.ShoppingPlus = vdb->ShoppingPlus() == 1;
+            c.CampagnaAttiva = vdb->CampagnaAttiva();
+        }
         auto* f = new TFRegCassaNew(owner, std::move(amb), LeggiImpostazioniTouch(), ini);
         f->MostraShoppingPlus(c.ShoppingPlus);
         return f;
@@ -196,7 +199,7 @@ const TWindowClass& TFRegCassaNew::Classe() {
         TWindowClassOf<T> c("TFRegCassaNew", zel::forms::U_RegCassaNew, "TShapedForm");
         c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("FormCloseQuery", &T::FormCloseQuery)
             .On("FormKeyPress", &T::FormKeyPress).On("FormKeyDown", &T::FormKeyDown).On("TTimer", &T::TTimer)
-            .On("TxTimerTimer", &T::TxTimerTimer).On("RxTimerTimer", &T::RxTimerTimer)
+            .On("TxTimerTimer", &T::TxTimerTimer).On("TimerPremioTimer", &T::TimerPremioTimer).On("RxTimerTimer", &T::RxTimerTimer)
             .On("btnMenuClick", &T::btnMenuClick).On("btnRicercaClick", &T::btnRicercaClick)
             .On("btnCopiaClick", &T::btnCopiaClick).On("LabLettoreClick", &T::LabLettoreClick)
             .On("LabOperatoreClick", &T::LabOperatoreClick).On("cbListinoChange", &T::cbListinoChange)
@@ -212,7 +215,7 @@ const TWindowClass& TFRegCassaNew::Classe() {
             .On("mnuAzzeramentoClick", &T::mnuAzzeramentoClick).On("mnuOperatoreClick", &T::mnuOperatoreClick)
             .On("mnuShoppingPlusClientiClick", &T::mnuShoppingPlusClientiClick);
         c.Component("DsRighe", &T::DsRighe).Component("T", &T::T).Component("TxTimer", &T::TxTimer)
-            .Component("RxTimer", &T::RxTimer).Component("MenuCassa", &T::MenuCassa)
+            .Component("RxTimer", &T::RxTimer).Component("TimerPremio", &T::TimerPremio).Component("MenuCassa", &T::MenuCassa)
             .Component("mnuArticoli", &T::mnuArticoli).Component("mnuImpostazioni", &T::mnuImpostazioni)
             .Component("mnuTabellaPunti", &T::mnuTabellaPunti).Component("mnuShoppingPlus", &T::mnuShoppingPlus)
             .Component("mnuGrafica", &T::mnuGrafica).Component("mnuCaricaArticoli", &T::mnuCaricaArticoli)
@@ -256,6 +259,11 @@ TFRegCassaNew::TFRegCassaNew(TComponent* AOwner, TAmbienteCassa amb, TImpostazio
     dati_->OnStatoScontrino = [this] { MostraStatoScontrino(); };
     dati_->OnCaricaCliente = [this] { CaricaFoto(); };
     dati_->OnCambiaOperatore = [this] { MostraOperatore(); };
+    // Offered once the customer is shown, by the timer.
+    dati_->OnOffriPremio = [this](int cli) {
+        premioCliente_ = cli;
+        TimerPremio->SetEnabled(true);
+    };
     // The driver arms and stops its timers; the window's timers follow them.
     if (TEcr* e = dati_->Ecr()) {
         e->TxTimer.Cambiato = [this, e] {
@@ -312,7 +320,10 @@ TFRegCassaNew::~TFRegCassaNew() {
         dati_->Ecr()->TxTimer.Cambiato = nullptr;
         dati_->Ecr()->RxTimer.Cambiato = nullptr;
     }
-    if (dati_) dati_->OnStatoScontrino = dati_->OnCaricaCliente = dati_->OnCambiaOperatore = nullptr;
+    if (dati_) {
+        dati_->OnStatoScontrino = dati_->OnCaricaCliente = dati_->OnCambiaOperatore = nullptr;
+        dati_->OnOffriPremio = nullptr;
+    }
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (myRicerca_) myRicerca_->ImpostaInserisci(nullptr);
 }
@@ -542,6 +553,7 @@ void TFRegCassaNew::Mostra() {
     DenaroDato->SetCaption(aperto && t->DenaroDato.Raw() != 0 ? Importo(t->DenaroDato) : "");
     Resto->SetCaption(aperto && t->DenaroDato.Raw() != 0 ? Importo(t->Resto) : "");
     CLIENTE->SetCaption(aperto && t->ID_CLI > 0 ? t->CLIENTE : "");
+    LabPremio->SetCaption(aperto && t->ID_CLI > 0 ? zel::Trim(t->cccPREMIO_DES + " " + t->cccDOC) : "");
     SCONTO_CLI->SetCaption(aperto ? t->SCONTO_CLI : "");
     PUNTI_TOTALI->SetCaption(aperto ? std::to_string(t->PUNTI_TOTALI) : "");
     DOCUMENTO_PUNTI->SetCaption(aperto ? std::to_string(t->DOCUMENTO_PUNTI) : "");
@@ -873,6 +885,24 @@ void TFRegCassaNew::ClienteClick() {
     };
     f->CaricaPunti(dati_->DOCMAST()->ID_CLI, punti);
     f->Show();
+}
+
+void TFRegCassaNew::PremioCliente(int ID_AAA) {
+    dati_->PremioCliente(ID_AAA);
+    Mostra();
+}
+
+void TFRegCassaNew::TimerPremioTimer() {
+    TimerPremio->SetEnabled(false);
+    TSQLConnection* d = AmbienteDati();
+    if (!d || premioCliente_ <= 0) return;
+    const auto f = std::make_unique<TFPremioCliente>(nullptr, *d);
+    f->SetID_CLI(premioCliente_);
+    f->Consegna = [this](int ID_AAA) {
+        AggiungiPremio(ID_AAA, 1, {}, {});
+        PremioCliente(ID_AAA);
+    };
+    f->ShowModal();
 }
 
 void TFRegCassaNew::AggiungiPremio(int ID_AAA, int Q, zel::Currency PUNTI, zel::Currency Costo) {

@@ -74,7 +74,7 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_RegCassaNew.zfm
 
     zel::ui::TDataSource* DsRighe = nullptr;
-    zel::ui::TTimer *T = nullptr, *TxTimer = nullptr, *RxTimer = nullptr;
+    zel::ui::TTimer *T = nullptr, *TxTimer = nullptr, *RxTimer = nullptr, *TimerPremio = nullptr;
     zel::ui::TPopupMenu* MenuCassa = nullptr;
     zel::ui::TMenuItem *mnuArticoli = nullptr, *mnuImpostazioni = nullptr, *mnuTabellaPunti = nullptr,
                        *mnuShoppingPlus = nullptr, *mnuGrafica = nullptr, *mnuCaricaArticoli = nullptr,
@@ -107,6 +107,9 @@ public:
     void AggiungiArticolo(int ID_AAA);
     // A prize line from the points windows: item, quantity, points (negative) and contribution.
     void AggiungiPremio(int ID_AAA, int Q, zel::Currency PUNTI, zel::Currency Costo);
+    // The campaign prize `ID_AAA` marked as given with this receipt.
+    void PremioCliente(int ID_AAA);
+    void TimerPremioTimer();
     void CaricaArticoli();
     void CaricaBottoni();
     void ImpostaCaratteri();
@@ -183,6 +186,7 @@ private:
     std::vector<int> listini_;
     std::string FNumero = "0", FKyBuffer;
     bool FonQuantita = false, Apertura = true, hook_ = false, carica_ = false;
+    int premioCliente_ = 0;  // the customer the campaign prize is offered to
     TFRicerca* myRicerca_ = nullptr;
 };
 

@@ -76,7 +76,7 @@ protected:
         for (TForm* f : finestre)
             if (dynamic_cast<zelvora::TFRicerca*>(f)) delete f;
         for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFCassettoRegCassa", "TFRegCassaArticoli",
-                              "TFPremiPunti", "TFSaldoPunti",
+                              "TFPremiPunti", "TFSaldoPunti", "TFClienti",
                               "TFregCassaNewGrafica", "TFRegCassaNew"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
@@ -487,6 +487,58 @@ TEST_F(RegCassaTouch, APrizeForPointsIsChosenFromTheCustomersBalance) {
     EXPECT_EQ(Intero("SELECT CAST(SUM(R.TOT_PUNTI) AS INTEGER) FROM DOCMAST M JOIN DOCDET R ON R.ID_DOC = M.ID_DOC "
                      "WHERE M.ID_CLI = 8"),
               200);
+}
+
+}  // namespace
+
+namespace {
+
+// With the campaign on, a customer who has not had its prize is offered it once read;
+// "Consegna Premio" puts it into the receipt and the saved receipt records it on the
+// customer, who is then shown the prize and that receipt instead of the offer.
+TEST_F(RegCassaTouch, TheCampaignPrizeIsOfferedOnceAndRecordedOnTheCustomer) {
+    Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2, PREMIO_RICEVUTO, ID_DOC_PREMIO) "
+            "VALUES (8, 'Bianchi', '3000000008', 1, 0, 1, 0, 0, 0)",
+            "UPDATE OR INSERT INTO PREMI_CLIENTI (ID_PREMI_CLIENTI, CAMPAGNA, ID_AAA, ATTIVA) VALUES (1, 'Natale', 502, 1) "
+            "MATCHING (ID_PREMI_CLIENTI)"});
+    vdb->SetShoppingPlus(1);
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->ListaBotoni()[0]->MyText->Click();
+    std::string campagna;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFPremioCliente&>(m);
+        campagna = d.Campagna->Caption();
+        d.btnConsegna->Click();
+    });
+    f->TypeText("CCC3000000008");
+    tempo->Advance(150);
+    EXPECT_EQ(ScriptedModals().Pending(), 1);  // shown once the customer is on the receipt
+    tempo->Advance(150);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(campagna, "Campagna: Natale");
+    ASSERT_EQ(f->DATI().DOCDET().size(), 2u);
+    EXPECT_EQ(f->DATI().DOCDET()[1].ID_AAA, 502);
+    EXPECT_EQ(f->DATI().DOCDET()[1].IMPORTO, zel::Currency());
+    EXPECT_EQ(f->LabPremio->Caption(), "Pane");
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    const std::int64_t doc = Intero("SELECT MAX(ID_DOC) FROM DOCMAST");
+    EXPECT_EQ(Intero("SELECT PREMIO_RICEVUTO FROM CCC WHERE ID_CLI = 8"), 502);
+    EXPECT_EQ(Intero("SELECT ID_DOC_PREMIO FROM CCC WHERE ID_CLI = 8"), doc);
+
+    // The next receipt: no offer, the prize and its receipt shown.
+    f->ListaBotoni()[0]->MyText->Click();
+    f->TypeText("CCC3000000008");
+    tempo->Advance(300);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    const std::string nome = Testo("SELECT NOMEDOC FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(idDoc));
+    EXPECT_EQ(f->LabPremio->Caption().rfind("Pane " + nome + " n°" +
+                                                std::to_string(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_DOC = " +
+                                                                      std::to_string(doc))) + " del:", 0),
+              0u)
+        << f->LabPremio->Caption();
 }
 
 }  // namespace
