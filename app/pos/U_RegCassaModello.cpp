@@ -426,17 +426,12 @@ void TRegCassaModello::ImpostaCliente(int ID_CLI) {
     testa_->CLIENTE_CODC = c.CODC();
     testa_->SCONTO_CLI = zel::Trim(c.SCONTO());
     testa_->SCONTO_CLI_C = ScontoComposto(testa_->SCONTO_CLI);
-    testa_->cccPREMIO_RICEVUTO = testa_->cccID_DOC = 0;
+    const std::string foto = zel::Trim(c.FOTO());
+    testa_->cccFOTO = foto.empty() ? std::string() : amb_.Documento.Rec.BmpDir + foto;
+    testa_->cccPREMIO_RICEVUTO = c.PREMIO_RICEVUTO();
+    testa_->cccID_DOC = c.ID_DOC_PREMIO();
     testa_->cccPREMIO_DES.clear();
     testa_->cccDOC.clear();
-    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
-        zel::db::Statement s(tr, "SELECT PREMIO_RICEVUTO, ID_DOC_PREMIO FROM CCC WHERE ID_CLI = :C");
-        s.Set("C", ID_CLI);
-        if (s.Next()) {
-            testa_->cccPREMIO_RICEVUTO = s.IsNull(0) ? 0 : s.GetInt(0);
-            testa_->cccID_DOC = s.IsNull(1) ? 0 : s.GetInt(1);
-        }
-    });
     if (testa_->ID_LISTINO == 0) testa_->ID_LISTINO = listinoCassa_;
     DocumentoPremioCambiato();
     PremioRicevutoCambiato();

@@ -70,6 +70,7 @@ struct TTestaScontrino {
     // document that delivered it, with their descriptions.
     int cccPREMIO_RICEVUTO = 0, cccID_DOC = 0;
     std::string cccPREMIO_DES, cccDOC;
+    std::string cccFOTO;  // the customer's photo file (empty: none)
 };
 
 struct TRigaScontrino {

@@ -595,7 +595,23 @@ void TFRegCassaNew::MostraOperatore() {
 
 void TFRegCassaNew::LabOperatoreClick() { dati_->ImpostaOperatore(2); }
 
-void TFRegCassaNew::CaricaFoto() { Foto->Picture().Clear(); }
+void TFRegCassaNew::CaricaFoto() {
+    Foto->Picture().Clear();
+    const std::optional<TTestaScontrino>& t = dati_->DOCMAST();
+    if (!t || t->cccFOTO.empty() || dati_->StatoScontrino() == TStatoScontrino::ssClose) return;
+    if (t->cccFOTO == fotoMancante_) return;  // told once per customer
+    std::error_code ec;
+    if (!std::filesystem::exists(t->cccFOTO, ec)) {
+        fotoMancante_ = t->cccFOTO;
+        MessaggioAttenzione("Immagine non presente: " + t->cccFOTO);
+        return;
+    }
+    try {
+        Foto->Picture().LoadFromFile(t->cccFOTO);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+}
 
 // ---------------------------------------------------------------- items
 

@@ -187,6 +187,7 @@ private:
     std::string FNumero = "0", FKyBuffer;
     bool FonQuantita = false, Apertura = true, hook_ = false, carica_ = false;
     int premioCliente_ = 0;  // the customer the campaign prize is offered to
+    std::string fotoMancante_;
     TFRicerca* myRicerca_ = nullptr;
 };
 

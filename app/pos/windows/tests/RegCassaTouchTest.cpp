@@ -542,3 +542,24 @@ TEST_F(RegCassaTouch, TheCampaignPrizeIsOfferedOnceAndRecordedOnTheCustomer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A customer whose photo file is missing is told so, once.
+TEST_F(RegCassaTouch, AMissingCustomerPhotoIsToldOnce) {
+    Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2, FOTO) "
+            "VALUES (9, 'Verdi', '3000000009', 1, 0, 1, 0, 'nove.jpg')"});
+    a.Documento.Rec.BmpDir = (dir / "img").string() + "/";
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> testi;
+    Avviso(testi);
+    f->TypeText("CCC3000000009");
+    tempo->Advance(150);
+    EXPECT_EQ(testi, (std::vector<std::string>{"Immagine non presente: " + (dir / "img").string() + "/nove.jpg"}));
+    f->ListaBotoni()[0]->MyText->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
+}  // namespace
