@@ -563,3 +563,32 @@ TEST_F(RegCassaTouch, AMissingCustomerPhotoIsToldOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Another price list chosen re-prices the receipt; "Multiplo" on a total of 0 leaves it open.
+TEST_F(RegCassaTouch, AnotherPriceListRepricesTheReceiptAndMultiploOnNothingLeavesItOpen) {
+    Esegui({"UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA) VALUES (77, 'Ingrosso', 0) MATCHING (ID_LISTINO)",
+            "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (77, 501, 5) MATCHING (ID_LISTINO, ID_AAA)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->ListaBotoni()[0]->MyText->Click();
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "12,20");
+    const int i = f->cbListino->Items().IndexOf("Ingrosso");
+    ASSERT_GE(i, 0);
+    f->cbListino->SetItemIndex(i);
+    f->cbListinoChange();
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "6,10");
+    EXPECT_EQ(f->DATI().ListinoCassa(), 77);
+
+    f->btnPrezzo->Click();
+    Tasti(*f, {"0"});
+    f->btnEnter->Click();  // price 0: nothing to pay
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "0,00");
+    f->Pagamento("btnMultiplo")->Click();  // no split window
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(f->StatoScontrino->Caption(), "Aperto");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
+}
+
+}  // namespace
