@@ -12,7 +12,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/records/U_ModuliCondivisi.h"
-#include "app/records/windows/U_SchedaBase.h"
+#include "app/records/windows/U_Clienti.h"
 #include "app/pos/windows/U_PremiPuntiFinestre.h"
 #include "app/pos/windows/U_RegCassaArticoli.h"
 #include "app/pos/windows/U_RegCassaNewGrafica.h"
@@ -864,25 +864,14 @@ void TFRegCassaNew::btnCercaClienteClick() {
 
 void TFRegCassaNew::btnAggiungiClienteClick() {
     if (!dati_->DOCMAST() || dati_->StatoScontrino() == TStatoScontrino::ssClose) dati_->SistemaDOCMAST();
-    if (TForm* aperta = IstanzaFinestra("TFClienti")) {
-        // The card is open for other work: it is not taken over.
-        aperta->Show();
-        return;
-    }
-    auto* c = dynamic_cast<TSchedaBase*>(CreaFinestraUnaVolta("TFClienti"));
-    if (!c) {
-        MessaggioAttenzione("TFClienti non registrata");
-        return;
-    }
-    // The new customer's key comes back here and goes to the receipt.
+    // The customer card's quick insert: the new customer's key comes back here.
     zel::db::Dataset risultato(zel::db::FieldDefs{{"ID_CLI", zel::db::FieldType::Integer}});
     risultato.Append();
-    c->ds = &risultato;
-    c->idRisultato = "ID_CLI";
-    c->Inserimento();
-    if (auto* rag = c->Find<TCustomEdit>("RAG")) rag->SetFocus();
-    c->ShowModal();
-    if (IstanzaFinestra("TFClienti") == c) c->ds = nullptr;  // still open: it no longer answers here
+    TRichiestaScheda r;
+    r.tipo = TNuovoDa::Cliente;
+    r.ds = &risultato;
+    r.id_risultato = "ID_CLI";
+    ApriSchedaAnagrafica(r);
     const zel::db::Field k = risultato.FieldByName("ID_CLI");
     if (!k.IsNull() && k.AsInteger() > 0) {
         dati_->ImpostaCliente(k.AsInteger());

@@ -21,6 +21,8 @@
 #include "app/pos/windows/U_RegCassaNew.h"
 #include "app/pos/windows/U_RegCassaNewGrafica.h"
 #include "app/records/windows/U_Ricerca.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/core/windows/U_NAV.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -76,7 +78,7 @@ protected:
         for (TForm* f : finestre)
             if (dynamic_cast<zelvora::TFRicerca*>(f)) delete f;
         for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFCassettoRegCassa", "TFRegCassaArticoli",
-                              "TFPremiPunti", "TFSaldoPunti", "TFClienti",
+                              "TFPremiPunti", "TFSaldoPunti",
                               "TFregCassaNewGrafica", "TFRegCassaNew"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
@@ -589,6 +591,28 @@ TEST_F(RegCassaTouch, AnotherPriceListRepricesTheReceiptAndMultiploOnNothingLeav
     EXPECT_EQ(ScriptedModals().Pending(), 0);
     EXPECT_EQ(f->StatoScontrino->Caption(), "Aperto");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "+": a new customer typed in its card, saved, goes onto the receipt.
+TEST_F(RegCassaTouch, ANewCustomerFromPlusGoesOntoTheReceipt) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ScriptedModals().Expect([](TForm& m) {
+        auto& c = dynamic_cast<zelvora::TFClienti&>(m);
+        c.RAG->SetText("Neri Mario");
+        c.NAV->Salva->Click();
+    });
+    f->btnAggiungiCliente->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    const std::int64_t id = Intero("SELECT ID_CLI FROM CCC WHERE RAG = 'Neri Mario'");
+    ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi.back());
+    ASSERT_TRUE(f->DATI().DOCMAST());
+    EXPECT_EQ(f->DATI().DOCMAST()->ID_CLI, id);
+    EXPECT_EQ(f->CLIENTE->Caption(), "Neri Mario");
 }
 
 }  // namespace
