@@ -994,7 +994,17 @@ void TFRegCassaNew::FormClose(TCloseAction& Action) {
             if (auto* a = dynamic_cast<TFEcrAzzeramento*>(f); a && a->MyForm == dati_.get()) a->Close();
             if (auto* o = dynamic_cast<TFECROperatore*>(f); o && o->MyForm == dati_.get()) o->Close();
         }
-    if (myRicerca_) myRicerca_->Close();
+    // The searches and the points window hand their choice to this till: they close with it.
+    const std::vector<TForm*> aperte = Screen().FormList();
+    for (TForm* f : aperte)
+        if (auto* r = dynamic_cast<TFRicerca*>(f); r && r->FFrmChiamante == this) {
+            r->ImpostaInserisci(nullptr);
+            r->Close();
+        }
+    if (auto* s = dynamic_cast<TFSaldoPunti*>(IstanzaFinestra("TFSaldoPunti"))) {
+        s->AggiungiPremio = nullptr;
+        s->Close();
+    }
     Action = caFree;
 }
 

@@ -616,3 +616,25 @@ TEST_F(RegCassaTouch, ANewCustomerFromPlusGoesOntoTheReceipt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The searches that hand their choice to the till close with it.
+TEST_F(RegCassaTouch, TheTillsSearchesCloseWithIt) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->btnCercaCliente->Click();
+    f->btnRicerca->Click();
+    auto ricerche = [] {
+        int n = 0;
+        for (TForm* x : Screen().FormList()) n += dynamic_cast<zelvora::TFRicerca*>(x) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(ricerche(), 2);
+    f->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRegCassaNew"), nullptr);
+    EXPECT_EQ(ricerche(), 0);
+}
+
+}  // namespace
