@@ -560,7 +560,7 @@ void TRegCassaModello::IncassoSingolo(int tipo) {
     if (stato_ == TStatoScontrino::ssClose) {
         // No receipt open: the drawer only; the last receipt's head is not saved again.
         try {
-            ecr_->StampaScontrino(ComandoIncasso(tipo), {}, false);
+            ecr_->ApriCassetto();
         } catch (const std::exception& e) {
             Avviso(e.what());
         }

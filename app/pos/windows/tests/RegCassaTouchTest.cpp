@@ -155,6 +155,11 @@ TEST_F(RegCassaTouch, AnItemButtonAndContantiSaveAndSendTheReceipt) {
     for (const char* b : {"btn_1", "btn_2", "btn_3", "btnMultiplo", "btnAnnulla"}) EXPECT_NE(f->Pagamento(b), nullptr) << b;
     EXPECT_GT(f->Pagamento("btn_1")->Left(), f->Pagamento("btnAnnulla")->Left());
     EXPECT_EQ(f->StatoScontrino->Caption(), "Chiuso");
+    // With no receipt open a payment button opens the drawer.
+    f->Pagamento("btn_2")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("a")) << sim.Ricevuto();
+    EXPECT_EQ(sim.Ricevuto(), "a");
 
     f->ListaBotoni()[0]->MyImage->Click();
     f->ListaBotoni()[0]->MyText->Click();  // the same item again: one row of two
@@ -178,7 +183,7 @@ TEST_F(RegCassaTouch, AnItemButtonAndContantiSaveAndSendTheReceipt) {
     f->Pagamento("btn_1")->Click();
     Invia(*f);
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
-    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"3*1220H22R1T");
+    EXPECT_EQ(sim.Ricevuto(), "a\"Vino\"3*1220H22R1T");
     EXPECT_TRUE(avvisi.empty()) << avvisi[0];
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11 AND NUMDOC > 0 AND ID_NOMEDOC = " +
                      std::to_string(idDoc)),
