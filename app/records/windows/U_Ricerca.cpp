@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_RicercaImpostazioni.h"
@@ -32,10 +34,11 @@ const TWindowClass& TFRicerca::Classe() {
         TWindowClassOf<T> c("TFRicerca", zel::forms::U_Ricerca, "TShapedForm");
         c.On("CampoCambiato", &T::CampoCambiato).On("TestoTastoGiu", &T::TestoTastoGiu)
             .On("TestoTastoSu", &T::TestoTastoSu).On("GrigliaTastoGiu", &T::GrigliaTastoGiu)
-            .On("OkClick", &T::OkClick).On("FormClose", &T::FormClose).On("ImpostazioniClick", &T::ImpostazioniClick);
+            .On("OkClick", &T::OkClick).On("FormClose", &T::FormClose).On("ImpostazioniClick", &T::ImpostazioniClick)
+            .On("RimaniApertoClick", &T::RimaniApertoClick);
         c.Component("cxCAMPI", &T::cxCAMPI).Component("cxXXX", &T::cxXXX).Component("DsRicerca", &T::DsRicerca)
             .Component("Griglia", &T::Griglia).Component("StatusBar1", &T::StatusBar1).Component("Ok", &T::Ok)
-            .Component("BtnImpostazioni", &T::BtnImpostazioni);
+            .Component("BtnImpostazioni", &T::BtnImpostazioni).Component("RimaniAperto", &T::RimaniAperto);
         return c;
     }();
     return c;
@@ -132,6 +135,15 @@ void TFRicerca::GrigliaTastoGiu(Word& key, TShiftState) {
 void TFRicerca::ImpostaInserisci(std::function<void(int)> inserisci) {
     inserisci_ = std::move(inserisci);
     Ok->SetCaption(inserisci_ ? "Inserisci" : "OK");
+    RimaniAperto->SetVisible(static_cast<bool>(inserisci_));
+    carica_ = true;
+    RimaniAperto->SetChecked(FormMain && FormMain->VariabiliINI() && FormMain->VariabiliINI()->RicercaRimaniAperto() == 1);
+    carica_ = false;
+}
+
+void TFRicerca::RimaniApertoClick() {
+    if (carica_ || !FormMain || !FormMain->VariabiliINI()) return;
+    FormMain->VariabiliINI()->SetRicercaRimaniAperto(RimaniAperto->Checked() ? 1 : 0);
 }
 
 void TFRicerca::OkClick() {
@@ -142,6 +154,7 @@ void TFRicerca::OkClick() {
         // A key of 0 is no item.
         const std::int64_t* id = v.GetIf<std::int64_t>();
         if (id && *id > 0) inserisci_(static_cast<int>(*id));
+        if (!RimaniAperto->Checked()) Close();
         return;
     }
     ricerca_->dbParent = FCds;

@@ -30,6 +30,8 @@ public:
     zel::ui::TStatusBar* StatusBar1 = nullptr;
     ZelBitBtn* Ok = nullptr;
     ZelBitBtn* BtnImpostazioni = nullptr;
+    // The till's mode: left unticked, the window closes after each item inserted.
+    zel::ui::TCheckBox* RimaniAperto = nullptr;
 
     zel::ui::TForm* FFrmChiamante = nullptr;
     int FTipo = 0;
@@ -51,6 +53,8 @@ public:
     void OkClick();
     // The search settings of this table, modally; then the definition is read again.
     void ImpostazioniClick();
+    // Stored for the workstation at once ([RICERCA] "r").
+    void RimaniApertoClick();
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
@@ -60,6 +64,7 @@ private:
     std::string FTabella;
     std::unique_ptr<TRicerca> ricerca_;
     std::function<void(int)> inserisci_;
+    bool carica_ = false;
 };
 
 // An open search window other than `tranne` (the till reads no codes while one is open).

@@ -256,9 +256,22 @@ TEST_F(RegCassaTouch, TheManualSearchAddsTheChosenItem) {
     r->TestoTastoSu(k, {});
     tempo->Advance(500);
     ASSERT_FALSE(r->Ricerca()->Risultati().IsEmpty()) << (ricerche->avvisi.empty() ? "" : ricerche->avvisi.back());
+    // "Rimani aperto dopo la ricerca" ticked: stored for the workstation, the window stays.
+    ASSERT_TRUE(r->RimaniAperto->Visible());
+    EXPECT_FALSE(r->RimaniAperto->Checked());
+    r->RimaniAperto->Click();
+    EXPECT_EQ(main->VariabiliINI()->RicercaRimaniAperto(), 1);
     r->Ok->Click();
     ASSERT_EQ(f->DATI().DOCDET().size(), 1u);
     EXPECT_EQ(f->DATI().DOCDET()[0].ID_AAA, 502);
+    app.ProcessMessages();
+    ASSERT_EQ(f->MyRicerca(), r);
+    // Unticked: the window closes after the item is in.
+    r->RimaniAperto->Click();
+    r->Ok->Click();
+    EXPECT_EQ(f->DATI().DOCDET()[0].QUANTITA, zel::Currency::FromInt(2));
+    app.ProcessMessages();
+    EXPECT_EQ(f->MyRicerca(), nullptr);
 }
 
 // An 8-character lottery code leaves only electronic payments; paying by card sends
