@@ -84,7 +84,8 @@ namespace zelvora {
     X(I, CassaNumeriLarghezza, "CASSA", "CassaNumeriLarghezza", 346)                  \
     X(I, CassaCumulativo, "CASSA", "CassaCumulativo", 1)                              \
     X(I, CassaPagamentoMultiplo, "CASSA", "CassaPagamentoMultiplo", 1)                \
-    X(I, id_utente, "CASSA", "id_utente", 0)
+    X(I, id_utente, "CASSA", "id_utente", 0)                                         \
+    X(I, RicercaRimaniAperto, "RICERCA", "r", 0)
 
 // Read once, never written by the program (no setter).
 #define ZEL_VARIABILI_INI_FISSE(X)                                                    \

@@ -773,6 +773,12 @@ void TEcr::CopiaUltimoScontrino() {
     std::string c = "1T";
     Tx(c);
 }
+void TEcr::ApriCassetto() {
+    if (tipo_ != 0 && tipo_ != 1 && tipo_ != 4 && tipo_ != 7) return;
+    std::string c = "OPEN;";
+    Traduttore.Traduci(c);
+    Tx(c);
+}
 void TEcr::AzzeramentoFiscale() {
     std::string c = "1F";
     Tx(c);

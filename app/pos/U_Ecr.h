@@ -165,6 +165,8 @@ public:
     void StampaScontrino(const std::string& cassa, const std::vector<TRigaEcr>& righe, bool salva);
     int InviaComando(std::string& comando);
     void CopiaUltimoScontrino();
+    // The drawer opened with no receipt (the registers on a line: types 0, 1, 4, 7).
+    void ApriCassetto();
     void AzzeramentoFiscale();
     void NuovoOperatore(int n);
     void ChiudiOperatore(int n);

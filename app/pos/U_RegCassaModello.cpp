@@ -4,9 +4,11 @@
 #include <stdexcept>
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ObjComuni.h"
 #include "app/records/U_ObjArticolo.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjIva.h"
+#include "platform/core/Format.h"
 #include "platform/core/Text.h"
 
 namespace zelvora {
@@ -264,6 +266,34 @@ void TRegCassaModello::AggiungiArticolo(int ID_AAA, int codPP, zel::Currency Q, 
     if (corrente) RicalcolaRiga(*corrente);
 }
 
+void TRegCassaModello::AggiungiPremio(int ID_AAA, int, zel::Currency PUNTI, zel::Currency Costo) {
+    SistemaDOCMAST();
+    TRigaScontrino* r = nullptr;
+    for (TRigaScontrino& x : righe_)
+        if (x.ID_AAA == ID_AAA && x.CS == "P") r = &x;
+    if (r) {
+        r->QUANTITA += zel::Currency::FromInt(1);
+    } else {
+        TRigaScontrino n = NuovaRiga();
+        ImpostaArticolo(n, ID_AAA);
+        n.CS = "P";
+        n.SCONTO.clear();
+        n.SCONTOCAL = 0;
+        n.PREZZOIVATO = Costo;
+        // The contribution's own VAT: the document's taxable amount carries it.
+        n.PREZZO = A2(LD(Costo) / (1 + LD(n.ALIVA) / 100));
+        n.QUANTITA = zel::Currency::FromInt(1);
+        n.PUNTI = PUNTI < zel::Currency() ? PUNTI : zel::Currency() - PUNTI;
+        righe_.push_back(n);
+        r = &righe_.back();
+    }
+    r->PREMIO = 1;
+    r->IMPONIBILE = A2(LD(r->PREZZO) * LD(r->QUANTITA));
+    r->IMPORTO = A2(LD(r->PREZZOIVATO) * LD(r->QUANTITA));
+    r->TOT_PUNTI = r->PUNTI * r->QUANTITA;
+    CalcolaTotali();
+}
+
 bool TRegCassaModello::RicercaCodiceAAA(const std::string& codiceDato) {
     const std::string codice = zel::Trim(codiceDato).substr(0, 20);
     if (static_cast<int>(codice.size()) < amb_.Impostazioni.NcaretteriRicerca) {
@@ -396,10 +426,47 @@ void TRegCassaModello::ImpostaCliente(int ID_CLI) {
     testa_->CLIENTE_CODC = c.CODC();
     testa_->SCONTO_CLI = zel::Trim(c.SCONTO());
     testa_->SCONTO_CLI_C = ScontoComposto(testa_->SCONTO_CLI);
+    const std::string foto = zel::Trim(c.FOTO());
+    testa_->cccFOTO = foto.empty() ? std::string() : amb_.Documento.Rec.BmpDir + foto;
+    testa_->cccPREMIO_RICEVUTO = c.PREMIO_RICEVUTO();
+    testa_->cccID_DOC = c.ID_DOC_PREMIO();
+    testa_->cccPREMIO_DES.clear();
+    testa_->cccDOC.clear();
     if (testa_->ID_LISTINO == 0) testa_->ID_LISTINO = listinoCassa_;
+    DocumentoPremioCambiato();
+    PremioRicevutoCambiato();
     ApplicaScontoCliente();
     if (OnCaricaCliente) OnCaricaCliente();
     SetStatoScontrino(TStatoScontrino::ssOpen);
+}
+
+void TRegCassaModello::PremioCliente(int ID_AAA) {
+    SistemaDOCMAST();
+    testa_->cccPREMIO_RICEVUTO = ID_AAA;
+    PremioRicevutoCambiato();
+}
+
+void TRegCassaModello::PremioRicevutoCambiato() {
+    const TImpostazioniCassa& i = amb_.Impostazioni;
+    if (!testa_ || !i.ShoppingPlus || !i.CampagnaAttiva || testa_->ID_CLI <= 0) return;
+    if (testa_->cccPREMIO_RICEVUTO != 0) {
+        testa_->cccPREMIO_DES = TdbArticolo(amb_.Documento.Rec, testa_->cccPREMIO_RICEVUTO).DES();
+        return;
+    }
+    if (OnOffriPremio) OnOffriPremio(testa_->ID_CLI);
+}
+
+void TRegCassaModello::DocumentoPremioCambiato() {
+    if (!testa_ || testa_->cccID_DOC <= 0) return;
+    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "SELECT N.NOMEDOC, M.NUMDOC, M.DATDOC, M.ORACONS FROM DOCMAST M "
+                                 "LEFT JOIN NOMEDOC N ON N.ID_NOMEDOC = M.ID_NOMEDOC WHERE M.ID_DOC = :D");
+        s.Set("D", testa_->cccID_DOC);
+        if (!s.Next()) return;
+        auto testo = [&](int k) { return s.IsNull(k) ? std::string() : s.GetString(k); };
+        const std::string data = s.IsNull(2) ? std::string() : zel::FormatDateTime("dd/mm/yyyy", s.GetDateTime(2));
+        testa_->cccDOC = testo(0) + " n°" + testo(1) + " del:" + data + " ora:" + testo(3);
+    });
 }
 
 void TRegCassaModello::ApplicaScontoCliente() {
@@ -435,14 +502,22 @@ void TRegCassaModello::CambiaSconto(std::size_t i, const std::string& sconto) {
 
 void TRegCassaModello::EliminaRiga(std::size_t i) {
     if (i >= righe_.size()) return;
+    // The campaign prize given with this receipt goes back: the customer has not had it
+    // (the customer's row is written only when a receipt is saved), and it is not offered again now.
+    if (testa_ && righe_[i].PREMIO == 1 && testa_->ID_CLI > 0 && testa_->cccID_DOC == 0 &&
+        righe_[i].ID_AAA == testa_->cccPREMIO_RICEVUTO) {
+        testa_->cccPREMIO_RICEVUTO = 0;
+        testa_->cccPREMIO_DES.clear();
+    }
     if (testa_ && testa_->partner_card && righe_[i].ID_AAA == amb_.Impostazioni.Fid_aaa) testa_->partner_card = false;
     righe_.erase(righe_.begin() + static_cast<std::ptrdiff_t>(i));
     CalcolaTotali();
 }
 
-void TRegCassaModello::CambiaListino(int ID_LISTINO) {
+void TRegCassaModello::CambiaListino(int ID_LISTINO, const std::string& nome) {
     if (ID_LISTINO == listinoCassa_) return;
     listinoCassa_ = ID_LISTINO;
+    if (!nome.empty()) nomeListinoCassa_ = nome;
     if (!testa_) return;
     testa_->ID_LISTINO = ID_LISTINO;
     for (TRigaScontrino& r : righe_) {
@@ -482,6 +557,15 @@ std::vector<TRigaEcr> TRegCassaModello::RigheEcr() const {
 }
 
 void TRegCassaModello::IncassoSingolo(int tipo) {
+    if (stato_ == TStatoScontrino::ssClose) {
+        // No receipt open: the drawer only; the last receipt's head is not saved again.
+        try {
+            ecr_->ApriCassetto();
+        } catch (const std::exception& e) {
+            Avviso(e.what());
+        }
+        return;
+    }
     if (testa_) {
         incassi_.clear();
         incassi_.push_back({tipo, "", testa_->TOTALEFATTURA});
@@ -495,6 +579,8 @@ void TRegCassaModello::IncassoSingolo(int tipo) {
     } catch (const std::exception& e) {
         Avviso(e.what());
     }
+    // Not saved: the receipt stays open, to be paid again.
+    if (!salvato && stato_ == TStatoScontrino::ssInStampa) SetStatoScontrino(TStatoScontrino::ssOpen);
 }
 
 std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr) {
@@ -546,6 +632,7 @@ std::string TRegCassaModello::effetuaIncassoMultiplo() {
     } catch (const std::exception& e) {
         Avviso(e.what());
     }
+    if (!salvato && stato_ == TStatoScontrino::ssInStampa) SetStatoScontrino(TStatoScontrino::ssOpen);
     return {};
 }
 
@@ -618,6 +705,21 @@ bool TRegCassaModello::Salva() {
     }
     testa_->ID_DOC = d.Testa().ID_DOC();
     testa_->NUMDOC = d.Testa().NUMDOC();
+    if (testa_->cccPREMIO_RICEVUTO >= 1 && testa_->cccID_DOC == 0 && testa_->ID_CLI > 0) {
+        // The campaign prize delivered: recorded on the customer.
+        try {
+            TTransazioneDati tr(*amb_.Documento.Rec.Dati);
+            zel::db::Statement u(tr.Tr(), "UPDATE CCC SET PREMIO_RICEVUTO = :A, ID_DOC_PREMIO = :D WHERE ID_CLI = :C");
+            u.Set("A", testa_->cccPREMIO_RICEVUTO);
+            u.Set("D", testa_->ID_DOC);
+            u.Set("C", testa_->ID_CLI);
+            u.Execute();
+            tr.Commit();
+            testa_->cccID_DOC = testa_->ID_DOC;
+        } catch (const std::exception& e) {
+            Avviso(std::string("errore nel salvataggio del premio\r\n") + e.what());
+        }
+    }
     return true;
 }
 
@@ -654,6 +756,9 @@ void TRegCassaModello::ImpostaOperatore(int ID) {
 
 void TRegCassaModello::AzzeramentoFiscale() {
     if (ecr_) ecr_->AzzeramentoFiscale();
+}
+void TRegCassaModello::CopiaScontrino() {
+    if (ecr_) ecr_->CopiaUltimoScontrino();
 }
 void TRegCassaModello::NuovoOperatore(int n) {
     if (ecr_) ecr_->NuovoOperatore(n);

@@ -45,6 +45,7 @@ struct TImpostazioniCassa {
     int FPeso = 1;                // loyalty points per euro
     int Fid_aaa = 0;              // the loyalty partner-card item
     int id_utente = 0;            // the till operator
+    bool CampagnaAttiva = false;  // the customer campaign (PREMI_CLIENTI 1) is on
 };
 
 struct TAmbienteCassa {
@@ -65,6 +66,11 @@ struct TTestaScontrino {
     int CLIENTE_SALDO_PUNTI = 0, DOCUMENTO_PUNTI = 0, PUNTI_TOTALI = 0;
     bool partner_card = false;
     int NUMDOC = 0;  // the number the save took
+    // The customer campaign: the prize item the customer received (0: none) and the
+    // document that delivered it, with their descriptions.
+    int cccPREMIO_RICEVUTO = 0, cccID_DOC = 0;
+    std::string cccPREMIO_DES, cccDOC;
+    std::string cccFOTO;  // the customer's photo file (empty: none)
 };
 
 struct TRigaScontrino {
@@ -117,6 +123,7 @@ public:
 
     // The register's commands; nothing without a register driver.
     void AzzeramentoFiscale() override;
+    void CopiaScontrino();
     void NuovoOperatore(int n) override;
     void ChiudiOperatore(int n) override;
 
@@ -127,11 +134,15 @@ public:
     const std::vector<TIncasso>& INCASSI() const override { return incassi_; }
     zel::Currency INCASSO() const;
     int ListinoCassa() const { return listinoCassa_; }
+    const std::string& NomeListinoCassa() const { return nomeListinoCassa_; }
     TEcr* Ecr() { return ecr_.get(); }
+    TSQLConnection* Connessione() const { return amb_.Documento.Rec.Dati; }
     const recOperatore& Operatore() const { return operatore_; }
     std::string CodLotteria;
 
     std::function<void()> OnStatoScontrino, OnCaricaCliente, OnCambiaOperatore;
+    // The customer has not had the campaign's prize yet: the till offers it.
+    std::function<void(int ID_CLI)> OnOffriPremio;
 
     // A head for a new receipt when none is open.
     void SistemaDOCMAST();
@@ -139,10 +150,15 @@ public:
     // price given; 1: quantity given; 2: amount given.
     void AggiungiArticolo(int ID_AAA, int codPP = -1, zel::Currency Q = {}, zel::Currency P = {}, int ID_LOTTO = 0,
                           const std::string& NSERIE = {});
+    // A prize line (CS "P"): one more piece of the prize at the contribution `Costo`
+    // (VAT included), each piece spending |PUNTI| points. `Q` is not used.
+    void AggiungiPremio(int ID_AAA, int Q, zel::Currency PUNTI, zel::Currency Costo);
     bool RicercaCodiceAAA(const std::string& codice);
     bool CercaCodicePeso(const std::string& codice);
     bool RicercaCodiceCCC(const std::string& codice);
     void ImpostaCliente(int ID_CLI);
+    // The campaign prize `ID_AAA` given with this receipt (recorded on the customer when it is saved).
+    void PremioCliente(int ID_AAA);
 
     // Line edits (the index of DOCDET).
     void CambiaPrezzoIvato(std::size_t riga, zel::Currency p);
@@ -150,7 +166,7 @@ public:
     void CambiaSconto(std::size_t riga, const std::string& sconto);
     void EliminaRiga(std::size_t riga);
     void ImpostaDenaroDato(zel::Currency d);
-    void CambiaListino(int ID_LISTINO);
+    void CambiaListino(int ID_LISTINO, const std::string& nome = {});
 
     void IncassoSingolo(int ID_TIPO_INCASSO);
     void IncassiMultipli() override;
@@ -172,6 +188,8 @@ private:
     void CalcolaResto();
     void ImpostaArticolo(TRigaScontrino& r, int ID_AAA);
     void ApplicaScontoCliente();
+    void PremioRicevutoCambiato();
+    void DocumentoPremioCambiato();
     void EliminaRigheVuote();
     void EcrNuovoScontrino();
     zel::Currency PrezzoArticoloListino(int ID_AAA, int ID_LISTINO);

@@ -1,5 +1,7 @@
 #include "app/pos/windows/U_CassettoRegCassa.h"
 
+#include "app/pos/windows/U_RegCassaNew.h"
+
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_ObjComuni.h"
@@ -282,6 +284,8 @@ void TFCassettoRegCassa::BtnAttivaClick() {
 
 void TFCassettoRegCassa::ShoppingPlusClick() {
     if (!apertura_ && vdb_) vdb_->SetShoppingPlus(ShoppingPlus->Checked() ? 1 : 0);
+    if (auto* t = dynamic_cast<TFRegCassaNew*>(IstanzaFinestra("TFRegCassaNew")); t && !apertura_)
+        t->MostraShoppingPlus(ShoppingPlus->Checked());
 }
 void TFCassettoRegCassa::CassaCumulativoClick() {
     if (!apertura_ && ini_) ini_->SetCassaCumulativo(CassaCumulativo->Checked() ? 1 : 0);
@@ -345,6 +349,10 @@ void TFCassettoRegCassa::FormClose(TCloseAction& Action) {
         if (cassa > 0) ini_->SetID_DocCassa(cassa);
         ini_->SetNuovaRiga(NuovaRiga->Checked());
         ini_->SetStampaReport(StampaReport->Checked());
+    }
+    if (auto* t = dynamic_cast<TFRegCassaNew*>(IstanzaFinestra("TFRegCassaNew"))) {
+        if (cassa > 0) t->getCassa(cassa);
+        t->CaricaBottoni();
     }
     // The till is looked up again: it may have closed meanwhile.
     auto* f = frm_ ? dynamic_cast<TFRegistratoreCassa*>(IstanzaFinestra("TFRegistratoreCassa")) : nullptr;

@@ -4,6 +4,7 @@
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
+#include "app/pos/windows/U_RegCassaNew.h"
 #include "app/pos/windows/U_Utenti.h"
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -68,6 +69,7 @@ void RegistraFinestreCassa() {
         imp.LibreriaSl = FileInstallato("W32SLM1.DLL");
         return new TFRegistratoreCassa(owner, amb, imp);
     });
+    RegistraFinestreRegCassaNew();
     RegistraFinestra("TFCassettoRegCassa", [](TComponent* owner) -> TForm* {
         TSQLConnection* d = AmbienteDocumenti().Documento.Rec.Dati;
         if (!d) throw std::runtime_error("Nessuna azienda aperta");

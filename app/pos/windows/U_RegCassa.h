@@ -17,8 +17,8 @@
 
 namespace zelvora {
 
-// The main window's "FRegistratoreCassa": TFRegistratoreCassa, and the touch
-// screen's class, which tells that it is not available in this program.
+// The main window's "FRegistratoreCassa": TFRegistratoreCassa or, with
+// RegCassaTouch, the touch screen TFRegCassaNew; and the windows around them.
 void RegistraFinestreCassa();
 
 // The till's workstation settings.

@@ -1,5 +1,9 @@
 #include "app/records/windows/U_Ricerca.h"
 
+#include <set>
+
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_RicercaImpostazioni.h"
@@ -12,7 +16,17 @@ using namespace zel::ui;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFRicerca::Classe), true);
+std::set<const TFRicerca*>& Aperte() {
+    static std::set<const TFRicerca*> a;
+    return a;
+}
 }  // namespace
+
+bool RicercaAperta(const TFRicerca* tranne) {
+    for (const TFRicerca* f : Aperte())
+        if (f != tranne) return true;
+    return false;
+}
 
 const TWindowClass& TFRicerca::Classe() {
     using T = TFRicerca;
@@ -20,10 +34,11 @@ const TWindowClass& TFRicerca::Classe() {
         TWindowClassOf<T> c("TFRicerca", zel::forms::U_Ricerca, "TShapedForm");
         c.On("CampoCambiato", &T::CampoCambiato).On("TestoTastoGiu", &T::TestoTastoGiu)
             .On("TestoTastoSu", &T::TestoTastoSu).On("GrigliaTastoGiu", &T::GrigliaTastoGiu)
-            .On("OkClick", &T::OkClick).On("FormClose", &T::FormClose).On("ImpostazioniClick", &T::ImpostazioniClick);
+            .On("OkClick", &T::OkClick).On("FormClose", &T::FormClose).On("ImpostazioniClick", &T::ImpostazioniClick)
+            .On("RimaniApertoClick", &T::RimaniApertoClick);
         c.Component("cxCAMPI", &T::cxCAMPI).Component("cxXXX", &T::cxXXX).Component("DsRicerca", &T::DsRicerca)
             .Component("Griglia", &T::Griglia).Component("StatusBar1", &T::StatusBar1).Component("Ok", &T::Ok)
-            .Component("BtnImpostazioni", &T::BtnImpostazioni);
+            .Component("BtnImpostazioni", &T::BtnImpostazioni).Component("RimaniAperto", &T::RimaniAperto);
         return c;
     }();
     return c;
@@ -33,9 +48,11 @@ TFRicerca::TFRicerca(TComponent* AOwner) : TShapedForm(AOwner) {
     (void)registrata;
     LoadForm(*this, Classe());
     Griglia->OnCellClick = [this](TColumn&) { OkClick(); };
+    Aperte().insert(this);
 }
 
 TFRicerca::~TFRicerca() {
+    Aperte().erase(this);
     if (DsRicerca) DsRicerca->SetDataSet(nullptr);
 }
 
@@ -115,8 +132,31 @@ void TFRicerca::GrigliaTastoGiu(Word& key, TShiftState) {
     if (key == VK_UP && Griglia->Row() <= 0) cxXXX->SetFocus();
 }
 
+void TFRicerca::ImpostaInserisci(std::function<void(int)> inserisci) {
+    inserisci_ = std::move(inserisci);
+    Ok->SetCaption(inserisci_ ? "Inserisci" : "OK");
+    RimaniAperto->SetVisible(static_cast<bool>(inserisci_));
+    carica_ = true;
+    RimaniAperto->SetChecked(FormMain && FormMain->VariabiliINI() && FormMain->VariabiliINI()->RicercaRimaniAperto() == 1);
+    carica_ = false;
+}
+
+void TFRicerca::RimaniApertoClick() {
+    if (carica_ || !FormMain || !FormMain->VariabiliINI()) return;
+    FormMain->VariabiliINI()->SetRicercaRimaniAperto(RimaniAperto->Checked() ? 1 : 0);
+}
+
 void TFRicerca::OkClick() {
     if (!ricerca_) return;
+    if (inserisci_ && !FCds && !FTarget) {
+        if (!ricerca_->Aperta()) return;
+        const zel::db::Value v = ricerca_->GetRisultato();
+        // A key of 0 is no item.
+        const std::int64_t* id = v.GetIf<std::int64_t>();
+        if (id && *id > 0) inserisci_(static_cast<int>(*id));
+        if (!RimaniAperto->Checked()) Close();
+        return;
+    }
     ricerca_->dbParent = FCds;
     ricerca_->Seleziona();
     Stato();

@@ -267,21 +267,6 @@ TEST_F(RegCassaFinestra, PayingNothingSavesNothingAndAReceiptWithRowsCannotBeClo
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
 }
 
-TEST_F(RegCassaFinestra, TheTouchScreenSettingSaysItIsNotAvailable) {
-    Impostazioni("[GENERAL]\nRegCassaTouch=1\n");
-    if (!main) main = app.CreateForm<zelvora::TFormMain>();
-    std::string testo;
-    ScriptedModals().Expect([&](TForm& m) {
-        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
-        testo = d.Msg->Caption();
-        d.Ok->Click();
-    });
-    main->ApriFinestraNew("FRegistratoreCassa");
-    EXPECT_EQ(testo, "Il registratore di cassa touch screen non è disponibile in questa versione: disattivare "
-                     "\"RegCassaTouch\" per usare il registratore di cassa classico");
-    EXPECT_EQ(zelvora::IstanzaFinestra("TFRegistratoreCassa"), nullptr);
-}
-
 // The day's takings from the till to the journal: "Preferenze", "Chiusura
 // giornaliera", "Genera scrittura" on the day, the entry's description changed
 // and "Salva ": one balanced entry linked to the day, which is then done.

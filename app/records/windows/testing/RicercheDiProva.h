@@ -32,7 +32,9 @@ public:
     // `dir` (ending in '/'): the program folder for this test (Ricerche.INI, Zelvora.ini,
     // the pictures copied into its Res/);
     // the timer service of `app` runs the type-ahead.
-    TRicercheDiProva(TSQLConnection& dati, zel::ui::TApplication& app, const std::string& dir) {
+    // `varDB`: the company settings the shared modules hand out (none by default).
+    TRicercheDiProva(TSQLConnection& dati, zel::ui::TApplication& app, const std::string& dir,
+                     std::function<TVariabiliDB*()> varDB = {}) {
         ::setenv("ZELVORA_DIR", dir.c_str(), 1);
         CopiaRisorse(dir);
         TAmbienteComuni a;
@@ -43,6 +45,7 @@ public:
         a.Timer.Avvia = [&app](unsigned ms, std::function<void()> tick) { return app.TimerService().Start(ms, std::move(tick)); };
         a.Timer.Ferma = [&app](int id) { app.TimerService().Stop(id); };
         a.Permesso = [](TNuovoDa) { return true; };
+        a.VarDB = std::move(varDB);
         a.Chiedi = [this](const std::string& t) {
             domande.push_back(t);
             return risposta;

@@ -1,0 +1,658 @@
+// The touch till reached as the user reaches it: "Registratore Cassa" with
+// RegCassaTouch on a copy of the template company; items by button, bar code and
+// search, the keypad, the payment buttons; the receipt on our register simulator
+// (Custom XON/XOFF) and in the database.
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/pos/windows/U_OperatoreCassaFinestre.h"
+#include "app/pos/windows/U_PremiPuntiFinestre.h"
+#include "app/pos/windows/U_RegCassa.h"
+#include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
+#include "app/pos/windows/U_RegCassaArticoli.h"
+#include "app/pos/windows/U_RegCassaNew.h"
+#include "app/pos/windows/U_RegCassaNewGrafica.h"
+#include "app/records/windows/U_Ricerca.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/core/windows/U_NAV.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
+#include "platform/ui/Headless.h"
+#include "testing/CompanyTemplate.h"
+#include "testing/RegistratoreSimulato.h"
+
+using namespace zel::ui;
+
+namespace {
+
+class RegCassaTouch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        namespace fs = std::filesystem;
+        dati.SetDatabase(azienda.Params(0).database);
+        Esegui({
+            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+            "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, D) VALUES (501, 501, 'VINO0001', '8000000000017', 'Vino', 22, 0)",
+            "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (502, 502, 'PANE0001', 'Pane', 22, 0)",
+            "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 10) MATCHING (ID_LISTINO, ID_AAA)",
+            "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 502, 2) MATCHING (ID_LISTINO, ID_AAA)",
+            "INSERT INTO AAA_CASSA (ID_AAA_CASSA, ID_AAA, ORD) VALUES (1, 502, 2)",
+            "INSERT INTO AAA_CASSA (ID_AAA_CASSA, ID_AAA, ORD) VALUES (2, 501, 1)",
+            "INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti')",
+            "INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (2, 'Carta')",
+            "INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (3, 'Assegni')",
+        });
+        idDoc = Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11");
+        a.Documento.Rec.Dati = &dati;
+        a.Documento.Rec.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Documento.Rec.Messaggio = a.Documento.Rec.Avviso;
+        a.Documento.Attenzione = a.Documento.Rec.Avviso;
+        a.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
+        a.Oggi = [] { return zel::Now(); };
+        zelvora::ImpostaAmbienteDocumenti(a);
+        zelvora::RegistraFinestreDocumenti();
+        zelvora::RegistraFinestreCassa();
+        app.SetTimerService(tempo);
+        dir = azienda.DataRoot() / "programma";
+        fs::create_directories(dir);
+        fs::create_directories(azienda.DataRoot() / "Res");
+        std::ofstream(azienda.DataRoot() / "Res" / "Data.ini") << "[Aziende]\n1=Azienda 1\n";
+        glob = std::make_unique<zelvora::TVarGlob>(azienda.DataRoot().string() + "/");
+        vdb = std::make_unique<zelvora::TVariabiliDB>(zelvora::TAmbienteDati{
+            &dati, glob.get(), [this](const std::string& t) { avvisi.push_back(t); },
+            [this](const std::string& t) { avvisi.push_back(t); }});
+        ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, dir.string() + "/",
+                                                                     [this] { return vdb.get(); });
+        if (!fs::exists(dir / "Res/Data.ini")) std::ofstream(dir / "Res/Data.ini").close();
+        ::setenv("ZELVORA_SERIALE_2", sim.Percorso().c_str(), 1);
+    }
+    void TearDown() override {
+        const std::vector<TForm*> finestre = Screen().FormList();
+        for (TForm* f : finestre)
+            if (dynamic_cast<zelvora::TFRicerca*>(f)) delete f;
+        for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFCassettoRegCassa", "TFRegCassaArticoli",
+                              "TFPremiPunti", "TFSaldoPunti",
+                              "TFregCassaNewGrafica", "TFRegCassaNew"})
+            if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
+        ricerche.reset();
+        ::unsetenv("ZELVORA_SERIALE_2");
+        ::unsetenv("ZELVORA_DIR");
+    }
+    void Esegui(std::initializer_list<const char*> sql) {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : sql) t.Tr().Execute(s);
+        t.Commit();
+    }
+    // The till on register type 4 of the simulator, `altro` further INI lines.
+    zelvora::TFRegCassaNew* Apri(const std::string& altro = "") {
+        std::ofstream(dir / "Zelvora.ini") << "[GENERAL]\nRegCassaTouch=1\n[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n"
+                                           << "[CASSA]\nID_DocCassa=" << idDoc << "\n" << altro;
+        if (!main) main = app.CreateForm<zelvora::TFormMain>();
+        main->ApriFinestraNew("FRegistratoreCassa");
+        auto* f = dynamic_cast<zelvora::TFRegCassaNew*>(zelvora::IstanzaFinestra("TFRegCassaNew"));
+        if (f) f->Show();
+        return f;
+    }
+    std::int64_t Intero(const std::string& sql) {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetInt64(0) : -1;
+    }
+    std::string Testo(const std::string& sql) {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, sql);
+        return st.Next() && !st.IsNull(0) ? st.GetString(0) : "";
+    }
+    // The register's timers run until the receipt has gone out.
+    void Invia(zelvora::TFRegCassaNew& f) {
+        for (int i = 0; i < 100 && (f.TxTimer->Enabled() || f.RxTimer->Enabled()); ++i) tempo->Advance(50);
+    }
+    void Tasti(zelvora::TFRegCassaNew& f, std::initializer_list<const char*> tasti) {
+        for (const std::string t : tasti)
+            f.Find<TButton>(t == "," ? "btnVirgola" : "btnNum" + t)->Click();
+    }
+    // The next message box: its text noted, then OK.
+    void Avviso(std::vector<std::string>& testi) {
+        ScriptedModals().Expect([&testi](TForm& m) {
+            testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
+            dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+        });
+    }
+
+    zel::testing::CompanyCopy azienda{{0}};
+    zel::testing::RegistratoreSimulato sim;
+    zelvora::TSQLConnection dati;
+    TApplication app;
+    std::shared_ptr<VirtualTimerService> tempo = std::make_shared<VirtualTimerService>();
+    std::unique_ptr<zelvora::TVarGlob> glob;
+    std::unique_ptr<zelvora::TVariabiliDB> vdb;
+    std::unique_ptr<zelvora::test::TRicercheDiProva> ricerche;
+    std::filesystem::path dir;
+    zelvora::TFormMain* main = nullptr;
+    zelvora::TAmbienteDocumenti a;
+    std::vector<std::string> avvisi;
+    std::int64_t idDoc = 0;
+};
+
+// A button, the keypad's quantity and "Contanti": the receipt numbered as a type-11
+// document with its cash row, sent to the register, the till closed and empty.
+TEST_F(RegCassaTouch, AnItemButtonAndContantiSaveAndSendTheReceipt) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->LabCassa->Caption(),
+              "CASSA: " + Testo("SELECT NOMEDOC FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(idDoc)));
+    // Buttons in ORD order; payment kinds, "Multiplo" and "Annulla" right to left.
+    ASSERT_EQ(f->ListaBotoni().size(), 2u);
+    EXPECT_EQ(f->ListaBotoni()[0]->MyText->Caption(), "Vino");
+    EXPECT_EQ(f->ListaBotoni()[1]->MyText->Caption(), "Pane");
+    for (const char* b : {"btn_1", "btn_2", "btn_3", "btnMultiplo", "btnAnnulla"}) EXPECT_NE(f->Pagamento(b), nullptr) << b;
+    EXPECT_GT(f->Pagamento("btn_1")->Left(), f->Pagamento("btnAnnulla")->Left());
+    EXPECT_EQ(f->StatoScontrino->Caption(), "Chiuso");
+    // With no receipt open a payment button opens the drawer.
+    f->Pagamento("btn_2")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("a")) << sim.Ricevuto();
+    EXPECT_EQ(sim.Ricevuto(), "a");
+
+    f->ListaBotoni()[0]->MyImage->Click();
+    f->ListaBotoni()[0]->MyText->Click();  // the same item again: one row of two
+    ASSERT_EQ(f->DATI().DOCDET().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->StatoScontrino->Caption(), "Aperto");
+    EXPECT_TRUE(f->btnPrezzo->Down());
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "24,40");
+    // Quantity 3 on the keypad.
+    f->btnQuantita->Click();
+    Tasti(*f, {"3"});
+    f->btnEnter->Click();
+    EXPECT_EQ(f->DATI().DOCDET()[0].QUANTITA, zel::Currency::FromInt(3));
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "36,60");
+    EXPECT_EQ(f->Numero(), "0");
+    // Cash given: 50, change 13,40.
+    f->IncassoClick();
+    Tasti(*f, {"5", "0"});
+    f->btnEnter->Click();
+    EXPECT_EQ(f->Resto->Caption(), "13,40");
+
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(sim.Ricevuto(), "a\"Vino\"3*1220H22R1T");
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11 AND NUMDOC > 0 AND ID_NOMEDOC = " +
+                     std::to_string(idDoc)),
+              1);
+    EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO"), 1);
+    EXPECT_EQ(Testo("SELECT CAST(CIFRA AS VARCHAR(20)) FROM DOCMAST_INCASSO").substr(0, 5), "36.60");
+    EXPECT_EQ(Testo("SELECT CAST(QUANTITA AS VARCHAR(20)) FROM DOCDET").substr(0, 1), "3");
+    EXPECT_TRUE(f->DATI().DOCDET().empty());
+    EXPECT_EQ(f->StatoScontrino->Caption(), "Chiuso");
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "0,00");
+    // Closed: the next button opens a new receipt, not the saved one.
+    f->ListaBotoni()[1]->MyText->Click();
+    ASSERT_EQ(f->DATI().DOCDET().size(), 1u);
+    EXPECT_EQ(f->DATI().DOCMAST()->ID_DOC, 0);
+    f->Pagamento("btnAnnulla")->Click();
+    EXPECT_TRUE(f->DATI().DOCDET().empty());
+    f->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRegCassaNew"), nullptr);
+}
+
+// Codes read in a burst: looked up 150 ms after the last character, a short one
+// dropped, an unknown one told and searched by hand; none while a search is open.
+TEST_F(RegCassaTouch, BarCodesAreReadAfterThePauseAndUnknownOnesOpenTheSearch) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->TypeText("8000000000017");
+    tempo->Advance(149);
+    EXPECT_TRUE(f->DATI().DOCDET().empty());
+    EXPECT_EQ(f->LabLettore->Caption(), "8000000000017");
+    tempo->Advance(1);
+    ASSERT_EQ(f->DATI().DOCDET().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->KyBuffer(), "");
+    EXPECT_EQ(f->LabLettore->Caption(), "");
+    f->TypeText("1234567");  // shorter than NcaretteriRicerca
+    tempo->Advance(150);
+    EXPECT_EQ(f->DATI().DOCDET()[0].QUANTITA, zel::Currency::FromInt(1));
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+
+    std::vector<std::string> testi;
+    Avviso(testi);
+    f->TypeText("ZZZZ9999");
+    tempo->Advance(150);
+    EXPECT_EQ(testi, (std::vector<std::string>{"Codice: ZZZZ9999 non trovato"}));
+    ASSERT_NE(f->MyRicerca(), nullptr);
+    EXPECT_EQ(f->MyRicerca()->Ok->Caption(), "Inserisci");
+    // The till's own search does not stop the reader.
+    f->TypeText("VINO0001");
+    tempo->Advance(150);
+    EXPECT_EQ(f->DATI().DOCDET()[0].QUANTITA, zel::Currency::FromInt(2));
+    // The customer search does.
+    f->btnCercaCliente->Click();
+    f->TypeText("VINO0001");
+    tempo->Advance(150);
+    EXPECT_EQ(f->DATI().DOCDET()[0].QUANTITA, zel::Currency::FromInt(2));
+}
+
+// "Articoli ricerca manuale": the chosen item is added by "Inserisci".
+TEST_F(RegCassaTouch, TheManualSearchAddsTheChosenItem) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->btnRicerca->Click();
+    zelvora::TFRicerca* r = f->MyRicerca();
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(r->Ricerca(), nullptr);
+    r->cxXXX->SetText("Pane");
+    Word k = 'A';
+    r->TestoTastoGiu(k, {});
+    k = 'A';
+    r->TestoTastoSu(k, {});
+    tempo->Advance(500);
+    ASSERT_FALSE(r->Ricerca()->Risultati().IsEmpty()) << (ricerche->avvisi.empty() ? "" : ricerche->avvisi.back());
+    // "Rimani aperto dopo la ricerca" ticked: stored for the workstation, the window stays.
+    ASSERT_TRUE(r->RimaniAperto->Visible());
+    EXPECT_FALSE(r->RimaniAperto->Checked());
+    r->RimaniAperto->Click();
+    EXPECT_EQ(main->VariabiliINI()->RicercaRimaniAperto(), 1);
+    r->Ok->Click();
+    ASSERT_EQ(f->DATI().DOCDET().size(), 1u);
+    EXPECT_EQ(f->DATI().DOCDET()[0].ID_AAA, 502);
+    app.ProcessMessages();
+    ASSERT_EQ(f->MyRicerca(), r);
+    // Unticked: the window closes after the item is in.
+    r->RimaniAperto->Click();
+    r->Ok->Click();
+    EXPECT_EQ(f->DATI().DOCDET()[0].QUANTITA, zel::Currency::FromInt(2));
+    app.ProcessMessages();
+    EXPECT_EQ(f->MyRicerca(), nullptr);
+}
+
+// An 8-character lottery code leaves only electronic payments; paying by card sends
+// the code and resets the field. Without the split-payment switch there is no
+// "Multiplo"; a negative total is refused.
+TEST_F(RegCassaTouch, TheLotteryCodeLeavesTheCardAndANegativeTotalIsRefused) {
+    auto* f = Apri("CassaPagamentoMultiplo=0\n");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Pagamento("btnMultiplo"), nullptr);
+    f->ListaBotoni()[0]->MyText->Click();
+    f->CodLotteria->SetFocus();
+    EXPECT_EQ(f->CodLotteria->Text(), "");
+    f->TypeText("ABCD1234");  // into the field, not the reader
+    EXPECT_EQ(f->KyBuffer(), "");
+    EXPECT_FALSE(f->Pagamento("btn_1")->Enabled());
+    EXPECT_FALSE(f->Pagamento("btn_3")->Enabled());
+    EXPECT_TRUE(f->Pagamento("btn_2")->Enabled());
+    f->GrigliaScontrino->SetFocus();
+    f->Pagamento("btn_2")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("3T")) << sim.Ricevuto();  // the card closing of this dialect
+    EXPECT_EQ(sim.Ricevuto(), "\"ABCD1234\"@37F\"Vino\"1*1220H22R3T");
+    EXPECT_EQ(f->CodLotteria->Text(), "inserisci qui il codice lotteria");
+    EXPECT_TRUE(f->Pagamento("btn_1")->Enabled());
+    EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO"), 2);
+
+    // The row's "x", confirmed: the row goes.
+    f->ListaBotoni()[1]->MyText->Click();
+    ScriptedModals().Expect([](TForm& m) {
+        EXPECT_EQ(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption(), "Cancellare riga selezionata?");
+        dynamic_cast<zelvora::TMsgDlg&>(m).No->Click();  // "OK"
+    });
+    f->GrigliaScontrino->UserCellClick(0, 0);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_TRUE(f->DATI().DOCDET().empty());
+
+    f->ListaBotoni()[0]->MyText->Click();
+    Tasti(*f, {"5"});
+    f->btnPiuMeno->Click();
+    EXPECT_EQ(f->Numero(), "-5");
+    f->btnEnter->Click();  // price -5
+    std::vector<std::string> testi;
+    Avviso(testi);
+    f->Pagamento("btn_1")->Click();
+    EXPECT_EQ(testi, (std::vector<std::string>{"Attenzione il totale non può essere negativo !"}));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 1);
+    EXPECT_EQ(f->StatoScontrino->Caption(), "Aperto");
+}
+
+// A save the database refuses leaves the receipt open and unsent; paying again saves it.
+TEST_F(RegCassaTouch, ARefusedSaveLeavesTheReceiptOpenToBePaidAgain) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Esegui({"CREATE EXCEPTION E_PROVA_CASSA 'cassa bloccata'",
+            "CREATE TRIGGER T_PROVA_CASSA FOR DOCMAST BEFORE INSERT AS BEGIN EXCEPTION E_PROVA_CASSA; END"});
+    f->ListaBotoni()[0]->MyText->Click();
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_FALSE(avvisi.empty());
+    EXPECT_EQ(f->StatoScontrino->Caption(), "Aperto");
+    EXPECT_EQ(f->DATI().DOCDET().size(), 1u);
+    EXPECT_EQ(sim.Ricevuto(), "");
+    Esegui({"DROP TRIGGER T_PROVA_CASSA"});
+    avvisi.clear();
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11"), 1);
+}
+
+// "Multiplo" splits the receipt over the kinds (one payment row each); left unpaid it stays open.
+TEST_F(RegCassaTouch, MultiploSplitsThePaymentAndLeftUnpaidTheReceiptStaysOpen) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->ListaBotoni()[0]->MyText->Click();
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFRegCassaIncassoMultiplo&>(m).BtnAnnulla->Click(); });
+    f->Pagamento("btnMultiplo")->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(f->StatoScontrino->Caption(), "Aperto");
+    ScriptedModals().Expect([](TForm& m) {
+        auto& w = dynamic_cast<zelvora::TFRegCassaIncassoMultiplo&>(m);
+        // Kinds highest first: Assegni, Carta, Contanti.
+        w.Griglia->UserEditCell(2, 1, "10");
+        w.Griglia->SetRow(1);
+        w.BtnSalda->Click();
+        w.BtnIncassa->Click();
+    });
+    f->Pagamento("btnMultiplo")->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(Testo("SELECT LIST(ID_TIPO_INCASSO || '=' || CAST(CIFRA AS NUMERIC(18,2)), ' ') FROM "
+                    "(SELECT ID_TIPO_INCASSO, CIFRA FROM DOCMAST_INCASSO ORDER BY ID_TIPO_INCASSO)"),
+              "1=10.00 2=2.20");
+}
+
+// "Azzeramento fiscale" and "Operatore" of the menu drive this till's register.
+TEST_F(RegCassaTouch, TheMenuZeroingAndOperatorDriveThisTillsRegister) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->btnMenu->Click();
+    f->mnuAzzeramento->Click();
+    auto* z = dynamic_cast<zelvora::TFEcrAzzeramento*>(zelvora::IstanzaFinestra("TFEcrAzzeramento"));
+    ASSERT_NE(z, nullptr);
+    EXPECT_EQ(z->MyForm, static_cast<zelvora::ICassaRegistratore*>(&f->DATI()));
+    f->mnuOperatore->Click();
+    auto* o = dynamic_cast<zelvora::TFECROperatore*>(zelvora::IstanzaFinestra("TFECROperatore"));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->MyForm, static_cast<zelvora::ICassaRegistratore*>(&f->DATI()));
+    f->DATI().AzzeramentoFiscale();
+    EXPECT_TRUE(sim.AttendiFine("1F")) << sim.Ricevuto();
+    // Windows not in this program say so.
+    std::vector<std::string> testi;
+    Avviso(testi);
+    f->mnuShoppingPlus->Click();
+    EXPECT_EQ(testi, (std::vector<std::string>{"TFShoppingPlus non registrata"}));
+}
+
+}  // namespace
+
+namespace {
+
+// "Articoli registratore di cassa": buttons appended after the highest ORD, deleting
+// leaves gaps; the till rebuilds its buttons on closing. "Impostazioni grafiche"
+// applies its sizes to the open till at once and stores them.
+TEST_F(RegCassaTouch, TheItemButtonsAndTheSizesAreSetFromTheTillsMenu) {
+    Esegui({"DELETE FROM AAA_CASSA"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->ListaBotoni().empty());
+    f->mnuArticoli->Click();
+    auto* a = dynamic_cast<zelvora::TFRegCassaArticoli*>(zelvora::IstanzaFinestra("TFRegCassaArticoli"));
+    ASSERT_NE(a, nullptr);
+    for (const char* c : {"VINO0001", "PANE0001", "8000000000017"}) {
+        a->Codice->SetText(c);
+        a->btnAggiungi->Click();
+    }
+    std::vector<std::string> testi;
+    Avviso(testi);
+    a->Codice->SetText("NESSUNO");
+    a->btnAggiungi->Click();
+    EXPECT_EQ(testi, (std::vector<std::string>{"Articolo non trovato: NESSUNO"}));
+    auto ordini = [&] {
+        std::vector<int> v;
+        for (const zelvora::TArticoloCassa& x : a->Articoli()) v.push_back(x.ORD);
+        return v;
+    };
+    EXPECT_EQ(ordini(), (std::vector<int>{1, 2, 3}));
+    a->Lista->SetRow(2);
+    a->btnElimina->Click();
+    a->Lista->SetRow(0);
+    a->btnElimina->Click();
+    a->Codice->SetText("VINO0001");
+    a->btnAggiungi->Click();
+    EXPECT_EQ(ordini(), (std::vector<int>{2, 3}));
+    EXPECT_EQ(a->Articoli()[1].DES, "Vino");
+    a->Righe->SetText("3");
+    a->Colonne->SetText("4");
+    EXPECT_EQ(a->Celle->Caption(), "= 12");
+    a->Close();
+    app.ProcessMessages();
+    ASSERT_EQ(f->ListaBotoni().size(), 2u);
+    EXPECT_EQ(f->ListaBotoni()[0]->MyText->Caption(), "Pane");
+    // Twelve equal cells of the grid.
+    EXPECT_EQ(f->ListaBotoni()[0]->MyPanel->Width(), f->grd->Width() / 4);
+    EXPECT_EQ(f->ListaBotoni()[0]->MyPanel->Height(), f->grd->Height() / 3);
+
+    f->mnuGrafica->Click();
+    auto* g = dynamic_cast<zelvora::TFregCassaNewGrafica*>(zelvora::IstanzaFinestra("TFregCassaNewGrafica"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->LarghezzaTastiera->Text(), "346");
+    g->LarghezzaTastiera->SetText("300");
+    g->FontScontrino->SetText("20");
+    EXPECT_EQ(f->grdNum->Width(), 300);
+    EXPECT_EQ(f->GrigliaScontrino->Font().Size, 20);
+    g->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(main->VariabiliINI()->CassaNumeriLarghezza(), 300);
+}
+
+}  // namespace
+
+namespace {
+
+// "Tabella punti" keeps a prize (its contribution typed with VAT gives the net one); the
+// customer read by its code shows its balance, the prize chosen goes into the receipt
+// spending its points, and the saved receipt lowers the balance.
+TEST_F(RegCassaTouch, APrizeForPointsIsChosenFromTheCustomersBalance) {
+    Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) VALUES (8, 'Bianchi', '3000000008', 1, 0, 1, 0)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI) VALUES (9001, 11, 8)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, TOT_PUNTI) VALUES (9101, 9001, 501, 500)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->mnuTabellaPunti->Click();
+    auto* t = dynamic_cast<zelvora::TFPremiPunti*>(zelvora::IstanzaFinestra("TFPremiPunti"));
+    ASSERT_NE(t, nullptr);
+    t->btnNuovoClick();
+    t->SOGLIA_PUNTI->SetText("300");
+    t->Articolo->SetText("PANE0001");
+    t->ArticoloExit();
+    t->QUANTITA->SetText("0");
+    t->PREZZO_IVATO->SetText("12,20");
+    EXPECT_EQ(t->PREZZO->Text(), "10,00");
+    t->btnSalva->Click();
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM PREMI_PUNTI WHERE SOGLIA_PUNTI = 300"), 502);
+    EXPECT_EQ(Testo("SELECT CAST(PREZZO AS NUMERIC(18,2)) FROM PREMI_PUNTI"), "10.00");
+    t->Close();
+    app.ProcessMessages();
+
+    f->TypeText("CCC3000000008");
+    tempo->Advance(150);
+    EXPECT_EQ(f->CLIENTE->Caption(), "Bianchi");
+    f->ListaBotoni()[0]->MyText->Click();  // "Vino": no points of its own
+    f->CLIENTE->Click();
+    auto* s = dynamic_cast<zelvora::TFSaldoPunti*>(zelvora::IstanzaFinestra("TFSaldoPunti"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->Cliente->Caption(), "Bianchi");
+    EXPECT_EQ(s->Saldo->Caption(), "500");
+    s->Griglia->UserCellClick(0, 6);  // "Scegli"
+    EXPECT_EQ(s->Resto->Caption(), "200");
+    s->btnInserisci->Click();
+    app.ProcessMessages();
+    ASSERT_EQ(f->DATI().DOCDET().size(), 2u);
+    const zelvora::TRigaScontrino& r = f->DATI().DOCDET()[1];
+    EXPECT_EQ(r.ID_AAA, 502);
+    EXPECT_EQ(r.QUANTITA, zel::Currency::FromInt(1));  // one piece, whatever the table's quantity
+    EXPECT_EQ(r.TOT_PUNTI, zel::Currency::FromInt(-300));
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "24,40");
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(Intero("SELECT CAST(SUM(R.TOT_PUNTI) AS INTEGER) FROM DOCMAST M JOIN DOCDET R ON R.ID_DOC = M.ID_DOC "
+                     "WHERE M.ID_CLI = 8"),
+              200);
+}
+
+}  // namespace
+
+namespace {
+
+// With the campaign on, a customer who has not had its prize is offered it once read;
+// "Consegna Premio" puts it into the receipt and the saved receipt records it on the
+// customer, who is then shown the prize and that receipt instead of the offer.
+TEST_F(RegCassaTouch, TheCampaignPrizeIsOfferedOnceAndRecordedOnTheCustomer) {
+    Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2, PREMIO_RICEVUTO, ID_DOC_PREMIO) "
+            "VALUES (8, 'Bianchi', '3000000008', 1, 0, 1, 0, 0, 0)",
+            "UPDATE OR INSERT INTO PREMI_CLIENTI (ID_PREMI_CLIENTI, CAMPAGNA, ID_AAA, ATTIVA) VALUES (1, 'Natale', 502, 1) "
+            "MATCHING (ID_PREMI_CLIENTI)"});
+    vdb->SetShoppingPlus(1);
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->ListaBotoni()[0]->MyText->Click();
+    std::string campagna;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFPremioCliente&>(m);
+        campagna = d.Campagna->Caption();
+        d.btnConsegna->Click();
+    });
+    f->TypeText("CCC3000000008");
+    tempo->Advance(150);
+    EXPECT_EQ(ScriptedModals().Pending(), 1);  // shown once the customer is on the receipt
+    tempo->Advance(150);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(campagna, "Campagna: Natale");
+    ASSERT_EQ(f->DATI().DOCDET().size(), 2u);
+    EXPECT_EQ(f->DATI().DOCDET()[1].ID_AAA, 502);
+    EXPECT_EQ(f->DATI().DOCDET()[1].IMPORTO, zel::Currency());
+    EXPECT_EQ(f->LabPremio->Caption(), "Pane");
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    const std::int64_t doc = Intero("SELECT MAX(ID_DOC) FROM DOCMAST");
+    EXPECT_EQ(Intero("SELECT PREMIO_RICEVUTO FROM CCC WHERE ID_CLI = 8"), 502);
+    EXPECT_EQ(Intero("SELECT ID_DOC_PREMIO FROM CCC WHERE ID_CLI = 8"), doc);
+
+    // The next receipt: no offer, the prize and its receipt shown.
+    f->ListaBotoni()[0]->MyText->Click();
+    f->TypeText("CCC3000000008");
+    tempo->Advance(300);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    const std::string nome = Testo("SELECT NOMEDOC FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(idDoc));
+    EXPECT_EQ(f->LabPremio->Caption().rfind("Pane " + nome + " n°" +
+                                                std::to_string(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_DOC = " +
+                                                                      std::to_string(doc))) + " del:", 0),
+              0u)
+        << f->LabPremio->Caption();
+}
+
+}  // namespace
+
+namespace {
+
+// A customer whose photo file is missing is told so, once.
+TEST_F(RegCassaTouch, AMissingCustomerPhotoIsToldOnce) {
+    Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2, FOTO) "
+            "VALUES (9, 'Verdi', '3000000009', 1, 0, 1, 0, 'nove.jpg')"});
+    a.Documento.Rec.BmpDir = (dir / "img").string() + "/";
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> testi;
+    Avviso(testi);
+    f->TypeText("CCC3000000009");
+    tempo->Advance(150);
+    EXPECT_EQ(testi, (std::vector<std::string>{"Immagine non presente: " + (dir / "img").string() + "/nove.jpg"}));
+    f->ListaBotoni()[0]->MyText->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Another price list chosen re-prices the receipt; "Multiplo" on a total of 0 leaves it open.
+TEST_F(RegCassaTouch, AnotherPriceListRepricesTheReceiptAndMultiploOnNothingLeavesItOpen) {
+    Esegui({"UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA) VALUES (77, 'Ingrosso', 0) MATCHING (ID_LISTINO)",
+            "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (77, 501, 5) MATCHING (ID_LISTINO, ID_AAA)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->ListaBotoni()[0]->MyText->Click();
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "12,20");
+    const int i = f->cbListino->Items().IndexOf("Ingrosso");
+    ASSERT_GE(i, 0);
+    f->cbListino->SetItemIndex(i);
+    f->cbListinoChange();
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "6,10");
+    EXPECT_EQ(f->DATI().ListinoCassa(), 77);
+
+    f->btnPrezzo->Click();
+    Tasti(*f, {"0"});
+    f->btnEnter->Click();  // price 0: nothing to pay
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "0,00");
+    f->Pagamento("btnMultiplo")->Click();  // no split window
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(f->StatoScontrino->Caption(), "Aperto");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// "+": a new customer typed in its card, saved, goes onto the receipt.
+TEST_F(RegCassaTouch, ANewCustomerFromPlusGoesOntoTheReceipt) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ScriptedModals().Expect([](TForm& m) {
+        auto& c = dynamic_cast<zelvora::TFClienti&>(m);
+        c.RAG->SetText("Neri Mario");
+        c.NAV->Salva->Click();
+    });
+    f->btnAggiungiCliente->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    const std::int64_t id = Intero("SELECT ID_CLI FROM CCC WHERE RAG = 'Neri Mario'");
+    ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi.back());
+    ASSERT_TRUE(f->DATI().DOCMAST());
+    EXPECT_EQ(f->DATI().DOCMAST()->ID_CLI, id);
+    EXPECT_EQ(f->CLIENTE->Caption(), "Neri Mario");
+}
+
+}  // namespace
+
+namespace {
+
+// The searches that hand their choice to the till close with it.
+TEST_F(RegCassaTouch, TheTillsSearchesCloseWithIt) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->btnCercaCliente->Click();
+    f->btnRicerca->Click();
+    auto ricerche = [] {
+        int n = 0;
+        for (TForm* x : Screen().FormList()) n += dynamic_cast<zelvora::TFRicerca*>(x) != nullptr;
+        return n;
+    };
+    EXPECT_EQ(ricerche(), 2);
+    f->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRegCassaNew"), nullptr);
+    EXPECT_EQ(ricerche(), 0);
+}
+
+}  // namespace
