@@ -66,7 +66,7 @@ def run(p):
     master, slave = p.registratore
     main = p.start_to_main_window()
     prima = p.known_ids()
-    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 2)
+    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 3)
     w = p.wait_window(CASSA, new_after=prima)
     p.shot("registratore-touch")
     # The till fills the screen; its layout follows its size (U_RegCassaNew: the item
