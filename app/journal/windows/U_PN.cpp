@@ -17,6 +17,7 @@
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_FormPNFinestra.h"
+#include "app/journal/windows/U_MancatiIncassiPagamentiFinestra.h"
 #include "app/journal/windows/U_PnMultipleFinestra.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
@@ -98,6 +99,9 @@ void RegistraFinestrePrimaNota() {
     });
     RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
     RegistraFinestra("TFPnMultiple", [](TComponent* owner) -> TForm* { return new TFPnMultiple(owner, AmbientePrimaNota()); });
+    RegistraFinestra("TFContabilitaSemplificataMancatiIncassiPagamenti", [](TComponent* owner) -> TForm* {
+        return new TFContabilitaSemplificataMancatiIncassiPagamenti(owner, AmbientePrimaNota());
+    });
     RegistraFinestreBridge();
 }
 
