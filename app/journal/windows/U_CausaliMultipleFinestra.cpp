@@ -377,7 +377,9 @@ TFCausaliMultiple::TFCausaliMultiple(TComponent* AOwner, const TAmbienteSchedeCo
         cxCausale->Items().Add(t);
     }
     DsMarcatori->SetDataSet(&marcatori_);
-    grdMarcatori->AddColumn("TIPO", "Tipo", 110).ReadOnly = true;
+    TColumn& tipo = grdMarcatori->AddColumn("TIPO", "Tipo", 110);
+    tipo.ReadOnly = true;
+    tipo.GroupIndex = 0;  // the markers grouped by their kind
     grdMarcatori->AddColumn("MARCATORE", "Marcatore", 110).ReadOnly = true;
     grdMarcatori->AddColumn("ALIAS", "Descrizione", 170);
     grdMarcatori->AddColumn("VALORE", "Valore default", 120);

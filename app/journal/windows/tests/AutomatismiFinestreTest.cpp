@@ -154,7 +154,10 @@ TEST_F(AutomatismiFinestre, AStepIsAddedAndEditedInItsFrameAndSavingKeepsTheMark
     EXPECT_EQ(Marcatori(w), 7);
     EXPECT_EQ(Intero("Select Count(*) From CAUSM_MARCATORI Where MARCATORE = 'Imp2' And ID_CAUS_W = " + std::to_string(w)), 1);
     EXPECT_EQ(m->Marcatori().RecordCount(), 7);
-    // Browsing: the frame changes nothing.
+    // Browsing (the steps shown again): the frame changes nothing.
+    ASSERT_EQ(m->ListaCausali().size(), 1u);
+    f = m->ListaCausali()[0];
+    EXPECT_EQ(f->Righe().RecordCount(), 5);
     Scrivi(f->Righe(), 3, "DARE", "Iva");
     EXPECT_EQ(Testo("Select Coalesce(VALORE, '-') From CAUSCOLM Where ID_CAUSCOL = 203 And ID_CAUS_W = " + std::to_string(w)),
               "-");

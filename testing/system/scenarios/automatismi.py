@@ -1,0 +1,120 @@
+"""The automatism wizard on the demo company (Archivi -> Causali contabili): the causals'
+star opens "Causali multiple", whose star opens "Wizard automatismo prima nota"; the EU
+purchase case chosen, its three causals picked (a purchase, a self-invoice and a VAT
+transfer, added to the demo company first when missing), a VAT rate typed on each of
+their cost and revenue rows, the self-invoice's document name chosen, "Genera
+automatismo prima nota" says "Fatto !". Once the program has ended the new automatism is
+read back: 10 markers, 3 steps, 8 step rows, 1 due-date basis, the rates in the causals'
+templates, and the journal editor's causal list holding it by its negative key."""
+import zelsys
+from zelsys import check
+
+CAUSALI = "Causali contabili"
+MULTIPLE = "Causali multiple"
+WIZARD = "Wizard automatismo prima nota"
+zelsys.FORMS.update({
+    MULTIPLE: ("app/journal/windows/U_CausaliMultiple.zfm", (zelsys.CLIENT_X, zelsys.CLIENT_Y)),
+    WIZARD: ("app/journal/windows/U_AutomatismiWizard.zfm", (zelsys.CLIENT_X, zelsys.CLIENT_Y)),
+})
+# The causals' navigator: the star, shown by the card after its other buttons were laid
+# out, stands right after "Primo".
+STELLA = (32 + 16, zelsys.NAVIGATOR_Y)
+# The rates grid (8, 206): "Sottoconto" 90 and "Descrizione" 400 wide, then "Aliq. Iva";
+# a title row, 18-pixel rows.
+def aliquota(riga):
+    return (8 + 90 + 400 + 50, 206 + 28 + 18 * riga)
+
+
+def prepare(p):
+    p.sql("""
+INSERT INTO PDC_IT (ID_PDC, CCO, DES) SELECT 990201, '820150', 'Acquisti Cee wizard' FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM PDC_IT WHERE TRIM(CCO) = '820150');
+INSERT INTO PDC_IT (ID_PDC, CCO, DES) SELECT 990202, '980150', 'Ricavi autofattura wizard' FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM PDC_IT WHERE TRIM(CCO) = '980150');
+INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
+  SELECT 990203, '22', 'Iva 22%', 22, 0, 0, 0, 0 FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM IVA WHERE TRIM(IV_A) = '22' AND COALESCE(D, 0) = 0);
+INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, ACC)
+  SELECT 990211, 'Wizard acquisto Cee', 1, 0, 1, 1, 1, 0 FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = 'Wizard acquisto Cee');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990211, 990211, '7000xx', 'A');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990212, 990211, '820150', 'D');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990213, 990211, '260200', 'D');
+INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, ACC)
+  SELECT 990221, 'Wizard autofattura', 0, 0, 0, 1, 0, 0 FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = 'Wizard autofattura');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990221, 990221, '3000xx', 'D');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990222, 990221, '980150', 'A');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990223, 990221, '260100', 'A');
+INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, ACC)
+  SELECT 990231, 'Wizard giroconto iva', 2, 0, 0, 0, 0, 0 FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = 'Wizard giroconto iva');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990231, 990231, '7000xx', 'D');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990232, 990231, '3000xx', 'A');
+INSERT INTO NUMERAZIONE (ID_NUM, NUM) VALUES (990241, 1);
+INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (990241, 'WAUTOFATT', 16, 990241);
+COMMIT""")
+
+
+def scegli(p, win, combo, testo):
+    """A drop-down list of the wizard: opened with a click, the item found by its first
+    letters, taken with Return."""
+    prima = p.known_ids()
+    p.click_control(win, WIZARD, combo)
+    tendina = p.wait_window("zelvora", new_after=prima)
+    p.type(testo)
+    p.key("Return")
+    p.wait_gone(tendina)
+    p.shot("scelta-" + combo)
+
+
+def run(p):
+    main = p.start_to_main_window()
+    prima = p.known_ids()
+    p.choose(main, zelsys.MENU_TITLES.index("Archivi"), 9)
+    causali = p.wait_window(CAUSALI, new_after=prima)
+    p.shot("causali")
+    prima = p.known_ids()
+    p.click_client(causali, *STELLA)
+    multiple = p.wait_window(MULTIPLE, new_after=prima)
+    p.shot("causali-multiple")
+    prima = p.known_ids()
+    p.click_control(multiple, MULTIPLE, "NAV1btnStella")
+    wizard = p.wait_window(WIZARD, new_after=prima)
+    p.shot("wizard")
+
+    scegli(p, wizard, "cxAutomatismo", "Acquisti C")
+    scegli(p, wizard, "cbCausale1", "Wizard ac")
+    scegli(p, wizard, "cbCausale2", "Wizard au")
+    scegli(p, wizard, "cbCausale3", "Wizard gi")
+    for riga in (0, 1):
+        p.click_client(wizard, *aliquota(riga))
+        p.key("ctrl+a", "BackSpace")
+        p.type("22")
+        p.key("Return")
+    p.shot("aliquote")
+    scegli(p, wizard, "cbAutofattura", "WAUTO")
+    zelsys.expect(p, lambda: p.click_control(wizard, WIZARD, "btnAutomatismo"), "fatto", boxes=1)
+    p.wait_gone(wizard)
+    p.shot("generato")
+    zelsys.close_window(p, multiple)
+    zelsys.close_window(p, causali)
+    p.end_program(main)
+
+    def numero(sql):
+        for line in p.sql(sql).splitlines():
+            if line.strip().lstrip("-").isdigit():
+                return int(line.strip())
+        raise zelsys.Failure(f"no value for {sql}")
+
+    w = numero("select max(ID_CAUS_W) from CAUS_W where CAUS_W = 'Automatismo Cee'")
+    conti = (numero(f"select count(*) from CAUSM_MARCATORI where ID_CAUS_W = {w}"),
+             numero(f"select count(*) from CAUSM where ID_CAUS_W = {w}"),
+             numero(f"select count(*) from CAUSCOLM where ID_CAUS_W = {w}"),
+             numero(f"select count(*) from CAUSM_PAG P join CAUSM M on M.ID_CAUSM = P.ID_CAUSM where M.ID_CAUS_W = {w}"))
+    check(conti == (10, 3, 8, 1), f"the EU automatism's markers, steps, rows and due-date bases: {conti}")
+    iva = numero("select count(*) from CAUSCOL C join IVA I on I.ID_IVA = C.ID_IVA "
+                 "where C.ID_CAUSCOL in (990212, 990222) and TRIM(I.IV_A) = '22'")
+    check(iva == 2, f"the rates typed went into the causals' templates: {iva}")
+    elenco = numero(f"select count(*) from CAUS_PLUS where ID_CAUS = -{w}")
+    check(elenco == 1, "the journal editor's causal list holds the automatism by its negative key")
