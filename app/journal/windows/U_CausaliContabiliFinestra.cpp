@@ -103,6 +103,7 @@ TFCausali::TFCausali(TComponent* AOwner, const TAmbienteSchedeContabili& amb)
     NAV->btnStella->SetVisible(true);
     NAV->btnStella->SetHint("Causali multiple");
     NAV->btnStella->OnClick = [this](TObject*) { NAV1btnStellaClick(); };
+    NAV->CaricaBmpNew();  // the pictures go to the buttons shown: the star's too
 }
 
 // The automatisms' editor, created once and shown again.

@@ -1,24 +1,27 @@
 """The automatism wizard on the demo company (Archivi -> Causali contabili): the causals'
 star opens "Causali multiple", whose star opens "Wizard automatismo prima nota"; the EU
 purchase case chosen, its three causals picked (a purchase, a self-invoice and a VAT
-transfer, added to the demo company first when missing), a VAT rate typed on each of
-their cost and revenue rows, the self-invoice's document name chosen, "Genera
-automatismo prima nota" says "Fatto !". Once the program has ended the new automatism is
-read back: 10 markers, 3 steps, 8 step rows, 1 due-date basis, the rates in the causals'
-templates, and the journal editor's causal list holding it by its negative key."""
+transfer, added to the demo company first), the VAT rate typed on the purchase's cost row
+(the only template row on a chart account beginning with 8 or 9), the self-invoice's
+document name chosen, "Genera automatismo prima nota" says "Fatto !". Once the program
+has ended the new automatism is read back: 10 markers, 3 steps, 8 step rows, 1 due-date
+basis, the rate in the purchase's template and on the self-invoice's second row, and the
+journal editor's causal list holding it by its negative key."""
 import zelsys
 from zelsys import check
 
 CAUSALI = "Causali contabili"
 MULTIPLE = "Causali multiple"
 WIZARD = "Wizard automatismo prima nota"
+# Where each form's client area starts in its X window: the editor is wider than its form
+# (the skin's side border, no caption), the wizard narrower (no frame at all).
 zelsys.FORMS.update({
-    MULTIPLE: ("app/journal/windows/U_CausaliMultiple.zfm", (zelsys.CLIENT_X, zelsys.CLIENT_Y)),
-    WIZARD: ("app/journal/windows/U_AutomatismiWizard.zfm", (zelsys.CLIENT_X, zelsys.CLIENT_Y)),
+    MULTIPLE: ("app/journal/windows/U_CausaliMultiple.zfm", (zelsys.CLIENT_X, 0)),
+    WIZARD: ("app/journal/windows/U_AutomatismiWizard.zfm", (0, 0)),
 })
-# The causals' navigator: the star, shown by the card after its other buttons were laid
-# out, stands right after "Primo".
-STELLA = (32 + 16, zelsys.NAVIGATOR_Y)
+# The causals' navigator (the card is narrower than its form: no frame): the star, shown
+# by the card after its other buttons were laid out, stands right after "Primo".
+STELLA = (32 + 18, zelsys.NAVIGATOR_Y)
 # The rates grid (8, 206): "Sottoconto" 90 and "Descrizione" 400 wide, then "Aliq. Iva";
 # a title row, 18-pixel rows.
 def aliquota(riga):
@@ -29,8 +32,6 @@ def prepare(p):
     p.sql("""
 INSERT INTO PDC_IT (ID_PDC, CCO, DES) SELECT 990201, '820150', 'Acquisti Cee wizard' FROM RDB$DATABASE
   WHERE NOT EXISTS (SELECT 1 FROM PDC_IT WHERE TRIM(CCO) = '820150');
-INSERT INTO PDC_IT (ID_PDC, CCO, DES) SELECT 990202, '980150', 'Ricavi autofattura wizard' FROM RDB$DATABASE
-  WHERE NOT EXISTS (SELECT 1 FROM PDC_IT WHERE TRIM(CCO) = '980150');
 INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
   SELECT 990203, '22', 'Iva 22%', 22, 0, 0, 0, 0 FROM RDB$DATABASE
   WHERE NOT EXISTS (SELECT 1 FROM IVA WHERE TRIM(IV_A) = '22' AND COALESCE(D, 0) = 0);
@@ -75,7 +76,7 @@ def run(p):
     causali = p.wait_window(CAUSALI, new_after=prima)
     p.shot("causali")
     prima = p.known_ids()
-    p.click_client(causali, *STELLA)
+    p.click(causali, *STELLA)
     multiple = p.wait_window(MULTIPLE, new_after=prima)
     p.shot("causali-multiple")
     prima = p.known_ids()
@@ -87,11 +88,12 @@ def run(p):
     scegli(p, wizard, "cbCausale1", "Wizard ac")
     scegli(p, wizard, "cbCausale2", "Wizard au")
     scegli(p, wizard, "cbCausale3", "Wizard gi")
-    for riga in (0, 1):
-        p.click_client(wizard, *aliquota(riga))
-        p.key("ctrl+a", "BackSpace")
-        p.type("22")
-        p.key("Return")
+    # The one rate row (the self-invoice's revenue account is not in the chart): the cell
+    # made current, its editor opened, the rate typed and taken.
+    p.click(wizard, *aliquota(0))
+    p.key("F2", "ctrl+a", "BackSpace")
+    p.type("22")
+    p.key("Return")
     p.shot("aliquote")
     scegli(p, wizard, "cbAutofattura", "WAUTO")
     zelsys.expect(p, lambda: p.click_control(wizard, WIZARD, "btnAutomatismo"), "fatto", boxes=1)
@@ -115,6 +117,6 @@ def run(p):
     check(conti == (10, 3, 8, 1), f"the EU automatism's markers, steps, rows and due-date bases: {conti}")
     iva = numero("select count(*) from CAUSCOL C join IVA I on I.ID_IVA = C.ID_IVA "
                  "where C.ID_CAUSCOL in (990212, 990222) and TRIM(I.IV_A) = '22'")
-    check(iva == 2, f"the rates typed went into the causals' templates: {iva}")
+    check(iva == 2, f"the rate typed went into the purchase's template and the self-invoice's second row: {iva}")
     elenco = numero(f"select count(*) from CAUS_PLUS where ID_CAUS = -{w}")
     check(elenco == 1, "the journal editor's causal list holds the automatism by its negative key")
