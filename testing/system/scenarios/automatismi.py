@@ -6,7 +6,8 @@ transfer, added to the demo company first), the VAT rate typed on the purchase's
 document name chosen, "Genera automatismo prima nota" says "Fatto !". Once the program
 has ended the new automatism is read back: 10 markers, 3 steps, 8 step rows, 1 due-date
 basis, the rate in the purchase's template and on the self-invoice's second row, and the
-journal editor's causal list holding it by its negative key."""
+journal editor's causal list holding it by its negative key: Prima Nota -> new -> the
+automatism as causal opens "Scritture multiple" on it."""
 import zelsys
 from zelsys import check
 
@@ -26,6 +27,19 @@ STELLA = (32 + 18, zelsys.NAVIGATOR_Y)
 # a title row, 18-pixel rows.
 def aliquota(riga):
     return (8 + 90 + 400 + 50, 206 + 28 + 18 * riga)
+
+
+# The journal editor (900 wide; narrower, it shows without the program's frame): its
+# navigator's "Nuovo" (the ninth 32 px button) and the causal list's arrow.
+LARGO_PN = 900
+NUOVO_PN = (8 * 32 + 16, 16)
+CAUSALE_PN = (8 + 260 - 8, 60 + 10)
+MULTIPLA = "Scritture multiple"
+
+
+def clic_pn(p, win, punto):
+    cornice = (0, 0) if win.w < LARGO_PN else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
 
 
 def prepare(p):
@@ -101,6 +115,23 @@ def run(p):
     p.shot("generato")
     zelsys.close_window(p, multiple)
     zelsys.close_window(p, causali)
+
+    # Prima Nota -> new entry -> the new automatism as its causal: the multiple-entry
+    # window opens on it.
+    pn = zelsys.expect(p, lambda: p.click(main, *zelsys.toolbar_button(zelsys.TOOLBAR_BUTTONS.index("PrimaNota"))),
+                       "prima-nota", boxes=0, window="Prima nota")
+    clic_pn(p, pn, NUOVO_PN)
+    p.shot("nuova-scrittura")
+    prima = p.known_ids()
+    clic_pn(p, pn, CAUSALE_PN)
+    tendina = p.wait_window("zelvora", new_after=prima)
+    p.type("Automatismo C")
+    p.key("Return")
+    p.wait_gone(tendina)
+    multipla = p.wait_window(MULTIPLA, new_after=prima)
+    p.shot("scritture-multiple")
+    zelsys.close_window(p, multipla)
+    zelsys.close_window(p, pn)
     p.end_program(main)
 
     def numero(sql):
