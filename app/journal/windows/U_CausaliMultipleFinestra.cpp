@@ -7,6 +7,7 @@
 #include "app/journal/windows/U_AddMarcatoreMultipleFinestra.h"
 #include "app/journal/windows/U_PnMultipleFinestra.h"
 #include "platform/core/SysUtils.h"
+#include "platform/ui/Popups.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 
@@ -109,10 +110,12 @@ TFCausaleMultiplaFram::TFCausaleMultiplaFram(TComponent* AOwner, const TAmbiente
     DsBasi->SetDataSet(&basi_);
     grRighe->AddColumn("CCO", "Sottoconto", 70).ReadOnly = true;
     grRighe->AddColumn("DES", "Descrizione", 190).ReadOnly = true;
-    const auto etichetta = [this](const zel::db::Field& f) { return liste_.Etichetta(zel::Trim(f.AsString())); };
-    grRighe->AddColumn("SOGGETTO", "Soggetto", 110).OnGetText = etichetta;
-    grRighe->AddColumn("DARE", "Dare", 100).OnGetText = etichetta;
-    grRighe->AddColumn("AVERE", "Avere", 100).OnGetText = etichetta;
+    // The cells hold marker names and show their labels; they stay editable (a text
+    // replacement would make them read-only).
+    marcatori_ = new TEditRepositoryImageComboBoxItem(this);
+    grRighe->AddColumn("SOGGETTO", "Soggetto", 110).RepositoryItem = marcatori_;
+    grRighe->AddColumn("DARE", "Dare", 100).RepositoryItem = marcatori_;
+    grRighe->AddColumn("AVERE", "Avere", 100).RepositoryItem = marcatori_;
     grRighe->AddColumn("ID_IVA", "Aliq. iva", 60);
     // Cells that cannot take a value are grey.
     grRighe->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* col, TCellStyle& s) {
@@ -123,7 +126,7 @@ TFCausaleMultiplaFram::TFCausaleMultiplaFram(TComponent* AOwner, const TAmbiente
                             (col->FieldName == "ID_IVA" && r.FieldByName("VALORE").AsString().find("Imp") == std::string::npos);
         if (grigio) s.Color = clSilver;
     };
-    grBasi->AddColumn("CAUSM_PAG", "Scad. calcolate su", 200).OnGetText = etichetta;
+    grBasi->AddColumn("CAUSM_PAG", "Scad. calcolate su", 200).RepositoryItem = marcatori_;
     for (const char* campo : {"SOGGETTO", "DARE", "AVERE", "ID_IVA"})
         righe_.FieldByName(campo).SetOnChange([this, c = std::string(campo)](zel::db::Field) { RigaCambiata(c); });
     basi_.BeforePost = [this](zel::db::Dataset& d) {
@@ -195,6 +198,9 @@ void TFCausaleMultiplaFram::CaricaCausale(int idCausM) {
 void TFCausaleMultiplaFram::AggiornaListe() {
     const bool prima = apertura_;
     apertura_ = true;
+    marcatori_->Values.Clear();
+    for (const Lista& l : liste_.Marcatori)
+        for (const auto& [k, t] : l) marcatori_->Values.Add(k + "=" + t);
     Riempi(SOGGETTO, passo_.SOGG == 0 ? liste_.Marcatori[1] : liste_.Marcatori[2], passo_.SOGGETTO);
     Riempi(NPROT, liste_.Marcatori[3], passo_.NPROT);
     Riempi(NDOC, liste_.Marcatori[5], passo_.NDOC);

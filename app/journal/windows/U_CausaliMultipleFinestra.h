@@ -15,6 +15,7 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -72,6 +73,7 @@ private:
     void Avviso(const std::string& t) const;
     TAmbienteRecord amb_;
     const TListeAutomatismo& liste_;
+    zel::ui::TEditRepositoryItem* marcatori_ = nullptr;  // marker name = "<label>", for the cells
     TPassoAutomatismo passo_;
     zel::db::Dataset righe_, basi_;
     bool apertura_ = false, modifica_ = false;

@@ -123,11 +123,15 @@ TEST_F(AutomatismiFinestre, AStepIsAddedAndEditedInItsFrameAndSavingKeepsTheMark
     EXPECT_EQ(f->SCAD_PAGATO->Caption(), "Pagato?");
     Scegli(f->NPROT, "<N° Protocollo>");
     EXPECT_EQ(Testo("Select NPROT From CAUSM Where ID_CAUSM = " + std::to_string(f->ID_CAUSM())), "N_Prot");
+    // Typed in the cells (columns: account, description, subject, debit, credit, rate).
     // Row 1 (7000xx, credit): a value only on its own side, its subject as the account is generic.
-    Scrivi(f->Righe(), 1, "DARE", "Tot");
-    Scrivi(f->Righe(), 1, "AVERE", "Tot");
-    Scrivi(f->Righe(), 1, "SOGGETTO", "Fornitore");
-    Scrivi(f->Righe(), 2, "DARE", "Nessuno");  // no such marker
+    TDBGrid& g = *f->grRighe;
+    g.UserEditCell(0, 3, "Tot");
+    EXPECT_TRUE(g.UserEditCell(0, 4, "Tot"));
+    EXPECT_TRUE(g.UserEditCell(0, 2, "Fornitore"));
+    EXPECT_EQ(g.CellText(0, 4), "<Totale>") << "the cell shows the label";
+    g.UserEditCell(1, 3, "Nessuno");  // no such marker
+    f->Righe().Post();
     EXPECT_EQ(f->Righe().RecNo(), 2);
     EXPECT_EQ(Testo("Select VALORE || '/' || SOGGETTO From CAUSCOLM Where ID_CAUSCOL = 201 And ID_CAUS_W = " +
                     std::to_string(w)),
