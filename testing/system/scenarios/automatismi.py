@@ -2,10 +2,10 @@
 star opens "Causali multiple", whose star opens "Wizard automatismo prima nota"; the EU
 purchase case chosen, its three causals picked (a purchase, a self-invoice and a VAT
 transfer, added to the demo company first), the VAT rate typed on the purchase's cost row
-(the only template row on a chart account beginning with 8 or 9), the self-invoice's
-document name chosen, "Genera automatismo prima nota" says "Fatto !". Once the program
-has ended the new automatism is read back: 10 markers, 3 steps, 8 step rows, 1 due-date
-basis, the rate in the purchase's template and on the self-invoice's second row, and the
+and on the self-invoice's revenue row (their template rows on chart accounts beginning
+with 8 or 9), the self-invoice's document name chosen, "Genera automatismo prima nota"
+says "Fatto !". Once the program has ended the new automatism is read back: 10 markers,
+3 steps, 8 step rows, 1 due-date basis, the rates in the two causals' templates, and the
 journal editor's causal list holding it by its negative key: Prima Nota -> new -> the
 automatism as causal opens "Scritture multiple" on it."""
 import zelsys
@@ -46,6 +46,8 @@ def prepare(p):
     p.sql("""
 INSERT INTO PDC_IT (ID_PDC, CCO, DES) SELECT 990201, '820150', 'Acquisti Cee wizard' FROM RDB$DATABASE
   WHERE NOT EXISTS (SELECT 1 FROM PDC_IT WHERE TRIM(CCO) = '820150');
+INSERT INTO PDC_IT (ID_PDC, CCO, DES) SELECT 990202, '980150', 'Ricavi autofattura wizard' FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM PDC_IT WHERE TRIM(CCO) = '980150');
 INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
   SELECT 990203, '22', 'Iva 22%', 22, 0, 0, 0, 0 FROM RDB$DATABASE
   WHERE NOT EXISTS (SELECT 1 FROM IVA WHERE TRIM(IV_A) = '22' AND COALESCE(D, 0) = 0);
@@ -102,12 +104,14 @@ def run(p):
     scegli(p, wizard, "cbCausale1", "Wizard ac")
     scegli(p, wizard, "cbCausale2", "Wizard au")
     scegli(p, wizard, "cbCausale3", "Wizard gi")
-    # The one rate row (the self-invoice's revenue account is not in the chart): the cell
-    # made current, its editor opened, the rate typed and taken.
-    p.click(wizard, *aliquota(0))
-    p.key("F2", "ctrl+a", "BackSpace")
-    p.type("22")
-    p.key("Return")
+    # Each rate cell: a first click moves to its row (the grid then stands on the row's
+    # first column), a second one on the cell itself; the rate typed, Return takes it.
+    for riga in (0, 1):
+        p.click(wizard, *aliquota(riga))
+        p.click(wizard, *aliquota(riga))
+        p.type("22")
+        p.key("Return")
+        p.shot(f"aliquota-{riga}")
     p.shot("aliquote")
     scegli(p, wizard, "cbAutofattura", "WAUTO")
     zelsys.expect(p, lambda: p.click_control(wizard, WIZARD, "btnAutomatismo"), "fatto", boxes=1)
@@ -148,6 +152,6 @@ def run(p):
     check(conti == (10, 3, 8, 1), f"the EU automatism's markers, steps, rows and due-date bases: {conti}")
     iva = numero("select count(*) from CAUSCOL C join IVA I on I.ID_IVA = C.ID_IVA "
                  "where C.ID_CAUSCOL in (990212, 990222) and TRIM(I.IV_A) = '22'")
-    check(iva == 2, f"the rate typed went into the purchase's template and the self-invoice's second row: {iva}")
+    check(iva == 2, f"the rates typed went into the two causals' templates: {iva}")
     elenco = numero(f"select count(*) from CAUS_PLUS where ID_CAUS = -{w}")
     check(elenco == 1, "the journal editor's causal list holds the automatism by its negative key")
