@@ -6,8 +6,13 @@ and on the self-invoice's revenue row (their template rows on chart accounts beg
 with 8 or 9), the self-invoice's document name chosen, "Genera automatismo prima nota"
 says "Fatto !". Once the program has ended the new automatism is read back: 10 markers,
 3 steps, 8 step rows, 1 due-date basis, the rates in the two causals' templates, and the
-journal editor's causal list holding it by its negative key: Prima Nota -> new -> the
-automatism as causal opens "Scritture multiple" on it."""
+journal editor's causal list holding it by its negative key. Then Prima Nota -> new -> the
+automatism as causal opens "Scritture multiple": supplier, document number and date,
+transit customer and self-invoice date typed, 100 of taxable, "Genera scritture", "Salva
+Scritture"; the three entries are read back in one group, each balanced, the purchase with
+122.00 in DARE."""
+import datetime
+
 import zelsys
 from zelsys import check
 
@@ -35,6 +40,16 @@ LARGO_PN = 900
 NUOVO_PN = (8 * 32 + 16, 16)
 CAUSALE_PN = (8 + 260 - 8, 60 + 10)
 MULTIPLA = "Scritture multiple"
+# The multiple-entry window (900 wide): "Dati richiesti" at (8, 24) with "Dato" 180 and
+# "Valore" 100 wide; "Valori" at (448, 24) with "Descrizione" 100, "Iva" 50, "Imponibile"
+# 90; a title row, 18-pixel rows; its two buttons.
+def dato(riga):
+    return (8 + 180 + 50, 24 + 28 + 18 * riga)
+
+
+IMPONIBILE = (448 + 100 + 50 + 45, 24 + 28)
+GENERA = (740 + 72, 180 + 12)
+SALVA = (740 + 72, 570 + 12)
 
 
 def clic_pn(p, win, punto):
@@ -68,6 +83,8 @@ INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, ACC)
   WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = 'Wizard giroconto iva');
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990231, 990231, '7000xx', 'D');
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990232, 990231, '3000xx', 'A');
+INSERT INTO FORN (ID_FOR, RAG, CCON, D) VALUES (990251, 'Fornitore Cee wizard', '7000990251', 0);
+INSERT INTO CCC (ID_CLI, N, RAG, URAG, CCON, D) VALUES (990252, 990252, 'Cliente transitorio wizard', 'CLIENTE TRANSITORIO WIZARD', '3000990252', 0);
 INSERT INTO NUMERAZIONE (ID_NUM, NUM) VALUES (990241, 1);
 INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (990241, 'WAUTOFATT', 16, 990241);
 COMMIT""")
@@ -134,7 +151,24 @@ def run(p):
     p.wait_gone(tendina)
     multipla = p.wait_window(MULTIPLA, new_after=prima)
     p.shot("scritture-multiple")
-    zelsys.close_window(p, multipla)
+    # The values asked once (the self-invoice's number is proposed), each cell reached
+    # with two clicks as in the wizard, then the taxable amount: its VAT follows.
+    oggi = datetime.date.today().strftime("%d/%m/%Y")
+    for riga, valore in ((0, "990251"), (1, "77"), (2, oggi), (3, "990252"), (5, oggi)):
+        clic_pn(p, multipla, dato(riga))
+        clic_pn(p, multipla, dato(riga))
+        p.type(valore)
+        p.key("Return")
+    clic_pn(p, multipla, IMPONIBILE)
+    clic_pn(p, multipla, IMPONIBILE)
+    p.type("100")
+    p.key("Return")
+    p.shot("valori")
+    clic_pn(p, multipla, GENERA)
+    p.shot("scritture-generate")
+    clic_pn(p, multipla, SALVA)
+    p.wait_gone(multipla)
+    p.shot("scritture-salvate")
     zelsys.close_window(p, pn)
     p.end_program(main)
 
@@ -155,3 +189,13 @@ def run(p):
     check(iva == 2, f"the rates typed went into the two causals' templates: {iva}")
     elenco = numero(f"select count(*) from CAUS_PLUS where ID_CAUS = -{w}")
     check(elenco == 1, "the journal editor's causal list holds the automatism by its negative key")
+    gruppo = numero(f"select max(ID_GRUPPO) from GRUPPO where ID_CAUS_W = {w}")
+    scritture = numero(f"select count(*) from PN where ID_GRUPPO = {gruppo}")
+    check(scritture == 3, f"one entry per step in one group: {scritture}")
+    squilibrate = numero(f"select count(*) from (select P.ID_PN from PN P join PNCONT C on C.ID_PN = P.ID_PN "
+                         f"where P.ID_GRUPPO = {gruppo} group by P.ID_PN "
+                         f"having sum(iif(C.DARAV = 'D', C.CIFRA, -C.CIFRA)) <> 0)")
+    check(squilibrate == 0, f"each entry balances: {squilibrate} do not")
+    acquisto = numero(f"select cast(sum(C.CIFRA) * 100 as integer) from PN P join PNCONT C on C.ID_PN = P.ID_PN "
+                      f"where P.ID_GRUPPO = {gruppo} and P.ID_CAUS = 990211 and C.DARAV = 'D'")
+    check(acquisto == 12200, f"the purchase: 100.00 taxable and 22.00 VAT in DARE: {acquisto}")
