@@ -116,7 +116,9 @@ TFCausaleMultiplaFram::TFCausaleMultiplaFram(TComponent* AOwner, const TAmbiente
     grRighe->AddColumn("SOGGETTO", "Soggetto", 110).RepositoryItem = marcatori_;
     grRighe->AddColumn("DARE", "Dare", 100).RepositoryItem = marcatori_;
     grRighe->AddColumn("AVERE", "Avere", 100).RepositoryItem = marcatori_;
-    grRighe->AddColumn("ID_IVA", "Aliq. iva", 60);
+    aliquote_ = new TEditRepositoryImageComboBoxItem(this);
+    for (const auto& [k, t] : liste_.AliquoteIva) aliquote_->Values.Add(k + "=" + t);
+    grRighe->AddColumn("ID_IVA", "Aliq. iva", 60).RepositoryItem = aliquote_;
     // Cells that cannot take a value are grey.
     grRighe->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* col, TCellStyle& s) {
         if (!col) return;
@@ -377,6 +379,7 @@ TFCausaliMultiple::TFCausaliMultiple(TComponent* AOwner, const TAmbienteSchedeCo
     liste_.Causali = Leggi(c, "Select ID_CAUS, DESCON From CAUS");
     liste_.CausaliIncasso = Leggi(c, "Select ID_CAUS, DESCON From CAUS Where SOGG = 0 And TINC_PAG = 1");
     liste_.CausaliPagamento = Leggi(c, "Select ID_CAUS, DESCON From CAUS Where SOGG = 1 And TINC_PAG = 1");
+    liste_.AliquoteIva = Leggi(c, "Select ID_IVA, IV_A From IVA Where Coalesce(D, 0) = 0 Order By ID_IVA");
     cxCausale->Items().Clear();
     for (const auto& [k, t] : liste_.Causali) {
         causali_.push_back(Intero(k));

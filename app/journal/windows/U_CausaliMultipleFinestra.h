@@ -24,7 +24,7 @@ namespace zelvora {
 struct TListeAutomatismo {
     using Lista = std::vector<std::pair<std::string, std::string>>;
     Lista Marcatori[7];  // by kind 1..6: MARCATORE, "<" ALIAS ">"
-    Lista NomiDoc, Causali, CausaliIncasso, CausaliPagamento;
+    Lista NomiDoc, Causali, CausaliIncasso, CausaliPagamento, AliquoteIva;
     // "<label>" of a marker name of any kind (the name itself when unknown).
     std::string Etichetta(const std::string& marcatore) const;
 };
@@ -74,6 +74,7 @@ private:
     TAmbienteRecord amb_;
     const TListeAutomatismo& liste_;
     zel::ui::TEditRepositoryItem* marcatori_ = nullptr;  // marker name = "<label>", for the cells
+    zel::ui::TEditRepositoryItem* aliquote_ = nullptr;   // VAT key = its code
     TPassoAutomatismo passo_;
     zel::db::Dataset righe_, basi_;
     bool apertura_ = false, modifica_ = false;

@@ -143,9 +143,10 @@ TEST_F(AutomatismiFinestre, AStepIsAddedAndEditedInItsFrameAndSavingKeepsTheMark
     f->Righe().First();
     EXPECT_TRUE(f->Righe().FieldByName("DARE").IsNull()) << "the debit side of a credit row stays empty";
     // A rate on a taxable row goes into the causal's template.
-    Scrivi(f->Righe(), 2, "DARE", "Imp1");
-    Scrivi(f->Righe(), 2, "ID_IVA", zel::db::Value(22));
-    EXPECT_EQ(Intero("Select ID_IVA From CAUSCOL Where ID_CAUSCOL = 202"), 22);
+    EXPECT_TRUE(g.UserEditCell(1, 3, "Imp1"));
+    EXPECT_TRUE(g.UserEditCell(1, 5, "40"));
+    EXPECT_EQ(g.CellText(1, 5), "22I") << "the rate shows its code";
+    EXPECT_EQ(Intero("Select ID_IVA From CAUSCOL Where ID_CAUSCOL = 202"), 40);
     // A due-date basis only.
     f->Basi().Append();
     f->Basi().FieldByName("CAUSM_PAG").SetValue(zel::db::Value(std::string("Imp2")));
