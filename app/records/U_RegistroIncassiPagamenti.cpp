@@ -5,13 +5,14 @@
 
 namespace zelvora {
 
-std::vector<TRataRegistro> RateRegistro(TSQLConnection& Dati, int cf) {
+namespace {
+std::vector<TRataRegistro> Rate(TSQLConnection& Dati, int cf, int pagato, const char* anni) {
     std::vector<TRataRegistro> v;
     Lettura(Dati, [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr,
-                              "select ID_SCADFA, NDOC, SOGGETTO, DERIVATA, DATDOC, SCAD, PN_DATAREG, IMPOR, NPROT, "
-                              "PN_NREG, PAGATO, ESCLUDI_SEMP from P_SCADENZIARIO(Null, Null, Null, Null, :CF, 1, null)");
-        st.Set("CF", cf);
+        zel::db::Statement st(tr, std::string("select ID_SCADFA, NDOC, SOGGETTO, DERIVATA, DATDOC, SCAD, PN_DATAREG, IMPOR, "
+                                              "NPROT, PN_NREG, PAGATO, ESCLUDI_SEMP from P_SCADENZIARIO(Null, Null, Null, "
+                                              "Null, :CF, :PAGATO, null)") + anni);
+        st.Set("CF", cf).Set("PAGATO", pagato);
         const auto t = [&](int i) { return st.IsNull(i) ? std::string() : zel::Trim(st.GetString(i)); };
         const auto d = [&](int i) { return st.IsNull(i) ? TDataNull() : TDataNull(st.GetDateTime(i)); };
         const auto n = [&](int i) { return st.IsNull(i) ? 0 : st.GetInt(i); };
@@ -20,6 +21,13 @@ std::vector<TRataRegistro> RateRegistro(TSQLConnection& Dati, int cf) {
                          n(8), n(9), n(10), n(11)});
     });
     return v;
+}
+}  // namespace
+
+std::vector<TRataRegistro> RateRegistro(TSQLConnection& Dati, int cf) { return Rate(Dati, cf, 1, ""); }
+
+std::vector<TRataRegistro> RateScadenziario(TSQLConnection& Dati, int cf, int pagato, bool anniPrecedenti) {
+    return Rate(Dati, cf, pagato, anniPrecedenti ? " where DERIVA_ANNO > 0" : " where Coalesce(DERIVA_ANNO, 0) = 0");
 }
 
 void EscludiRate(TSQLConnection& Dati, const std::vector<int>& ids, bool escludi) {

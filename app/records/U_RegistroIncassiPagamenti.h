@@ -19,6 +19,10 @@ struct TRataRegistro {
 
 // cf 0: customers' collections; 1: suppliers' payments.
 std::vector<TRataRegistro> RateRegistro(TSQLConnection& Dati, int cf);
+// The ledger's instalments of one kind, paid (1) or not (0): with `anniPrecedenti`
+// only those carried over from the documents of earlier years, otherwise only
+// those of this year's documents.
+std::vector<TRataRegistro> RateScadenziario(TSQLConnection& Dati, int cf, int pagato, bool anniPrecedenti);
 // Sets the flag of the instalments `ids`, in one transaction.
 void EscludiRate(TSQLConnection& Dati, const std::vector<int>& ids, bool escludi);
 // The instalments among `rate` whose document is dated before `inizio`.

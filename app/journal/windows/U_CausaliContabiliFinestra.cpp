@@ -1,6 +1,7 @@
 #include "app/journal/windows/U_CausaliContabiliFinestra.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_Copiatore.h"
 #include "platform/core/Text.h"
@@ -99,6 +100,16 @@ TFCausali::TFCausali(TComponent* AOwner, const TAmbienteSchedeContabili& amb)
     Prepara("CAUS", "ID_CAUS", false, false);
     NAV->cassetto->SetVisible(false);
     NAV->Stampa->OnClick = [](TObject*) { ApriStampa("34", "Report Causali contabili"); };
+    NAV->btnStella->SetVisible(true);
+    NAV->btnStella->SetHint("Causali multiple");
+    NAV->btnStella->OnClick = [this](TObject*) { NAV1btnStellaClick(); };
+    NAV->CaricaBmpNew();  // the pictures go to the buttons shown: the star's too
+}
+
+// The automatisms' editor, created once and shown again.
+void TFCausali::NAV1btnStellaClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFCausaliMultiple")) return f->Show();
+    Avvisa(amb_.Record.Avviso, "FCausaliMultiple non registrata");
 }
 
 TFCausali::~TFCausali() {

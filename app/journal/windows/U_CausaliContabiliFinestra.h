@@ -42,6 +42,8 @@ public:
     // Appends a template row (the grid's insert command) and deletes the current one.
     void AggiungiRiga();
     void EliminaRiga();
+    // The star: the automatisms' editor.
+    void NAV1btnStellaClick();
 
     const TCausaleContabile& Causale() const { return c_; }
     zel::db::Dataset& Righe() { return righe_; }

@@ -17,6 +17,7 @@
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_FormPNFinestra.h"
+#include "app/journal/windows/U_MancatiIncassiPagamentiFinestra.h"
 #include "app/journal/windows/U_PnMultipleFinestra.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
@@ -98,6 +99,9 @@ void RegistraFinestrePrimaNota() {
     });
     RegistraFinestra("TFcassettoPN", [](TComponent* owner) -> TForm* { return new TFcassettoPN(owner, AmbientePrimaNota()); });
     RegistraFinestra("TFPnMultiple", [](TComponent* owner) -> TForm* { return new TFPnMultiple(owner, AmbientePrimaNota()); });
+    RegistraFinestra("TFContabilitaSemplificataMancatiIncassiPagamenti", [](TComponent* owner) -> TForm* {
+        return new TFContabilitaSemplificataMancatiIncassiPagamenti(owner, AmbientePrimaNota());
+    });
     RegistraFinestreBridge();
 }
 
@@ -284,19 +288,11 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     }
 
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        // The enabled automatisms come with negative keys.
         zel::db::Statement st(tr, "Select ID_CAUS, DESCON From CAUS_PLUS Order By Upper(DESCON)");
-        bool automatismi = false;
         while (st.Next()) {
             causali_.push_back(static_cast<int>(st.GetInt64(0)));
-            automatismi = automatismi || causali_.back() < 0;
             cxDESCON->Items().Add(st.IsNull(1) ? "" : st.GetString(1));
-        }
-        // The enabled automatisms, by their negative key, when the look-up does not list them.
-        if (automatismi) return;
-        zel::db::Statement w(tr, "Select ID_CAUS_W, CAUS_W From CAUS_W Where ABILITA = 1 Order By Upper(CAUS_W)");
-        while (w.Next()) {
-            causali_.push_back(-static_cast<int>(w.GetInt64(0)));
-            cxDESCON->Items().Add(w.IsNull(1) ? "" : w.GetString(1));
         }
     });
     Pagine->SetActivePage(PagPN);

@@ -1,7 +1,10 @@
 #include "app/journal/windows/U_PianoDeiContiAmbiente.h"
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/windows/U_AddMarcatoreMultipleFinestra.h"
+#include "app/journal/windows/U_AutomatismiWizardFinestra.h"
 #include "app/journal/windows/U_CausaliContabiliFinestra.h"
+#include "app/journal/windows/U_CausaliMultipleFinestra.h"
 #include "app/journal/windows/U_PianoDeiContiFinestra.h"
 #include "app/journal/windows/U_ValuteFinestra.h"
 #include "app/records/windows/U_LookupScheda.h"
@@ -53,6 +56,16 @@ void RegistraFinestreSchedeContabili() {
     });
     RegistraFinestra("TFValute", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFValute(owner, AmbienteSchedeContabili());
+    });
+    // The automatisms: their editor (the causals' star), its wizard and its marker form.
+    RegistraFinestra("TFCausaliMultiple", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCausaliMultiple(owner, AmbienteSchedeContabili());
+    });
+    RegistraFinestra("TFAutomatismiWizard", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAutomatismiWizard(owner, AmbienteSchedeContabili());
+    });
+    RegistraFinestra("TFAddMarcatoreMultiple", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAddMarcatoreMultiple(owner, AmbienteSchedeContabili().Record);
     });
 }
 

@@ -24,11 +24,14 @@
 #include "app/journal/windows/U_ControlloIvaPerCassaFinestra.h"
 #include "app/journal/windows/U_ControlloPNFinestra.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
+#include "app/journal/windows/U_MancatiIncassiPagamentiFinestra.h"
+#include "app/reports/U_ModuloReport.h"
 #include "app/journal/windows/U_FormPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
 #include "app/vat/windows/U_ControlloSchedaContabile.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/Process.h"
 #include "platform/ui/Headless.h"
 
 using namespace zel::ui;
@@ -275,8 +278,91 @@ TEST_F(PreferenzePN, TheDrawerButtonsOpenTheirWindowsOrSayTheyAreMissing) {
     EXPECT_NE(IstanzaFinestra("TFBridge"), nullptr);
     c->ContSemp->UserSelect(2);
     c->ContSempApriClick();
-    EXPECT_EQ(mostrati, (std::vector<std::string>{"FContabilitaSemplificataMancatiIncassiPagamenti non registrata"}));
-    for (const char* f : {"TFBridge_OSRA", "TFimportaQuilvane", "TFBridge"}) IstanzaFinestra(f)->Close();
+    EXPECT_TRUE(mostrati.empty());
+    EXPECT_NE(IstanzaFinestra("TFContabilitaSemplificataMancatiIncassiPagamenti"), nullptr);
+    for (const char* f : {"TFBridge_OSRA", "TFimportaQuilvane", "TFBridge", "TFContabilitaSemplificataMancatiIncassiPagamenti"})
+        IstanzaFinestra(f)->Close();
+}
+
+// Simplified accounting, regime 2: the preferences' "..." lists the paid due dates
+// of earlier years' documents and this year's missing ones; an exclusion is
+// written at once; the list prints through its template.
+TEST_F(PreferenzePN, MissedCollectionsListBothKindsAndExcludeOnlyDocumentsBeforeTheFiscalYear) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, PAGATO, ANNO, CF, ID_CHI, SCAD, IMPOR, NDOC, DATDOC) VALUES (9101, 1, 1, 0, 7, '2024-02-10', 100, 'A1', '2023-11-10')",
+            "INSERT INTO SCADFA (ID_SCADFA, PAGATO, ANNO, CF, ID_CHI, SCAD, IMPOR, NDOC, DATDOC) VALUES (9102, 1, 1, 0, 7, '2024-02-20', 200, 'A2', '2024-01-01')",
+            "INSERT INTO SCADFA (ID_SCADFA, PAGATO, ANNO, CF, ID_CHI, SCAD, IMPOR, NDOC, DATDOC) VALUES (9103, 1, 1, 1, 9, '2024-03-10', 300, 'F1', '2023-05-01')",
+            "INSERT INTO SCADFA (ID_SCADFA, PAGATO, ANNO, CF, ID_CHI, SCAD, IMPOR, NDOC, DATDOC) VALUES (9104, 0, 0, 0, 7, '2024-12-10', 400, 'C1', '2024-06-01')",
+            "INSERT INTO SCADFA (ID_SCADFA, PAGATO, ANNO, CF, ID_CHI, SCAD, IMPOR, NDOC, DATDOC) VALUES (9105, 1, 0, 0, 7, '2024-07-10', 500, 'C2', '2024-06-01')",
+            "INSERT INTO SCADFA (ID_SCADFA, PAGATO, ANNO, CF, ID_CHI, SCAD, IMPOR, NDOC, DATDOC) VALUES (9106, 0, 1, 0, 7, '2024-04-10', 600, 'A3', '2023-10-01')"});
+    const std::filesystem::path reportDir = cartella / "Report";
+    std::filesystem::create_directories(reportDir);
+    std::filesystem::copy(std::filesystem::path(ZEL_JOURNAL_REPORT_DIR) / "39-Scadenziario", reportDir / "39-Scadenziario");
+    TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, amb.Avviso, amb.Avviso};
+    TRepView::Porte porte;
+    porte.Avviso = amb.Avviso;
+    std::vector<std::string> stampe;
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
+        stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+    };
+    modulo.RepView = std::make_unique<TRepView>(
+            modulo.Amb, [&] { TDatiReport d; d.ReportDir = reportDir.string() + "/"; return d; }, porte);
+    ImpostaModuloReport(&modulo);
+
+    TFcassettoPN* c = Cassetto();
+    ASSERT_NE(c, nullptr);
+    c->ContSemp->UserSelect(2);
+    c->ContSempApriClick();
+    auto* m = dynamic_cast<TFContabilitaSemplificataMancatiIncassiPagamenti*>(
+            IstanzaFinestra("TFContabilitaSemplificataMancatiIncassiPagamenti"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->Caption(), "Mancata incassi e pagamenti");
+    EXPECT_TRUE(m->Scadenze().IsEmpty()) << "the window opens with an empty list";
+    const auto documenti = [m] {
+        std::string r;
+        zel::db::Dataset& d = m->Scadenze();
+        for (d.First(); !d.Eof(); d.Next()) r += (r.empty() ? "" : " ") + d.FieldByName("NDOC").AsString();
+        return r;
+    };
+    m->btnAnniPrecedenti->Click();
+    EXPECT_EQ(documenti(), "A1 A2");
+    m->rgAnniPrecedenti->SetItemIndex(1);
+    EXPECT_EQ(documenti(), "F1") << "only paid supplier due dates of earlier years";
+    m->rgAnniPrecedenti->SetItemIndex(0);
+    m->btnEscludiAnniPrecedentiClick();
+    EXPECT_EQ(Intero("Select ESCLUDI_SEMP From SCADFA Where ID_SCADFA = 9101"), 1);
+    EXPECT_EQ(Intero("Select Coalesce(ESCLUDI_SEMP, 0) From SCADFA Where ID_SCADFA = 9102"), 0)
+            << "the fiscal year's first day stays included";
+    // The tick of a row is written at once.
+    zel::db::Dataset& d = m->Scadenze();
+    d.Last();
+    d.Edit();
+    d.FieldByName("ESCLUDI_SEMP").SetValue(zel::db::Value(true));
+    d.Post();
+    EXPECT_EQ(Intero("Select ESCLUDI_SEMP From SCADFA Where ID_SCADFA = 9102"), 1);
+    m->btnIncludiTuttoClick();
+    EXPECT_EQ(Intero("Select Sum(ESCLUDI_SEMP) From SCADFA Where ID_SCADFA In (9101, 9102)"), 0);
+    m->btnEscludiTuttoClick();
+    EXPECT_EQ(Intero("Select Sum(ESCLUDI_SEMP) From SCADFA Where ID_SCADFA In (9101, 9102)"), 2);
+    m->btnStampaClick();
+
+    m->btnMancati->Click();
+    EXPECT_EQ(m->Pagine->ActivePage(), m->PagMancati);
+    EXPECT_EQ(documenti(), "C1") << "never a paid one nor one carried over";
+    m->btnStampaClick();
+    ASSERT_EQ(stampe.size(), 2u);
+    EXPECT_NE(stampe[0].find("Incassi pagamenti da anni precedenti"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("A2"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Esclusa"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[1].find("C1"), std::string::npos) << stampe[1];
+    EXPECT_EQ(stampe[1].find("A1"), std::string::npos) << stampe[1];
+
+    std::filesystem::remove_all(reportDir / "39-Scadenziario");
+    m->btnVideoClick();
+    EXPECT_EQ(avvisi.back(), "Manca il report :" + m->ReporMancatiIncassiPagamenti);
+    m->Close();
+    c->Close();
+    ImpostaModuloReport(nullptr);
 }
 
 TEST_F(PreferenzePN, TheGearRunsTheChecksAndVaiShowsTheEntry) {

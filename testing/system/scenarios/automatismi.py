@@ -1,0 +1,201 @@
+"""The automatism wizard on the demo company (Archivi -> Causali contabili): the causals'
+star opens "Causali multiple", whose star opens "Wizard automatismo prima nota"; the EU
+purchase case chosen, its three causals picked (a purchase, a self-invoice and a VAT
+transfer, added to the demo company first), the VAT rate typed on the purchase's cost row
+and on the self-invoice's revenue row (their template rows on chart accounts beginning
+with 8 or 9), the self-invoice's document name chosen, "Genera automatismo prima nota"
+says "Fatto !". Once the program has ended the new automatism is read back: 10 markers,
+3 steps, 8 step rows, 1 due-date basis, the rates in the two causals' templates, and the
+journal editor's causal list holding it by its negative key. Then Prima Nota -> new -> the
+automatism as causal opens "Scritture multiple": supplier, document number and date,
+transit customer and self-invoice date typed, 100 of taxable, "Genera scritture", "Salva
+Scritture"; the three entries are read back in one group, each balanced, the purchase with
+122.00 in DARE."""
+import datetime
+
+import zelsys
+from zelsys import check
+
+CAUSALI = "Causali contabili"
+MULTIPLE = "Causali multiple"
+WIZARD = "Wizard automatismo prima nota"
+# Where each form's client area starts in its X window: the editor is wider than its form
+# (the skin's side border, no caption), the wizard narrower (no frame at all).
+zelsys.FORMS.update({
+    MULTIPLE: ("app/journal/windows/U_CausaliMultiple.zfm", (zelsys.CLIENT_X, 0)),
+    WIZARD: ("app/journal/windows/U_AutomatismiWizard.zfm", (0, 0)),
+})
+# The causals' navigator (the card is narrower than its form: no frame): the star, shown
+# by the card after its other buttons were laid out, stands right after "Primo".
+STELLA = (32 + 18, zelsys.NAVIGATOR_Y)
+# The rates grid (8, 206): "Sottoconto" 90 and "Descrizione" 400 wide, then "Aliq. Iva";
+# a title row, 18-pixel rows.
+def aliquota(riga):
+    return (8 + 90 + 400 + 50, 206 + 28 + 18 * riga)
+
+
+# The journal editor (900 wide; narrower, it shows without the program's frame): its
+# navigator's "Nuovo" (the ninth 32 px button) and the causal list's arrow.
+LARGO_PN = 900
+NUOVO_PN = (8 * 32 + 16, 16)
+CAUSALE_PN = (8 + 260 - 8, 60 + 10)
+MULTIPLA = "Scritture multiple"
+# The multiple-entry window (900 wide): "Dati richiesti" at (8, 24) with "Dato" 180 and
+# "Valore" 100 wide; "Valori" at (448, 24) with "Descrizione" 100, "Iva" 50, "Imponibile"
+# 90; a title row, 18-pixel rows; its two buttons.
+def dato(riga):
+    return (8 + 180 + 50, 24 + 28 + 18 * riga)
+
+
+IMPONIBILE = (448 + 100 + 50 + 45, 24 + 28)
+GENERA = (740 + 72, 180 + 12)
+SALVA = (740 + 72, 570 + 12)
+
+
+def clic_pn(p, win, punto):
+    cornice = (0, 0) if win.w < LARGO_PN else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
+
+
+def prepare(p):
+    p.sql("""
+INSERT INTO PDC_IT (ID_PDC, CCO, DES) SELECT 990201, '820150', 'Acquisti Cee wizard' FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM PDC_IT WHERE TRIM(CCO) = '820150');
+INSERT INTO PDC_IT (ID_PDC, CCO, DES) SELECT 990202, '980150', 'Ricavi autofattura wizard' FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM PDC_IT WHERE TRIM(CCO) = '980150');
+INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
+  SELECT 990203, '22', 'Iva 22%', 22, 0, 0, 0, 0 FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM IVA WHERE TRIM(IV_A) = '22' AND COALESCE(D, 0) = 0);
+INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, ACC)
+  SELECT 990211, 'Wizard acquisto Cee', 1, 0, 1, 1, 1, 0 FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = 'Wizard acquisto Cee');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990211, 990211, '7000xx', 'A');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990212, 990211, '820150', 'D');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990213, 990211, '260200', 'D');
+INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, ACC)
+  SELECT 990221, 'Wizard autofattura', 0, 0, 0, 1, 0, 0 FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = 'Wizard autofattura');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990221, 990221, '3000xx', 'D');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990222, 990221, '980150', 'A');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990223, 990221, '260100', 'A');
+INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, ACC)
+  SELECT 990231, 'Wizard giroconto iva', 2, 0, 0, 0, 0, 0 FROM RDB$DATABASE
+  WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = 'Wizard giroconto iva');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990231, 990231, '7000xx', 'D');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990232, 990231, '3000xx', 'A');
+INSERT INTO FORN (ID_FOR, RAG, CCON, D) VALUES (990251, 'Fornitore Cee wizard', '7000990251', 0);
+INSERT INTO CCC (ID_CLI, N, RAG, URAG, CCON, D) VALUES (990252, 990252, 'Cliente transitorio wizard', 'CLIENTE TRANSITORIO WIZARD', '3000990252', 0);
+INSERT INTO NUMERAZIONE (ID_NUM, NUM) VALUES (990241, 1);
+INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (990241, 'WAUTOFATT', 16, 990241);
+COMMIT""")
+
+
+def scegli(p, win, combo, testo):
+    """A drop-down list of the wizard: opened with a click, the item found by its first
+    letters, taken with Return."""
+    prima = p.known_ids()
+    p.click_control(win, WIZARD, combo)
+    tendina = p.wait_window("zelvora", new_after=prima)
+    p.type(testo)
+    p.key("Return")
+    p.wait_gone(tendina)
+    p.shot("scelta-" + combo)
+
+
+def run(p):
+    main = p.start_to_main_window()
+    prima = p.known_ids()
+    p.choose(main, zelsys.MENU_TITLES.index("Archivi"), 9)
+    causali = p.wait_window(CAUSALI, new_after=prima)
+    p.shot("causali")
+    prima = p.known_ids()
+    p.click(causali, *STELLA)
+    multiple = p.wait_window(MULTIPLE, new_after=prima)
+    p.shot("causali-multiple")
+    prima = p.known_ids()
+    p.click_control(multiple, MULTIPLE, "NAV1btnStella")
+    wizard = p.wait_window(WIZARD, new_after=prima)
+    p.shot("wizard")
+
+    scegli(p, wizard, "cxAutomatismo", "Acquisti C")
+    scegli(p, wizard, "cbCausale1", "Wizard ac")
+    scegli(p, wizard, "cbCausale2", "Wizard au")
+    scegli(p, wizard, "cbCausale3", "Wizard gi")
+    # Each rate cell: a first click moves to its row (the grid then stands on the row's
+    # first column), a second one on the cell itself; the rate typed, Return takes it.
+    for riga in (0, 1):
+        p.click(wizard, *aliquota(riga))
+        p.click(wizard, *aliquota(riga))
+        p.type("22")
+        p.key("Return")
+        p.shot(f"aliquota-{riga}")
+    p.shot("aliquote")
+    scegli(p, wizard, "cbAutofattura", "WAUTO")
+    zelsys.expect(p, lambda: p.click_control(wizard, WIZARD, "btnAutomatismo"), "fatto", boxes=1)
+    p.wait_gone(wizard)
+    p.shot("generato")
+    zelsys.close_window(p, multiple)
+    zelsys.close_window(p, causali)
+
+    # Prima Nota -> new entry -> the new automatism as its causal: the multiple-entry
+    # window opens on it.
+    pn = zelsys.expect(p, lambda: p.click(main, *zelsys.toolbar_button(zelsys.TOOLBAR_BUTTONS.index("PrimaNota"))),
+                       "prima-nota", boxes=0, window="Prima nota")
+    clic_pn(p, pn, NUOVO_PN)
+    p.shot("nuova-scrittura")
+    prima = p.known_ids()
+    clic_pn(p, pn, CAUSALE_PN)
+    tendina = p.wait_window("zelvora", new_after=prima)
+    p.type("Automatismo C")
+    p.key("Return")
+    p.wait_gone(tendina)
+    multipla = p.wait_window(MULTIPLA, new_after=prima)
+    p.shot("scritture-multiple")
+    # The values asked once (the self-invoice's number is proposed), each cell reached
+    # with two clicks as in the wizard, then the taxable amount: its VAT follows.
+    oggi = datetime.date.today().strftime("%d/%m/%Y")
+    for riga, valore in ((0, "990251"), (1, "77"), (2, oggi), (3, "990252"), (5, oggi)):
+        clic_pn(p, multipla, dato(riga))
+        clic_pn(p, multipla, dato(riga))
+        p.type(valore)
+        p.key("Return")
+    clic_pn(p, multipla, IMPONIBILE)
+    clic_pn(p, multipla, IMPONIBILE)
+    p.type("100")
+    p.key("Return")
+    p.shot("valori")
+    clic_pn(p, multipla, GENERA)
+    p.shot("scritture-generate")
+    clic_pn(p, multipla, SALVA)
+    p.wait_gone(multipla)
+    p.shot("scritture-salvate")
+    zelsys.close_window(p, pn)
+    p.end_program(main)
+
+    def numero(sql):
+        for line in p.sql(sql).splitlines():
+            if line.strip().lstrip("-").isdigit():
+                return int(line.strip())
+        raise zelsys.Failure(f"no value for {sql}")
+
+    w = numero("select max(ID_CAUS_W) from CAUS_W where CAUS_W = 'Automatismo Cee'")
+    conti = (numero(f"select count(*) from CAUSM_MARCATORI where ID_CAUS_W = {w}"),
+             numero(f"select count(*) from CAUSM where ID_CAUS_W = {w}"),
+             numero(f"select count(*) from CAUSCOLM where ID_CAUS_W = {w}"),
+             numero(f"select count(*) from CAUSM_PAG P join CAUSM M on M.ID_CAUSM = P.ID_CAUSM where M.ID_CAUS_W = {w}"))
+    check(conti == (10, 3, 8, 1), f"the EU automatism's markers, steps, rows and due-date bases: {conti}")
+    iva = numero("select count(*) from CAUSCOL C join IVA I on I.ID_IVA = C.ID_IVA "
+                 "where C.ID_CAUSCOL in (990212, 990222) and TRIM(I.IV_A) = '22'")
+    check(iva == 2, f"the rates typed went into the two causals' templates: {iva}")
+    elenco = numero(f"select count(*) from CAUS_PLUS where ID_CAUS = -{w}")
+    check(elenco == 1, "the journal editor's causal list holds the automatism by its negative key")
+    gruppo = numero(f"select max(ID_GRUPPO) from GRUPPO where ID_CAUS_W = {w}")
+    scritture = numero(f"select count(*) from PN where ID_GRUPPO = {gruppo}")
+    check(scritture == 3, f"one entry per step in one group: {scritture}")
+    squilibrate = numero(f"select count(*) from (select P.ID_PN from PN P join PNCONT C on C.ID_PN = P.ID_PN "
+                         f"where P.ID_GRUPPO = {gruppo} group by P.ID_PN "
+                         f"having sum(iif(C.DARAV = 'D', C.CIFRA, -C.CIFRA)) <> 0)")
+    check(squilibrate == 0, f"each entry balances: {squilibrate} do not")
+    acquisto = numero(f"select cast(sum(C.CIFRA) * 100 as integer) from PN P join PNCONT C on C.ID_PN = P.ID_PN "
+                      f"where P.ID_GRUPPO = {gruppo} and P.ID_CAUS = 990211 and C.DARAV = 'D'")
+    check(acquisto == 12200, f"the purchase: 100.00 taxable and 22.00 VAT in DARE: {acquisto}")
