@@ -6,6 +6,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Popups.h"
 
 ZEL_FORM(U_FLottiArticolo)
 ZEL_FORM(U_FLOTTO)
@@ -39,10 +40,19 @@ void CaricaRigheLotti(zel::db::Dataset& ds, const std::vector<TLottoDiArticolo>&
     ds.First();
 }
 
-// `spunte`: "Ok" and, when `scegli`, "Scegli" editable in front of the batch.
+// A tick of the list: a mark when set, nothing when not.
+TEditRepositoryItem* Spunta(TComponent* owner) {
+    auto* s = new TEditRepositoryCheckBoxItem(owner);
+    s->Values.Add("False=");
+    s->Values.Add("True=Sì");
+    return s;
+}
+
+// "Ok" and, when `scegli`, "Scegli" editable in front of the batch.
 void ColonneLotti(TDBGrid& g, bool scegli) {
-    g.AddColumn("OK", "Ok", 30);
-    if (scegli) g.AddColumn("SCEGLI", "Scegli", 44);
+    TEditRepositoryItem* spunta = Spunta(&g);
+    g.AddColumn("OK", "Ok", 30).RepositoryItem = spunta;
+    if (scegli) g.AddColumn("SCEGLI", "Scegli", 44).RepositoryItem = spunta;
     for (const auto& [campo, titolo] : {std::pair{"LOTTO", "Lotto"}, std::pair{"NSERIE", "N° serie"},
                                         std::pair{"ALTRO", "Altro"}})
         g.AddColumn(campo, titolo, 120).ReadOnly = true;
@@ -456,7 +466,7 @@ TFGestioneLotti::TFGestioneLotti(TComponent* AOwner, const TAmbienteMagazzino& a
     gDoppi->AddColumn("ALTRO", "Altro", 90);
     gDoppi->AddColumn("N", "N°", 40);
     Sola(*gDoppi);
-    gLottiDoppi->AddColumn("OK", "Ok", 30);
+    gLottiDoppi->AddColumn("OK", "Ok", 30).RepositoryItem = Spunta(gLottiDoppi);
     gLottiDoppi->AddColumn("LOTTO", "N° lotto", 100).ReadOnly = true;
     TColumn& dl = gLottiDoppi->AddColumn("DATA", "Data lotto", 80);
     dl.ReadOnly = true;

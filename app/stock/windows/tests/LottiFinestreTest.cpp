@@ -159,6 +159,7 @@ TEST_F(LottiFinestre, TheToolsEntryFindsAndMergesDuplicatesAndListsSharedBatches
     g->cxTrovaDoppi->Click();
     EXPECT_EQ(g->gDoppi->RowCount(), 0) << "nothing ticked, nothing searched";
     g->cxLOTTO->Click();
+    g->cxDATA->Click();  // both without a date: still alike
     g->cxTrovaDoppi->Click();
     ASSERT_EQ(g->gDoppi->RowCount(), 1);
     EXPECT_EQ(g->gLottiDoppi->RowCount(), 2);
