@@ -1105,11 +1105,13 @@ TLottoRiga TDocumento::LottoRiga(std::size_t i) {
     return l;
 }
 
+bool TDocumento::LottoInVendita() { return ImpostazioneApp(70, 0) == 1; }  // LottoVendita
+
 void TDocumento::ScegliLotto(std::size_t i, int ID_LOTTO) { doc_.FDOCDET.at(i).FID_LOTTO = ID_LOTTO < 1 ? 0 : ID_LOTTO; }
 
 void TDocumento::CambiaLotto(std::size_t i, TCampoLotto campo, const std::string& valore) {
     rDOCDET& r = doc_.FDOCDET.at(i);
-    if (ImpostazioneApp(70, 0) != 1) {  // LottoVendita
+    if (!LottoInVendita()) {
         if (zel::Trim(valore).empty()) r.FID_LOTTO = 0;
         return;
     }

@@ -294,6 +294,9 @@ public:
     // Batches of a row.
     TLottoRiga LottoRiga(std::size_t riga);
     void ScegliLotto(std::size_t riga, int ID_LOTTO);
+    // The company types the batch data of sales rows (LottoVendita): they are written
+    // into the batch table instead of being chosen.
+    bool LottoInVendita();
     // A batch field typed on a row: written through to the batch when the company
     // keeps sales batches, else a blank field drops the row's batch.
     void CambiaLotto(std::size_t riga, TCampoLotto campo, const std::string& valore);

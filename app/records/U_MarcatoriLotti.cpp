@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
 
 namespace zelvora {
 
@@ -48,6 +50,25 @@ std::optional<int> SalvaLotto(TSQLConnection& Dati, const TLotto& l) {
         st.Execute();
     });
     return id;
+}
+
+std::vector<TLottoElencato> LottiDellArticolo(TSQLConnection& Dati, int ID_AAA) {
+    std::vector<TLottoElencato> v;
+    Lettura(Dati, [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "select ID_LOTTO, LOTTO, NSERIE, ALTRO, DATA, Q from GEN_LOTTO(:A)");
+        st.Set("A", ID_AAA);
+        while (st.Next()) {
+            TLottoElencato l;
+            l.ID_LOTTO = st.GetInt(0);
+            l.LOTTO = st.IsNull(1) ? "" : zel::Trim(st.GetString(1));
+            l.NSERIE = st.IsNull(2) ? "" : zel::Trim(st.GetString(2));
+            l.ALTRO = st.IsNull(3) ? "" : zel::Trim(st.GetString(3));
+            if (!st.IsNull(4)) l.DATA = st.GetDateTime(4);
+            l.Q = st.IsNull(5) ? zel::Currency{} : st.GetCurrency(5);
+            v.push_back(std::move(l));
+        }
+    });
+    return v;
 }
 
 }  // namespace zelvora

@@ -30,4 +30,14 @@ struct TLotto {
 // date; its key, or nothing when the batch is empty.
 std::optional<int> SalvaLotto(TSQLConnection& Dati, const TLotto& l);
 
+// The batches of an item (those its movements name and those made for it) with
+// the item's stock of each, as the shared batch drop-down lists them.
+struct TLottoElencato {
+    int ID_LOTTO = 0;
+    std::string LOTTO, NSERIE, ALTRO;
+    TDataNull DATA;
+    zel::Currency Q;
+};
+std::vector<TLottoElencato> LottiDellArticolo(TSQLConnection& Dati, int ID_AAA);
+
 }  // namespace zelvora

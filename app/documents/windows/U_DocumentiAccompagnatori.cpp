@@ -24,6 +24,8 @@
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
+#include "app/stock/windows/U_FCTRLLotto.h"
+#include "platform/core/ScopeGuard.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/U_VariantiArticolo.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
@@ -92,7 +94,14 @@ zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
                          {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
                          {"SCONTO", zel::db::FieldType::String},
                          {"TOTALE", zel::db::FieldType::Numeric, 0, 4},
-                         {"IVA", zel::db::FieldType::String}};
+                         {"IVA", zel::db::FieldType::String},
+                         {"ID_AAA", zel::db::FieldType::Integer},
+                         {"ID_LOTTO", zel::db::FieldType::Integer},
+                         {"CS", zel::db::FieldType::String},
+                         {"LOTTO", zel::db::FieldType::String},
+                         {"NSERIE", zel::db::FieldType::String},
+                         {"LOTTO_DATA", zel::db::FieldType::Date},
+                         {"LOTTO_ALTRO", zel::db::FieldType::String}};
     // Typed as the card types them: text, read back by the extra-data writer.
     for (const TColonnaAggiuntiva& c : agg) d.push_back({c.Nome, zel::db::FieldType::String});
     return d;
@@ -343,9 +352,33 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("SCONTO", "Sconto", 60);
     Righe->AddColumn("TOTALE", "Imponibile", 100).DisplayFormat = "#,##0.00";
     Righe->AddColumn("IVA", "Iva", 140);
+    Righe->AddColumn("LOTTO", "Lotto", 80);
+    Righe->AddColumn("NSERIE", "N° Serie", 80);
+    Righe->AddColumn("LOTTO_DATA", "Lotto data", 70).DisplayFormat = "dd/mm/yyyy";
+    Righe->AddColumn("LOTTO_ALTRO", "Lotto altro", 80);
+    // Only the batch columns (through the chooser) and the company's own columns
+    // are edited in the grid; the rest is the entry line's.
+    for (int i = 0; i < Righe->ColumnCount(); ++i) Righe->Columns(i).ReadOnly = true;
+    Righe->SetReadOnly(false);
+    DsRighe->SetAutoEdit(true);
+    {
+        TAmbienteMagazzino m = AmbienteMagazzino();
+        m.Record = amb_.Documento.Rec;
+        FCTRLLotto = new TFCTRLLotto(this, m);
+        FCTRLLotto->SetGriglia(Righe, "DOCDET");
+        FCTRLLotto->SetmodalitaDefault(TModalitaLotto::mdPositivi);
+        for (const char* c : {"LOTTO", "NSERIE", "LOTTO_DATA", "LOTTO_ALTRO"})
+            FCTRLLotto->ServiColonna(c, std::string(c) == "LOTTO_DATA" ? "DATA" : std::string(c) == "LOTTO_ALTRO" ? "ALTRO" : c);
+        // What the chooser writes into a row goes into the document's rows at once.
+        righe_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) {
+            if (!carica_) LottoDaGriglia();
+        });
+        righe_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field) {
+            if (!carica_) LottoDaGriglia();
+        });
+        righe_.AfterPost = [this](zel::db::Dataset&) { appesa_ = -1; };
+    }
     if (!agg_.empty()) {
-        // Only the company's own columns are typed in the grid.
-        for (int i = 0; i < Righe->ColumnCount(); ++i) Righe->Columns(i).ReadOnly = true;
         for (const TColonnaAggiuntiva& c : agg_) {
             TColumn& col = Righe->AddColumn(c.Nome, c.Descrizione, c.Editor == TEditorAggiuntivo::Memo ? 100 : 80);
             col.ReadOnly = false;
@@ -353,8 +386,6 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
                 if (!carica_) ScriviAggiuntivi();
             });
         }
-        Righe->SetReadOnly(false);
-        DsRighe->SetAutoEdit(true);
     }
     Scadenze->AddColumn("SCAD", "Data scadenza", 110);
     Scadenze->AddColumn("IMPOR", "Importo", 110).DisplayFormat = "#,##0.00";
@@ -619,19 +650,11 @@ void TFDocumentiAccompagnatori::Mostra() {
 
     carica_ = true;
     righe_.EmptyDataSet();
+    appesa_ = -1;
     std::map<int, std::string> aliquote;
     for (std::size_t i = 0; i < doc_.Righe().size(); ++i) {
         const rDOCDET& r = doc_.Righe()[i];
-        if (!aliquote.count(r.ID_IVA())) aliquote[r.ID_IVA()] = r.ID_IVA() > 0 ? zel::Trim(TDbIVA(rec, r.ID_IVA()).IV_A()) : "";
-        std::vector<zel::db::Value> v{r.ORD(),
-                                      r.ID_AAA() > 0 ? zel::db::Value(zel::Trim(TdbArticolo(rec, r.ID_AAA()).CODA()))
-                                                     : zel::db::Value(),
-                                      doc_.DescrizioneRiga(i),
-                                      r.QUANTITA(),
-                                      PrezzoRiga(r, t.IVAINC()),
-                                      r.SCONTO(),
-                                      t.IVAINC() != 0 ? r.IMPORTO() : r.IMPONIBILE(),
-                                      aliquote[r.ID_IVA()]};
+        std::vector<zel::db::Value> v = ValoriRiga(i, aliquote);
         if (!agg_.empty()) {
             std::map<std::string, std::string> valori;
             if (r.ID_DOCDET() > 0) valori = ValoriAggiuntivi(*rec.Dati, kAgg, "ID_DOCDET", r.ID_DOCDET(), agg_);
@@ -640,8 +663,16 @@ void TFDocumentiAccompagnatori::Mostra() {
         righe_.LoadRow(std::move(v));
     }
     righe_.First();
-    for (int i = 0; i < Righe->ColumnCount(); ++i)
-        if (Righe->Columns(i).FieldName == "TOTALE") Righe->Columns(i).Title = t.IVAINC() != 0 ? "Importo" : "Imponibile";
+    // The batch columns take the chooser while the document is edited, unless the
+    // company types batches into the entry line (LottoVendita).
+    const bool sceltaLotto = modifica && !doc_.LottoInVendita();
+    for (int i = 0; i < Righe->ColumnCount(); ++i) {
+        TColumn& c = Righe->Columns(i);
+        if (c.FieldName == "TOTALE") c.Title = t.IVAINC() != 0 ? "Importo" : "Imponibile";
+        if (c.FieldName == "LOTTO" || c.FieldName == "NSERIE" || c.FieldName == "LOTTO_DATA" ||
+            c.FieldName == "LOTTO_ALTRO")
+            c.ReadOnly = !sceltaLotto;
+    }
     Righe->ColumnsChanged();
     // The due dates of the document's journal entry.
     scadenze_.EmptyDataSet();
@@ -671,19 +702,7 @@ void TFDocumentiAccompagnatori::Mostra() {
         MostraSemaforoCliente(rec, t.ID_CLI(), *imgSemaforo);
     }
     for (ZelBitBtn* b : {BtnNoteCliente, BtnArticoliVenduti, BtnPagamentiCliente}) b->SetEnabled(t.ID_CLI() >= 1);
-    TOTMERCE->SetCaption(Euro(t.TOTMERCE()));
-    TOTSCONTO->SetCaption(Euro(t.TOTSCONTO()));
-    TOTSPESE->SetCaption(Euro(t.TOTSPESE()));
-    TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
-    TOTIVA->SetCaption(Euro(t.TOTIVA()));
-    TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
-    TOTALEDAPAGARE->SetCaption(Euro(t.TOTALEDAPAGARE()));
-    // The rows' packages, whatever the shipping page says for the whole document.
-    int colli = 0;
-    for (const rDOCDET& r : doc_.Righe()) colli += r.COLLI();
-    TOTCOLLI->SetCaption(std::to_string(colli));
-    RAEE_TOT->SetCaption(Euro(t.RAEE_TOT()));
-    TOTPROV->SetCaption(Euro(t.TOTPROV()));
+    MostraTotali();
     STATO->SetCaption(doc_.Stato() == TStatoDoc::stInsert ? "Nuovo documento"
                       : doc_.Stato() == TStatoDoc::stEdit ? "Modifica"
                                                           : "");
@@ -1318,6 +1337,78 @@ void TFDocumentiAccompagnatori::DatiRiga(std::size_t i, const TDatiLinea& d) {
     if (d.colli) doc_.CambiaColli(i, static_cast<int>(d.colli->Raw() / zel::Currency::Scale));
     if (d.provvigione) doc_.CambiaProvvigione(i, *d.provvigione);
     if (d.lordo) doc_.CambiaLordoTara(i, *d.lordo, d.pezzi.value_or(zel::Currency()), d.tara.value_or(zel::Currency()));
+}
+
+std::vector<zel::db::Value> TFDocumentiAccompagnatori::ValoriRiga(std::size_t i, std::map<int, std::string>& aliquote) {
+    const rDOCDET& r = doc_.Righe()[i];
+    const rDOCMAST& t = doc_.Testa();
+    const TAmbienteRecord& rec = amb_.Documento.Rec;
+    if (!aliquote.count(r.ID_IVA())) aliquote[r.ID_IVA()] = r.ID_IVA() > 0 ? zel::Trim(TDbIVA(rec, r.ID_IVA()).IV_A()) : "";
+    std::vector<zel::db::Value> v{r.ORD(),
+                                  r.ID_AAA() > 0 ? zel::db::Value(zel::Trim(TdbArticolo(rec, r.ID_AAA()).CODA()))
+                                                 : zel::db::Value(),
+                                  doc_.DescrizioneRiga(i),
+                                  r.QUANTITA(),
+                                  PrezzoRiga(r, t.IVAINC()),
+                                  r.SCONTO(),
+                                  t.IVAINC() != 0 ? r.IMPORTO() : r.IMPONIBILE(),
+                                  aliquote[r.ID_IVA()],
+                                  r.ID_AAA(),
+                                  r.ID_LOTTO() > 0 ? zel::db::Value(r.ID_LOTTO()) : zel::db::Value(),
+                                  r.CS()};
+    if (r.ID_LOTTO() > 0) {
+        const TLottoRiga l = doc_.LottoRiga(i);
+        v.insert(v.end(), {l.LOTTO, l.NSERIE, l.DATA ? zel::db::Value(*l.DATA) : zel::db::Value(), l.ALTRO});
+    } else {
+        v.insert(v.end(), {zel::db::Value(), zel::db::Value(), zel::db::Value(), zel::db::Value()});
+    }
+    return v;
+}
+
+void TFDocumentiAccompagnatori::MostraTotali() {
+    const rDOCMAST& t = doc_.Testa();
+    TOTMERCE->SetCaption(Euro(t.TOTMERCE()));
+    TOTSCONTO->SetCaption(Euro(t.TOTSCONTO()));
+    TOTSPESE->SetCaption(Euro(t.TOTSPESE()));
+    TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
+    TOTIVA->SetCaption(Euro(t.TOTIVA()));
+    TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
+    TOTALEDAPAGARE->SetCaption(Euro(t.TOTALEDAPAGARE()));
+    // The rows' packages, whatever the shipping page says for the whole document.
+    int colli = 0;
+    for (const rDOCDET& r : doc_.Righe()) colli += r.COLLI();
+    TOTCOLLI->SetCaption(std::to_string(colli));
+    RAEE_TOT->SetCaption(Euro(t.RAEE_TOT()));
+    TOTPROV->SetCaption(Euro(t.TOTPROV()));
+}
+
+void TFDocumentiAccompagnatori::LottoDaGriglia() {
+    if (righe_.IsEmpty() || doc_.Stato() == TStatoDoc::stBrowse) return;
+    const zel::db::Field a = righe_.FieldByName("ID_AAA"), l = righe_.FieldByName("ID_LOTTO");
+    const int aaa = a.IsNull() ? 0 : a.AsInteger(), lotto = l.IsNull() ? 0 : l.AsInteger();
+    std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
+    if (righe_.State() == zel::db::DataSetState::Insert) {
+        // A row the chooser appended for one more batch of the item: a row of the
+        // item as the entry line adds it, once the item is there.
+        if (aaa < 1) return;
+        if (appesa_ < 0) {
+            doc_.AggiungiArticolo(aaa);
+            appesa_ = static_cast<int>(doc_.Righe().size()) - 1;
+        }
+        i = static_cast<std::size_t>(appesa_);
+    } else {
+        appesa_ = -1;
+    }
+    if (i >= doc_.Righe().size()) return;
+    if (doc_.Righe()[i].ID_LOTTO() != lotto) doc_.ScegliLotto(i, lotto);
+    // The row shows what the document made of it.
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    std::map<int, std::string> aliquote;
+    const std::vector<zel::db::Value> v = ValoriRiga(i, aliquote);
+    for (std::size_t k = 0; k < v.size(); ++k) righe_.Fields(static_cast<int>(k)).SetValue(v[k]);
+    MostraTotali();
+    MostraLotto();
 }
 
 void TFDocumentiAccompagnatori::MostraLotto() {

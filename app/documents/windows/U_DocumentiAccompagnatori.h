@@ -40,6 +40,8 @@
 
 namespace zelvora {
 
+class TFCTRLLotto;
+
 
 void ImpostaAmbienteDocumenti(TAmbienteDocumenti amb);
 const TAmbienteDocumenti& AmbienteDocumenti();
@@ -294,6 +296,19 @@ private:
     std::map<int, std::map<std::string, std::string>> aggIncollati_;
     int rigaLinea_ = -1;          // the row the entry line shows (-1: a new row)
     bool carica_ = false;
+
+public:
+    // The batch chooser of the grid's batch columns (a row takes a batch with stock).
+    TFCTRLLotto* FCTRLLotto = nullptr;
+
+private:
+    // A batch the chooser put into a grid row (or a row it appended for another batch)
+    // into the document's rows.
+    void LottoDaGriglia();
+    // The grid's values of document row i (without the company's own columns).
+    std::vector<zel::db::Value> ValoriRiga(std::size_t i, std::map<int, std::string>& aliquote);
+    void MostraTotali();
+    int appesa_ = -1;  // the document row made for the grid row being appended
 };
 
 }  // namespace zelvora

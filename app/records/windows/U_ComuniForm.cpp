@@ -13,7 +13,9 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_MarcatoriLotti.h"
 #include "app/records/U_ObjCliente.h"
+#include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "platform/core/Text.h"
 
@@ -48,13 +50,18 @@ const TWindowClass& TFComuniForm::Classe() {
             .On("PopMemoCloseUp", &T::PopMemoCloseUp).On("MemoXKeyDown", &T::MemoXKeyDown)
             .On("OkMemoClick", &T::OkMemoClick).On("AnnullaMemoClick", &T::AnnullaMemoClick)
             .On("GuardiaLista", &T::GuardiaLista).On("NuovaUM", &T::NuovaUM)
-            .On("NuovoDaLista", &T::NuovoDaLista);
+            .On("NuovoDaLista", &T::NuovoDaLista).On("PopLottoInit", &T::PopLottoInit)
+            .On("PopLottoPopup", &T::PopLottoPopup).On("PopLottoCloseUp", &T::PopLottoCloseUp)
+            .On("gLottiPopDblClick", &T::gLottiPopDblClick).On("gLottiPopKeyDown", &T::gLottiPopKeyDown)
+            .On("NuovoLottoClick", &T::NuovoLottoClick);
         c.Component("PanMemo", &T::PanMemo).Component("MemoX", &T::MemoX).Component("BtnOkMemo", &T::BtnOkMemo)
             .Component("BtnAnnullaMemo", &T::BtnAnnullaMemo).Component("DsStampanti", &T::DsStampanti)
             .Component("Componenti", &T::Componenti).Component("RipostiglioComune", &T::RipostiglioComune)
             .Component("EditFEPA", &T::EditFEPA).Component("Mago", &T::Mago).Component("Lock", &T::Lock)
             .Component("Unlock", &T::Unlock).Component("imgVerde", &T::imgVerde)
-            .Component("imgGiallo", &T::imgGiallo).Component("imgRosso", &T::imgRosso);
+            .Component("imgGiallo", &T::imgGiallo).Component("imgRosso", &T::imgRosso)
+            .Component("PanLotto", &T::PanLotto).Component("gLottiPop", &T::gLottiPop)
+            .Component("BtnNuovoLotto", &T::BtnNuovoLotto).Component("DsLottiPop", &T::DsLottiPop);
         return c;
     }();
     return c;
@@ -65,9 +72,22 @@ TFComuniForm::TFComuniForm(TComponent* AOwner, TModuliCondivisi& moduli, const s
       moduli_(moduli),
       comuni_(moduli.Comuni()),
       zelvoraIni_(zelDir + "Zelvora.ini"),
-      stampanti_(zel::db::FieldDefs{{"ID", zel::db::FieldType::Integer}, {"Stampanti", zel::db::FieldType::String, 200}}) {
+      stampanti_(zel::db::FieldDefs{{"ID", zel::db::FieldType::Integer}, {"Stampanti", zel::db::FieldType::String, 200}}),
+      lottiPop_(zel::db::FieldDefs{{"ID_LOTTO", zel::db::FieldType::Integer},
+                                   {"LOTTO", zel::db::FieldType::String, 30},
+                                   {"NSERIE", zel::db::FieldType::String, 30},
+                                   {"ALTRO", zel::db::FieldType::String, 30},
+                                   {"DATA", zel::db::FieldType::Date},
+                                   {"Q", zel::db::FieldType::Numeric, 0, 4}}) {
     (void)registrata;
     LoadForm(*this, Classe());
+    DsLottiPop->SetDataSet(&lottiPop_);
+    gLottiPop->AddColumn("LOTTO", "Lotto", 100);
+    gLottiPop->AddColumn("NSERIE", "N° serie", 100);
+    gLottiPop->AddColumn("ALTRO", "Altro", 90);
+    gLottiPop->AddColumn("DATA", "Data", 70).DisplayFormat = "dd/mm/yyyy";
+    gLottiPop->AddColumn("Q", "Quantità", 60).DisplayFormat = "#,##0.###";
+    gLottiPop->ColumnsChanged();
     CaricaImmagini(CartellaImmagini(zelDir));
     const TVariabiliINI ini(zelDir);
     colori_ = {ini.ClrEdit(), ini.ClrEditFocus(), ini.ClrBrowse(), ini.ClrBrowseFocus()};
@@ -467,6 +487,97 @@ void TFComuniForm::AnnullaMemoClick() {
     // The pending changes go before the drop-down closes: closing posts what is pending.
     if (zel::db::Dataset* ds = MemoDataset(); ds && ds->State() != zel::db::DataSetState::Browse) ds->Cancel();
     if (memoEditor_) memoEditor_->CloseUp();
+}
+
+// ---- the batch drop-down
+
+zel::db::Dataset* TFComuniForm::LottoDataset() const { return lottoDS_ ? lottoDS_->DataSet() : nullptr; }
+
+void TFComuniForm::PopLottoInit(TObject* Sender, bool& Allow) {
+    TEditRepositoryItem* item = Item("PopLotto");
+    const TDimensioniPop d = LeggiDimensioniPop(zelvoraIni_, "PopLotto");
+    item->PopupWidth = d.W;
+    item->PopupHeight = d.H;
+    auto* e = dynamic_cast<TDBPopupEdit*>(Sender);
+    lottoDS_ = e ? e->DataSource() : nullptr;
+    lottoEditor_ = e;
+    zel::db::Dataset* ds = LottoDataset();
+    Allow = false;
+    // A record in browse state, or a row without an item, gets no batch.
+    if (!lottoDS_ || !lottoDS_->AutoEdit() || !ds || !ds->Active() || ds->IsEmpty() || ds->FindField("ID_AAA") < 0 ||
+        ds->FindField("ID_LOTTO") < 0)
+        return;
+    const zel::db::Field a = ds->FieldByName("ID_AAA");
+    lottoAAA_ = a.IsNull() ? 0 : a.AsInteger();
+    if (lottoAAA_ < 1) return;
+    std::vector<TLottoElencato> v;
+    try {
+        v = LottiDellArticolo(*comuni_.Ambiente().Record.Dati, lottoAAA_);
+    } catch (const std::exception& ex) {
+        Avvisa(std::string("Impossibile leggere i lotti dell'articolo\n") + ex.what());
+        return;
+    }
+    if (v.empty()) {
+        // Nothing to choose from: the new batch straight away.
+        NuovoLotto(*ds, lottoAAA_);
+        return;
+    }
+    lottiPop_.EmptyDataSet();
+    for (const TLottoElencato& l : v)
+        lottiPop_.LoadRow({l.ID_LOTTO, l.LOTTO, l.NSERIE, l.ALTRO, l.DATA ? zel::db::Value(*l.DATA) : zel::db::Value(),
+                           l.Q});
+    lottiPop_.First();
+    const zel::db::Field attuale = ds->FieldByName("ID_LOTTO");
+    if (!attuale.IsNull()) lottiPop_.Locate("ID_LOTTO", zel::db::Value(attuale.AsInteger()));
+    Allow = true;
+}
+
+void TFComuniForm::PopLottoPopup(TObject*) {
+    if (gLottiPop->CanFocus()) gLottiPop->SetFocus();
+}
+
+void TFComuniForm::PopLottoCloseUp(TObject* Sender) {
+    if (auto* e = dynamic_cast<TCustomPopupEdit*>(Sender))
+        ScriviDimensioniPop(zelvoraIni_, "PopLotto", {e->PopupWindowWidth(), e->PopupWindowHeight()});
+    lottiPop_.EmptyDataSet();
+    lottoEditor_ = nullptr;
+}
+
+void TFComuniForm::gLottiPopDblClick() {
+    zel::db::Dataset* ds = LottoDataset();
+    if (!ds || lottiPop_.IsEmpty()) return;
+    const int id = lottiPop_.FieldByName("ID_LOTTO").AsInteger();
+    if (ds->State() == zel::db::DataSetState::Browse) ds->Edit();
+    ds->FieldByName("ID_LOTTO").SetValue(zel::db::Value(id));
+    ds->Post();
+    if (lottoEditor_) lottoEditor_->CloseUp();
+}
+
+void TFComuniForm::gLottiPopKeyDown(Word& key, TShiftState) {
+    if (key == VK_RETURN) {
+        key = 0;
+        gLottiPopDblClick();
+    } else if (key == VK_ESCAPE) {
+        key = 0;
+        if (lottoEditor_) lottoEditor_->CloseUp();
+    }
+}
+
+void TFComuniForm::NuovoLottoClick() {
+    zel::db::Dataset* ds = LottoDataset();
+    const int aaa = lottoAAA_;
+    if (lottoEditor_) lottoEditor_->CloseUp();
+    if (ds) NuovoLotto(*ds, aaa);
+}
+
+void TFComuniForm::NuovoLotto(zel::db::Dataset& righe, int ID_AAA) {
+    std::unique_ptr<TFNewLotto> f(new TFNewLotto(nullptr, comuni_.Ambiente().Record));
+    f->tabella = &righe;
+    f->ID_AAA = ID_AAA;
+    f->NuovoLotto();
+    f->ShowModal();
+    // The window put the new key into the row; the row is posted here, as its owner.
+    if (righe.State() == zel::db::DataSetState::Edit || righe.State() == zel::db::DataSetState::Insert) righe.Post();
 }
 
 TFComuniForm* CreaFComuni(TComponent* owner, TModuliCondivisi& moduli, const std::string& zelDir) {

@@ -34,6 +34,11 @@ public:
     zel::ui::TButton* BtnOkMemo = nullptr;
     zel::ui::TButton* BtnAnnullaMemo = nullptr;
     zel::ui::TDataSource* DsStampanti = nullptr;
+    // The batch drop-down PopLotto: the row's item's batches and "+" for a new one.
+    zel::ui::TPanel* PanLotto = nullptr;
+    zel::ui::TDBGrid* gLottiPop = nullptr;
+    zel::ui::TButton* BtnNuovoLotto = nullptr;
+    zel::ui::TDataSource* DsLottiPop = nullptr;
     zel::ui::TEditRepository* Componenti = nullptr;
     // The lookup items of the shared lists and of the e-invoice code lists.
     zel::ui::TEditRepository* RipostiglioComune = nullptr;
@@ -94,8 +99,25 @@ public:
     void MemoXKeyDown(zel::ui::Word& key, zel::ui::TShiftState shift);
     void OkMemoClick();
     void AnnullaMemoClick();
+    // The batch drop-down of a field bound to a dataset with ID_AAA and ID_LOTTO:
+    // refused for a record in browse state or without an item; an item without
+    // batches gets "Nuovo lotto" at once instead; a batch chosen (Enter, double
+    // click) becomes the row's ID_LOTTO; "+" makes a new one for the item.
+    void PopLottoInit(zel::ui::TObject* Sender, bool& Allow);
+    void PopLottoPopup(zel::ui::TObject* Sender);
+    void PopLottoCloseUp(zel::ui::TObject* Sender);
+    void gLottiPopDblClick();
+    void gLottiPopKeyDown(zel::ui::Word& key, zel::ui::TShiftState shift);
+    void NuovoLottoClick();
 
 private:
+    // "Nuovo lotto" (modal) for the item; its key into the row, posted.
+    void NuovoLotto(zel::db::Dataset& righe, int ID_AAA);
+    zel::db::Dataset* LottoDataset() const;
+    zel::db::Dataset lottiPop_;
+    zel::ui::TDataSource* lottoDS_ = nullptr;
+    zel::ui::TCustomPopupEdit* lottoEditor_ = nullptr;
+    int lottoAAA_ = 0;
     void CaricaImmagini(const std::string& cartella);
     void Avvisa(const std::string& testo) const;
     void ApriLista(zel::ui::TDataSource* lista);

@@ -38,6 +38,7 @@
 #include "app/stock/windows/U_FArticoliVarianti.h"
 #include "app/stock/windows/U_FRicercaVarianti.h"
 #include "app/stock/windows/U_FGestioneVarianti.h"
+#include "app/stock/windows/U_FLotti.h"
 
 namespace zelvora {
 
@@ -79,6 +80,12 @@ void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::
 }
 
 void RegistraFinestreMagazzino() {
+    RegistraFinestra("TFLottiArticolo", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFLottiArticolo(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFGestioneLotti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFGestioneLotti(owner, AmbienteMagazzino());
+    });
     RegistraFinestra("TFGestioneVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFGestioneVarianti(owner, AmbienteMagazzino());
     });

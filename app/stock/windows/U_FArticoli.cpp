@@ -22,6 +22,7 @@
 #include "app/stock/windows/U_EShopMagazzino.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGiacenza.h"
+#include "app/stock/windows/U_FLotti.h"
 #include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/U_AppuntiMagazzino.h"
@@ -110,6 +111,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
             .On("CopiaImmagineClick", &T::CopiaImmagineClick).On("IncollaImmagineClick", &T::IncollaImmagineClick)
             .On("butORD_FORClick", &T::butORD_FORClick).On("butORD_CLIClick", &T::butORD_CLIClick)
+            .On("BtnApriLottiClick", &T::BtnApriLottiClick)
             .On("cxBtnCMEDIOClick", &T::cxBtnCMEDIOClick).On("cxBtnFIFOClick", &T::cxBtnFIFOClick)
             .On("cxBtnLIFOClick", &T::cxBtnLIFOClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
@@ -119,7 +121,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
-            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
+            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("BtnApriLotti", &T::BtnApriLotti).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
@@ -446,6 +448,9 @@ void TFArticoli::UtilityClick() {
         if (TForm* f = CreaFinestraUnaVolta("TFRimanenzeIniziali")) f->Show();
     } else if (voce == "Lista articoli con distinta") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliDistintaBase")) f->Show();
+    } else if (voce == "Manutenzione Lotti, N°serie") {
+        // One instance: an open window is only shown again.
+        if (TForm* f = CreaFinestraUnaVolta("TFGestioneLotti")) f->Show();
     } else if (voce == "Lista articoli con varianti") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliVarianti")) f->Show();
     } else if (voce == "Ricrea filtro categorie") {
@@ -855,7 +860,7 @@ void TFArticoli::MostraGiacenze() {
 void TFArticoli::StatoMagazzino() {
     // Summaries, stock rows and values are of a saved item only.
     const bool salvato = editor_.Articolo().ID_AAA() > 0 && !editor_.IsNuovo();
-    for (ZelBitBtn* b : {butORD_FOR, butORD_CLI, cxBtnCMEDIO, cxBtnFIFO, cxBtnLIFO}) b->SetEnabled(salvato);
+    for (ZelBitBtn* b : {butORD_FOR, butORD_CLI, BtnApriLotti, cxBtnCMEDIO, cxBtnFIFO, cxBtnLIFO}) b->SetEnabled(salvato);
     GrigliaGiacenze->SetReadOnly(!salvato);
 }
 
@@ -1093,6 +1098,14 @@ void TFArticoli::butORD_FORClick() {
 void TFArticoli::butORD_CLIClick() {
     if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
     ApriRiepilogoOrdineCliente(editor_.Articolo().ID_AAA());
+}
+
+void TFArticoli::BtnApriLottiClick() {
+    if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
+    auto* f = dynamic_cast<TFLottiArticolo*>(CreaFinestraUnaVolta("TFLottiArticolo"));
+    if (!f) return;
+    f->ImpostaArticolo(editor_.Articolo().ID_AAA());
+    f->Show();
 }
 
 void TFArticoli::IncollaImmagineClick() {

@@ -54,6 +54,7 @@ public:
     ZelBitBtn* butORD_FOR = nullptr;
     zel::ui::TEdit* ORD_CLI = nullptr;
     ZelBitBtn* butORD_CLI = nullptr;
+    ZelBitBtn* BtnApriLotti = nullptr;
     ZelBitBtn* BtnValori = nullptr;
     // The stock page: one row per warehouse and location, the variants' total, a
     // "..." per stock value.
@@ -160,6 +161,8 @@ public:
     void butORD_FORClick();
     // "..." beside "Ordinato da clienti": the customer-order lines behind it.
     void butORD_CLIClick();
+    // "Apri lotti Articolo": the saved item's batches with their stock and movements.
+    void BtnApriLottiClick();
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);

@@ -5,6 +5,7 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "platform/core/ScopeGuard.h"
@@ -31,7 +32,11 @@ zel::db::FieldDefs CampiRighe() {
             {"SCONTO", zel::db::FieldType::String, 8},
             {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
             {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
-            {"STOP_ORDINE", zel::db::FieldType::Integer}};
+            {"STOP_ORDINE", zel::db::FieldType::Integer},
+            {"ID_AAA", zel::db::FieldType::Integer},
+            {"ID_LOTTO", zel::db::FieldType::Integer},
+            {"LOTTO", zel::db::FieldType::String, 30},
+            {"NSERIE", zel::db::FieldType::String, 30}};
 }
 
 std::optional<Currency> Numero(const std::string& s) { return zel::ParseTypedAmount(s); }
@@ -110,11 +115,31 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
     Griglia->AddColumn("SCONTO", "Sconto", 60);
     Griglia->AddColumn("IMPONIBILE", "Totale", 80);
     Griglia->AddColumn("STOP_ORDINE", "Esaudito", 60);
+    // The line's batch through the shared batch drop-down; shown at the user's choice.
+    for (const auto& [campo, titolo] : {std::pair{"LOTTO", "Lotto"}, std::pair{"NSERIE", "N° serie"}}) {
+        TColumn& c = Griglia->AddColumn(campo, titolo, 80);
+        c.Visible = false;
+        if (TFComuniForm* comuni = FComuni()) c.RepositoryItem = comuni->Item("PopLotto");
+    }
     for (int i = 0; i < Griglia->ColumnCount(); ++i) {
         const std::string& campo = Griglia->Columns(i).FieldName;
-        Griglia->Columns(i).ReadOnly =
-            campo != "QUAN" && campo != "LISTINO" && campo != "PREZZO" && campo != "SCONTO" && campo != "STOP_ORDINE";
+        Griglia->Columns(i).ReadOnly = campo != "QUAN" && campo != "LISTINO" && campo != "PREZZO" &&
+                                       campo != "SCONTO" && campo != "STOP_ORDINE" && campo != "LOTTO" &&
+                                       campo != "NSERIE";
     }
+    righe_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        const int r = righe_.RecNo() - 1;
+        if (r < 0 || static_cast<std::size_t>(r) >= ordine_.Righe().size()) return;
+        const int lotto = f.IsNull() ? 0 : f.AsInteger();
+        ordine_.Righe()[static_cast<std::size_t>(r)].ID_LOTTO = lotto;
+        Modificato();
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        const TDbLotto l(amb_.Record, lotto);
+        righe_.FieldByName("LOTTO").SetValue(lotto > 0 ? zel::db::Value(zel::Trim(l.LOTTO())) : zel::db::Value());
+        righe_.FieldByName("NSERIE").SetValue(lotto > 0 ? zel::db::Value(zel::Trim(l.NSERIE())) : zel::db::Value());
+    });
     // A cell edited in the grid goes to the model's line, which prices it again.
     for (const char* campo : {"QUAN", "PREZZO", "LISTINO", "SCONTO", "STOP_ORDINE"})
         righe_.FieldByName(campo).SetOnChange([this, nome = std::string(campo)](zel::db::Field f) {
@@ -388,8 +413,16 @@ void TFOrdiniFornitori::Mostra() {
     if (scelte_.State() == zel::db::DataSetState::Browse) scelte_.Edit();
     scelte_.FieldByName("ID_FOR").SetValue(t.ID_FOR > 0 ? zel::db::Value(t.ID_FOR) : zel::db::Value());
     righe_.EmptyDataSet();
-    for (const TRigaOrdineFornitore& r : ordine_.Righe())
-        righe_.LoadRow({r.CODF, r.DES, r.QUAN, r.RICEVUTA, r.LISTINO, r.SCONTO, r.PREZZO, r.IMPONIBILE, r.STOP_ORDINE});
+    for (const TRigaOrdineFornitore& r : ordine_.Righe()) {
+        std::string lotto, nserie;
+        if (r.ID_LOTTO > 0) {
+            const TDbLotto l(amb_.Record, r.ID_LOTTO);
+            lotto = zel::Trim(l.LOTTO());
+            nserie = zel::Trim(l.NSERIE());
+        }
+        righe_.LoadRow({r.CODF, r.DES, r.QUAN, r.RICEVUTA, r.LISTINO, r.SCONTO, r.PREZZO, r.IMPONIBILE, r.STOP_ORDINE,
+                        r.ID_AAA, r.ID_LOTTO > 0 ? zel::db::Value(r.ID_LOTTO) : zel::db::Value(), lotto, nserie});
+    }
     righe_.First();
     MostraTotale();
 }

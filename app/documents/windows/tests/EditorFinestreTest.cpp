@@ -22,6 +22,7 @@
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_FCTRLLotto.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FListinoCliente.h"
@@ -2269,3 +2270,87 @@ TEST_F(VariantiDocumento, TheSearchTurnsEveryQuantityIntoARowTheFirstReplacingTh
 }
 
 }  // namespace
+
+// The grid's batch columns drop down the batch chooser while the document is edited:
+// a sales row lists the item's batches with stock, in the order of the column; the
+// ticked ones go into the row and into new rows of the same item.
+TEST_F(EditorFinestre, TheRowsBatchColumnsChooseBatchesWithStock) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s :
+             {"INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, D) VALUES (502, 502, 'Vite', 'VT', 22, 1, 0)",
+              "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, D) VALUES (503, 503, 'Dado', 'DA', 22, 1, 0)",
+              "INSERT INTO LOTTO (ID_LOTTO, LOTTO) VALUES (701, '10')",
+              "INSERT INTO LOTTO (ID_LOTTO, LOTTO, NSERIE) VALUES (702, '9', 'S9')",
+              "INSERT INTO LOTTO (ID_LOTTO, LOTTO) VALUES (703, 'Z')",
+              "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
+              "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 502, 701, 'CM', 4, 1, 1)",
+              "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 502, 702, 'CM', 2, 1, 1)",
+              "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 502, 703, 'CM', 1, 1, 1)",
+              "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 502, 703, 'SM', -1, 1, 1)"})
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    auto colonna = [f](const std::string& campo) {
+        for (int i = 0; i < f->Righe->ColumnCount(); ++i)
+            if (f->Righe->Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    NuovaFattura(f);
+    f->RigaArticolo->UserSetText("502");
+    f->RigaQuantita->SetText("1");
+    f->BtnAggiungiRiga->Click();
+    f->RigaArticolo->UserSetText("503");
+    f->RigaQuantita->SetText("1");
+    f->BtnAggiungiRiga->Click();
+    ASSERT_EQ(f->Documento().Righe().size(), 2u);
+    zelvora::TFCTRLLotto* l = f->FCTRLLotto;
+    ASSERT_NE(l, nullptr);
+
+    f->Righe->SetRow(0);
+    ASSERT_TRUE(f->Righe->ShowEditor(colonna("LOTTO")));
+    ASSERT_TRUE(f->Righe->InplaceEditor()->DropDown());
+    EXPECT_EQ(l->PagLotto->ActivePage(), l->PagElenco);
+    EXPECT_TRUE(l->cxLottiPositivi->Checked()) << "a sales row lists the batches with stock";
+    ASSERT_EQ(l->GLotto_Serie->RowCount(), 2) << "Z is sold out";
+    const int codice = 2;  // "Lotto" in the chooser's list
+    EXPECT_EQ(l->GLotto_Serie->CellText(0, codice), "9");
+    EXPECT_EQ(l->GLotto_Serie->CellText(1, codice), "10");
+    l->cxLottitutti->Click();
+    EXPECT_EQ(l->GLotto_Serie->RowCount(), 3);
+    l->cxLottiPositivi->Click();
+    l->GLotto_Serie->UserEditCell(0, 0, "1");
+    l->GLotto_Serie->UserEditCell(1, 0, "1");
+    l->GLotto_Serie->SetRow(0);
+    l->cxInserisciLotti->Click();
+    f->Righe->HideEditor();
+    ASSERT_EQ(f->Documento().Righe().size(), 3u) << "one more row of the item for the second batch";
+    EXPECT_EQ(f->Documento().Righe()[0].ID_LOTTO(), 702);
+    EXPECT_EQ(f->Documento().Righe()[2].ID_AAA(), 502);
+    EXPECT_EQ(f->Documento().Righe()[2].ID_LOTTO(), 701);
+    EXPECT_EQ(f->Righe->CellText(0, colonna("LOTTO")), "9");
+    EXPECT_EQ(f->Righe->CellText(0, colonna("NSERIE")), "S9");
+
+    // An item without batches opens on the new batch, ready in the column's field.
+    f->Righe->SetRow(1);
+    ASSERT_TRUE(f->Righe->ShowEditor(colonna("NSERIE")));
+    ASSERT_TRUE(f->Righe->InplaceEditor()->DropDown());
+    EXPECT_EQ(l->PagLotto->ActivePage(), l->PagNuovo);
+    EXPECT_EQ(l->CampoOrdine, "NSERIE");
+    l->cxDBNSERIE->SetText("D-1");
+    l->cxSalva->Click();
+    f->Righe->HideEditor();
+    const int nuovo = f->Documento().Righe()[1].ID_LOTTO();
+    ASSERT_GT(nuovo, 0);
+    EXPECT_EQ(f->Righe->CellText(1, colonna("NSERIE")), "D-1");
+
+    f->BtnSalva->Click();
+    zelvora::TTransazioneDati t(dati);
+    zel::db::Statement st(t.Tr(), "SELECT LIST(ID_LOTTO) FROM (SELECT ID_LOTTO FROM DOCDET ORDER BY ORD, ID_DOCDET)");
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetString(0), "702," + std::to_string(nuovo) + ",701");
+    EXPECT_FALSE(f->Righe->ShowEditor(colonna("LOTTO"))) << "a saved document in browse chooses nothing";
+    for (const std::string& a : avvisi) ADD_FAILURE() << a;
+}

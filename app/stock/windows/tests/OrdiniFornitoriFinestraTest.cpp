@@ -14,6 +14,7 @@
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "app/stock/windows/U_FRicercaOrdiniFor.h"
 #include "app/stock/windows/U_FCassettoOrdini.h"
+#include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
@@ -374,3 +375,73 @@ TEST_F(OrdiniFornitoriFinestra, TheDrawerKeepsTheDocumentNamesTheirSharedNumberi
 }
 
 }  // namespace
+
+// A line's batch through the shared batch drop-down: one of the item's batches
+// chosen, "Nuovo lotto" at once for an item without any, "+" for another one.
+TEST_F(OrdiniFornitoriFinestra, ALinesBatchComesFromTheSharedBatchDropDown) {
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_PADRE, ACQ, D) VALUES (11, 11, 'DADO', 'Dado', 1, -1, 1, 0)",
+               "INSERT INTO LOTTO (ID_LOTTO, LOTTO, NSERIE) VALUES (801, 'L1', 'S1')",
+               "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 801, 'CM', 4, 1, 1)"});
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->ID_FOR->SetText("7");
+    f->FornitoreExit();
+    Riga("vite", "3", "10", "");
+    Riga("dado", "1", "5", "");
+    ASSERT_EQ(f->Griglia->RowCount(), 2);
+    int col = -1;
+    for (int i = 0; i < f->Griglia->ColumnCount(); ++i)
+        if (f->Griglia->Columns(i).FieldName == "LOTTO") col = i;
+    ASSERT_GE(col, 0);
+    ASSERT_TRUE(f->Griglia->UserSetColumnVisible(col, true));
+    zelvora::TFComuniForm* c = zelvora::FComuni();
+    ASSERT_NE(c, nullptr);
+
+    f->Griglia->SetRow(0);
+    ASSERT_TRUE(f->Griglia->ShowEditor(col));
+    ASSERT_TRUE(f->Griglia->InplaceEditor()->DropDown());
+    ASSERT_EQ(c->gLottiPop->RowCount(), 1) << "the item's batches";
+    Word invio = VK_RETURN;
+    c->gLottiPopKeyDown(invio, {});
+    f->Griglia->HideEditor();
+    EXPECT_EQ(f->Ordine().Righe()[0].ID_LOTTO, 801);
+    EXPECT_EQ(f->Griglia->CellText(0, col), "L1");
+
+    // An item without batches: "Nuovo lotto" at once, its key into the line.
+    runner->Expect([](TForm& form) {
+        auto& n = dynamic_cast<zelvora::TFNewLotto&>(form);
+        EXPECT_EQ(n.lblArticolo->Caption(), "Articolo: Dado");
+        n.LOTTO->SetText("N-1");
+        n.OkClick();
+    });
+    f->Griglia->SetRow(1);
+    ASSERT_TRUE(f->Griglia->ShowEditor(col));
+    EXPECT_FALSE(f->Griglia->InplaceEditor()->DropDown()) << "nothing to list";
+    EXPECT_EQ(runner->Pending(), 0);
+    f->Griglia->HideEditor();
+    const int nuovo = f->Ordine().Righe()[1].ID_LOTTO;
+    ASSERT_GT(nuovo, 0);
+    EXPECT_EQ(Valore(0, "SELECT LOTTO || ' ' || ID_AAA FROM LOTTO WHERE ID_LOTTO = " + std::to_string(nuovo)), "N-1 11");
+    EXPECT_EQ(f->Griglia->CellText(1, col), "N-1");
+
+    // "+" beside the list: another batch of the item.
+    f->Griglia->SetRow(0);
+    ASSERT_TRUE(f->Griglia->ShowEditor(col));
+    ASSERT_TRUE(f->Griglia->InplaceEditor()->DropDown());
+    runner->Expect([](TForm& form) {
+        auto& n = dynamic_cast<zelvora::TFNewLotto&>(form);
+        n.NSERIE->SetText("S2");
+        n.OkClick();
+    });
+    c->BtnNuovoLotto->Click();
+    EXPECT_EQ(runner->Pending(), 0);
+    f->Griglia->HideEditor();
+    const int altro = f->Ordine().Righe()[0].ID_LOTTO;
+    EXPECT_NE(altro, 801);
+
+    f->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_LOTTO) FROM (SELECT ID_LOTTO FROM ORDFDET ORDER BY ID_ORDFDET)"),
+              std::to_string(altro) + "," + std::to_string(nuovo));
+}
