@@ -5,6 +5,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Copiatore.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FRicercheArticolo.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
@@ -79,6 +80,15 @@ void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::
 }
 
 void RegistraFinestreMagazzino() {
+    RegistraFinestra("TFUbicazRicerca", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFUbicazRicerca(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFAcquistatoDaFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAcquistatoDaFornitori(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRicercaArticoliElabolata", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRicercaArticoliElabolata(owner, AmbienteMagazzino());
+    });
     RegistraFinestra("TFGestioneVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFGestioneVarianti(owner, AmbienteMagazzino());
     });

@@ -24,6 +24,9 @@
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
+#include "app/stock/windows/U_FRicercheArticolo.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Main.h"
 #include "app/stock/U_AppuntiMagazzino.h"
 #include "app/stock/U_Categorie.h"
 #include "app/stock/U_GiacenzaArticolo.h"
@@ -109,7 +112,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
             .On("CopiaImmagineClick", &T::CopiaImmagineClick).On("IncollaImmagineClick", &T::IncollaImmagineClick)
-            .On("butORD_FORClick", &T::butORD_FORClick).On("butORD_CLIClick", &T::butORD_CLIClick)
+            .On("butORD_FORClick", &T::butORD_FORClick).On("butAcqFornitoriClick", &T::butAcqFornitoriClick).On("LabCODNClick", &T::LabCODNClick).On("butORD_CLIClick", &T::butORD_CLIClick)
             .On("cxBtnCMEDIOClick", &T::cxBtnCMEDIOClick).On("cxBtnFIFOClick", &T::cxBtnFIFOClick)
             .On("cxBtnLIFOClick", &T::cxBtnLIFOClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
@@ -119,7 +122,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
-            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
+            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
@@ -448,6 +451,8 @@ void TFArticoli::UtilityClick() {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliDistintaBase")) f->Show();
     } else if (voce == "Lista articoli con varianti") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliVarianti")) f->Show();
+    } else if (voce == "Ricerca per ubicazione") {
+        if (TForm* f = CreaFinestraUnaVolta("TFUbicazRicerca")) f->Show();
     } else if (voce == "Ricrea filtro categorie") {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             RicostruisciFiltroCategorie(tr, amb_.Record.Avviso);
@@ -600,6 +605,7 @@ void TFArticoli::MostraFornitore(int id) {
             if (st.Next() && !st.IsNull(0)) nome = zel::Trim(st.GetString(0));
         });
     FOP->SetText(nome);
+    FOPMagazzino->SetText(nome);
 }
 
 void TFArticoli::MostraRecord() {
@@ -855,7 +861,7 @@ void TFArticoli::MostraGiacenze() {
 void TFArticoli::StatoMagazzino() {
     // Summaries, stock rows and values are of a saved item only.
     const bool salvato = editor_.Articolo().ID_AAA() > 0 && !editor_.IsNuovo();
-    for (ZelBitBtn* b : {butORD_FOR, butORD_CLI, cxBtnCMEDIO, cxBtnFIFO, cxBtnLIFO}) b->SetEnabled(salvato);
+    for (ZelBitBtn* b : {butORD_FOR, butORD_CLI, butAcqFornitori, cxBtnCMEDIO, cxBtnFIFO, cxBtnLIFO}) b->SetEnabled(salvato);
     GrigliaGiacenze->SetReadOnly(!salvato);
 }
 
@@ -1088,6 +1094,18 @@ void TFArticoli::butORD_FORClick() {
     // The summary shows a saved item.
     if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
     ApriRiepilogoOrdineFornitore(editor_.Articolo().ID_AAA());
+}
+
+void TFArticoli::butAcqFornitoriClick() {
+    if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
+    TForm* f = CreaFinestraUnaVolta("TFAcquistatoDaFornitori");
+    if (auto* a = dynamic_cast<TFAcquistatoDaFornitori*>(f)) a->Apri(editor_.Articolo().ID_AAA());
+    if (f) f->Show();
+}
+
+void TFArticoli::LabCODNClick() {
+    if (!FormMain || !FormMain->VariabiliINI() || !FormMain->VariabiliINI()->Beta()) return;
+    if (TForm* f = CreaFinestraUnaVolta("TFRicercaArticoliElabolata")) f->Show();
 }
 
 void TFArticoli::butORD_CLIClick() {

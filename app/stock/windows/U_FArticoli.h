@@ -52,6 +52,10 @@ public:
     // The stock page's quantity on supplier order and its summary.
     zel::ui::TEdit* ORD_FOR = nullptr;
     ZelBitBtn* butORD_FOR = nullptr;
+    // The supplier on the stock page and what the item was bought from suppliers.
+    zel::ui::TEdit* FOPMagazzino = nullptr;
+    ZelBitBtn* butAcqFornitori = nullptr;
+    zel::ui::TLabel* LabCODN = nullptr;
     zel::ui::TEdit* ORD_CLI = nullptr;
     ZelBitBtn* butORD_CLI = nullptr;
     ZelBitBtn* BtnValori = nullptr;
@@ -158,6 +162,9 @@ public:
     void IncollaImmagineClick();
     // The supplier-order lines behind the shown item's quantity on order.
     void butORD_FORClick();
+    void butAcqFornitoriClick();
+    // With the workstation's beta switch on: the experimental item search.
+    void LabCODNClick();
     // "..." beside "Ordinato da clienti": the customer-order lines behind it.
     void butORD_CLIClick();
 
