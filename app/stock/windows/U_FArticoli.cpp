@@ -38,6 +38,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/db/Transaction.h"
+#include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_FArticoli)
@@ -63,6 +64,26 @@ zel::db::FieldDefs CampiVarianti() {
             {"ACQ", zel::db::FieldType::Numeric, 0, 4}, {"ID_M", zel::db::FieldType::Integer},
             {"TAGLIA", zel::db::FieldType::String, 30}, {"COLORE", zel::db::FieldType::String, 30},
             {"ALTRO", zel::db::FieldType::String, 30}, {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}};
+}
+
+// The rate of a VAT code, 0 when it has none.
+Currency AliquotaIva(zel::db::Transaction& tr, int ID_IVA) {
+    zel::db::Statement iva(tr, "Select ALIVA From IVA Where ID_IVA = :I");
+    iva.Set("I", ID_IVA);
+    return iva.Next() && !iva.IsNull(0) ? iva.GetCurrency(0) : Currency{};
+}
+
+zel::db::FieldDefs CampiFiglio() {
+    return {{"ID_AAA", zel::db::FieldType::Integer},         {"ACQ", zel::db::FieldType::Numeric, 0, 4},
+            {"CODA", zel::db::FieldType::String, 30},        {"CODN", zel::db::FieldType::String, 30},
+            {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}, {"ORD_CLI", zel::db::FieldType::Numeric, 0, 4},
+            {"ORD_FOR", zel::db::FieldType::Numeric, 0, 4},  {"ID_M", zel::db::FieldType::Integer}};
+}
+
+zel::db::FieldDefs CampiListiniFiglio() {
+    return {{"ID_LAAA", zel::db::FieldType::Integer}, {"NOME", zel::db::FieldType::String, 40},
+            {"LISTINO", zel::db::FieldType::Numeric, 0, 4}, {"ListinoIvato", zel::db::FieldType::Numeric, 0, 4},
+            {"RS", zel::db::FieldType::Numeric, 0, 4}};
 }
 
 zel::db::FieldDefs CampiLotti() {
@@ -134,6 +155,9 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("PagMagazzino", &T::PagMagazzino).Component("PagDistinta", &T::PagDistinta)
             .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("DsMatrice", &T::DsMatrice)
             .Component("DsVarianti", &T::DsVarianti).Component("DsLotti", &T::DsLotti)
+            .Component("LabFiglio", &T::LabFiglio).Component("DsFigli", &T::DsFigli)
+            .Component("DsListiniColori", &T::DsListiniColori).Component("gColoriTable", &T::gColoriTable)
+            .Component("gListiniColori", &T::gListiniColori)
             .Component("GrigliaMatrice", &T::GrigliaMatrice).Component("TabellaVarianti", &T::TabellaVarianti)
             .Component("GrigliaLotti", &T::GrigliaLotti).Component("NuovaTaglia", &T::NuovaTaglia)
             .Component("NuovoColore", &T::NuovoColore).Component("NuovoAltro", &T::NuovoAltro)
@@ -178,7 +202,9 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
                                                 {"ID_FOR", zel::db::FieldType::Integer}})),
       tabellaVarianti_(CampiVarianti()),
       lotti_(CampiLotti()),
-      giacenze_(CampiGiacenze()) {
+      giacenze_(CampiGiacenze()),
+      figlio_(CampiFiglio()),
+      listiniFiglio_(CampiListiniFiglio()) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsListini->SetDataSet(&listini_);
@@ -259,10 +285,45 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     GrigliaListini->AddColumn("LISTINO", "Prezzo", 120);
     GrigliaListini->AddColumn("RS", "Ricarico", 120);
     GrigliaListini->AddColumn("IVATO", "Prezzo ivato", 120);
+    // The child under the matrix: its row and its price rows, each post written at once.
+    DsFigli->SetDataSet(&figlio_);
+    DsListiniColori->SetDataSet(&listiniFiglio_);
+    {
+        TColumn& x = gColoriTable->AddColumn("ID_AAA", "X", 20);
+        x.ReadOnly = true;
+        x.OnGetText = [](const zel::db::Field&) { return std::string("X"); };
+        gColoriTable->AddColumn("ACQ", "P.zzo Acq.", 70);
+        gColoriTable->AddColumn("CODA", "Cod. Alfanumerico", 100);
+        gColoriTable->AddColumn("CODN", "Cod. numerico", 100);
+        gColoriTable->AddColumn("GIACENZA", "Giacenza", 60).ReadOnly = true;
+        gColoriTable->AddColumn("ORD_CLI", "Ordine da cliente", 60).ReadOnly = true;
+        gColoriTable->AddColumn("ORD_FOR", "Ordine a fornitore", 60).ReadOnly = true;
+        TColumn& m = gColoriTable->AddColumn("ID_M", "Magazzino", 90);
+        if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
+        gColoriTable->OnCellClick = [this](TColumn& col) {
+            if (col.Title == "X") CancellaFiglioClick();
+            else if (col.FieldName == "GIACENZA") GiacenzaFiglioClick();
+        };
+        gListiniColori->AddColumn("NOME", "Listino", 110).ReadOnly = true;
+        gListiniColori->AddColumn("LISTINO", "Prezzo Iva esclusa", 85);
+        gListiniColori->AddColumn("ListinoIvato", "Prezzo iva inclusa", 85).ReadOnly = true;
+        gListiniColori->AddColumn("RS", "Ricarico", 70).ReadOnly = true;
+    }
+    for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_}) {
+        // Children come from the generator and the plain table; price rows with the child.
+        d->BeforeInsert = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
+        d->BeforeDelete = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
+    }
+    figlio_.BeforePost = [this](zel::db::Dataset&) { FIGLIBeforePost(); };
+    listiniFiglio_.BeforePost = [this](zel::db::Dataset&) { ListiniColoriBeforePost(); };
+    GrigliaMatrice->OnCellClick = [this](TColumn&) { SetID_FIGLIO(); };
+    DsMatrice->OnDataChange = [this](TObject*) { SetID_FIGLIO(); };
 }
 
 TFArticoli::~TFArticoli() {
-    for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti, DsScelte, DsGiacenze})
+    for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_}) d->BeforeInsert = d->BeforeDelete = d->BeforePost = nullptr;
+    if (DsMatrice) DsMatrice->OnDataChange = nullptr;
+    for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti, DsScelte, DsGiacenze, DsFigli, DsListiniColori})
         if (d) d->SetDataSet(nullptr);
     for (const char* nome : {"DsDistinta", "DsSceltaDistinta"})
         if (auto* d = Find<TDataSource>(nome)) d->SetDataSet(nullptr);
@@ -685,7 +746,7 @@ void TFArticoli::MostraRecord() {
 
 void TFArticoli::MostraVarianti() {
     const std::vector<TVariante>& figli = editor_.Varianti();
-    const TMatriceVarianti m = MatriceVarianti(figli);
+    const TMatriceVarianti m = MatriceVarianti(figli, false);
     zel::db::FieldDefs campi{{"Colori", zel::db::FieldType::String, 30}, {"Altro", zel::db::FieldType::String, 30}};
     for (std::size_t t = 0; t < m.Taglie.size(); ++t)
         campi.push_back({"T" + std::to_string(t), zel::db::FieldType::String, 20});
@@ -696,6 +757,9 @@ void TFArticoli::MostraVarianti() {
             zel::db::Statement st(tr, "Select ID_COLORI, COD_COLORE From COLORI Where COD_COLORE Is Not Null");
             while (st.Next()) codici[st.GetInt(0)] = st.GetInt(1);
         });
+    genera_ = true;
+    zel::ScopeGuard fine([this] { genera_ = false; });
+    celle_ = m;
     matrice_ = zel::db::Dataset(campi);
     for (const TMatriceVarianti::Riga& r : m.Righe) {
         std::vector<zel::db::Value> v{r.COLORE, r.ALTRO};
@@ -721,7 +785,13 @@ void TFArticoli::MostraVarianti() {
     for (std::size_t t = 0; t < m.Taglie.size(); ++t)
         GrigliaMatrice->AddColumn("T" + std::to_string(t), m.Taglie[t].TAGLIA, 50).Alignment = taCenter;
     GrigliaMatrice->ColumnsChanged();
+    MostraTabellaVarianti();
+    genera_ = false;
+    SetID_FIGLIO();
+}
 
+void TFArticoli::MostraTabellaVarianti() {
+    const std::vector<TVariante>& figli = editor_.Varianti();
     tabellaVarianti_.EmptyDataSet();
     righeVarianti_.clear();
     for (std::size_t i = 0; i < figli.size(); ++i) {
@@ -732,6 +802,142 @@ void TFArticoli::MostraVarianti() {
                                   v.TAGLIA, v.COLORE, v.ALTRO, v.GIACENZA});
     }
     tabellaVarianti_.First();
+}
+
+void TFArticoli::ChiudiFiglio() {
+    FID_FIGLIO = 0;
+    LabFiglio->SetCaption("");
+    for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_})
+        if (d->State() == zel::db::DataSetState::Edit) d->Cancel();
+    figlio_.EmptyDataSet();
+    listiniFiglio_.EmptyDataSet();
+}
+
+void TFArticoli::SetID_FIGLIO() {
+    if (genera_) return;
+    // A pending edit of the child is written before another one opens.
+    for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_})
+        if (d->State() == zel::db::DataSetState::Edit) d->Post();
+    ChiudiFiglio();
+    const int riga = matrice_.IsEmpty() ? -1 : matrice_.RecNo() - 1;
+    const int col = GrigliaMatrice->SelectedIndex();
+    if (riga < 0 || riga >= static_cast<int>(celle_.Righe.size()) || col < 0 || col >= GrigliaMatrice->ColumnCount())
+        return;
+    const TColumn& c = GrigliaMatrice->Columns(col);
+    if (c.FieldName.size() < 2 || c.FieldName[0] != 'T') return;
+    const std::size_t t = static_cast<std::size_t>(std::stoi(c.FieldName.substr(1)));
+    const TMatriceVarianti::Riga& r = celle_.Righe[static_cast<std::size_t>(riga)];
+    if (t >= r.Celle.size() || r.Celle[t] < 0) return;
+    const int id = editor_.Varianti()[static_cast<std::size_t>(r.Celle[t])].ID_AAA;
+    if (id <= 0) return;
+    FID_FIGLIO = id;
+    TFiglio f;
+    std::vector<TListinoFiglio> prezzi;
+    Currency aliquota;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        f = LeggiFiglio(tr, id);
+        prezzi = ListiniFiglio(tr, id);
+        aliquota = AliquotaIva(tr, editor_.Articolo().ID_IVA());
+    });
+    figlio_.LoadRow({f.ID_AAA, f.ACQ, f.CODA, f.CODN, f.GIACENZA, f.ORD_CLI, f.ORD_FOR,
+                     f.ID_M > 0 ? zel::db::Value(f.ID_M) : zel::db::Value()});
+    figlio_.First();
+    for (TListinoFiglio& p : prezzi) {
+        CalcolaListinoFiglio(p, aliquota, f.ACQ, amb_.Decimali);
+        listiniFiglio_.LoadRow({p.ID_LAAA, p.NOME, p.LISTINO, p.ListinoIvato, p.RS});
+    }
+    listiniFiglio_.First();
+    std::string titolo = c.Title + " - " + r.COLORE;
+    if (!zel::Trim(r.ALTRO).empty()) titolo += " - " + r.ALTRO;
+    LabFiglio->SetCaption(titolo);
+}
+
+void TFArticoli::FIGLIBeforePost() {
+    TFiglio f;
+    f.ID_AAA = FID_FIGLIO;
+    f.CODA = zel::UpperCase(zel::Trim(figlio_.FieldByName("CODA").AsString()));
+    f.CODN = zel::Trim(figlio_.FieldByName("CODN").AsString());
+    f.ACQ = figlio_.FieldByName("ACQ").IsNull() ? Currency{} : figlio_.FieldByName("ACQ").AsCurrency();
+    f.ID_M = figlio_.FieldByName("ID_M").IsNull() ? 0 : figlio_.FieldByName("ID_M").AsInteger();
+    if (f.ID_AAA <= 0) throw zel::SysUtils::EAbort();
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaFiglio(tr, f); });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Variante non registrata: ") + e.what());
+        throw zel::SysUtils::EAbort();
+    }
+    // The editor's list and the plain table follow, so the item's save does not write the old values back.
+    LeggiVarianti();
+    for (TVariante& v : editor_.Varianti())
+        if (v.ID_AAA == f.ID_AAA) {
+            v.CODA = f.CODA;
+            v.CODN = f.CODN;
+            v.ACQ = f.ACQ;
+            v.ID_M = f.ID_M;
+        }
+    MostraTabellaVarianti();
+    figlio_.FieldByName("CODA").SetValue(f.CODA);
+    // The markup follows the child's purchase price.
+    Currency aliquota;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        aliquota = AliquotaIva(tr, editor_.Articolo().ID_IVA());
+    });
+    std::vector<TListinoFiglio> prezzi;
+    for (int n = 1; n <= listiniFiglio_.RecordCount(); ++n)
+        listiniFiglio_.ReadRow(n, [&](const zel::db::Dataset& d) {
+            TListinoFiglio p;
+            p.ID_LAAA = d.FieldByName("ID_LAAA").AsInteger();
+            p.NOME = d.FieldByName("NOME").AsString();
+            p.LISTINO = d.FieldByName("LISTINO").AsCurrency();
+            prezzi.push_back(p);
+        });
+    listiniFiglio_.EmptyDataSet();
+    for (TListinoFiglio& p : prezzi) {
+        CalcolaListinoFiglio(p, aliquota, f.ACQ, amb_.Decimali);
+        listiniFiglio_.LoadRow({p.ID_LAAA, p.NOME, p.LISTINO, p.ListinoIvato, p.RS});
+    }
+    listiniFiglio_.First();
+}
+
+void TFArticoli::ListiniColoriBeforePost() {
+    TListinoFiglio p;
+    p.ID_LAAA = listiniFiglio_.FieldByName("ID_LAAA").AsInteger();
+    p.LISTINO = listiniFiglio_.FieldByName("LISTINO").IsNull() ? Currency{} : listiniFiglio_.FieldByName("LISTINO").AsCurrency();
+    Currency aliquota;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            SalvaListinoFiglio(tr, p);
+            aliquota = AliquotaIva(tr, editor_.Articolo().ID_IVA());
+        });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Prezzo non registrato: ") + e.what());
+        throw zel::SysUtils::EAbort();
+    }
+    const Currency acq = figlio_.IsEmpty() || figlio_.FieldByName("ACQ").IsNull() ? Currency{} : figlio_.FieldByName("ACQ").AsCurrency();
+    CalcolaListinoFiglio(p, aliquota, acq, amb_.Decimali);
+    listiniFiglio_.FieldByName("ListinoIvato").SetValue(p.ListinoIvato);
+    listiniFiglio_.FieldByName("RS").SetValue(p.RS);
+}
+
+void TFArticoli::CancellaFiglioClick() {
+    const int id = FID_FIGLIO;
+    if (id <= 0) return;
+    if (amb_.Chiedi && !amb_.Chiedi("cancellare la variante selezionata ?")) return;
+    UnitaDiLavoro(amb_.Record.Connessione(),
+                  [&](zel::db::Transaction& tr) { tr.Execute("Update AAA Set D = 1 Where ID_AAA = :A", {{"A", id}}); });
+    // It leaves the plain table; the matrix keeps its cell.
+    LeggiVarianti();
+    for (TVariante& v : editor_.Varianti())
+        if (v.ID_AAA == id) v.Cancellata = true;
+    MostraTabellaVarianti();
+}
+
+void TFArticoli::GiacenzaFiglioClick() {
+    if (FID_FIGLIO <= 0) return;
+    auto* f = dynamic_cast<TFRiepilogoGiacenza*>(CreaFinestraUnaVolta("TFRiepilogoGiacenza"));
+    if (!f) return;
+    f->Carica(FID_FIGLIO);
+    f->Show();
 }
 
 void TFArticoli::MatriceTagliaColori(int ID_PADRE) {
@@ -958,9 +1164,7 @@ void TFArticoli::MostraListini() {
     const int ufficiale = ListinoUfficiale();
     Currency aliquota;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement iva(tr, "Select ALIVA From IVA Where ID_IVA = :I");
-        iva.Set("I", a.ID_IVA());
-        if (iva.Next() && !iva.IsNull(0)) aliquota = iva.GetCurrency(0);
+        aliquota = AliquotaIva(tr, a.ID_IVA());
         for (const rLISTINI_AAA& r : a.LISTINI()) {
             zel::db::Statement st(tr, "Select LISTINO From NOME_LISTINI Where ID_LISTINO = :L");
             st.Set("L", r.ID_LISTINO());

@@ -78,6 +78,13 @@ public:
                        *PagAggiuntivi = nullptr;
     zel::ui::TDataSource *DsMatrice = nullptr, *DsVarianti = nullptr, *DsLotti = nullptr;
     zel::ui::TDBGrid *GrigliaMatrice = nullptr, *TabellaVarianti = nullptr, *GrigliaLotti = nullptr;
+    // The child of the focused matrix cell ("size - colour - other" above it) and its prices.
+    zel::ui::TLabel* LabFiglio = nullptr;
+    zel::ui::TDataSource *DsFigli = nullptr, *DsListiniColori = nullptr;
+    zel::ui::TDBGrid *gColoriTable = nullptr, *gListiniColori = nullptr;
+    int FID_FIGLIO = 0;
+    // Opens the child of the matrix's focused cell (none for an empty cell).
+    void SetID_FIGLIO();
     zel::ui::TComboBox *NuovaTaglia = nullptr, *NuovoColore = nullptr, *NuovoAltro = nullptr;
     ZelBitBtn *BtnAggiungiVariante = nullptr, *BtnEliminaVariante = nullptr, *BtnGiacenzaVariante = nullptr,
               *BtnGeneraVarianti = nullptr, *BtnGestioneVarianti = nullptr, *BtnGeneratoreSeriale = nullptr;
@@ -185,6 +192,12 @@ private:
     void MostraRecord(); // record -> fields
     void MostraListini();
     void MostraVarianti();
+    void MostraTabellaVarianti();
+    void FIGLIBeforePost();
+    void ListiniColoriBeforePost();
+    void CancellaFiglioClick();
+    void GiacenzaFiglioClick();
+    void ChiudiFiglio();
     void MostraLotti();
     void MostraGiacenze();   // the warehouse rows, the variants' total and the stock values
     void StatoMagazzino();   // what the stock page allows for the item shown
@@ -213,7 +226,9 @@ private:
     zel::db::Dataset scelte_;  // ID_IVA, ID_M and FOR_PRE (as ID_FOR, the search's key) of the item shown
     bool mostraScelte_ = false;
     void MostraFornitore(int FOR_PRE);
-    zel::db::Dataset matrice_, tabellaVarianti_, lotti_, giacenze_;
+    zel::db::Dataset matrice_, tabellaVarianti_, lotti_, giacenze_, figlio_, listiniFiglio_;
+    TMatriceVarianti celle_;  // the matrix shown: the child behind each cell
+    bool genera_ = false;     // while the matrix is rebuilt
     bool mostraGiacenze_ = false;
     std::vector<int> righeVarianti_;  // position in the editor's list of each table row
     std::vector<TNomeVariante> taglie_, colori_, altri_, seriali_;
