@@ -5,6 +5,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Copiatore.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FImmaginiArticoli.h"
 #include "app/stock/windows/U_FRicercheArticolo.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FProduzione.h"
@@ -79,7 +80,29 @@ void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::
     }
 }
 
+bool TastiFinestra(zel::ui::TForm& f, zel::ui::TDBGrid* griglia, zel::ui::Word& Key, zel::ui::TShiftState Shift) {
+    if (griglia && f.ActiveControl() == griglia) return false;
+    if (Key == zel::ui::VK_ESCAPE) {
+        Key = 0;
+        f.Close();
+        return true;
+    }
+    if (Key == zel::ui::VK_RETURN) {
+        if (zel::ui::TWinControl* n = f.FindNextControl(f.ActiveControl(), !Shift.Contains(zel::ui::ssShift)))
+            f.SetActiveControl(n);
+        Key = 0;
+        return true;
+    }
+    return false;
+}
+
 void RegistraFinestreMagazzino() {
+    RegistraFinestra("TFImportaImmagini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFImportaImmagini(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFArticoliImmagini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoliImmagini(owner, AmbienteMagazzino());
+    });
     RegistraFinestra("TFUbicazRicerca", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFUbicazRicerca(owner, AmbienteMagazzino());
     });

@@ -25,6 +25,7 @@
 #include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 #include "app/stock/windows/U_FRicercheArticolo.h"
+#include "app/stock/U_Thumb.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_Main.h"
 #include "app/stock/U_AppuntiMagazzino.h"
@@ -133,7 +134,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
             .On("CopiaImmagineClick", &T::CopiaImmagineClick).On("IncollaImmagineClick", &T::IncollaImmagineClick)
-            .On("butORD_FORClick", &T::butORD_FORClick).On("butAcqFornitoriClick", &T::butAcqFornitoriClick).On("LabCODNClick", &T::LabCODNClick).On("butORD_CLIClick", &T::butORD_CLIClick)
+            .On("butORD_FORClick", &T::butORD_FORClick).On("butAcqFornitoriClick", &T::butAcqFornitoriClick).On("LabCODNClick", &T::LabCODNClick).On("imgTESTClick", &T::imgTESTClick).On("butORD_CLIClick", &T::butORD_CLIClick)
             .On("cxBtnCMEDIOClick", &T::cxBtnCMEDIOClick).On("cxBtnFIFOClick", &T::cxBtnFIFOClick)
             .On("cxBtnLIFOClick", &T::cxBtnLIFOClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
@@ -143,7 +144,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
-            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
+            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("imgTEST", &T::imgTEST).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
@@ -329,7 +330,21 @@ TFArticoli::~TFArticoli() {
         if (auto* d = Find<TDataSource>(nome)) d->SetDataSet(nullptr);
 }
 
-void TFArticoli::FormShow() { Mostra(0); }
+void TFArticoli::FormShow() {
+    ModalitaPostazione();
+    Mostra(0);
+}
+
+void TFArticoli::ModalitaPostazione() {
+    const TVariabiliINI* ini = FormMain ? FormMain->VariabiliINI() : nullptr;
+    imgTEST->SetVisible(ini && ini->Debug());
+    // The picture maintenance is offered to beta workstations only.
+    const int i = cxUtility->Items().IndexOf("Utility immagini");
+    if (ini && ini->Beta() && i < 0)
+        cxUtility->Items().Insert(cxUtility->Items().IndexOf("Importa immagini") + 1, "Utility immagini");
+    else if (!(ini && ini->Beta()) && i >= 0)
+        cxUtility->Items().Delete(i);
+}
 
 void TFArticoli::Mostra(int ID_AAA) {
     if (ID_AAA <= 0) {
@@ -512,6 +527,10 @@ void TFArticoli::UtilityClick() {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliDistintaBase")) f->Show();
     } else if (voce == "Lista articoli con varianti") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliVarianti")) f->Show();
+    } else if (voce == "Importa immagini") {
+        if (TForm* f = CreaFinestraUnaVolta("TFImportaImmagini")) f->Show();
+    } else if (voce == "Utility immagini") {
+        if (TForm* f = CreaFinestraUnaVolta("TFArticoliImmagini")) f->Show();
     } else if (voce == "Ricerca per ubicazione") {
         if (TForm* f = CreaFinestraUnaVolta("TFUbicazRicerca")) f->Show();
     } else if (voce == "Ricrea filtro categorie") {
@@ -1305,6 +1324,18 @@ void TFArticoli::butAcqFornitoriClick() {
     TForm* f = CreaFinestraUnaVolta("TFAcquistatoDaFornitori");
     if (auto* a = dynamic_cast<TFAcquistatoDaFornitori*>(f)) a->Apri(editor_.Articolo().ID_AAA());
     if (f) f->Show();
+}
+
+void TFArticoli::imgTESTClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    const std::string file = CercaImmagineArticolo(amb_.Record.BmpDir, 1, id);
+    if (file.empty()) return;
+    try {
+        imgTEST->Picture().LoadFromBytes(TThumb::Thumbnail(file, 21, 21, clWhite));
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
 }
 
 void TFArticoli::LabCODNClick() {

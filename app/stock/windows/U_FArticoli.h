@@ -104,6 +104,11 @@ public:
               *BtnIncollaImmagine = nullptr;
     zel::ui::TLabel* LabFormato = nullptr;
     zel::ui::TImage* Foto = nullptr;
+    // Debug mode only: slot 1's picture as a 21 x 21 thumbnail on white.
+    zel::ui::TImage* imgTEST = nullptr;
+    void imgTESTClick();
+    // The workstation's debug and beta switches: the test thumbnail, "Utility immagini".
+    void ModalitaPostazione();
 
     void FormShow();
     void PrimoClick();

@@ -32,21 +32,6 @@ int Chiave(zel::db::Dataset& d, const char* campo) {
     return f.IsNull() ? 0 : f.AsInteger();
 }
 
-// Enter moves on (Shift+Enter back), Esc closes; a grid with the focus keeps them.
-bool TastiStandard(TForm& f, TDBGrid* griglia, Word& Key, TShiftState Shift) {
-    if (griglia && f.ActiveControl() == griglia) return false;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        f.Close();
-        return true;
-    }
-    if (Key == VK_RETURN) {
-        if (TWinControl* n = f.FindNextControl(f.ActiveControl(), !Shift.Contains(ssShift))) f.SetActiveControl(n);
-        Key = 0;
-        return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -177,7 +162,7 @@ void TFAcquistatoDaFornitori::Apri(int ID_AAA) {
     carichi_.First();
 }
 
-void TFAcquistatoDaFornitori::FormKeyDown(Word& Key, TShiftState Shift) { TastiStandard(*this, nullptr, Key, Shift); }
+void TFAcquistatoDaFornitori::FormKeyDown(Word& Key, TShiftState Shift) { TastiFinestra(*this, nullptr, Key, Shift); }
 
 void TFAcquistatoDaFornitori::FormClose(TCloseAction& Action) { Action = caFree; }
 
@@ -293,7 +278,7 @@ void TFRicercaArticoliElabolata::cxOkClick() {
 void TFRicercaArticoliElabolata::cxAnnullaClick() { Close(); }
 
 void TFRicercaArticoliElabolata::FormKeyDown(Word& Key, TShiftState Shift) {
-    TastiStandard(*this, cxGRisultato, Key, Shift);
+    TastiFinestra(*this, cxGRisultato, Key, Shift);
 }
 
 void TFRicercaArticoliElabolata::FormClose(TCloseAction& Action) { Action = caFree; }
