@@ -134,7 +134,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
             .On("CopiaImmagineClick", &T::CopiaImmagineClick).On("IncollaImmagineClick", &T::IncollaImmagineClick)
-            .On("butORD_FORClick", &T::butORD_FORClick).On("butAcqFornitoriClick", &T::butAcqFornitoriClick).On("LabCODNClick", &T::LabCODNClick).On("imgTESTClick", &T::imgTESTClick).On("butORD_CLIClick", &T::butORD_CLIClick)
+            .On("butORD_FORClick", &T::butORD_FORClick).On("butAcqFornitoriClick", &T::butAcqFornitoriClick).On("LabCODNClick", &T::LabCODNClick).On("imgTESTClick", &T::imgTESTClick).On("EanFiglioClick", &T::EanFiglioClick).On("butORD_CLIClick", &T::butORD_CLIClick)
             .On("cxBtnCMEDIOClick", &T::cxBtnCMEDIOClick).On("cxBtnFIFOClick", &T::cxBtnFIFOClick)
             .On("cxBtnLIFOClick", &T::cxBtnLIFOClick);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
@@ -144,7 +144,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
-            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("imgTEST", &T::imgTEST).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
+            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("imgTEST", &T::imgTEST).Component("BtnEanFiglio", &T::BtnEanFiglio).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
@@ -541,6 +541,20 @@ void TFArticoli::UtilityClick() {
     } else if (voce == "Controllo articoli anni precedenti") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliAnnoPrecedente")) f->Show();
     }
+}
+
+void TFArticoli::EanFiglioClick() {
+    if (FID_FIGLIO <= 0 || figlio_.IsEmpty()) return;
+    std::string prefisso;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { prefisso = TDefaultArticoli(tr).PREFISSO_EAN(); });
+    auto chiedi = [this](const std::string&, const std::string& testo) { return !amb_.Chiedi || amb_.Chiedi(testo); };
+    // The barcode kind of the item on screen; the automatic base of the child itself,
+    // so that no two variants share a code.
+    const std::string codice =
+        CodiceDaPulsante(figlio_.FieldByName("CODN").AsString(), editor_.Articolo().TCOD(), prefisso, FID_FIGLIO, chiedi);
+    figlio_.Edit();
+    figlio_.FieldByName("CODN").SetValue(codice);
+    figlio_.Post();
 }
 
 void TFArticoli::EanClick() {

@@ -83,6 +83,9 @@ public:
     zel::ui::TDataSource *DsFigli = nullptr, *DsListiniColori = nullptr;
     zel::ui::TDBGrid *gColoriTable = nullptr, *gListiniColori = nullptr;
     int FID_FIGLIO = 0;
+    ZelBitBtn* BtnEanFiglio = nullptr;
+    // The barcode button of the child's "Cod. numerico", written at once.
+    void EanFiglioClick();
     // Opens the child of the matrix's focused cell (none for an empty cell).
     void SetID_FIGLIO();
     zel::ui::TComboBox *NuovaTaglia = nullptr, *NuovoColore = nullptr, *NuovoAltro = nullptr;

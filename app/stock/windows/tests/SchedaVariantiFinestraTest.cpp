@@ -77,6 +77,12 @@ TEST_F(SchedaVarianti, TheMatrixOpensTheFocusedChildWhosePricesAndCodesAreWritte
     EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS INTEGER) FROM LISTINI_AAA WHERE ID_LAAA = 7001"), "20");
     EXPECT_EQ(prezzi.FieldByName("ListinoIvato").AsCurrency(), zel::Currency::Parse("24.40"));
     EXPECT_EQ(prezzi.FieldByName("RS").AsCurrency(), zel::Currency::Parse("66.67"));
+    // The barcode button: the child's own automatic EAN-13, written at once.
+    ed->BtnEanFiglio->Click();
+    const std::string ean = Valore(0, "SELECT CODN FROM AAA WHERE ID_AAA = 21");
+    EXPECT_EQ(ean.size(), 13u) << ean;
+    EXPECT_EQ(figlio.FieldByName("CODN").AsString(), ean);
+    EXPECT_NE(ean, Valore(0, "SELECT COALESCE(CODN, '') FROM AAA WHERE ID_AAA = 20"));
     // An empty cell opens nothing.
     m.UserCellClick(0, 3);
     EXPECT_EQ(ed->FID_FIGLIO, 0);
