@@ -4,6 +4,7 @@
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Copiatore.h"
+#include "app/core/windows/U_Main.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FImmaginiArticoli.h"
 #include "app/stock/windows/U_FRicercheArticolo.h"
@@ -78,6 +79,16 @@ void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::
     } catch (const std::exception& e) {
         if (avviso) avviso(e.what());
     }
+}
+
+std::string CartellaImmagini(const TAmbienteMagazzino& amb) {
+    if (!amb.Record.BmpDir.empty()) return amb.Record.BmpDir;
+    if (FormMain && FormMain->VarGlob()) try {
+            return FormMain->VarGlob()->BmpDir();
+        } catch (const std::exception&) {
+            // A client without its server's name has no shared folder to offer.
+        }
+    return {};
 }
 
 bool TastiFinestra(zel::ui::TForm& f, zel::ui::TDBGrid* griglia, zel::ui::Word& Key, zel::ui::TShiftState Shift) {

@@ -56,6 +56,10 @@ class TVarGlob;
 void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::ConnectionParams& principale,
                                 int ID_AAA, const CAvviso& avviso);
 
+// The company's picture folder: the environment's when set, else the program's
+// (the main window's settings); "" when neither is known.
+std::string CartellaImmagini(const TAmbienteMagazzino& amb);
+
 // The windows' standard keys: Enter moves to the next control (Shift+Enter to
 // the previous), Esc closes; while `griglia` has the focus the keys are its own.
 // Returns whether the key was taken.

@@ -754,7 +754,7 @@ void TFArticoli::MostraRecord() {
     EstesaHtml->SetChecked(a.ESTESA_FORMATO() == 1);
     mostrando_ = false;
     MostraLingua();
-    const std::string foto = a.ID_AAA() > 0 ? CercaImmagineArticolo(amb_.Record.BmpDir, 1, a.ID_AAA()) : std::string();
+    const std::string foto = a.ID_AAA() > 0 ? CercaImmagineArticolo(CartellaImmagini(amb_), 1, a.ID_AAA()) : std::string();
     Immagine->SetCaption(foto.empty() ? "" : "Immagine: " + foto);
     MostraListini();
     MostraVarianti();
@@ -1234,7 +1234,7 @@ void TFArticoli::MostraImmagine() {
     LabFormato->SetCaption("");
     const int id = editor_.Articolo().ID_AAA();
     if (id <= 0 || editor_.IsNuovo()) return;
-    const std::string file = CercaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, id);
+    const std::string file = CercaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, id);
     if (file.empty()) return;
     try {
         Foto->Picture().LoadFromFile(file);
@@ -1307,7 +1307,7 @@ void TFArticoli::ApriImmagineClick() {
         "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG(*.png)|*.png");
     if (!d.Execute()) return;
     try {
-        SalvaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(),
+        SalvaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(),
                               d.FileName());
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
@@ -1318,7 +1318,7 @@ void TFArticoli::ApriImmagineClick() {
 }
 
 void TFArticoli::MostraPrimaImmagine() {
-    const std::string prima = CercaImmagineArticolo(amb_.Record.BmpDir, 1, editor_.Articolo().ID_AAA());
+    const std::string prima = CercaImmagineArticolo(CartellaImmagini(amb_), 1, editor_.Articolo().ID_AAA());
     Immagine->SetCaption(prima.empty() ? "" : "Immagine: " + prima);
 }
 
@@ -1343,7 +1343,7 @@ void TFArticoli::butAcqFornitoriClick() {
 void TFArticoli::imgTESTClick() {
     const int id = editor_.Articolo().ID_AAA();
     if (id <= 0 || editor_.IsNuovo()) return;
-    const std::string file = CercaImmagineArticolo(amb_.Record.BmpDir, 1, id);
+    const std::string file = CercaImmagineArticolo(CartellaImmagini(amb_), 1, id);
     if (file.empty()) return;
     try {
         imgTEST->Picture().LoadFromBytes(TThumb::Thumbnail(file, 21, 21, clWhite));
@@ -1370,7 +1370,7 @@ void TFArticoli::IncollaImmagineClick() {
     }
     if (!ChiavePerImmagine()) return;
     try {
-        IncollaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(), foto);
+        IncollaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(), foto);
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
         return;
@@ -1389,7 +1389,7 @@ void TFArticoli::IncollaImmagineClick() {
 void TFArticoli::CancellaImmagineClick() {
     const int id = editor_.Articolo().ID_AAA();
     if (id <= 0 || editor_.IsNuovo()) return;
-    CancellaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, id);
+    CancellaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, id);
     MostraImmagine();
 }
 

@@ -98,7 +98,7 @@ TFImportaImmagini::TFImportaImmagini(TComponent* AOwner, const TAmbienteMagazzin
             Avvisa(amb_, "Indicare l'immagine 1, 2 o 3");
             throw zel::SysUtils::EAbort();
         }
-        CambiaSlot(amb_.Record.BmpDir, r, n);
+        CambiaSlot(CartellaImmagini(amb_), r, n);
         r.importa = r.ID_AAA >= 1 && !d.FieldByName("importa").IsNull() && d.FieldByName("importa").AsInteger() == 1;
         d.FieldByName("importa").SetValue(r.importa ? 1 : 0);
     };
@@ -135,7 +135,7 @@ void TFImportaImmagini::ImportaClick() {
                                  Postfisso->Text(), Sostituisci->Text(), Con->Text());
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             for (TRigaImportaImmagine& r : righe_)
-                AbbinaArticolo(tr, CampiCodiceImmagine().at(static_cast<std::size_t>(campo)), amb_.Record.BmpDir, r,
+                AbbinaArticolo(tr, CampiCodiceImmagine().at(static_cast<std::size_t>(campo)), CartellaImmagini(amb_), r,
                                [this](const std::string& t) { Avvisa(amb_, t); });
         });
     } catch (const std::exception& e) {
@@ -146,7 +146,7 @@ void TFImportaImmagini::ImportaClick() {
 
 void TFImportaImmagini::Copia(std::size_t i) {
     try {
-        CopiaImmagineImportata(amb_.Record.BmpDir, righe_.at(i));
+        CopiaImmagineImportata(CartellaImmagini(amb_), righe_.at(i));
     } catch (const std::exception& e) {
         righe_[i].importato = false;
         Avvisa(amb_, righe_[i].NomeFile + ": " + e.what());
@@ -224,7 +224,7 @@ void TFArticoliImmagini::MostraArticoli() {
 
 void TFArticoliImmagini::ManutenzioneClick() {
     Avanzamento->SetRange(0, static_cast<int>(articoli_.size()));
-    CompletaDidascalie(amb_.Record.BmpDir, articoli_,
+    CompletaDidascalie(CartellaImmagini(amb_), articoli_,
                        [this](std::size_t fatti, std::size_t) { Avanzamento->SetPosition(static_cast<int>(fatti)); });
     MostraArticoli();
     if (amb_.Record.Messaggio) amb_.Record.Messaggio("Fatto");
@@ -234,7 +234,7 @@ void TFArticoliImmagini::CercaClick() {
     std::vector<TFileImmagine> v;
     try {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            v = CercaImmagini(tr, amb_.Record.BmpDir);
+            v = CercaImmagini(tr, CartellaImmagini(amb_));
             articoli_ = ArticoliImmagini(tr);
         });
     } catch (const std::exception& e) {

@@ -146,3 +146,30 @@ TEST_F(ImmaginiArticoli, TheMaintenanceIsForBetaAndFillsCaptionsFromTheFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// The program gives the stock windows no picture folder of their own: they use
+// the company's, from the main window's settings (not the working directory).
+TEST_F(ImmaginiArticoli, WithoutAFolderOfTheirOwnThePicturesGoToTheCompanysFolder) {
+    a.Record.BmpDir.clear();
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    ASSERT_NE(main->VarGlob(), nullptr);
+    const fs::path cartella = main->VarGlob()->BmpDir();
+    ASSERT_FALSE(cartella.empty());
+    fs::create_directories(cartella);
+    ScriviJpeg(origine / "IMG12345.jpg", 4, 4);
+    zelvora::TFArticoli* ed = Scheda();
+    Voce(*ed, "Importa immagini");
+    auto* w = dynamic_cast<zelvora::TFImportaImmagini*>(zelvora::IstanzaFinestra("TFImportaImmagini"));
+    ASSERT_NE(w, nullptr);
+    w->Cartella->SetText(origine.string());
+    w->BtnImporta->Click();
+    w->BtnCopia->Click();
+    EXPECT_TRUE(fs::exists(cartella / "A1000010.jpg")) << cartella;
+    EXPECT_FALSE(fs::exists("A1000010.jpg"));
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
