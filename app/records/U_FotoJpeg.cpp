@@ -69,6 +69,41 @@ std::vector<std::uint8_t> CodificaJpeg(const zel::ui::TBitmap& bmp, int qualita)
     return out;
 }
 
+zel::ui::TBitmap DecodificaJpeg(const std::vector<std::uint8_t>& jpeg) {
+    if (jpeg.empty()) throw std::runtime_error("Immagine JPEG vuota");
+    jpeg_decompress_struct d{};
+    Errore err{};
+    d.err = jpeg_std_error(&err.base);
+    err.base.error_exit = Esci;
+    // Created before setjmp, so a jump back leaves them to their destructors.
+    zel::ui::TBitmap bmp;
+    std::vector<unsigned char> riga;
+    if (setjmp(err.salto)) {
+        jpeg_destroy_decompress(&d);
+        throw std::runtime_error(std::string("Immagine JPEG non leggibile: ") + err.testo);
+    }
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    const int w = static_cast<int>(d.output_width), h = static_cast<int>(d.output_height);
+    bmp.SetSize(w, h);
+    riga.resize(static_cast<std::size_t>(w) * 3);
+    while (d.output_scanline < d.output_height) {
+        const int y = static_cast<int>(d.output_scanline);
+        JSAMPROW p = riga.data();
+        jpeg_read_scanlines(&d, &p, 1);
+        for (int x = 0; x < w; ++x) {
+            const auto* c = &riga[static_cast<std::size_t>(x) * 3];
+            bmp.SetPixel(x, y, 0xFF000000u | (std::uint32_t{c[0]} << 16) | (std::uint32_t{c[1]} << 8) | c[2]);
+        }
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return bmp;
+}
+
 std::vector<std::uint8_t> JpegDaAppunti(const zel::ui::TPicture& foto, int qualita) {
     switch (foto.Format()) {
         case zel::ui::TPictureFormat::Bitmap: return CodificaJpeg(foto.Bitmap(), qualita);

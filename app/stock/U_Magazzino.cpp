@@ -386,18 +386,50 @@ void TFunzioniMagazzino::SistemaMagazzinoInesistente(bool mostra) {
     if (mostra && amb_.Messaggio) amb_.Messaggio("Sistemati i magazzini fantasma");
 }
 
+bool RigaStoriaModificabile(const std::string& CS) {
+    const std::string k = zel::Trim(CS);
+    return k == "RM" || k == "RE" || k == "SM" || k == "CM";
+}
+
 bool TFunzioniMagazzino::ModificaQuantitaStoria(int ID_CARICO_DET, Currency q) {
+    TModificaStoria m;
+    m.QUAN = q;
+    return ModificaRigaStoria(ID_CARICO_DET, m);
+}
+
+bool TFunzioniMagazzino::ModificaRigaStoria(int ID_CARICO_DET, const TModificaStoria& m) {
     bool fatto = false;
     try {
         UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
-            Statement st(tr, "Select Trim(CS) From CARICO_DET Where ID_CARICO_DET = :ID");
-            st.Set("ID", ID_CARICO_DET);
-            if (!st.Next()) return;
-            const std::string cs = st.IsNull(0) ? std::string() : st.GetString(0);
-            st.CloseCursor();
-            if (cs != "RM" && cs != "RE" && cs != "SM" && cs != "CM") return;
-            tr.Execute("Update CARICO_DET Set QUAN = :Q Where ID_CARICO_DET = :ID",
-                       {{"Q", QuantitaConSegno(cs, q)}, {"ID", ID_CARICO_DET}});
+            std::string cs;
+            int testata = 0;
+            {
+                Statement st(tr,
+                             "Select Trim(R.CS), (Select C.ID_CARICO From CARICO C Where C.ID_CARICO = R.ID_CARICO) "
+                             "From CARICO_DET R Where R.ID_CARICO_DET = :ID");
+                st.Set("ID", ID_CARICO_DET);
+                if (!st.Next()) return;
+                cs = st.IsNull(0) ? std::string() : st.GetString(0);
+                testata = st.IsNull(1) ? 0 : st.GetInt(1);
+            }
+            if (!RigaStoriaModificabile(cs)) return;
+            if (m.QUAN)
+                tr.Execute("Update CARICO_DET Set QUAN = :Q Where ID_CARICO_DET = :ID",
+                           {{"Q", QuantitaConSegno(cs, *m.QUAN)}, {"ID", ID_CARICO_DET}});
+            if (m.ID_M) tr.Execute("Update CARICO_DET Set ID_M = :M Where ID_CARICO_DET = :ID", {{"M", *m.ID_M}, {"ID", ID_CARICO_DET}});
+            if (m.PREZZO)
+                tr.Execute("Update CARICO_DET Set PREZZO = :P Where ID_CARICO_DET = :ID", {{"P", *m.PREZZO}, {"ID", ID_CARICO_DET}});
+            if (m.DATDOC) {
+                if (testata > 0) {
+                    tr.Execute("Update CARICO Set DATDOC = :D Where ID_CARICO = :K", {{"D", *m.DATDOC}, {"K", testata}});
+                } else if (cs == "RM") {
+                    const int nuova = NuovaTestata(tr, "RM", *m.DATDOC, "");
+                    // This row is one of them.
+                    tr.Execute("Update CARICO_DET R Set ID_CARICO = :K Where Trim(R.CS) = 'RM' "
+                               "And Not Exists (Select 1 From CARICO C Where C.ID_CARICO = R.ID_CARICO)",
+                               {{"K", nuova}});
+                }
+            }
             fatto = true;
         });
     } catch (const std::exception&) {
@@ -405,6 +437,21 @@ bool TFunzioniMagazzino::ModificaQuantitaStoria(int ID_CARICO_DET, Currency q) {
         return false;
     }
     return fatto;
+}
+
+std::vector<TGiacenzaSistema> GiacenzeDaSistemare(Transaction& tr, int ID_AAA) {
+    std::vector<TGiacenzaSistema> v;
+    Statement st(tr,
+                 "Select X.ID_M, M.MAGAZZINO, "
+                 "(Select Sum(Coalesce(G.GIACENZA, 0)) From GIACENZA G Where G.ID_AAA = :A And G.ID_M = X.ID_M) "
+                 "From (Select ID_M From GIACENZA Where ID_AAA = :A And ID_M > 0 "
+                 "      Union Select ID_M From CARICO_DET Where ID_AAA = :A And ID_M > 0) X "
+                 "Left Join MAGAZZINO M On M.ID_M = X.ID_M Order By X.ID_M");
+    st.Set("A", ID_AAA);
+    while (st.Next())
+        v.push_back({st.GetInt(0), st.IsNull(1) ? std::string() : zel::Trim(st.GetString(1)),
+                     st.IsNull(2) ? Currency{} : st.GetCurrency(2)});
+    return v;
 }
 
 int TFunzioniMagazzino::SpostaArticoli(int ID_AAA, zel::TDateTime data, const std::string& note,

@@ -8,6 +8,7 @@
 // not move stock switches the triggers' stock effect off for its own transaction
 // only (a context variable of the transaction), never for the whole database.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,26 @@ struct TNuovaGiacenza {
     zel::Currency N_Q;
 };
 
+// An edit of a stock-detail history row: the values set are the ones changed.
+struct TModificaStoria {
+    std::optional<zel::TDateTime> DATDOC;
+    std::optional<int> ID_M;
+    std::optional<zel::Currency> QUAN;
+    std::optional<zel::Currency> PREZZO;
+};
+
+// One warehouse of an item as "Sistema giacenza" lists it: every warehouse with a
+// stock row or a movement, its stock now (the rows the triggers keep).
+struct TGiacenzaSistema {
+    int ID_M = 0;
+    std::string MAGAZZINO;
+    zel::Currency S_Q;
+};
+std::vector<TGiacenzaSistema> GiacenzeDaSistemare(zel::db::Transaction& tr, int ID_AAA);
+
+// Only these kinds of history rows are edited by hand.
+bool RigaStoriaModificabile(const std::string& CS);
+
 struct TDisponibilita {
     std::string DES;
     zel::Currency GIACENZA, OR_C, SCORTA, DISP;
@@ -111,6 +132,10 @@ public:
     // Stock detail: a new quantity for a history row (kinds RM RE SM CM only; the
     // trigger applies the difference). Returns false with the message when refused.
     bool ModificaQuantitaStoria(int ID_CARICO_DET, zel::Currency q);
+    // The same for any of date, warehouse, quantity and price, in one transaction.
+    // A date moves the row's header (all its rows follow); an RM row without header
+    // gets a new RM header of that date, with every RM row without header.
+    bool ModificaRigaStoria(int ID_CARICO_DET, const TModificaStoria& m);
     // "Trasferisci": one SP header and, per line with quantity, the SP pair; the
     // per-location rows move by the quantity (deltas, never values read earlier).
     int SpostaArticoli(int ID_AAA, zel::TDateTime data, const std::string& note,
@@ -119,7 +144,7 @@ public:
     std::string CaricoScaricoManuale(int ID_AAA, zel::TDateTime data, const std::string& CS, int ID_M,
                                      zel::Currency q, const std::string& note, zel::Currency prezzo);
     // "Sistema giacenza": one CM/SM row per warehouse whose stock differs (a zero
-    // target asks `conferma` first). Returns the rows written.
+    // target asks `conferma` first), all in one transaction. Returns the rows written.
     int SistemaGiacenza(int ID_AAA, zel::TDateTime data, const std::vector<TNuovaGiacenza>& righe,
                         const std::function<bool(const std::string&)>& conferma);
     // The stock alarm's figures.

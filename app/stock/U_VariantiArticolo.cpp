@@ -4,7 +4,10 @@
 #include <map>
 #include <utility>
 
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/stock/U_Prezzi.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -41,14 +44,14 @@ std::vector<TVariante> LeggiVarianti(zel::db::Transaction& tr, int ID_PADRE) {
     return r;
 }
 
-TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli) {
+TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli, bool colonnaSenzaTaglia) {
     TMatriceVarianti m;
     std::map<int, std::size_t> colonna;
     std::map<std::pair<int, int>, std::size_t> riga;
     std::vector<std::pair<int, int>> chiaviRighe;
     std::map<int, bool> altri;
     for (const TVariante& v : figli) {
-        if (v.ID_AAA > 0 && colonna.emplace(v.ID_TAGLIA, m.Taglie.size()).second)
+        if (v.ID_AAA > 0 && (colonnaSenzaTaglia || v.ID_TAGLIA > 0) && colonna.emplace(v.ID_TAGLIA, m.Taglie.size()).second)
             m.Taglie.push_back({v.ID_TAGLIA, v.TAGLIA});
         if (v.ID_AAA > 0) altri[v.ID_ALTRO] = true;
     }
@@ -68,8 +71,9 @@ TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli) {
     }
     for (std::size_t i = 0; i < figli.size(); ++i) {
         const TVariante& v = figli[i];
-        if (v.ID_AAA <= 0) continue;
-        m.Righe[riga[{v.ID_COLORI, v.ID_ALTRO}]].Celle[colonna[v.ID_TAGLIA]] = static_cast<int>(i);
+        const auto c = colonna.find(v.ID_TAGLIA);
+        if (v.ID_AAA <= 0 || c == colonna.end()) continue;
+        m.Righe[riga[{v.ID_COLORI, v.ID_ALTRO}]].Celle[c->second] = static_cast<int>(i);
     }
     m.MostraAltro = altri.size() > 1;
     return m;
@@ -217,6 +221,57 @@ std::vector<TLottoArticolo> LottiArticolo(zel::db::Transaction& tr, int ID_AAA) 
         r.push_back(std::move(l));
     }
     return r;
+}
+
+TFiglio LeggiFiglio(zel::db::Transaction& tr, int ID_AAA) {
+    TFiglio f;
+    zel::db::Statement st(tr,
+                          "Select ID_AAA, CODA, CODN, Coalesce(ACQ, 0), Coalesce(GIACENZA, 0), Coalesce(ORD_CLI, 0), "
+                          "Coalesce(ORD_FOR, 0), Coalesce(ID_M, 0) From AAA Where ID_AAA = :A");
+    st.Set("A", ID_AAA);
+    if (!st.Next()) return f;
+    f.ID_AAA = st.GetInt(0);
+    f.CODA = st.IsNull(1) ? std::string() : st.GetString(1);
+    f.CODN = st.IsNull(2) ? std::string() : st.GetString(2);
+    f.ACQ = st.GetCurrency(3);
+    f.GIACENZA = st.GetCurrency(4);
+    f.ORD_CLI = st.GetCurrency(5);
+    f.ORD_FOR = st.GetCurrency(6);
+    f.ID_M = st.GetInt(7);
+    return f;
+}
+
+void SalvaFiglio(zel::db::Transaction& tr, const TFiglio& f) {
+    tr.Execute("Update AAA Set CODA = :CA, CODN = :CN, ACQ = :Q, ID_M = :M Where ID_AAA = :A",
+               {{"CA", zel::UpperCase(f.CODA)}, {"CN", f.CODN}, {"Q", f.ACQ},
+                {"M", f.ID_M > 0 ? zel::db::Value(f.ID_M) : zel::db::Value()}, {"A", f.ID_AAA}});
+}
+
+void CalcolaListinoFiglio(TListinoFiglio& r, zel::Currency aliquota, zel::Currency acq, int decimali) {
+    r.ListinoIvato = PrezzoIvato(r.LISTINO, aliquota, decimali);
+    r.RS = ArrotondaImporto(static_cast<long double>(PercentualeRS(TModoPrezzi::Ricarico, false, r.LISTINO, acq, {}).ToDouble()),
+                            decimali);
+}
+
+std::vector<TListinoFiglio> ListiniFiglio(zel::db::Transaction& tr, int ID_AAA) {
+    std::vector<TListinoFiglio> v;
+    zel::db::Statement st(tr, "Select L.ID_LAAA, L.ID_LISTINO, N.LISTINO, Coalesce(L.LISTINO, 0) From LISTINI_AAA L "
+                              "Left Join NOME_LISTINI N On N.ID_LISTINO = L.ID_LISTINO Where L.ID_AAA = :A "
+                              "Order By L.ID_LISTINO, L.ID_LAAA");
+    st.Set("A", ID_AAA);
+    while (st.Next()) {
+        TListinoFiglio r;
+        r.ID_LAAA = st.GetInt(0);
+        r.ID_LISTINO = st.IsNull(1) ? 0 : st.GetInt(1);
+        r.NOME = st.IsNull(2) ? std::to_string(r.ID_LISTINO) : st.GetString(2);
+        r.LISTINO = st.GetCurrency(3);
+        v.push_back(std::move(r));
+    }
+    return v;
+}
+
+void SalvaListinoFiglio(zel::db::Transaction& tr, const TListinoFiglio& r) {
+    tr.Execute("Update LISTINI_AAA Set LISTINO = :L Where ID_LAAA = :K", {{"L", r.LISTINO}, {"K", r.ID_LAAA}});
 }
 
 }  // namespace zelvora

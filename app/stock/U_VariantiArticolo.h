@@ -48,8 +48,10 @@ struct TMatriceVarianti {
     bool MostraAltro = false;  // more than one distinct third attribute
 };
 // Sizes in the order the children bring them; rows by colour then attribute.
-// Deleted children keep their cell.
-TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli);
+// Deleted children keep their cell. Children without a size get a column of
+// their own only with `colonnaSenzaTaglia` (the pickers offer them; the item
+// card's matrix gives them no cell).
+TMatriceVarianti MatriceVarianti(const std::vector<TVariante>& figli, bool colonnaSenzaTaglia = true);
 
 // Whether the item has children (any row whose ID_PADRE is its key): the row
 // that gets it is to be replaced by children through the variant pickers.
@@ -86,6 +88,30 @@ std::string ControllaNuovaVariante(const std::vector<TVariante>& figli, const TV
 // prices and warehouses, children marked deleted (D = 1).
 // Returns whether the item has live children afterwards.
 bool SalvaVarianti(zel::db::Transaction& tr, const TGeneratori& gen, int ID_PADRE, std::vector<TVariante>& figli);
+
+// The child open under the matrix: its codes, purchase price and warehouse are
+// edited there, each change written at once by its key.
+struct TFiglio {
+    int ID_AAA = 0;
+    std::string CODA, CODN;
+    zel::Currency ACQ, GIACENZA, ORD_CLI, ORD_FOR;
+    int ID_M = 0;
+};
+TFiglio LeggiFiglio(zel::db::Transaction& tr, int ID_AAA);
+void SalvaFiglio(zel::db::Transaction& tr, const TFiglio& f);
+
+// One price row of that child with its display values.
+struct TListinoFiglio {
+    int ID_LAAA = 0, ID_LISTINO = 0;
+    std::string NOME;  // the list's name
+    zel::Currency LISTINO, ListinoIvato, RS;
+};
+// VAT-inclusive price at the item's rate and the markup on the child's own
+// purchase price (0 without one), both rounded to the amount decimals.
+void CalcolaListinoFiglio(TListinoFiglio& r, zel::Currency aliquota, zel::Currency acq, int decimali);
+std::vector<TListinoFiglio> ListiniFiglio(zel::db::Transaction& tr, int ID_AAA);
+// The row's price by its key.
+void SalvaListinoFiglio(zel::db::Transaction& tr, const TListinoFiglio& r);
 
 // A batch of the item with its remaining quantity.
 struct TLottoArticolo {

@@ -358,3 +358,78 @@ TEST(Az0, OrderTriggersOfAnOlderDatabaseMoveBothItemsAfterClimbing) {
     EXPECT_EQ(ordFor(11), "0");
     EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT COUNT(*) FROM CTRL_ORD_FOR"), "0");
 }
+
+// A database of 625 keeps the movement-row triggers it was built with: they move
+// stock on update and delete whatever CP says, judge an update by its new kind
+// only, move every location row of the warehouse and ignore a suspended stock
+// effect. Climbing re-creates them as the schema has them.
+TEST(Az0, MovementTriggersOfA625DatabaseFollowTheSchemaAfterClimbing) {
+    zel::testing::CompanyCopy copia;
+    const auto esegui = [&](const std::vector<std::string>& sql, bool sospeso = false) {
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        if (sospeso) {
+            db::Statement st(tr, "SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'ZEL_GIACENZA_SOSPESA', '1') FROM RDB$DATABASE");
+            st.Next();
+        }
+        for (const auto& s : sql) tr.Execute(s);
+        tr.Commit();
+    };
+    const std::string tipi = "('S', 'C', 'PR', 'PS', 'CM', 'SM', 'RM', 'SP')";
+    esegui({"CREATE OR ALTER TRIGGER CARICO_DET_AI0 FOR CARICO_DET ACTIVE AFTER INSERT POSITION 0 AS BEGIN "
+            "IF (COALESCE(NEW.CP, 0) <> -1 AND TRIM(NEW.CS) IN " + tipi + ") THEN BEGIN "
+            "UPDATE AAA SET GIACENZA = COALESCE(GIACENZA, 0) + NEW.QUAN WHERE ID_AAA = NEW.ID_AAA; "
+            "UPDATE GIACENZA SET GIACENZA = COALESCE(GIACENZA, 0) + NEW.QUAN WHERE ID_AAA = NEW.ID_AAA AND ID_M = NEW.ID_M; "
+            "END END",
+            "CREATE OR ALTER TRIGGER CARICO_DET_BU0 FOR CARICO_DET ACTIVE BEFORE UPDATE POSITION 0 AS BEGIN "
+            "IF (TRIM(NEW.CS) IN " + tipi + ") THEN BEGIN "
+            "UPDATE AAA SET GIACENZA = COALESCE(GIACENZA, 0) + NEW.QUAN - OLD.QUAN WHERE ID_AAA = NEW.ID_AAA; "
+            "UPDATE GIACENZA SET GIACENZA = COALESCE(GIACENZA, 0) + NEW.QUAN - OLD.QUAN "
+            "WHERE ID_AAA = NEW.ID_AAA AND ID_M = NEW.ID_M; END END",
+            "CREATE OR ALTER TRIGGER CARICO_DET_BD0 FOR CARICO_DET ACTIVE BEFORE DELETE POSITION 0 AS BEGIN "
+            "IF (TRIM(OLD.CS) IN " + tipi + ") THEN BEGIN "
+            "UPDATE AAA SET GIACENZA = COALESCE(GIACENZA, 0) - OLD.QUAN WHERE ID_AAA = OLD.ID_AAA; "
+            "UPDATE GIACENZA SET GIACENZA = COALESCE(GIACENZA, 0) - OLD.QUAN "
+            "WHERE ID_AAA = OLD.ID_AAA AND ID_M = OLD.ID_M; END END"});
+    // An item with two location rows in warehouse 1, no stock yet.
+    esegui({"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (10, 10, 'Vite', 1, -1, 0)",
+            "DELETE FROM GIACENZA WHERE ID_AAA = 10",
+            "INSERT INTO GIACENZA (ID_GIA, ID_AAA, ID_M, UBICAZ, GIACENZA) VALUES (901, 10, 1, 'A', 0)",
+            "INSERT INTO GIACENZA (ID_GIA, ID_AAA, ID_M, UBICAZ, GIACENZA) VALUES (902, 10, 1, 'B', 0)",
+            "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'C', '2026-04-01')",
+            "UPDATE APP SET VARIE = '625' WHERE ID = 41"});
+    const auto stato = [&] {
+        return zelvora::test::Scalare(copia.DbFile(0),
+                                      "SELECT CAST(A.GIACENZA AS INTEGER) || '/' || "
+                                      "(SELECT CAST(SUM(G.GIACENZA) AS INTEGER) FROM GIACENZA G WHERE G.ID_AAA = A.ID_AAA) "
+                                      "FROM AAA A WHERE A.ID_AAA = 10");
+    };
+    // The faults, before climbing: the load lands on both location rows.
+    esegui({"INSERT INTO CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, CS, QUAN, ID_M, CP) VALUES (911, 900, 10, 'C', 2, 1, 0)"});
+    ASSERT_EQ(stato(), "2/4");
+    esegui({"DELETE FROM CARICO_DET WHERE ID_CARICO_DET = 911",
+            "UPDATE GIACENZA SET GIACENZA = 0 WHERE ID_AAA = 10", "UPDATE AAA SET GIACENZA = 0 WHERE ID_AAA = 10"});
+
+    Riesecuzione run(copia, 625);
+    ASSERT_TRUE(run.r.OK) << run.r.versione << "-" << run.r.step << "\n" << run.r.Risultato;
+    EXPECT_EQ(zelvora::test::Versione(copia.DbFile(0)), std::to_string(zelvora::VersioneProgramma));
+    // Two location rows of one warehouse: the load moves one of them, once.
+    esegui({"INSERT INTO CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, CS, QUAN, ID_M, CP) VALUES (912, 900, 10, 'C', 2, 1, 0)"});
+    EXPECT_EQ(stato(), "2/2");
+    // A row with CP -1 moves nothing when it changes or goes.
+    esegui({"INSERT INTO CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, CS, QUAN, ID_M, CP) VALUES (913, 900, 10, 'C', 5, 1, -1)",
+            "UPDATE CARICO_DET SET QUAN = 7 WHERE ID_CARICO_DET = 913"});
+    EXPECT_EQ(stato(), "2/2");
+    esegui({"DELETE FROM CARICO_DET WHERE ID_CARICO_DET = 913"});
+    EXPECT_EQ(stato(), "2/2");
+    // RE does not count, C does: the change of kind adds the row.
+    esegui({"INSERT INTO CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, CS, QUAN, ID_M, CP) VALUES (914, 900, 10, 'RE', 4, 1, 0)"});
+    EXPECT_EQ(stato(), "2/2");
+    esegui({"UPDATE CARICO_DET SET CS = 'C' WHERE ID_CARICO_DET = 914"});
+    EXPECT_EQ(stato(), "6/6");
+    // A transaction that suspended the stock effect moves nothing.
+    esegui({"INSERT INTO CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, CS, QUAN, ID_M, CP) VALUES (915, 900, 10, 'C', 3, 1, 0)",
+            "UPDATE CARICO_DET SET QUAN = 9 WHERE ID_CARICO_DET = 912", "DELETE FROM CARICO_DET WHERE ID_CARICO_DET = 914"},
+           true);
+    EXPECT_EQ(stato(), "6/6");
+}

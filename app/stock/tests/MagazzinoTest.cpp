@@ -246,6 +246,25 @@ TEST_F(Magazzino, StockStaysConsistentThroughAScriptedSequence) {
     EXPECT_EQ(GiacenzaM(10, 1), C("1"));
     EXPECT_EQ(GiacenzaM(10, 2), C("3"));
     EXPECT_EQ(Giacenza(10), C("4"));
+    // A correction, then the stock detail's edits of its row: quantity, warehouse, date.
+    ASSERT_EQ(f.CaricoScaricoManuale(10, zel::EncodeDate(2026, 4, 4), "CM", 1, C("5"), "", C("2")), "");
+    Coerente(10, "carico manuale");
+    const int cm = static_cast<int>(Intero("SELECT MAX(ID_CARICO_DET) FROM CARICO_DET WHERE ID_AAA = 10 AND CS = 'CM'"));
+    TModificaStoria m;
+    m.QUAN = C("7");
+    ASSERT_TRUE(f.ModificaRigaStoria(cm, m));
+    Coerente(10, "quantità in storia");
+    m = {};
+    m.ID_M = 2;
+    m.DATDOC = zel::EncodeDate(2026, 4, 5);
+    ASSERT_TRUE(f.ModificaRigaStoria(cm, m));
+    Coerente(10, "magazzino e data in storia");
+    EXPECT_EQ(GiacenzaM(10, 2), C("10"));
+    // A rebuild of the movements followed by the all-items recompute changes no figure.
+    f.RigeneraScarichi();
+    f.RicalcolaTutteLeGiacenze();
+    Coerente(10, "rigenera");
+    EXPECT_EQ(Giacenza(10), C("11"));
 }
 
 }  // namespace

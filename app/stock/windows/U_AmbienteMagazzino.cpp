@@ -4,7 +4,10 @@
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Copiatore.h"
+#include "app/core/windows/U_Main.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FImmaginiArticoli.h"
+#include "app/stock/windows/U_FRicercheArticolo.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/U_FAspettoMerci.h"
@@ -79,12 +82,53 @@ void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::
     }
 }
 
+std::string CartellaImmagini(const TAmbienteMagazzino& amb) {
+    if (!amb.Record.BmpDir.empty()) return amb.Record.BmpDir;
+    if (FormMain && FormMain->VarGlob()) try {
+            return FormMain->VarGlob()->BmpDir();
+        } catch (const std::exception&) {
+            // A client without its server's name has no shared folder to offer.
+        }
+    return {};
+}
+
+bool TastiFinestra(zel::ui::TForm& f, zel::ui::TDBGrid* griglia, zel::ui::Word& Key, zel::ui::TShiftState Shift) {
+    if (griglia && f.ActiveControl() == griglia) return false;
+    if (Key == zel::ui::VK_ESCAPE) {
+        Key = 0;
+        f.Close();
+        return true;
+    }
+    if (Key == zel::ui::VK_RETURN) {
+        if (zel::ui::TWinControl* n = f.FindNextControl(f.ActiveControl(), !Shift.Contains(zel::ui::ssShift)))
+            f.SetActiveControl(n);
+        Key = 0;
+        return true;
+    }
+    return false;
+}
+
 void RegistraFinestreMagazzino() {
     RegistraFinestra("TFLottiArticolo", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLottiArticolo(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFGestioneLotti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFGestioneLotti(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFImportaImmagini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFImportaImmagini(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFArticoliImmagini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFArticoliImmagini(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFUbicazRicerca", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFUbicazRicerca(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFAcquistatoDaFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAcquistatoDaFornitori(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFRicercaArticoliElabolata", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFRicercaArticoliElabolata(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFGestioneVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFGestioneVarianti(owner, AmbienteMagazzino());

@@ -11,6 +11,8 @@
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "platform/db/Connection.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/Forms.h"
 
 namespace zelvora {
 
@@ -53,6 +55,15 @@ class TVarGlob;
 // other folders copy nothing), as the registries do; a failure is shown.
 void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::ConnectionParams& principale,
                                 int ID_AAA, const CAvviso& avviso);
+
+// The company's picture folder: the environment's when set, else the program's
+// (the main window's settings); "" when neither is known.
+std::string CartellaImmagini(const TAmbienteMagazzino& amb);
+
+// The windows' standard keys: Enter moves to the next control (Shift+Enter to
+// the previous), Esc closes; while `griglia` has the focus the keys are its own.
+// Returns whether the key was taken.
+bool TastiFinestra(zel::ui::TForm& f, zel::ui::TDBGrid* griglia, zel::ui::Word& Key, zel::ui::TShiftState Shift);
 
 // Registers the stock windows (TFArticoli, TFCaricoMerci, TFCategorie, ...) with the dispatcher's window registry.
 void RegistraFinestreMagazzino();

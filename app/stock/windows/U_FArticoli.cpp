@@ -25,6 +25,10 @@
 #include "app/stock/windows/U_FLotti.h"
 #include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
+#include "app/stock/windows/U_FRicercheArticolo.h"
+#include "app/stock/U_Thumb.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Main.h"
 #include "app/stock/U_AppuntiMagazzino.h"
 #include "app/stock/U_Categorie.h"
 #include "app/stock/U_GiacenzaArticolo.h"
@@ -36,6 +40,7 @@
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/db/Transaction.h"
+#include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_FArticoli)
@@ -61,6 +66,26 @@ zel::db::FieldDefs CampiVarianti() {
             {"ACQ", zel::db::FieldType::Numeric, 0, 4}, {"ID_M", zel::db::FieldType::Integer},
             {"TAGLIA", zel::db::FieldType::String, 30}, {"COLORE", zel::db::FieldType::String, 30},
             {"ALTRO", zel::db::FieldType::String, 30}, {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}};
+}
+
+// The rate of a VAT code, 0 when it has none.
+Currency AliquotaIva(zel::db::Transaction& tr, int ID_IVA) {
+    zel::db::Statement iva(tr, "Select ALIVA From IVA Where ID_IVA = :I");
+    iva.Set("I", ID_IVA);
+    return iva.Next() && !iva.IsNull(0) ? iva.GetCurrency(0) : Currency{};
+}
+
+zel::db::FieldDefs CampiFiglio() {
+    return {{"ID_AAA", zel::db::FieldType::Integer},         {"ACQ", zel::db::FieldType::Numeric, 0, 4},
+            {"CODA", zel::db::FieldType::String, 30},        {"CODN", zel::db::FieldType::String, 30},
+            {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}, {"ORD_CLI", zel::db::FieldType::Numeric, 0, 4},
+            {"ORD_FOR", zel::db::FieldType::Numeric, 0, 4},  {"ID_M", zel::db::FieldType::Integer}};
+}
+
+zel::db::FieldDefs CampiListiniFiglio() {
+    return {{"ID_LAAA", zel::db::FieldType::Integer}, {"NOME", zel::db::FieldType::String, 40},
+            {"LISTINO", zel::db::FieldType::Numeric, 0, 4}, {"ListinoIvato", zel::db::FieldType::Numeric, 0, 4},
+            {"RS", zel::db::FieldType::Numeric, 0, 4}};
 }
 
 zel::db::FieldDefs CampiLotti() {
@@ -110,7 +135,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
             .On("CopiaImmagineClick", &T::CopiaImmagineClick).On("IncollaImmagineClick", &T::IncollaImmagineClick)
-            .On("butORD_FORClick", &T::butORD_FORClick).On("butORD_CLIClick", &T::butORD_CLIClick)
+            .On("butORD_FORClick", &T::butORD_FORClick).On("butAcqFornitoriClick", &T::butAcqFornitoriClick).On("LabCODNClick", &T::LabCODNClick).On("imgTESTClick", &T::imgTESTClick).On("EanFiglioClick", &T::EanFiglioClick).On("butORD_CLIClick", &T::butORD_CLIClick)
             .On("BtnApriLottiClick", &T::BtnApriLottiClick)
             .On("cxBtnCMEDIOClick", &T::cxBtnCMEDIOClick).On("cxBtnFIFOClick", &T::cxBtnFIFOClick)
             .On("cxBtnLIFOClick", &T::cxBtnLIFOClick);
@@ -121,7 +146,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
-            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("BtnApriLotti", &T::BtnApriLotti).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
+            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("imgTEST", &T::imgTEST).Component("BtnEanFiglio", &T::BtnEanFiglio).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("BtnApriLotti", &T::BtnApriLotti).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
@@ -133,6 +158,9 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("PagMagazzino", &T::PagMagazzino).Component("PagDistinta", &T::PagDistinta)
             .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("DsMatrice", &T::DsMatrice)
             .Component("DsVarianti", &T::DsVarianti).Component("DsLotti", &T::DsLotti)
+            .Component("LabFiglio", &T::LabFiglio).Component("DsFigli", &T::DsFigli)
+            .Component("DsListiniColori", &T::DsListiniColori).Component("gColoriTable", &T::gColoriTable)
+            .Component("gListiniColori", &T::gListiniColori)
             .Component("GrigliaMatrice", &T::GrigliaMatrice).Component("TabellaVarianti", &T::TabellaVarianti)
             .Component("GrigliaLotti", &T::GrigliaLotti).Component("NuovaTaglia", &T::NuovaTaglia)
             .Component("NuovoColore", &T::NuovoColore).Component("NuovoAltro", &T::NuovoAltro)
@@ -177,7 +205,9 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
                                                 {"ID_FOR", zel::db::FieldType::Integer}})),
       tabellaVarianti_(CampiVarianti()),
       lotti_(CampiLotti()),
-      giacenze_(CampiGiacenze()) {
+      giacenze_(CampiGiacenze()),
+      figlio_(CampiFiglio()),
+      listiniFiglio_(CampiListiniFiglio()) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsListini->SetDataSet(&listini_);
@@ -258,16 +288,65 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     GrigliaListini->AddColumn("LISTINO", "Prezzo", 120);
     GrigliaListini->AddColumn("RS", "Ricarico", 120);
     GrigliaListini->AddColumn("IVATO", "Prezzo ivato", 120);
+    // The child under the matrix: its row and its price rows, each post written at once.
+    DsFigli->SetDataSet(&figlio_);
+    DsListiniColori->SetDataSet(&listiniFiglio_);
+    {
+        TColumn& x = gColoriTable->AddColumn("ID_AAA", "X", 20);
+        x.ReadOnly = true;
+        x.OnGetText = [](const zel::db::Field&) { return std::string("X"); };
+        gColoriTable->AddColumn("ACQ", "P.zzo Acq.", 70);
+        gColoriTable->AddColumn("CODA", "Cod. Alfanumerico", 100);
+        gColoriTable->AddColumn("CODN", "Cod. numerico", 100);
+        gColoriTable->AddColumn("GIACENZA", "Giacenza", 60).ReadOnly = true;
+        gColoriTable->AddColumn("ORD_CLI", "Ordine da cliente", 60).ReadOnly = true;
+        gColoriTable->AddColumn("ORD_FOR", "Ordine a fornitore", 60).ReadOnly = true;
+        TColumn& m = gColoriTable->AddColumn("ID_M", "Magazzino", 90);
+        if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
+        gColoriTable->OnCellClick = [this](TColumn& col) {
+            if (col.Title == "X") CancellaFiglioClick();
+            else if (col.FieldName == "GIACENZA") GiacenzaFiglioClick();
+        };
+        gListiniColori->AddColumn("NOME", "Listino", 110).ReadOnly = true;
+        gListiniColori->AddColumn("LISTINO", "Prezzo Iva esclusa", 85);
+        gListiniColori->AddColumn("ListinoIvato", "Prezzo iva inclusa", 85).ReadOnly = true;
+        gListiniColori->AddColumn("RS", "Ricarico", 70).ReadOnly = true;
+    }
+    for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_}) {
+        // Children come from the generator and the plain table; price rows with the child.
+        d->BeforeInsert = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
+        d->BeforeDelete = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
+    }
+    figlio_.BeforePost = [this](zel::db::Dataset&) { FIGLIBeforePost(); };
+    listiniFiglio_.BeforePost = [this](zel::db::Dataset&) { ListiniColoriBeforePost(); };
+    GrigliaMatrice->OnCellClick = [this](TColumn&) { SetID_FIGLIO(); };
+    DsMatrice->OnDataChange = [this](TObject*) { SetID_FIGLIO(); };
 }
 
 TFArticoli::~TFArticoli() {
-    for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti, DsScelte, DsGiacenze})
+    for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_}) d->BeforeInsert = d->BeforeDelete = d->BeforePost = nullptr;
+    if (DsMatrice) DsMatrice->OnDataChange = nullptr;
+    for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti, DsScelte, DsGiacenze, DsFigli, DsListiniColori})
         if (d) d->SetDataSet(nullptr);
     for (const char* nome : {"DsDistinta", "DsSceltaDistinta"})
         if (auto* d = Find<TDataSource>(nome)) d->SetDataSet(nullptr);
 }
 
-void TFArticoli::FormShow() { Mostra(0); }
+void TFArticoli::FormShow() {
+    ModalitaPostazione();
+    Mostra(0);
+}
+
+void TFArticoli::ModalitaPostazione() {
+    const TVariabiliINI* ini = FormMain ? FormMain->VariabiliINI() : nullptr;
+    imgTEST->SetVisible(ini && ini->Debug());
+    // The picture maintenance is offered to beta workstations only.
+    const int i = cxUtility->Items().IndexOf("Utility immagini");
+    if (ini && ini->Beta() && i < 0)
+        cxUtility->Items().Insert(cxUtility->Items().IndexOf("Importa immagini") + 1, "Utility immagini");
+    else if (!(ini && ini->Beta()) && i >= 0)
+        cxUtility->Items().Delete(i);
+}
 
 void TFArticoli::Mostra(int ID_AAA) {
     if (ID_AAA <= 0) {
@@ -453,6 +532,12 @@ void TFArticoli::UtilityClick() {
         if (TForm* f = CreaFinestraUnaVolta("TFGestioneLotti")) f->Show();
     } else if (voce == "Lista articoli con varianti") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliVarianti")) f->Show();
+    } else if (voce == "Importa immagini") {
+        if (TForm* f = CreaFinestraUnaVolta("TFImportaImmagini")) f->Show();
+    } else if (voce == "Utility immagini") {
+        if (TForm* f = CreaFinestraUnaVolta("TFArticoliImmagini")) f->Show();
+    } else if (voce == "Ricerca per ubicazione") {
+        if (TForm* f = CreaFinestraUnaVolta("TFUbicazRicerca")) f->Show();
     } else if (voce == "Ricrea filtro categorie") {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             RicostruisciFiltroCategorie(tr, amb_.Record.Avviso);
@@ -461,6 +546,20 @@ void TFArticoli::UtilityClick() {
     } else if (voce == "Controllo articoli anni precedenti") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliAnnoPrecedente")) f->Show();
     }
+}
+
+void TFArticoli::EanFiglioClick() {
+    if (FID_FIGLIO <= 0 || figlio_.IsEmpty()) return;
+    std::string prefisso;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { prefisso = TDefaultArticoli(tr).PREFISSO_EAN(); });
+    auto chiedi = [this](const std::string&, const std::string& testo) { return !amb_.Chiedi || amb_.Chiedi(testo); };
+    // The barcode kind of the item on screen; the automatic base of the child itself,
+    // so that no two variants share a code.
+    const std::string codice =
+        CodiceDaPulsante(figlio_.FieldByName("CODN").AsString(), editor_.Articolo().TCOD(), prefisso, FID_FIGLIO, chiedi);
+    figlio_.Edit();
+    figlio_.FieldByName("CODN").SetValue(codice);
+    figlio_.Post();
 }
 
 void TFArticoli::EanClick() {
@@ -605,6 +704,7 @@ void TFArticoli::MostraFornitore(int id) {
             if (st.Next() && !st.IsNull(0)) nome = zel::Trim(st.GetString(0));
         });
     FOP->SetText(nome);
+    FOPMagazzino->SetText(nome);
 }
 
 void TFArticoli::MostraRecord() {
@@ -659,7 +759,7 @@ void TFArticoli::MostraRecord() {
     EstesaHtml->SetChecked(a.ESTESA_FORMATO() == 1);
     mostrando_ = false;
     MostraLingua();
-    const std::string foto = a.ID_AAA() > 0 ? CercaImmagineArticolo(amb_.Record.BmpDir, 1, a.ID_AAA()) : std::string();
+    const std::string foto = a.ID_AAA() > 0 ? CercaImmagineArticolo(CartellaImmagini(amb_), 1, a.ID_AAA()) : std::string();
     Immagine->SetCaption(foto.empty() ? "" : "Immagine: " + foto);
     MostraListini();
     MostraVarianti();
@@ -684,7 +784,7 @@ void TFArticoli::MostraRecord() {
 
 void TFArticoli::MostraVarianti() {
     const std::vector<TVariante>& figli = editor_.Varianti();
-    const TMatriceVarianti m = MatriceVarianti(figli);
+    const TMatriceVarianti m = MatriceVarianti(figli, false);
     zel::db::FieldDefs campi{{"Colori", zel::db::FieldType::String, 30}, {"Altro", zel::db::FieldType::String, 30}};
     for (std::size_t t = 0; t < m.Taglie.size(); ++t)
         campi.push_back({"T" + std::to_string(t), zel::db::FieldType::String, 20});
@@ -695,6 +795,9 @@ void TFArticoli::MostraVarianti() {
             zel::db::Statement st(tr, "Select ID_COLORI, COD_COLORE From COLORI Where COD_COLORE Is Not Null");
             while (st.Next()) codici[st.GetInt(0)] = st.GetInt(1);
         });
+    genera_ = true;
+    zel::ScopeGuard fine([this] { genera_ = false; });
+    celle_ = m;
     matrice_ = zel::db::Dataset(campi);
     for (const TMatriceVarianti::Riga& r : m.Righe) {
         std::vector<zel::db::Value> v{r.COLORE, r.ALTRO};
@@ -720,7 +823,13 @@ void TFArticoli::MostraVarianti() {
     for (std::size_t t = 0; t < m.Taglie.size(); ++t)
         GrigliaMatrice->AddColumn("T" + std::to_string(t), m.Taglie[t].TAGLIA, 50).Alignment = taCenter;
     GrigliaMatrice->ColumnsChanged();
+    MostraTabellaVarianti();
+    genera_ = false;
+    SetID_FIGLIO();
+}
 
+void TFArticoli::MostraTabellaVarianti() {
+    const std::vector<TVariante>& figli = editor_.Varianti();
     tabellaVarianti_.EmptyDataSet();
     righeVarianti_.clear();
     for (std::size_t i = 0; i < figli.size(); ++i) {
@@ -731,6 +840,142 @@ void TFArticoli::MostraVarianti() {
                                   v.TAGLIA, v.COLORE, v.ALTRO, v.GIACENZA});
     }
     tabellaVarianti_.First();
+}
+
+void TFArticoli::ChiudiFiglio() {
+    FID_FIGLIO = 0;
+    LabFiglio->SetCaption("");
+    for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_})
+        if (d->State() == zel::db::DataSetState::Edit) d->Cancel();
+    figlio_.EmptyDataSet();
+    listiniFiglio_.EmptyDataSet();
+}
+
+void TFArticoli::SetID_FIGLIO() {
+    if (genera_) return;
+    // A pending edit of the child is written before another one opens.
+    for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_})
+        if (d->State() == zel::db::DataSetState::Edit) d->Post();
+    ChiudiFiglio();
+    const int riga = matrice_.IsEmpty() ? -1 : matrice_.RecNo() - 1;
+    const int col = GrigliaMatrice->SelectedIndex();
+    if (riga < 0 || riga >= static_cast<int>(celle_.Righe.size()) || col < 0 || col >= GrigliaMatrice->ColumnCount())
+        return;
+    const TColumn& c = GrigliaMatrice->Columns(col);
+    if (c.FieldName.size() < 2 || c.FieldName[0] != 'T') return;
+    const std::size_t t = static_cast<std::size_t>(std::stoi(c.FieldName.substr(1)));
+    const TMatriceVarianti::Riga& r = celle_.Righe[static_cast<std::size_t>(riga)];
+    if (t >= r.Celle.size() || r.Celle[t] < 0) return;
+    const int id = editor_.Varianti()[static_cast<std::size_t>(r.Celle[t])].ID_AAA;
+    if (id <= 0) return;
+    FID_FIGLIO = id;
+    TFiglio f;
+    std::vector<TListinoFiglio> prezzi;
+    Currency aliquota;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        f = LeggiFiglio(tr, id);
+        prezzi = ListiniFiglio(tr, id);
+        aliquota = AliquotaIva(tr, editor_.Articolo().ID_IVA());
+    });
+    figlio_.LoadRow({f.ID_AAA, f.ACQ, f.CODA, f.CODN, f.GIACENZA, f.ORD_CLI, f.ORD_FOR,
+                     f.ID_M > 0 ? zel::db::Value(f.ID_M) : zel::db::Value()});
+    figlio_.First();
+    for (TListinoFiglio& p : prezzi) {
+        CalcolaListinoFiglio(p, aliquota, f.ACQ, amb_.Decimali);
+        listiniFiglio_.LoadRow({p.ID_LAAA, p.NOME, p.LISTINO, p.ListinoIvato, p.RS});
+    }
+    listiniFiglio_.First();
+    std::string titolo = c.Title + " - " + r.COLORE;
+    if (!zel::Trim(r.ALTRO).empty()) titolo += " - " + r.ALTRO;
+    LabFiglio->SetCaption(titolo);
+}
+
+void TFArticoli::FIGLIBeforePost() {
+    TFiglio f;
+    f.ID_AAA = FID_FIGLIO;
+    f.CODA = zel::UpperCase(zel::Trim(figlio_.FieldByName("CODA").AsString()));
+    f.CODN = zel::Trim(figlio_.FieldByName("CODN").AsString());
+    f.ACQ = figlio_.FieldByName("ACQ").IsNull() ? Currency{} : figlio_.FieldByName("ACQ").AsCurrency();
+    f.ID_M = figlio_.FieldByName("ID_M").IsNull() ? 0 : figlio_.FieldByName("ID_M").AsInteger();
+    if (f.ID_AAA <= 0) throw zel::SysUtils::EAbort();
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaFiglio(tr, f); });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Variante non registrata: ") + e.what());
+        throw zel::SysUtils::EAbort();
+    }
+    // The editor's list and the plain table follow, so the item's save does not write the old values back.
+    LeggiVarianti();
+    for (TVariante& v : editor_.Varianti())
+        if (v.ID_AAA == f.ID_AAA) {
+            v.CODA = f.CODA;
+            v.CODN = f.CODN;
+            v.ACQ = f.ACQ;
+            v.ID_M = f.ID_M;
+        }
+    MostraTabellaVarianti();
+    figlio_.FieldByName("CODA").SetValue(f.CODA);
+    // The markup follows the child's purchase price.
+    Currency aliquota;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        aliquota = AliquotaIva(tr, editor_.Articolo().ID_IVA());
+    });
+    std::vector<TListinoFiglio> prezzi;
+    for (int n = 1; n <= listiniFiglio_.RecordCount(); ++n)
+        listiniFiglio_.ReadRow(n, [&](const zel::db::Dataset& d) {
+            TListinoFiglio p;
+            p.ID_LAAA = d.FieldByName("ID_LAAA").AsInteger();
+            p.NOME = d.FieldByName("NOME").AsString();
+            p.LISTINO = d.FieldByName("LISTINO").AsCurrency();
+            prezzi.push_back(p);
+        });
+    listiniFiglio_.EmptyDataSet();
+    for (TListinoFiglio& p : prezzi) {
+        CalcolaListinoFiglio(p, aliquota, f.ACQ, amb_.Decimali);
+        listiniFiglio_.LoadRow({p.ID_LAAA, p.NOME, p.LISTINO, p.ListinoIvato, p.RS});
+    }
+    listiniFiglio_.First();
+}
+
+void TFArticoli::ListiniColoriBeforePost() {
+    TListinoFiglio p;
+    p.ID_LAAA = listiniFiglio_.FieldByName("ID_LAAA").AsInteger();
+    p.LISTINO = listiniFiglio_.FieldByName("LISTINO").IsNull() ? Currency{} : listiniFiglio_.FieldByName("LISTINO").AsCurrency();
+    Currency aliquota;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            SalvaListinoFiglio(tr, p);
+            aliquota = AliquotaIva(tr, editor_.Articolo().ID_IVA());
+        });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Prezzo non registrato: ") + e.what());
+        throw zel::SysUtils::EAbort();
+    }
+    const Currency acq = figlio_.IsEmpty() || figlio_.FieldByName("ACQ").IsNull() ? Currency{} : figlio_.FieldByName("ACQ").AsCurrency();
+    CalcolaListinoFiglio(p, aliquota, acq, amb_.Decimali);
+    listiniFiglio_.FieldByName("ListinoIvato").SetValue(p.ListinoIvato);
+    listiniFiglio_.FieldByName("RS").SetValue(p.RS);
+}
+
+void TFArticoli::CancellaFiglioClick() {
+    const int id = FID_FIGLIO;
+    if (id <= 0) return;
+    if (amb_.Chiedi && !amb_.Chiedi("cancellare la variante selezionata ?")) return;
+    UnitaDiLavoro(amb_.Record.Connessione(),
+                  [&](zel::db::Transaction& tr) { tr.Execute("Update AAA Set D = 1 Where ID_AAA = :A", {{"A", id}}); });
+    // It leaves the plain table; the matrix keeps its cell.
+    LeggiVarianti();
+    for (TVariante& v : editor_.Varianti())
+        if (v.ID_AAA == id) v.Cancellata = true;
+    MostraTabellaVarianti();
+}
+
+void TFArticoli::GiacenzaFiglioClick() {
+    if (FID_FIGLIO <= 0) return;
+    auto* f = dynamic_cast<TFRiepilogoGiacenza*>(CreaFinestraUnaVolta("TFRiepilogoGiacenza"));
+    if (!f) return;
+    f->Carica(FID_FIGLIO);
+    f->Show();
 }
 
 void TFArticoli::MatriceTagliaColori(int ID_PADRE) {
@@ -860,7 +1105,7 @@ void TFArticoli::MostraGiacenze() {
 void TFArticoli::StatoMagazzino() {
     // Summaries, stock rows and values are of a saved item only.
     const bool salvato = editor_.Articolo().ID_AAA() > 0 && !editor_.IsNuovo();
-    for (ZelBitBtn* b : {butORD_FOR, butORD_CLI, BtnApriLotti, cxBtnCMEDIO, cxBtnFIFO, cxBtnLIFO}) b->SetEnabled(salvato);
+    for (ZelBitBtn* b : {butORD_FOR, butORD_CLI, butAcqFornitori, BtnApriLotti, cxBtnCMEDIO, cxBtnFIFO, cxBtnLIFO}) b->SetEnabled(salvato);
     GrigliaGiacenze->SetReadOnly(!salvato);
 }
 
@@ -957,9 +1202,7 @@ void TFArticoli::MostraListini() {
     const int ufficiale = ListinoUfficiale();
     Currency aliquota;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement iva(tr, "Select ALIVA From IVA Where ID_IVA = :I");
-        iva.Set("I", a.ID_IVA());
-        if (iva.Next() && !iva.IsNull(0)) aliquota = iva.GetCurrency(0);
+        aliquota = AliquotaIva(tr, a.ID_IVA());
         for (const rLISTINI_AAA& r : a.LISTINI()) {
             zel::db::Statement st(tr, "Select LISTINO From NOME_LISTINI Where ID_LISTINO = :L");
             st.Set("L", r.ID_LISTINO());
@@ -996,7 +1239,7 @@ void TFArticoli::MostraImmagine() {
     LabFormato->SetCaption("");
     const int id = editor_.Articolo().ID_AAA();
     if (id <= 0 || editor_.IsNuovo()) return;
-    const std::string file = CercaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, id);
+    const std::string file = CercaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, id);
     if (file.empty()) return;
     try {
         Foto->Picture().LoadFromFile(file);
@@ -1069,7 +1312,7 @@ void TFArticoli::ApriImmagineClick() {
         "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG(*.png)|*.png");
     if (!d.Execute()) return;
     try {
-        SalvaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(),
+        SalvaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(),
                               d.FileName());
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
@@ -1080,7 +1323,7 @@ void TFArticoli::ApriImmagineClick() {
 }
 
 void TFArticoli::MostraPrimaImmagine() {
-    const std::string prima = CercaImmagineArticolo(amb_.Record.BmpDir, 1, editor_.Articolo().ID_AAA());
+    const std::string prima = CercaImmagineArticolo(CartellaImmagini(amb_), 1, editor_.Articolo().ID_AAA());
     Immagine->SetCaption(prima.empty() ? "" : "Immagine: " + prima);
 }
 
@@ -1093,6 +1336,30 @@ void TFArticoli::butORD_FORClick() {
     // The summary shows a saved item.
     if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
     ApriRiepilogoOrdineFornitore(editor_.Articolo().ID_AAA());
+}
+
+void TFArticoli::butAcqFornitoriClick() {
+    if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
+    TForm* f = CreaFinestraUnaVolta("TFAcquistatoDaFornitori");
+    if (auto* a = dynamic_cast<TFAcquistatoDaFornitori*>(f)) a->Apri(editor_.Articolo().ID_AAA());
+    if (f) f->Show();
+}
+
+void TFArticoli::imgTESTClick() {
+    const int id = editor_.Articolo().ID_AAA();
+    if (id <= 0 || editor_.IsNuovo()) return;
+    const std::string file = CercaImmagineArticolo(CartellaImmagini(amb_), 1, id);
+    if (file.empty()) return;
+    try {
+        imgTEST->Picture().LoadFromBytes(TThumb::Thumbnail(file, 21, 21, clWhite));
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
+}
+
+void TFArticoli::LabCODNClick() {
+    if (!FormMain || !FormMain->VariabiliINI() || !FormMain->VariabiliINI()->Beta()) return;
+    if (TForm* f = CreaFinestraUnaVolta("TFRicercaArticoliElabolata")) f->Show();
 }
 
 void TFArticoli::butORD_CLIClick() {
@@ -1116,7 +1383,7 @@ void TFArticoli::IncollaImmagineClick() {
     }
     if (!ChiavePerImmagine()) return;
     try {
-        IncollaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(), foto);
+        IncollaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(), foto);
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
         return;
@@ -1135,7 +1402,7 @@ void TFArticoli::IncollaImmagineClick() {
 void TFArticoli::CancellaImmagineClick() {
     const int id = editor_.Articolo().ID_AAA();
     if (id <= 0 || editor_.IsNuovo()) return;
-    CancellaImmagineArticolo(amb_.Record.BmpDir, SlotImmagine->ItemIndex() + 1, id);
+    CancellaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, id);
     MostraImmagine();
 }
 

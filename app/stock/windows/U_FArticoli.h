@@ -52,6 +52,10 @@ public:
     // The stock page's quantity on supplier order and its summary.
     zel::ui::TEdit* ORD_FOR = nullptr;
     ZelBitBtn* butORD_FOR = nullptr;
+    // The supplier on the stock page and what the item was bought from suppliers.
+    zel::ui::TEdit* FOPMagazzino = nullptr;
+    ZelBitBtn* butAcqFornitori = nullptr;
+    zel::ui::TLabel* LabCODN = nullptr;
     zel::ui::TEdit* ORD_CLI = nullptr;
     ZelBitBtn* butORD_CLI = nullptr;
     ZelBitBtn* BtnApriLotti = nullptr;
@@ -75,6 +79,16 @@ public:
                        *PagAggiuntivi = nullptr;
     zel::ui::TDataSource *DsMatrice = nullptr, *DsVarianti = nullptr, *DsLotti = nullptr;
     zel::ui::TDBGrid *GrigliaMatrice = nullptr, *TabellaVarianti = nullptr, *GrigliaLotti = nullptr;
+    // The child of the focused matrix cell ("size - colour - other" above it) and its prices.
+    zel::ui::TLabel* LabFiglio = nullptr;
+    zel::ui::TDataSource *DsFigli = nullptr, *DsListiniColori = nullptr;
+    zel::ui::TDBGrid *gColoriTable = nullptr, *gListiniColori = nullptr;
+    int FID_FIGLIO = 0;
+    ZelBitBtn* BtnEanFiglio = nullptr;
+    // The barcode button of the child's "Cod. numerico", written at once.
+    void EanFiglioClick();
+    // Opens the child of the matrix's focused cell (none for an empty cell).
+    void SetID_FIGLIO();
     zel::ui::TComboBox *NuovaTaglia = nullptr, *NuovoColore = nullptr, *NuovoAltro = nullptr;
     ZelBitBtn *BtnAggiungiVariante = nullptr, *BtnEliminaVariante = nullptr, *BtnGiacenzaVariante = nullptr,
               *BtnGeneraVarianti = nullptr, *BtnGestioneVarianti = nullptr, *BtnGeneratoreSeriale = nullptr;
@@ -94,6 +108,11 @@ public:
               *BtnIncollaImmagine = nullptr;
     zel::ui::TLabel* LabFormato = nullptr;
     zel::ui::TImage* Foto = nullptr;
+    // Debug mode only: slot 1's picture as a 21 x 21 thumbnail on white.
+    zel::ui::TImage* imgTEST = nullptr;
+    void imgTESTClick();
+    // The workstation's debug and beta switches: the test thumbnail, "Utility immagini".
+    void ModalitaPostazione();
 
     void FormShow();
     void PrimoClick();
@@ -159,6 +178,9 @@ public:
     void IncollaImmagineClick();
     // The supplier-order lines behind the shown item's quantity on order.
     void butORD_FORClick();
+    void butAcqFornitoriClick();
+    // With the workstation's beta switch on: the experimental item search.
+    void LabCODNClick();
     // "..." beside "Ordinato da clienti": the customer-order lines behind it.
     void butORD_CLIClick();
     // "Apri lotti Articolo": the saved item's batches with their stock and movements.
@@ -181,6 +203,12 @@ private:
     void MostraRecord(); // record -> fields
     void MostraListini();
     void MostraVarianti();
+    void MostraTabellaVarianti();
+    void FIGLIBeforePost();
+    void ListiniColoriBeforePost();
+    void CancellaFiglioClick();
+    void GiacenzaFiglioClick();
+    void ChiudiFiglio();
     void MostraLotti();
     void MostraGiacenze();   // the warehouse rows, the variants' total and the stock values
     void StatoMagazzino();   // what the stock page allows for the item shown
@@ -209,7 +237,9 @@ private:
     zel::db::Dataset scelte_;  // ID_IVA, ID_M and FOR_PRE (as ID_FOR, the search's key) of the item shown
     bool mostraScelte_ = false;
     void MostraFornitore(int FOR_PRE);
-    zel::db::Dataset matrice_, tabellaVarianti_, lotti_, giacenze_;
+    zel::db::Dataset matrice_, tabellaVarianti_, lotti_, giacenze_, figlio_, listiniFiglio_;
+    TMatriceVarianti celle_;  // the matrix shown: the child behind each cell
+    bool genera_ = false;     // while the matrix is rebuilt
     bool mostraGiacenze_ = false;
     std::vector<int> righeVarianti_;  // position in the editor's list of each table row
     std::vector<TNomeVariante> taglie_, colori_, altri_, seriali_;

@@ -179,7 +179,7 @@ void TFCategorie::MostraImmagine() {
     LabImmagine->SetCaption("Immagine");
     const int id = Corrente();
     if (id <= 0) return;
-    const std::string file = CercaImmagineCategoria(amb_.Record.BmpDir, id);
+    const std::string file = CercaImmagineCategoria(CartellaImmagini(amb_), id);
     if (file.empty()) return;
     try {
         Immagine->Picture().LoadFromFile(file);
@@ -201,7 +201,7 @@ void TFCategorie::ApriImmagineClick() {
         "(*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
     if (!d.Execute()) return;
     try {
-        SalvaImmagineCategoria(amb_.Record.BmpDir, id, d.FileName());
+        SalvaImmagineCategoria(CartellaImmagini(amb_), id, d.FileName());
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
         return;
@@ -213,7 +213,7 @@ void TFCategorie::IncollaImmagineClick() {
     const int id = Corrente();
     if (id <= 0) return;
     try {
-        IncollaImmagineCategoria(amb_.Record.BmpDir, id, Clipboard().AsPicture());
+        IncollaImmagineCategoria(CartellaImmagini(amb_), id, Clipboard().AsPicture());
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
         return;
@@ -228,9 +228,9 @@ void TFCategorie::CopiaImmagineClick() {
 
 void TFCategorie::CancellaImmagineClick() {
     const int id = Corrente();
-    if (id <= 0 || CercaImmagineCategoria(amb_.Record.BmpDir, id).empty()) return;
+    if (id <= 0 || CercaImmagineCategoria(CartellaImmagini(amb_), id).empty()) return;
     if (amb_.Chiedi && !amb_.Chiedi("Sei sicuro di voler eliminare l'immagine?")) return;
-    CancellaImmagineCategoria(amb_.Record.BmpDir, id);
+    CancellaImmagineCategoria(CartellaImmagini(amb_), id);
     MostraImmagine();
 }
 

@@ -25,8 +25,7 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FRiepilogoGiacenza.zfm
 
     zel::ui::TLabel* Articolo = nullptr;
-    ZelBitBtn *BtnTrasferisci = nullptr, *BtnManuale = nullptr, *BtnRicalcola = nullptr, *BtnModifica = nullptr;
-    zel::ui::TEdit* NuovaQuantita = nullptr;
+    ZelBitBtn *BtnTrasferisci = nullptr, *BtnManuale = nullptr, *BtnRicalcola = nullptr;
     zel::ui::TDataSource *DsStoria = nullptr, *DsMagazzini = nullptr;
     zel::ui::TDBGrid *GrigliaStoria = nullptr, *GrigliaMagazzini = nullptr;
 
@@ -35,12 +34,16 @@ public:
     void TrasferisciClick();
     void ManualeClick();
     void RicalcolaClick();
-    // The focused history row of kind RM, RE, SM or CM gets the typed quantity.
-    void ModificaClick();
 
 private:
+    // Rows of kind RM, RE, SM and CM take date, warehouse, quantity and price in
+    // their cells, each edit written at once.
+    void StoriaBeforePost();
+    void StoriaAfterPost();
+    void LeggiStoria();
     TAmbienteMagazzino amb_;
     int id_ = 0;
+    bool rileggi_ = false;
     zel::db::Dataset storia_, magazzini_;
 };
 
@@ -78,16 +81,22 @@ public:
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TDateTimePicker *DATDOC = nullptr, *DataSistema = nullptr;
     zel::ui::TComboBox* Causale = nullptr;
-    zel::ui::TEdit *Magazzino = nullptr, *Quantita = nullptr, *Prezzo = nullptr, *Note = nullptr,
-                   *MagazzinoSistema = nullptr, *NuovaGiacenza = nullptr;
+    zel::ui::TEdit *Magazzino = nullptr, *Quantita = nullptr, *Prezzo = nullptr, *Note = nullptr;
     ZelBitBtn *BtnApplica = nullptr, *BtnSistema = nullptr;
+    // "Sistema giacenza": every warehouse of the item, its stock and the new one;
+    // lines may be added.
+    zel::ui::TDataSource* DsSistema = nullptr;
+    zel::ui::TDBGrid* GrigliaSistema = nullptr;
 
+    ~TFCorreggiGiacenza() override;
     void ApplicaClick();
     void SistemaClick();
 
 private:
     TAmbienteMagazzino amb_;
     int id_;
+    int magazzino_ = 0;
+    zel::db::Dataset sistema_;
 };
 
 class TFAllarmeArticoli : public TShapedForm {

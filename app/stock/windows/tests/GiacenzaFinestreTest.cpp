@@ -56,6 +56,14 @@ std::vector<zel::ui::TEdit*> Caselle(zel::ui::TWinControl* box) {
     return v;
 }
 
+// The history's grid row of a movement row by its quantity (-1 when none).
+int RigaStoria(zelvora::TFRiepilogoGiacenza& g, int quan) {
+    zel::db::Dataset& d = *g.DsStoria->DataSet();
+    for (d.First(); !d.Eof(); d.Next())
+        if (d.FieldByName("QUAN").AsCurrency() == zel::Currency::FromInt(quan)) return d.RecNo() - 1;
+    return -1;
+}
+
 class Finestre : public FinestreMagazzinoDiProva {
 protected:
     void TearDown() override {
@@ -110,21 +118,25 @@ TEST_F(Finestre, StockDetailTransfersCorrectsAndEditsTheHistory) {
     });
     g->BtnTrasferisci->Click();
     EXPECT_EQ(Valore(0, "SELECT CAST(SUM(GIACENZA) AS INTEGER) FROM GIACENZA WHERE ID_AAA = 10 AND ID_M = 2"), "4");
-    // Set the shop to 1: one SM of -3.
+    // "Sistema giacenza" lists both warehouses at their stock; the shop set to 1
+    // and the store left alone: one SM of -3.
     runner->Expect([&](TForm& form) {
         auto& c = dynamic_cast<zelvora::TFCorreggiGiacenza&>(form);
-        c.MagazzinoSistema->SetText("2");
-        c.NuovaGiacenza->SetText("1");
+        zel::db::Dataset& r = *c.DsSistema->DataSet();
+        ASSERT_EQ(c.GrigliaSistema->RowCount(), 2);
+        EXPECT_EQ(r.FieldByName("S_Q").AsCurrency(), zel::Currency::FromInt(6));
+        ASSERT_TRUE(r.Locate("ID_M", zel::db::Value(2)));
+        r.Edit();
+        r.FieldByName("N_Q").SetValue(zel::Currency::FromInt(1));
         c.BtnSistema->Click();
     });
     g->BtnManuale->Click();
-    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN AS INTEGER) FROM CARICO_DET WHERE CS = 'SM'"), "-3");
-    // The CM row of the history: 10 -> 12 moves stock by 2.
-    zel::db::Dataset& storia = *g->DsStoria->DataSet();
-    storia.First();
-    while (!storia.Eof() && zel::Trim(storia.FieldByName("CS").AsString()) != "CM") storia.Next();
-    g->NuovaQuantita->SetText("12");
-    g->BtnModifica->Click();
+    EXPECT_EQ(Valore(0, "SELECT LIST(CAST(QUAN AS INTEGER) || '@' || ID_M) FROM CARICO_DET WHERE CS = 'SM'"), "-3@2");
+    // The CM row of the history typed in its cell: 10 -> 12 moves stock by 2.
+    const int cm = RigaStoria(*g, 10);
+    ASSERT_GE(cm, 0);
+    ASSERT_TRUE(g->GrigliaStoria->UserEditCell(cm, 3, "12"));
+    g->DsStoria->DataSet()->Post();
     EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "9");
     g->BtnRicalcola->Click();
     EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "9");
@@ -139,6 +151,54 @@ TEST_F(Finestre, StockDetailTransfersCorrectsAndEditsTheHistory) {
     al.Carica();
     EXPECT_EQ(al.DISP->Caption(), "6,00");
     EXPECT_EQ(runner->Pending(), 0);
+}
+
+// Hand-made rows take date, warehouse and price in their cells; a receipt row
+// keeps its cells; an opening-stock row without header gets one, with every other.
+TEST_F(Finestre, TheStockDetailEditsDateWarehouseAndPriceOfHandMadeRowsOnly) {
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (11, 11, 'Dado', 1, -1, 0)",
+               "INSERT INTO CARICO_DET (ID_CARICO_DET, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (950, 10, 'RM', 3, 1, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO_DET, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (951, 11, 'RM', 5, 1, 1)",
+               "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (901, 'C', '2026-02-01')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 10, 'C', 7, 2, 1)"});
+    zelvora::TFArticoli* ed = Editor();
+    ed->BtnGiacenza->Click();
+    auto* g = dynamic_cast<zelvora::TFRiepilogoGiacenza*>(zelvora::IstanzaFinestra("TFRiepilogoGiacenza"));
+    ASSERT_NE(g, nullptr);
+    zel::db::Dataset& storia = *g->DsStoria->DataSet();
+    // The receipt's row: no cell opens.
+    g->GrigliaStoria->SetRow(RigaStoria(*g, 7));
+    for (int c = 0; c < g->GrigliaStoria->ColumnCount(); ++c) EXPECT_FALSE(g->GrigliaStoria->CanEditCell(c)) << c;
+    // The correction's row: price, warehouse and date, each written at once.
+    g->GrigliaStoria->SetRow(RigaStoria(*g, 10));
+    ASSERT_TRUE(g->GrigliaStoria->UserEditCell(RigaStoria(*g, 10), 4, "1,5"));
+    storia.Post();
+    EXPECT_EQ(Valore(0, "SELECT CAST(PREZZO AS NUMERIC(9,2)) FROM CARICO_DET WHERE ID_CARICO = 900"), "1.50");
+    storia.Locate("QUAN", zel::db::Value(zel::Currency::FromInt(10)));
+    storia.Edit();
+    storia.FieldByName("ID_M").SetValue(2);
+    storia.Post();
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_M || ':' || CAST(GIACENZA AS INTEGER)) FROM (SELECT ID_M, SUM(GIACENZA) AS GIACENZA "
+                        "FROM GIACENZA WHERE ID_AAA = 10 GROUP BY ID_M ORDER BY ID_M)"),
+              "1:10,2:10");
+    storia.Locate("QUAN", zel::db::Value(zel::Currency::FromInt(10)));
+    storia.Edit();
+    storia.FieldByName("DATDOC").SetValue(zel::EncodeDate(2026, 3, 5));
+    storia.Post();
+    EXPECT_EQ(Valore(0, "SELECT DATDOC FROM CARICO WHERE ID_CARICO = 900"), "2026-03-05");
+    // The opening-stock row without header: a new RM header of that date takes both items' rows.
+    storia.Locate("QUAN", zel::db::Value(zel::Currency::FromInt(3)));
+    storia.Edit();
+    storia.FieldByName("DATDOC").SetValue(zel::EncodeDate(2026, 1, 1));
+    storia.Post();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(DISTINCT R.ID_CARICO) || ' ' || MIN(C.DATDOC) || ' ' || MIN(C.CS) FROM CARICO_DET R "
+                        "JOIN CARICO C ON C.ID_CARICO = R.ID_CARICO WHERE R.ID_CARICO_DET IN (950, 951)"),
+              "1 2026-01-01 RM");
+    // The history shows the new date and the stock did not move.
+    ASSERT_TRUE(storia.Locate("QUAN", zel::db::Value(zel::Currency::FromInt(3))));
+    EXPECT_EQ(storia.FieldByName("DATDOC").AsDateTime(), zel::EncodeDate(2026, 1, 1));
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "20");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 TEST_F(Finestre, ToolsListRunsTheStockCheckAndTheYearComparison) {
