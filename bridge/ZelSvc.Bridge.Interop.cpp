@@ -229,18 +229,14 @@ void Finalize(TRZelSHTCResponseInterop& rec) noexcept {
 }
 
 std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest> UnmarshalRequest(const TRZelSHTCRequestInterop& rec) {
-    auto req = Zel::SHTC::Impl::TIZelSHTCRequest::Unmarshal(rec);
-    req->SetContentStream(CopyContent(rec.ContentStream));
-    return req;
+    return Zel::SHTC::Impl::TIZelSHTCRequest::Unmarshal(rec, CopyContent(rec.ContentStream));
 }
 
 std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCResponse> UnmarshalResponse(const TRZelSHTCResponseInterop& rec) {
-    auto rsp = Zel::SHTC::Impl::TIZelSHTCResponse::Unmarshal(rec);
     Zel::IO::Interop::TRZelStreamInterop content;
     std::memcpy(&content, reinterpret_cast<const char*>(&rec) + offsetof(TRZelSHTCResponseInterop, ContentStream),
                 sizeof content);
-    rsp->SetContentStream(CopyContent(content));
-    return rsp;
+    return Zel::SHTC::Impl::TIZelSHTCResponse::Unmarshal(rec, CopyContent(content));
 }
 
 }  // namespace ZelSvc::Bridge::Interop

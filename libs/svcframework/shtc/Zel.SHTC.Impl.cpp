@@ -63,29 +63,35 @@ TZelStreamRC StreamFromInterop(const IO::Interop::TRZelStreamInterop& rec) {
 }
 }  // namespace
 
-std::shared_ptr<TIZelSHTCRequest> TIZelSHTCRequest::Unmarshal(const Interop::TRZelSHTCRequestInterop& rec) {
+std::shared_ptr<TIZelSHTCRequest> TIZelSHTCRequest::Unmarshal(const Interop::TRZelSHTCRequestInterop& rec,
+                                                              TZelStreamRC content) {
     auto req = Create();
     req->_res = Interop::Utf16ZToUtf8(rec.Resource);
     req->_method = Interop::Utf16ZToUtf8(rec.Method);
     FillFromInterop(*req->_headers, rec.Headers);
     FillFromInterop(*req->_params, rec.Params);
-    req->_content = StreamFromInterop(rec.ContentStream);
+    req->_content = content ? std::move(content) : StreamFromInterop(rec.ContentStream);
     return req;
 }
 
-std::shared_ptr<TIZelSHTCResponse> TIZelSHTCResponse::Unmarshal(const Interop::TRZelSHTCResponseInterop& rec) {
+std::shared_ptr<TIZelSHTCResponse> TIZelSHTCResponse::Unmarshal(const Interop::TRZelSHTCResponseInterop& rec,
+                                                                TZelStreamRC content) {
     auto rsp = Create();
     rsp->_stCode = rec.StatusCode;
     rsp->_stReason.clear();
     Interop::TRZelTextDictInterop headers;
     std::memcpy(&headers, reinterpret_cast<const char*>(&rec) + offsetof(Interop::TRZelSHTCResponseInterop, Headers),
                 sizeof headers);
-    IO::Interop::TRZelStreamInterop content;
-    std::memcpy(&content,
-                reinterpret_cast<const char*>(&rec) + offsetof(Interop::TRZelSHTCResponseInterop, ContentStream),
-                sizeof content);
     FillFromInterop(*rsp->_headers, headers);
-    rsp->_content = StreamFromInterop(content);
+    if (content) {
+        rsp->_content = std::move(content);
+    } else {
+        IO::Interop::TRZelStreamInterop view;
+        std::memcpy(&view,
+                    reinterpret_cast<const char*>(&rec) + offsetof(Interop::TRZelSHTCResponseInterop, ContentStream),
+                    sizeof view);
+        rsp->_content = StreamFromInterop(view);
+    }
     return rsp;
 }
 
