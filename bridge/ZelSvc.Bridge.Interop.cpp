@@ -130,7 +130,11 @@ struct TDictStore {
 TRZelTextDictInterop MarshalDict(const std::shared_ptr<Zel::SHTC::TZelStrDictRO>& dict) {
     auto store = std::make_shared<TDictStore>();
     if (dict) {
-        for (std::size_t i = 0; i < dict->Count(); ++i) {
+        const std::size_t n = dict->Count();
+        store->texts.reserve(2 * n);
+        store->keys.reserve(n);
+        store->vals.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
             const auto& [k, v] = dict->PairAt(i);
             store->texts.push_back(Utf8ToUtf16(k));
             store->texts.push_back(Utf8ToUtf16(v));
