@@ -12,6 +12,14 @@ bool SameGUID(const TZelGUID& a, const TZelGUID& b) noexcept { return std::memcm
 
 std::u16string Utf8ToUtf16(const std::string& text) {
     std::u16string out;
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    if (ascii == text.size()) {
+        // Most texts are ASCII: widened in one go.
+        out.resize(ascii);
+        for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(text[i]);
+        return out;
+    }
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);

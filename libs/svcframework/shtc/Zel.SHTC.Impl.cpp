@@ -20,6 +20,15 @@ namespace Zel::SHTC::Interop {
 std::string Utf16ZToUtf8(const char16_t* text) {
     std::string out;
     if (!text) return out;
+    // Headers, methods and routes are ASCII: those are narrowed in one go.
+    std::size_t n = 0;
+    while (text[n] && text[n] < 0x80) ++n;
+    if (!text[n]) {
+        out.resize(n);
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(text[i]);
+        return out;
+    }
+    out.reserve(n + 16);
     for (const char16_t* p = text; *p; ++p) {
         std::uint32_t c = *p;
         if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
