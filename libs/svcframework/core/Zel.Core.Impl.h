@@ -261,26 +261,19 @@ public:
         _index.clear();
     }
 
-    // Each slot's event is made when the slot is first read: a dictionary is
-    // made for every message's headers and parameters, and few are ever asked.
-#define ZEL_DICT_EVENT_SLOT(Name, Type, Arg, Bit)                \
-    std::shared_ptr<Type> Get##Name() const override {           \
-        std::lock_guard guard(_slotLock);                        \
-        if (!(_slotsSet & (Bit))) {                              \
-            _##Name = TIZelEvent<CZelProc<Arg>>::Create();       \
-            _slotsSet |= (Bit);                                  \
-        }                                                        \
-        return _##Name;                                          \
-    }                                                            \
-    void Set##Name(std::shared_ptr<Type> value) override {       \
-        std::lock_guard guard(_slotLock);                        \
-        _##Name = std::move(value);                              \
-        _slotsSet |= (Bit);                                      \
+#define ZEL_DICT_EVENT_SLOT(Name, Type)                    \
+    std::shared_ptr<Type> Get##Name() const override {     \
+        TRZelLock lock(*_lock);                            \
+        return _##Name;                                    \
+    }                                                      \
+    void Set##Name(std::shared_ptr<Type> value) override { \
+        TRZelLock lock(*_lock);                            \
+        _##Name = std::move(value);                        \
     }
-    ZEL_DICT_EVENT_SLOT(OnKeyAttach, KeyEvent, K, 1u)
-    ZEL_DICT_EVENT_SLOT(OnKeyDetach, KeyEvent, K, 2u)
-    ZEL_DICT_EVENT_SLOT(OnValAttach, ValEvent, V, 4u)
-    ZEL_DICT_EVENT_SLOT(OnValDetach, ValEvent, V, 8u)
+    ZEL_DICT_EVENT_SLOT(OnKeyAttach, KeyEvent)
+    ZEL_DICT_EVENT_SLOT(OnKeyDetach, KeyEvent)
+    ZEL_DICT_EVENT_SLOT(OnValAttach, ValEvent)
+    ZEL_DICT_EVENT_SLOT(OnValDetach, ValEvent)
 #undef ZEL_DICT_EVENT_SLOT
 
     std::shared_ptr<IZelDictRO<K, V>> AsReadOnly() override { return this->shared_from_this(); }
@@ -288,10 +281,11 @@ public:
 private:
     std::vector<std::pair<K, V>> _pairs;
     std::unordered_map<K, std::size_t> _index;
-    mutable std::mutex _slotLock;
-    mutable unsigned _slotsSet = 0;  // slots made or set
-    mutable std::shared_ptr<KeyEvent> _OnKeyAttach, _OnKeyDetach;
-    mutable std::shared_ptr<ValEvent> _OnValAttach, _OnValDetach;
+    std::shared_ptr<IZelCriticalSection> _lock = TIZelCriticalSection::Create();
+    std::shared_ptr<KeyEvent> _OnKeyAttach = TIZelEvent<CZelProc<K>>::Create();
+    std::shared_ptr<KeyEvent> _OnKeyDetach = TIZelEvent<CZelProc<K>>::Create();
+    std::shared_ptr<ValEvent> _OnValAttach = TIZelEvent<CZelProc<V>>::Create();
+    std::shared_ptr<ValEvent> _OnValDetach = TIZelEvent<CZelProc<V>>::Create();
 };
 
 }  // namespace Zel::Core::Impl

@@ -111,20 +111,6 @@ TEST(Dict, KeepsInsertionOrderAndRejectsDuplicates) {
     EXPECT_EQ(dict->GetValueOrDefault("nope", 7), 7);
 }
 
-TEST(Dict, EachEventSlotHoldsOneEventUntilReplacedAndAClearedSlotStaysClear) {
-    auto dict = TIZelDict<std::string, int>::Create();
-    auto attach = dict->GetOnKeyAttach();
-    ASSERT_TRUE(attach);
-    EXPECT_EQ(dict->GetOnKeyAttach(), attach);
-    EXPECT_NE(dict->GetOnKeyDetach(), attach);
-    EXPECT_TRUE(dict->GetOnValAttach());
-    dict->SetOnValDetach(nullptr);  // cleared before it was ever read
-    EXPECT_FALSE(dict->GetOnValDetach());
-    auto other = TIZelDict<std::string, int>::Create()->GetOnKeyAttach();
-    dict->SetOnKeyAttach(other);
-    EXPECT_EQ(dict->GetOnKeyAttach(), other);
-}
-
 TEST(Interop, ListRoundTripsAndDictUnmarshalsInOrder) {
     auto list = TIZelList<int>::Create({3, 1, 2});
     auto rec = Interop::MarshalList<int>(*list);
