@@ -57,8 +57,11 @@ std::int64_t TInterruptibleFdStream::Read(void* buffer, std::int64_t count) {
                 _counted += n;
                 return n;
             }
-            if (errno == EOPNOTSUPP || errno == EINVAL || errno == ESPIPE) _tryFirst = false;
-            else if (errno != EAGAIN && errno != EINTR) return 0;
+            if (errno == EOPNOTSUPP || errno == EINVAL || errno == ESPIPE) {
+                _tryFirst = false;  // this descriptor cannot be asked so: poll first from now on
+            } else if (errno != EAGAIN && errno != EINTR) {
+                return 0;  // a failed read is the end of the input, as below
+            }
         }
         pollfd fds[2] = {{_fd, POLLIN, 0}, {_wake[0], POLLIN, 0}};
         int r = ::poll(fds, 2, -1);
