@@ -12,6 +12,14 @@ bool SameGUID(const TZelGUID& a, const TZelGUID& b) noexcept { return std::memcm
 
 std::u16string Utf8ToUtf16(const std::string& text) {
     std::u16string out;
+    std::size_t ascii = 0;
+    while (ascii < text.size() && static_cast<unsigned char>(text[ascii]) < 0x80) ++ascii;
+    if (ascii == text.size()) {
+        // Most texts are ASCII: widened in one go.
+        out.resize(ascii);
+        for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(text[i]);
+        return out;
+    }
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
         const auto b = static_cast<unsigned char>(text[i]);
@@ -130,7 +138,11 @@ struct TDictStore {
 TRZelTextDictInterop MarshalDict(const std::shared_ptr<Zel::SHTC::TZelStrDictRO>& dict) {
     auto store = std::make_shared<TDictStore>();
     if (dict) {
-        for (std::size_t i = 0; i < dict->Count(); ++i) {
+        const std::size_t n = dict->Count();
+        store->texts.reserve(2 * n);
+        store->keys.reserve(n);
+        store->vals.reserve(n);
+        for (std::size_t i = 0; i < n; ++i) {
             const auto& [k, v] = dict->PairAt(i);
             store->texts.push_back(Utf8ToUtf16(k));
             store->texts.push_back(Utf8ToUtf16(v));
@@ -229,18 +241,14 @@ void Finalize(TRZelSHTCResponseInterop& rec) noexcept {
 }
 
 std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest> UnmarshalRequest(const TRZelSHTCRequestInterop& rec) {
-    auto req = Zel::SHTC::Impl::TIZelSHTCRequest::Unmarshal(rec);
-    req->SetContentStream(CopyContent(rec.ContentStream));
-    return req;
+    return Zel::SHTC::Impl::TIZelSHTCRequest::Unmarshal(rec, CopyContent(rec.ContentStream));
 }
 
 std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCResponse> UnmarshalResponse(const TRZelSHTCResponseInterop& rec) {
-    auto rsp = Zel::SHTC::Impl::TIZelSHTCResponse::Unmarshal(rec);
     Zel::IO::Interop::TRZelStreamInterop content;
     std::memcpy(&content, reinterpret_cast<const char*>(&rec) + offsetof(TRZelSHTCResponseInterop, ContentStream),
                 sizeof content);
-    rsp->SetContentStream(CopyContent(content));
-    return rsp;
+    return Zel::SHTC::Impl::TIZelSHTCResponse::Unmarshal(rec, CopyContent(content));
 }
 
 }  // namespace ZelSvc::Bridge::Interop

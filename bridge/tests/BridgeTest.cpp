@@ -153,6 +153,21 @@ TEST(BridgeLibrary, StopWithNoServiceIsSuccess) {
     EXPECT_EQ(buffer[0], u'\0');
 }
 
+TEST(BridgeInterop, TextsCrossInUtf16AndBackUnchanged) {
+    const struct {
+        std::string utf8;
+        std::size_t units;
+    } cases[] = {{"", 0}, {"Content-Type", 12}, {"/doc/\xC3\xA8", 6}, {"\xE2\x82\xAC 5", 3},
+                 {"\xF0\x9D\x84\x9E", 2}, {"tutto ASCII fino a qui, poi \xC3\xA8", 29}};
+    for (const auto& c : cases) {
+        const std::u16string wide = Utf8ToUtf16(c.utf8);
+        EXPECT_EQ(wide.size(), c.units) << c.utf8;
+        EXPECT_EQ(Utf16ToUtf8(wide.c_str()), c.utf8);
+    }
+    EXPECT_EQ(Utf8ToUtf16("a\xFF"), u"a\uFFFD");  // a byte that starts nothing
+    EXPECT_EQ(Utf16ToUtf8(nullptr), "");
+}
+
 TEST(BridgeInterop, DictionaryArraysMustPair) {
     const char16_t* k[] = {u"a", u"b", u"c"};
     const char16_t* v[] = {u"1", u"2"};

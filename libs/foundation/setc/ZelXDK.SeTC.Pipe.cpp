@@ -524,7 +524,8 @@ Task<std::shared_ptr<TISetcPipe::TRSetcTransaction>> TISetcPipe::InternalSendAsy
     ISetcPacketPtr packet;
     try {
         packet = TISetcReqPacket::Create(id, request->GetPayload());
-        _outLog.LogDebug(packet->ToString());
+        // A packet's text is made only for a logger that has somewhere to put it.
+        if (_outLog.Sink()) _outLog.LogDebug(packet->ToString());
         OnWritePacketAsync(packet, transaction->GetCancellationToken());
     } catch (...) {
         // An unwritten request gets no answer: it leaves the table.
@@ -659,7 +660,7 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
         return Threading::CompletedTask();
     }
     if (auto ok = std::dynamic_pointer_cast<TISetcRspOkPacket>(packet)) {
-        _outLog.LogInformation(packet->ToString());
+        if (_outLog.Sink()) _outLog.LogInformation(packet->ToString());
         transaction->MarkAsComplete(ok->GetPayload());
     } else if (auto fail = std::dynamic_pointer_cast<TISetcRspFailPacket>(packet)) {
         _outLog.LogWarning(packet->ToString());
@@ -681,7 +682,7 @@ void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet, c
     const std::int64_t id = packet->GetTransaction();
     ISetcPayloadPtr payload = packet->GetPayload();
     const std::string convention = payload->GetConvention();
-    _inLog.LogDebug(packet->ToString());
+    if (_inLog.Sink()) _inLog.LogDebug(packet->ToString());
     ISetcPacketPtr answer;
     try {
         auto it = _mappers.find(convention);
@@ -700,10 +701,12 @@ void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet, c
     }
     try {
         OnWritePacketAsync(answer, GetStopToken());
-        if (std::dynamic_pointer_cast<TISetcRspOkPacket>(answer))
-            _inLog.LogInformation(answer->ToString());
-        else
-            _inLog.LogWarning(answer->ToString());
+        if (_inLog.Sink()) {
+            if (std::dynamic_pointer_cast<TISetcRspOkPacket>(answer))
+                _inLog.LogInformation(answer->ToString());
+            else
+                _inLog.LogWarning(answer->ToString());
+        }
     } catch (const Threading::ETaskCanceled&) {
         _inLog.LogFailure(std::current_exception(), "Annullamento invio risposta (%s) ad una richiesta in arrivo (%s)",
                           answer->ToString(), packet->ToString());

@@ -155,19 +155,11 @@ TRJsonReader::TRJsonReader(IO::TZelTextReader* txtRd) : _txtRd(txtRd) {
 
 TRJsonReader::TRJsonReader(std::string_view text) : _p(text.data()), _end(text.data() + text.size()) { Next(); }
 
-int TRJsonReader::PeekByte() {
-    if (_txtRd) return _txtRd->Peek();
-    return _p < _end ? static_cast<unsigned char>(*_p) : -1;
-}
+int TRJsonReader::PeekFromReader() { return _txtRd->Peek(); }
 
-int TRJsonReader::ReadChar() {
+int TRJsonReader::ReadCharGeneral() {
     if (_txtRd) return _txtRd->Read();
     if (_p >= _end) return -1;
-    auto c = static_cast<unsigned char>(*_p);
-    if (c < 0x80) {
-        ++_p;
-        return c;
-    }
     char32_t cp;
     int len = Utf8::Decode(_p, static_cast<std::size_t>(_end - _p), cp);
     if (len == 0) throw zel::EncodingError("SNoMappingForUnicodeCharacter");
@@ -175,11 +167,7 @@ int TRJsonReader::ReadChar() {
     return static_cast<int>(cp);
 }
 
-void TRJsonReader::SkipWhitespace() {
-    if (!_txtRd) {
-        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t')) ++_p;
-        return;
-    }
+void TRJsonReader::SkipWhitespaceInReader() {
     for (;;) {
         int c = _txtRd->Peek();
         if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return;
@@ -267,17 +255,27 @@ void TRJsonReader::ReadStringToken() {
     if (!_txtRd) {
         const char* start = _p;
         const char* q = _p + 1;
+        unsigned char high = 0;  // any byte beyond ASCII sets its top bit
+        bool escaped = false;
         for (;;) {
-            while (q < _end && *q != '"' && *q != '\\') ++q;
+            while (q < _end && *q != '"' && *q != '\\') high |= static_cast<unsigned char>(*q++);
             if (q >= _end) {
                 _p = _end;
                 throw EJsonReaderException::CreateIncomplete();
             }
             if (*q == '"') break;
+            escaped = true;
             q += 2;  // the escaped character
         }
         _p = q + 1;
-        _currValue = TIJsonString::Decode(std::string_view(start, static_cast<std::size_t>(_p - start)));
+        if (escaped) {
+            _currValue = TIJsonString::Decode(std::string_view(start, static_cast<std::size_t>(_p - start)));
+            return;
+        }
+        // Without escapes the text is the literal's own bytes, once they are UTF-8.
+        const std::string_view body(start + 1, static_cast<std::size_t>(q - start - 1));
+        if (high & 0x80) Utf8::Check(body);
+        _currValue.assign(body);
         return;
     }
     int first = ReadChar();

@@ -112,9 +112,23 @@ public:
     std::string _currValue;
 
 private:
-    int PeekByte();
-    int ReadChar();
-    void SkipWhitespace();
+    // Text in memory is read here, inline; a text reader and characters beyond
+    // ASCII go the general way.
+    int PeekByte() {
+        if (_txtRd) return PeekFromReader();
+        return _p < _end ? static_cast<unsigned char>(*_p) : -1;
+    }
+    int ReadChar() {
+        if (!_txtRd && _p < _end && static_cast<unsigned char>(*_p) < 0x80) return static_cast<unsigned char>(*_p++);
+        return ReadCharGeneral();
+    }
+    void SkipWhitespace() {
+        if (_txtRd) return SkipWhitespaceInReader();
+        while (_p < _end && (*_p == ' ' || *_p == '\n' || *_p == '\r' || *_p == '\t')) ++_p;
+    }
+    int PeekFromReader();
+    int ReadCharGeneral();
+    void SkipWhitespaceInReader();
     void ReadStringToken();
     void ReadLiteral(const char* word);
     void ReadNumber();

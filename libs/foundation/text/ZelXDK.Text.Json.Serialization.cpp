@@ -417,10 +417,12 @@ private:
                     if (!r.Next()) throw EJsonReaderException::CreateIncomplete();
                     if (r._currToken == TEJsonToken::EndObject) break;
                     if (r._currToken != TEJsonToken::PropertyName) Unexpected(r, TypeOf<IJsonElementPtr>());
-                    std::string key = std::move(r._currValue);
+                    // The key waits in its place; the value's own members go after it.
+                    const std::size_t at = scratch.pairs.size();
+                    scratch.pairs.emplace_back(std::move(r._currValue), nullptr);
                     if (!r.Next()) throw EJsonReaderException::CreateIncomplete();
                     IJsonElementPtr value = ReadElement(r, caseInsensitive, scratch);
-                    scratch.pairs.emplace_back(std::move(key), std::move(value));
+                    scratch.pairs[at].second = std::move(value);
                 }
                 TJsonDictionary dict(caseInsensitive);
                 dict.Reserve(scratch.pairs.size() - mark);

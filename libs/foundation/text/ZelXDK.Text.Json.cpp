@@ -414,10 +414,31 @@ std::string TJsonDictionary::IndexKey(std::string_view key) const {
     return k;
 }
 
+TJsonDictionary::TJsonDictionary(const TJsonDictionary& other)
+    : _caseInsensitive(other._caseInsensitive), _items(other._items) {
+    Reindex();
+}
+
+TJsonDictionary& TJsonDictionary::operator=(const TJsonDictionary& other) {
+    if (this != &other) {
+        _caseInsensitive = other._caseInsensitive;
+        _items = other._items;
+        Reindex();
+    }
+    return *this;
+}
+
+void TJsonDictionary::Reindex() {
+    _index.reset();
+    if (_items.size() < kIndexFrom) return;
+    _index = std::make_unique<Index>();
+    for (std::size_t k = 0; k < _items.size(); ++k) _index->emplace(IndexKey(_items[k].first), k);
+}
+
 std::ptrdiff_t TJsonDictionary::IndexOf(std::string_view key) const {
-    if (!_index.empty()) {
-        auto it = _index.find(IndexKey(key));
-        return it == _index.end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
+    if (_index) {
+        auto it = _index->find(IndexKey(key));
+        return it == _index->end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
     }
     for (std::size_t i = 0; i < _items.size(); ++i) {
         const std::string& k = _items[i].first;
@@ -451,11 +472,10 @@ void TJsonDictionary::Set(std::string&& key, IJsonElementPtr element) {
 
 void TJsonDictionary::Append(std::string&& key, IJsonElementPtr element) {
     _items.emplace_back(std::move(key), std::move(element));
-    if (!_index.empty()) {
-        _index.emplace(IndexKey(_items.back().first), _items.size() - 1);
-    } else if (_items.size() >= kIndexFrom) {
-        for (std::size_t k = 0; k < _items.size(); ++k) _index.emplace(IndexKey(_items[k].first), k);
-    }
+    if (_index)
+        _index->emplace(IndexKey(_items.back().first), _items.size() - 1);
+    else if (_items.size() >= kIndexFrom)
+        Reindex();
 }
 
 bool TJsonDictionary::Erase(std::string_view key, IJsonElementPtr* removed) {
@@ -463,15 +483,13 @@ bool TJsonDictionary::Erase(std::string_view key, IJsonElementPtr* removed) {
     if (i < 0) return false;
     if (removed) *removed = std::move(_items[static_cast<std::size_t>(i)].second);
     _items.erase(_items.begin() + i);
-    _index.clear();
-    if (_items.size() >= kIndexFrom)
-        for (std::size_t k = 0; k < _items.size(); ++k) _index.emplace(IndexKey(_items[k].first), k);
+    Reindex();
     return true;
 }
 
 void TJsonDictionary::Clear() {
     _items.clear();
-    _index.clear();
+    _index.reset();
 }
 
 IJsonElementPtr IJsonObject::GetItem(std::string_view key) const {

@@ -168,6 +168,10 @@ class TJsonDictionary {
 public:
     using Pair = std::pair<std::string, IJsonElementPtr>;
     explicit TJsonDictionary(bool caseInsensitive = false) : _caseInsensitive(caseInsensitive) {}
+    TJsonDictionary(const TJsonDictionary& other);
+    TJsonDictionary& operator=(const TJsonDictionary& other);
+    TJsonDictionary(TJsonDictionary&&) noexcept = default;
+    TJsonDictionary& operator=(TJsonDictionary&&) noexcept = default;
 
     bool CaseInsensitive() const noexcept { return _caseInsensitive; }
     std::int32_t Count() const noexcept { return static_cast<std::int32_t>(_items.size()); }
@@ -183,13 +187,17 @@ public:
     auto end() const { return _items.end(); }
 
 private:
+    using Index = std::unordered_map<std::string, std::size_t>;
     std::string IndexKey(std::string_view key) const;
     void Append(std::string&& key, IJsonElementPtr element);
     std::ptrdiff_t IndexOf(std::string_view key) const;
+    void Reindex();
 
     bool _caseInsensitive;
     std::vector<Pair> _items;
-    std::unordered_map<std::string, std::size_t> _index;  // built once the object grows
+    // Built once the object grows; most objects are small and never need one,
+    // and without it an object element fits the allocator's smallest bins.
+    std::unique_ptr<Index> _index;
 };
 
 class IJsonObject : public virtual IJsonContainer {

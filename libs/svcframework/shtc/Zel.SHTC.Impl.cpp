@@ -20,6 +20,15 @@ namespace Zel::SHTC::Interop {
 std::string Utf16ZToUtf8(const char16_t* text) {
     std::string out;
     if (!text) return out;
+    // Headers, methods and routes are ASCII: those are narrowed in one go.
+    std::size_t n = 0;
+    while (text[n] && text[n] < 0x80) ++n;
+    if (!text[n]) {
+        out.resize(n);
+        for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<char>(text[i]);
+        return out;
+    }
+    out.reserve(n + 16);
     for (const char16_t* p = text; *p; ++p) {
         std::uint32_t c = *p;
         if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
@@ -63,29 +72,35 @@ TZelStreamRC StreamFromInterop(const IO::Interop::TRZelStreamInterop& rec) {
 }
 }  // namespace
 
-std::shared_ptr<TIZelSHTCRequest> TIZelSHTCRequest::Unmarshal(const Interop::TRZelSHTCRequestInterop& rec) {
+std::shared_ptr<TIZelSHTCRequest> TIZelSHTCRequest::Unmarshal(const Interop::TRZelSHTCRequestInterop& rec,
+                                                              TZelStreamRC content) {
     auto req = Create();
     req->_res = Interop::Utf16ZToUtf8(rec.Resource);
     req->_method = Interop::Utf16ZToUtf8(rec.Method);
     FillFromInterop(*req->_headers, rec.Headers);
     FillFromInterop(*req->_params, rec.Params);
-    req->_content = StreamFromInterop(rec.ContentStream);
+    req->_content = content ? std::move(content) : StreamFromInterop(rec.ContentStream);
     return req;
 }
 
-std::shared_ptr<TIZelSHTCResponse> TIZelSHTCResponse::Unmarshal(const Interop::TRZelSHTCResponseInterop& rec) {
+std::shared_ptr<TIZelSHTCResponse> TIZelSHTCResponse::Unmarshal(const Interop::TRZelSHTCResponseInterop& rec,
+                                                                TZelStreamRC content) {
     auto rsp = Create();
     rsp->_stCode = rec.StatusCode;
     rsp->_stReason.clear();
     Interop::TRZelTextDictInterop headers;
     std::memcpy(&headers, reinterpret_cast<const char*>(&rec) + offsetof(Interop::TRZelSHTCResponseInterop, Headers),
                 sizeof headers);
-    IO::Interop::TRZelStreamInterop content;
-    std::memcpy(&content,
-                reinterpret_cast<const char*>(&rec) + offsetof(Interop::TRZelSHTCResponseInterop, ContentStream),
-                sizeof content);
     FillFromInterop(*rsp->_headers, headers);
-    rsp->_content = StreamFromInterop(content);
+    if (content) {
+        rsp->_content = std::move(content);
+    } else {
+        IO::Interop::TRZelStreamInterop view;
+        std::memcpy(&view,
+                    reinterpret_cast<const char*>(&rec) + offsetof(Interop::TRZelSHTCResponseInterop, ContentStream),
+                    sizeof view);
+        rsp->_content = StreamFromInterop(view);
+    }
     return rsp;
 }
 

@@ -40,8 +40,10 @@ public:
     TIZelSHTCRequest();
     static std::shared_ptr<TIZelSHTCRequest> Create() { return std::make_shared<TIZelSHTCRequest>(); }
     // Resource, method, headers, params and content of the record; the content
-    // is an owned raw stream over the record's block (borrowed, not copied).
-    static std::shared_ptr<TIZelSHTCRequest> Unmarshal(const Interop::TRZelSHTCRequestInterop& rec);
+    // is an owned raw stream over the record's block (borrowed, not copied), or
+    // `content` when one is given.
+    static std::shared_ptr<TIZelSHTCRequest> Unmarshal(const Interop::TRZelSHTCRequestInterop& rec,
+                                                       TZelStreamRC content = nullptr);
 
     std::shared_ptr<TZelStrDictRO> GetHeaders() override { return _headers->AsReadOnly(); }
     std::string GetMethod() const override { return _method; }
@@ -87,8 +89,10 @@ public:
     // Status 200, reason "SHTC", no headers, empty content.
     TIZelSHTCResponse() = default;
     static std::shared_ptr<TIZelSHTCResponse> Create() { return std::make_shared<TIZelSHTCResponse>(); }
-    // Status, headers and content of the record; the reason stays empty.
-    static std::shared_ptr<TIZelSHTCResponse> Unmarshal(const Interop::TRZelSHTCResponseInterop& rec);
+    // Status, headers and content of the record (or `content` when one is
+    // given); the reason stays empty.
+    static std::shared_ptr<TIZelSHTCResponse> Unmarshal(const Interop::TRZelSHTCResponseInterop& rec,
+                                                        TZelStreamRC content = nullptr);
     // The same, then SetException.
     static std::shared_ptr<TIZelSHTCResponse> Create(const std::exception& ex);
 

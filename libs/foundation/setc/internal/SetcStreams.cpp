@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,21 @@ std::int64_t TInterruptibleFdStream::Read(void* buffer, std::int64_t count) {
     if (count <= 0) return 0;
     for (;;) {
         if (_interrupted.load()) return 0;
+        if (_tryFirst) {
+            // The pipe's reader has mostly polled already: bytes that are there
+            // are read at once, and only a read that would wait waits in poll.
+            iovec part{buffer, static_cast<std::size_t>(count)};
+            ssize_t n = ::preadv2(_fd, &part, 1, -1, RWF_NOWAIT);
+            if (n >= 0) {
+                _counted += n;
+                return n;
+            }
+            if (errno == EOPNOTSUPP || errno == EINVAL || errno == ESPIPE) {
+                _tryFirst = false;  // this descriptor cannot be asked so: poll first from now on
+            } else if (errno != EAGAIN && errno != EINTR) {
+                return 0;  // a failed read is the end of the input, as below
+            }
+        }
         pollfd fds[2] = {{_fd, POLLIN, 0}, {_wake[0], POLLIN, 0}};
         int r = ::poll(fds, 2, -1);
         if (r < 0) {

@@ -49,6 +49,7 @@ private:
     int _wake[2] = {-1, -1};
     std::atomic<bool> _interrupted{false};
     std::int64_t _counted = 0;
+    bool _tryFirst = true;  // the kernel reads this descriptor without waiting when asked
 };
 
 }  // namespace ZelXDK::SeTC::Internal

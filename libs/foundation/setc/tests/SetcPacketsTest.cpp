@@ -4,6 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <unistd.h>
+#include <cstring>
 
 #include "libs/foundation/setc/internal/SetcStreams.h"
 #include "libs/foundation/setc/tests/SetcTestSupport.h"
@@ -257,4 +260,47 @@ TEST(SetcPackets, CorpusReplayOnlyYieldsPacketsOrProtocolErrors) {
         }
     }
     EXPECT_GT(runs, 100u);
+}
+
+// The standard input's stream over a pipe: bytes already there, bytes that come
+// while it waits, a closed writer and an interrupt, each whatever the order in
+// which the reading thread and this one run.
+TEST(SetcStreams, TheDescriptorStreamReadsWaitsEndsAndIsInterrupted) {
+    enum class TThen { Nothing, Write, Close, Interrupt };
+    struct TCase {
+        const char* before;
+        TThen then;
+        std::int64_t expected;
+    };
+    const TCase cases[] = {
+        {"abc", TThen::Nothing, 3},
+        {"", TThen::Write, 1},
+        {"", TThen::Close, 0},
+        {"", TThen::Interrupt, 0},
+        {"abc", TThen::Interrupt, 0},  // an interrupted stream reads no more, even bytes waiting
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.then));
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        Internal::TInterruptibleFdStream stream(fds[0]);
+        ASSERT_EQ(::write(fds[1], c.before, std::strlen(c.before)), static_cast<ssize_t>(std::strlen(c.before)));
+        if (c.then == TThen::Interrupt && *c.before) stream.Interrupt();
+        char buffer[16];
+        std::int64_t got = -1;
+        std::thread reader([&] { got = stream.Read(buffer, sizeof buffer); });
+        switch (c.then) {
+            case TThen::Nothing: break;
+            case TThen::Write: ASSERT_EQ(::write(fds[1], "x", 1), 1); break;
+            case TThen::Close: ::close(fds[1]), fds[1] = -1; break;
+            case TThen::Interrupt: stream.Interrupt(); break;
+        }
+        reader.join();
+        EXPECT_EQ(got, c.expected);
+        if (got > 0) {
+            EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), c.then == TThen::Write ? "x" : c.before);
+        }
+        ::close(fds[0]);
+        if (fds[1] >= 0) ::close(fds[1]);
+    }
 }

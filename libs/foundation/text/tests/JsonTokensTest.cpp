@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "libs/foundation/text/ZelXDK.Text.Json.Serialization.Tokens.h"
+#include "platform/core/Errors.h"
 
 using namespace ZelXDK::Text::Json;
 using namespace ZelXDK::Text::Json::Serialization;
@@ -77,6 +78,16 @@ TEST(TRJsonReader, RefusesTheStrictForms) {
     EXPECT_EQ(ErrorOf("[\xC3\xA8]"), "Carattere non valido nel flusso JSON (\xC3\xA8 0xE8).");
     EXPECT_EQ(ErrorOf(R"("open)"), "Raggiunta prematuramente la fine del flusso.");
     EXPECT_EQ(ErrorOf(R"(["a\")"), "Raggiunta prematuramente la fine del flusso.");
+    // Bytes that are not UTF-8 inside a literal, with or without escapes beside them.
+    for (const char* bad : {"\"ok \xFF\"", "[\"\xC3\"]", "\"\\n\xC3(\""}) {
+        auto readAll = [](TRJsonReader r) {
+            while (r.Next()) {
+            }
+        };
+        EXPECT_THROW(readAll(TRJsonReader(std::string_view(bad))), zel::EncodingError) << bad;
+        TZelStringReader txt(bad);
+        EXPECT_THROW(readAll(TRJsonReader(&txt)), zel::EncodingError) << bad;
+    }
 }
 
 TEST(TRJsonReader, NeverRecursesOnAPeersInput) {
