@@ -356,6 +356,8 @@ void TFInviaRicevi::InviaDocumento() {
     opz.Allegati = *allegati;
     opz.CartellaInvio = d.CartellaInvio;
     opz.ProgrammaFirma = FileInstallato("ZelSign");
+    opz.CasellaRicezione = !d.PecRicezione || !zel::Trim(d.PecRicezione()).empty();
+    if (d.TipoConnessioneB2B && d.TipoConnessioneB2B() != 0) opz.Canale = TCanaleInvio::AltroCanale;
     TEsitoOperazione esito;
     try {
         esito = InviaDocumentoSdi(d.Documento.Rec, d.Fattura, d.Sdi, d.CartellaAzienda, idDoc, numdoc, codice, opz);

@@ -639,6 +639,10 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 return TDatiAzienda(amb, cdCorrente).TipoConnessioneB2B();
             };
+            documenti.PecRicezione = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                return TDatiAzienda(amb, cdCorrente).PecRicezione();
+            };
             // A batch typed on a document row is written at once with a key of its own.
             documenti.Documento.NuovoLotto = [&dati, main](zel::db::Transaction& tr) {
                 return ChiaveAnni(dati, *main, newID_LOTTO, tr);

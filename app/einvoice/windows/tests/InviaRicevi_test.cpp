@@ -32,9 +32,16 @@ public:
         if (auto* d = dynamic_cast<TMsgDlg*>(&form)) testi.push_back(d->Msg->Caption());
         forme.push_back(dynamic_cast<TFTrascinaFile*>(&form) ? "TFTrascinaFile" : form.Name());
         form.SetModalResult(mrOk);
+        // What the user does in the window, when the test says.
+        if (!azioni.empty()) {
+            auto a = std::move(azioni.front());
+            azioni.erase(azioni.begin());
+            a(form);
+        }
     }
     void EndModal(TForm&) override {}
     std::vector<std::string> testi, forme;
+    std::vector<std::function<void(TForm&)>> azioni;
 };
 
 class FInviaRiceviTest : public test::RecordTest {
@@ -261,6 +268,94 @@ TEST_F(FInviaRiceviTest, ASelfInvoiceIsSentFromItsListAsThePlainFileItWasWritten
         EXPECT_EQ(statoRiga(), 0) << c.modifica;
         EXPECT_EQ(ricevute.size(), 1u) << c.modifica;
     }
+    f->Close();
+}
+
+// The invoice builder: a file in the Out folder, the attachments it was given.
+class CostruttoreProva : public ICostruttoreFattura {
+public:
+    explicit CostruttoreProva(std::filesystem::path out) : out_(std::move(out)) {}
+    std::string Costruisci(int ID_DOC) override { return Costruisci(ID_DOC, {}); }
+    std::string Costruisci(int, const std::vector<std::string>& allegati) override {
+        costruite.push_back(allegati);
+        std::filesystem::create_directories(out_);
+        const auto f = out_ / "IT01234567890_00009.xml";
+        std::ofstream(f) << "<FatturaElettronica/>";
+        return f.string();
+    }
+    std::vector<std::vector<std::string>> costruite;
+
+private:
+    std::filesystem::path out_;
+};
+
+// "Stato" of an unsent invoice: files dropped on the question are taken only within
+// the limits the mailbox carries; without a receiving mailbox the invoice is made and
+// kept to be sent (-1), nothing leaves; once the mailbox is set the same file goes.
+TEST_F(FInviaRiceviTest, DroppedFilesAreCheckedAndWithoutAMailboxTheInvoiceWaitsAtMinusOne) {
+    namespace fs = std::filesystem;
+    const fs::path cartella = Company().Folder() / "allegati";
+    fs::create_directories(cartella);
+    const auto file = [&](const std::string& nome, std::uintmax_t byte) {
+        const fs::path p = cartella / nome;
+        std::ofstream(p, std::ios::binary).close();
+        fs::resize_file(p, byte);
+        return p.string();
+    };
+    const std::string nome60 = std::string(56, 'a') + ".pdf", nome61 = std::string(57, 'b') + ".pdf";
+    // Characters, not bytes: "è" takes two.
+    const std::string accentato = std::string(55, 'c') + "è.pdf";
+    const std::string giusto = file(nome60, 4000000), lungo = file(nome61, 10), grande = file("grande.pdf", 4000001),
+                      conAccento = file(accentato, 10);
+
+    std::vector<std::string> inviati;
+    std::string pec;
+    TAmbienteDocumenti d;
+    d.Documento.Rec.Dati = &dati;
+    d.CartellaAzienda = "Az1\\";
+    d.CartellaInvio = (Company().Folder() / "Img" / "Out").string() + "/";
+    auto costruttore = std::make_shared<CostruttoreProva>(Company().Folder() / "Img" / "Out");
+    d.Fattura = costruttore;
+    d.PecRicezione = [&] { return pec; };
+    d.Sdi = InvioSdiTramite([&](const std::string&, const std::string&, const std::vector<std::pair<std::string, std::string>>&,
+                                const std::string& ct, const std::string& cn, const std::string&) {
+        inviati.push_back(ct + " " + cn);
+    });
+    ImpostaAmbienteDocumenti(d);
+
+    auto* f = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(f, nullptr);
+    const int stato = Colonna(f->GridVen, "STATOSDI");
+    std::vector<std::string> accettati;
+    avvisi->azioni.push_back([&](TForm& m) {
+        auto& dlg = dynamic_cast<TFTrascinaFile&>(m);
+        dlg.DropFiles({giusto, lungo, grande, conAccento});
+        for (int i = 0; i < dlg.Files->Items().Count(); ++i) accettati.push_back(dlg.Files->Items()[i]);
+    });
+    ScriptedDialogPort().ClearRecords();
+    for (int i = 0; i < 3; ++i) ScriptedDialogPort().Answer(mrOk);
+    f->GridVen->UserCellClick(0, stato);
+    EXPECT_EQ(accettati, (std::vector<std::string>{giusto, conAccento}));
+    std::vector<std::string> detti;
+    for (const auto& r : ScriptedDialogPort().Shown()) detti.push_back(r.request.text);
+    ASSERT_EQ(detti.size(), 3u);
+    EXPECT_EQ(detti[0], "Il nome del file è troppo lungo.");
+    EXPECT_EQ(detti[1], "Il file è troppo grande.");
+    EXPECT_EQ(detti[2].rfind("La fattura n° ", 0), 0u) << detti[2];
+    ASSERT_EQ(costruttore->costruite.size(), 1u);
+    EXPECT_EQ(costruttore->costruite[0], (std::vector<std::string>{giusto, conAccento}));
+    EXPECT_TRUE(inviati.empty());
+    EXPECT_EQ(Intero("SELECT STATOSDI FROM PN WHERE ID_PN = 9001"), -1);
+    EXPECT_EQ(zel::Trim(Testo("SELECT NOMEFILESDI FROM PN WHERE ID_PN = 9001")), "IT01234567890_00009.xml");
+    EXPECT_EQ(f->GridVen->CellText(0, stato), TestoStatoSdi(-1));
+
+    // The mailbox set: the file kept goes as it is, nothing is made again.
+    pec = "fatture@pec.alfa.it";
+    ScriptedDialogPort().Answer(mrOk);
+    f->GridVen->UserCellClick(0, stato);
+    EXPECT_EQ(costruttore->costruite.size(), 1u);
+    EXPECT_EQ(inviati, std::vector<std::string>{"text/xml IT01234567890_00009.xml"});
+    EXPECT_EQ(Intero("SELECT STATOSDI FROM PN WHERE ID_PN = 9001"), 7);
     f->Close();
 }
 
