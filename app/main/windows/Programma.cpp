@@ -746,6 +746,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return main->VarGlob()->TipoLan() == pcSingolo || main->VarGlob()->TipoLan() == pcServer;
             };
             invia.Servizio = servizio;
+            invia.CopiaC = [main] { return !main->VariabiliINI() || main->VariabiliINI()->ZelSvcCopiaC(); };
+            invia.ImpostaCopiaC = [main](bool v) {
+                if (main->VariabiliINI()) main->VariabiliINI()->SetZelSvcCopiaC(v);
+            };
+            invia.CartellaImportazione = [main] { return main->VarGlob()->ZelDir() + main->VarGlob()->Azienda() + "SDI"; };
+            invia.IndirizzoVisualizzatore = [] {
+                return zel::ini::TIniFile(CartellaProgramma() + "Zelvora.ini").ReadString("General", "UrlVisualizzatoreFE", "");
+            };
+            invia.Debug = main->VarGlob()->Debug();
             ImpostaAmbienteInviaRicevi(std::move(invia));
             // The online shops and their collected orders, on the main connection.
             TAmbienteECommerce ecom;

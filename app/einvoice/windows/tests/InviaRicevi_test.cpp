@@ -112,7 +112,9 @@ TEST_F(FInviaRiceviTest, TheDeskListsSentReceivedAndSelfInvoicesAndFollowsThePus
     f->GridVen->UserCellClick(0, esportato);
     EXPECT_EQ(f->GridVen->CellText(0, esportato), "");
     EXPECT_EQ(f->GridVen->CellText(1, esportato), "Selezionato per esportazione");
-    f->EspVenNessunaClick();
+    // The right button's mass selection: "Deseleziona tutto".
+    avvisi->azioni.push_back([](TForm& m) { dynamic_cast<TExportDlg&>(m).Scelta->SetItemIndex(2); });
+    f->EspVenClick();
     EXPECT_EQ(f->GridVen->CellText(1, esportato), "");
     EXPECT_FALSE(f->BtnEX->Enabled());
     f->GridVen->UserCellClick(0, esportato);
@@ -356,6 +358,158 @@ TEST_F(FInviaRiceviTest, DroppedFilesAreCheckedAndWithoutAMailboxTheInvoiceWaits
     EXPECT_EQ(costruttore->costruite.size(), 1u);
     EXPECT_EQ(inviati, std::vector<std::string>{"text/xml IT01234567890_00009.xml"});
     EXPECT_EQ(Intero("SELECT STATOSDI FROM PN WHERE ID_PN = 9001"), 7);
+    f->Close();
+}
+
+// The right button's commands: a received invoice or a self-invoice deleted only once
+// the box is ticked; the received list selected for export by receipt date, the last
+// day counting whole; a courtesy copy selected by a click and all dropped at once.
+TEST_F(FInviaRiceviTest, RightButtonDeletesSelectsByDateAndDropsCourtesyCopies) {
+    Esegui({"INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI) VALUES "
+            "(2, '2026-03-31 23:59:00', '2026-03-30', 'B-1', 'BETA SRL', 2, 'IT2_1.xml')",
+            "INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI) VALUES "
+            "(3, '2026-04-01 00:00:00', '2026-03-30', 'C-1', 'GAMMA SRL', 2, 'IT3_1.xml')"});
+    bool copiaC = true;
+    TAmbienteInviaRicevi a;
+    a.Dati = &dati;
+    a.CartellaImg = [this] { return Company().Folder().string() + "/Img/"; };
+    a.Esercizio = [] { return TEsercizioFE{zel::EncodeDate(2026, 1, 1), zel::EncodeDate(2026, 12, 31)}; };
+    a.Oggi = [] { return zel::EncodeDate(2026, 3, 20); };
+    a.CopiaC = [&] { return copiaC; };
+    a.ImpostaCopiaC = [&](bool v) { copiaC = v; };
+    ImpostaAmbienteInviaRicevi(a);
+    auto* f = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(f, nullptr);
+    f->BotRicevuteclick();
+    ASSERT_EQ(f->GridAcq->RowCount(), 3);
+
+    // OK pressed with the box not ticked keeps the invoice; ticked, it goes.
+    std::string caption;
+    bool okAttivo = true;
+    avvisi->azioni.push_back([&](TForm& m) {
+        auto& d = dynamic_cast<TEliminaFEDlg&>(m);
+        caption = d.Caption();
+        okAttivo = d.BtnOk->Enabled();
+        m.SetModalResult(mrNone);
+        d.BtnOk->Click();
+        if (m.ModalResult() == mrNone) m.SetModalResult(mrCancel);
+    });
+    f->GridAcq->SetRow(0);
+    f->EliminaAcqClick();
+    EXPECT_EQ(caption, "Eliminazione fattura di Acquisto");
+    EXPECT_FALSE(okAttivo);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SDI"), 3);
+    avvisi->azioni.push_back([](TForm& m) {
+        auto& d = dynamic_cast<TEliminaFEDlg&>(m);
+        m.SetModalResult(mrNone);
+        d.Conferma->SetChecked(true);
+        d.BtnOk->Click();
+    });
+    f->EliminaAcqClick();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SDI WHERE ID_SDI = 1"), 0);
+    ASSERT_EQ(f->GridAcq->RowCount(), 2);
+
+    // "Dal" 1 to 31 March: received on the 31st at 23:59 is in, on 1 April is not.
+    avvisi->azioni.push_back([](TForm& m) {
+        auto& d = dynamic_cast<TExportDlg&>(m);
+        EXPECT_EQ(d.Scelta->Caption(), "Data di ricezione");
+        d.Scelta->SetItemIndex(2);
+        d.Dal->UserSetDateTime(zel::EncodeDate(2026, 3, 1));  // a date chosen means "Dal"
+        d.Al->UserSetDateTime(zel::EncodeDate(2026, 3, 31));
+    });
+    Esegui({"UPDATE SDI SET ESPORTATO = NULL"});
+    f->EspAcqClick();
+    EXPECT_EQ(Intero("SELECT COALESCE(ESPORTATO, -9) FROM SDI WHERE ID_SDI = 2"), 0);
+    EXPECT_EQ(Intero("SELECT COALESCE(ESPORTATO, -9) FROM SDI WHERE ID_SDI = 3"), -9);
+    EXPECT_TRUE(f->BtnEXa->Enabled());
+    // Cancelled: nothing changes.
+    avvisi->azioni.push_back([](TForm& m) {
+        dynamic_cast<TExportDlg&>(m).Scelta->SetItemIndex(2);
+        m.SetModalResult(mrCancel);
+    });
+    f->EspAcqClick();
+    EXPECT_EQ(Intero("SELECT COALESCE(ESPORTATO, -9) FROM SDI WHERE ID_SDI = 2"), 0);
+
+    // A self-invoice, with its own wording.
+    f->BotAutofclick();
+    avvisi->azioni.push_back([&](TForm& m) {
+        auto& d = dynamic_cast<TEliminaFEDlg&>(m);
+        caption = d.Caption() + " | " + d.Conferma->Caption();
+        d.Conferma->SetChecked(true);
+    });
+    f->EliminaAutoClick();
+    EXPECT_EQ(caption, "Elimina autofatture | Desidero cancellare questa autofattura");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SDIAUTO"), 0);
+    EXPECT_EQ(f->grdAuto->RowCount(), 0);
+
+    // Courtesy copies: a click selects, another drops; 4 (sent) asks before selecting again.
+    f->BotInviateclick();
+    const int copia = Colonna(f->GridVen, "COPIAC");
+    ASSERT_GE(copia, 0);
+    EXPECT_FALSE(f->BtnCC->Enabled());
+    f->GridVen->UserCellClick(1, copia);
+    EXPECT_EQ(f->GridVen->CellText(1, copia), "Invio manuale");
+    EXPECT_TRUE(f->BtnCC->Enabled());
+    Esegui({"UPDATE PN SET COPIAC = 4 WHERE ID_PN = 9001"});
+    f->GridRefreshVen();
+    EXPECT_EQ(f->GridVen->CellText(0, copia), "Inviata notif. cliente");
+    ScriptedDialogPort().Answer(mrCancel);
+    f->GridVen->UserCellClick(0, copia);
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Invio nuovamente la copia di cortesia ?");
+    EXPECT_EQ(Intero("SELECT COPIAC FROM PN WHERE ID_PN = 9001"), 4);
+    ScriptedDialogPort().Answer(mrOk);
+    f->GridVen->UserCellClick(0, copia);
+    EXPECT_EQ(Intero("SELECT COPIAC FROM PN WHERE ID_PN = 9001"), 0);
+    // The dialog: the setting is written at once, whatever the answer; "Togliere
+    // selezione..." drops every selected copy.
+    avvisi->azioni.push_back([](TForm& m) {
+        auto& d = dynamic_cast<TCopiaCDlg&>(m);
+        EXPECT_TRUE(d.Automatica->Checked());
+        d.Automatica->SetChecked(false);
+        m.SetModalResult(mrCancel);
+    });
+    f->CopiaCClick();
+    EXPECT_FALSE(copiaC);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE COPIAC = 0"), 2);
+    avvisi->azioni.push_back([](TForm& m) { dynamic_cast<TCopiaCDlg&>(m).Togli->SetChecked(true); });
+    f->CopiaCClick();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE COPIAC = 0"), 0);
+    EXPECT_FALSE(f->BtnCC->Enabled());
+    f->Close();
+}
+
+// The utility page's import folder, and the debug list of what was never handed over.
+TEST_F(FInviaRiceviTest, TheImportFolderOpensAndTheDebugListNamesTheUnsentInvoices) {
+    namespace fs = std::filesystem;
+    std::vector<std::vector<std::string>> aperti;
+    const fs::path cartella = Company().Folder() / "Az1" / "SDI";
+    TAmbienteInviaRicevi a;
+    a.Dati = &dati;
+    a.CartellaImg = [this] { return Company().Folder().string() + "/Img/"; };
+    a.Esercizio = [] { return TEsercizioFE{zel::EncodeDate(2026, 1, 1), zel::EncodeDate(2026, 12, 31)}; };
+    a.CartellaImportazione = [&] { return cartella.string(); };
+    a.Apri = [&](const std::vector<std::string>& argv) { aperti.push_back(argv); };
+    a.Debug = true;
+    ImpostaAmbienteInviaRicevi(a);
+    auto* f = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(f, nullptr);
+    ScriptedDialogPort().Answer(mrOk);
+    f->Panel1->Click();
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text,
+              "La directory SDI non esiste, aprire il menu Servizi-Manutenzione ed impostazioni-Lingua rete e premere "
+              "RiavvioSVC");
+    EXPECT_TRUE(aperti.empty());
+    fs::create_directories(cartella);
+    f->Panel1->Click();
+    ASSERT_EQ(aperti.size(), 1u);
+    EXPECT_EQ(aperti[0], (std::vector<std::string>{"xdg-open", fs::canonical(cartella).string()}));
+
+    EXPECT_TRUE(f->BtnIma->Visible());
+    Esegui({"UPDATE PN SET NOMEFILESDI = 'IT01234567890_00001.xml' WHERE ID_PN = 9001",
+            "INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC) VALUES (9003, 9001, 3, '3', '2025-12-31')"});
+    ScriptedDialogPort().Answer(mrOk);
+    f->BtnIma->Click();
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "IT01234567890_00001.xml - 1");
     f->Close();
 }
 
