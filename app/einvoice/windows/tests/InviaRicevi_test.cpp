@@ -3,6 +3,8 @@
 // the refresh a push asks for, and what a click on a missing file says.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -15,9 +17,12 @@
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/U_FatturaPAXml.h"
+#include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/records/testing/Fixture.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/Standard.h"
 
@@ -510,6 +515,57 @@ TEST_F(FInviaRiceviTest, TheImportFolderOpensAndTheDebugListNamesTheUnsentInvoic
     ScriptedDialogPort().Answer(mrOk);
     f->BtnIma->Click();
     EXPECT_EQ(ScriptedDialogPort().Last().request.text, "IT01234567890_00001.xml - 1");
+    f->Close();
+}
+
+// "Stampato": the received invoice in the viewer, saved as PDF where the user chose;
+// only a PDF really written marks the row, a cancelled save or a missing file do not.
+TEST_F(FInviaRiceviTest, AReceivedInvoiceSavedAsPdfIsMarkedOnlyWhenWritten) {
+    namespace fs = std::filesystem;
+    RegistraFinestreFE();
+    const fs::path in = Company().Folder() / "Img" / "In";
+    fs::create_directories(in);
+    fs::copy_file(CartellaStandard() / "fatturapa/samples/IT01234567890_FPR02.xml", in / "IT01234567890_FPR02.xml");
+    Esegui({"INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI) VALUES "
+            "(7, '2026-03-16 09:00:00', '2026-03-02', '123', 'SOCIETA ALPHA SRL', 2, 'IT01234567890_FPR02.xml')"});
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    // The converter is found in the program folder.
+    const char* prima = ::getenv("ZELVORA_DIR");
+    const std::string primaDir = prima ? prima : "";
+    ::setenv("ZELVORA_DIR", ZEL_PROGRAM_DIR, 1);
+    zel::ScopeGuard ripristina([&] {
+        if (primaDir.empty()) ::unsetenv("ZELVORA_DIR");
+        else ::setenv("ZELVORA_DIR", primaDir.c_str(), 1);
+    });
+    auto* f = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(f, nullptr);
+    f->BotRicevuteclick();
+    ASSERT_EQ(f->GridAcq->RowCount(), 2);
+    const auto stampato = [&] { return zel::Trim(Testo("SELECT COALESCE(STAMPATO, '') FROM SDI WHERE ID_SDI = 7")); };
+
+    // Cancelled: nothing marked.
+    f->GridAcq->SetRow(1);
+    dialoghi->Answers.push_back(std::nullopt);
+    f->StampatoPdfClick();
+    EXPECT_EQ(stampato(), "");
+    const fs::path pdf = Company().Folder() / "fattura.pdf";
+    dialoghi->Answers.push_back(pdf.string());
+    f->GridAcq->SetRow(1);
+    f->StampatoPdfClick();
+    std::string inizio(5, '\0');
+    std::ifstream(pdf, std::ios::binary).read(inizio.data(), 5);
+    EXPECT_EQ(inizio, "%PDF-");
+    EXPECT_EQ(stampato(), "Pdf");
+    EXPECT_EQ(f->GridAcq->CellText(1, Colonna(f->GridAcq, "STAMPATO")), "Pdf");
+
+    // The first row's file is not there.
+    f->GridAcq->SetRow(0);
+    ScriptedDialogPort().Answer(mrOk);
+    f->StampatoStampaClick();
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Il file XML non è archiviato.");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SDI WHERE STAMPATO IS NOT NULL"), 1);
+    SetFileDialogPort(nullptr);
     f->Close();
 }
 
