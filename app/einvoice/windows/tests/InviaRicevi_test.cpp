@@ -3,7 +3,10 @@
 // the refresh a push asks for, and what a click on a missing file says.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <optional>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,12 @@
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_MyMail.h"
+#include "app/reports/windows/U_IndyMail.h"
+#include "platform/os/Process.h"
+#include "testing/TempDir.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
@@ -47,6 +56,22 @@ public:
     void EndModal(TForm&) override {}
     std::vector<std::string> testi, forme;
     std::vector<std::function<void(TForm&)>> azioni;
+};
+
+// The program folder the windows look in (ZELVORA_DIR) while the object lives.
+class CartellaLavoro {
+public:
+    explicit CartellaLavoro(const std::string& dir) {
+        if (const char* v = ::getenv("ZELVORA_DIR")) prima_ = v;
+        ::setenv("ZELVORA_DIR", dir.c_str(), 1);
+    }
+    ~CartellaLavoro() {
+        if (prima_) ::setenv("ZELVORA_DIR", prima_->c_str(), 1);
+        else ::unsetenv("ZELVORA_DIR");
+    }
+
+private:
+    std::optional<std::string> prima_;
 };
 
 class FInviaRiceviTest : public test::RecordTest {
@@ -531,13 +556,7 @@ TEST_F(FInviaRiceviTest, AReceivedInvoiceSavedAsPdfIsMarkedOnlyWhenWritten) {
     auto dialoghi = std::make_shared<ScriptedFileDialogs>();
     SetFileDialogPort(dialoghi);
     // The converter is found in the program folder.
-    const char* prima = ::getenv("ZELVORA_DIR");
-    const std::string primaDir = prima ? prima : "";
-    ::setenv("ZELVORA_DIR", ZEL_PROGRAM_DIR, 1);
-    zel::ScopeGuard ripristina([&] {
-        if (primaDir.empty()) ::unsetenv("ZELVORA_DIR");
-        else ::setenv("ZELVORA_DIR", primaDir.c_str(), 1);
-    });
+    CartellaLavoro programma(ZEL_PROGRAM_DIR);
     auto* f = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
     ASSERT_NE(f, nullptr);
     f->BotRicevuteclick();
@@ -567,6 +586,112 @@ TEST_F(FInviaRiceviTest, AReceivedInvoiceSavedAsPdfIsMarkedOnlyWhenWritten) {
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM SDI WHERE STAMPATO IS NOT NULL"), 1);
     SetFileDialogPort(nullptr);
     f->Close();
+}
+
+// "Invia copia di cortesia": each selected copy in the mail window with its subject,
+// text, PDF and XML; sent through a real SMTPS server it is marked 4, closed without
+// sending it stays selected.
+TEST_F(FInviaRiceviTest, CourtesyCopiesGoThroughTheMailWindowAndOnlyASentOneIsMarked) {
+    namespace fs = std::filesystem;
+    zel::testing::TempDir dir;
+    // The mail window's frame and pictures.
+    fs::create_directories(dir.Path() / "programma" / "Res");
+    for (const auto& e : fs::directory_iterator(ZEL_RES_DIR))
+        fs::copy_file(e.path(), dir.Path() / "programma" / "Res" / e.path().filename());
+    CartellaLavoro programma((dir.Path() / "programma").string());
+    const auto run = [](std::vector<std::string> argv) {
+        auto r = zel::os::Run(argv);
+        ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    };
+    const auto p = [&](const char* n) { return (dir.Path() / n).string(); };
+    std::ofstream(dir.Path() / "ext.cnf") << "subjectAltName=DNS:localhost,IP:127.0.0.1\n";
+    run({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", p("ca.key"), "-out", p("ca.pem"), "-days",
+         "1", "-subj", "/CN=Zelvora Test CA"});
+    run({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", p("srv.key"), "-out", p("srv.csr"), "-subj",
+         "/CN=localhost"});
+    run({"openssl", "x509", "-req", "-in", p("srv.csr"), "-CA", p("ca.pem"), "-CAkey", p("ca.key"), "-CAcreateserial",
+         "-out", p("srv.pem"), "-days", "1", "-extfile", p("ext.cnf")});
+    fs::create_directory(dir.Path() / "posta");
+    zel::os::ProcessOptions o;
+    o.stdinMode = zel::os::Stdio::Pipe;
+    o.stdoutMode = zel::os::Stdio::Pipe;
+    zel::os::Process server = zel::os::Process::Start(
+        {std::string(ZEL_REPORTS_TEST_DIR) + "/smtp_server.py", p("srv.pem"), p("srv.key"), "mario", "giusta",
+         (dir.Path() / "posta").string()},
+        o);
+    zel::ScopeGuard ferma([&] {
+        server.CloseStdin();
+        server.Wait(std::chrono::seconds(10));
+    });
+    std::string riga;
+    char c;
+    while (::read(server.StdoutFd(), &c, 1) == 1 && c != '\n') riga += c;
+    ASSERT_EQ(riga.rfind("READY ", 0), 0u) << riga;
+    const int porta = std::stoi(riga.substr(6));
+    Esegui({"INSERT INTO MY_MAIL (ID_MY_MAIL, FROM_MAIL, FROM_NAME, LOGIN, PSWRD, SMTP_HOST, SMTP_PORT, AUTENTICAZIONE, "
+            "CONFERMA, SSL_TLS, USE_TLS) VALUES (5, 'ufficio@alfa.it', 'Alfa', 'mario', '" +
+                CifraPswrdMail("giusta", "frase") + "', 'localhost', " + std::to_string(porta) + ", 1, 0, 1, 3)",
+            "UPDATE PN SET COPIAC = 0, IDENTIFICATIVOSDI = '123456789' WHERE ID_PN = 9002"});
+    TModuloReport modulo;
+    modulo.Amb.Dati = &dati;
+    modulo.Mail.Frase = "frase";
+    modulo.Mail.CaFile = p("ca.pem");
+    std::vector<std::string> errori;
+    modulo.Mail.Messaggio = [&](const std::string& m) { errori.push_back(m); };
+    ImpostaModuloReport(&modulo);
+    zel::ScopeGuard senzaModulo([] { ImpostaModuloReport(nullptr); });
+    // The entry's PDF and the file sent, to go with the mail.
+    const fs::path img = Company().Folder() / "Img";
+    fs::create_directories(img / "Out");
+    std::ofstream(img / "Out" / "IT01234567890_00002.xml") << "<FatturaElettronica/>";
+    std::ofstream(img / NomePdfPrimaNota(9002)) << "%PDF-1.4";
+    TAmbienteInviaRicevi a;
+    a.Dati = &dati;
+    a.CartellaImg = [&] { return img.string() + "/"; };
+    a.Esercizio = [] { return TEsercizioFE{zel::EncodeDate(2026, 1, 1), zel::EncodeDate(2026, 12, 31)}; };
+    a.IndirizzoVisualizzatore = [] { return std::string("https://visualizzatore.example/fe"); };
+    ImpostaAmbienteInviaRicevi(a);
+
+    auto* f = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->BtnCC->Enabled());
+    std::string oggetto, testo;
+    std::vector<std::string> allegati;
+    // Closed without sending: still selected.
+    avvisi->azioni.push_back([&](TForm& m) {
+        auto& mail = dynamic_cast<TFIndyMail&>(m);
+        oggetto = mail.cxOggetto->Text();
+        testo = mail.cxTesto->Text();
+        for (int i = 0; i < mail.cxAllegati->Items().Count(); ++i) allegati.push_back(mail.cxAllegati->Items()[i]);
+        mail.cxBAnnulla->Click();
+    });
+    f->BtnCC->Click();
+    EXPECT_EQ(oggetto, "Invio documento n° 2");
+    EXPECT_EQ(testo.rfind("La Fattura Elettronica con ID 123456789 è disponibile per la sua consultazione", 0), 0u) << testo;
+    EXPECT_NE(testo.find("<a href=\"https://visualizzatore.example/fe\" target=\"_blank\">fare click qui</a>."),
+              std::string::npos)
+        << testo;
+    EXPECT_EQ(allegati, (std::vector<std::string>{(img / "PN009002.pdf").string(),
+                                                  (img / "Out" / "IT01234567890_00002.xml").string()}));
+    EXPECT_EQ(Intero("SELECT COPIAC FROM PN WHERE ID_PN = 9002"), 0);
+
+    avvisi->azioni.push_back([&](TForm& m) {
+        auto& mail = dynamic_cast<TFIndyMail&>(m);
+        mail.ScegliAccount(5);
+        mail.cxAButton->Click();
+        mail.cxAEdit->SetText("cliente@esempio.it");
+        mail.cxBOK->Click();
+    });
+    f->BtnCC->Click();
+    EXPECT_TRUE(errori.empty()) << errori.front();
+    EXPECT_EQ(Intero("SELECT COPIAC FROM PN WHERE ID_PN = 9002"), 4);
+    EXPECT_FALSE(f->BtnCC->Enabled());
+    std::stringstream eml;
+    eml << std::ifstream(dir.Path() / "posta" / "mail1.eml").rdbuf();
+    EXPECT_NE(eml.str().find("X-Rcpt: cliente@esempio.it"), std::string::npos) << eml.str().substr(0, 400);
+    EXPECT_NE(eml.str().find("filename=\"IT01234567890_00002.xml\""), std::string::npos);
+    f->Close();
+    app.ProcessPosted();
 }
 
 }  // namespace
