@@ -446,21 +446,23 @@ void TFInviaRicevi::CopiaCClick() {
 }
 
 void TFInviaRicevi::BtnCCClick() {
-    // The rows first: each mail sent refreshes nothing until the end.
+    // The list's selected rows first: the mails go one after the other.
     struct Riga {
         int idPn, nsogg, idDoc;
         std::string ndoc, idSdi, file;
     };
     std::vector<Riga> righe;
-    Lavoro([&](zel::db::Transaction& tr) {
-        zel::db::Statement s(tr, "SELECT ID_PN, NSOGG, ID_DOC, NDOCALFA, IDENTIFICATIVOSDI, NOMEFILESDI FROM PN WHERE "
-                                 "COPIAC = 0 ORDER BY DATDOC, NREG");
-        s.Execute();
-        while (s.Next())
-            righe.push_back({static_cast<int>(s.GetInt64(0)), s.IsNull(1) ? 0 : static_cast<int>(s.GetInt64(1)),
-                             s.IsNull(2) ? 0 : static_cast<int>(s.GetInt64(2)), s.IsNull(3) ? "" : zel::Trim(s.GetString(3)),
-                             s.IsNull(4) ? "" : zel::Trim(s.GetString(4)), s.IsNull(5) ? "" : zel::Trim(s.GetString(5))});
-    });
+    const auto intero = [&](const char* campo) {
+        const zel::db::Field& f = ven_.FieldByName(campo);
+        return f.IsNull() ? 0 : f.AsInteger();
+    };
+    const auto testo = [&](const char* campo) { return zel::Trim(ven_.FieldByName(campo).AsString()); };
+    for (ven_.First(); !ven_.Eof(); ven_.Next()) {
+        const zel::db::Field& c = ven_.FieldByName("COPIAC");
+        if (c.IsNull() || c.AsInteger() != 0) continue;
+        righe.push_back({intero("ID_PN"), intero("NSOGG"), intero("ID_DOC"), testo("NDOCALFA"), testo("IDENTIFICATIVOSDI"),
+                         testo("NOMEFILESDI")});
+    }
     const std::string url = Amb().IndirizzoVisualizzatore ? Amb().IndirizzoVisualizzatore() : std::string();
     for (const Riga& r : righe) {
         const TMailCortesia testo = MailCortesia(r.ndoc, r.idSdi, url);

@@ -534,6 +534,20 @@ TEST_F(FInviaRiceviTest, TheImportFolderOpensAndTheDebugListNamesTheUnsentInvoic
     ASSERT_EQ(aperti.size(), 1u);
     EXPECT_EQ(aperti[0], (std::vector<std::string>{"xdg-open", fs::canonical(cartella).string()}));
 
+    // The rescan turns the courtesy copies' automatic selection off; without the
+    // service it says why nothing was asked.
+    bool copiaC = true;
+    a.CopiaC = [&] { return copiaC; };
+    a.ImpostaCopiaC = [&](bool v) { copiaC = v; };
+    ImpostaAmbienteInviaRicevi(a);
+    for (int i = 0; i < 3; ++i) ScriptedDialogPort().Answer(mrOk);
+    ScriptedDialogPort().ClearRecords();
+    f->Rescan->Click();
+    EXPECT_FALSE(copiaC);
+    ASSERT_GE(ScriptedDialogPort().Shown().size(), 2u);
+    EXPECT_EQ(ScriptedDialogPort().Shown()[1].request.text,
+              "Errore richiesta di riscansione: Servizio utente non raggiungibile");
+
     EXPECT_TRUE(f->BtnIma->Visible());
     Esegui({"UPDATE PN SET NOMEFILESDI = 'IT01234567890_00001.xml' WHERE ID_PN = 9001",
             "INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC) VALUES (9003, 9001, 3, '3', '2025-12-31')"});
