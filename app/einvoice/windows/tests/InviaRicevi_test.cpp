@@ -388,6 +388,19 @@ TEST_F(FInviaRiceviTest, DroppedFilesAreCheckedAndWithoutAMailboxTheInvoiceWaits
     EXPECT_EQ(costruttore->costruite.size(), 1u);
     EXPECT_EQ(inviati, std::vector<std::string>{"text/xml IT01234567890_00009.xml"});
     EXPECT_EQ(Intero("SELECT STATOSDI FROM PN WHERE ID_PN = 9001"), 7);
+
+    // Another channel sends the company's invoices: the file is made and recorded (0), nothing queued here.
+    d.TipoConnessioneB2B = [] { return 1; };
+    ImpostaAmbienteDocumenti(d);
+    Esegui({"UPDATE PN SET STATOSDI = 0, NOMEFILESDI = NULL WHERE ID_PN = 9001"});
+    f->GridRefreshVen();
+    ScriptedDialogPort().Answer(mrOk);
+    f->GridVen->UserCellClick(0, stato);
+    EXPECT_EQ(costruttore->costruite.size(), 2u);
+    EXPECT_EQ(inviati.size(), 1u);
+    EXPECT_EQ(Intero("SELECT STATOSDI FROM PN WHERE ID_PN = 9001"), 0);
+    EXPECT_EQ(zel::Trim(Testo("SELECT NOMEFILESDI FROM PN WHERE ID_PN = 9001")), "IT01234567890_00009.xml");
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text.rfind("La fattura n° ", 0), 0u);
     f->Close();
 }
 
