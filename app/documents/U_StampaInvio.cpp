@@ -68,6 +68,22 @@ std::string MotivoRifiutoAllegato(const std::string& file) {
     return {};
 }
 
+std::string TestoConAllegati(const std::string& caption, const std::vector<std::string>& files) {
+    std::string t = caption != "Aggiunta allegati a fattura elettronica"
+                        ? "Sei sicuro di inviare questo documento a SDI ?      File da includere:"
+                        : " File da includere:";
+    for (const std::string& f : files) {
+        const std::string nome = std::filesystem::path(f).filename().string();
+        // 30 characters, not bytes: a name is never cut inside a letter.
+        std::size_t fine = 0;
+        for (int n = 0; fine < nome.size() && n < 30; ++n)
+            do ++fine;
+            while (fine < nome.size() && (static_cast<unsigned char>(nome[fine]) & 0xC0) == 0x80);
+        t += "\r\n" + nome.substr(0, fine);
+    }
+    return t;
+}
+
 std::string FirmaFile(const std::string& file, const std::string& programma) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) throw std::runtime_error("Il file da firmare non esiste (" + file + ")");

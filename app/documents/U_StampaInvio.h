@@ -103,6 +103,10 @@ struct TOpzioniInvio {
 // empty when it can: a name (without folder) of 61 characters or more, or more
 // than 4,000,000 bytes.
 std::string MotivoRifiutoAllegato(const std::string& file);
+// The question once files were dropped on it: what it asks (`caption`, the sending
+// question or "Aggiunta allegati a fattura elettronica") and the first 30 characters
+// of each file's name, one a line.
+std::string TestoConAllegati(const std::string& caption, const std::vector<std::string>& files);
 
 // Signs `file` with the signing program (a child given "sign.input" and
 // "sign.output" in its environment, waited for) and returns file + ".p7m".

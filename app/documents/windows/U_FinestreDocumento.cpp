@@ -334,12 +334,20 @@ TFTrascinaFile::TFTrascinaFile(TComponent* AOwner) : TShapedForm(AOwner) {
     (void)registrate;
     LoadForm(*this, Classe());
     OnDropFiles = [this](TObject*, const std::vector<std::string>& files) {
+        bool rifiutati = false;
         for (const std::string& f : files) {
             if (const std::string motivo = MotivoRifiutoAllegato(f); !motivo.empty()) {
                 MessaggioAttenzione(motivo);
+                rifiutati = true;
                 continue;
             }
             if (Files->Items().IndexOf(f) < 0) Files->Items().Add(f);
+        }
+        // The question then says what goes with the invoice.
+        if (!rifiutati) {
+            std::vector<std::string> tutti;
+            for (int i = 0; i < Files->Items().Count(); ++i) tutti.push_back(Files->Items()[i]);
+            Testo->SetCaption(TestoConAllegati(Caption(), tutti));
         }
     };
 }

@@ -359,15 +359,23 @@ TEST_F(FInviaRiceviTest, DroppedFilesAreCheckedAndWithoutAMailboxTheInvoiceWaits
     ASSERT_NE(f, nullptr);
     const int stato = Colonna(f->GridVen, "STATOSDI");
     std::vector<std::string> accettati;
+    std::string domanda, dopo;
     avvisi->azioni.push_back([&](TForm& m) {
         auto& dlg = dynamic_cast<TFTrascinaFile&>(m);
+        domanda = dlg.Testo->Caption();
         dlg.DropFiles({giusto, lungo, grande, conAccento});
+        // A drop with a refusal leaves the question as it was; one without says what goes.
+        EXPECT_EQ(dlg.Testo->Caption(), domanda);
+        dlg.DropFiles({conAccento});
+        dopo = dlg.Testo->Caption();
         for (int i = 0; i < dlg.Files->Items().Count(); ++i) accettati.push_back(dlg.Files->Items()[i]);
     });
     ScriptedDialogPort().ClearRecords();
     for (int i = 0; i < 3; ++i) ScriptedDialogPort().Answer(mrOk);
     f->GridVen->UserCellClick(0, stato);
     EXPECT_EQ(accettati, (std::vector<std::string>{giusto, conAccento}));
+    EXPECT_EQ(dopo, "Sei sicuro di inviare questo documento a SDI ?      File da includere:\r\n" + nome60.substr(0, 30) +
+                        "\r\n" + accentato.substr(0, 30));
     std::vector<std::string> detti;
     for (const auto& r : ScriptedDialogPort().Shown()) detti.push_back(r.request.text);
     ASSERT_EQ(detti.size(), 3u);
