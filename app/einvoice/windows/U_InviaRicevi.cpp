@@ -527,6 +527,9 @@ void TFInviaRicevi::StampatoPropertiesButtonClick(int button) {
     } catch (const EZelSdiException&) {
         MessaggioAttenzione("Il file XML non è archiviato.");
         return;
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
     }
     // Marked only when the viewer made the PDF or printed it.
     const bool fatto = v && v->DocComplete() && (button == 0 ? v->Pdf() : v->Stampa());
