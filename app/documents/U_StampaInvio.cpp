@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "app/core/U_FunzioniDatabase.h"
@@ -55,6 +56,34 @@ bool InvioElettronico(int ID_TIPODOC, const std::string& codiceDestinatario, boo
     }
 }
 
+std::string MotivoRifiutoAllegato(const std::string& file) {
+    const std::string nome = std::filesystem::path(file).filename().string();
+    std::size_t caratteri = 0;
+    for (const unsigned char c : nome) caratteri += (c & 0xC0) != 0x80;
+    if (caratteri >= 61) return "Il nome del file è troppo lungo.";
+    std::error_code ec;
+    const auto byte = std::filesystem::file_size(file, ec);
+    if (ec) return "Il file non è leggibile: " + file;
+    if (byte > 4000000) return "Il file è troppo grande.";
+    return {};
+}
+
+std::string TestoConAllegati(const std::string& caption, const std::vector<std::string>& files) {
+    std::string t = caption != "Aggiunta allegati a fattura elettronica"
+                        ? "Sei sicuro di inviare questo documento a SDI ?      File da includere:"
+                        : " File da includere:";
+    for (const std::string& f : files) {
+        const std::string nome = std::filesystem::path(f).filename().string();
+        // 30 characters, not bytes: a name is never cut inside a letter.
+        std::size_t fine = 0;
+        for (int n = 0; fine < nome.size() && n < 30; ++n)
+            do ++fine;
+            while (fine < nome.size() && (static_cast<unsigned char>(nome[fine]) & 0xC0) == 0x80);
+        t += "\r\n" + nome.substr(0, fine);
+    }
+    return t;
+}
+
 std::string FirmaFile(const std::string& file, const std::string& programma) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec)) throw std::runtime_error("Il file da firmare non esiste (" + file + ")");
@@ -73,7 +102,7 @@ TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttor
         return {false, "Invio non disponibile: la generazione della fattura elettronica non è presente in questo "
                        "programma, il documento non è stato inviato"};
     const bool sdi = opz.Canale == TCanaleInvio::Sdi;
-    if (sdi && !servizio)
+    if (sdi && opz.CasellaRicezione && !servizio)
         return {false, "Invio non disponibile: il servizio utente per l'invio a SDI non è collegato, il documento non è "
                        "stato inviato"};
     // State -1 asks to send again the file already generated.
@@ -94,14 +123,14 @@ TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttor
     const std::string nome = std::filesystem::path(file).filename().string();
     // A public administration (six-character office code) receives a signed file.
     const bool pa = zel::Trim(codiceDestinatario).size() == 6;
-    auto aggiornaPn = [&](int stato, const char* tipofe, bool spedito) {
+    auto aggiornaPn = [&](std::optional<int> stato, const char* tipofe, bool spedito) {
         TTransazioneDati t(amb.Connessione());
         std::string sql = "Update PN Set NOMEFILESDI = :F";
-        if (stato >= 0) sql += ", STATOSDI = :S";
+        if (stato) sql += ", STATOSDI = :S";
         if (tipofe) sql += ", TIPOFE = :T";
         zel::db::Statement u(t.Tr(), sql + " Where ID_DOC = :D");
         u.Set("F", nome);
-        if (stato >= 0) u.Set("S", stato);
+        if (stato) u.Set("S", *stato);
         if (tipofe) u.Set("T", tipofe);
         u.Set("D", ID_DOC);
         u.Execute();
@@ -114,8 +143,15 @@ TEsitoOperazione InviaDocumentoSdi(const TAmbienteRecord& amb, const ICostruttor
                           file + ": va trasmesso a SDI con il canale di invio dell'azienda."};
     }
     if (opz.Canale == TCanaleInvio::TesseraSanitaria) {
-        aggiornaPn(-1, "FPR", true);
+        aggiornaPn(std::nullopt, "FPR", true);
         return {true, ""};
+    }
+    if (!opz.CasellaRicezione) {
+        aggiornaPn(-1, "FPR", true);
+        return {false, "La fattura n° " + std::to_string(NUMDOC) + " [" + nome +
+                           "] è stata generata ma non inviata: l'azienda non ha una casella PEC di ricezione.\nIl "
+                           "documento resta \"FE Importata, da inviare\": impostata la casella, fare clic su \"Stato\" "
+                           "per inviarlo."};
     }
     if (pa) {
         try {

@@ -94,7 +94,19 @@ struct TOpzioniInvio {
     TCanaleInvio Canale = TCanaleInvio::Sdi;
     std::string CartellaInvio;          // the outgoing files ("OUT/"), where state -1 finds its file
     std::string ProgrammaFirma;         // the signing program, for a public administration's file
+    // The company has a receiving certified mailbox; without one the file is made and
+    // kept at -1 ("FE Importata, da inviare"), nothing is sent.
+    bool CasellaRicezione = true;
 };
+
+// Why a file dropped on the sending question cannot go with the e-invoice, or
+// empty when it can: a name (without folder) of 61 characters or more, or more
+// than 4,000,000 bytes.
+std::string MotivoRifiutoAllegato(const std::string& file);
+// The question once files were dropped on it: what it asks (`caption`, the sending
+// question or "Aggiunta allegati a fattura elettronica") and the first 30 characters
+// of each file's name, one a line.
+std::string TestoConAllegati(const std::string& caption, const std::vector<std::string>& files);
 
 // Signs `file` with the signing program (a child given "sign.input" and
 // "sign.output" in its environment, waited for) and returns file + ".p7m".

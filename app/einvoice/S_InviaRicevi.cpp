@@ -10,6 +10,7 @@
 
 #include "app/core/U_CartelleFE.h"
 #include "app/einvoice/ZelSvc_Utils.h"
+#include "platform/core/Text.h"
 #include "platform/db/OpenDataset.h"
 
 namespace zelvora {
@@ -97,6 +98,49 @@ std::uint64_t SelezionaEsportazione(zel::db::Transaction& tr, TTabellaFE t, TSel
                               {{"pDal", zel::DateOf(dal)}, {"pAl", zel::IncDay(zel::DateOf(al), 1)}});
     }
     return 0;
+}
+
+void EliminaRicevuta(zel::db::Transaction& tr, int ID_SDI) {
+    tr.Execute("DELETE from SDI where ID_SDI=:ID", {{"ID", ID_SDI}});
+}
+void EliminaAutofattura(zel::db::Transaction& tr, int ID_SDIAUTO) {
+    tr.Execute("DELETE from SDIAUTO where ID_SDIAUTO=:ID", {{"ID", ID_SDIAUTO}});
+}
+void SegnaStampata(zel::db::Transaction& tr, int ID_SDI, const std::string& come) {
+    tr.Execute("Update SDI set STAMPATO=:S where ID_SDI=:ID", {{"S", come}, {"ID", ID_SDI}});
+}
+
+void SegnaCopiaCortesia(zel::db::Transaction& tr, int ID_PN, std::optional<int> stato) {
+    if (stato) tr.Execute("Update PN set COPIAC=:C where ID_PN=:ID", {{"C", *stato}, {"ID", ID_PN}});
+    else tr.Execute("Update PN set COPIAC=null where ID_PN=:ID", {{"ID", ID_PN}});
+}
+void TogliCopieCortesia(zel::db::Transaction& tr) { tr.Execute("Update PN set COPIAC=null where COPIAC=0"); }
+
+TMailCortesia MailCortesia(const std::string& NDOCALFA, const std::string& IDENTIFICATIVOSDI,
+                           const std::string& visualizzatore) {
+    TMailCortesia m;
+    m.Oggetto = "Invio documento n° " + NDOCALFA;
+    m.Corpo = "La Fattura Elettronica con ID " + IDENTIFICATIVOSDI + " è disponibile " +
+              "per la sua consultazione nell'area riservata del Sistema di Interscambio del portale " +
+              "Web dell'Agenzia delle Entrate. Stampa priva di valenza giuridico fiscale ai sensi " +
+              "dell'art. 21 D.P.R. n.633/72";
+    if (!visualizzatore.empty())
+        m.Corpo += "\r\nPer visualizzare in forma completa tutti i dati presenti nel file XML allegato <a href=\"" +
+                   visualizzatore + "\" target=\"_blank\">fare click qui</a>.";
+    return m;
+}
+
+std::vector<std::string> ListaInvioMassivo(zel::db::Transaction& tr, const TEsercizioFE& e) {
+    zel::db::Dataset d = zel::db::OpenDataset(
+        tr,
+        "SELECT PN.NOMEFILESDI, PN.NDOCALFA FROM PN JOIN REGISTRI_IVA G ON G.ID_REG = PN.RIVA "
+        "WHERE G.TIPO IN (2, 4, 5) AND PN.DATDOC BETWEEN :DAL AND :AL AND COALESCE(PN.STATOSDI, 0) = 0 "
+        "ORDER BY PN.DATDOC, PN.NREG",
+        {{"DAL", zel::DateOf(e.Dal)}, {"AL", zel::DateOf(e.Al)}});
+    std::vector<std::string> righe;
+    for (d.First(); !d.Eof(); d.Next())
+        righe.push_back(zel::Trim(d.Fields(0).AsString()) + " - " + zel::Trim(d.Fields(1).AsString()));
+    return righe;
 }
 
 namespace {

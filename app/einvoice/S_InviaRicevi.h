@@ -4,6 +4,7 @@
 // exchange state as the user reads it (with the urgency of an invoice not sent
 // yet), the export selection and the ZIP export.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,30 @@ enum class TSelezioneExport { Tutte, Dal, Nessuna };
 // Received invoices are chosen by their receipt time: the last day counts whole.
 std::uint64_t SelezionaEsportazione(zel::db::Transaction& tr, TTabellaFE t, TSelezioneExport s, zel::TDateTime dal,
                                     zel::TDateTime al);
+
+// A received invoice imported by mistake (its file stays: a rescan of the mailbox
+// brings it back), a self-invoice created by mistake.
+void EliminaRicevuta(zel::db::Transaction& tr, int ID_SDI);
+void EliminaAutofattura(zel::db::Transaction& tr, int ID_SDIAUTO);
+// How a received invoice left the desk: "Pdf" or "Stampato".
+void SegnaStampata(zel::db::Transaction& tr, int ID_SDI, const std::string& come);
+
+// The courtesy copy of a sales entry: 0 selected, 4 sent, null not selected.
+void SegnaCopiaCortesia(zel::db::Transaction& tr, int ID_PN, std::optional<int> stato);
+// Every selected courtesy copy dropped.
+void TogliCopieCortesia(zel::db::Transaction& tr);
+// The mail of a courtesy copy: subject and body (`visualizzatore`: the online
+// viewer the body links to, empty: no link).
+struct TMailCortesia {
+    std::string Oggetto, Corpo;
+};
+TMailCortesia MailCortesia(const std::string& NDOCALFA, const std::string& IDENTIFICATIVOSDI,
+                           const std::string& visualizzatore);
+
+// The fiscal year's sales entries never handed over (no state, or the column's
+// default 0), one line each:
+// NOMEFILESDI + " - " + NDOCALFA.
+std::vector<std::string> ListaInvioMassivo(zel::db::Transaction& tr, const TEsercizioFE& e);
 
 // Exports the rows selected (ESPORTATO 0) of a list into a ZIP archive, each file
 // under its bare name: for sales the file sent from the Out folder (and its last

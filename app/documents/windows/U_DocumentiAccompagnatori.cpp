@@ -1749,6 +1749,7 @@ void TFDocumentiAccompagnatori::InviaClick() {
     TOpzioniInvio opz;
     opz.CartellaInvio = amb_.CartellaInvio;
     opz.ProgrammaFirma = FileInstallato("ZelSign");
+    opz.CasellaRicezione = !amb_.PecRicezione || !zel::Trim(amb_.PecRicezione()).empty();
     const std::string trascina = "\r\n\r\nTrascina qui sopra eventuali file da allegare.";
     std::optional<std::vector<std::string>> risposta;
     if (amb_.TipoConnessioneB2B && amb_.TipoConnessioneB2B() != 0) {

@@ -37,6 +37,8 @@ struct TAmbienteDocumenti {
     std::string CartellaInvio;          // the outgoing e-invoices (images folder + "OUT/")
     // The company's TipoConnessioneB2B: not 0, e-invoices leave through another channel (null: 0).
     std::function<int()> TipoConnessioneB2B;
+    // The company's receiving certified mailbox (null: not known, taken as set).
+    std::function<std::string()> PecRicezione;
     // The creditor of bank receipts from the company record, with the bank and SIA code
     // last used, and their write-back (null: "Gestione effetti" has no company record).
     std::function<TAziendaRiba()> AziendaRiba;

@@ -8,6 +8,7 @@
 #include "app/records/U_Comuni.h"
 #include "platform/ini/IniFile.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/documents/U_StampaInvio.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/records/U_FEPA_TABELLE.h"
 #include "platform/core/DateTime.h"
@@ -333,8 +334,21 @@ TFTrascinaFile::TFTrascinaFile(TComponent* AOwner) : TShapedForm(AOwner) {
     (void)registrate;
     LoadForm(*this, Classe());
     OnDropFiles = [this](TObject*, const std::vector<std::string>& files) {
-        for (const std::string& f : files)
+        bool rifiutati = false;
+        for (const std::string& f : files) {
+            if (const std::string motivo = MotivoRifiutoAllegato(f); !motivo.empty()) {
+                MessaggioAttenzione(motivo);
+                rifiutati = true;
+                continue;
+            }
             if (Files->Items().IndexOf(f) < 0) Files->Items().Add(f);
+        }
+        // The question then says what goes with the invoice.
+        if (!rifiutati) {
+            std::vector<std::string> tutti;
+            for (int i = 0; i < Files->Items().Count(); ++i) tutti.push_back(Files->Items()[i]);
+            Testo->SetCaption(TestoConAllegati(Caption(), tutti));
+        }
     };
 }
 

@@ -68,6 +68,24 @@ TEST_F(InviaRiceviDb, AReceivedInvoicesPostingMarkIsAText) {
     EXPECT_TRUE(s.IsNull(0));  // no default: not posted
 }
 
+// How it left the desk is a text too: "Pdf", "Stampato", or nothing.
+TEST_F(InviaRiceviDb, AReceivedInvoicesPrintMarkIsAText) {
+    Esegui("INSERT INTO SDI (ID_SDI, NOMEFILESDI) VALUES (1, 'a.xml')");
+    Esegui("INSERT INTO SDI (ID_SDI, NOMEFILESDI) VALUES (2, 'b.xml')");
+    {
+        zel::db::Transaction tr(Db());
+        SegnaStampata(tr, 1, "Stampato");
+        tr.Commit();
+    }
+    zel::db::Transaction tr(Db(), zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement s(tr, "SELECT STAMPATO FROM SDI ORDER BY ID_SDI");
+    s.Execute();
+    ASSERT_TRUE(s.Next());
+    EXPECT_EQ(s.GetString(0), "Stampato");
+    ASSERT_TRUE(s.Next());
+    EXPECT_TRUE(s.IsNull(0));
+}
+
 TEST_F(InviaRiceviDb, ReceivedInvoicesOfTheLastDayAreSelectedWhateverTheHour) {
     Esegui("INSERT INTO SDI (ID_SDI, DATASDI, NOMEFILESDI) VALUES (1, '2026-03-31 23:59:00', 'a.xml')");
     Esegui("INSERT INTO SDI (ID_SDI, DATASDI, NOMEFILESDI) VALUES (2, '2026-04-01 00:00:00', 'b.xml')");

@@ -173,33 +173,38 @@ void TFormFEView::BitBtnSalvaClick() {
 }
 
 // The page goes to the default print queue as the PDF the converter makes of it.
-void TFormFEView::BitBtnStampaClick() {
+bool TFormFEView::Stampa() {
     regole_.BrowserVisibile = true;
     Mostra();
     fs::path pdf = fs::temp_directory_path() / ("zel_fe_stampa_" + std::to_string(::getpid()) + ".pdf");
+    bool fatto = false;
     try {
         regole_.BitBtnPdfClick(pdf.string());
         zel::report::PrintPdf(pdf.string(), "", 1);
+        fatto = true;
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("Impossibile stampare la fattura:\n\n") + e.what());
     }
     std::error_code ec;
     fs::remove(pdf, ec);
+    return fatto;
 }
 
-void TFormFEView::BitBtnPdfClick() {
+bool TFormFEView::Pdf() {
     TFEView::Salvataggio s = regole_.SalvaPdf();
     TSaveDialog d(this);
     d.SetTitle(s.titolo);
     d.SetFilter(s.filtro);
     d.SetFileName(s.nomeFile);
-    if (!d.Execute()) return;
+    if (!d.Execute()) return false;
     std::string dest = d.FileName();
     if (fs::path(dest).extension().empty()) dest += ".pdf";
     try {
         regole_.BitBtnPdfClick(dest);
+        return true;
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("Impossibile creare il PDF:\n\n") + e.what());
+        return false;
     }
 }
 

@@ -36,8 +36,11 @@ public:
     void FoglioDiStileChange();
     void WebBrowser1LinkClick(zel::ui::TObject* Sender, const std::string& URL);
     void BitBtnSalvaClick();
-    void BitBtnStampaClick();
-    void BitBtnPdfClick();
+    void BitBtnStampaClick() { Stampa(); }
+    void BitBtnPdfClick() { Pdf(); }
+    // Whether the page was printed, or saved as PDF where the user chose (a failure is said).
+    bool Stampa();
+    bool Pdf();
     void BitBtnScartoClick();
     void BitBtnGrigliaClick();
     void FormShow();

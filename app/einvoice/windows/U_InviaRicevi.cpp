@@ -12,6 +12,7 @@
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "app/reports/windows/U_IndyMail.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -19,6 +20,9 @@
 #include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_InviaRicevi)
+ZEL_FORM(U_ExportDlg)
+ZEL_FORM(U_CopiaCDlg)
+ZEL_FORM(U_EliminaFEDlg)
 
 namespace zelvora {
 
@@ -26,7 +30,8 @@ namespace fs = std::filesystem;
 using namespace zel::ui;
 
 namespace {
-const bool registrata = (RegisterWindowClass(&TFInviaRicevi::Classe), true);
+const bool registrata = (RegisterWindowClass(&TFInviaRicevi::Classe), RegisterWindowClass(&TExportDlg::Classe),
+                         RegisterWindowClass(&TCopiaCDlg::Classe), RegisterWindowClass(&TEliminaFEDlg::Classe), true);
 TAmbienteInviaRicevi& Amb() {
     static TAmbienteInviaRicevi a;
     return a;
@@ -47,8 +52,11 @@ const TWindowClass& TFInviaRicevi::Classe() {
             .On("BotAutofclick", &T::BotAutofclick).On("BotImportazioneclick", &T::BotImportazioneclick)
             .On("BtnEXClick", &T::BtnEXClick).On("BtnEXaClick", &T::BtnEXaClick).On("RescanClick", &T::RescanClick)
             .On("W7TaskItem2Click", &T::W7TaskItem2Click)
-            .On("EspVenTutteClick", &T::EspVenTutteClick).On("EspVenNessunaClick", &T::EspVenNessunaClick)
-            .On("EspAcqTutteClick", &T::EspAcqTutteClick).On("EspAcqNessunaClick", &T::EspAcqNessunaClick).On("FormShow", &T::FormShow).On("FormClose", &T::FormClose);
+            .On("EspVenClick", &T::EspVenClick).On("EspAcqClick", &T::EspAcqClick).On("CopiaCClick", &T::CopiaCClick)
+            .On("StampatoPdfClick", &T::StampatoPdfClick).On("StampatoStampaClick", &T::StampatoStampaClick)
+            .On("EliminaAcqClick", &T::EliminaAcqClick).On("EliminaAutoClick", &T::EliminaAutoClick)
+            .On("BtnCCClick", &T::BtnCCClick).On("BtnImaClick", &T::BtnImaClick).On("Panel1Click", &T::Panel1Click)
+            .On("FormShow", &T::FormShow).On("FormClose", &T::FormClose);
         c.Component("Barra", &T::Barra).Component("BotInviate", &T::BotInviate).Component("BotRicevute", &T::BotRicevute)
             .Component("BotAutof", &T::BotAutof).Component("BotImportazione", &T::BotImportazione)
             .Component("BtnEX", &T::BtnEX).Component("BtnEXa", &T::BtnEXa).Component("Rescan", &T::Rescan)
@@ -56,7 +64,9 @@ const TWindowClass& TFInviaRicevi::Classe() {
             .Component("PagAcq", &T::PagAcq).Component("PagAuto", &T::PagAuto).Component("PagUtility", &T::PagUtility)
             .Component("DsVen", &T::DsVen).Component("DsAcq", &T::DsAcq).Component("DsAuto", &T::DsAuto)
             .Component("GridVen", &T::GridVen).Component("GridAcq", &T::GridAcq).Component("grdAuto", &T::grdAuto)
-            .Component("MenuEspVen", &T::MenuEspVen).Component("MenuEspAcq", &T::MenuEspAcq);
+            .Component("MenuEspVen", &T::MenuEspVen).Component("MenuEspAcq", &T::MenuEspAcq)
+            .Component("MenuAuto", &T::MenuAuto).Component("BtnCC", &T::BtnCC).Component("BtnIma", &T::BtnIma)
+            .Component("Panel1", &T::Panel1);
         return c;
     }();
     return c;
@@ -82,6 +92,10 @@ TFInviaRicevi::TFInviaRicevi(TComponent* AOwner) : TShapedForm(AOwner), ven_(Vuo
         return TestoStatoSdi(u) + (u == -4 ? " (!!!)" : u == -3 ? " (!!)" : " (!)");
     };
     GridVen->AddColumn("NOMEFILESDI", "Nome file SdI", 200);
+    GridVen->AddColumn("COPIAC", "Copia di cortesia", 150).OnGetText = [](const zel::db::Field& f) {
+        return f.IsNull() ? std::string() : f.AsInteger() == 0 ? "Invio manuale"
+                                          : f.AsInteger() == 4 ? "Inviata notif. cliente" : std::string();
+    };
     GridVen->AddColumn("COD_TD", "Tipo Doc.", 60);
     const auto esportato = [](const zel::db::Field& f) {
         return f.IsNull() ? std::string() : f.AsInteger() == 0 ? "Selezionato per esportazione"
@@ -98,6 +112,7 @@ TFInviaRicevi::TFInviaRicevi(TComponent* AOwner) : TShapedForm(AOwner), ven_(Vuo
     GridAcq->AddColumn("DATASDI", "Data di ricezione", 120).DisplayFormat = "dd/mm/yyyy hh:nn";
     GridAcq->AddColumn("ACQUISITOPN", "Contabilizza", 90);
     GridAcq->AddColumn("ESPORTATO", "Esportato", 170).OnGetText = esportato;
+    GridAcq->AddColumn("STAMPATO", "Stampato", 80);
     GridAcq->AddColumn("COD_TD", "Tipo Doc.", 60);
     grdAuto->AddColumn("DATDOC", "Data doc.", 80).DisplayFormat = "dd/mm/yyyy";
     grdAuto->AddColumn("NDOC", "N° doc.", 120);
@@ -111,6 +126,7 @@ TFInviaRicevi::TFInviaRicevi(TComponent* AOwner) : TShapedForm(AOwner), ven_(Vuo
     GridAcq->OnCellClick = [this](TColumn& c) { GridAcqCellClick(c); };
     grdAuto->OnCellClick = [this](TColumn& c) { grdAutoCellClick(c); };
     Pagine->SetActivePage(PagVen);
+    BtnIma->SetVisible(Amb().Debug);
     aperta = this;
     GridRefreshVen();
     GridRefreshAcq();
@@ -171,6 +187,7 @@ void TFInviaRicevi::AbilitaEsporta() {
         };
         BtnEX->SetEnabled(c("SELECT FIRST 1 1 FROM PN WHERE ESPORTATO = 0"));
         BtnEXa->SetEnabled(c("SELECT FIRST 1 1 FROM SDI WHERE ESPORTATO = 0"));
+        BtnCC->SetEnabled(c("SELECT FIRST 1 1 FROM PN WHERE COPIAC = 0"));
     });
 }
 
@@ -188,6 +205,8 @@ void TFInviaRicevi::GridVenCellClick(TColumn& c) {
         if (s.IsNull() || s.AsInteger() < 1 || s.AsInteger() == 10) InviaDocumento();
     } else if (c.FieldName == "ESPORTATO") {
         Esportato(TTabellaFE::Vendite);
+    } else if (c.FieldName == "COPIAC") {
+        CopiaCortesia();
     } else if (c.FieldName == "NDOCALFA") {
         // The document's PDF kept beside its journal entry.
         const std::string pdf = CartellaPdfPrimaNota(Img(), Amb().CartellaDati ? Amb().CartellaDati() : 0) +
@@ -356,6 +375,8 @@ void TFInviaRicevi::InviaDocumento() {
     opz.Allegati = *allegati;
     opz.CartellaInvio = d.CartellaInvio;
     opz.ProgrammaFirma = FileInstallato("ZelSign");
+    opz.CasellaRicezione = !d.PecRicezione || !zel::Trim(d.PecRicezione()).empty();
+    if (d.TipoConnessioneB2B && d.TipoConnessioneB2B() != 0) opz.Canale = TCanaleInvio::AltroCanale;
     TEsitoOperazione esito;
     try {
         esito = InviaDocumentoSdi(d.Documento.Rec, d.Fattura, d.Sdi, d.CartellaAzienda, idDoc, numdoc, codice, opz);
@@ -385,11 +406,229 @@ void TFInviaRicevi::Esporta(TTabellaFE t) {
     vendite ? GridRefreshVen() : GridRefreshAcq();
 }
 
-void TFInviaRicevi::Seleziona(TTabellaFE t, TSelezioneExport s) {
+void TFInviaRicevi::Seleziona(TTabellaFE t) {
     const TEsercizioFE e = Amb().Esercizio ? Amb().Esercizio() : TEsercizioFE{};
-    Lavoro([&](zel::db::Transaction& tr) { SelezionaEsportazione(tr, t, s, e.Dal, e.Al); });
+    std::unique_ptr<TExportDlg> d(new TExportDlg(this));
+    d->Scelta->SetCaption(t == TTabellaFE::Vendite ? "Data documento" : "Data di ricezione");
+    d->Dal->SetDate(e.Dal);
+    d->Al->SetDate(e.Al);
+    if (d->ShowModal() != mrOk) return;
+    const TSelezioneExport s = d->Selezione();
+    const zel::TDateTime dal = d->Dal->Date(), al = d->Al->Date();
+    d.reset();
+    Lavoro([&](zel::db::Transaction& tr) { SelezionaEsportazione(tr, t, s, dal, al); });
     AbilitaEsporta();
     t == TTabellaFE::Vendite ? GridRefreshVen() : GridRefreshAcq();
+}
+
+void TFInviaRicevi::CopiaCortesia() {
+    const int id = ven_.FieldByName("ID_PN").AsInteger();
+    const zel::db::Field& f = ven_.FieldByName("COPIAC");
+    std::optional<int> nuovo = 0;
+    if (!f.IsNull() && f.AsInteger() == 0) nuovo.reset();
+    else if (!f.IsNull() && f.AsInteger() == 4 &&
+             DialogoMessaggio("Attenzione !", "Invio nuovamente la copia di cortesia ?", 0, "OK", "Annulla") != 1)
+        return;
+    Lavoro([&](zel::db::Transaction& tr) { SegnaCopiaCortesia(tr, id, nuovo); });
+    AbilitaEsporta();
+    GridRefreshVen();
+}
+
+void TFInviaRicevi::CopiaCClick() {
+    std::unique_ptr<TCopiaCDlg> d(new TCopiaCDlg(this));
+    d->Automatica->SetChecked(Amb().CopiaC && Amb().CopiaC());
+    d->ScriviCopiaC = Amb().ImpostaCopiaC;
+    if (d->ShowModal() != mrOk || !d->Togli->Checked()) return;
+    d.reset();
+    Lavoro([&](zel::db::Transaction& tr) { TogliCopieCortesia(tr); });
+    AbilitaEsporta();
+    GridRefreshVen();
+}
+
+void TFInviaRicevi::BtnCCClick() {
+    // The list's selected rows first: the mails go one after the other.
+    struct Riga {
+        int idPn, nsogg, idDoc;
+        std::string ndoc, idSdi, file;
+    };
+    std::vector<Riga> righe;
+    const auto intero = [&](const char* campo) {
+        const zel::db::Field& f = ven_.FieldByName(campo);
+        return f.IsNull() ? 0 : f.AsInteger();
+    };
+    const auto testo = [&](const char* campo) { return zel::Trim(ven_.FieldByName(campo).AsString()); };
+    for (ven_.First(); !ven_.Eof(); ven_.Next()) {
+        const zel::db::Field& c = ven_.FieldByName("COPIAC");
+        if (c.IsNull() || c.AsInteger() != 0) continue;
+        righe.push_back({intero("ID_PN"), intero("NSOGG"), intero("ID_DOC"), testo("NDOCALFA"), testo("IDENTIFICATIVOSDI"),
+                         testo("NOMEFILESDI")});
+    }
+    const std::string url = Amb().IndirizzoVisualizzatore ? Amb().IndirizzoVisualizzatore() : std::string();
+    for (const Riga& r : righe) {
+        const TMailCortesia testo = MailCortesia(r.ndoc, r.idSdi, url);
+        bool spedita = false;
+        try {
+            TFIndyMail* m = ApriComposizione();
+            m->SetID_CLI_indy(r.nsogg);
+            m->SetID_DOC_indy(r.idDoc);
+            m->cxOggetto->SetText(testo.Oggetto);
+            m->cxTesto->SetText(testo.Corpo);
+            std::error_code ec;
+            const std::string pdf = CartellaPdfPrimaNota(Img(), Amb().CartellaDati ? Amb().CartellaDati() : 0) +
+                                    NomePdfPrimaNota(r.idPn);
+            if (fs::is_regular_file(pdf, ec)) m->AllegaFile(pdf);
+            const std::string xml = Img() + std::string(CartellaFeInviate) + "/" + r.file;
+            if (!r.file.empty() && fs::is_regular_file(xml, ec)) m->AllegaFile(xml);
+            m->ShowModal();
+            spedita = m->Spedita();
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+            break;
+        }
+        if (spedita) Lavoro([&](zel::db::Transaction& tr) { SegnaCopiaCortesia(tr, r.idPn, 4); });
+    }
+    AbilitaEsporta();
+    GridRefreshVen();
+}
+
+void TFInviaRicevi::BtnImaClick() {
+    const TEsercizioFE e = Amb().Esercizio ? Amb().Esercizio() : TEsercizioFE{};
+    std::vector<std::string> righe;
+    if (!Lavoro([&](zel::db::Transaction& tr) { righe = ListaInvioMassivo(tr, e); })) return;
+    std::string testo;
+    for (const std::string& r : righe) testo += (testo.empty() ? "" : "\r\n") + r;
+    MessaggioAttenzione(testo.empty() ? "Nessun documento da inviare." : testo);
+}
+
+void TFInviaRicevi::Panel1Click() {
+    const std::string cartella = Amb().CartellaImportazione ? Amb().CartellaImportazione() : std::string();
+    std::error_code ec;
+    if (cartella.empty() || !fs::is_directory(cartella, ec)) {
+        MessaggioAttenzione("La directory SDI non esiste, aprire il menu Servizi-Manutenzione ed impostazioni-Lingua "
+                            "rete e premere RiavvioSVC");
+        return;
+    }
+    try {
+        zel::os::ShowInFileManager((fs::path(cartella) / ".").string(), Amb().Apri);
+    } catch (const std::exception& x) {
+        MessaggioAttenzione(x.what());
+    }
+}
+
+void TFInviaRicevi::StampatoPropertiesButtonClick(int button) {
+    if (acq_.IsEmpty()) return;
+    const int id = acq_.FieldByName("ID_SDI").AsInteger();
+    TFormFEView* v = nullptr;
+    try {
+        const std::string file = Ricevuto();
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) throw EZelSdiException("");
+        v = ApriFEView(TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocIn, file, ""));
+    } catch (const EZelSdiException&) {
+        MessaggioAttenzione("Il file XML non è archiviato.");
+        return;
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    // Marked only when the viewer made the PDF or printed it.
+    const bool fatto = v && v->DocComplete() && (button == 0 ? v->Pdf() : v->Stampa());
+    if (fatto) Lavoro([&](zel::db::Transaction& tr) { SegnaStampata(tr, id, button == 0 ? "Pdf" : "Stampato"); });
+    if (v) v->Close();
+    GridRefreshAcq();
+}
+
+void TFInviaRicevi::EliminaAcqClick() {
+    if (acq_.IsEmpty()) return;
+    const int id = acq_.FieldByName("ID_SDI").AsInteger();
+    std::unique_ptr<TEliminaFEDlg> d(new TEliminaFEDlg(this));
+    if (d->ShowModal() != mrOk) return;
+    d.reset();
+    Lavoro([&](zel::db::Transaction& tr) { EliminaRicevuta(tr, id); });
+    AbilitaEsporta();
+    GridRefreshAcq();
+}
+
+void TFInviaRicevi::EliminaAutoClick() {
+    if (auto_.IsEmpty()) return;
+    const int id = auto_.FieldByName("ID_SDIAUTO").AsInteger();
+    std::unique_ptr<TEliminaFEDlg> d(new TEliminaFEDlg(this));
+    d->PerAutofattura();
+    if (d->ShowModal() != mrOk) return;
+    d.reset();
+    Lavoro([&](zel::db::Transaction& tr) { EliminaAutofattura(tr, id); });
+    GridRefreshAutof();
+}
+
+// ---- the desk's dialogs
+
+const TWindowClass& TExportDlg::Classe() {
+    using T = TExportDlg;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TExportDlg", zel::forms::U_ExportDlg, "TShapedForm");
+        c.On("OkClick", &T::OkClick).On("AnnullaClick", &T::AnnullaClick).On("DataChange", &T::DataChange);
+        c.Component("Scelta", &T::Scelta).Component("Dal", &T::Dal).Component("Al", &T::Al)
+            .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla);
+        return c;
+    }();
+    return c;
+}
+TExportDlg::TExportDlg(TComponent* AOwner) : TShapedForm(AOwner) {
+    LoadForm(*this, Classe());
+    Scelta->SetItemIndex(0);
+}
+void TExportDlg::OkClick() { SetModalResult(mrOk); }
+void TExportDlg::AnnullaClick() { SetModalResult(mrCancel); }
+void TExportDlg::DataChange() { Scelta->SetItemIndex(1); }
+TSelezioneExport TExportDlg::Selezione() const {
+    switch (Scelta->ItemIndex()) {
+        case 1: return TSelezioneExport::Dal;
+        case 2: return TSelezioneExport::Nessuna;
+        default: return TSelezioneExport::Tutte;
+    }
+}
+
+const TWindowClass& TCopiaCDlg::Classe() {
+    using T = TCopiaCDlg;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TCopiaCDlg", zel::forms::U_CopiaCDlg, "TShapedForm");
+        c.On("OkClick", &T::OkClick).On("AnnullaClick", &T::AnnullaClick).On("AutomaticaClick", &T::AutomaticaClick);
+        c.Component("Togli", &T::Togli).Component("Automatica", &T::Automatica).Component("BtnOk", &T::BtnOk)
+            .Component("BtnAnnulla", &T::BtnAnnulla);
+        return c;
+    }();
+    return c;
+}
+TCopiaCDlg::TCopiaCDlg(TComponent* AOwner) : TShapedForm(AOwner) { LoadForm(*this, Classe()); }
+void TCopiaCDlg::OkClick() { SetModalResult(mrOk); }
+void TCopiaCDlg::AnnullaClick() { SetModalResult(mrCancel); }
+void TCopiaCDlg::AutomaticaClick() {
+    if (ScriviCopiaC) ScriviCopiaC(Automatica->Checked());
+}
+
+const TWindowClass& TEliminaFEDlg::Classe() {
+    using T = TEliminaFEDlg;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TEliminaFEDlg", zel::forms::U_EliminaFEDlg, "TShapedForm");
+        c.On("OkClick", &T::OkClick).On("AnnullaClick", &T::AnnullaClick).On("ConfermaClick", &T::ConfermaClick);
+        c.Component("Testo", &T::Testo).Component("Conferma", &T::Conferma).Component("BtnOk", &T::BtnOk)
+            .Component("BtnAnnulla", &T::BtnAnnulla);
+        return c;
+    }();
+    return c;
+}
+TEliminaFEDlg::TEliminaFEDlg(TComponent* AOwner) : TShapedForm(AOwner) { LoadForm(*this, Classe()); }
+void TEliminaFEDlg::OkClick() {
+    if (Conferma->Checked()) SetModalResult(mrOk);
+}
+void TEliminaFEDlg::AnnullaClick() { SetModalResult(mrCancel); }
+void TEliminaFEDlg::ConfermaClick() { BtnOk->SetEnabled(Conferma->Checked()); }
+void TEliminaFEDlg::PerAutofattura() {
+    SetCaption("Elimina autofatture");
+    Conferma->SetCaption("Desidero cancellare questa autofattura");
+    Testo->SetCaption("Per eliminare una autofattura erroneamente creata abilitare il check qui sotto e prenere OK. "
+                      "L'autofattura potrà essere ricreata dopo aver eliminato il documento da vendite-documenti "
+                      "accompagnatori e dalla prima nota.");
 }
 
 void TFInviaRicevi::Esportato(TTabellaFE t) {
@@ -419,6 +658,8 @@ void TFInviaRicevi::RescanClick() {
                             "l'operazione, al termine ricorda di riaprire questa finestra e fare clic col tasto destro "
                             "del mouse sulla colonna copia di cortesia per riabilitare l'invio della copia di cortesia "
                             "quando arrivano i messaggi da SDI.");
+        // The outcomes the rescan brings back must not select courtesy copies again.
+        if (Amb().ImpostaCopiaC) Amb().ImpostaCopiaC(false);
         try {
             if (!Amb().Servizio) throw std::runtime_error("Servizio utente non raggiungibile");
             Amb().Servizio->Richiesta("HEAD", "/sdi/ricevi",

@@ -14,6 +14,8 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Menus.h"
+#include "platform/ui/StdCtrls.h"
+#include "platform/os/ShellOpen.h"
 
 namespace zelvora {
 
@@ -27,8 +29,63 @@ struct TAmbienteInviaRicevi {
     std::function<bool()> PuoRiscansionare;         // a single workstation or the server
     IServizioUtentePtr Servizio;
     std::function<zel::TDateTime()> Oggi;           // empty: today
+    // The setting ZelSvcCopiaC: an SdI outcome selects the courtesy copy (null: not kept).
+    std::function<bool()> CopiaC;
+    std::function<void(bool)> ImpostaCopiaC;
+    // Where files for manual import are placed (program folder + company folder + "SDI").
+    std::function<std::string()> CartellaImportazione;
+    // The online e-invoice viewer the courtesy copy links to (empty: no link).
+    std::function<std::string()> IndirizzoVisualizzatore;
+    bool Debug = false;                             // the program's debug switch: "Invio massivo"
+    zel::os::ShellLauncher Apri;                    // how a folder is opened (empty: the desktop's)
 };
 void ImpostaAmbienteInviaRicevi(TAmbienteInviaRicevi amb);
+
+// "Esportazione massiva": the invoices of a list selected for the export at once.
+class TExportDlg : public TShapedForm {
+public:
+    explicit TExportDlg(zel::ui::TComponent* AOwner);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_ExportDlg.zfm
+    zel::ui::TRadioGroup* Scelta = nullptr;        // "Tutte", "Dal", "Deseleziona tutto"
+    zel::ui::TDateTimePicker *Dal = nullptr, *Al = nullptr;
+    ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
+    void OkClick();
+    void AnnullaClick();
+    // A date chosen means a range.
+    void DataChange();
+    TSelezioneExport Selezione() const;
+};
+
+// "Copia di cortesia": the selection of every courtesy copy dropped, and the setting
+// that lets an SdI outcome select them.
+class TCopiaCDlg : public TShapedForm {
+public:
+    explicit TCopiaCDlg(zel::ui::TComponent* AOwner);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_CopiaCDlg.zfm
+    zel::ui::TRadioButton* Togli = nullptr;
+    zel::ui::TCheckBox* Automatica = nullptr;
+    ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
+    void OkClick();
+    void AnnullaClick();
+    // Written at once, whatever the answer.
+    void AutomaticaClick();
+    std::function<void(bool)> ScriviCopiaC;
+};
+
+// "Eliminazione fattura di Acquisto" (or of a self-invoice): OK only once the box is ticked.
+class TEliminaFEDlg : public TShapedForm {
+public:
+    explicit TEliminaFEDlg(zel::ui::TComponent* AOwner);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_EliminaFEDlg.zfm
+    zel::ui::TLabel* Testo = nullptr;
+    zel::ui::TCheckBox* Conferma = nullptr;
+    ZelBitBtn *BtnOk = nullptr, *BtnAnnulla = nullptr;
+    void OkClick();
+    void AnnullaClick();
+    void ConfermaClick();
+    // Dressed for a self-invoice.
+    void PerAutofattura();
+};
 
 class TFInviaRicevi : public TShapedForm {
 public:
@@ -39,11 +96,12 @@ public:
     zel::ui::TPanel* Barra = nullptr;
     ZelBitBtn *BotInviate = nullptr, *BotRicevute = nullptr, *BotAutof = nullptr, *BotImportazione = nullptr;
     ZelBitBtn *BtnEX = nullptr, *BtnEXa = nullptr, *Rescan = nullptr, *W7TaskItem2 = nullptr;
+    ZelBitBtn *BtnCC = nullptr, *BtnIma = nullptr, *Panel1 = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagVen = nullptr, *PagAcq = nullptr, *PagAuto = nullptr, *PagUtility = nullptr;
     zel::ui::TDataSource *DsVen = nullptr, *DsAcq = nullptr, *DsAuto = nullptr;
     zel::ui::TDBGrid *GridVen = nullptr, *GridAcq = nullptr, *grdAuto = nullptr;
-    zel::ui::TPopupMenu *MenuEspVen = nullptr, *MenuEspAcq = nullptr;
+    zel::ui::TPopupMenu *MenuEspVen = nullptr, *MenuEspAcq = nullptr, *MenuAuto = nullptr;
 
     void BotInviateclick();
     void BotRicevuteclick();
@@ -52,11 +110,23 @@ public:
     void GridVenCellClick(zel::ui::TColumn& c);
     void GridAcqCellClick(zel::ui::TColumn& c);
     void grdAutoCellClick(zel::ui::TColumn& c);
-    // The export selection of a whole list (the lists' context menus).
-    void EspVenTutteClick() { Seleziona(TTabellaFE::Vendite, TSelezioneExport::Tutte); }
-    void EspVenNessunaClick() { Seleziona(TTabellaFE::Vendite, TSelezioneExport::Nessuna); }
-    void EspAcqTutteClick() { Seleziona(TTabellaFE::Ricevute, TSelezioneExport::Tutte); }
-    void EspAcqNessunaClick() { Seleziona(TTabellaFE::Ricevute, TSelezioneExport::Nessuna); }
+    // The lists' context menus (the right button): the export selection of a whole
+    // list, the courtesy copies, a received invoice printed or deleted, a self-invoice deleted.
+    void EspVenClick() { Seleziona(TTabellaFE::Vendite); }
+    void EspAcqClick() { Seleziona(TTabellaFE::Ricevute); }
+    void CopiaCClick();
+    void StampatoPdfClick() { StampatoPropertiesButtonClick(0); }
+    void StampatoStampaClick() { StampatoPropertiesButtonClick(1); }
+    // 0: the viewer's PDF, 1: printed; the row says which it had.
+    void StampatoPropertiesButtonClick(int button);
+    void EliminaAcqClick();
+    void EliminaAutoClick();
+    // The courtesy copies selected, each in the mail window.
+    void BtnCCClick();
+    // The fiscal year's invoices never handed over (debug mode).
+    void BtnImaClick();
+    // The folder of manual imports.
+    void Panel1Click();
     void BtnEXClick();
     void BtnEXaClick();
     void RescanClick();
@@ -78,7 +148,9 @@ private:
     bool Lavoro(const std::function<void(zel::db::Transaction&)>& f);
     void AbilitaEsporta();
     void Esporta(TTabellaFE t);
-    void Seleziona(TTabellaFE t, TSelezioneExport s);
+    void Seleziona(TTabellaFE t);
+    // "Copia di cortesia" clicked on one row: selected <-> not; sent again on request.
+    void CopiaCortesia();
     // "Esportato" clicked on one row: selected <-> not selected; exported again on request.
     void Esportato(TTabellaFE t);
     void InviaDocumento();

@@ -642,6 +642,10 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 return TDatiAzienda(amb, cdCorrente).TipoConnessioneB2B();
             };
+            documenti.PecRicezione = [&dati, main] {
+                TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
+                return TDatiAzienda(amb, cdCorrente).PecRicezione();
+            };
             // A batch typed on a document row is written at once with a key of its own.
             documenti.Documento.NuovoLotto = [&dati, main](zel::db::Transaction& tr) {
                 return ChiaveAnni(dati, *main, newID_LOTTO, tr);
@@ -755,6 +759,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 return main->VarGlob()->TipoLan() == pcSingolo || main->VarGlob()->TipoLan() == pcServer;
             };
             invia.Servizio = servizio;
+            invia.CopiaC = [main] { return !main->VariabiliINI() || main->VariabiliINI()->ZelSvcCopiaC(); };
+            invia.ImpostaCopiaC = [main](bool v) {
+                if (main->VariabiliINI()) main->VariabiliINI()->SetZelSvcCopiaC(v);
+            };
+            invia.CartellaImportazione = [main] { return main->VarGlob()->ZelDir() + main->VarGlob()->Azienda() + "SDI"; };
+            invia.IndirizzoVisualizzatore = [] {
+                return zel::ini::TIniFile(CartellaProgramma() + "Zelvora.ini").ReadString("General", "UrlVisualizzatoreFE", "");
+            };
+            invia.Debug = main->VarGlob()->Debug();
             ImpostaAmbienteInviaRicevi(std::move(invia));
             // The online shops and their collected orders, on the main connection.
             TAmbienteECommerce ecom;

@@ -25,6 +25,8 @@ public:
     void SetID_CLI_indy(int id);
     void SetID_FOR_indy(int id);
     void SetID_DOC_indy(int id) { idDoc_ = id; }
+    // The mail went (the window closed by its send button).
+    bool Spedita() const { return spedita_; }
     void SetID_ORD_indy(int id) { idOrd_ = id; }
     void AllegaFile(const std::string& path);
     void AllegaFileCancella(const std::string& path);

@@ -3,8 +3,10 @@ nine days, one delivered) and a supplier's invoice received from the SdI in its 
 "Invio / Ricezione documenti" of the Vendite menu opens the send/receive window; the
 sent invoices list shows how late the unsent one is, "Fatture ricevute" lists the
 supplier's invoice, and a click on its file name opens it in the e-invoice viewer;
-"Autofatture" and "Utility" show their pages; the window closes, and the database is
-as it was."""
+the same invoice imported twice is deleted with the right button's "Eliminazione fattura
+di Acquisto" once its box is ticked (the row under the pointer, not the current one);
+"Autofatture" and "Utility" show their pages; the window closes, and the database keeps
+the invoice."""
 import os
 import shutil
 
@@ -18,6 +20,12 @@ BOT_UTILITY = (350 + 55, 6 + 14)
 # The received list's "Nome file SdI" column (after 80+80+200+60+90+120) on its first row, below
 # the tool bar (40) and the list's titles.
 RICEVUTE_NOME_FILE = (630 + 70, 90)
+# The received list's "Fornitore" column on its first row.
+RICEVUTE_FORNITORE = (160 + 100, 90)
+# The delete dialog (U_EliminaFEDlg.zfm): its box and "OK".
+ELIMINA_LARGO = 440
+ELIMINA_CONFERMA = (8 + 20, 86 + 10)
+ELIMINA_OK = (220 + 50, 124 + 15)
 CAMPIONE = "IT02182030391_32"
 
 
@@ -35,12 +43,22 @@ def prepare(p):
           "INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, NOMEFILENORM, COD_TD) "
           "VALUES (9001, CURRENT_TIMESTAMP, CURRENT_DATE, '123', 'SOCIETA ALFA SRL', 2, '" + CAMPIONE + ".xml', '"
           + CAMPIONE + "#1001/" + CAMPIONE + "#0.zel.xml', 'TD01');"
+          # The same file imported once more, an hour earlier: listed first.
+          "INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, NOMEFILENORM, COD_TD) "
+          "VALUES (9000, DATEADD(-1 HOUR TO CURRENT_TIMESTAMP), CURRENT_DATE, '123', 'SOCIETA ALFA SRL', 2, '" + CAMPIONE
+          + ".xml', '" + CAMPIONE + "#1001/" + CAMPIONE + "#0.zel.xml', 'TD01');"
           "COMMIT;")
 
 
-def clic(p, win, punto):
-    cornice = (0, 0) if win.w == FORM_LARGO - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+def clic(p, win, punto, largo=FORM_LARGO):
+    cornice = (0, 0) if win.w == largo - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
     p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
+
+
+def clic_destro(p, win, punto):
+    cornice = (0, 0) if win.w == FORM_LARGO - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.x("xdotool", "mousemove", "--sync", str(win.x + cornice[0] + punto[0]), str(win.y + cornice[1] + punto[1]),
+        "click", "3")
 
 
 def run(p):
@@ -56,6 +74,19 @@ def run(p):
     vista = p.wait_window(CAMPIONE + ".xml", new_after=prima)
     p.shot("fattura-ricevuta")
     zelsys.close_window(p, vista)
+    # The first row (the copy) under the pointer; the list's current row is the last.
+    prima = p.known_ids()
+    clic_destro(p, desk, RICEVUTE_FORNITORE)
+    menu = p.wait_window("zelvora", new_after=prima)
+    p.shot("menu-ricevute")
+    p.key("Up", "Return")  # its last command
+    p.wait_gone(menu)
+    elimina = p.wait_window("Eliminazione fattura di Acquisto", new_after=prima)
+    p.shot("eliminazione")
+    clic(p, elimina, ELIMINA_CONFERMA, ELIMINA_LARGO)
+    clic(p, elimina, ELIMINA_OK, ELIMINA_LARGO)
+    p.wait_gone(elimina)
+    p.shot("ricevute-dopo-eliminazione")
     clic(p, desk, BOT_AUTOF)
     p.shot("autofatture")
     clic(p, desk, BOT_UTILITY)
@@ -64,3 +95,5 @@ def run(p):
     p.end_program(main)
     righe = p.sql("SELECT COUNT(*) FROM SDI WHERE ID_SDI = 9001 AND STATOSDI = 2;")
     check(righe.split()[-1] == "1", f"the received invoice is still registered: {righe}")
+    copia = p.sql("SELECT COUNT(*) FROM SDI WHERE ID_SDI = 9000;")
+    check(copia.split()[-1] == "0", f"the copy imported twice is deleted: {copia}")

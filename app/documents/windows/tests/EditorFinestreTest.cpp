@@ -1550,6 +1550,7 @@ TEST_F(EditorFinestre, SendingElectronicallyAsksAndRecordsByChannel) {
         return s.Next() ? s.GetInt64(0) : -1;
     };
     const std::string allegato = (cartella.Path() / "contratto.pdf").string();
+    std::ofstream(allegato) << "%PDF-1.4";
     std::string caption, testo;
     const auto risponde = [&](bool ok, std::vector<std::string> files = {}) {
         ScriptedModals().Expect([&caption, &testo, ok, files](TForm& m) {
