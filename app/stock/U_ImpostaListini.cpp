@@ -110,7 +110,7 @@ TEsitoCancellaListino CancellaNomeListino(Transaction& tr, int ID_LISTINO, int l
 void NuovaCassa(Transaction& tr) { tr.Execute("Update AAA Set CASSA = 0"); }
 
 int AggiungiRigheListini(Transaction& tr, const std::vector<int>& articoli, const std::vector<int>& listini,
-                         const CProgresso& progresso) {
+                         const CProgresso& progresso, int* errori) {
     int n = 0;
     Statement c(tr, "Select 1 From LISTINI_AAA Where ID_AAA = :A And ID_LISTINO = :L");
     Statement ins(tr, "Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA, CP) Values (:K, :L, 0, :A, 0)");
@@ -121,9 +121,14 @@ int AggiungiRigheListini(Transaction& tr, const std::vector<int>& articoli, cons
             const bool presente = c.Next();
             c.CloseCursor();
             if (presente) continue;
-            ins.Set("K", Pk(tr, "ID_LISTINI_AAA")).Set("L", l).Set("A", articoli[i]);
-            ins.Execute();
-            ++n;
+            try {
+                ins.Set("K", Pk(tr, "ID_LISTINI_AAA")).Set("L", l).Set("A", articoli[i]);
+                ins.Execute();
+                ++n;
+            } catch (const std::exception&) {
+                if (!errori) throw;
+                ++*errori;
+            }
         }
         if (progresso) progresso(i + 1, max);
     }

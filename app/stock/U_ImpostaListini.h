@@ -46,9 +46,11 @@ TEsitoCancellaListino CancellaNomeListino(zel::db::Transaction& tr, int ID_LISTI
 void NuovaCassa(zel::db::Transaction& tr);
 
 // A zero-price row in each list for every item of `articoli` that lacks one, the
-// lists in the given order. Returns the rows added.
+// lists in the given order. Returns the rows added. With `errori` a failed insert
+// is counted there and the run goes on (the statement alone is undone); without,
+// it ends the run.
 int AggiungiRigheListini(zel::db::Transaction& tr, const std::vector<int>& articoli, const std::vector<int>& listini,
-                         const CProgresso& progresso = {});
+                         const CProgresso& progresso = {}, int* errori = nullptr);
 // Every item, live or deleted (the lists: those flagged as default).
 std::vector<int> TuttiGliArticoli(zel::db::Transaction& tr);
 // Items whose own category is one of `categorie` (subcategories not included),

@@ -34,6 +34,8 @@
 #include "app/stock/windows/U_FRecuperaRimanenze.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
+#include "app/stock/windows/U_FListiniCategorie.h"
+#include "app/stock/windows/U_FListiniFornitori.h"
 #include "app/stock/windows/U_FPopColori.h"
 #include "app/stock/windows/U_FArticoliVarianti.h"
 #include "app/stock/windows/U_FRicercaVarianti.h"
@@ -90,6 +92,12 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFPopColori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFPopColori(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFLIstiniCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFLIstiniCategorie(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFListiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFListiniFornitori(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFTaglieColori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFTaglieColori(owner, AmbienteMagazzino());

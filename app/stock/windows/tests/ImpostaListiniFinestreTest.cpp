@@ -1,0 +1,205 @@
+// The price-list set-up as the user reaches it: the item card's options drawer
+// ("Nome listini", "Per Categoria", "Per Fornitore") and the customer card's
+// "Aggiungi articoli da categorie ", on a copy of the template company.
+#include <gtest/gtest.h>
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/testing/SchedeDiProva.h"
+#include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FCassettoArticoli.h"
+#include "app/stock/windows/U_FListiniCategorie.h"
+#include "app/stock/windows/U_FListiniFornitori.h"
+#include "app/stock/windows/tests/MagazzinoDiProva.h"
+
+using namespace zel::ui;
+
+namespace {
+
+const std::vector<std::string> righe = {
+    "DELETE FROM LISTINI_AAA", "DELETE FROM NOME_LISTINI",
+    "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE, ACQ, PREDEFINITO) VALUES (1, 'Base', 1, 0, -1, 1, 1)",
+    "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE, ACQ, PREDEFINITO) VALUES (2, 'Ingrosso', 0, 0, -1, 0, 0)",
+    "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE, ACQ, PREDEFINITO) VALUES (3, 'Negozio', 0, 0, -1, 0, 1)",
+    "INSERT INTO CAT (ID_CAT, PADRE) VALUES (1, -1)", "INSERT INTO CAT (ID_CAT, PADRE) VALUES (2, 1)",
+    "INSERT INTO CAT_DES (ID_CAT, ID_LING, D_BREVE) VALUES (1, 0, 'Ferramenta')",
+    "INSERT INTO CAT_DES (ID_CAT, ID_LING, D_BREVE) VALUES (2, 0, 'Viti')",
+    "INSERT INTO FORN (ID_FOR, RAG, D) VALUES (5, 'Minuterie', 0)",
+    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, ID_CAT, FOR_PRE) VALUES (10, 10, 'Vite', 1, -1, 2, 0, 1, 5)",
+    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, ID_CAT, FOR_PRE) VALUES (11, 11, 'Tassello', 1, -1, 1, 0, 2, 5)",
+    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, ID_CAT, FOR_PRE) VALUES (12, 12, 'Chiodo', 1, -1, 4, 1, 1, 5)"};
+
+class ListiniFinestre : public FinestreMagazzinoDiProva {
+protected:
+    void SetUp() override {
+        Esegui(0, righe);
+        Ambiente(messaggi);
+        ScriptedDialogPort().ClearRecords();
+    }
+    // The next warning box is answered; its text is read from Mostrati().
+    void Avviso(std::vector<std::string>&) { ScriptedDialogPort().Answer(mrOk); }
+    static std::vector<std::string> Mostrati() {
+        std::vector<std::string> v;
+        for (const DialogRecord& d : ScriptedDialogPort().Shown()) v.push_back(d.request.text);
+        return v;
+    }
+    zelvora::TFCassettoArticoli* Cassetto() {
+        auto* f = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+        f->Show();
+        f->Mostra(10);
+        f->BtnCassetto->Click();
+        return dynamic_cast<zelvora::TFCassettoArticoli*>(zelvora::IstanzaFinestra("TFCassettoArticoli"));
+    }
+    std::string Righe(int l) { return Valore(0, "SELECT COUNT(*) FROM LISTINI_AAA WHERE ID_LISTINO = " + std::to_string(l)); }
+};
+
+TEST_F(ListiniFinestre, TheDrawerEditsFlagsDeletesListsAndFillsTheDefaultLists) {
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    TDBGrid* g = op->GrigliaListini;
+    ASSERT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(g->CellText(2, 0), "Negozio");
+    EXPECT_FALSE(g->Columns(2).Visible) << "the e-shop column is hidden";
+
+    // "Listino ufficiale" on list 3 clears it on list 1.
+    ASSERT_TRUE(g->UserEditCell(2, 4, "1"));
+    g->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT ACQ FROM NOME_LISTINI WHERE ID_LISTINO = 1"), "0");
+    EXPECT_EQ(Valore(0, "SELECT ACQ FROM NOME_LISTINI WHERE ID_LISTINO = 3"), "1");
+    EXPECT_EQ(g->CellText(0, 4), "0") << "the grid shows the stored flags";
+
+    // A new list is stored when posted.
+    op->BtnNuovoListino->Click();
+    ASSERT_TRUE(g->UserEditCell(3, 0, "Fiera"));
+    g->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT CLIENTE FROM NOME_LISTINI WHERE LISTINO = 'Fiera'"), "-1");
+    EXPECT_EQ(g->RowCount(), 4);
+
+    // "Per tutti gli Articoli": every item in lists 1 and 3 (the default ones), once.
+    op->BtnTuttiArticoli->Click();
+    EXPECT_EQ(messaggi.back(), "Aggiunti i listini !");
+    EXPECT_EQ(Righe(1), "3");
+    EXPECT_EQ(Righe(3), "3");
+    EXPECT_EQ(Righe(2), "0");
+    op->BtnTuttiArticoli->Click();
+    EXPECT_EQ(Righe(1), "3");
+    EXPECT_EQ(g->CellText(0, 5), "3") << "the item count per list";
+
+    // The default list (1: ListinoDefault unset) cannot go; list 3 goes after asking.
+    std::vector<std::string> avvisi2;
+    Avviso(avvisi2);
+    g->SetRow(0);
+    op->BtnCancellaListino->Click();
+    EXPECT_EQ(Mostrati(), std::vector<std::string>{"Impossibile cancellare il listino predefinito !"});
+    g->SetRow(2);
+    op->BtnCancellaListino->Click();
+    EXPECT_EQ(domande.back(), "Cancellare il listino: Negozio?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM NOME_LISTINI WHERE ID_LISTINO = 3"), "0");
+    EXPECT_EQ(Righe(3), "0");
+
+    Esegui(0, {"UPDATE AAA SET CASSA = 1"});
+    op->BtnNewCassa->Click();
+    EXPECT_EQ(messaggi.back(), "Fatto");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE CASSA = 1"), "0");
+}
+
+TEST_F(ListiniFinestre, ByCategoryTheTickedCategoriesItemsGetRowsInTheTickedLists) {
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    op->BtnPerCategoria->Click();
+    auto* f = dynamic_cast<zelvora::TFLIstiniCategorie*>(zelvora::IstanzaFinestra("TFLIstiniCategorie"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    ASSERT_EQ(f->Listini->Items().Count(), 3);
+    ASSERT_EQ(f->Categorie->Items().Count(), 2);
+
+    std::vector<std::string> testi;
+    Avviso(testi);
+    Avviso(testi);
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(Mostrati(), (std::vector<std::string>{"Scegliere almeno una categoria", "Scegliere almeno un listino"}));
+
+    f->Categorie->SetChecked(0, true);  // Ferramenta, not Viti below it
+    f->Listini->UserToggle(2);
+    f->Listini->UserToggle(1);
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(messaggi.back(), "Fatto !");
+    EXPECT_EQ(Righe(3), "2") << "items 10 and the deleted 12";
+    EXPECT_EQ(Righe(2), "2");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LISTINI_AAA WHERE ID_AAA = 11"), "0");
+    EXPECT_EQ(f->Progresso->Position(), 0);
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(Righe(3), "2") << "a second run adds nothing";
+}
+
+TEST_F(ListiniFinestre, BySupplierTheLiveItemsAreCountedAndGetRows) {
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    op->BtnPerFornitore->Click();
+    auto* f = dynamic_cast<zelvora::TFListiniFornitori*>(zelvora::IstanzaFinestra("TFListiniFornitori"));
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> testi;
+    Avviso(testi);
+    f->BtnAggiungi->Click();
+    f->Listini->SetChecked(1, true);
+    Avviso(testi);
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(Mostrati(), (std::vector<std::string>{"scegliere un listino", "Scegliere il fornitore"}));
+
+    ASSERT_EQ(f->Fornitore->Items().Count(), 2);
+    f->Fornitore->SetItemIndex(1);
+    f->FornitoreChange();
+    EXPECT_EQ(f->Conta->Text(), "2") << "the deleted item is not counted";
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(messaggi.back(), "finito");
+    EXPECT_EQ(f->LabInseriti->Caption(), "Inseriti n° 2");
+    EXPECT_EQ(f->LabErrori->Caption(), "Errori n° 0");
+    EXPECT_EQ(Righe(2), "2");
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(f->LabInseriti->Caption(), "Inseriti n° 0");
+    EXPECT_EQ(Righe(2), "2");
+}
+
+// The customer card opens the category window on its own list, ticked, and shows
+// the rows the run added.
+class ListiniCliente : public zelvora::test::TSchedeDiProva {
+protected:
+    void SetUp() override {
+        PreparaModuli();
+        for (const std::string& s : righe) Esegui(s);
+        Esegui("update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)");
+        Esegui("INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (7, 'Lis. Rossi', 9001)");
+        Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D, ID_LISTINO, ID_LISTINO2) "
+               "values (9001, 9001, 'Rossi', 'ROSSI', '3000009001', 0, 7, 1)");
+        zelvora::TAmbienteMagazzino m;
+        m.Record.Dati = &dati;
+        m.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        m.Record.Messaggio = m.Record.Avviso;
+        zelvora::ImpostaAmbienteMagazzino(m);
+        zelvora::RegistraFinestreMagazzino();
+    }
+};
+
+TEST_F(ListiniCliente, TheCardsButtonTicksItsListAndReloadsThePage) {
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->Chiave(), 9001);
+    c->btnListiniCategorie->Click();
+    auto* f = dynamic_cast<zelvora::TFLIstiniCategorie*>(zelvora::IstanzaFinestra("TFLIstiniCategorie"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Listini->Items().Count(), 1) << "the customer's own lists only";
+    EXPECT_EQ(f->Listini->Items()[0], "Lis. Rossi");
+    EXPECT_TRUE(f->Listini->Checked(0));
+    EXPECT_EQ(c->lbListino->Items().Count(), 0);
+    f->Categorie->SetChecked(1, true);  // Viti
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(Testo("SELECT COUNT(*) FROM LISTINI_AAA WHERE ID_LISTINO = 7"), "1");
+    EXPECT_EQ(c->lbListino->Items().Count(), 1) << "the card's list is reloaded";
+    EXPECT_EQ(avvisi.back(), "Fatto !");
+    f->Close();
+    app.ProcessMessages();
+    delete c;
+}
+
+}  // namespace
