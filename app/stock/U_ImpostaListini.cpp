@@ -4,6 +4,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "app/stock/U_Categorie.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -26,17 +27,36 @@ std::vector<int> Chiavi(Statement& st) {
     return v;
 }
 
+// The category and those below it, from the tree as it stands (a loop in the
+// data is cut by the tree's own walk).
+std::vector<int> Sottoalbero(Transaction& tr, int ID_CAT) {
+    std::vector<int> v;
+    int livello = -1;
+    for (const TNodoCategoria& n : AlberoCategorie(tr)) {
+        if (livello >= 0 && n.Livello <= livello) break;
+        if (n.ID_CAT == ID_CAT) livello = n.Livello;
+        if (livello >= 0) v.push_back(n.ID_CAT);
+    }
+    if (v.empty()) v.push_back(ID_CAT);
+    return v;
+}
+
 // The supplier and category limits of a raise, as a condition on AAA.
-std::string Limiti(const TFiltroListini& f, bool sottocategorie, zel::db::Params& p) {
+std::string Limiti(Transaction& tr, const TFiltroListini& f, bool sottocategorie, zel::db::Params& p) {
     std::string w;
     if (f.ID_FOR > 0) {
         w += " And AAA.FOR_PRE = :FOR";
         p.emplace_back("FOR", f.ID_FOR);
     }
     if (f.ID_CAT > 0) {
-        w += sottocategorie ? " And AAA.ID_CAT In (Select ID_CAT From FILTRO_CAT Where FCAT = :CAT)"
-                            : " And AAA.ID_CAT = :CAT";
-        p.emplace_back("CAT", f.ID_CAT);
+        const std::vector<int> cat = sottocategorie ? Sottoalbero(tr, f.ID_CAT) : std::vector<int>{f.ID_CAT};
+        w += " And AAA.ID_CAT In (";
+        for (std::size_t i = 0; i < cat.size(); ++i) {
+            const std::string k = "CAT" + std::to_string(i);
+            w += (i ? ", :" : ":") + k;
+            p.emplace_back(k, cat[i]);
+        }
+        w += ")";
     }
     return w;
 }
@@ -166,7 +186,7 @@ Currency FattoreRicarico(Currency perc) { return Arrotonda(uno + perc / cento, 4
 TEsitoAcquisto AggiornaAcquisto(Transaction& tr, Currency fattore, const TFiltroListini& filtro, bool listini) {
     TEsitoAcquisto e;
     zel::db::Params p{{"P", fattore}};
-    const std::string w = Limiti(filtro, false, p);
+    const std::string w = Limiti(tr, filtro, false, p);
     // The rows first: their items are chosen by the same limits, which the
     // purchase price does not take part in.
     if (listini)
@@ -180,7 +200,7 @@ TEsitoAcquisto AggiornaAcquisto(Transaction& tr, Currency fattore, const TFiltro
 int RiempiListino(Transaction& tr, int destinazione, int sorgente, Currency fattore, const TFiltroListini& filtro,
                   int decimali, const CProgresso& progresso) {
     zel::db::Params p;
-    const std::string w = Limiti(filtro, true, p);
+    const std::string w = Limiti(tr, filtro, true, p);
     std::string sql;
     if (sorgente == SorgenteAcquisto) {
         sql = "Select AAA.ID_AAA, AAA.ACQ From AAA Where AAA.D = 0" + w;

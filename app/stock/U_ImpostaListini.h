@@ -83,7 +83,8 @@ inline constexpr int SorgenteAcquisto = -1;
 inline constexpr int ListinoAcquisto = -99;
 // Each item's row in `destinazione` becomes its source value, rounded to the
 // amount decimals, times `fattore` (4 decimals). Items without a row in the target
-// get none. The category limit takes its subcategories too (FILTRO_CAT). Returns
+// get none. The category limit takes the categories below it too, read from the
+// tree at the run (not from FILTRO_CAT, which only maintenance rebuilds). Returns
 // the rows updated.
 int RiempiListino(zel::db::Transaction& tr, int destinazione, int sorgente, zel::Currency fattore,
                   const TFiltroListini& filtro, int decimali, const CProgresso& progresso = {});

@@ -3,7 +3,6 @@
 // commissions.
 #include <gtest/gtest.h>
 
-#include "app/core/U_FunzioniDatabase.h"
 #include "app/stock/U_ImpostaListini.h"
 #include "app/stock/tests/Fixture.h"
 
@@ -35,7 +34,6 @@ protected:
                 "UPDATE AAA SET ID_CAT = 2, FOR_PRE = 0 WHERE ID_AAA = 11",
                 "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, ID_CAT, FOR_PRE) "
                 "VALUES (12, 12, 'Chiodo', 1, -1, 4, 1, 1, 5)"});
-        Lavoro([](zel::db::Transaction& tr) { zelvora::RicostruisciFiltroCategorie(tr); });
     }
     void Lavoro(const std::function<void(zel::db::Transaction&)>& f) { zelvora::UnitaDiLavoro(dati, f); }
     void Prezzi(std::initializer_list<std::tuple<int, int, const char*>> righe) {

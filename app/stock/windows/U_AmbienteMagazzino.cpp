@@ -34,6 +34,7 @@
 #include "app/stock/windows/U_FRecuperaRimanenze.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
+#include "app/stock/windows/U_FAggiornaListini.h"
 #include "app/stock/windows/U_FListiniCategorie.h"
 #include "app/stock/windows/U_FListiniFornitori.h"
 #include "app/stock/windows/U_FPopColori.h"
@@ -95,6 +96,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFLIstiniCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLIstiniCategorie(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFAggiornaListini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAggiornaListini(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFListiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFListiniFornitori(owner, AmbienteMagazzino());

@@ -7,6 +7,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/windows/testing/SchedeDiProva.h"
+#include "app/stock/windows/U_FAggiornaListini.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FListiniCategorie.h"
@@ -159,6 +160,76 @@ TEST_F(ListiniFinestre, BySupplierTheLiveItemsAreCountedAndGetRows) {
     f->BtnAggiungi->Click();
     EXPECT_EQ(f->LabInseriti->Caption(), "Inseriti n° 0");
     EXPECT_EQ(Righe(2), "2");
+}
+
+TEST_F(ListiniFinestre, TheItemCardsBulkUpdateRaisesPurchasePricesAndFillsLists) {
+    Esegui(0, {"INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 5)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (11, 1, 3.333)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 0)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (11, 2, 0)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 3, 0)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (11, 3, 0)"});
+    auto* ed = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+    ed->Show();
+    ed->Mostra(10);
+    EXPECT_EQ(ed->Provvigioni->Hint(), "Aggiorna listini");
+    ed->Provvigioni->Click();
+    auto* f = dynamic_cast<zelvora::TFAggiornaListini*>(zelvora::IstanzaFinestra("TFAggiornaListini"));
+    ASSERT_NE(f, nullptr);
+    TDBGrid* g = f->Griglia;
+    ASSERT_EQ(g->RowCount(), 4);
+    EXPECT_EQ(g->CellText(3, 0), "Acquisto");
+    EXPECT_EQ(g->CellText(1, 1), "Ingrosso") << "each list starts from itself";
+    const auto prezzo = [this](int a, int l) {
+        return Valore(0, "SELECT CAST(LISTINO AS NUMERIC(15,4)) FROM LISTINI_AAA WHERE ID_AAA = " + std::to_string(a) +
+                             " AND ID_LISTINO = " + std::to_string(l));
+    };
+
+    // List 3 from the purchase price +30, category Ferramenta with Viti below it.
+    g->SetRow(2);
+    f->Sorgente->SetItemIndex(0);
+    f->SorgenteChange();
+    f->Categoria->SetItemIndex(1);
+    ASSERT_EQ(f->Categoria->Items()[1], "Ferramenta");
+    ASSERT_TRUE(g->UserEditCell(2, 2, "30"));
+    EXPECT_EQ(g->CellText(2, 3), "Applica");
+    f->BtnApplica->Click();
+    EXPECT_EQ(domande.back(), "Aggiornare Negozio?");
+    EXPECT_EQ(prezzo(10, 3), "2.6000");
+    EXPECT_EQ(prezzo(11, 3), "1.3000");
+    EXPECT_EQ(g->CellText(2, 3), "Fatto");
+    const std::size_t chieste = domande.size();
+    f->BtnApplica->Click();
+    EXPECT_EQ(domande.size(), chieste) << "a row done waits for a new percentage";
+
+    // List 2 cloned from list 1 (rounded to the amount decimals), no limit.
+    f->Categoria->SetItemIndex(0);
+    g->SetRow(1);
+    f->Sorgente->SetItemIndex(1);
+    f->SorgenteChange();
+    ASSERT_TRUE(g->UserEditCell(1, 2, "0"));
+    f->BtnApplica->Click();
+    EXPECT_EQ(messaggi.back(), "Clono il listino/prezzo scelto");
+    EXPECT_EQ(prezzo(10, 2), "5.0000");
+    EXPECT_EQ(prezzo(11, 2), "3.3300");
+
+    // "Acquisto" from "P.zzo Acq." +10 with the lists too.
+    g->SetRow(3);
+    f->Sorgente->SetItemIndex(0);
+    f->SorgenteChange();
+    ASSERT_TRUE(g->UserEditCell(3, 2, "10"));
+    f->BtnApplica->Click();
+    EXPECT_EQ(domande.back(), "Aggiornare anche i listini");
+    EXPECT_EQ(messaggi.back(), "Aggiornato listino");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,4)) FROM AAA WHERE ID_AAA = 10"), "2.2000");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,4)) FROM AAA WHERE ID_AAA = 12"), "4.0000") << "a deleted item";
+    EXPECT_EQ(prezzo(10, 1), "5.5000");
+    EXPECT_EQ(prezzo(10, 3), "2.8600");
+
+    ed->Close();
+    app.ProcessMessages();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFAggiornaListini"), nullptr) << "closed with the item card";
 }
 
 // The customer card opens the category window on its own list, ticked, and shows
