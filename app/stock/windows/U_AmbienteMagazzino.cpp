@@ -35,6 +35,7 @@
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/U_FAggiornaListini.h"
+#include "app/stock/windows/U_FCambioListini.h"
 #include "app/stock/windows/U_FListiniCategorie.h"
 #include "app/stock/windows/U_FListiniFornitori.h"
 #include "app/stock/windows/U_FPopColori.h"
@@ -96,6 +97,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFLIstiniCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLIstiniCategorie(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCambioListini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCambioListini(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFAggiornaListini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFAggiornaListini(owner, AmbienteMagazzino());

@@ -40,7 +40,7 @@ TFAggiornaListini::TFAggiornaListini(TComponent* AOwner, const TAmbienteMagazzin
                                                {"LISTINO", FieldType::String, 20},
                                                {"ID_L", FieldType::Integer},
                                                {"A", FieldType::String, 20},
-                                               {"Perc", FieldType::Numeric},
+                                               {"Perc", FieldType::Numeric, 0, 4},
                                                {"Applica", FieldType::String, 10}})) {
     (void)registrata;
     LoadForm(*this, Classe());

@@ -9,6 +9,8 @@
 #include "app/records/windows/testing/SchedeDiProva.h"
 #include "app/stock/windows/U_FAggiornaListini.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FCambioListini.h"
+#include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FListiniCategorie.h"
 #include "app/stock/windows/U_FListiniFornitori.h"
@@ -230,6 +232,49 @@ TEST_F(ListiniFinestre, TheItemCardsBulkUpdateRaisesPurchasePricesAndFillsLists)
     app.ProcessMessages();
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFAggiornaListini"), nullptr) << "closed with the item card";
+}
+
+// A receipt row ticked "Aggiorno listini?" with the automatic update off opens the
+// review; a retyped markup and the purchase price are stored with the supplier row.
+TEST_F(ListiniFinestre, AReceiptWithoutAutomaticUpdateOpensTheReviewOfTheNewPurchasePrice) {
+    Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA) VALUES (901, '22', 22, 0) MATCHING (ID_IVA)",
+               "UPDATE AAA SET CODA = 'VT', ID_IVA = 901 WHERE ID_AAA = 10",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 3)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 2)"});
+    EXPECT_NE(Valore(0, "SELECT VARIE FROM APP WHERE ID = 48"), "1");
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    fc->BtnNuovo->Click();
+    fc->ID_FOR->SetText("5");
+    fc->NDOC->SetText("5");
+    fc->Articolo->SetText("VT");
+    fc->Quantita->SetText("1");
+    fc->Listino->SetText("3,333");
+    fc->AggiornaListini->SetChecked(true);
+    fc->BtnAggiungi->Click();
+    fc->BtnSalva->Click();
+    auto* r = dynamic_cast<zelvora::TFCambioListini*>(zelvora::IstanzaFinestra("TFCambioListini"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->Visible());
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 10"), "2.00") << "nothing stored yet";
+    EXPECT_EQ(r->nACQ->Caption(), "3,33");
+    EXPECT_EQ(r->dACQ->Caption(), "1,33");
+    EXPECT_EQ(r->dpACQ->Caption(), "66,50%");
+    EXPECT_EQ(r->Modo->Caption(), "Ricarico");
+    TDBGrid* g = r->Griglia;
+    ASSERT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(g->CellText(0, 4), "5,00") << "markup 50 % over 3.33, rounded";
+    EXPECT_EQ(g->CellText(0, 5), "6,10");
+    EXPECT_EQ(g->CellText(1, 4), "") << "a price equal to the purchase price has no proposal";
+    ASSERT_TRUE(g->UserEditCell(0, 6, "100"));
+    EXPECT_EQ(g->CellText(0, 4), "6,66");
+    r->BtnEntrambi->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCambioListini"), nullptr) << "closed after storing";
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 10"), "3.33");
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(15,2)) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 1"), "6.66");
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(15,2)) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 2"), "2.00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,2)) FROM AAA_FOR WHERE ID_AAA = 10 AND ID_FOR = 5"), "3.33");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 // The customer card opens the category window on its own list, ticked, and shows
