@@ -36,6 +36,7 @@
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/U_FAggiornaListini.h"
 #include "app/stock/windows/U_FCambioListini.h"
+#include "app/stock/windows/U_FProvvigioniArticoli.h"
 #include "app/stock/windows/U_FListiniCategorie.h"
 #include "app/stock/windows/U_FListiniFornitori.h"
 #include "app/stock/windows/U_FPopColori.h"
@@ -97,6 +98,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFLIstiniCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLIstiniCategorie(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFProvvigioniArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFProvvigioniArticoli(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFCambioListini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCambioListini(owner, AmbienteMagazzino());

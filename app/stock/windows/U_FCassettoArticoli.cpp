@@ -31,12 +31,13 @@ const TWindowClass& TFCassettoArticoli::Classe() {
             .On("VisualizzaClientiClick", &T::VisualizzaClientiClick).On("NuovoListinoClick", &T::NuovoListinoClick)
             .On("CancellaListinoClick", &T::CancellaListinoClick).On("NewCassaClick", &T::NewCassaClick)
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("PerCategoriaClick", &T::PerCategoriaClick)
-            .On("PerFornitoreClick", &T::PerFornitoreClick);
+            .On("PerFornitoreClick", &T::PerFornitoreClick).On("ProvvigioniClick", &T::ProvvigioniClick);
         c.Component("VisualizzaClienti", &T::VisualizzaClienti).Component("LabAttendere", &T::LabAttendere)
             .Component("DsListini", &T::DsListini).Component("GrigliaListini", &T::GrigliaListini)
             .Component("BtnNuovoListino", &T::BtnNuovoListino).Component("BtnCancellaListino", &T::BtnCancellaListino)
             .Component("BtnNewCassa", &T::BtnNewCassa).Component("BtnTuttiArticoli", &T::BtnTuttiArticoli)
-            .Component("BtnPerCategoria", &T::BtnPerCategoria).Component("BtnPerFornitore", &T::BtnPerFornitore);
+            .Component("BtnPerCategoria", &T::BtnPerCategoria).Component("BtnPerFornitore", &T::BtnPerFornitore)
+            .Component("BtnProvvigioni", &T::BtnProvvigioni);
         for (auto [nome, campo] : {std::pair{"AAA_CHAR1", &T::AAA_CHAR1}, {"AAA_CHAR2", &T::AAA_CHAR2},
                                    {"AAA_CHAR3", &T::AAA_CHAR3}, {"AAA_LOGIC1", &T::AAA_LOGIC1},
                                    {"AAA_LOGIC2", &T::AAA_LOGIC2}, {"AAA_NUMERIC", &T::AAA_NUMERIC},
@@ -232,6 +233,10 @@ void TFCassettoArticoli::PerCategoriaClick() {
         c->ApriDaOpzioni();
         f->Show();
     }
+}
+
+void TFCassettoArticoli::ProvvigioniClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFProvvigioniArticoli")) f->Show();
 }
 
 void TFCassettoArticoli::PerFornitoreClick() {

@@ -53,6 +53,9 @@ public:
     void TuttiArticoliClick();
     void PerCategoriaClick();
     void PerFornitoreClick();
+    // "Avvia utility provvigioni articoli": commissions by category.
+    zel::ui::TButton* BtnProvvigioni = nullptr;
+    void ProvvigioniClick();
 
 private:
     void SalvaListino(zel::db::Dataset& d);

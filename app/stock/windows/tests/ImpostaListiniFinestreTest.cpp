@@ -14,6 +14,7 @@
 #include "app/stock/windows/U_FCassettoArticoli.h"
 #include "app/stock/windows/U_FListiniCategorie.h"
 #include "app/stock/windows/U_FListiniFornitori.h"
+#include "app/stock/windows/U_FProvvigioniArticoli.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
 using namespace zel::ui;
@@ -232,6 +233,51 @@ TEST_F(ListiniFinestre, TheItemCardsBulkUpdateRaisesPurchasePricesAndFillsLists)
     app.ProcessMessages();
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFAggiornaListini"), nullptr) << "closed with the item card";
+}
+
+// Commissions of Ferramenta's items (not Viti's), then of their rows in a ticked
+// list; "Annulla" to the items still asks for the list.
+TEST_F(ListiniFinestre, TheDrawersCommissionToolSetsTheCategorysItemsAndTheirListRows) {
+    Esegui(0, {"INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO, PROVV) VALUES (10, 2, 5, 1)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO, PROVV) VALUES (11, 2, 5, 1)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO, PROVV) VALUES (10, 3, 5, 1)"});
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    op->BtnProvvigioni->Click();
+    auto* f = dynamic_cast<zelvora::TFProvvigioniArticoli*>(zelvora::IstanzaFinestra("TFProvvigioniArticoli"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Categoria->Items()[2], "Ferramenta->Viti");
+    f->Categoria->SetItemIndex(1);
+    f->Provvigione->SetText("7,5");
+    ASSERT_TRUE(f->Griglia->UserEditCell(1, 1, "0"));
+    ASSERT_TRUE(f->Griglia->UserEditCell(1, 2, "1"));
+    f->BtnAssocia->Click();
+    ASSERT_GE(domande.size(), 2u);
+    EXPECT_EQ(domande[domande.size() - 2], "Associo la provvigione del 7,5\n Alla categoria: Ferramenta");
+    EXPECT_EQ(domande.back(), "Associo la provvigione del 0\n Alla categoria: Ferramenta e al listino Ingrosso");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVVIG AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 10"), "7.50");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVVIG AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 12"), "7.50") << "a deleted item too";
+    EXPECT_NE(Valore(0, "SELECT CAST(PROVVIG AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 11"), "7.50");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVV AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 2"), "0");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVV AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 11 AND ID_LISTINO = 2"), "1");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVV AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 3"), "1");
+
+    // The items' question answered "Annulla": the list is still asked and set.
+    int chiesta = 0;
+    a.Chiedi = [&chiesta](const std::string&) { return chiesta++ > 0; };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    f->Close();
+    app.ProcessMessages();
+    op->BtnProvvigioni->Click();
+    f = dynamic_cast<zelvora::TFProvvigioniArticoli*>(zelvora::IstanzaFinestra("TFProvvigioniArticoli"));
+    f->Categoria->SetItemIndex(1);
+    f->Provvigione->SetText("9");
+    ASSERT_TRUE(f->Griglia->UserEditCell(1, 1, "4"));
+    ASSERT_TRUE(f->Griglia->UserEditCell(1, 2, "1"));
+    f->BtnAssocia->Click();
+    EXPECT_EQ(chiesta, 2);
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVVIG AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 10"), "7.50");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVV AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 2"), "4");
 }
 
 // A receipt row ticked "Aggiorno listini?" with the automatic update off opens the
