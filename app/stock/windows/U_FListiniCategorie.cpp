@@ -112,8 +112,14 @@ void TFLIstiniCategorie::AggiungiClick() {
     if (amb_.Record.Messaggio) amb_.Record.Messaggio("Fatto !");
 }
 
-void TFLIstiniCategorie::TastoGiu(Word& key, TShiftState) {
-    if (key == VK_ESCAPE) Close();
+void TFLIstiniCategorie::TastoGiu(Word& key, TShiftState shift) {
+    if (key == VK_RETURN) {
+        key = 0;
+        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
+    } else if (key == VK_ESCAPE) {
+        key = 0;
+        Close();
+    }
 }
 
 void TFLIstiniCategorie::FormClose(TCloseAction& Action) { Action = caFree; }

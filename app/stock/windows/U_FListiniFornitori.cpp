@@ -101,8 +101,14 @@ void TFListiniFornitori::AggiungiClick() {
     if (amb_.Record.Messaggio) amb_.Record.Messaggio("finito");
 }
 
-void TFListiniFornitori::TastoGiu(Word& key, TShiftState) {
-    if (key == VK_ESCAPE) Close();
+void TFListiniFornitori::TastoGiu(Word& key, TShiftState shift) {
+    if (key == VK_RETURN) {
+        key = 0;
+        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
+    } else if (key == VK_ESCAPE) {
+        key = 0;
+        Close();
+    }
 }
 
 void TFListiniFornitori::FormClose(TCloseAction& Action) { Action = caFree; }

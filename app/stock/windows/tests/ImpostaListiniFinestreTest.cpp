@@ -135,6 +135,19 @@ TEST_F(ListiniFinestre, ByCategoryTheTickedCategoriesItemsGetRowsInTheTickedList
     EXPECT_EQ(f->Progresso->Position(), 0);
     f->BtnAggiungi->Click();
     EXPECT_EQ(Righe(3), "2") << "a second run adds nothing";
+
+    // Enter moves to the next control, Shift+Enter back; Esc closes.
+    f->SetActiveControl(f->Listini);
+    Word k = VK_RETURN;
+    f->TastoGiu(k, {});
+    EXPECT_EQ(f->ActiveControl(), f->FindNextControl(f->Listini, true));
+    k = VK_RETURN;
+    f->TastoGiu(k, TShiftState(ssShift));
+    EXPECT_EQ(f->ActiveControl(), f->Listini);
+    k = VK_ESCAPE;
+    f->TastoGiu(k, {});
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFLIstiniCategorie"), nullptr);
 }
 
 TEST_F(ListiniFinestre, BySupplierTheLiveItemsAreCountedAndGetRows) {
