@@ -336,6 +336,22 @@ TEST_F(ListiniFinestre, AReceiptWithoutAutomaticUpdateOpensTheReviewOfTheNewPurc
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(ListiniFinestre, TheReviewClosedByItsCloseBoxStoresNothing) {
+    Esegui(0, {"INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 3)"});
+    auto* r = dynamic_cast<zelvora::TFCambioListini*>(zelvora::CreaFinestraUnaVolta("TFCambioListini"));
+    ASSERT_NE(r, nullptr);
+    r->Accoda({{10, 5, zel::Currency::FromInt(4), zel::EncodeDate(2026, 3, 2)}});
+    r->Show();
+    ASSERT_TRUE(r->Griglia->UserEditCell(0, 6, "80"));
+    r->CODF->SetText("X-1");
+    r->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCambioListini"), nullptr);
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(15,2)) FROM LISTINI_AAA WHERE ID_AAA = 10"), "3.00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 10"), "2.00");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA_FOR WHERE ID_AAA = 10"), "0");
+}
+
 // The customer card opens the category window on its own list, ticked, and shows
 // the rows the run added.
 class ListiniCliente : public zelvora::test::TSchedeDiProva {
