@@ -7,6 +7,7 @@
 #include "app/stock/U_ImpostaListini.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Popups.h"
 
 ZEL_FORM(U_FProvvigioniArticoli)
 
@@ -59,7 +60,10 @@ TFProvvigioniArticoli::TFProvvigioniArticoli(TComponent* AOwner, const TAmbiente
     DsListini->SetDataSet(&listini_);
     Griglia->AddColumn("LISTINO", "Listino", 220).ReadOnly = true;
     Griglia->AddColumn("Provv", "Provv", 80);
-    Griglia->AddColumn("Cambia", "Cambia", 80);
+    auto* spunta = new TEditRepositoryCheckBoxItem(this);
+    spunta->Values.Add("0=");
+    spunta->Values.Add("1=Sì");
+    Griglia->AddColumn("Cambia", "Cambia", 80).RepositoryItem = spunta;
 }
 
 TFProvvigioniArticoli::~TFProvvigioniArticoli() {

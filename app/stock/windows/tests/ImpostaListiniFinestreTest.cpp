@@ -71,7 +71,8 @@ TEST_F(ListiniFinestre, TheDrawerEditsFlagsDeletesListsAndFillsTheDefaultLists) 
     g->DataSource()->DataSet()->Post();
     EXPECT_EQ(Valore(0, "SELECT ACQ FROM NOME_LISTINI WHERE ID_LISTINO = 1"), "0");
     EXPECT_EQ(Valore(0, "SELECT ACQ FROM NOME_LISTINI WHERE ID_LISTINO = 3"), "1");
-    EXPECT_EQ(g->CellText(0, 4), "0") << "the grid shows the stored flags";
+    EXPECT_EQ(g->CellText(0, 4), "") << "the grid shows the stored flags";
+    EXPECT_EQ(g->CellText(2, 4), "Sì");
 
     // A new list is stored when posted.
     op->BtnNuovoListino->Click();
