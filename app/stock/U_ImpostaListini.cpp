@@ -187,13 +187,21 @@ TEsitoAcquisto AggiornaAcquisto(Transaction& tr, Currency fattore, const TFiltro
     TEsitoAcquisto e;
     zel::db::Params p{{"P", fattore}};
     const std::string w = Limiti(tr, filtro, false, p);
-    // The rows first: their items are chosen by the same limits, which the
-    // purchase price does not take part in.
-    if (listini)
-        e.Righe = tr.Execute("Update LISTINI_AAA Set LISTINO = LISTINO * :P Where ID_AAA In"
-                             " (Select AAA.ID_AAA From AAA Where AAA.D = 0" + w + ")",
-                             p);
-    e.Articoli = tr.Execute("Update AAA Set ACQ = ACQ * :P Where AAA.D = 0" + w, p);
+    try {
+        e.Articoli = tr.Execute("Update AAA Set ACQ = ACQ * :P Where AAA.D = 0" + w, p);
+    } catch (const std::exception& x) {
+        throw EAggiornaAcquisto(false, x.what());
+    }
+    // The rows' items are chosen by the same limits, which the purchase price
+    // takes no part in.
+    try {
+        if (listini)
+            e.Righe = tr.Execute("Update LISTINI_AAA Set LISTINO = LISTINO * :P Where ID_AAA In"
+                                 " (Select AAA.ID_AAA From AAA Where AAA.D = 0" + w + ")",
+                                 p);
+    } catch (const std::exception& x) {
+        throw EAggiornaAcquisto(true, x.what());
+    }
     return e;
 }
 

@@ -7,6 +7,7 @@
 // a failure leaves nothing half-written.
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,11 @@ struct TFiltroListini {
 // with `listini` every price row of those items too. Rows changed: items, rows.
 struct TEsitoAcquisto {
     std::uint64_t Articoli = 0, Righe = 0;
+};
+// A failure names its statement: the purchase prices or the list prices.
+struct EAggiornaAcquisto : std::runtime_error {
+    EAggiornaAcquisto(bool suListini, const std::string& msg) : std::runtime_error(msg), Listini(suListini) {}
+    bool Listini;
 };
 TEsitoAcquisto AggiornaAcquisto(zel::db::Transaction& tr, zel::Currency fattore, const TFiltroListini& filtro,
                                 bool listini);

@@ -128,6 +128,22 @@ TEST_F(ImpostaListini, APurchaseRaiseTakesTheLiveItemsOfTheCategoryItselfAndOpti
     EXPECT_EQ(Prezzo(10, 1), C("5.5")) << "purchase prices only";
 }
 
+TEST_F(ImpostaListini, AFailedListRaiseKeepsThePurchasePricesToo) {
+    Prezzi({{10, 1, "5"}});
+    Esegui({"CREATE EXCEPTION E_PROVA_LISTINI 'rifiutato'"});
+    Esegui({"CREATE TRIGGER T_PROVA_LISTINI FOR LISTINI_AAA BEFORE UPDATE AS BEGIN EXCEPTION E_PROVA_LISTINI; END"});
+    bool listini = false;
+    try {
+        Lavoro([&](zel::db::Transaction& tr) { zelvora::AggiornaAcquisto(tr, C("1.1"), {}, true); });
+        ADD_FAILURE() << "the refused update reached no error";
+    } catch (const zelvora::EAggiornaAcquisto& e) {
+        listini = e.Listini;
+    }
+    EXPECT_TRUE(listini) << "the list statement failed";
+    EXPECT_EQ(Acq(10), C("2")) << "the purchase prices went back with it";
+    EXPECT_EQ(Prezzo(10, 1), C("5"));
+}
+
 TEST_F(ImpostaListini, AListIsFilledFromAnotherOrFromThePurchasePrice) {
     Esegui({"UPDATE AAA SET ACQ = 2.345 WHERE ID_AAA = 10", "UPDATE AAA SET ACQ = 1.005 WHERE ID_AAA = 11"});
     Prezzi({{10, 1, "5.555"}, {11, 1, "8"}, {12, 1, "4"}, {10, 2, "1"}, {12, 2, "1"}, {10, 3, "0"}, {11, 3, "0"},

@@ -141,9 +141,13 @@ void TFAggiornaListini::ApplicaClick() {
         try {
             UnitaDiLavoro(amb_.Record.Connessione(),
                           [&](zel::db::Transaction& tr) { AggiornaAcquisto(tr, fattore, filtro, anche); });
-        } catch (const std::exception& e) {
-            MessaggioAttenzione(std::string(anche ? "Errore su aggiornamento Listini !" : "Errore su aggiornamento Acquisto !") +
+        } catch (const EAggiornaAcquisto& e) {
+            // One transaction: neither statement's change is kept.
+            MessaggioAttenzione(std::string(e.Listini ? "Errore su aggiornamento Listini !" : "Errore su aggiornamento Acquisto !") +
                                 "\n" + e.what());
+            return;
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("Errore su aggiornamento Acquisto !\n") + e.what());
             return;
         }
         if (anche) {
