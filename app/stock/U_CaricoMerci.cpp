@@ -329,6 +329,7 @@ TEsitoSalvaCarico TCaricoMerci::Salva(const CDomanda& conferma) {
     try {
         UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) {
             const bool automatico = AggiornamentoAutomaticoListini(tr);
+            daRivedere_.clear();
             if (testa_.ID_CARICO <= 0) testa_.ID_CARICO = Pk(tr, "ID_CARICO");
             tr.Execute(
                 "Update Or Insert Into CARICO (ID_CARICO, ID_FOR, DATDOC, NDOC, NDOCALFA, NOTE, CS) "
@@ -360,8 +361,12 @@ TEsitoSalvaCarico TCaricoMerci::Salva(const CDomanda& conferma) {
                      {"LI", r.LISTINO},
                      {"SC", r.SCONTO},
                      {"O", r.ID_ORDFDET}});
-                if (automatico && r.CONTROLLO == 1 && (r.CS == "C" || r.CS == "CM" || r.CS == "RM"))
-                    AggiornaPrezzoAcquisto(tr, r.ID_AAA, testa_.ID_FOR, r.PREZZO, r.LISTINO, testa_.DATDOC, amb_.Avviso);
+                if (r.CONTROLLO == 1 && (r.CS == "C" || r.CS == "CM" || r.CS == "RM")) {
+                    if (automatico)
+                        AggiornaPrezzoAcquisto(tr, r.ID_AAA, testa_.ID_FOR, r.PREZZO, r.LISTINO, testa_.DATDOC, amb_.Avviso);
+                    else
+                        daRivedere_.push_back({r.ID_AAA, testa_.ID_FOR, Arrotonda(r.PREZZO, decimali_), testa_.DATDOC});
+                }
             }
             // A batch no movement row names any more goes (as a row never saved would leave it).
             zel::db::Dataset rilascio = zel::db::Dataset::CreateInMemory(
@@ -375,6 +380,7 @@ TEsitoSalvaCarico TCaricoMerci::Salva(const CDomanda& conferma) {
             }
         });
     } catch (const std::exception& e) {
+        daRivedere_.clear();
         testa_ = primaT;
         righe_ = primaR;
         if (amb_.Messaggio) amb_.Messaggio(std::string("i dati inseriti non sono stati salvati !\r\n") + e.what());

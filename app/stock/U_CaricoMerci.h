@@ -123,6 +123,14 @@ public:
     // "Salva": the checks and questions of a new receipt, then header and rows in
     // one transaction (signs follow the kinds). Refusals go to the warning box.
     TEsitoSalvaCarico Salva(const CDomanda& conferma);
+    // Rows of the last save ticked "Aggiorno listini?" (C, CM, RM) while the
+    // automatic update is off: their prices are for the user to review.
+    struct TRevisionePrezzo {
+        int ID_AAA = 0, ID_FOR = 0;
+        zel::Currency NuovoAcquisto;  // the row's price, rounded to the amount decimals
+        zel::TDateTime DATA;
+    };
+    const std::vector<TRevisionePrezzo>& DaRivedere() const { return daRivedere_; }
     // Deletes the receipt (its rows and their stock effect go with it).
     void Cancella();
 
@@ -133,6 +141,7 @@ private:
     void Avvisa(const std::string& t) const;
     const TAmbienteRecord& amb_;
     int decimali_;
+    std::vector<TRevisionePrezzo> daRivedere_;
     TTestataCarico testa_;
     std::vector<TRigaCarico> righe_;
     std::vector<int> cancellate_;

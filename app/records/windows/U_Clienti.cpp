@@ -1,5 +1,7 @@
 #include "app/records/windows/U_Clienti.h"
 
+#include "app/records/windows/U_ApriListiniCategorie.h"
+
 #include <filesystem>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -60,7 +62,7 @@ const TWindowClass& TFClienti::Classe() {
             .On("NumesUscita", &T::NumesUscita).On("PaginaClick", &T::PaginaClick)
             .On("NuovaDestinazione", &T::NuovaDestinazione).On("EmailDoppioClick", &T::EmailDoppioClick)
             .On("CreaListinoClick", &T::CreaListinoClick).On("CancellaListinoClick", &T::CancellaListinoClick)
-            .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("RigaListinoClick", &T::RigaListinoClick)
+            .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("ListiniCategorieClick", &T::ListiniCategorieClick).On("RigaListinoClick", &T::RigaListinoClick)
             .On("PrezzoListinoUscita", &T::PrezzoListinoUscita)
             .On("CodiciClick", &T::CodiciClick).On("ApriFotoClick", &T::ApriFotoClick)
             .On("CancellaFotoClick", &T::CancellaFotoClick).On("CopiaFotoClick", &T::CopiaFotoClick)
@@ -85,7 +87,7 @@ const TWindowClass& TFClienti::Classe() {
             .Component("sbAggiuntivi", &T::sbAggiuntivi).Component("imgFoto", &T::imgFoto)
             .Component("lbListino", &T::lbListino).Component("edRS", &T::edRS).Component("edPrezzo", &T::edPrezzo)
             .Component("edIvato", &T::edIvato).Component("btnCreaListino", &T::btnCreaListino)
-            .Component("btnCancellaListino", &T::btnCancellaListino).Component("btnTuttiArticoli", &T::btnTuttiArticoli)
+            .Component("btnCancellaListino", &T::btnCancellaListino).Component("btnTuttiArticoli", &T::btnTuttiArticoli).Component("btnListiniCategorie", &T::btnListiniCategorie)
             .Component("edFotoFile", &T::edFotoFile).Component("cbUtility", &T::cbUtility)
             .Component("edEmail", &T::edEmail).Component("edEmailDes", &T::edEmailDes).Component("edTelTipo", &T::edTelTipo)
             .Component("edTelNum", &T::edTelNum).Component("CHAR1", &T::CHAR1).Component("CHAR2", &T::CHAR2)
@@ -466,6 +468,22 @@ void TFClienti::CancellaListinoClick() {
 void TFClienti::TuttiArticoliClick() {
     AggiungiTuttiArticoli(Ambiente().Connessione(), regole_.R.ID_LISTINO());
     CaricaListino();
+}
+
+void TFClienti::ListiniCategorieClick() {
+    const int k = Chiave();
+    if (k < 1) return;
+    zel::ui::TForm* f = CreaFinestraUnaVolta("TFLIstiniCategorie");
+    auto* c = dynamic_cast<IFinestraListiniCategorie*>(f);
+    if (!c) {
+        MessaggioAttenzione("FLIstiniCategorie non registrata");
+        return;
+    }
+    // The card may be closed before the run: the open card is looked up then.
+    c->ApriDaClienti(k, [] {
+        if (auto* card = dynamic_cast<TFClienti*>(IstanzaFinestra("TFClienti"))) card->CaricaListino();
+    });
+    f->Show();
 }
 
 void TFClienti::RigaListinoClick() {

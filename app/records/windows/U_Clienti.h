@@ -107,6 +107,10 @@ public:
     void CreaListinoClick();
     void CancellaListinoClick();
     void TuttiArticoliClick();
+    // "Aggiungi articoli da categorie ": the category window over the customer's
+    // own lists; the page reloads after its run.
+    void ListiniCategorieClick();
+    zel::ui::TButton* btnListiniCategorie = nullptr;
     void RigaListinoClick();
     void PrezzoListinoUscita(zel::ui::TObject* Sender);
     void CaricaListino();

@@ -37,6 +37,11 @@
 #include "app/stock/windows/U_FRecuperaRimanenze.h"
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
+#include "app/stock/windows/U_FAggiornaListini.h"
+#include "app/stock/windows/U_FCambioListini.h"
+#include "app/stock/windows/U_FProvvigioniArticoli.h"
+#include "app/stock/windows/U_FListiniCategorie.h"
+#include "app/stock/windows/U_FListiniFornitori.h"
 #include "app/stock/windows/U_FPopColori.h"
 #include "app/stock/windows/U_FArticoliVarianti.h"
 #include "app/stock/windows/U_FRicercaVarianti.h"
@@ -141,6 +146,21 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFPopColori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFPopColori(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFLIstiniCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFLIstiniCategorie(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFProvvigioniArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFProvvigioniArticoli(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCambioListini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCambioListini(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFAggiornaListini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFAggiornaListini(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFListiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFListiniFornitori(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFTaglieColori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFTaglieColori(owner, AmbienteMagazzino());

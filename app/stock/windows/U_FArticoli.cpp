@@ -124,7 +124,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SuccClick", &T::SuccClick).On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick)
             .On("SalvaClick", &T::SalvaClick).On("GeneratoreSerialeClick", &T::GeneratoreSerialeClick)
             .On("GeneraVariantiClick", &T::GeneraVariantiClick).On("GestioneVariantiClick", &T::GestioneVariantiClick).On("CancellaClick", &T::CancellaClick)
-            .On("GiacenzaClick", &T::GiacenzaClick).On("CassettoClick", &T::CassettoClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
+            .On("GiacenzaClick", &T::GiacenzaClick).On("CassettoClick", &T::CassettoClick).On("ProvvigioniClick", &T::ProvvigioniClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
             .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
             .On("CategoriaChange", &T::CategoriaChange).On("Categoria1Change", &T::Categoria1Change).On("LinguaChange", &T::LinguaChange)
             .On("EstesaFormatoClick", &T::EstesaFormatoClick).On("AggiungiVarianteClick", &T::AggiungiVarianteClick)
@@ -143,7 +143,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnGeneraVarianti", &T::BtnGeneraVarianti)
             .Component("BtnGestioneVarianti", &T::BtnGestioneVarianti).Component("BtnGeneratoreSeriale", &T::BtnGeneratoreSeriale).Component("BtnCancella", &T::BtnCancella)
-            .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto)
+            .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto).Component("Provvigioni", &T::Provvigioni)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
             .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("imgTEST", &T::imgTEST).Component("BtnEanFiglio", &T::BtnEanFiglio).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("BtnApriLotti", &T::BtnApriLotti).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
@@ -326,6 +326,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
 TFArticoli::~TFArticoli() {
     for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_}) d->BeforeInsert = d->BeforeDelete = d->BeforePost = nullptr;
     if (DsMatrice) DsMatrice->OnDataChange = nullptr;
+    if (TForm* f = IstanzaFinestra("TFAggiornaListini")) f->Close();
     for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti, DsScelte, DsGiacenze, DsFigli, DsListiniColori})
         if (d) d->SetDataSet(nullptr);
     for (const char* nome : {"DsDistinta", "DsSceltaDistinta"})
@@ -505,6 +506,17 @@ void TFArticoli::GiacenzaClick() {
 
 void TFArticoli::CassettoClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFCassettoArticoli")) f->Show();
+}
+
+void TFArticoli::ProvvigioniClick() {
+    TForm* f = CreaFinestraUnaVolta("TFAggiornaListini");
+    if (!f) return;
+    // The update belongs to the card: it goes when the card is closed.
+    if (!OnHide)
+        OnHide = [](TObject*) {
+            if (TForm* a = IstanzaFinestra("TFAggiornaListini")) a->Close();
+        };
+    f->Show();
 }
 
 void TFArticoli::ValoriClick() {

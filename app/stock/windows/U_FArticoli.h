@@ -126,6 +126,9 @@ public:
     void GiacenzaClick();
     // The item options (defaults of new items).
     void CassettoClick();
+    // "Aggiorna listini": the bulk price update, closed with the card.
+    void ProvvigioniClick();
+    ZelBitBtn* Provvigioni = nullptr;
     // Average cost, FIFO and LIFO of the stock on hand, stored in the item.
     void ValoriClick();
     // One stock value at a time, stored in the item by the stock engine.

@@ -1,5 +1,7 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 
+#include "app/stock/windows/U_FCambioListini.h"
+
 #include <filesystem>
 
 #include "app/stock/U_AppuntiMagazzino.h"
@@ -529,6 +531,12 @@ void TFCaricoMerci::SalvaClick() {
     if (e == TEsitoSalvaCarico::Salvato) {
         Mostra();
         StatusBar1->SetSimpleText("Carico salvato");
+        // Prices to review by hand: the automatic update is off.
+        if (!carico_.DaRivedere().empty())
+            if (auto* c = dynamic_cast<TFCambioListini*>(CreaFinestraUnaVolta("TFCambioListini"))) {
+                c->Accoda(carico_.DaRivedere());
+                c->Show();
+            }
     }
 }
 

@@ -3,7 +3,11 @@
 #include <tuple>
 
 #include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ListinoCliente.h"
+#include "app/records/windows/U_ApriListiniCategorie.h"
+#include "app/stock/U_ImpostaListini.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "platform/core/Text.h"
@@ -23,7 +27,17 @@ const TWindowClass& TFCassettoArticoli::Classe() {
     using T = TFCassettoArticoli;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFCassettoArticoli", zel::forms::U_FCassettoArticoli, "TShapedForm");
-        c.On("ValoreExit", &T::ValoreExit).On("CampoExit", &T::CampoExit);
+        c.On("ValoreExit", &T::ValoreExit).On("CampoExit", &T::CampoExit)
+            .On("VisualizzaClientiClick", &T::VisualizzaClientiClick).On("NuovoListinoClick", &T::NuovoListinoClick)
+            .On("CancellaListinoClick", &T::CancellaListinoClick).On("NewCassaClick", &T::NewCassaClick)
+            .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("PerCategoriaClick", &T::PerCategoriaClick)
+            .On("PerFornitoreClick", &T::PerFornitoreClick).On("ProvvigioniClick", &T::ProvvigioniClick);
+        c.Component("VisualizzaClienti", &T::VisualizzaClienti).Component("LabAttendere", &T::LabAttendere)
+            .Component("DsListini", &T::DsListini).Component("GrigliaListini", &T::GrigliaListini)
+            .Component("BtnNuovoListino", &T::BtnNuovoListino).Component("BtnCancellaListino", &T::BtnCancellaListino)
+            .Component("BtnNewCassa", &T::BtnNewCassa).Component("BtnTuttiArticoli", &T::BtnTuttiArticoli)
+            .Component("BtnPerCategoria", &T::BtnPerCategoria).Component("BtnPerFornitore", &T::BtnPerFornitore)
+            .Component("BtnProvvigioni", &T::BtnProvvigioni);
         for (auto [nome, campo] : {std::pair{"AAA_CHAR1", &T::AAA_CHAR1}, {"AAA_CHAR2", &T::AAA_CHAR2},
                                    {"AAA_CHAR3", &T::AAA_CHAR3}, {"AAA_LOGIC1", &T::AAA_LOGIC1},
                                    {"AAA_LOGIC2", &T::AAA_LOGIC2}, {"AAA_NUMERIC", &T::AAA_NUMERIC},
@@ -43,7 +57,15 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
       valori_(zel::db::Dataset::CreateInMemory({{"ID_IVA", zel::db::FieldType::Integer},
                                                 {"ID_UM", zel::db::FieldType::Integer},
                                                 {"ID_VAL", zel::db::FieldType::Integer},
-                                                {"ID_M", zel::db::FieldType::Integer}})) {
+                                                {"ID_M", zel::db::FieldType::Integer}})),
+      listini_(zel::db::Dataset::CreateInMemory({{"ID_LISTINO", zel::db::FieldType::Integer},
+                                                 {"LISTINO", zel::db::FieldType::String, 20},
+                                                 {"CASSA", zel::db::FieldType::Integer},
+                                                 {"ECOM", zel::db::FieldType::Integer},
+                                                 {"PREDEFINITO", zel::db::FieldType::Integer},
+                                                 {"ACQ", zel::db::FieldType::Integer},
+                                                 {"NA", zel::db::FieldType::Integer},
+                                                 {"CLIENTE", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     Lettura(amb_.Record.Connessione(),
@@ -79,11 +101,150 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
     RIC_SCO->SetItemIndex(default_->RIC_SCO() == 1 ? 1 : 0);
     PREFISSO_EAN->SetText(default_->PREFISSO_EAN());
     CODICE_AUTOMATICO->SetChecked(default_->CODICE_AUTOMATICO() == 1);
+    auto* spunta = new TEditRepositoryCheckBoxItem(this);
+    spunta->Values.Add("0=");
+    spunta->Values.Add("1=Sì");
+    GrigliaListini->AddColumn("LISTINO", "Nome listino", 200);
+    GrigliaListini->AddColumn("CASSA", "Per registratore di cassa", 140).RepositoryItem = spunta;
+    TColumn& ecom = GrigliaListini->AddColumn("ECOM", "Per E-Commerce", 100);
+    ecom.RepositoryItem = spunta;
+    ecom.Visible = false;
+    ecom.VisibleForCustomization = false;
+    GrigliaListini->AddColumn("PREDEFINITO", "Predefinito", 90).RepositoryItem = spunta;
+    GrigliaListini->AddColumn("ACQ", "Listino ufficiale", 100).RepositoryItem = spunta;
+    GrigliaListini->AddColumn("NA", "Numero articoli", 100).ReadOnly = true;
+    listini_.AfterPost = [this](zel::db::Dataset& d) { SalvaListino(d); };
+    CaricaListini();
     apertura_ = false;
 }
 
 TFCassettoArticoli::~TFCassettoArticoli() {
     if (DsValori) DsValori->SetDataSet(nullptr);
+    if (DsListini) DsListini->SetDataSet(nullptr);
+}
+
+void TFCassettoArticoli::CaricaListini() {
+    std::vector<TNomeListino> nomi;
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { nomi = NomiListini(tr, VisualizzaClienti->Checked()); });
+    const int corrente = listini_.Active() && !listini_.IsEmpty() ? listini_.FieldByName("ID_LISTINO").AsInteger() : 0;
+    caricaListini_ = true;
+    DsListini->SetDataSet(nullptr);
+    listini_.EmptyDataSet();
+    for (const TNomeListino& n : nomi)
+        listini_.LoadRow({n.ID_LISTINO, n.LISTINO, n.CASSA ? 1 : 0, n.ECOM ? 1 : 0, n.PREDEFINITO ? 1 : 0, n.ACQ ? 1 : 0,
+                          n.NA, n.CLIENTE});
+    listini_.First();
+    if (corrente > 0) listini_.Locate("ID_LISTINO", corrente);
+    DsListini->SetDataSet(&listini_);
+    caricaListini_ = false;
+    LabAttendere->SetVisible(false);
+}
+
+void TFCassettoArticoli::VisualizzaClientiClick() { CaricaListini(); }
+
+void TFCassettoArticoli::SalvaListino(zel::db::Dataset& d) {
+    if (caricaListini_) return;
+    const auto intero = [&d](const char* c) {
+        const zel::db::Field f = d.FieldByName(c);
+        return f.IsNull() ? 0 : f.AsInteger();
+    };
+    TNomeListino l;
+    l.ID_LISTINO = intero("ID_LISTINO");
+    l.LISTINO = d.FieldByName("LISTINO").AsString();
+    l.CASSA = intero("CASSA") == 1;
+    l.ECOM = intero("ECOM") == 1;
+    l.PREDEFINITO = intero("PREDEFINITO") == 1;
+    l.ACQ = intero("ACQ") == 1;
+    l.CLIENTE = d.FieldByName("CLIENTE").IsNull() ? -1 : intero("CLIENTE");
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaNomeListino(tr, l); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Listino non salvato: ") + e.what());
+    }
+    caricaListini_ = true;
+    d.Edit();
+    d.FieldByName("ID_LISTINO").SetValue(zel::db::Value(l.ID_LISTINO));
+    d.Post();
+    caricaListini_ = false;
+    // The other lists' flags as stored (the item card reads the official list
+    // when it uses it).
+    CaricaListini();
+}
+
+void TFCassettoArticoli::NuovoListinoClick() {
+    listini_.Append();
+    listini_.FieldByName("CLIENTE").SetValue(zel::db::Value(-1));
+    for (const char* c : {"CASSA", "ECOM", "PREDEFINITO", "ACQ", "NA"}) listini_.FieldByName(c).SetValue(zel::db::Value(0));
+}
+
+void TFCassettoArticoli::CancellaListinoClick() {
+    if (listini_.IsEmpty()) return;
+    const int id = listini_.FieldByName("ID_LISTINO").IsNull() ? 0 : listini_.FieldByName("ID_LISTINO").AsInteger();
+    if (id <= 0) {
+        listini_.Cancel();
+        return;
+    }
+    const int predefinito = ListinoPredefinito(amb_.Record.Connessione());
+    if (id == predefinito) {
+        MessaggioAttenzione("Impossibile cancellare il listino predefinito !");
+        return;
+    }
+    if (amb_.Chiedi && !amb_.Chiedi("Cancellare il listino: " + listini_.FieldByName("LISTINO").AsString() + "?")) return;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { CancellaNomeListino(tr, id, predefinito); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Listino non cancellato: ") + e.what());
+    }
+    CaricaListini();
+}
+
+void TFCassettoArticoli::NewCassaClick() {
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [](zel::db::Transaction& tr) { NuovaCassa(tr); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    if (amb_.Record.Messaggio) amb_.Record.Messaggio("Fatto");
+}
+
+void TFCassettoArticoli::TuttiArticoliClick() {
+    std::vector<int> predefiniti;
+    for (const TNomeListino& n : [&] {
+             std::vector<TNomeListino> v;
+             Lettura(amb_.Record.Connessione(),
+                     [&](zel::db::Transaction& tr) { v = NomiListini(tr, VisualizzaClienti->Checked()); });
+             return v;
+         }())
+        if (n.PREDEFINITO) predefiniti.push_back(n.ID_LISTINO);
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            AggiungiRigheListini(tr, TuttiGliArticoli(tr), predefiniti);
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Listini non aggiunti: ") + e.what());
+        return;
+    }
+    CaricaListini();
+    if (amb_.Record.Messaggio) amb_.Record.Messaggio("Aggiunti i listini !");
+}
+
+void TFCassettoArticoli::PerCategoriaClick() {
+    TForm* f = CreaFinestraUnaVolta("TFLIstiniCategorie");
+    if (auto* c = dynamic_cast<IFinestraListiniCategorie*>(f)) {
+        c->ApriDaOpzioni();
+        f->Show();
+    }
+}
+
+void TFCassettoArticoli::ProvvigioniClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFProvvigioniArticoli")) f->Show();
+}
+
+void TFCassettoArticoli::PerFornitoreClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFListiniFornitori")) f->Show();
 }
 
 void TFCassettoArticoli::CampoExit() {

@@ -36,7 +36,31 @@ public:
     // Any default changed: the setters write the values that differ.
     void ValoreExit();
 
+    // "Nome listini": the lists, each row written when posted (a flag CASSA, ECOM
+    // or ACQ set is cleared on the others), deleted with "X", and rows for many
+    // items at once.
+    zel::ui::TCheckBox* VisualizzaClienti = nullptr;
+    zel::ui::TLabel* LabAttendere = nullptr;
+    zel::ui::TDataSource* DsListini = nullptr;
+    zel::ui::TDBGrid* GrigliaListini = nullptr;
+    zel::ui::TButton *BtnNuovoListino = nullptr, *BtnCancellaListino = nullptr, *BtnNewCassa = nullptr,
+                     *BtnTuttiArticoli = nullptr, *BtnPerCategoria = nullptr, *BtnPerFornitore = nullptr;
+    void CaricaListini();
+    void VisualizzaClientiClick();
+    void NuovoListinoClick();
+    void CancellaListinoClick();
+    void NewCassaClick();
+    void TuttiArticoliClick();
+    void PerCategoriaClick();
+    void PerFornitoreClick();
+    // "Avvia utility provvigioni articoli": commissions by category.
+    zel::ui::TButton* BtnProvvigioni = nullptr;
+    void ProvvigioniClick();
+
 private:
+    void SalvaListino(zel::db::Dataset& d);
+    zel::db::Dataset listini_;
+    bool caricaListini_ = false;
     TAmbienteMagazzino amb_;
     std::unique_ptr<TDefaultArticoli> default_;
     zel::db::Dataset valori_;  // ID_IVA, ID_UM, ID_VAL, ID_M as picked

@@ -1,0 +1,397 @@
+// The price-list set-up as the user reaches it: the item card's options drawer
+// ("Nome listini", "Per Categoria", "Per Fornitore") and the customer card's
+// "Aggiungi articoli da categorie ", on a copy of the template company.
+#include <gtest/gtest.h>
+
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_Clienti.h"
+#include "app/records/windows/testing/SchedeDiProva.h"
+#include "app/stock/windows/U_FAggiornaListini.h"
+#include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FCambioListini.h"
+#include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCassettoArticoli.h"
+#include "app/stock/windows/U_FListiniCategorie.h"
+#include "app/stock/windows/U_FListiniFornitori.h"
+#include "app/stock/windows/U_FProvvigioniArticoli.h"
+#include "app/stock/windows/tests/MagazzinoDiProva.h"
+
+using namespace zel::ui;
+
+namespace {
+
+const std::vector<std::string> righe = {
+    "DELETE FROM LISTINI_AAA", "DELETE FROM NOME_LISTINI",
+    "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE, ACQ, PREDEFINITO) VALUES (1, 'Base', 1, 0, -1, 1, 1)",
+    "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE, ACQ, PREDEFINITO) VALUES (2, 'Ingrosso', 0, 0, -1, 0, 0)",
+    "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE, ACQ, PREDEFINITO) VALUES (3, 'Negozio', 0, 0, -1, 0, 1)",
+    "INSERT INTO CAT (ID_CAT, PADRE) VALUES (1, -1)", "INSERT INTO CAT (ID_CAT, PADRE) VALUES (2, 1)",
+    "INSERT INTO CAT_DES (ID_CAT, ID_LING, D_BREVE) VALUES (1, 0, 'Ferramenta')",
+    "INSERT INTO CAT_DES (ID_CAT, ID_LING, D_BREVE) VALUES (2, 0, 'Viti')",
+    "INSERT INTO FORN (ID_FOR, RAG, D) VALUES (5, 'Minuterie', 0)",
+    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, ID_CAT, FOR_PRE) VALUES (10, 10, 'Vite', 1, -1, 2, 0, 1, 5)",
+    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, ID_CAT, FOR_PRE) VALUES (11, 11, 'Tassello', 1, -1, 1, 0, 2, 5)",
+    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, ID_CAT, FOR_PRE) VALUES (12, 12, 'Chiodo', 1, -1, 4, 1, 1, 5)"};
+
+class ListiniFinestre : public FinestreMagazzinoDiProva {
+protected:
+    void SetUp() override {
+        Esegui(0, righe);
+        Ambiente(messaggi);
+        ScriptedDialogPort().ClearRecords();
+    }
+    // The next warning box is answered; its text is read from Mostrati().
+    void Avviso(std::vector<std::string>&) { ScriptedDialogPort().Answer(mrOk); }
+    static std::vector<std::string> Mostrati() {
+        std::vector<std::string> v;
+        for (const DialogRecord& d : ScriptedDialogPort().Shown()) v.push_back(d.request.text);
+        return v;
+    }
+    zelvora::TFCassettoArticoli* Cassetto() {
+        auto* f = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+        f->Show();
+        f->Mostra(10);
+        f->BtnCassetto->Click();
+        return dynamic_cast<zelvora::TFCassettoArticoli*>(zelvora::IstanzaFinestra("TFCassettoArticoli"));
+    }
+    std::string Righe(int l) { return Valore(0, "SELECT COUNT(*) FROM LISTINI_AAA WHERE ID_LISTINO = " + std::to_string(l)); }
+};
+
+TEST_F(ListiniFinestre, TheDrawerEditsFlagsDeletesListsAndFillsTheDefaultLists) {
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    TDBGrid* g = op->GrigliaListini;
+    ASSERT_EQ(g->RowCount(), 3);
+    EXPECT_EQ(g->CellText(2, 0), "Negozio");
+    EXPECT_FALSE(g->Columns(2).Visible) << "the e-shop column is hidden";
+
+    // "Listino ufficiale" on list 3 clears it on list 1.
+    ASSERT_TRUE(g->UserEditCell(2, 4, "1"));
+    g->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT ACQ FROM NOME_LISTINI WHERE ID_LISTINO = 1"), "0");
+    EXPECT_EQ(Valore(0, "SELECT ACQ FROM NOME_LISTINI WHERE ID_LISTINO = 3"), "1");
+    EXPECT_EQ(g->CellText(0, 4), "") << "the grid shows the stored flags";
+    EXPECT_EQ(g->CellText(2, 4), "Sì");
+
+    // A new list is stored when posted.
+    op->BtnNuovoListino->Click();
+    ASSERT_TRUE(g->UserEditCell(3, 0, "Fiera"));
+    g->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT CLIENTE FROM NOME_LISTINI WHERE LISTINO = 'Fiera'"), "-1");
+    EXPECT_EQ(g->RowCount(), 4);
+
+    // "Per tutti gli Articoli": every item in lists 1 and 3 (the default ones), once.
+    op->BtnTuttiArticoli->Click();
+    EXPECT_EQ(messaggi.back(), "Aggiunti i listini !");
+    EXPECT_EQ(Righe(1), "3");
+    EXPECT_EQ(Righe(3), "3");
+    EXPECT_EQ(Righe(2), "0");
+    op->BtnTuttiArticoli->Click();
+    EXPECT_EQ(Righe(1), "3");
+    EXPECT_EQ(g->CellText(0, 5), "3") << "the item count per list";
+
+    // The default list (1: ListinoDefault unset) cannot go; list 3 goes after asking.
+    std::vector<std::string> avvisi2;
+    Avviso(avvisi2);
+    g->SetRow(0);
+    op->BtnCancellaListino->Click();
+    EXPECT_EQ(Mostrati(), std::vector<std::string>{"Impossibile cancellare il listino predefinito !"});
+    g->SetRow(2);
+    op->BtnCancellaListino->Click();
+    EXPECT_EQ(domande.back(), "Cancellare il listino: Negozio?");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM NOME_LISTINI WHERE ID_LISTINO = 3"), "0");
+    EXPECT_EQ(Righe(3), "0");
+
+    Esegui(0, {"UPDATE AAA SET CASSA = 1"});
+    op->BtnNewCassa->Click();
+    EXPECT_EQ(messaggi.back(), "Fatto");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE CASSA = 1"), "0");
+}
+
+TEST_F(ListiniFinestre, ByCategoryTheTickedCategoriesItemsGetRowsInTheTickedLists) {
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    op->BtnPerCategoria->Click();
+    auto* f = dynamic_cast<zelvora::TFLIstiniCategorie*>(zelvora::IstanzaFinestra("TFLIstiniCategorie"));
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    ASSERT_EQ(f->Listini->Items().Count(), 3);
+    ASSERT_EQ(f->Categorie->Items().Count(), 2);
+
+    std::vector<std::string> testi;
+    Avviso(testi);
+    Avviso(testi);
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(Mostrati(), (std::vector<std::string>{"Scegliere almeno una categoria", "Scegliere almeno un listino"}));
+
+    f->Categorie->SetChecked(0, true);  // Ferramenta, not Viti below it
+    f->Listini->UserToggle(2);
+    f->Listini->UserToggle(1);
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(messaggi.back(), "Fatto !");
+    EXPECT_EQ(Righe(3), "2") << "items 10 and the deleted 12";
+    EXPECT_EQ(Righe(2), "2");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LISTINI_AAA WHERE ID_AAA = 11"), "0");
+    EXPECT_EQ(f->Progresso->Position(), 0);
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(Righe(3), "2") << "a second run adds nothing";
+
+    // Enter moves to the next control, Shift+Enter back; Esc closes.
+    f->SetActiveControl(f->Listini);
+    Word k = VK_RETURN;
+    f->TastoGiu(k, {});
+    EXPECT_EQ(f->ActiveControl(), f->FindNextControl(f->Listini, true));
+    k = VK_RETURN;
+    f->TastoGiu(k, TShiftState(ssShift));
+    EXPECT_EQ(f->ActiveControl(), f->Listini);
+    k = VK_ESCAPE;
+    f->TastoGiu(k, {});
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFLIstiniCategorie"), nullptr);
+}
+
+TEST_F(ListiniFinestre, BySupplierTheLiveItemsAreCountedAndGetRows) {
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    op->BtnPerFornitore->Click();
+    auto* f = dynamic_cast<zelvora::TFListiniFornitori*>(zelvora::IstanzaFinestra("TFListiniFornitori"));
+    ASSERT_NE(f, nullptr);
+    std::vector<std::string> testi;
+    Avviso(testi);
+    f->BtnAggiungi->Click();
+    f->Listini->SetChecked(1, true);
+    Avviso(testi);
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(Mostrati(), (std::vector<std::string>{"scegliere un listino", "Scegliere il fornitore"}));
+
+    ASSERT_EQ(f->Fornitore->Items().Count(), 2);
+    f->Fornitore->SetItemIndex(1);
+    f->FornitoreChange();
+    EXPECT_EQ(f->Conta->Text(), "2") << "the deleted item is not counted";
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(messaggi.back(), "finito");
+    EXPECT_EQ(f->LabInseriti->Caption(), "Inseriti n° 2");
+    EXPECT_EQ(f->LabErrori->Caption(), "Errori n° 0");
+    EXPECT_EQ(Righe(2), "2");
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(f->LabInseriti->Caption(), "Inseriti n° 0");
+    EXPECT_EQ(Righe(2), "2");
+}
+
+TEST_F(ListiniFinestre, TheItemCardsBulkUpdateRaisesPurchasePricesAndFillsLists) {
+    Esegui(0, {"INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 5)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (11, 1, 3.333)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 0)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (11, 2, 0)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 3, 0)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (11, 3, 0)"});
+    auto* ed = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+    ed->Show();
+    ed->Mostra(10);
+    EXPECT_EQ(ed->Provvigioni->Hint(), "Aggiorna listini");
+    ed->Provvigioni->Click();
+    auto* f = dynamic_cast<zelvora::TFAggiornaListini*>(zelvora::IstanzaFinestra("TFAggiornaListini"));
+    ASSERT_NE(f, nullptr);
+    TDBGrid* g = f->Griglia;
+    ASSERT_EQ(g->RowCount(), 4);
+    EXPECT_EQ(g->CellText(3, 0), "Acquisto");
+    EXPECT_EQ(g->CellText(1, 1), "Ingrosso") << "each list starts from itself";
+    const auto prezzo = [this](int a, int l) {
+        return Valore(0, "SELECT CAST(LISTINO AS NUMERIC(15,4)) FROM LISTINI_AAA WHERE ID_AAA = " + std::to_string(a) +
+                             " AND ID_LISTINO = " + std::to_string(l));
+    };
+
+    // List 3 from the purchase price +30, category Ferramenta with Viti below it.
+    g->SetRow(2);
+    f->Sorgente->SetItemIndex(0);
+    f->SorgenteChange();
+    f->Categoria->SetItemIndex(1);
+    ASSERT_EQ(f->Categoria->Items()[1], "Ferramenta");
+    ASSERT_TRUE(g->UserEditCell(2, 2, "30"));
+    EXPECT_EQ(g->CellText(2, 3), "Applica");
+    f->BtnApplica->Click();
+    EXPECT_EQ(domande.back(), "Aggiornare Negozio?");
+    EXPECT_EQ(prezzo(10, 3), "2.6000");
+    EXPECT_EQ(prezzo(11, 3), "1.3000");
+    EXPECT_EQ(g->CellText(2, 3), "Fatto");
+    const std::size_t chieste = domande.size();
+    f->BtnApplica->Click();
+    EXPECT_EQ(domande.size(), chieste) << "a row done waits for a new percentage";
+
+    // List 2 cloned from list 1 (rounded to the amount decimals), no limit.
+    f->Categoria->SetItemIndex(0);
+    g->SetRow(1);
+    f->Sorgente->SetItemIndex(1);
+    f->SorgenteChange();
+    ASSERT_TRUE(g->UserEditCell(1, 2, "0"));
+    f->BtnApplica->Click();
+    EXPECT_EQ(messaggi.back(), "Clono il listino/prezzo scelto");
+    EXPECT_EQ(prezzo(10, 2), "5.0000");
+    EXPECT_EQ(prezzo(11, 2), "3.3300");
+
+    // "Acquisto" from "P.zzo Acq." +10 with the lists too.
+    g->SetRow(3);
+    f->Sorgente->SetItemIndex(0);
+    f->SorgenteChange();
+    ASSERT_TRUE(g->UserEditCell(3, 2, "10"));
+    f->BtnApplica->Click();
+    EXPECT_EQ(domande.back(), "Aggiornare anche i listini");
+    EXPECT_EQ(messaggi.back(), "Aggiornato listino");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,4)) FROM AAA WHERE ID_AAA = 10"), "2.2000");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,4)) FROM AAA WHERE ID_AAA = 12"), "4.0000") << "a deleted item";
+    EXPECT_EQ(prezzo(10, 1), "5.5000");
+    EXPECT_EQ(prezzo(10, 3), "2.8600");
+
+    ed->Close();
+    app.ProcessMessages();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFAggiornaListini"), nullptr) << "closed with the item card";
+}
+
+// Commissions of Ferramenta's items (not Viti's), then of their rows in a ticked
+// list; "Annulla" to the items still asks for the list.
+TEST_F(ListiniFinestre, TheDrawersCommissionToolSetsTheCategorysItemsAndTheirListRows) {
+    Esegui(0, {"INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO, PROVV) VALUES (10, 2, 5, 1)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO, PROVV) VALUES (11, 2, 5, 1)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO, PROVV) VALUES (10, 3, 5, 1)"});
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    op->BtnProvvigioni->Click();
+    auto* f = dynamic_cast<zelvora::TFProvvigioniArticoli*>(zelvora::IstanzaFinestra("TFProvvigioniArticoli"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Categoria->Items()[2], "Ferramenta->Viti");
+    f->Categoria->SetItemIndex(1);
+    f->Provvigione->SetText("7,5");
+    ASSERT_TRUE(f->Griglia->UserEditCell(1, 1, "0"));
+    ASSERT_TRUE(f->Griglia->UserEditCell(1, 2, "1"));
+    f->BtnAssocia->Click();
+    ASSERT_GE(domande.size(), 2u);
+    EXPECT_EQ(domande[domande.size() - 2], "Associo la provvigione del 7,5\n Alla categoria: Ferramenta");
+    EXPECT_EQ(domande.back(), "Associo la provvigione del 0\n Alla categoria: Ferramenta e al listino Ingrosso");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVVIG AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 10"), "7.50");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVVIG AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 12"), "7.50") << "a deleted item too";
+    EXPECT_NE(Valore(0, "SELECT CAST(PROVVIG AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 11"), "7.50");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVV AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 2"), "0");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVV AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 11 AND ID_LISTINO = 2"), "1");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVV AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 3"), "1");
+
+    // The items' question answered "Annulla": the list is still asked and set.
+    int chiesta = 0;
+    a.Chiedi = [&chiesta](const std::string&) { return chiesta++ > 0; };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    f->Close();
+    app.ProcessMessages();
+    op->BtnProvvigioni->Click();
+    f = dynamic_cast<zelvora::TFProvvigioniArticoli*>(zelvora::IstanzaFinestra("TFProvvigioniArticoli"));
+    f->Categoria->SetItemIndex(1);
+    f->Provvigione->SetText("9");
+    ASSERT_TRUE(f->Griglia->UserEditCell(1, 1, "4"));
+    ASSERT_TRUE(f->Griglia->UserEditCell(1, 2, "1"));
+    f->BtnAssocia->Click();
+    EXPECT_EQ(chiesta, 2);
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVVIG AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 10"), "7.50");
+    EXPECT_EQ(Valore(0, "SELECT CAST(PROVV AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 2"), "4");
+}
+
+// A receipt row ticked "Aggiorno listini?" with the automatic update off opens the
+// review; a retyped markup and the purchase price are stored with the supplier row.
+TEST_F(ListiniFinestre, AReceiptWithoutAutomaticUpdateOpensTheReviewOfTheNewPurchasePrice) {
+    Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA) VALUES (901, '22', 22, 0) MATCHING (ID_IVA)",
+               "UPDATE AAA SET CODA = 'VT', ID_IVA = 901 WHERE ID_AAA = 10",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 3)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 2)"});
+    EXPECT_NE(Valore(0, "SELECT VARIE FROM APP WHERE ID = 48"), "1");
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    fc->BtnNuovo->Click();
+    fc->ID_FOR->SetText("5");
+    fc->NDOC->SetText("5");
+    fc->Articolo->SetText("VT");
+    fc->Quantita->SetText("1");
+    fc->Listino->SetText("3,333");
+    fc->AggiornaListini->SetChecked(true);
+    fc->BtnAggiungi->Click();
+    fc->BtnSalva->Click();
+    auto* r = dynamic_cast<zelvora::TFCambioListini*>(zelvora::IstanzaFinestra("TFCambioListini"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->Visible());
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 10"), "2.00") << "nothing stored yet";
+    EXPECT_EQ(r->nACQ->Caption(), "3,33");
+    EXPECT_EQ(r->dACQ->Caption(), "1,33");
+    EXPECT_EQ(r->dpACQ->Caption(), "66,50%");
+    EXPECT_EQ(r->Modo->Caption(), "Ricarico");
+    TDBGrid* g = r->Griglia;
+    ASSERT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(g->CellText(0, 4), "5,00") << "markup 50 % over 3.33, rounded";
+    EXPECT_EQ(g->CellText(0, 5), "6,10");
+    EXPECT_EQ(g->CellText(1, 4), "") << "a price equal to the purchase price has no proposal";
+    ASSERT_TRUE(g->UserEditCell(0, 6, "100"));
+    EXPECT_EQ(g->CellText(0, 4), "6,66");
+    r->BtnEntrambi->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCambioListini"), nullptr) << "closed after storing";
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 10"), "3.33");
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(15,2)) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 1"), "6.66");
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(15,2)) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 2"), "2.00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,2)) FROM AAA_FOR WHERE ID_AAA = 10 AND ID_FOR = 5"), "3.33");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ListiniFinestre, TheReviewClosedByItsCloseBoxStoresNothing) {
+    Esegui(0, {"INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 3)"});
+    auto* r = dynamic_cast<zelvora::TFCambioListini*>(zelvora::CreaFinestraUnaVolta("TFCambioListini"));
+    ASSERT_NE(r, nullptr);
+    r->Accoda({{10, 5, zel::Currency::FromInt(4), zel::EncodeDate(2026, 3, 2)}});
+    r->Show();
+    ASSERT_TRUE(r->Griglia->UserEditCell(0, 6, "80"));
+    r->CODF->SetText("X-1");
+    r->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCambioListini"), nullptr);
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(15,2)) FROM LISTINI_AAA WHERE ID_AAA = 10"), "3.00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(15,2)) FROM AAA WHERE ID_AAA = 10"), "2.00");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA_FOR WHERE ID_AAA = 10"), "0");
+}
+
+// The customer card opens the category window on its own list, ticked, and shows
+// the rows the run added.
+class ListiniCliente : public zelvora::test::TSchedeDiProva {
+protected:
+    void SetUp() override {
+        PreparaModuli();
+        for (const std::string& s : righe) Esegui(s);
+        Esegui("update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)");
+        Esegui("INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (7, 'Lis. Rossi', 9001)");
+        Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D, ID_LISTINO, ID_LISTINO2) "
+               "values (9001, 9001, 'Rossi', 'ROSSI', '3000009001', 0, 7, 1)");
+        zelvora::TAmbienteMagazzino m;
+        m.Record.Dati = &dati;
+        m.Record.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        m.Record.Messaggio = m.Record.Avviso;
+        zelvora::ImpostaAmbienteMagazzino(m);
+        zelvora::RegistraFinestreMagazzino();
+    }
+};
+
+TEST_F(ListiniCliente, TheCardsButtonTicksItsListAndReloadsThePage) {
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->Chiave(), 9001);
+    c->btnListiniCategorie->Click();
+    auto* f = dynamic_cast<zelvora::TFLIstiniCategorie*>(zelvora::IstanzaFinestra("TFLIstiniCategorie"));
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Listini->Items().Count(), 1) << "the customer's own lists only";
+    EXPECT_EQ(f->Listini->Items()[0], "Lis. Rossi");
+    EXPECT_TRUE(f->Listini->Checked(0));
+    EXPECT_EQ(c->lbListino->Items().Count(), 0);
+    f->Categorie->SetChecked(1, true);  // Viti
+    f->BtnAggiungi->Click();
+    EXPECT_EQ(Testo("SELECT COUNT(*) FROM LISTINI_AAA WHERE ID_LISTINO = 7"), "1");
+    EXPECT_EQ(c->lbListino->Items().Count(), 1) << "the card's list is reloaded";
+    EXPECT_EQ(avvisi.back(), "Fatto !");
+    f->Close();
+    app.ProcessMessages();
+    delete c;
+}
+
+}  // namespace
