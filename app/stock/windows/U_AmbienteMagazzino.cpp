@@ -20,6 +20,7 @@
 #include "app/stock/windows/U_FListinoCliente.h"
 #include "app/stock/windows/U_FListini.h"
 #include "app/stock/windows/U_FBREVI.h"
+#include "app/stock/windows/U_FImportaPardeline.h"
 #include "app/stock/windows/U_FSmartSerie.h"
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
@@ -150,6 +151,10 @@ void RegistraFinestreMagazzino() {
     // The goods receipt's "Smart Lotto".
     RegistraFinestra("TFSmartSerie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFSmartSerie(owner, AmbienteMagazzino());
+    });
+    // The promotional-articles supplier's spreadsheet.
+    RegistraFinestra("TFImportaPardeline", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFImportaPardeline(owner, AmbienteMagazzino());
     });
     // The distributor's XML price list dropped on the item card.
     RegistraFinestra("TFBREVI", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
