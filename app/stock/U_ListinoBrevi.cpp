@@ -155,7 +155,8 @@ std::vector<TProdottoBrevi> LeggiListinoBrevi(const std::filesystem::path& file)
 
 TEsitoBrevi ImportaListinoBrevi(zel::db::Transaction& tr, const TGeneratori& gen,
                                 const std::vector<TProdottoBrevi>& prodotti, const TImpostazioniBrevi& imp,
-                                zel::TDateTime dataListino, const std::function<void(int, int)>& avanzamento) {
+                                zel::TDateTime dataListino,
+                                const std::function<void(int, int, const TEsitoBrevi&)>& avanzamento) {
     TEsitoBrevi esito;
     std::vector<int> predefiniti;
     {
@@ -212,7 +213,7 @@ TEsitoBrevi ImportaListinoBrevi(zel::db::Transaction& tr, const TGeneratori& gen
         } catch (const std::exception& ex) {
             throw EListinoBrevi("Listino Brevi, " + NomeProdotto(e, p) + ": " + ex.what());
         }
-        if (avanzamento) avanzamento(e, n);
+        if (avanzamento) avanzamento(e, n, esito);
     }
     return esito;
 }

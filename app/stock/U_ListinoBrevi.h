@@ -57,9 +57,10 @@ struct TEsitoBrevi {
 // code, deleted ones included, is updated, else created with its key from the
 // item generators and the next item number. A failing write raises
 // EListinoBrevi naming the product, so the caller's rollback leaves nothing.
-// `avanzamento(e, n)` after each product.
+// `avanzamento(e, n, esito)` after each product.
 TEsitoBrevi ImportaListinoBrevi(zel::db::Transaction& tr, const TGeneratori& gen,
                                 const std::vector<TProdottoBrevi>& prodotti, const TImpostazioniBrevi& imp,
-                                zel::TDateTime dataListino, const std::function<void(int, int)>& avanzamento = {});
+                                zel::TDateTime dataListino,
+                                const std::function<void(int, int, const TEsitoBrevi&)>& avanzamento = {});
 
 }  // namespace zelvora

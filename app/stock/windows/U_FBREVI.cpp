@@ -121,8 +121,10 @@ void TFBREVI::cxImportaClick() {
         Progresso->SetRange(0, 100);
         int percento = -1;
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            esito = ImportaListinoBrevi(tr, gen, prodotti, imp, data_, [&](int e, int n) {
-                lblStato->SetCaption("Articoli elaborati: " + std::to_string(e) + " / " + std::to_string(n));
+            esito = ImportaListinoBrevi(tr, gen, prodotti, imp, data_, [&](int e, int n, const TEsitoBrevi& finora) {
+                lblStato->SetCaption("Articoli elaborati: " + std::to_string(e) + " / " + std::to_string(n) +
+                                     " Importati: " + std::to_string(finora.Importati) +
+                                     " Aggiornati: " + std::to_string(finora.Aggiornati));
                 const int p = n > 0 ? e * 100 / n : 0;
                 if (p != percento) Progresso->SetPosition(percento = p);
                 if (e % 250 == 1) Application().ProcessMessages();
