@@ -22,6 +22,9 @@
 #include "app/stock/windows/U_FControlloMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
 #include "app/stock/windows/U_FListini.h"
+#include "app/stock/windows/U_FBREVI.h"
+#include "app/stock/windows/U_FImportaPardeline.h"
+#include "app/stock/windows/U_FSmartSerie.h"
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
@@ -209,6 +212,18 @@ void RegistraFinestreMagazzino() {
     });
     // The main window's "Listini": the price-list prints.
     RegistraFinestra("TFListini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* { return new TFListini(owner); });
+    // The goods receipt's "Smart Lotto".
+    RegistraFinestra("TFSmartSerie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFSmartSerie(owner, AmbienteMagazzino());
+    });
+    // The promotional-articles supplier's spreadsheet.
+    RegistraFinestra("TFImportaPardeline", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFImportaPardeline(owner, AmbienteMagazzino());
+    });
+    // The distributor's XML price list dropped on the item card.
+    RegistraFinestra("TFBREVI", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFBREVI(owner, AmbienteMagazzino());
+    });
     RegistraFinestra("TFCategorie", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCategorie(owner, AmbienteMagazzino());
     });

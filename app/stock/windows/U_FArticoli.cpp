@@ -20,6 +20,7 @@
 #include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/ScopeGuard.h"
 #include "app/stock/windows/U_EShopMagazzino.h"
+#include "app/stock/windows/U_FBREVI.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FLotti.h"
@@ -31,6 +32,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/stock/U_AppuntiMagazzino.h"
 #include "app/stock/U_Categorie.h"
+#include "app/stock/U_ListinoBrevi.h"
 #include "app/stock/U_GiacenzaArticolo.h"
 #include "app/stock/U_ImmaginiArticolo.h"
 #include "app/stock/U_Magazzino.h"
@@ -215,6 +217,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     DsVarianti->SetDataSet(&tabellaVarianti_);
     DsLotti->SetDataSet(&lotti_);
     DsGiacenze->SetDataSet(&giacenze_);
+    OnDropFiles = [this](TObject*, const std::vector<std::string>& files) { FileTrascinati(files); };
     giacenze_.OnNewRecord = [](zel::db::Dataset& d) { d.FieldByName("GIACENZA").SetValue(zel::Currency{}); };
     giacenze_.BeforePost = [this](zel::db::Dataset&) { GIACENZABeforePost(); };
     giacenze_.AfterPost = [this](zel::db::Dataset&) { GIACENZAAfterPost(); };
@@ -1385,6 +1388,17 @@ void TFArticoli::BtnApriLottiClick() {
     if (!f) return;
     f->ImpostaArticolo(editor_.Articolo().ID_AAA());
     f->Show();
+}
+
+void TFArticoli::FileTrascinati(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        if (!FileListinoBrevi(file)) continue;
+        auto* f = dynamic_cast<TFBREVI*>(CreaFinestraUnaVolta("TFBREVI"));
+        if (!f) return;
+        f->btnApriFile->SetVisible(false);
+        f->Show();
+        f->ImpostaFile(file);
+    }
 }
 
 void TFArticoli::IncollaImmagineClick() {

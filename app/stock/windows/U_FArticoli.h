@@ -188,6 +188,9 @@ public:
     void butORD_CLIClick();
     // "Apri lotti Articolo": the saved item's batches with their stock and movements.
     void BtnApriLottiClick();
+    // Files dropped on the card: the distributor's price lists ("brvlist….xml")
+    // go to its importer, the others are ignored.
+    void FileTrascinati(const std::vector<std::string>& files);
 
     // Shows the item (0: the last live one, or a new item when there is none).
     void Mostra(int ID_AAA);

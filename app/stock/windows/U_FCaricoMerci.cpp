@@ -290,6 +290,17 @@ void TFCaricoMerci::SmartLottoClick() {
     ApriSmartSerie(c);
 }
 
+void TFCaricoMerci::LottiSmart(const TRigaSmart& v, const std::vector<int>& lotti) {
+    const int r = righe_.IsEmpty() ? -1 : RigaModello();
+    if (r < 0 || lotti.empty()) return;
+    Smart = true;
+    zel::ScopeGuard fine([this] { Smart = false; });
+    if (righe_.State() != zel::db::DataSetState::Browse) righe_.Cancel();
+    TrasferisciLottiSmart(carico_, static_cast<std::size_t>(r), v, lotti);
+    Mostra();
+    righe_.Last();
+}
+
 void TFCaricoMerci::CambiaArticoloRiga(int ID_AAA) {
     const bool nuova = righe_.State() == zel::db::DataSetState::Insert;
     if (nuova) {

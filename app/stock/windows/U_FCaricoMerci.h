@@ -5,6 +5,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_CaricoMerci.h"
+#include "app/stock/U_SmartSerie.h"
 #include "app/records/windows/U_RicercaPop.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
@@ -72,6 +73,9 @@ public:
     void CassettoClick();
     // The quick batch and serial entry for the current row's item.
     void SmartLottoClick();
+    // The quick entry's batches: the current line takes the first, a new line
+    // each further one, all of quantity 1.
+    void LottiSmart(const TRigaSmart& v, const std::vector<int>& lotti);
     // Open supplier-order lines received into a new receipt, shown here afterwards.
     void ImportaOrdiniClick();
 

@@ -10,6 +10,7 @@
 #include "app/stock/windows/U_ApriMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FSmartSerie.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Headless.h"
@@ -246,6 +247,8 @@ TEST_F(LottiCarico, SmartLottoHandsTheRowToTheQuickBatchEntry) {
     fc->Listino->SetText("10");
     fc->Sconto->SetText("20");
     fc->BtnAggiungi->Click();
+    // The opener alone: the window built here stands aside (the next test drives it).
+    zelvora::RimuoviFinestra("TFSmartSerie");
     Avvisi(1);
     fc->BtnSmartLotto->Click();
     EXPECT_EQ(Mostrati(), std::vector<std::string>{"FSmartSerie non registrata"});
@@ -293,6 +296,54 @@ TEST_F(LottiCarico, SmartLottoHandsTheRowToTheQuickBatchEntry) {
                      "FROM (SELECT * FROM CARICO_DET WHERE ID_CARICO <> 900 ORDER BY ID_CARICO_DET)"),
               "601:1:8.00,602:1:8.00");
     EXPECT_EQ(fc->TOT_IMPONIBILE->Text(), "16,00");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    StockCoerente();
+}
+
+TEST_F(LottiCarico, SmartSerieWritesEachBatchAtOnceAndMakesOneLineEach) {
+    auto* fc = Carico();
+    fc->Articolo->SetText("VT");
+    fc->Quantita->SetText("2");
+    fc->Listino->SetText("10");
+    fc->Sconto->SetText("20");
+    fc->BtnAggiungi->Click();
+    fc->BtnSmartLotto->Click();
+    auto* s = dynamic_cast<zelvora::TFSmartSerie*>(zelvora::IstanzaFinestra("TFSmartSerie"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->Visible());
+    zel::db::Dataset& l = s->Lotti();
+    s->cxGrid1Enter();
+    ASSERT_EQ(l.State(), zel::db::DataSetState::Insert) << "an empty grid gets its first row";
+    const std::string prima = Valore(0, "SELECT COUNT(*) FROM LOTTO");
+    // S9 is item 10's already (batch 502): refused and the row dropped.
+    for (const char* seriale : {"N-1", "S9", "N-2"}) {
+        if (l.State() == zel::db::DataSetState::Browse) l.Append();
+        l.FieldByName("LOTTO").SetValue(std::string("L7"));
+        l.FieldByName("NSERIE").SetValue(std::string(seriale));
+        l.Post();
+    }
+    EXPECT_EQ(avvisi, std::vector<std::string>{"il seriale:S9è già stato inserito.l'ultimo inserimento verrà cancellato!"});
+    avvisi.clear();
+    EXPECT_EQ(l.RecordCount(), 2);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LOTTO"), std::to_string(std::stoi(prima) + 2)) << "written at once";
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LOTTO WHERE NSERIE = 'S9'"), "1");
+    l.Last();
+    l.Delete();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LOTTO WHERE NSERIE = 'N-2'"), "0") << "a deleted row goes at once";
+    l.Append();
+    l.FieldByName("NSERIE").SetValue(std::string("N-3"));
+    l.Post();
+
+    s->cxInserisciClick();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFSmartSerie"), nullptr) << "closed";
+    EXPECT_FALSE(fc->Smart);
+    EXPECT_EQ(fc->TOT_IMPONIBILE->Text(), "16,00");
+    fc->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT LIST(L.NSERIE || ':' || CAST(D.QUAN AS INTEGER) || ':' || CAST(D.PREZZO AS NUMERIC(9,2))) "
+                     "FROM (SELECT * FROM CARICO_DET WHERE ID_CARICO <> 900 ORDER BY ID_CARICO_DET) D "
+                     "JOIN LOTTO L ON L.ID_LOTTO = D.ID_LOTTO"),
+              "N-1:1:8.00,N-3:1:8.00");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     StockCoerente();
 }
