@@ -2,10 +2,12 @@
 
 #include <tuple>
 
+#include "app/core/U_Avvisi.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ListinoCliente.h"
+#include "app/records/U_SchedaCliente.h"
 #include "app/records/windows/U_ApriListiniCategorie.h"
 #include "app/stock/U_ImpostaListini.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -31,13 +33,17 @@ const TWindowClass& TFCassettoArticoli::Classe() {
             .On("VisualizzaClientiClick", &T::VisualizzaClientiClick).On("NuovoListinoClick", &T::NuovoListinoClick)
             .On("CancellaListinoClick", &T::CancellaListinoClick).On("NewCassaClick", &T::NewCassaClick)
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("PerCategoriaClick", &T::PerCategoriaClick)
-            .On("PerFornitoreClick", &T::PerFornitoreClick).On("ProvvigioniClick", &T::ProvvigioniClick);
+            .On("PerFornitoreClick", &T::PerFornitoreClick).On("ProvvigioniClick", &T::ProvvigioniClick)
+            .On("NumerazioneOldClick", &T::NumerazioneOldClick).On("NumerazioneSenzaBuchiClick", &T::NumerazioneSenzaBuchiClick)
+            .On("CreaEan13Click", &T::CreaEan13Click).On("CalcolaEan13Click", &T::CalcolaEan13Click);
         c.Component("VisualizzaClienti", &T::VisualizzaClienti).Component("LabAttendere", &T::LabAttendere)
             .Component("DsListini", &T::DsListini).Component("GrigliaListini", &T::GrigliaListini)
             .Component("BtnNuovoListino", &T::BtnNuovoListino).Component("BtnCancellaListino", &T::BtnCancellaListino)
             .Component("BtnNewCassa", &T::BtnNewCassa).Component("BtnTuttiArticoli", &T::BtnTuttiArticoli)
             .Component("BtnPerCategoria", &T::BtnPerCategoria).Component("BtnPerFornitore", &T::BtnPerFornitore)
-            .Component("BtnProvvigioni", &T::BtnProvvigioni);
+            .Component("BtnProvvigioni", &T::BtnProvvigioni).Component("BtnNumerazioneOld", &T::BtnNumerazioneOld)
+            .Component("BtnNumerazioneSenzaBuchi", &T::BtnNumerazioneSenzaBuchi)
+            .Component("BtnCreaEan13", &T::BtnCreaEan13).Component("BtnCalcolaEan13", &T::BtnCalcolaEan13);
         for (auto [nome, campo] : {std::pair{"AAA_CHAR1", &T::AAA_CHAR1}, {"AAA_CHAR2", &T::AAA_CHAR2},
                                    {"AAA_CHAR3", &T::AAA_CHAR3}, {"AAA_LOGIC1", &T::AAA_LOGIC1},
                                    {"AAA_LOGIC2", &T::AAA_LOGIC2}, {"AAA_NUMERIC", &T::AAA_NUMERIC},
@@ -241,6 +247,50 @@ void TFCassettoArticoli::PerCategoriaClick() {
 
 void TFCassettoArticoli::ProvvigioniClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFProvvigioniArticoli")) f->Show();
+}
+
+void TFCassettoArticoli::Numerazione(bool senzaBuchi) {
+    try {
+        NumerazioneArticoli(amb_.Record.Connessione(), senzaBuchi);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Numerazione non sistemata: ") + e.what());
+        return;
+    }
+    if (amb_.Record.Messaggio) amb_.Record.Messaggio("Sistemata la numerazione");
+}
+
+void TFCassettoArticoli::NumerazioneOldClick() { Numerazione(false); }
+void TFCassettoArticoli::NumerazioneSenzaBuchiClick() { Numerazione(true); }
+
+void TFCassettoArticoli::StrumentoEan13(const std::string& domanda,
+                                         const std::function<void(zel::db::Transaction&)>& lavoro) {
+    if (!ChiediConferma("Attenzione !", domanda)) return;
+    // Every code is rewritten: never without the backup first.
+    auto* backup = dynamic_cast<IAutoBackup*>(CreaFinestraUnaVolta("TFBackup"));
+    if (!backup) {
+        MessaggioAttenzione("Backup non disponibile: nessun codice modificato");
+        return;
+    }
+    backup->Autobackup();
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), lavoro);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Nessun codice modificato: ") + e.what());
+        return;
+    }
+    if (amb_.Record.Messaggio) amb_.Record.Messaggio("Fatto");
+}
+
+void TFCassettoArticoli::CreaEan13Click() {
+    const std::string prefisso = default_->PREFISSO_EAN();
+    StrumentoEan13("Tutti i codici numerici presenti negli articoli verranno sostituiti con quelli creati in automatico, "
+                   "proseguire?",
+                   [&](zel::db::Transaction& tr) { CreaEan13Articoli(tr, prefisso); });
+}
+
+void TFCassettoArticoli::CalcolaEan13Click() {
+    StrumentoEan13("Verrà calcolato il codice di controllo Ean 13 per i codici di 12 caratteri presenti, proseguire?",
+                   [](zel::db::Transaction& tr) { CompletaEan13Articoli(tr); });
 }
 
 void TFCassettoArticoli::PerFornitoreClick() {

@@ -1,7 +1,9 @@
 #pragma once
 // TFCassettoArticoli ("Opzioni articoli"): the defaults of new items, each
 // written at once to its column of AAA_DEFAULT (an unchanged value writes nothing).
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_Articoli.h"
@@ -56,8 +58,19 @@ public:
     // "Avvia utility provvigioni articoli": commissions by category.
     zel::ui::TButton* BtnProvvigioni = nullptr;
     void ProvvigioniClick();
+    // The one-shot tools: item numbers renumbered; every item's EAN-13 built from
+    // the prefix and its key, or the 12-digit codes completed (each asked first and
+    // run after the unattended backup). Each runs in one transaction.
+    zel::ui::TButton *BtnNumerazioneOld = nullptr, *BtnNumerazioneSenzaBuchi = nullptr, *BtnCreaEan13 = nullptr,
+                     *BtnCalcolaEan13 = nullptr;
+    void NumerazioneOldClick();
+    void NumerazioneSenzaBuchiClick();
+    void CreaEan13Click();
+    void CalcolaEan13Click();
 
 private:
+    void Numerazione(bool senzaBuchi);
+    void StrumentoEan13(const std::string& domanda, const std::function<void(zel::db::Transaction&)>& lavoro);
     void SalvaListino(zel::db::Dataset& d);
     zel::db::Dataset listini_;
     bool caricaListini_ = false;

@@ -3,6 +3,7 @@
 // "Aggiungi articoli da categorie ", on a copy of the template company.
 #include <gtest/gtest.h>
 
+#include "app/core/U_Avvisi.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_Clienti.h"
@@ -355,6 +356,92 @@ TEST_F(ListiniFinestre, TheReviewClosedByItsCloseBoxStoresNothing) {
 
 // The customer card opens the category window on its own list, ticked, and shows
 // the rows the run added.
+// The backup the code tools run first, counted.
+struct BackupDiProva : TForm, zelvora::IAutoBackup {
+    using TForm::TForm;
+    void Autobackup() override { ++eseguiti; }
+    static inline int eseguiti = 0;
+};
+
+// The drawer's one-shot tools: item numbers renumbered, EAN-13 codes built from
+// the prefix or completed, each code tool asked and run after the backup.
+TEST_F(ListiniFinestre, TheDrawersToolsRenumberItemsAndBuildTheirEan13Codes) {
+    std::vector<std::string> chiesto;
+    bool risposta = false;
+    zelvora::ImpostaAvvisiUtente({{}, [&](const std::string& titolo, const std::string& testo) {
+                                      chiesto.push_back(titolo + " " + testo);
+                                      return risposta;
+                                  }});
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, CODN) VALUES (5, 50, 'Dado', 1, -1, 0, ' 400638133393 ')",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, CODN) VALUES (9, 90, 'Rondella', 1, -1, 0, '12345')",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (123, 7, 'Bullone', 1, -1, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (12345, 8, 'Perno', 1, -1, 0)"});
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    const auto numeri = [this] {
+        return Valore(0, "SELECT LIST(ID_AAA || ':' || N, ' ') FROM (SELECT ID_AAA, N FROM AAA ORDER BY ID_AAA)") + " / " +
+               Valore(0, "SELECT NUMERO FROM NUMERATORI WHERE TABELLA = 'AAA'");
+    };
+    // Live items 1, 2, 3 ... in key order, the deleted one (12) keeps its number.
+    op->BtnNumerazioneSenzaBuchi->Click();
+    EXPECT_EQ(numeri(), "5:1 9:2 10:3 11:4 12:12 123:5 12345:6 / 7");
+    EXPECT_EQ(messaggi.back(), "Sistemata la numerazione");
+    op->BtnNumerazioneOld->Click();
+    EXPECT_EQ(numeri(), "5:5 9:9 10:10 11:11 12:12 123:123 12345:12345 / 12346");
+
+    const auto codici = [this] {
+        return Valore(0, "SELECT LIST(ID_AAA || ':' || COALESCE(CODN, '-'), ' ') FROM (SELECT ID_AAA, CODN FROM AAA ORDER BY ID_AAA)");
+    };
+    // Completing: only the 12-character codes (blanks trimmed) get their check digit.
+    const std::string prima = codici();
+    op->BtnCalcolaEan13->Click();
+    ASSERT_EQ(chiesto.size(), 1u);
+    EXPECT_EQ(chiesto[0], "Attenzione ! Verrà calcolato il codice di controllo Ean 13 per i codici di 12 caratteri presenti, proseguire?");
+    EXPECT_EQ(codici(), prima) << "answered no";
+    EXPECT_EQ(BackupDiProva::eseguiti, 0);
+    // Without the backup window nothing is rewritten.
+    risposta = true;
+    ScriptedDialogPort().Answer(mrOk);
+    op->BtnCalcolaEan13->Click();
+    EXPECT_EQ(Mostrati().back(), "Backup non disponibile: nessun codice modificato");
+    EXPECT_EQ(codici(), prima);
+    zelvora::RegistraFinestra("TFBackup", [](TComponent* o) { return new BackupDiProva(o); });
+    op->BtnCalcolaEan13->Click();
+    EXPECT_EQ(BackupDiProva::eseguiti, 1);
+    EXPECT_EQ(Valore(0, "SELECT CODN FROM AAA WHERE ID_AAA = 5"), "4006381333931");
+    EXPECT_EQ(Valore(0, "SELECT CODN FROM AAA WHERE ID_AAA = 9"), "12345");
+    EXPECT_EQ(messaggi.back(), "Fatto");
+    // A 12-character code that is not a number stops the tool with every code as it was.
+    Esegui(0, {"UPDATE AAA SET CODN = '4006381333AB' WHERE ID_AAA = 123",
+               "UPDATE AAA SET CODN = '400638133393' WHERE ID_AAA = 5"});
+    ScriptedDialogPort().Answer(mrOk);
+    op->BtnCalcolaEan13->Click();
+    EXPECT_EQ(Mostrati().back(), "Nessun codice modificato: L'articolo 123 ha un codice non numerico: 4006381333AB");
+    EXPECT_EQ(Valore(0, "SELECT CODN FROM AAA WHERE ID_AAA = 5"), "400638133393");
+
+    // Building: prefix, zeros up to 12 digits, the key, the check digit, on every
+    // item (the deleted one too); a prefix and key over 12 digits are cut to 12.
+    struct Caso {
+        std::string prefisso;
+        int ID_AAA;
+        std::string codice;
+    };
+    for (const Caso& c : {Caso{"800", 123, "8000000001238"}, Caso{"800", 12, "8000000000125"},
+                          Caso{"123456789", 12345, "1234567891231"}}) {
+        op->PREFISSO_EAN->SetText(c.prefisso);
+        op->ValoreExit();
+        const int backup = BackupDiProva::eseguiti;
+        op->BtnCreaEan13->Click();
+        EXPECT_EQ(chiesto.back(), "Attenzione ! Tutti i codici numerici presenti negli articoli verranno sostituiti con "
+                                  "quelli creati in automatico, proseguire?");
+        EXPECT_EQ(BackupDiProva::eseguiti, backup + 1);
+        EXPECT_EQ(Valore(0, "SELECT CODN FROM AAA WHERE ID_AAA = " + std::to_string(c.ID_AAA)), c.codice) << c.prefisso;
+    }
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE CHAR_LENGTH(CODN) <> 13 OR CODN IS NULL"), "0");
+    zelvora::RimuoviFinestra("TFBackup");
+    zelvora::ImpostaAvvisiUtente({});
+}
+
 class ListiniCliente : public zelvora::test::TSchedeDiProva {
 protected:
     void SetUp() override {
