@@ -10,6 +10,7 @@
 #include "app/records/U_SchedaCliente.h"
 #include "app/records/windows/U_ApriListiniCategorie.h"
 #include "app/stock/U_ImpostaListini.h"
+#include "app/stock/U_TaglieColori.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "platform/core/Text.h"
@@ -35,7 +36,19 @@ const TWindowClass& TFCassettoArticoli::Classe() {
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("PerCategoriaClick", &T::PerCategoriaClick)
             .On("PerFornitoreClick", &T::PerFornitoreClick).On("ProvvigioniClick", &T::ProvvigioniClick)
             .On("NumerazioneOldClick", &T::NumerazioneOldClick).On("NumerazioneSenzaBuchiClick", &T::NumerazioneSenzaBuchiClick)
-            .On("CreaEan13Click", &T::CreaEan13Click).On("CalcolaEan13Click", &T::CalcolaEan13Click);
+            .On("CreaEan13Click", &T::CreaEan13Click).On("CalcolaEan13Click", &T::CalcolaEan13Click)
+            .On("NuovoTipoTagliaClick", &T::NuovoTipoTagliaClick).On("CancellaTipoTagliaClick", &T::CancellaTipoTagliaClick)
+            .On("NuovaTagliaClick", &T::NuovaTagliaClick).On("CancellaTagliaClick", &T::CancellaTagliaClick)
+            .On("NuovoColoreClick", &T::NuovoColoreClick).On("CancellaColoreClick", &T::CancellaColoreClick)
+            .On("NuovoAltroClick", &T::NuovoAltroClick).On("CancellaAltroClick", &T::CancellaAltroClick);
+        c.Component("DsTipiTaglia", &T::DsTipiTaglia).Component("DsTaglie", &T::DsTaglie)
+            .Component("DsColori", &T::DsColori).Component("DsAltro", &T::DsAltro)
+            .Component("GrigliaTipiTaglia", &T::GrigliaTipiTaglia).Component("GrigliaTaglie", &T::GrigliaTaglie)
+            .Component("GrigliaColori", &T::GrigliaColori).Component("GrigliaAltro", &T::GrigliaAltro)
+            .Component("BtnNuovoTipoTaglia", &T::BtnNuovoTipoTaglia).Component("BtnCancellaTipoTaglia", &T::BtnCancellaTipoTaglia)
+            .Component("BtnNuovaTaglia", &T::BtnNuovaTaglia).Component("BtnCancellaTaglia", &T::BtnCancellaTaglia)
+            .Component("BtnNuovoColore", &T::BtnNuovoColore).Component("BtnCancellaColore", &T::BtnCancellaColore)
+            .Component("BtnNuovoAltro", &T::BtnNuovoAltro).Component("BtnCancellaAltro", &T::BtnCancellaAltro);
         c.Component("VisualizzaClienti", &T::VisualizzaClienti).Component("LabAttendere", &T::LabAttendere)
             .Component("DsListini", &T::DsListini).Component("GrigliaListini", &T::GrigliaListini)
             .Component("BtnNuovoListino", &T::BtnNuovoListino).Component("BtnCancellaListino", &T::BtnCancellaListino)
@@ -71,7 +84,16 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
                                                  {"PREDEFINITO", zel::db::FieldType::Integer},
                                                  {"ACQ", zel::db::FieldType::Integer},
                                                  {"NA", zel::db::FieldType::Integer},
-                                                 {"CLIENTE", zel::db::FieldType::Integer}})) {
+                                                 {"CLIENTE", zel::db::FieldType::Integer}})),
+      varianti_{zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
+                                                  {"NOME", zel::db::FieldType::String, 30}}),
+                zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
+                                                  {"NOME", zel::db::FieldType::String, 30}}),
+                zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
+                                                  {"COD_COLORE", zel::db::FieldType::Integer},
+                                                  {"NOME", zel::db::FieldType::String, 30}}),
+                zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
+                                                  {"NOME", zel::db::FieldType::String, 30}})} {
     (void)registrata;
     LoadForm(*this, Classe());
     Lettura(amb_.Record.Connessione(),
@@ -121,12 +143,123 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
     GrigliaListini->AddColumn("NA", "Numero articoli", 100).ReadOnly = true;
     listini_.AfterPost = [this](zel::db::Dataset& d) { SalvaListino(d); };
     CaricaListini();
+    GrigliaTipiTaglia->AddColumn("NOME", "Tipo taglia", 160);
+    GrigliaTaglie->AddColumn("NOME", "Taglia", 160);
+    GrigliaColori->AddColumn("COD_COLORE", "Cod", 40);
+    GrigliaColori->AddColumn("NOME", "Colore", 120);
+    GrigliaAltro->AddColumn("NOME", "Altro", 160);
+    TDataSource* sorgenti[4] = {DsTipiTaglia, DsTaglie, DsColori, DsAltro};
+    for (int i = 0; i < 4; ++i) {
+        varianti_[i].AfterPost = [this, i](zel::db::Dataset& d) { SalvaVariante(i, d); };
+        sorgenti[i]->SetDataSet(&varianti_[i]);
+    }
+    // The sizes follow the current type.
+    varianti_[0].AfterScroll = [this](zel::db::Dataset&) {
+        if (!caricaVarianti_) CaricaTabellaVariante(1);
+    };
+    CaricaVarianti();
     apertura_ = false;
 }
 
 TFCassettoArticoli::~TFCassettoArticoli() {
     if (DsValori) DsValori->SetDataSet(nullptr);
     if (DsListini) DsListini->SetDataSet(nullptr);
+    for (TDataSource* d : {DsTipiTaglia, DsTaglie, DsColori, DsAltro})
+        if (d) d->SetDataSet(nullptr);
+}
+
+namespace {
+constexpr TTabellaVariante TabelleVarianti[4] = {TTabellaVariante::TipoTaglia, TTabellaVariante::Taglia,
+                                                 TTabellaVariante::Colore, TTabellaVariante::Altro};
+int Chiave(zel::db::Dataset& d, const char* campo) {
+    if (!d.Active() || d.IsEmpty()) return 0;
+    const zel::db::Field f = d.FieldByName(campo);
+    return f.IsNull() ? 0 : f.AsInteger();
+}
+}  // namespace
+
+void TFCassettoArticoli::CaricaVarianti() {
+    for (int i : {0, 2, 3, 1}) CaricaTabellaVariante(i);
+}
+
+void TFCassettoArticoli::CaricaTabellaVariante(int i) {
+    const int tipo = Chiave(varianti_[0], "ID");
+    std::vector<TValoreVariante> valori;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        switch (i) {
+        case 0: valori = FamiglieTaglie(tr); break;
+        case 1: if (tipo > 0) valori = TaglieFamiglia(tr, tipo); break;
+        case 2: valori = ColoriVarianti(tr); break;
+        default: valori = AltreVarianti(tr); break;
+        }
+    });
+    zel::db::Dataset& d = varianti_[i];
+    const int corrente = Chiave(d, "ID");
+    caricaVarianti_ = true;
+    d.EmptyDataSet();
+    for (const TValoreVariante& v : valori) {
+        if (i == 2) d.LoadRow({v.ID, v.ConColore ? zel::db::Value(v.COD_COLORE) : zel::db::Value(), v.Nome});
+        else d.LoadRow({v.ID, v.Nome});
+    }
+    d.First();
+    if (corrente > 0) d.Locate("ID", corrente);
+    caricaVarianti_ = false;
+    if (i == 0 || i == 1) {
+        // The sizes' header names their type.
+        std::string nome;
+        if (tipo > 0 || i == 0) nome = varianti_[0].IsEmpty() ? "" : varianti_[0].FieldByName("NOME").AsString();
+        GrigliaTaglie->Columns(0).Title = nome.empty() ? "Taglia" : nome;
+        GrigliaTaglie->ColumnsChanged();
+        if (i == 0) CaricaTabellaVariante(1);
+    }
+}
+
+void TFCassettoArticoli::NuovaVariante(int i) {
+    if (i == 1 && Chiave(varianti_[0], "ID") <= 0) {
+        MessaggioAttenzione("Scegliere prima il tipo taglia");
+        return;
+    }
+    varianti_[i].Append();
+}
+
+void TFCassettoArticoli::SalvaVariante(int i, zel::db::Dataset& d) {
+    if (caricaVarianti_) return;
+    const int id = Chiave(d, "ID");
+    const std::string nome = d.FieldByName("NOME").IsNull() ? "" : d.FieldByName("NOME").AsString();
+    std::optional<int> cod;
+    if (i == 2 && !d.FieldByName("COD_COLORE").IsNull()) cod = d.FieldByName("COD_COLORE").AsInteger();
+    int nuovo = id;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            nuovo = SalvaValoreVariante(tr, TabelleVarianti[i], id, nome, Chiave(varianti_[0], "ID"), cod);
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del record nella griglia ! ") + e.what());
+    }
+    CaricaTabellaVariante(i);
+    if (nuovo > 0) varianti_[i].Locate("ID", nuovo);
+}
+
+void TFCassettoArticoli::CancellaVariante(int i) {
+    zel::db::Dataset& d = varianti_[i];
+    if (!d.Active() || d.IsEmpty()) return;
+    const int id = Chiave(d, "ID");
+    if (id <= 0) {
+        d.Cancel();
+        return;
+    }
+    std::string rifiuto;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { rifiuto = CancellaValoreVariante(tr, TabelleVarianti[i], id); });
+    } catch (const std::exception& e) {
+        rifiuto = e.what();
+    }
+    if (!rifiuto.empty()) {
+        MessaggioAttenzione(rifiuto);
+        return;
+    }
+    CaricaTabellaVariante(i);
 }
 
 void TFCassettoArticoli::CaricaListini() {

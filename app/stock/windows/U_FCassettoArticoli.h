@@ -68,7 +68,31 @@ public:
     void CreaEan13Click();
     void CalcolaEan13Click();
 
+    // "Varianti": size types, the sizes of the current type, colours and other
+    // values; each row stored when posted and deleted with "X" unless in use.
+    zel::ui::TDataSource *DsTipiTaglia = nullptr, *DsTaglie = nullptr, *DsColori = nullptr, *DsAltro = nullptr;
+    zel::ui::TDBGrid *GrigliaTipiTaglia = nullptr, *GrigliaTaglie = nullptr, *GrigliaColori = nullptr,
+                     *GrigliaAltro = nullptr;
+    zel::ui::TButton *BtnNuovoTipoTaglia = nullptr, *BtnCancellaTipoTaglia = nullptr, *BtnNuovaTaglia = nullptr,
+                     *BtnCancellaTaglia = nullptr, *BtnNuovoColore = nullptr, *BtnCancellaColore = nullptr,
+                     *BtnNuovoAltro = nullptr, *BtnCancellaAltro = nullptr;
+    void CaricaVarianti();
+    void NuovoTipoTagliaClick() { NuovaVariante(0); }
+    void CancellaTipoTagliaClick() { CancellaVariante(0); }
+    void NuovaTagliaClick() { NuovaVariante(1); }
+    void CancellaTagliaClick() { CancellaVariante(1); }
+    void NuovoColoreClick() { NuovaVariante(2); }
+    void CancellaColoreClick() { CancellaVariante(2); }
+    void NuovoAltroClick() { NuovaVariante(3); }
+    void CancellaAltroClick() { CancellaVariante(3); }
+
 private:
+    void NuovaVariante(int tabella);
+    void CancellaVariante(int tabella);
+    void SalvaVariante(int tabella, zel::db::Dataset& d);
+    void CaricaTabellaVariante(int tabella);
+    zel::db::Dataset varianti_[4];  // size types, sizes, colours, other values
+    bool caricaVarianti_ = false;
     void Numerazione(bool senzaBuchi);
     void StrumentoEan13(const std::string& domanda, const std::function<void(zel::db::Transaction&)>& lavoro);
     void SalvaListino(zel::db::Dataset& d);

@@ -442,6 +442,75 @@ TEST_F(ListiniFinestre, TheDrawersToolsRenumberItemsAndBuildTheirEan13Codes) {
     zelvora::ImpostaAvvisiUtente({});
 }
 
+// The drawer's variant tables: rows stored when posted with keys from their
+// procedures, the sizes those of the current type, a row in use never deleted.
+TEST_F(ListiniFinestre, TheDrawersVariantTablesStoreRowsAndKeepThoseInUse) {
+    Esegui(0, {"DELETE FROM TAGLIE", "DELETE FROM TIPO_TAGLIA", "DELETE FROM COLORI", "DELETE FROM ALTRO"});
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    const auto scrivi = [](TDBGrid* g, TButton* nuovo, int colonna, const std::string& testo) {
+        nuovo->Click();
+        ASSERT_TRUE(g->UserEditCell(g->RowCount() - 1, colonna, testo));
+        g->DataSource()->DataSet()->Post();
+    };
+    scrivi(op->GrigliaTipiTaglia, op->BtnNuovoTipoTaglia, 0, "Abbigliamento");
+    scrivi(op->GrigliaTipiTaglia, op->BtnNuovoTipoTaglia, 0, "Scarpe");
+    op->GrigliaTipiTaglia->SetRow(0);
+    EXPECT_EQ(op->GrigliaTaglie->Columns(0).Title, "Abbigliamento");
+    scrivi(op->GrigliaTaglie, op->BtnNuovaTaglia, 0, "S");
+    scrivi(op->GrigliaTaglie, op->BtnNuovaTaglia, 0, "M");
+    scrivi(op->GrigliaColori, op->BtnNuovoColore, 1, "Rosso");
+    ASSERT_TRUE(op->GrigliaColori->UserEditCell(0, 0, "7"));
+    op->GrigliaColori->DataSource()->DataSet()->Post();
+    scrivi(op->GrigliaAltro, op->BtnNuovoAltro, 0, "Lino");
+    EXPECT_EQ(Valore(0, "SELECT LIST(T.TAGLIA || '/' || TT.TIPO_TAGLIA, ',') FROM TAGLIE T "
+                        "JOIN TIPO_TAGLIA TT ON TT.ID_TIPO_TAGLIA = T.ID_TIPO_TAGLIA"),
+              "S/Abbigliamento,M/Abbigliamento");
+    EXPECT_EQ(Valore(0, "SELECT COLORE || ' ' || COD_COLORE FROM COLORI WHERE ID_COLORI > 0"), "Rosso 7");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM TIPO_TAGLIA WHERE ID_TIPO_TAGLIA > 0"), "2");
+    // The other type lists none of these sizes.
+    op->GrigliaTipiTaglia->SetRow(1);
+    EXPECT_EQ(op->GrigliaTaglie->RowCount(), 0);
+    EXPECT_EQ(op->GrigliaTaglie->Columns(0).Title, "Scarpe");
+    op->GrigliaTipiTaglia->SetRow(0);
+    ASSERT_EQ(op->GrigliaTaglie->RowCount(), 2);
+
+    // A deleted item still uses its values: each delete refused, nothing changed.
+    Esegui(0, {"UPDATE AAA SET ID_TAGLIA = (SELECT ID_TAGLIA FROM TAGLIE WHERE TAGLIA = 'S'), "
+               "ID_COLORI = (SELECT ID_COLORI FROM COLORI WHERE COLORE = 'Rosso'), "
+               "ID_ALTRO = (SELECT ID_ALTRO FROM ALTRO WHERE ALTRO = 'Lino') WHERE ID_AAA = 12"});
+    struct Caso {
+        TDBGrid* griglia;
+        TButton* cancella;
+        std::string rifiuto;
+    };
+    for (const Caso& c : {Caso{op->GrigliaTipiTaglia, op->BtnCancellaTipoTaglia,
+                               "Impossibile cancellare il tipo taglia: Abbigliamento perchè associato a taglie !"},
+                          Caso{op->GrigliaTaglie, op->BtnCancellaTaglia,
+                               "Impossibile cancellare la taglia: S perchè usato negli articoli !"},
+                          Caso{op->GrigliaColori, op->BtnCancellaColore,
+                               "Impossibile cancellare il colore: Rosso perchè usato negli articoli !"},
+                          Caso{op->GrigliaAltro, op->BtnCancellaAltro,
+                               "Impossibile cancellare la variante: Lino perchè usato negli articoli !"}}) {
+        c.griglia->SetRow(0);
+        const int righe = c.griglia->RowCount();
+        ScriptedDialogPort().Answer(mrOk);
+        c.cancella->Click();
+        EXPECT_EQ(Mostrati().back(), c.rifiuto);
+        EXPECT_EQ(c.griglia->RowCount(), righe);
+    }
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM TAGLIE"), "2");
+    // Unused, they go.
+    Esegui(0, {"UPDATE AAA SET ID_TAGLIA = NULL, ID_COLORI = NULL, ID_ALTRO = NULL"});
+    op->GrigliaTaglie->SetRow(0);
+    op->BtnCancellaTaglia->Click();
+    op->GrigliaColori->SetRow(0);
+    op->BtnCancellaColore->Click();
+    EXPECT_EQ(Valore(0, "SELECT LIST(TAGLIA) FROM TAGLIE"), "M");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM COLORI"), "0");
+    EXPECT_EQ(op->GrigliaTaglie->RowCount(), 1);
+}
+
 class ListiniCliente : public zelvora::test::TSchedeDiProva {
 protected:
     void SetUp() override {
