@@ -144,6 +144,42 @@ std::string CancellaValoreVariante(zel::db::Transaction& tr, TTabellaVariante t,
     return {};
 }
 
+std::vector<TMarca> Marche(zel::db::Transaction& tr) {
+    std::vector<TMarca> r;
+    zel::db::Statement st(tr, "Select ID_MARCA, MARCA, CODA, CODN From MARCA Where ID_MARCA Is Not Null Order By ID_MARCA");
+    const auto testo = [&st](int i) { return st.IsNull(i) ? std::string() : st.GetString(i); };
+    while (st.Next()) r.push_back({st.GetInt(0), testo(1), testo(2), testo(3)});
+    return r;
+}
+
+int SalvaMarca(zel::db::Transaction& tr, const TMarca& m) {
+    const int id = m.ID_MARCA > 0 ? m.ID_MARCA : Pk(tr, "ID_MARCA");
+    const zel::db::Params p{{"ID", id}, {"M", m.MARCA}, {"A", m.CODA}, {"N", m.CODN}};
+    if (m.ID_MARCA > 0)
+        tr.Execute("Update MARCA Set MARCA = :M, CODA = :A, CODN = :N Where ID_MARCA = :ID", p);
+    else
+        tr.Execute("Insert Into MARCA (ID_MARCA, MARCA, CODA, CODN) Values (:ID, :M, :A, :N)", p);
+    return id;
+}
+
+std::vector<TValoreVariante> Stagioni(zel::db::Transaction& tr) {
+    return Valori(tr, "Select ID_STAGIONE, STAGIONE From STAGIONE Where ID_STAGIONE Is Not Null Order By ID_STAGIONE");
+}
+
+int SalvaStagione(zel::db::Transaction& tr, int id, const std::string& nome) {
+    if (id <= 0) return Nuovo(tr, "ID_STAGIONE", "Insert Into STAGIONE (ID_STAGIONE, STAGIONE) Values (:ID, :N)", nome);
+    tr.Execute("Update STAGIONE Set STAGIONE = :N Where ID_STAGIONE = :ID", {{"ID", id}, {"N", nome}});
+    return id;
+}
+
+void CancellaMarca(zel::db::Transaction& tr, int id) {
+    tr.Execute("Delete From MARCA Where ID_MARCA = :ID", {{"ID", id}});
+}
+
+void CancellaStagione(zel::db::Transaction& tr, int id) {
+    tr.Execute("Delete From STAGIONE Where ID_STAGIONE = :ID", {{"ID", id}});
+}
+
 std::vector<TCombinazione> CombinazioniCella(int ID_COLORI, int ID_TAGLIA, const std::string& cella,
                                              const std::vector<int>& caselle) {
     std::vector<TCombinazione> r;

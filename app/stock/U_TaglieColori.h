@@ -45,6 +45,19 @@ int SalvaValoreVariante(zel::db::Transaction& tr, TTabellaVariante t, int id, co
 // value on an item, deleted items too): "" when deleted, else why not, nothing changed.
 std::string CancellaValoreVariante(zel::db::Transaction& tr, TTabellaVariante t, int id);
 
+// Brands and seasons of the items, stored as the variant tables are (a new row,
+// id <= 0, takes its key from ID_MARCA / ID_STAGIONE); the key is returned.
+struct TMarca {
+    int ID_MARCA = 0;
+    std::string MARCA, CODA, CODN;
+};
+std::vector<TMarca> Marche(zel::db::Transaction& tr);
+int SalvaMarca(zel::db::Transaction& tr, const TMarca& m);
+std::vector<TValoreVariante> Stagioni(zel::db::Transaction& tr);
+int SalvaStagione(zel::db::Transaction& tr, int id, const std::string& nome);
+void CancellaMarca(zel::db::Transaction& tr, int id);
+void CancellaStagione(zel::db::Transaction& tr, int id);
+
 struct TCombinazione {
     int ID_TAGLIA = 0, ID_COLORI = 0, ID_ALTRO = 0;
     bool operator==(const TCombinazione&) const = default;

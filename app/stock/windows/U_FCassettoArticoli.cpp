@@ -7,6 +7,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ListinoCliente.h"
+#include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_SchedaCliente.h"
 #include "app/records/windows/U_ApriListiniCategorie.h"
 #include "app/stock/U_ImpostaListini.h"
@@ -40,7 +41,13 @@ const TWindowClass& TFCassettoArticoli::Classe() {
             .On("NuovoTipoTagliaClick", &T::NuovoTipoTagliaClick).On("CancellaTipoTagliaClick", &T::CancellaTipoTagliaClick)
             .On("NuovaTagliaClick", &T::NuovaTagliaClick).On("CancellaTagliaClick", &T::CancellaTagliaClick)
             .On("NuovoColoreClick", &T::NuovoColoreClick).On("CancellaColoreClick", &T::CancellaColoreClick)
-            .On("NuovoAltroClick", &T::NuovoAltroClick).On("CancellaAltroClick", &T::CancellaAltroClick);
+            .On("NuovoAltroClick", &T::NuovoAltroClick).On("CancellaAltroClick", &T::CancellaAltroClick)
+            .On("NuovaMarcaClick", &T::NuovaMarcaClick).On("CancellaMarcaClick", &T::CancellaMarcaClick)
+            .On("NuovaStagioneClick", &T::NuovaStagioneClick).On("CancellaStagioneClick", &T::CancellaStagioneClick);
+        c.Component("DsMarche", &T::DsMarche).Component("DsStagioni", &T::DsStagioni)
+            .Component("GrigliaMarche", &T::GrigliaMarche).Component("GrigliaStagioni", &T::GrigliaStagioni)
+            .Component("BtnNuovaMarca", &T::BtnNuovaMarca).Component("BtnCancellaMarca", &T::BtnCancellaMarca)
+            .Component("BtnNuovaStagione", &T::BtnNuovaStagione).Component("BtnCancellaStagione", &T::BtnCancellaStagione);
         c.Component("DsTipiTaglia", &T::DsTipiTaglia).Component("DsTaglie", &T::DsTaglie)
             .Component("DsColori", &T::DsColori).Component("DsAltro", &T::DsAltro)
             .Component("GrigliaTipiTaglia", &T::GrigliaTipiTaglia).Component("GrigliaTaglie", &T::GrigliaTaglie)
@@ -93,7 +100,13 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
                                                   {"COD_COLORE", zel::db::FieldType::Integer},
                                                   {"NOME", zel::db::FieldType::String, 30}}),
                 zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
-                                                  {"NOME", zel::db::FieldType::String, 30}})} {
+                                                  {"NOME", zel::db::FieldType::String, 30}})},
+      marche_(zel::db::Dataset::CreateInMemory({{"ID_MARCA", zel::db::FieldType::Integer},
+                                                {"CODA", zel::db::FieldType::String, 50},
+                                                {"CODN", zel::db::FieldType::String, 50},
+                                                {"MARCA", zel::db::FieldType::String, 30}})),
+      stagioni_(zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
+                                                  {"NOME", zel::db::FieldType::String, 50}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     Lettura(amb_.Record.Connessione(),
@@ -158,13 +171,22 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
         if (!caricaVarianti_) CaricaTabellaVariante(1);
     };
     CaricaVarianti();
+    GrigliaMarche->AddColumn("CODA", "Cod. alfa", 100);
+    GrigliaMarche->AddColumn("CODN", "Cod. num", 100);
+    GrigliaMarche->AddColumn("MARCA", "Marca", 150);
+    GrigliaStagioni->AddColumn("NOME", "Stagione", 160);
+    marche_.AfterPost = [this](zel::db::Dataset& d) { SalvaMarcaStagione(true, d); };
+    stagioni_.AfterPost = [this](zel::db::Dataset& d) { SalvaMarcaStagione(false, d); };
+    DsMarche->SetDataSet(&marche_);
+    DsStagioni->SetDataSet(&stagioni_);
+    CaricaMarche();
     apertura_ = false;
 }
 
 TFCassettoArticoli::~TFCassettoArticoli() {
     if (DsValori) DsValori->SetDataSet(nullptr);
     if (DsListini) DsListini->SetDataSet(nullptr);
-    for (TDataSource* d : {DsTipiTaglia, DsTaglie, DsColori, DsAltro})
+    for (TDataSource* d : {DsTipiTaglia, DsTaglie, DsColori, DsAltro, DsMarche, DsStagioni})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -212,6 +234,78 @@ void TFCassettoArticoli::CaricaTabellaVariante(int i) {
         GrigliaTaglie->ColumnsChanged();
         if (i == 0) CaricaTabellaVariante(1);
     }
+}
+
+void TFCassettoArticoli::CaricaMarche() {
+    std::vector<TMarca> marche;
+    std::vector<TValoreVariante> stagioni;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        marche = Marche(tr);
+        stagioni = Stagioni(tr);
+    });
+    caricaVarianti_ = true;
+    marche_.EmptyDataSet();
+    for (const TMarca& m : marche) marche_.LoadRow({m.ID_MARCA, m.CODA, m.CODN, m.MARCA});
+    marche_.First();
+    stagioni_.EmptyDataSet();
+    for (const TValoreVariante& v : stagioni) stagioni_.LoadRow({v.ID, v.Nome});
+    stagioni_.First();
+    caricaVarianti_ = false;
+}
+
+void TFCassettoArticoli::SalvaMarcaStagione(bool marca, zel::db::Dataset& d) {
+    if (caricaVarianti_) return;
+    const auto testo = [&d](const char* c) {
+        const zel::db::Field f = d.FieldByName(c);
+        return f.IsNull() ? std::string() : f.AsString();
+    };
+    const int id = Chiave(d, marca ? "ID_MARCA" : "ID");
+    int nuovo = id;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            nuovo = marca ? SalvaMarca(tr, {id, testo("MARCA"), testo("CODA"), testo("CODN")})
+                          : SalvaStagione(tr, id, testo("NOME"));
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del record nella griglia ! ") + e.what());
+    }
+    CaricaMarche();
+    (marca ? marche_ : stagioni_).Locate(marca ? "ID_MARCA" : "ID", nuovo);
+    // The shared lists other windows pick from.
+    if (TModuliCondivisi* m = ModuliCondivisi())
+        for (const char* lista : {"MARCA", "STAGIONE"})
+            if (m->DatiComuni().Aperto(lista)) m->DatiComuni().Apri(lista);
+}
+
+void TFCassettoArticoli::NuovaMarcaClick() { marche_.Append(); }
+void TFCassettoArticoli::NuovaStagioneClick() { stagioni_.Append(); }
+
+void TFCassettoArticoli::CancellaMarcaClick() {
+    const int id = Chiave(marche_, "ID_MARCA");
+    if (id <= 0) {
+        if (marche_.Active()) marche_.Cancel();
+        return;
+    }
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CancellaMarca(tr, id); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nella cancellazione del record nella griglia ! ") + e.what());
+    }
+    CaricaMarche();
+}
+
+void TFCassettoArticoli::CancellaStagioneClick() {
+    const int id = Chiave(stagioni_, "ID");
+    if (id <= 0) {
+        if (stagioni_.Active()) stagioni_.Cancel();
+        return;
+    }
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CancellaStagione(tr, id); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nella cancellazione del record nella griglia ! ") + e.what());
+    }
+    CaricaMarche();
 }
 
 void TFCassettoArticoli::NuovaVariante(int i) {

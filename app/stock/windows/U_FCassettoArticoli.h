@@ -86,7 +86,20 @@ public:
     void NuovoAltroClick() { NuovaVariante(3); }
     void CancellaAltroClick() { CancellaVariante(3); }
 
+    // "Marca/stagione": brands and seasons, stored as the variant tables are.
+    zel::ui::TDataSource *DsMarche = nullptr, *DsStagioni = nullptr;
+    zel::ui::TDBGrid *GrigliaMarche = nullptr, *GrigliaStagioni = nullptr;
+    zel::ui::TButton *BtnNuovaMarca = nullptr, *BtnCancellaMarca = nullptr, *BtnNuovaStagione = nullptr,
+                     *BtnCancellaStagione = nullptr;
+    void CaricaMarche();
+    void NuovaMarcaClick();
+    void CancellaMarcaClick();
+    void NuovaStagioneClick();
+    void CancellaStagioneClick();
+
 private:
+    void SalvaMarcaStagione(bool marca, zel::db::Dataset& d);
+    zel::db::Dataset marche_, stagioni_;
     void NuovaVariante(int tabella);
     void CancellaVariante(int tabella);
     void SalvaVariante(int tabella, zel::db::Dataset& d);

@@ -511,6 +511,49 @@ TEST_F(ListiniFinestre, TheDrawersVariantTablesStoreRowsAndKeepThoseInUse) {
     EXPECT_EQ(op->GrigliaTaglie->RowCount(), 1);
 }
 
+// Brands and seasons: stored when posted with keys from their procedures, edited
+// in place, deleted with "X".
+TEST_F(ListiniFinestre, TheDrawersBrandsAndSeasonsAreStoredWhenPosted) {
+    Esegui(0, {"DELETE FROM MARCA", "DELETE FROM STAGIONE"});
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    TDBGrid* m = op->GrigliaMarche;
+    op->BtnNuovaMarca->Click();
+    ASSERT_TRUE(m->UserEditCell(0, 0, "ACM"));
+    ASSERT_TRUE(m->UserEditCell(0, 1, "801"));
+    ASSERT_TRUE(m->UserEditCell(0, 2, "Acme"));
+    m->DataSource()->DataSet()->Post();
+    op->BtnNuovaMarca->Click();
+    ASSERT_TRUE(m->UserEditCell(1, 2, "Brico"));
+    m->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT LIST(MARCA || ':' || COALESCE(CODA, '') || ':' || COALESCE(CODN, ''), ',') "
+                        "FROM (SELECT * FROM MARCA ORDER BY ID_MARCA)"),
+              "Acme:ACM:801,Brico::");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(DISTINCT ID_MARCA) FROM MARCA WHERE ID_MARCA > 0"), "2");
+    // An edit keeps the row's key.
+    const std::string chiave = Valore(0, "SELECT ID_MARCA FROM MARCA WHERE MARCA = 'Brico'");
+    ASSERT_TRUE(m->UserEditCell(1, 2, "Brico Casa"));
+    m->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT ID_MARCA FROM MARCA WHERE MARCA = 'Brico Casa'"), chiave);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM MARCA"), "2");
+    m->SetRow(0);
+    op->BtnCancellaMarca->Click();
+    EXPECT_EQ(Valore(0, "SELECT LIST(MARCA) FROM MARCA"), "Brico Casa");
+    EXPECT_EQ(m->RowCount(), 1);
+
+    TDBGrid* s = op->GrigliaStagioni;
+    for (const char* nome : {"Estate 2026", "Inverno 2026"}) {
+        op->BtnNuovaStagione->Click();
+        ASSERT_TRUE(s->UserEditCell(s->RowCount() - 1, 0, nome));
+        s->DataSource()->DataSet()->Post();
+    }
+    EXPECT_EQ(Valore(0, "SELECT COUNT(DISTINCT ID_STAGIONE) FROM STAGIONE WHERE ID_STAGIONE > 0"), "2");
+    s->SetRow(0);
+    op->BtnCancellaStagione->Click();
+    EXPECT_EQ(Valore(0, "SELECT LIST(STAGIONE) FROM STAGIONE"), "Inverno 2026");
+    EXPECT_TRUE(Mostrati().empty()) << Mostrati().front();
+}
+
 class ListiniCliente : public zelvora::test::TSchedeDiProva {
 protected:
     void SetUp() override {
