@@ -11,6 +11,7 @@
 #include "app/records/U_SchedaCliente.h"
 #include "app/records/windows/U_ApriListiniCategorie.h"
 #include "app/stock/U_ImpostaListini.h"
+#include "app/stock/U_Magazzino.h"
 #include "app/stock/U_TaglieColori.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/stock/windows/U_FArticoli.h"
@@ -43,7 +44,10 @@ const TWindowClass& TFCassettoArticoli::Classe() {
             .On("NuovoColoreClick", &T::NuovoColoreClick).On("CancellaColoreClick", &T::CancellaColoreClick)
             .On("NuovoAltroClick", &T::NuovoAltroClick).On("CancellaAltroClick", &T::CancellaAltroClick)
             .On("NuovaMarcaClick", &T::NuovaMarcaClick).On("CancellaMarcaClick", &T::CancellaMarcaClick)
-            .On("NuovaStagioneClick", &T::NuovaStagioneClick).On("CancellaStagioneClick", &T::CancellaStagioneClick);
+            .On("NuovaStagioneClick", &T::NuovaStagioneClick).On("CancellaStagioneClick", &T::CancellaStagioneClick)
+            .On("NuovoMagazzinoClick", &T::NuovoMagazzinoClick).On("CancellaMagazzinoClick", &T::CancellaMagazzinoClick);
+        c.Component("DsMagazzini", &T::DsMagazzini).Component("GrigliaMagazzini", &T::GrigliaMagazzini)
+            .Component("BtnNuovoMagazzino", &T::BtnNuovoMagazzino).Component("BtnCancellaMagazzino", &T::BtnCancellaMagazzino);
         c.Component("DsMarche", &T::DsMarche).Component("DsStagioni", &T::DsStagioni)
             .Component("GrigliaMarche", &T::GrigliaMarche).Component("GrigliaStagioni", &T::GrigliaStagioni)
             .Component("BtnNuovaMarca", &T::BtnNuovaMarca).Component("BtnCancellaMarca", &T::BtnCancellaMarca)
@@ -106,7 +110,10 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
                                                 {"CODN", zel::db::FieldType::String, 50},
                                                 {"MARCA", zel::db::FieldType::String, 30}})),
       stagioni_(zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
-                                                  {"NOME", zel::db::FieldType::String, 50}})) {
+                                                  {"NOME", zel::db::FieldType::String, 50}})),
+      magazzini_(zel::db::Dataset::CreateInMemory({{"ID_M", zel::db::FieldType::Integer},
+                                                   {"MAGAZZINO", zel::db::FieldType::String, 40},
+                                                   {"PREDEFINITO", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     Lettura(amb_.Record.Connessione(),
@@ -180,13 +187,18 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
     DsMarche->SetDataSet(&marche_);
     DsStagioni->SetDataSet(&stagioni_);
     CaricaMarche();
+    GrigliaMagazzini->AddColumn("MAGAZZINO", "Magazzino", 200);
+    GrigliaMagazzini->AddColumn("PREDEFINITO", "Predefinito", 90).RepositoryItem = spunta;
+    magazzini_.AfterPost = [this](zel::db::Dataset& d) { SalvaMagazzinoRiga(d); };
+    DsMagazzini->SetDataSet(&magazzini_);
+    CaricaMagazzini();
     apertura_ = false;
 }
 
 TFCassettoArticoli::~TFCassettoArticoli() {
     if (DsValori) DsValori->SetDataSet(nullptr);
     if (DsListini) DsListini->SetDataSet(nullptr);
-    for (TDataSource* d : {DsTipiTaglia, DsTaglie, DsColori, DsAltro, DsMarche, DsStagioni})
+    for (TDataSource* d : {DsTipiTaglia, DsTaglie, DsColori, DsAltro, DsMarche, DsStagioni, DsMagazzini})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -306,6 +318,61 @@ void TFCassettoArticoli::CancellaStagioneClick() {
         MessaggioAttenzione(std::string("Errore nella cancellazione del record nella griglia ! ") + e.what());
     }
     CaricaMarche();
+}
+
+void TFCassettoArticoli::CaricaMagazzini() {
+    std::vector<TVoceMagazzino> v;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { v = ElencoMagazzini(tr); });
+    caricaVarianti_ = true;
+    magazzini_.EmptyDataSet();
+    for (const TVoceMagazzino& m : v) magazzini_.LoadRow({m.ID_M, m.MAGAZZINO, m.PREDEFINITO ? 1 : 0});
+    magazzini_.First();
+    caricaVarianti_ = false;
+}
+
+void TFCassettoArticoli::SalvaMagazzinoRiga(zel::db::Dataset& d) {
+    if (caricaVarianti_) return;
+    TVoceMagazzino m;
+    m.ID_M = Chiave(d, "ID_M");
+    m.MAGAZZINO = d.FieldByName("MAGAZZINO").IsNull() ? "" : d.FieldByName("MAGAZZINO").AsString();
+    m.PREDEFINITO = Chiave(d, "PREDEFINITO") == 1;
+    int nuovo = m.ID_M;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nuovo = SalvaMagazzino(tr, m); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del record nella griglia ! ") + e.what());
+    }
+    CaricaMagazzini();
+    magazzini_.Locate("ID_M", nuovo);
+    if (TModuliCondivisi* mc = ModuliCondivisi(); mc && mc->DatiComuni().Aperto("MAGAZZINO"))
+        mc->DatiComuni().Apri("MAGAZZINO");
+}
+
+void TFCassettoArticoli::NuovoMagazzinoClick() {
+    magazzini_.Append();
+    magazzini_.FieldByName("PREDEFINITO").SetValue(zel::db::Value(0));
+}
+
+void TFCassettoArticoli::CancellaMagazzinoClick() {
+    const int id = Chiave(magazzini_, "ID_M");
+    if (id <= 0) {
+        if (magazzini_.Active()) magazzini_.Cancel();
+        return;
+    }
+    std::string rifiuto;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { rifiuto = CancellaMagazzino(tr, id); });
+    } catch (const std::exception& e) {
+        rifiuto = e.what();
+    }
+    if (!rifiuto.empty()) {
+        MessaggioAttenzione(rifiuto);
+        return;
+    }
+    CaricaMagazzini();
+    if (TModuliCondivisi* mc = ModuliCondivisi(); mc && mc->DatiComuni().Aperto("MAGAZZINO"))
+        mc->DatiComuni().Apri("MAGAZZINO");
 }
 
 void TFCassettoArticoli::NuovaVariante(int i) {

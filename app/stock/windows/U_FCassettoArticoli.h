@@ -97,7 +97,18 @@ public:
     void NuovaStagioneClick();
     void CancellaStagioneClick();
 
+    // "Magazzini": the warehouses, each row stored when posted; one still in use
+    // is never deleted.
+    zel::ui::TDataSource* DsMagazzini = nullptr;
+    zel::ui::TDBGrid* GrigliaMagazzini = nullptr;
+    zel::ui::TButton *BtnNuovoMagazzino = nullptr, *BtnCancellaMagazzino = nullptr;
+    void CaricaMagazzini();
+    void NuovoMagazzinoClick();
+    void CancellaMagazzinoClick();
+
 private:
+    void SalvaMagazzinoRiga(zel::db::Dataset& d);
+    zel::db::Dataset magazzini_;
     void SalvaMarcaStagione(bool marca, zel::db::Dataset& d);
     zel::db::Dataset marche_, stagioni_;
     void NuovaVariante(int tabella);

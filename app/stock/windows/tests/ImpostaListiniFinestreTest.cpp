@@ -554,6 +554,39 @@ TEST_F(ListiniFinestre, TheDrawersBrandsAndSeasonsAreStoredWhenPosted) {
     EXPECT_TRUE(Mostrati().empty()) << Mostrati().front();
 }
 
+// Warehouses: a new one stored with its key, renamed and made the default in
+// place; one still holding items or movements is kept.
+TEST_F(ListiniFinestre, TheDrawersWarehousesAreStoredAndThoseInUseKept) {
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    TDBGrid* g = op->GrigliaMagazzini;
+    const int prima = g->RowCount();
+    ASSERT_GE(prima, 1);
+    op->BtnNuovoMagazzino->Click();
+    ASSERT_TRUE(g->UserEditCell(prima, 0, "Deposito"));
+    g->DataSource()->DataSet()->Post();
+    const std::string id = Valore(0, "SELECT ID_M FROM MAGAZZINO WHERE MAGAZZINO = 'Deposito'");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM MAGAZZINO WHERE ID_M = " + id), "1");
+    ASSERT_TRUE(g->UserEditCell(prima, 1, "1"));
+    g->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT PREDEFINITO FROM MAGAZZINO WHERE ID_M = " + id), "1");
+    EXPECT_EQ(g->RowCount(), prima + 1);
+
+    // Warehouse 1 holds the items: refused, nothing changed.
+    g->SetRow(0);
+    ScriptedDialogPort().Answer(mrOk);
+    op->BtnCancellaMagazzino->Click();
+    EXPECT_EQ(Mostrati().back(), "Impossibile cancellare il magazzino: " +
+                                     Valore(0, "SELECT MAGAZZINO FROM MAGAZZINO WHERE ID_M = 1") +
+                                     " perchè usato negli articoli o nei movimenti !");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM MAGAZZINO WHERE ID_M = 1"), "1");
+    g->SetRow(prima);
+    op->BtnCancellaMagazzino->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM MAGAZZINO WHERE ID_M = " + id), "0");
+    EXPECT_EQ(g->RowCount(), prima);
+}
+
 class ListiniCliente : public zelvora::test::TSchedeDiProva {
 protected:
     void SetUp() override {
