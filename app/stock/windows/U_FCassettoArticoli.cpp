@@ -46,6 +46,16 @@ const TWindowClass& TFCassettoArticoli::Classe() {
             .On("NuovaMarcaClick", &T::NuovaMarcaClick).On("CancellaMarcaClick", &T::CancellaMarcaClick)
             .On("NuovaStagioneClick", &T::NuovaStagioneClick).On("CancellaStagioneClick", &T::CancellaStagioneClick)
             .On("NuovoMagazzinoClick", &T::NuovoMagazzinoClick).On("CancellaMagazzinoClick", &T::CancellaMagazzinoClick);
+        c.On("BtnCampiClick", &T::BtnCampiClick).On("BtnValoriClick", &T::BtnValoriClick)
+            .On("BtnMagazziniClick", &T::BtnMagazziniClick).On("BtnListiniClick", &T::BtnListiniClick)
+            .On("BtnVariantiClick", &T::BtnVariantiClick).On("BtnMarcaClick", &T::BtnMarcaClick)
+            .On("BtnVarieClick", &T::BtnVarieClick);
+        c.Component("BtnCampi", &T::BtnCampi).Component("BtnValori", &T::BtnValori).Component("BtnMagazzini", &T::BtnMagazzini)
+            .Component("BtnListini", &T::BtnListini).Component("BtnVarianti", &T::BtnVarianti).Component("BtnMarca", &T::BtnMarca)
+            .Component("BtnVarie", &T::BtnVarie).Component("Pagine", &T::Pagine).Component("PagCampi", &T::PagCampi)
+            .Component("PagValori", &T::PagValori).Component("PagMagazzini", &T::PagMagazzini)
+            .Component("PagListini", &T::PagListini).Component("PagVarianti", &T::PagVarianti)
+            .Component("PagMarca", &T::PagMarca).Component("PagVarie", &T::PagVarie);
         c.Component("DsMagazzini", &T::DsMagazzini).Component("GrigliaMagazzini", &T::GrigliaMagazzini)
             .Component("BtnNuovoMagazzino", &T::BtnNuovoMagazzino).Component("BtnCancellaMagazzino", &T::BtnCancellaMagazzino);
         c.Component("DsMarche", &T::DsMarche).Component("DsStagioni", &T::DsStagioni)
@@ -192,7 +202,21 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
     magazzini_.AfterPost = [this](zel::db::Dataset& d) { SalvaMagazzinoRiga(d); };
     DsMagazzini->SetDataSet(&magazzini_);
     CaricaMagazzini();
+    MostraPagina(PagCampi);
     apertura_ = false;
+}
+
+void TFCassettoArticoli::MostraPagina(TTabSheet* p) {
+    const std::pair<TTabSheet*, TSpeedButton*> pagine[] = {{PagCampi, BtnCampi},       {PagValori, BtnValori},
+                                                           {PagMagazzini, BtnMagazzini}, {PagListini, BtnListini},
+                                                           {PagVarianti, BtnVarianti}, {PagMarca, BtnMarca},
+                                                           {PagVarie, BtnVarie}};
+    for (const auto& [pagina, pulsante] : pagine)
+        if (pagina == p) pulsante->SetDown(true);
+    Pagine->SetActivePage(p);
+    // Other users may have changed the tables meanwhile.
+    if (!apertura_ && p == PagVarianti) CaricaVarianti();
+    if (!apertura_ && p == PagMarca) CaricaMarche();
 }
 
 TFCassettoArticoli::~TFCassettoArticoli() {

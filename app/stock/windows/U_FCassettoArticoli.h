@@ -9,6 +9,8 @@
 #include "app/stock/U_Articoli.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
@@ -21,6 +23,21 @@ public:
     TFCassettoArticoli(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
     ~TFCassettoArticoli() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCassettoArticoli.zfm
+
+    // The pages, chosen with the latching buttons (the tabs are hidden).
+    zel::ui::TSpeedButton *BtnCampi = nullptr, *BtnValori = nullptr, *BtnMagazzini = nullptr, *BtnListini = nullptr,
+                          *BtnVarianti = nullptr, *BtnMarca = nullptr, *BtnVarie = nullptr;
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagCampi = nullptr, *PagValori = nullptr, *PagMagazzini = nullptr, *PagListini = nullptr,
+                       *PagVarianti = nullptr, *PagMarca = nullptr, *PagVarie = nullptr;
+    void MostraPagina(zel::ui::TTabSheet* p);
+    void BtnCampiClick() { MostraPagina(PagCampi); }
+    void BtnValoriClick() { MostraPagina(PagValori); }
+    void BtnMagazziniClick() { MostraPagina(PagMagazzini); }
+    void BtnListiniClick() { MostraPagina(PagListini); }
+    void BtnVariantiClick() { MostraPagina(PagVarianti); }
+    void BtnMarcaClick() { MostraPagina(PagMarca); }
+    void BtnVarieClick() { MostraPagina(PagVarie); }
 
     // VAT rate, unit, currency and warehouse picked by name from the shared lists.
     zel::ui::TDataSource* DsValori = nullptr;

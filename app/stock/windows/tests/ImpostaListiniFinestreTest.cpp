@@ -445,9 +445,19 @@ TEST_F(ListiniFinestre, TheDrawersToolsRenumberItemsAndBuildTheirEan13Codes) {
 // The drawer's variant tables: rows stored when posted with keys from their
 // procedures, the sizes those of the current type, a row in use never deleted.
 TEST_F(ListiniFinestre, TheDrawersVariantTablesStoreRowsAndKeepThoseInUse) {
-    Esegui(0, {"DELETE FROM TAGLIE", "DELETE FROM TIPO_TAGLIA", "DELETE FROM COLORI", "DELETE FROM ALTRO"});
     auto* op = Cassetto();
     ASSERT_NE(op, nullptr);
+    // The first page at opening; the tabs hidden, the pages chosen by the latching buttons.
+    EXPECT_EQ(op->Pagine->ActivePage(), op->PagCampi);
+    EXPECT_TRUE(op->BtnCampi->Down());
+    for (int i = 0; i < op->Pagine->PageCount(); ++i) EXPECT_FALSE(op->Pagine->Pages(i)->TabVisible());
+    // Showing the page reads the tables again.
+    Esegui(0, {"DELETE FROM TAGLIE", "DELETE FROM TIPO_TAGLIA", "DELETE FROM COLORI", "DELETE FROM ALTRO"});
+    op->BtnVarianti->Click();
+    EXPECT_EQ(op->Pagine->ActivePage(), op->PagVarianti);
+    EXPECT_TRUE(op->BtnVarianti->Down());
+    EXPECT_FALSE(op->BtnCampi->Down());
+    EXPECT_EQ(op->GrigliaColori->RowCount(), 0);
     const auto scrivi = [](TDBGrid* g, TButton* nuovo, int colonna, const std::string& testo) {
         nuovo->Click();
         ASSERT_TRUE(g->UserEditCell(g->RowCount() - 1, colonna, testo));
