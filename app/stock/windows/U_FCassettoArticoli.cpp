@@ -1,5 +1,6 @@
 #include "app/stock/windows/U_FCassettoArticoli.h"
 
+#include <initializer_list>
 #include <tuple>
 
 #include "app/core/U_Avvisi.h"
@@ -227,8 +228,17 @@ TFCassettoArticoli::~TFCassettoArticoli() {
 }
 
 namespace {
+// The shared list of each variant table (the size types have none of their own:
+// the sizes list carries them).
+const char* ListaVariante(int i) { return i == 2 ? "COLORI" : i == 3 ? "ALTRO" : "TAGLIE"; }
 constexpr TTabellaVariante TabelleVarianti[4] = {TTabellaVariante::TipoTaglia, TTabellaVariante::Taglia,
                                                  TTabellaVariante::Colore, TTabellaVariante::Altro};
+// The shared lists other windows pick from, read again when open.
+void AggiornaListe(std::initializer_list<const char*> liste) {
+    if (TModuliCondivisi* m = ModuliCondivisi())
+        for (const char* lista : liste)
+            if (m->DatiComuni().Aperto(lista)) m->DatiComuni().Apri(lista);
+}
 int Chiave(zel::db::Dataset& d, const char* campo) {
     if (!d.Active() || d.IsEmpty()) return 0;
     const zel::db::Field f = d.FieldByName(campo);
@@ -307,10 +317,7 @@ void TFCassettoArticoli::SalvaMarcaStagione(bool marca, zel::db::Dataset& d) {
     }
     CaricaMarche();
     (marca ? marche_ : stagioni_).Locate(marca ? "ID_MARCA" : "ID", nuovo);
-    // The shared lists other windows pick from.
-    if (TModuliCondivisi* m = ModuliCondivisi())
-        for (const char* lista : {"MARCA", "STAGIONE"})
-            if (m->DatiComuni().Aperto(lista)) m->DatiComuni().Apri(lista);
+    AggiornaListe({"MARCA", "STAGIONE"});
 }
 
 void TFCassettoArticoli::NuovaMarcaClick() { marche_.Append(); }
@@ -368,8 +375,7 @@ void TFCassettoArticoli::SalvaMagazzinoRiga(zel::db::Dataset& d) {
     }
     CaricaMagazzini();
     magazzini_.Locate("ID_M", nuovo);
-    if (TModuliCondivisi* mc = ModuliCondivisi(); mc && mc->DatiComuni().Aperto("MAGAZZINO"))
-        mc->DatiComuni().Apri("MAGAZZINO");
+    AggiornaListe({"MAGAZZINO"});
 }
 
 void TFCassettoArticoli::NuovoMagazzinoClick() {
@@ -395,8 +401,7 @@ void TFCassettoArticoli::CancellaMagazzinoClick() {
         return;
     }
     CaricaMagazzini();
-    if (TModuliCondivisi* mc = ModuliCondivisi(); mc && mc->DatiComuni().Aperto("MAGAZZINO"))
-        mc->DatiComuni().Apri("MAGAZZINO");
+    AggiornaListe({"MAGAZZINO"});
 }
 
 void TFCassettoArticoli::NuovaVariante(int i) {
@@ -423,6 +428,7 @@ void TFCassettoArticoli::SalvaVariante(int i, zel::db::Dataset& d) {
     }
     CaricaTabellaVariante(i);
     if (nuovo > 0) varianti_[i].Locate("ID", nuovo);
+    AggiornaListe({ListaVariante(i)});
 }
 
 void TFCassettoArticoli::CancellaVariante(int i) {
@@ -445,6 +451,7 @@ void TFCassettoArticoli::CancellaVariante(int i) {
         return;
     }
     CaricaTabellaVariante(i);
+    AggiornaListe({ListaVariante(i)});
 }
 
 void TFCassettoArticoli::CaricaListini() {

@@ -7,6 +7,8 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/records/windows/testing/SchedeDiProva.h"
 #include "app/stock/windows/U_FAggiornaListini.h"
 #include "app/stock/windows/U_FArticoli.h"
@@ -525,6 +527,10 @@ TEST_F(ListiniFinestre, TheDrawersVariantTablesStoreRowsAndKeepThoseInUse) {
 // in place, deleted with "X".
 TEST_F(ListiniFinestre, TheDrawersBrandsAndSeasonsAreStoredWhenPosted) {
     Esegui(0, {"DELETE FROM MARCA", "DELETE FROM STAGIONE"});
+    // The shared brand list another window has open sees a new brand at once.
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zel::db::Dataset& lista = zelvora::ModuliCondivisi()->DatiComuni().Apri("MARCA");
+    EXPECT_EQ(lista.RecordCount(), 0);
     auto* op = Cassetto();
     ASSERT_NE(op, nullptr);
     TDBGrid* m = op->GrigliaMarche;
@@ -540,6 +546,7 @@ TEST_F(ListiniFinestre, TheDrawersBrandsAndSeasonsAreStoredWhenPosted) {
                         "FROM (SELECT * FROM MARCA ORDER BY ID_MARCA)"),
               "Acme:ACM:801,Brico::");
     EXPECT_EQ(Valore(0, "SELECT COUNT(DISTINCT ID_MARCA) FROM MARCA WHERE ID_MARCA > 0"), "2");
+    EXPECT_EQ(lista.RecordCount(), 2);
     // An edit keeps the row's key.
     const std::string chiave = Valore(0, "SELECT ID_MARCA FROM MARCA WHERE MARCA = 'Brico'");
     ASSERT_TRUE(m->UserEditCell(1, 2, "Brico Casa"));
