@@ -322,6 +322,7 @@ void NumerazioneRegistro(TSQLConnection& Dati, const std::string& tabella, const
 
 void NumerazioneFornitori(TSQLConnection& Dati, bool senzaBuchi) { NumerazioneRegistro(Dati, "FORN", "ID_FOR", senzaBuchi); }
 void NumerazioneClienti(TSQLConnection& Dati, bool senzaBuchi) { NumerazioneRegistro(Dati, "CCC", "ID_CLI", senzaBuchi); }
+void NumerazioneArticoli(TSQLConnection& Dati, bool senzaBuchi) { NumerazioneRegistro(Dati, "AAA", "ID_AAA", senzaBuchi); }
 
 }  // namespace zelvora
 

@@ -133,10 +133,11 @@ private:
     TAmbienteRecord amb_;
 };
 
-// Renumbers the suppliers (customers) in one transaction: "senza buchi" gives the
+// Renumbers the suppliers (customers, items) in one transaction: "senza buchi" gives the
 // live ones 1, 2, 3 ... in key order (the deleted keep theirs) and the counter
 // their count + 1; "old style" sets N to the key and the counter to the highest N + 1.
 void NumerazioneFornitori(TSQLConnection& Dati, bool senzaBuchi);
 void NumerazioneClienti(TSQLConnection& Dati, bool senzaBuchi);
+void NumerazioneArticoli(TSQLConnection& Dati, bool senzaBuchi);
 
 }  // namespace zelvora

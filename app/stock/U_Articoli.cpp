@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include <filesystem>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_FunzioniGlobali.h"
@@ -21,6 +24,42 @@ std::string BaseCodiceAutomatico(std::string_view prefisso, int ID_AAA) {
 
 std::string CodiceAutomatico(std::string_view prefisso, int ID_AAA) {
     return CalcolaEan13(BaseCodiceAutomatico(prefisso, ID_AAA), false);
+}
+
+namespace {
+void ScriviCODN(zel::db::Transaction& tr, const std::vector<std::pair<int, std::string>>& codici) {
+    zel::db::Statement up(tr, "update AAA set CODN = :CODN where ID_AAA = :ID");
+    for (const auto& [id, codn] : codici) {
+        up.Set("CODN", codn);
+        up.Set("ID", id);
+        up.Execute();
+    }
+}
+}  // namespace
+
+void CreaEan13Articoli(zel::db::Transaction& tr, std::string_view prefisso) {
+    std::vector<std::pair<int, std::string>> codici;
+    {
+        zel::db::Statement st(tr, "select ID_AAA from AAA order by ID_AAA");
+        while (st.Next()) codici.emplace_back(st.GetInt(0), CodiceAutomatico(prefisso, st.GetInt(0)));
+    }
+    ScriviCODN(tr, codici);
+}
+
+void CompletaEan13Articoli(zel::db::Transaction& tr) {
+    std::vector<std::pair<int, std::string>> codici;
+    {
+        zel::db::Statement st(tr, "select ID_AAA, CODN from AAA where CODN is not null order by ID_AAA");
+        while (st.Next()) {
+            const std::string codn = zel::Trim(st.GetString(1));
+            if (codn.size() != 12) continue;
+            if (!std::all_of(codn.begin(), codn.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                throw std::invalid_argument("L'articolo " + std::to_string(st.GetInt(0)) +
+                                            " ha un codice non numerico: " + codn);
+            codici.emplace_back(st.GetInt(0), CalcolaEan13(codn, false));
+        }
+    }
+    ScriviCODN(tr, codici);
 }
 
 bool Ean13Valido(std::string_view c) {

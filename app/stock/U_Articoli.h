@@ -24,6 +24,11 @@ namespace zelvora {
 std::string BaseCodiceAutomatico(std::string_view prefisso, int ID_AAA);
 // The automatic EAN-13 of an item: the base completed by CalcolaEan13.
 std::string CodiceAutomatico(std::string_view prefisso, int ID_AAA);
+// Every item's CODN (deleted items too) replaced by its automatic EAN-13.
+void CreaEan13Articoli(zel::db::Transaction& tr, std::string_view prefisso);
+// Every CODN of 12 characters (blanks trimmed) completed with its check digit; a
+// code that is not all digits throws, naming it.
+void CompletaEan13Articoli(zel::db::Transaction& tr);
 // A 13-digit code whose check digit is right.
 bool Ean13Valido(std::string_view codice);
 

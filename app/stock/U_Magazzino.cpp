@@ -562,4 +562,35 @@ TDisponibilita TFunzioniMagazzino::Disponibilita(int ID_AAA) {
     return d;
 }
 
+std::vector<TVoceMagazzino> ElencoMagazzini(zel::db::Transaction& tr) {
+    std::vector<TVoceMagazzino> r;
+    Statement st(tr, "Select ID_M, MAGAZZINO, Coalesce(PREDEFINITO, 0) From MAGAZZINO Order By ID_M");
+    while (st.Next()) r.push_back({st.GetInt(0), st.IsNull(1) ? std::string() : st.GetString(1), st.GetInt(2) == 1});
+    return r;
+}
+
+int SalvaMagazzino(zel::db::Transaction& tr, const TVoceMagazzino& m) {
+    const int id = m.ID_M > 0 ? m.ID_M : Pk(tr, "ID_MAGAZZINO");
+    const zel::db::Params p{{"ID", id}, {"N", m.MAGAZZINO}, {"P", m.PREDEFINITO ? 1 : 0}};
+    if (m.ID_M > 0)
+        tr.Execute("Update MAGAZZINO Set MAGAZZINO = :N, PREDEFINITO = :P Where ID_M = :ID", p);
+    else
+        tr.Execute("Insert Into MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) Values (:ID, :N, :P)", p);
+    return id;
+}
+
+std::string CancellaMagazzino(zel::db::Transaction& tr, int ID_M) {
+    for (const char* tabella : {"AAA", "GIACENZA", "CARICO_DET", "DOCDET"}) {
+        Statement st(tr, std::string("Select First 1 1 From ") + tabella + " Where ID_M = :M");
+        st.Set("M", ID_M);
+        if (!st.Next()) continue;
+        Statement n(tr, "Select MAGAZZINO From MAGAZZINO Where ID_M = :M");
+        n.Set("M", ID_M);
+        const std::string nome = n.Next() && !n.IsNull(0) ? n.GetString(0) : std::string();
+        return "Impossibile cancellare il magazzino: " + nome + " perchè usato negli articoli o nei movimenti !";
+    }
+    tr.Execute("Delete From MAGAZZINO Where ID_M = :M", {{"M", ID_M}});
+    return {};
+}
+
 }  // namespace zelvora

@@ -155,4 +155,17 @@ private:
     const TAmbienteRecord& amb_;
 };
 
+// The warehouses as the item options keep them, in key order. A new one (ID_M
+// <= 0) takes its key from ID_MAGAZZINO; the key is returned.
+struct TVoceMagazzino {
+    int ID_M = 0;
+    std::string MAGAZZINO;
+    bool PREDEFINITO = false;
+};
+std::vector<TVoceMagazzino> ElencoMagazzini(zel::db::Transaction& tr);
+int SalvaMagazzino(zel::db::Transaction& tr, const TVoceMagazzino& m);
+// "" when deleted; a warehouse still named by items, stock rows, movements or
+// document lines is kept (their stock would belong nowhere) and the reason returned.
+std::string CancellaMagazzino(zel::db::Transaction& tr, int ID_M);
+
 }  // namespace zelvora

@@ -77,6 +77,109 @@ int NuovoAltro(zel::db::Transaction& tr, const std::string& nome) {
     return Nuovo(tr, "ID_ALTRO", "Insert Into ALTRO (ID_ALTRO, ALTRO) Values (:ID, :N)", nome);
 }
 
+namespace {
+struct TDescrizioneTabella {
+    const char *tabella, *chiave, *procedura, *nome, *usato, *rifiuto, *motivo;
+};
+// Table, key, key procedure, name column, the column that uses the row, and the refusal.
+const TDescrizioneTabella& Descrizione(TTabellaVariante t) {
+    static const TDescrizioneTabella d[] = {
+        {"TIPO_TAGLIA", "ID_TIPO_TAGLIA", "ID_TIPO_TAGLIA", "TIPO_TAGLIA", "TAGLIE.ID_TIPO_TAGLIA",
+         "Impossibile cancellare il tipo taglia: ", " perchè associato a taglie !"},
+        {"TAGLIE", "ID_TAGLIA", "ID_TAGLIE", "TAGLIA", "AAA.ID_TAGLIA", "Impossibile cancellare la taglia: ",
+         " perchè usato negli articoli !"},
+        {"COLORI", "ID_COLORI", "ID_COLORI", "COLORE", "AAA.ID_COLORI", "Impossibile cancellare il colore: ",
+         " perchè usato negli articoli !"},
+        {"ALTRO", "ID_ALTRO", "ID_ALTRO", "ALTRO", "AAA.ID_ALTRO", "Impossibile cancellare la variante: ",
+         " perchè usato negli articoli !"}};
+    return d[static_cast<int>(t)];
+}
+}  // namespace
+
+int SalvaValoreVariante(zel::db::Transaction& tr, TTabellaVariante t, int id, const std::string& nome,
+                        int ID_TIPO_TAGLIA, std::optional<int> COD_COLORE) {
+    const TDescrizioneTabella& d = Descrizione(t);
+    zel::db::Params p{{"N", nome}};
+    std::string extra, valori;
+    if (t == TTabellaVariante::Taglia) {
+        extra = ", ID_TIPO_TAGLIA";
+        valori = ", :F";
+        p.push_back({"F", ID_TIPO_TAGLIA > 0 ? zel::db::Value(ID_TIPO_TAGLIA) : zel::db::Value()});
+    } else if (t == TTabellaVariante::Colore) {
+        extra = ", COD_COLORE";
+        valori = ", :C";
+        p.push_back({"C", COD_COLORE ? zel::db::Value(*COD_COLORE) : zel::db::Value()});
+    }
+    if (id <= 0) {
+        id = Pk(tr, d.procedura);
+        p.push_back({"ID", id});
+        tr.Execute(std::string("Insert Into ") + d.tabella + " (" + d.chiave + ", " + d.nome + extra +
+                       ") Values (:ID, :N" + valori + ")",
+                   p);
+        return id;
+    }
+    p.push_back({"ID", id});
+    std::string set = std::string(d.nome) + " = :N";
+    if (!extra.empty()) set += ", " + extra.substr(2) + " = " + valori.substr(2);
+    tr.Execute(std::string("Update ") + d.tabella + " Set " + set + " Where " + d.chiave + " = :ID", p);
+    return id;
+}
+
+std::string CancellaValoreVariante(zel::db::Transaction& tr, TTabellaVariante t, int id) {
+    const TDescrizioneTabella& d = Descrizione(t);
+    const std::string usato(d.usato);
+    const std::string tabellaUso = usato.substr(0, usato.find('.'));
+    {
+        zel::db::Statement st(tr, "Select First 1 1 From " + tabellaUso + " Where " + usato + " = :ID");
+        st.Set("ID", id);
+        if (st.Next()) {
+            zel::db::Statement n(tr, std::string("Select ") + d.nome + " From " + d.tabella + " Where " + d.chiave +
+                                         " = :ID");
+            n.Set("ID", id);
+            const std::string nome = n.Next() && !n.IsNull(0) ? n.GetString(0) : std::string();
+            return d.rifiuto + nome + d.motivo;
+        }
+    }
+    tr.Execute(std::string("Delete From ") + d.tabella + " Where " + d.chiave + " = :ID", {{"ID", id}});
+    return {};
+}
+
+std::vector<TMarca> Marche(zel::db::Transaction& tr) {
+    std::vector<TMarca> r;
+    zel::db::Statement st(tr, "Select ID_MARCA, MARCA, CODA, CODN From MARCA Where ID_MARCA Is Not Null Order By ID_MARCA");
+    const auto testo = [&st](int i) { return st.IsNull(i) ? std::string() : st.GetString(i); };
+    while (st.Next()) r.push_back({st.GetInt(0), testo(1), testo(2), testo(3)});
+    return r;
+}
+
+int SalvaMarca(zel::db::Transaction& tr, const TMarca& m) {
+    const int id = m.ID_MARCA > 0 ? m.ID_MARCA : Pk(tr, "ID_MARCA");
+    const zel::db::Params p{{"ID", id}, {"M", m.MARCA}, {"A", m.CODA}, {"N", m.CODN}};
+    if (m.ID_MARCA > 0)
+        tr.Execute("Update MARCA Set MARCA = :M, CODA = :A, CODN = :N Where ID_MARCA = :ID", p);
+    else
+        tr.Execute("Insert Into MARCA (ID_MARCA, MARCA, CODA, CODN) Values (:ID, :M, :A, :N)", p);
+    return id;
+}
+
+std::vector<TValoreVariante> Stagioni(zel::db::Transaction& tr) {
+    return Valori(tr, "Select ID_STAGIONE, STAGIONE From STAGIONE Where ID_STAGIONE Is Not Null Order By ID_STAGIONE");
+}
+
+int SalvaStagione(zel::db::Transaction& tr, int id, const std::string& nome) {
+    if (id <= 0) return Nuovo(tr, "ID_STAGIONE", "Insert Into STAGIONE (ID_STAGIONE, STAGIONE) Values (:ID, :N)", nome);
+    tr.Execute("Update STAGIONE Set STAGIONE = :N Where ID_STAGIONE = :ID", {{"ID", id}, {"N", nome}});
+    return id;
+}
+
+void CancellaMarca(zel::db::Transaction& tr, int id) {
+    tr.Execute("Delete From MARCA Where ID_MARCA = :ID", {{"ID", id}});
+}
+
+void CancellaStagione(zel::db::Transaction& tr, int id) {
+    tr.Execute("Delete From STAGIONE Where ID_STAGIONE = :ID", {{"ID", id}});
+}
+
 std::vector<TCombinazione> CombinazioniCella(int ID_COLORI, int ID_TAGLIA, const std::string& cella,
                                              const std::vector<int>& caselle) {
     std::vector<TCombinazione> r;

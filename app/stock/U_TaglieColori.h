@@ -5,6 +5,7 @@
 // into combinations, and the children made for them under a parent in one
 // transaction: missing ones added with what they inherit and one price row per
 // price row of the parent, logically deleted ones reactivated, live ones left.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,29 @@ std::vector<TValoreVariante> AltreVarianti(zel::db::Transaction& tr);
 int NuovaFamigliaTaglie(zel::db::Transaction& tr, const std::string& nome);
 int NuovaTaglia(zel::db::Transaction& tr, const std::string& nome);
 int NuovoAltro(zel::db::Transaction& tr, const std::string& nome);
+
+// The variant tables kept in the item options.
+enum class TTabellaVariante { TipoTaglia, Taglia, Colore, Altro };
+// Stores a row (a new one, id <= 0, takes its key from the table's procedure) and
+// returns its key. A size goes with its type; `COD_COLORE` is a colour's code.
+int SalvaValoreVariante(zel::db::Transaction& tr, TTabellaVariante t, int id, const std::string& nome,
+                        int ID_TIPO_TAGLIA = 0, std::optional<int> COD_COLORE = {});
+// Deletes the row unless it is in use (a type with sizes; a size, colour or other
+// value on an item, deleted items too): "" when deleted, else why not, nothing changed.
+std::string CancellaValoreVariante(zel::db::Transaction& tr, TTabellaVariante t, int id);
+
+// Brands and seasons of the items, stored as the variant tables are (a new row,
+// id <= 0, takes its key from ID_MARCA / ID_STAGIONE); the key is returned.
+struct TMarca {
+    int ID_MARCA = 0;
+    std::string MARCA, CODA, CODN;
+};
+std::vector<TMarca> Marche(zel::db::Transaction& tr);
+int SalvaMarca(zel::db::Transaction& tr, const TMarca& m);
+std::vector<TValoreVariante> Stagioni(zel::db::Transaction& tr);
+int SalvaStagione(zel::db::Transaction& tr, int id, const std::string& nome);
+void CancellaMarca(zel::db::Transaction& tr, int id);
+void CancellaStagione(zel::db::Transaction& tr, int id);
 
 struct TCombinazione {
     int ID_TAGLIA = 0, ID_COLORI = 0, ID_ALTRO = 0;

@@ -1,13 +1,19 @@
 #include "app/stock/windows/U_FCassettoArticoli.h"
 
+#include <initializer_list>
 #include <tuple>
 
+#include "app/core/U_Avvisi.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ListinoCliente.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_SchedaCliente.h"
 #include "app/records/windows/U_ApriListiniCategorie.h"
 #include "app/stock/U_ImpostaListini.h"
+#include "app/stock/U_Magazzino.h"
+#include "app/stock/U_TaglieColori.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "platform/core/Text.h"
@@ -31,13 +37,48 @@ const TWindowClass& TFCassettoArticoli::Classe() {
             .On("VisualizzaClientiClick", &T::VisualizzaClientiClick).On("NuovoListinoClick", &T::NuovoListinoClick)
             .On("CancellaListinoClick", &T::CancellaListinoClick).On("NewCassaClick", &T::NewCassaClick)
             .On("TuttiArticoliClick", &T::TuttiArticoliClick).On("PerCategoriaClick", &T::PerCategoriaClick)
-            .On("PerFornitoreClick", &T::PerFornitoreClick).On("ProvvigioniClick", &T::ProvvigioniClick);
+            .On("PerFornitoreClick", &T::PerFornitoreClick).On("ProvvigioniClick", &T::ProvvigioniClick)
+            .On("NumerazioneOldClick", &T::NumerazioneOldClick).On("NumerazioneSenzaBuchiClick", &T::NumerazioneSenzaBuchiClick)
+            .On("CreaEan13Click", &T::CreaEan13Click).On("CalcolaEan13Click", &T::CalcolaEan13Click)
+            .On("NuovoTipoTagliaClick", &T::NuovoTipoTagliaClick).On("CancellaTipoTagliaClick", &T::CancellaTipoTagliaClick)
+            .On("NuovaTagliaClick", &T::NuovaTagliaClick).On("CancellaTagliaClick", &T::CancellaTagliaClick)
+            .On("NuovoColoreClick", &T::NuovoColoreClick).On("CancellaColoreClick", &T::CancellaColoreClick)
+            .On("NuovoAltroClick", &T::NuovoAltroClick).On("CancellaAltroClick", &T::CancellaAltroClick)
+            .On("NuovaMarcaClick", &T::NuovaMarcaClick).On("CancellaMarcaClick", &T::CancellaMarcaClick)
+            .On("NuovaStagioneClick", &T::NuovaStagioneClick).On("CancellaStagioneClick", &T::CancellaStagioneClick)
+            .On("NuovoMagazzinoClick", &T::NuovoMagazzinoClick).On("CancellaMagazzinoClick", &T::CancellaMagazzinoClick);
+        c.On("BtnCampiClick", &T::BtnCampiClick).On("BtnValoriClick", &T::BtnValoriClick)
+            .On("BtnMagazziniClick", &T::BtnMagazziniClick).On("BtnListiniClick", &T::BtnListiniClick)
+            .On("BtnVariantiClick", &T::BtnVariantiClick).On("BtnMarcaClick", &T::BtnMarcaClick)
+            .On("BtnVarieClick", &T::BtnVarieClick);
+        c.Component("BtnCampi", &T::BtnCampi).Component("BtnValori", &T::BtnValori).Component("BtnMagazzini", &T::BtnMagazzini)
+            .Component("BtnListini", &T::BtnListini).Component("BtnVarianti", &T::BtnVarianti).Component("BtnMarca", &T::BtnMarca)
+            .Component("BtnVarie", &T::BtnVarie).Component("Pagine", &T::Pagine).Component("PagCampi", &T::PagCampi)
+            .Component("PagValori", &T::PagValori).Component("PagMagazzini", &T::PagMagazzini)
+            .Component("PagListini", &T::PagListini).Component("PagVarianti", &T::PagVarianti)
+            .Component("PagMarca", &T::PagMarca).Component("PagVarie", &T::PagVarie);
+        c.Component("DsMagazzini", &T::DsMagazzini).Component("GrigliaMagazzini", &T::GrigliaMagazzini)
+            .Component("BtnNuovoMagazzino", &T::BtnNuovoMagazzino).Component("BtnCancellaMagazzino", &T::BtnCancellaMagazzino);
+        c.Component("DsMarche", &T::DsMarche).Component("DsStagioni", &T::DsStagioni)
+            .Component("GrigliaMarche", &T::GrigliaMarche).Component("GrigliaStagioni", &T::GrigliaStagioni)
+            .Component("BtnNuovaMarca", &T::BtnNuovaMarca).Component("BtnCancellaMarca", &T::BtnCancellaMarca)
+            .Component("BtnNuovaStagione", &T::BtnNuovaStagione).Component("BtnCancellaStagione", &T::BtnCancellaStagione);
+        c.Component("DsTipiTaglia", &T::DsTipiTaglia).Component("DsTaglie", &T::DsTaglie)
+            .Component("DsColori", &T::DsColori).Component("DsAltro", &T::DsAltro)
+            .Component("GrigliaTipiTaglia", &T::GrigliaTipiTaglia).Component("GrigliaTaglie", &T::GrigliaTaglie)
+            .Component("GrigliaColori", &T::GrigliaColori).Component("GrigliaAltro", &T::GrigliaAltro)
+            .Component("BtnNuovoTipoTaglia", &T::BtnNuovoTipoTaglia).Component("BtnCancellaTipoTaglia", &T::BtnCancellaTipoTaglia)
+            .Component("BtnNuovaTaglia", &T::BtnNuovaTaglia).Component("BtnCancellaTaglia", &T::BtnCancellaTaglia)
+            .Component("BtnNuovoColore", &T::BtnNuovoColore).Component("BtnCancellaColore", &T::BtnCancellaColore)
+            .Component("BtnNuovoAltro", &T::BtnNuovoAltro).Component("BtnCancellaAltro", &T::BtnCancellaAltro);
         c.Component("VisualizzaClienti", &T::VisualizzaClienti).Component("LabAttendere", &T::LabAttendere)
             .Component("DsListini", &T::DsListini).Component("GrigliaListini", &T::GrigliaListini)
             .Component("BtnNuovoListino", &T::BtnNuovoListino).Component("BtnCancellaListino", &T::BtnCancellaListino)
             .Component("BtnNewCassa", &T::BtnNewCassa).Component("BtnTuttiArticoli", &T::BtnTuttiArticoli)
             .Component("BtnPerCategoria", &T::BtnPerCategoria).Component("BtnPerFornitore", &T::BtnPerFornitore)
-            .Component("BtnProvvigioni", &T::BtnProvvigioni);
+            .Component("BtnProvvigioni", &T::BtnProvvigioni).Component("BtnNumerazioneOld", &T::BtnNumerazioneOld)
+            .Component("BtnNumerazioneSenzaBuchi", &T::BtnNumerazioneSenzaBuchi)
+            .Component("BtnCreaEan13", &T::BtnCreaEan13).Component("BtnCalcolaEan13", &T::BtnCalcolaEan13);
         for (auto [nome, campo] : {std::pair{"AAA_CHAR1", &T::AAA_CHAR1}, {"AAA_CHAR2", &T::AAA_CHAR2},
                                    {"AAA_CHAR3", &T::AAA_CHAR3}, {"AAA_LOGIC1", &T::AAA_LOGIC1},
                                    {"AAA_LOGIC2", &T::AAA_LOGIC2}, {"AAA_NUMERIC", &T::AAA_NUMERIC},
@@ -65,7 +106,25 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
                                                  {"PREDEFINITO", zel::db::FieldType::Integer},
                                                  {"ACQ", zel::db::FieldType::Integer},
                                                  {"NA", zel::db::FieldType::Integer},
-                                                 {"CLIENTE", zel::db::FieldType::Integer}})) {
+                                                 {"CLIENTE", zel::db::FieldType::Integer}})),
+      varianti_{zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
+                                                  {"NOME", zel::db::FieldType::String, 30}}),
+                zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
+                                                  {"NOME", zel::db::FieldType::String, 30}}),
+                zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
+                                                  {"COD_COLORE", zel::db::FieldType::Integer},
+                                                  {"NOME", zel::db::FieldType::String, 30}}),
+                zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
+                                                  {"NOME", zel::db::FieldType::String, 30}})},
+      marche_(zel::db::Dataset::CreateInMemory({{"ID_MARCA", zel::db::FieldType::Integer},
+                                                {"CODA", zel::db::FieldType::String, 50},
+                                                {"CODN", zel::db::FieldType::String, 50},
+                                                {"MARCA", zel::db::FieldType::String, 30}})),
+      stagioni_(zel::db::Dataset::CreateInMemory({{"ID", zel::db::FieldType::Integer},
+                                                  {"NOME", zel::db::FieldType::String, 50}})),
+      magazzini_(zel::db::Dataset::CreateInMemory({{"ID_M", zel::db::FieldType::Integer},
+                                                   {"MAGAZZINO", zel::db::FieldType::String, 40},
+                                                   {"PREDEFINITO", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     Lettura(amb_.Record.Connessione(),
@@ -115,12 +174,284 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
     GrigliaListini->AddColumn("NA", "Numero articoli", 100).ReadOnly = true;
     listini_.AfterPost = [this](zel::db::Dataset& d) { SalvaListino(d); };
     CaricaListini();
+    GrigliaTipiTaglia->AddColumn("NOME", "Tipo taglia", 160);
+    GrigliaTaglie->AddColumn("NOME", "Taglia", 160);
+    GrigliaColori->AddColumn("COD_COLORE", "Cod", 40);
+    GrigliaColori->AddColumn("NOME", "Colore", 120);
+    GrigliaAltro->AddColumn("NOME", "Altro", 160);
+    TDataSource* sorgenti[4] = {DsTipiTaglia, DsTaglie, DsColori, DsAltro};
+    for (int i = 0; i < 4; ++i) {
+        varianti_[i].AfterPost = [this, i](zel::db::Dataset& d) { SalvaVariante(i, d); };
+        sorgenti[i]->SetDataSet(&varianti_[i]);
+    }
+    // The sizes follow the current type.
+    varianti_[0].AfterScroll = [this](zel::db::Dataset&) {
+        if (!caricaVarianti_) CaricaTabellaVariante(1);
+    };
+    CaricaVarianti();
+    GrigliaMarche->AddColumn("CODA", "Cod. alfa", 100);
+    GrigliaMarche->AddColumn("CODN", "Cod. num", 100);
+    GrigliaMarche->AddColumn("MARCA", "Marca", 150);
+    GrigliaStagioni->AddColumn("NOME", "Stagione", 160);
+    marche_.AfterPost = [this](zel::db::Dataset& d) { SalvaMarcaStagione(true, d); };
+    stagioni_.AfterPost = [this](zel::db::Dataset& d) { SalvaMarcaStagione(false, d); };
+    DsMarche->SetDataSet(&marche_);
+    DsStagioni->SetDataSet(&stagioni_);
+    CaricaMarche();
+    GrigliaMagazzini->AddColumn("MAGAZZINO", "Magazzino", 200);
+    GrigliaMagazzini->AddColumn("PREDEFINITO", "Predefinito", 90).RepositoryItem = spunta;
+    magazzini_.AfterPost = [this](zel::db::Dataset& d) { SalvaMagazzinoRiga(d); };
+    DsMagazzini->SetDataSet(&magazzini_);
+    CaricaMagazzini();
+    MostraPagina(PagCampi);
     apertura_ = false;
+}
+
+void TFCassettoArticoli::MostraPagina(TTabSheet* p) {
+    const std::pair<TTabSheet*, TSpeedButton*> pagine[] = {{PagCampi, BtnCampi},       {PagValori, BtnValori},
+                                                           {PagMagazzini, BtnMagazzini}, {PagListini, BtnListini},
+                                                           {PagVarianti, BtnVarianti}, {PagMarca, BtnMarca},
+                                                           {PagVarie, BtnVarie}};
+    for (const auto& [pagina, pulsante] : pagine)
+        if (pagina == p) pulsante->SetDown(true);
+    Pagine->SetActivePage(p);
+    // Other users may have changed the tables meanwhile.
+    if (!apertura_ && p == PagVarianti) CaricaVarianti();
+    if (!apertura_ && p == PagMarca) CaricaMarche();
 }
 
 TFCassettoArticoli::~TFCassettoArticoli() {
     if (DsValori) DsValori->SetDataSet(nullptr);
     if (DsListini) DsListini->SetDataSet(nullptr);
+    for (TDataSource* d : {DsTipiTaglia, DsTaglie, DsColori, DsAltro, DsMarche, DsStagioni, DsMagazzini})
+        if (d) d->SetDataSet(nullptr);
+}
+
+namespace {
+// The shared list of each variant table (the size types have none of their own:
+// the sizes list carries them).
+const char* ListaVariante(int i) { return i == 2 ? "COLORI" : i == 3 ? "ALTRO" : "TAGLIE"; }
+constexpr TTabellaVariante TabelleVarianti[4] = {TTabellaVariante::TipoTaglia, TTabellaVariante::Taglia,
+                                                 TTabellaVariante::Colore, TTabellaVariante::Altro};
+// The shared lists other windows pick from, read again when open.
+void AggiornaListe(std::initializer_list<const char*> liste) {
+    if (TModuliCondivisi* m = ModuliCondivisi())
+        for (const char* lista : liste)
+            if (m->DatiComuni().Aperto(lista)) m->DatiComuni().Apri(lista);
+}
+int Chiave(zel::db::Dataset& d, const char* campo) {
+    if (!d.Active() || d.IsEmpty()) return 0;
+    const zel::db::Field f = d.FieldByName(campo);
+    return f.IsNull() ? 0 : f.AsInteger();
+}
+}  // namespace
+
+void TFCassettoArticoli::CaricaVarianti() {
+    for (int i : {0, 2, 3, 1}) CaricaTabellaVariante(i);
+}
+
+void TFCassettoArticoli::CaricaTabellaVariante(int i) {
+    const int tipo = Chiave(varianti_[0], "ID");
+    std::vector<TValoreVariante> valori;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        switch (i) {
+        case 0: valori = FamiglieTaglie(tr); break;
+        case 1: if (tipo > 0) valori = TaglieFamiglia(tr, tipo); break;
+        case 2: valori = ColoriVarianti(tr); break;
+        default: valori = AltreVarianti(tr); break;
+        }
+    });
+    zel::db::Dataset& d = varianti_[i];
+    const int corrente = Chiave(d, "ID");
+    caricaVarianti_ = true;
+    d.EmptyDataSet();
+    for (const TValoreVariante& v : valori) {
+        if (i == 2) d.LoadRow({v.ID, v.ConColore ? zel::db::Value(v.COD_COLORE) : zel::db::Value(), v.Nome});
+        else d.LoadRow({v.ID, v.Nome});
+    }
+    d.First();
+    if (corrente > 0) d.Locate("ID", corrente);
+    caricaVarianti_ = false;
+    if (i == 0 || i == 1) {
+        // The sizes' header names their type.
+        std::string nome;
+        if (tipo > 0 || i == 0) nome = varianti_[0].IsEmpty() ? "" : varianti_[0].FieldByName("NOME").AsString();
+        GrigliaTaglie->Columns(0).Title = nome.empty() ? "Taglia" : nome;
+        GrigliaTaglie->ColumnsChanged();
+        if (i == 0) CaricaTabellaVariante(1);
+    }
+}
+
+void TFCassettoArticoli::CaricaMarche() {
+    std::vector<TMarca> marche;
+    std::vector<TValoreVariante> stagioni;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        marche = Marche(tr);
+        stagioni = Stagioni(tr);
+    });
+    caricaVarianti_ = true;
+    marche_.EmptyDataSet();
+    for (const TMarca& m : marche) marche_.LoadRow({m.ID_MARCA, m.CODA, m.CODN, m.MARCA});
+    marche_.First();
+    stagioni_.EmptyDataSet();
+    for (const TValoreVariante& v : stagioni) stagioni_.LoadRow({v.ID, v.Nome});
+    stagioni_.First();
+    caricaVarianti_ = false;
+}
+
+void TFCassettoArticoli::SalvaMarcaStagione(bool marca, zel::db::Dataset& d) {
+    if (caricaVarianti_) return;
+    const auto testo = [&d](const char* c) {
+        const zel::db::Field f = d.FieldByName(c);
+        return f.IsNull() ? std::string() : f.AsString();
+    };
+    const int id = Chiave(d, marca ? "ID_MARCA" : "ID");
+    int nuovo = id;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            nuovo = marca ? SalvaMarca(tr, {id, testo("MARCA"), testo("CODA"), testo("CODN")})
+                          : SalvaStagione(tr, id, testo("NOME"));
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del record nella griglia ! ") + e.what());
+    }
+    CaricaMarche();
+    (marca ? marche_ : stagioni_).Locate(marca ? "ID_MARCA" : "ID", nuovo);
+    AggiornaListe({"MARCA", "STAGIONE"});
+}
+
+void TFCassettoArticoli::NuovaMarcaClick() { marche_.Append(); }
+void TFCassettoArticoli::NuovaStagioneClick() { stagioni_.Append(); }
+
+void TFCassettoArticoli::CancellaMarcaClick() {
+    const int id = Chiave(marche_, "ID_MARCA");
+    if (id <= 0) {
+        if (marche_.Active()) marche_.Cancel();
+        return;
+    }
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CancellaMarca(tr, id); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nella cancellazione del record nella griglia ! ") + e.what());
+    }
+    CaricaMarche();
+}
+
+void TFCassettoArticoli::CancellaStagioneClick() {
+    const int id = Chiave(stagioni_, "ID");
+    if (id <= 0) {
+        if (stagioni_.Active()) stagioni_.Cancel();
+        return;
+    }
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CancellaStagione(tr, id); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nella cancellazione del record nella griglia ! ") + e.what());
+    }
+    CaricaMarche();
+}
+
+void TFCassettoArticoli::CaricaMagazzini() {
+    std::vector<TVoceMagazzino> v;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { v = ElencoMagazzini(tr); });
+    caricaVarianti_ = true;
+    magazzini_.EmptyDataSet();
+    for (const TVoceMagazzino& m : v) magazzini_.LoadRow({m.ID_M, m.MAGAZZINO, m.PREDEFINITO ? 1 : 0});
+    magazzini_.First();
+    caricaVarianti_ = false;
+}
+
+void TFCassettoArticoli::SalvaMagazzinoRiga(zel::db::Dataset& d) {
+    if (caricaVarianti_) return;
+    TVoceMagazzino m;
+    m.ID_M = Chiave(d, "ID_M");
+    m.MAGAZZINO = d.FieldByName("MAGAZZINO").IsNull() ? "" : d.FieldByName("MAGAZZINO").AsString();
+    m.PREDEFINITO = Chiave(d, "PREDEFINITO") == 1;
+    int nuovo = m.ID_M;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nuovo = SalvaMagazzino(tr, m); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del record nella griglia ! ") + e.what());
+    }
+    CaricaMagazzini();
+    magazzini_.Locate("ID_M", nuovo);
+    AggiornaListe({"MAGAZZINO"});
+}
+
+void TFCassettoArticoli::NuovoMagazzinoClick() {
+    magazzini_.Append();
+    magazzini_.FieldByName("PREDEFINITO").SetValue(zel::db::Value(0));
+}
+
+void TFCassettoArticoli::CancellaMagazzinoClick() {
+    const int id = Chiave(magazzini_, "ID_M");
+    if (id <= 0) {
+        if (magazzini_.Active()) magazzini_.Cancel();
+        return;
+    }
+    std::string rifiuto;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { rifiuto = CancellaMagazzino(tr, id); });
+    } catch (const std::exception& e) {
+        rifiuto = e.what();
+    }
+    if (!rifiuto.empty()) {
+        MessaggioAttenzione(rifiuto);
+        return;
+    }
+    CaricaMagazzini();
+    AggiornaListe({"MAGAZZINO"});
+}
+
+void TFCassettoArticoli::NuovaVariante(int i) {
+    if (i == 1 && Chiave(varianti_[0], "ID") <= 0) {
+        MessaggioAttenzione("Scegliere prima il tipo taglia");
+        return;
+    }
+    varianti_[i].Append();
+}
+
+void TFCassettoArticoli::SalvaVariante(int i, zel::db::Dataset& d) {
+    if (caricaVarianti_) return;
+    const int id = Chiave(d, "ID");
+    const std::string nome = d.FieldByName("NOME").IsNull() ? "" : d.FieldByName("NOME").AsString();
+    std::optional<int> cod;
+    if (i == 2 && !d.FieldByName("COD_COLORE").IsNull()) cod = d.FieldByName("COD_COLORE").AsInteger();
+    int nuovo = id;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            nuovo = SalvaValoreVariante(tr, TabelleVarianti[i], id, nome, Chiave(varianti_[0], "ID"), cod);
+        });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del record nella griglia ! ") + e.what());
+    }
+    CaricaTabellaVariante(i);
+    if (nuovo > 0) varianti_[i].Locate("ID", nuovo);
+    AggiornaListe({ListaVariante(i)});
+}
+
+void TFCassettoArticoli::CancellaVariante(int i) {
+    zel::db::Dataset& d = varianti_[i];
+    if (!d.Active() || d.IsEmpty()) return;
+    const int id = Chiave(d, "ID");
+    if (id <= 0) {
+        d.Cancel();
+        return;
+    }
+    std::string rifiuto;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { rifiuto = CancellaValoreVariante(tr, TabelleVarianti[i], id); });
+    } catch (const std::exception& e) {
+        rifiuto = e.what();
+    }
+    if (!rifiuto.empty()) {
+        MessaggioAttenzione(rifiuto);
+        return;
+    }
+    CaricaTabellaVariante(i);
+    AggiornaListe({ListaVariante(i)});
 }
 
 void TFCassettoArticoli::CaricaListini() {
@@ -241,6 +572,50 @@ void TFCassettoArticoli::PerCategoriaClick() {
 
 void TFCassettoArticoli::ProvvigioniClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFProvvigioniArticoli")) f->Show();
+}
+
+void TFCassettoArticoli::Numerazione(bool senzaBuchi) {
+    try {
+        NumerazioneArticoli(amb_.Record.Connessione(), senzaBuchi);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Numerazione non sistemata: ") + e.what());
+        return;
+    }
+    if (amb_.Record.Messaggio) amb_.Record.Messaggio("Sistemata la numerazione");
+}
+
+void TFCassettoArticoli::NumerazioneOldClick() { Numerazione(false); }
+void TFCassettoArticoli::NumerazioneSenzaBuchiClick() { Numerazione(true); }
+
+void TFCassettoArticoli::StrumentoEan13(const std::string& domanda,
+                                         const std::function<void(zel::db::Transaction&)>& lavoro) {
+    if (!ChiediConferma("Attenzione !", domanda)) return;
+    // Every code is rewritten: never without the backup first.
+    auto* backup = dynamic_cast<IAutoBackup*>(CreaFinestraUnaVolta("TFBackup"));
+    if (!backup) {
+        MessaggioAttenzione("Backup non disponibile: nessun codice modificato");
+        return;
+    }
+    backup->Autobackup();
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), lavoro);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Nessun codice modificato: ") + e.what());
+        return;
+    }
+    if (amb_.Record.Messaggio) amb_.Record.Messaggio("Fatto");
+}
+
+void TFCassettoArticoli::CreaEan13Click() {
+    const std::string prefisso = default_->PREFISSO_EAN();
+    StrumentoEan13("Tutti i codici numerici presenti negli articoli verranno sostituiti con quelli creati in automatico, "
+                   "proseguire?",
+                   [&](zel::db::Transaction& tr) { CreaEan13Articoli(tr, prefisso); });
+}
+
+void TFCassettoArticoli::CalcolaEan13Click() {
+    StrumentoEan13("Verrà calcolato il codice di controllo Ean 13 per i codici di 12 caratteri presenti, proseguire?",
+                   [](zel::db::Transaction& tr) { CompletaEan13Articoli(tr); });
 }
 
 void TFCassettoArticoli::PerFornitoreClick() {

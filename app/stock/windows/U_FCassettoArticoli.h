@@ -1,12 +1,16 @@
 #pragma once
 // TFCassettoArticoli ("Opzioni articoli"): the defaults of new items, each
 // written at once to its column of AAA_DEFAULT (an unchanged value writes nothing).
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_Articoli.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
@@ -19,6 +23,21 @@ public:
     TFCassettoArticoli(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
     ~TFCassettoArticoli() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCassettoArticoli.zfm
+
+    // The pages, chosen with the latching buttons (the tabs are hidden).
+    zel::ui::TSpeedButton *BtnCampi = nullptr, *BtnValori = nullptr, *BtnMagazzini = nullptr, *BtnListini = nullptr,
+                          *BtnVarianti = nullptr, *BtnMarca = nullptr, *BtnVarie = nullptr;
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagCampi = nullptr, *PagValori = nullptr, *PagMagazzini = nullptr, *PagListini = nullptr,
+                       *PagVarianti = nullptr, *PagMarca = nullptr, *PagVarie = nullptr;
+    void MostraPagina(zel::ui::TTabSheet* p);
+    void BtnCampiClick() { MostraPagina(PagCampi); }
+    void BtnValoriClick() { MostraPagina(PagValori); }
+    void BtnMagazziniClick() { MostraPagina(PagMagazzini); }
+    void BtnListiniClick() { MostraPagina(PagListini); }
+    void BtnVariantiClick() { MostraPagina(PagVarianti); }
+    void BtnMarcaClick() { MostraPagina(PagMarca); }
+    void BtnVarieClick() { MostraPagina(PagVarie); }
 
     // VAT rate, unit, currency and warehouse picked by name from the shared lists.
     zel::ui::TDataSource* DsValori = nullptr;
@@ -56,8 +75,67 @@ public:
     // "Avvia utility provvigioni articoli": commissions by category.
     zel::ui::TButton* BtnProvvigioni = nullptr;
     void ProvvigioniClick();
+    // The one-shot tools: item numbers renumbered; every item's EAN-13 built from
+    // the prefix and its key, or the 12-digit codes completed (each asked first and
+    // run after the unattended backup). Each runs in one transaction.
+    zel::ui::TButton *BtnNumerazioneOld = nullptr, *BtnNumerazioneSenzaBuchi = nullptr, *BtnCreaEan13 = nullptr,
+                     *BtnCalcolaEan13 = nullptr;
+    void NumerazioneOldClick();
+    void NumerazioneSenzaBuchiClick();
+    void CreaEan13Click();
+    void CalcolaEan13Click();
+
+    // "Varianti": size types, the sizes of the current type, colours and other
+    // values; each row stored when posted and deleted with "X" unless in use.
+    zel::ui::TDataSource *DsTipiTaglia = nullptr, *DsTaglie = nullptr, *DsColori = nullptr, *DsAltro = nullptr;
+    zel::ui::TDBGrid *GrigliaTipiTaglia = nullptr, *GrigliaTaglie = nullptr, *GrigliaColori = nullptr,
+                     *GrigliaAltro = nullptr;
+    zel::ui::TButton *BtnNuovoTipoTaglia = nullptr, *BtnCancellaTipoTaglia = nullptr, *BtnNuovaTaglia = nullptr,
+                     *BtnCancellaTaglia = nullptr, *BtnNuovoColore = nullptr, *BtnCancellaColore = nullptr,
+                     *BtnNuovoAltro = nullptr, *BtnCancellaAltro = nullptr;
+    void CaricaVarianti();
+    void NuovoTipoTagliaClick() { NuovaVariante(0); }
+    void CancellaTipoTagliaClick() { CancellaVariante(0); }
+    void NuovaTagliaClick() { NuovaVariante(1); }
+    void CancellaTagliaClick() { CancellaVariante(1); }
+    void NuovoColoreClick() { NuovaVariante(2); }
+    void CancellaColoreClick() { CancellaVariante(2); }
+    void NuovoAltroClick() { NuovaVariante(3); }
+    void CancellaAltroClick() { CancellaVariante(3); }
+
+    // "Marca/stagione": brands and seasons, stored as the variant tables are.
+    zel::ui::TDataSource *DsMarche = nullptr, *DsStagioni = nullptr;
+    zel::ui::TDBGrid *GrigliaMarche = nullptr, *GrigliaStagioni = nullptr;
+    zel::ui::TButton *BtnNuovaMarca = nullptr, *BtnCancellaMarca = nullptr, *BtnNuovaStagione = nullptr,
+                     *BtnCancellaStagione = nullptr;
+    void CaricaMarche();
+    void NuovaMarcaClick();
+    void CancellaMarcaClick();
+    void NuovaStagioneClick();
+    void CancellaStagioneClick();
+
+    // "Magazzini": the warehouses, each row stored when posted; one still in use
+    // is never deleted.
+    zel::ui::TDataSource* DsMagazzini = nullptr;
+    zel::ui::TDBGrid* GrigliaMagazzini = nullptr;
+    zel::ui::TButton *BtnNuovoMagazzino = nullptr, *BtnCancellaMagazzino = nullptr;
+    void CaricaMagazzini();
+    void NuovoMagazzinoClick();
+    void CancellaMagazzinoClick();
 
 private:
+    void SalvaMagazzinoRiga(zel::db::Dataset& d);
+    zel::db::Dataset magazzini_;
+    void SalvaMarcaStagione(bool marca, zel::db::Dataset& d);
+    zel::db::Dataset marche_, stagioni_;
+    void NuovaVariante(int tabella);
+    void CancellaVariante(int tabella);
+    void SalvaVariante(int tabella, zel::db::Dataset& d);
+    void CaricaTabellaVariante(int tabella);
+    zel::db::Dataset varianti_[4];  // size types, sizes, colours, other values
+    bool caricaVarianti_ = false;
+    void Numerazione(bool senzaBuchi);
+    void StrumentoEan13(const std::string& domanda, const std::function<void(zel::db::Transaction&)>& lavoro);
     void SalvaListino(zel::db::Dataset& d);
     zel::db::Dataset listini_;
     bool caricaListini_ = false;

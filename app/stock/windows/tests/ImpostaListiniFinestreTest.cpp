@@ -3,9 +3,12 @@
 // "Aggiungi articoli da categorie ", on a copy of the template company.
 #include <gtest/gtest.h>
 
+#include "app/core/U_Avvisi.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/records/windows/testing/SchedeDiProva.h"
 #include "app/stock/windows/U_FAggiornaListini.h"
 #include "app/stock/windows/U_FArticoli.h"
@@ -355,6 +358,252 @@ TEST_F(ListiniFinestre, TheReviewClosedByItsCloseBoxStoresNothing) {
 
 // The customer card opens the category window on its own list, ticked, and shows
 // the rows the run added.
+// The backup the code tools run first, counted.
+struct BackupDiProva : TForm, zelvora::IAutoBackup {
+    using TForm::TForm;
+    void Autobackup() override { ++eseguiti; }
+    static inline int eseguiti = 0;
+};
+
+// The drawer's one-shot tools: item numbers renumbered, EAN-13 codes built from
+// the prefix or completed, each code tool asked and run after the backup.
+TEST_F(ListiniFinestre, TheDrawersToolsRenumberItemsAndBuildTheirEan13Codes) {
+    std::vector<std::string> chiesto;
+    bool risposta = false;
+    zelvora::ImpostaAvvisiUtente({{}, [&](const std::string& titolo, const std::string& testo) {
+                                      chiesto.push_back(titolo + " " + testo);
+                                      return risposta;
+                                  }});
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, CODN) VALUES (5, 50, 'Dado', 1, -1, 0, ' 400638133393 ')",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, CODN) VALUES (9, 90, 'Rondella', 1, -1, 0, '12345')",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (123, 7, 'Bullone', 1, -1, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (12345, 8, 'Perno', 1, -1, 0)"});
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    const auto numeri = [this] {
+        return Valore(0, "SELECT LIST(ID_AAA || ':' || N, ' ') FROM (SELECT ID_AAA, N FROM AAA ORDER BY ID_AAA)") + " / " +
+               Valore(0, "SELECT NUMERO FROM NUMERATORI WHERE TABELLA = 'AAA'");
+    };
+    // Live items 1, 2, 3 ... in key order, the deleted one (12) keeps its number.
+    op->BtnNumerazioneSenzaBuchi->Click();
+    EXPECT_EQ(numeri(), "5:1 9:2 10:3 11:4 12:12 123:5 12345:6 / 7");
+    EXPECT_EQ(messaggi.back(), "Sistemata la numerazione");
+    op->BtnNumerazioneOld->Click();
+    EXPECT_EQ(numeri(), "5:5 9:9 10:10 11:11 12:12 123:123 12345:12345 / 12346");
+
+    const auto codici = [this] {
+        return Valore(0, "SELECT LIST(ID_AAA || ':' || COALESCE(CODN, '-'), ' ') FROM (SELECT ID_AAA, CODN FROM AAA ORDER BY ID_AAA)");
+    };
+    // Completing: only the 12-character codes (blanks trimmed) get their check digit.
+    const std::string prima = codici();
+    op->BtnCalcolaEan13->Click();
+    ASSERT_EQ(chiesto.size(), 1u);
+    EXPECT_EQ(chiesto[0], "Attenzione ! Verrà calcolato il codice di controllo Ean 13 per i codici di 12 caratteri presenti, proseguire?");
+    EXPECT_EQ(codici(), prima) << "answered no";
+    EXPECT_EQ(BackupDiProva::eseguiti, 0);
+    // Without the backup window nothing is rewritten.
+    risposta = true;
+    ScriptedDialogPort().Answer(mrOk);
+    op->BtnCalcolaEan13->Click();
+    EXPECT_EQ(Mostrati().back(), "Backup non disponibile: nessun codice modificato");
+    EXPECT_EQ(codici(), prima);
+    zelvora::RegistraFinestra("TFBackup", [](TComponent* o) { return new BackupDiProva(o); });
+    op->BtnCalcolaEan13->Click();
+    EXPECT_EQ(BackupDiProva::eseguiti, 1);
+    EXPECT_EQ(Valore(0, "SELECT CODN FROM AAA WHERE ID_AAA = 5"), "4006381333931");
+    EXPECT_EQ(Valore(0, "SELECT CODN FROM AAA WHERE ID_AAA = 9"), "12345");
+    EXPECT_EQ(messaggi.back(), "Fatto");
+    // A 12-character code that is not a number stops the tool with every code as it was.
+    Esegui(0, {"UPDATE AAA SET CODN = '4006381333AB' WHERE ID_AAA = 123",
+               "UPDATE AAA SET CODN = '400638133393' WHERE ID_AAA = 5"});
+    ScriptedDialogPort().Answer(mrOk);
+    op->BtnCalcolaEan13->Click();
+    EXPECT_EQ(Mostrati().back(), "Nessun codice modificato: L'articolo 123 ha un codice non numerico: 4006381333AB");
+    EXPECT_EQ(Valore(0, "SELECT CODN FROM AAA WHERE ID_AAA = 5"), "400638133393");
+
+    // Building: prefix, zeros up to 12 digits, the key, the check digit, on every
+    // item (the deleted one too); a prefix and key over 12 digits are cut to 12.
+    struct Caso {
+        std::string prefisso;
+        int ID_AAA;
+        std::string codice;
+    };
+    for (const Caso& c : {Caso{"800", 123, "8000000001238"}, Caso{"800", 12, "8000000000125"},
+                          Caso{"123456789", 12345, "1234567891231"}}) {
+        op->PREFISSO_EAN->SetText(c.prefisso);
+        op->ValoreExit();
+        const int backup = BackupDiProva::eseguiti;
+        op->BtnCreaEan13->Click();
+        EXPECT_EQ(chiesto.back(), "Attenzione ! Tutti i codici numerici presenti negli articoli verranno sostituiti con "
+                                  "quelli creati in automatico, proseguire?");
+        EXPECT_EQ(BackupDiProva::eseguiti, backup + 1);
+        EXPECT_EQ(Valore(0, "SELECT CODN FROM AAA WHERE ID_AAA = " + std::to_string(c.ID_AAA)), c.codice) << c.prefisso;
+    }
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE CHAR_LENGTH(CODN) <> 13 OR CODN IS NULL"), "0");
+    zelvora::RimuoviFinestra("TFBackup");
+    zelvora::ImpostaAvvisiUtente({});
+}
+
+// The drawer's variant tables: rows stored when posted with keys from their
+// procedures, the sizes those of the current type, a row in use never deleted.
+TEST_F(ListiniFinestre, TheDrawersVariantTablesStoreRowsAndKeepThoseInUse) {
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    // The first page at opening; the tabs hidden, the pages chosen by the latching buttons.
+    EXPECT_EQ(op->Pagine->ActivePage(), op->PagCampi);
+    EXPECT_TRUE(op->BtnCampi->Down());
+    for (int i = 0; i < op->Pagine->PageCount(); ++i) EXPECT_FALSE(op->Pagine->Pages(i)->TabVisible());
+    // Showing the page reads the tables again.
+    Esegui(0, {"DELETE FROM TAGLIE", "DELETE FROM TIPO_TAGLIA", "DELETE FROM COLORI", "DELETE FROM ALTRO"});
+    op->BtnVarianti->Click();
+    EXPECT_EQ(op->Pagine->ActivePage(), op->PagVarianti);
+    EXPECT_TRUE(op->BtnVarianti->Down());
+    EXPECT_FALSE(op->BtnCampi->Down());
+    EXPECT_EQ(op->GrigliaColori->RowCount(), 0);
+    const auto scrivi = [](TDBGrid* g, TButton* nuovo, int colonna, const std::string& testo) {
+        nuovo->Click();
+        ASSERT_TRUE(g->UserEditCell(g->RowCount() - 1, colonna, testo));
+        g->DataSource()->DataSet()->Post();
+    };
+    scrivi(op->GrigliaTipiTaglia, op->BtnNuovoTipoTaglia, 0, "Abbigliamento");
+    scrivi(op->GrigliaTipiTaglia, op->BtnNuovoTipoTaglia, 0, "Scarpe");
+    op->GrigliaTipiTaglia->SetRow(0);
+    EXPECT_EQ(op->GrigliaTaglie->Columns(0).Title, "Abbigliamento");
+    scrivi(op->GrigliaTaglie, op->BtnNuovaTaglia, 0, "S");
+    scrivi(op->GrigliaTaglie, op->BtnNuovaTaglia, 0, "M");
+    scrivi(op->GrigliaColori, op->BtnNuovoColore, 1, "Rosso");
+    ASSERT_TRUE(op->GrigliaColori->UserEditCell(0, 0, "7"));
+    op->GrigliaColori->DataSource()->DataSet()->Post();
+    scrivi(op->GrigliaAltro, op->BtnNuovoAltro, 0, "Lino");
+    EXPECT_EQ(Valore(0, "SELECT LIST(T.TAGLIA || '/' || TT.TIPO_TAGLIA, ',') FROM TAGLIE T "
+                        "JOIN TIPO_TAGLIA TT ON TT.ID_TIPO_TAGLIA = T.ID_TIPO_TAGLIA"),
+              "S/Abbigliamento,M/Abbigliamento");
+    EXPECT_EQ(Valore(0, "SELECT COLORE || ' ' || COD_COLORE FROM COLORI WHERE ID_COLORI > 0"), "Rosso 7");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM TIPO_TAGLIA WHERE ID_TIPO_TAGLIA > 0"), "2");
+    // The other type lists none of these sizes.
+    op->GrigliaTipiTaglia->SetRow(1);
+    EXPECT_EQ(op->GrigliaTaglie->RowCount(), 0);
+    EXPECT_EQ(op->GrigliaTaglie->Columns(0).Title, "Scarpe");
+    op->GrigliaTipiTaglia->SetRow(0);
+    ASSERT_EQ(op->GrigliaTaglie->RowCount(), 2);
+
+    // A deleted item still uses its values: each delete refused, nothing changed.
+    Esegui(0, {"UPDATE AAA SET ID_TAGLIA = (SELECT ID_TAGLIA FROM TAGLIE WHERE TAGLIA = 'S'), "
+               "ID_COLORI = (SELECT ID_COLORI FROM COLORI WHERE COLORE = 'Rosso'), "
+               "ID_ALTRO = (SELECT ID_ALTRO FROM ALTRO WHERE ALTRO = 'Lino') WHERE ID_AAA = 12"});
+    struct Caso {
+        TDBGrid* griglia;
+        TButton* cancella;
+        std::string rifiuto;
+    };
+    for (const Caso& c : {Caso{op->GrigliaTipiTaglia, op->BtnCancellaTipoTaglia,
+                               "Impossibile cancellare il tipo taglia: Abbigliamento perchè associato a taglie !"},
+                          Caso{op->GrigliaTaglie, op->BtnCancellaTaglia,
+                               "Impossibile cancellare la taglia: S perchè usato negli articoli !"},
+                          Caso{op->GrigliaColori, op->BtnCancellaColore,
+                               "Impossibile cancellare il colore: Rosso perchè usato negli articoli !"},
+                          Caso{op->GrigliaAltro, op->BtnCancellaAltro,
+                               "Impossibile cancellare la variante: Lino perchè usato negli articoli !"}}) {
+        c.griglia->SetRow(0);
+        const int righe = c.griglia->RowCount();
+        ScriptedDialogPort().Answer(mrOk);
+        c.cancella->Click();
+        EXPECT_EQ(Mostrati().back(), c.rifiuto);
+        EXPECT_EQ(c.griglia->RowCount(), righe);
+    }
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM TAGLIE"), "2");
+    // Unused, they go.
+    Esegui(0, {"UPDATE AAA SET ID_TAGLIA = NULL, ID_COLORI = NULL, ID_ALTRO = NULL"});
+    op->GrigliaTaglie->SetRow(0);
+    op->BtnCancellaTaglia->Click();
+    op->GrigliaColori->SetRow(0);
+    op->BtnCancellaColore->Click();
+    EXPECT_EQ(Valore(0, "SELECT LIST(TAGLIA) FROM TAGLIE"), "M");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM COLORI"), "0");
+    EXPECT_EQ(op->GrigliaTaglie->RowCount(), 1);
+}
+
+// Brands and seasons: stored when posted with keys from their procedures, edited
+// in place, deleted with "X".
+TEST_F(ListiniFinestre, TheDrawersBrandsAndSeasonsAreStoredWhenPosted) {
+    Esegui(0, {"DELETE FROM MARCA", "DELETE FROM STAGIONE"});
+    // The shared brand list another window has open sees a new brand at once.
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zel::db::Dataset& lista = zelvora::ModuliCondivisi()->DatiComuni().Apri("MARCA");
+    EXPECT_EQ(lista.RecordCount(), 0);
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    TDBGrid* m = op->GrigliaMarche;
+    op->BtnNuovaMarca->Click();
+    ASSERT_TRUE(m->UserEditCell(0, 0, "ACM"));
+    ASSERT_TRUE(m->UserEditCell(0, 1, "801"));
+    ASSERT_TRUE(m->UserEditCell(0, 2, "Acme"));
+    m->DataSource()->DataSet()->Post();
+    op->BtnNuovaMarca->Click();
+    ASSERT_TRUE(m->UserEditCell(1, 2, "Brico"));
+    m->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT LIST(MARCA || ':' || COALESCE(CODA, '') || ':' || COALESCE(CODN, ''), ',') "
+                        "FROM (SELECT * FROM MARCA ORDER BY ID_MARCA)"),
+              "Acme:ACM:801,Brico::");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(DISTINCT ID_MARCA) FROM MARCA WHERE ID_MARCA > 0"), "2");
+    EXPECT_EQ(lista.RecordCount(), 2);
+    // An edit keeps the row's key.
+    const std::string chiave = Valore(0, "SELECT ID_MARCA FROM MARCA WHERE MARCA = 'Brico'");
+    ASSERT_TRUE(m->UserEditCell(1, 2, "Brico Casa"));
+    m->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT ID_MARCA FROM MARCA WHERE MARCA = 'Brico Casa'"), chiave);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM MARCA"), "2");
+    m->SetRow(0);
+    op->BtnCancellaMarca->Click();
+    EXPECT_EQ(Valore(0, "SELECT LIST(MARCA) FROM MARCA"), "Brico Casa");
+    EXPECT_EQ(m->RowCount(), 1);
+
+    TDBGrid* s = op->GrigliaStagioni;
+    for (const char* nome : {"Estate 2026", "Inverno 2026"}) {
+        op->BtnNuovaStagione->Click();
+        ASSERT_TRUE(s->UserEditCell(s->RowCount() - 1, 0, nome));
+        s->DataSource()->DataSet()->Post();
+    }
+    EXPECT_EQ(Valore(0, "SELECT COUNT(DISTINCT ID_STAGIONE) FROM STAGIONE WHERE ID_STAGIONE > 0"), "2");
+    s->SetRow(0);
+    op->BtnCancellaStagione->Click();
+    EXPECT_EQ(Valore(0, "SELECT LIST(STAGIONE) FROM STAGIONE"), "Inverno 2026");
+    EXPECT_TRUE(Mostrati().empty()) << Mostrati().front();
+}
+
+// Warehouses: a new one stored with its key, renamed and made the default in
+// place; one still holding items or movements is kept.
+TEST_F(ListiniFinestre, TheDrawersWarehousesAreStoredAndThoseInUseKept) {
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    TDBGrid* g = op->GrigliaMagazzini;
+    const int prima = g->RowCount();
+    ASSERT_GE(prima, 1);
+    op->BtnNuovoMagazzino->Click();
+    ASSERT_TRUE(g->UserEditCell(prima, 0, "Deposito"));
+    g->DataSource()->DataSet()->Post();
+    const std::string id = Valore(0, "SELECT ID_M FROM MAGAZZINO WHERE MAGAZZINO = 'Deposito'");
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM MAGAZZINO WHERE ID_M = " + id), "1");
+    ASSERT_TRUE(g->UserEditCell(prima, 1, "1"));
+    g->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT PREDEFINITO FROM MAGAZZINO WHERE ID_M = " + id), "1");
+    EXPECT_EQ(g->RowCount(), prima + 1);
+
+    // Warehouse 1 holds the items: refused, nothing changed.
+    g->SetRow(0);
+    ScriptedDialogPort().Answer(mrOk);
+    op->BtnCancellaMagazzino->Click();
+    EXPECT_EQ(Mostrati().back(), "Impossibile cancellare il magazzino: " +
+                                     Valore(0, "SELECT MAGAZZINO FROM MAGAZZINO WHERE ID_M = 1") +
+                                     " perchè usato negli articoli o nei movimenti !");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM MAGAZZINO WHERE ID_M = 1"), "1");
+    g->SetRow(prima);
+    op->BtnCancellaMagazzino->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM MAGAZZINO WHERE ID_M = " + id), "0");
+    EXPECT_EQ(g->RowCount(), prima);
+}
+
 class ListiniCliente : public zelvora::test::TSchedeDiProva {
 protected:
     void SetUp() override {
