@@ -441,8 +441,7 @@ void TFOrdiniClienti::GiraClick() {
         if (xRegistratoreCassa) {
             dest = dynamic_cast<IConsegnaOrdiniCliente*>(CreaFinestraUnaVolta("TFRegistratoreCassa"));
             if (!dest) {
-                Avviso("Il registratore di cassa di questo programma non riceve ancora le righe degli "
-                                    "ordini: nessuna riga trasferita.");
+                Avviso("Il registratore di cassa non è disponibile: nessuna riga trasferita.");
                 return;
             }
         }
