@@ -219,6 +219,12 @@ TFOrdiniClienti::~TFOrdiniClienti() {
     if (DsSpese) DsSpese->SetDataSet(nullptr);
 }
 
+void TFOrdiniClienti::SetDocumento(IConsegnaOrdiniCliente* d) {
+    documento_ = d;
+    xRegistratoreCassa = false;
+    TrasformaIn->SetEnabled(true);
+}
+
 void TFOrdiniClienti::ModalitaRegistratore() {
     xRegistratoreCassa = true;
     TrasformaIn->SetEnabled(false);

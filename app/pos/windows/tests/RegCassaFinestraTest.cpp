@@ -971,6 +971,15 @@ TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDel
     w->Clienti->UserSelect(0);
     ASSERT_EQ(w->Righe().size(), 1u);
     EXPECT_EQ(w->Righe()[0].DaConsegnare(), zel::Currency::FromInt(3));
+    w->Close();
+    // The same window opened by the sales editor's "Ordini" delivers into the editor again.
+    auto* ed = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));
+    ASSERT_NE(ed, nullptr);
+    ed->BtnNuovo->Click();
+    ed->bOrdine->Click();
+    ASSERT_TRUE(w->Visible());
+    EXPECT_FALSE(w->xRegistratoreCassa);
+    EXPECT_TRUE(w->TrasformaIn->Enabled());
 }
 
 }  // namespace
