@@ -178,6 +178,15 @@ void CambiaQuantitaScaricato(Transaction& tr, int ID_PRO_SCA, Currency QUAN) {
     tr.Execute("Update PRODUZIONE_SCARICO Set QUAN = :Q Where ID_PRO_SCA = :K", {{"Q", -zel::Abs(QUAN)}, {"K", ID_PRO_SCA}});
 }
 
+void CambiaLottoProdotto(Transaction& tr, int ID_PRO_CA, int ID_LOTTO) {
+    tr.Execute("Update PRODUZIONE_CARICO Set ID_LOTTO = :L Where ID_PRO_CA = :K", {{"L", Intero0(ID_LOTTO)}, {"K", ID_PRO_CA}});
+}
+
+void CambiaLottoScaricato(Transaction& tr, int ID_PRO_SCA, int ID_LOTTO) {
+    tr.Execute("Update PRODUZIONE_SCARICO Set ID_LOTTO = :L Where ID_PRO_SCA = :K",
+               {{"L", Intero0(ID_LOTTO)}, {"K", ID_PRO_SCA}});
+}
+
 void CancellaScaricato(Transaction& tr, int ID_PRO_SCA) {
     int lotto = 0;
     {

@@ -57,6 +57,9 @@ int AggiungiProdotto(zel::db::Transaction& tr, int ID_PRO, int ID_AAA, zel::Curr
 int AggiungiScaricato(zel::db::Transaction& tr, int ID_PRO, int ID_PRO_CA, int ID_AAA, zel::Currency QUAN,
                       zel::Currency PREZZO, int TD = -1, const std::string& CS = "PS", int ID_LOTTO = 0);
 void CambiaQuantitaScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, zel::Currency QUAN);
+// The batch of a stored produced or consumed row (0: none); its movement follows through the triggers.
+void CambiaLottoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_LOTTO);
+void CambiaLottoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_LOTTO);
 // A consumed row; its batch goes too when nothing else uses it.
 void CancellaScaricato(zel::db::Transaction& tr, int ID_PRO_SCA);
 // The question asked before a produced row goes with its consumed rows.

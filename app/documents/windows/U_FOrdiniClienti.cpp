@@ -219,6 +219,12 @@ TFOrdiniClienti::~TFOrdiniClienti() {
     if (DsSpese) DsSpese->SetDataSet(nullptr);
 }
 
+void TFOrdiniClienti::SetDocumento(IConsegnaOrdiniCliente* d) {
+    documento_ = d;
+    xRegistratoreCassa = false;
+    TrasformaIn->SetEnabled(true);
+}
+
 void TFOrdiniClienti::ModalitaRegistratore() {
     xRegistratoreCassa = true;
     TrasformaIn->SetEnabled(false);
@@ -441,8 +447,7 @@ void TFOrdiniClienti::GiraClick() {
         if (xRegistratoreCassa) {
             dest = dynamic_cast<IConsegnaOrdiniCliente*>(CreaFinestraUnaVolta("TFRegistratoreCassa"));
             if (!dest) {
-                Avviso("Il registratore di cassa di questo programma non riceve ancora le righe degli "
-                                    "ordini: nessuna riga trasferita.");
+                Avviso("Il registratore di cassa non è disponibile: nessuna riga trasferita.");
                 return;
             }
         }

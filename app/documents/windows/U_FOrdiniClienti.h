@@ -43,9 +43,11 @@ public:
     zel::ui::TLabel *LabSP1 = nullptr, *LabSP2 = nullptr, *LabSP3 = nullptr;
     ZelBitBtn *BtnConsegnaPossibile = nullptr, *BtnConsegnaTutto = nullptr, *BtnGira = nullptr;
 
-    // The editor that receives the delivery outside cash-register mode.
-    void SetDocumento(IConsegnaOrdiniCliente* d) { documento_ = d; }
-    // Cash-register mode: the delivery goes to the till's receipt; "Trasforma in:" is off.
+    // The editor that receives the delivery: the window, shared with the till, leaves
+    // cash-register mode when the editor opens it.
+    void SetDocumento(IConsegnaOrdiniCliente* d);
+    // Cash-register mode (the till opens the window): the delivery goes to the till's
+    // receipt; "Trasforma in:" is off.
     void ModalitaRegistratore();
     bool xRegistratoreCassa = false;
 

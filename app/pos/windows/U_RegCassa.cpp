@@ -648,8 +648,48 @@ void TFRegistratoreCassa::CassettoClick() {
 }
 
 void TFRegistratoreCassa::FoglioClick() {
-    if (TForm* f = CreaFinestraUnaVolta("TFOrdiniClienti")) f->Show();
-    else Avvisa("L'importazione degli ordini nel registratore di cassa non è disponibile in questa versione");
+    auto* f = dynamic_cast<TFOrdiniClienti*>(CreaFinestraUnaVolta("TFOrdiniClienti"));
+    if (!f) {
+        Avvisa("FOrdiniClienti non registrata");
+        return;
+    }
+    f->ModalitaRegistratore();
+    f->Show();
+}
+
+bool TFRegistratoreCassa::ConsegnaOrdini(const TConsegnaOrdini& c) {
+    if (mandaScontrino_) {
+        Avvisa("Attendere la fine dello scontrino in corso prima di importare gli ordini");
+        return false;
+    }
+    if (righe_.State() != zel::db::DataSetState::Browse) righe_.Cancel();
+    TogliRigheVuote();
+    if (doc_.Stato() == TStatoDoc::stBrowse) NuovoScontrino();
+    if (righe_.State() != zel::db::DataSetState::Browse) righe_.Cancel();
+    // The receipt keeps its own name and carries no charges or discounts: only the customer changes.
+    doc_.Testa().FID_CLI = c.ID_CLI;
+    int ord = 1;
+    for (const rDOCDET& r : doc_.Righe()) ord = std::max(ord, r.ORD() + 1);
+    std::vector<rDOCDET> righe;
+    try {
+        Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+            righe = RigheDiConsegna(tr, c.Righe, doc_.Testa().ID_NOMEDOC(), 0, ord);
+        });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Righe degli ordini non lette\n") + e.what());
+        return false;
+    }
+    for (rDOCDET& r : righe) {
+        r.FCCO.clear();
+        r.FPESO = {};
+        r.FTOT_PESO = {};
+    }
+    doc_.IncollaRighe(std::move(righe));
+    if (const auto d = DestinazioneComune(c.Righe)) doc_.ImpostaDestinazione(*d);
+    else Avvisa("Scegliere la destinazione merci");
+    MostraRighe();
+    faseInserimento_ = true;
+    return true;
 }
 
 void TFRegistratoreCassa::FormCloseQuery(bool& CanClose) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/documents/windows/U_Documento.h"
+#include "app/documents/windows/U_FOrdiniClienti.h"
 #include "app/pos/U_Ecr.h"
 #include "app/pos/U_OperatoreCassa.h"
 #include "app/pos/U_RegCassaModello.h"
@@ -30,7 +31,10 @@ struct TImpostazioniRegCassa {
     int CassaPagamentoMultiplo = 1, CassaDefaultSize = 16;  // 1: the "Multiplo" button is shown
 };
 
-class TFRegistratoreCassa : public TFDocumento, public ICassaRegistratore, public IIncassoMultiplo {
+class TFRegistratoreCassa : public TFDocumento,
+                            public ICassaRegistratore,
+                            public IIncassoMultiplo,
+                            public IConsegnaOrdiniCliente {
 public:
     TFRegistratoreCassa(zel::ui::TComponent* AOwner, const TAmbienteDocumenti& amb, TImpostazioniRegCassa imp);
     ~TFRegistratoreCassa() override;
@@ -85,6 +89,9 @@ public:
     void Salda(std::size_t riga) override;
     std::string effetuaIncassoMultiplo() override;
     void AnnullaIncassi() override { incassi_.clear(); }
+    // "Importa ordine": the customer's order lines become rows of the open receipt,
+    // each naming its order line; the receipt's save delivers them.
+    bool ConsegnaOrdini(const TConsegnaOrdini& c) override;
     void DenaroDatoChange();
     void TxTimerTimer();
     void RxTimerTimer();

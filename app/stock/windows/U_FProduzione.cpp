@@ -10,6 +10,7 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_CassettoOrdini.h"
@@ -51,14 +52,16 @@ zel::db::FieldDefs CampiProdotti() {
     return {{"CODA", zel::db::FieldType::String, 20},  {"CODN", zel::db::FieldType::String, 20},
             {"DES", zel::db::FieldType::String, 80},   {"QUAN", zel::db::FieldType::Numeric, 0, 4},
             {"PREZZO", zel::db::FieldType::Numeric, 0, 4}, {"ID_M", zel::db::FieldType::Integer},
-            {"LOTTO", zel::db::FieldType::String, 30}, {"NSERIE", zel::db::FieldType::String, 30}};
+            {"LOTTO", zel::db::FieldType::String, 30}, {"NSERIE", zel::db::FieldType::String, 30},
+            {"ID_AAA", zel::db::FieldType::Integer}, {"ID_LOTTO", zel::db::FieldType::Integer}};
 }
 zel::db::FieldDefs CampiScaricati() {
     return {{"CODA", zel::db::FieldType::String, 20},     {"CODN", zel::db::FieldType::String, 20},
             {"DES", zel::db::FieldType::String, 80},      {"ID_M", zel::db::FieldType::Integer},
             {"QUAN", zel::db::FieldType::Numeric, 0, 4},  {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
             {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4}, {"LOTTO", zel::db::FieldType::String, 30},
-            {"NSERIE", zel::db::FieldType::String, 30}};
+            {"NSERIE", zel::db::FieldType::String, 30}, {"ID_AAA", zel::db::FieldType::Integer},
+            {"ID_LOTTO", zel::db::FieldType::Integer}};
 }
 std::string Q4(Currency c) { return c.ToFixed(4, ','); }
 }  // namespace
@@ -140,6 +143,22 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     GrigliaScaricati->AddColumn("LOTTO", "N° lotto", 80);
     GrigliaScaricati->AddColumn("NSERIE", "N° Serie", 80);
     if (TFComuniForm* c = FComuni()) m1.RepositoryItem = m2.RepositoryItem = c->Lookup("LkMagazzino");
+    // Only the batch columns are edited in the grids, through the shared batch drop-down.
+    for (TDBGrid* g : {GrigliaProdotti, GrigliaScaricati})
+        for (int i = 0; i < g->ColumnCount(); ++i) {
+            TColumn& c = g->Columns(i);
+            const bool lotto = c.FieldName == "LOTTO" || c.FieldName == "NSERIE";
+            c.ReadOnly = !lotto;
+            if (TFComuniForm* comuni = FComuni(); lotto && comuni) c.RepositoryItem = comuni->Item("PopLotto");
+        }
+    dsProdotti_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) { LottoCambiato(true); });
+    dsScaricati_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) { LottoCambiato(false); });
+    // A batch text emptied in its cell unlinks the row's batch.
+    for (zel::db::Dataset* ds : {&dsProdotti_, &dsScaricati_})
+        for (const char* campo : {"LOTTO", "NSERIE"})
+            ds->FieldByName(campo).SetOnChange([this, ds](zel::db::Field f) {
+                if (!carica_ && (f.IsNull() || zel::Trim(f.AsString()).empty())) ds->FieldByName("ID_LOTTO").Clear();
+            });
     UltimoClick();
     if (testa_.ID_PRO <= 0) NuovoClick();
 }
@@ -206,6 +225,8 @@ void TFProduzione_nuova::MostraCliente() {
 }
 
 void TFProduzione_nuova::MostraRighe() {
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
     prodotti_.clear();
     scaricati_.clear();
     if (testa_.ID_PRO > 0)
@@ -224,6 +245,8 @@ void TFProduzione_nuova::MostraRighe() {
         dsProdotti_.FieldByName("ID_M").SetValue(r.ID_M);
         dsProdotti_.FieldByName("LOTTO").SetValue(r.LOTTO);
         dsProdotti_.FieldByName("NSERIE").SetValue(r.NSERIE);
+        dsProdotti_.FieldByName("ID_AAA").SetValue(r.ID_AAA);
+        dsProdotti_.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
         dsProdotti_.Post();
     }
     dsProdotti_.First();
@@ -242,10 +265,42 @@ void TFProduzione_nuova::MostraRighe() {
         dsScaricati_.FieldByName("IMPONIBILE").SetValue(imponibile);
         dsScaricati_.FieldByName("LOTTO").SetValue(r.LOTTO);
         dsScaricati_.FieldByName("NSERIE").SetValue(r.NSERIE);
+        dsScaricati_.FieldByName("ID_AAA").SetValue(r.ID_AAA);
+        dsScaricati_.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
         dsScaricati_.Post();
     }
     dsScaricati_.First();
     TOTALE->SetCaption(Q4(totale));
+}
+
+void TFProduzione_nuova::LottoCambiato(bool prodotto) {
+    if (carica_) return;
+    zel::db::Dataset& ds = prodotto ? dsProdotti_ : dsScaricati_;
+    const int r = ds.RecNo() - 1;
+    const std::size_t n = prodotto ? prodotti_.size() : scaricati_.size();
+    if (r < 0 || static_cast<std::size_t>(r) >= n) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    const zel::db::Field f = ds.FieldByName("ID_LOTTO");
+    const int lotto = f.IsNull() ? 0 : f.AsInteger();
+    int& attuale = prodotto ? prodotti_[i].ID_LOTTO : scaricati_[i].ID_LOTTO;
+    const bool scritto = lotto == attuale || Scrivi(
+                                                [&](zel::db::Transaction& tr) {
+                                                    if (prodotto) CambiaLottoProdotto(tr, prodotti_[i].ID_PRO_CA, lotto);
+                                                    else CambiaLottoScaricato(tr, scaricati_[i].ID_PRO_SCA, lotto);
+                                                },
+                                                "LOTTO");
+    if (scritto) attuale = lotto;
+    // The row shows the batch now stored: the new one, or the old one when it could not be written.
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    const TDbLotto l(amb_.Record, attuale);
+    std::string& testo = prodotto ? prodotti_[i].LOTTO : scaricati_[i].LOTTO;
+    std::string& serie = prodotto ? prodotti_[i].NSERIE : scaricati_[i].NSERIE;
+    testo = attuale > 0 ? zel::Trim(l.LOTTO()) : std::string();
+    serie = attuale > 0 ? zel::Trim(l.NSERIE()) : std::string();
+    ds.FieldByName("ID_LOTTO").SetValue(zel::db::Value(attuale));
+    ds.FieldByName("LOTTO").SetValue(testo);
+    ds.FieldByName("NSERIE").SetValue(serie);
 }
 
 void TFProduzione_nuova::NuovoClick() {

@@ -79,6 +79,8 @@ private:
     void Vai(const char* sql);
     void Leggi();
     void MostraRighe();
+    // A batch chosen (or cleared) on a stored row of either grid, written at once.
+    void LottoCambiato(bool prodotto);
     bool Scrivi(const std::function<void(zel::db::Transaction&)>& f, const char* soggetto);
     int SerieNumerica();
     TAmbienteMagazzino amb_;

@@ -13,6 +13,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/documents/windows/U_FOrdiniClienti.h"
 #include "app/documents/windows/U_PreferenzeDocumenti.h"
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
@@ -74,7 +75,7 @@ protected:
     void TearDown() override {
         if (main) {
             for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFRegCassaChiusura", "TFRegCassaChiusure",
-                                  "TFCassettoRegCassa", "TFRegistratoreCassa", "TFUtenti", "TFCassettoDocAcc",
+                                  "TFCassettoRegCassa", "TFOrdiniClienti", "TFRegistratoreCassa", "TFUtenti", "TFCassettoDocAcc",
                                   "TFDocumentiAccompagnatori"})
                 if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         }
@@ -899,6 +900,86 @@ TEST_F(RegCassaFinestra, AnotherPriceListFromPreferenzeIsTheOpenReceiptsOnly) {
     EXPECT_EQ(avviso, "Cambio listino per questo scontrino");
     EXPECT_EQ(f->Documento().Testa().ID_LISTINO(), 2);
     EXPECT_NE(listino, 2);
+}
+
+// "Importa ordini": a customer's order of 5 "Vino" and a free-text line goes onto the
+// open receipt (the window in the till's mode, no "Trasforma in:"), 2 of the wine
+// typed; paying sends it to the register and delivers the order lines.
+TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDeliversThem) {
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (6, 'Ordine Cliente', 'OC', 0) MATCHING (ID_TIPODOC)",
+                 "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (96, 30, 'Ordini cassa', '')",
+                 "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (96, 'Ordine', 6, 96, 0)",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, ALFADOC, DATDOC, CS) "
+                 "VALUES (700, 6, 96, 8, 4, '', '2026-03-02', 'OC')",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, STOP_ORDINE, CP) "
+                 "VALUES (7000, 700, 1, 501, 5, 0, 'OC', 10, 12.2, 22, 0, 0)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, MEMO, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, STOP_ORDINE, CP) "
+                 "VALUES (7001, 700, 2, -1, 'Consegna', 1, 0, 'OC', 2.5, 3.05, 22, 0, 0)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    ASSERT_EQ(Intero("SELECT ORD_CLI FROM AAA WHERE ID_AAA = 501"), 5);
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->Foglio->Click();
+    auto* w = dynamic_cast<zelvora::TFOrdiniClienti*>(zelvora::IstanzaFinestra("TFOrdiniClienti"));
+    ASSERT_NE(w, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    ASSERT_TRUE(w->Visible());
+    EXPECT_FALSE(w->TrasformaIn->Enabled());
+    ASSERT_EQ(w->Clienti->Items().Count(), 1);
+    w->Clienti->UserSelect(0);
+    ASSERT_EQ(w->Righe().size(), 2u);
+    w->BtnConsegnaTutto->Click();
+    int riga = -1;
+    for (int r = 0; r < w->Griglia->RowCount(); ++r)
+        if (w->Griglia->CellText(r, 1).rfind("Vino", 0) == 0) riga = r;
+    ASSERT_GE(riga, 0);
+    ASSERT_TRUE(w->Griglia->UserEditCell(riga, 4, "2"));
+    w->BtnGira->Click();
+    EXPECT_FALSE(w->Visible());
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+    const auto& righe = f->Documento().Righe();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[0].ID_ORD(), 7000);
+    EXPECT_EQ(righe[0].QUANTITA(), zel::Currency::FromInt(2));
+    EXPECT_EQ(righe[1].ID_ORD(), 7001);
+    EXPECT_EQ(f->Documento().Testa().ID_NOMEDOC(), idDoc) << "the receipt keeps its own name";
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "27,45");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11"), 0) << "nothing written before paying";
+    f->soldi->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"2*1220H22R\"Consegna\"1*305H22R1T");
+    const int id = f->UltimoScontrino();
+    ASSERT_GT(id, 0);
+    const std::string d = std::to_string(id);
+    EXPECT_EQ(Intero("SELECT ID_CLI FROM DOCMAST WHERE ID_DOC = " + d), 8);
+    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM DOCMAST WHERE ID_DOC = " + d), idDoc);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + d + " AND ID_ORD IN (7000, 7001)"), 2);
+    EXPECT_EQ(Intero("SELECT CAST(QLORDA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 7000"), 2);
+    EXPECT_EQ(Intero("SELECT CAST(QLORDA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 7001"), 1);
+    EXPECT_EQ(Intero("SELECT CAST(ORD_CLI AS INTEGER) FROM AAA WHERE ID_AAA = 501"), 3);
+    // Opened again, the order shows only what is still open.
+    f->Foglio->Click();
+    ASSERT_TRUE(w->Visible());
+    w->Clienti->UserSelect(0);
+    ASSERT_EQ(w->Righe().size(), 1u);
+    EXPECT_EQ(w->Righe()[0].DaConsegnare(), zel::Currency::FromInt(3));
+    w->Close();
+    // The same window opened by the sales editor's "Ordini" delivers into the editor again.
+    auto* ed = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));
+    ASSERT_NE(ed, nullptr);
+    ed->BtnNuovo->Click();
+    ed->bOrdine->Click();
+    ASSERT_TRUE(w->Visible());
+    EXPECT_FALSE(w->xRegistratoreCassa);
+    EXPECT_TRUE(w->TrasformaIn->Enabled());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/U_ModuloReport.h"
@@ -13,8 +14,11 @@
 #include "app/reports/windows/U_Statistiche.h"
 #include "platform/db/Dataset.h"
 #include "platform/db/Statement.h"
+#include "platform/os/Process.h"
+#include "platform/report/Output.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/TempDir.h"
 #include "CartellaProgramma.h"
 
 using namespace zel::ui;
@@ -172,6 +176,111 @@ TEST_F(Statistiche, WithoutTheDatabaseTheWindowSaysSoAndCloses) {
     EXPECT_EQ(risposte->testi[0].rfind("Non riesco ad aprire il database", 0), 0u) << risposte->testi[0];
     EXPECT_EQ(zelvora::IstanzaFinestra("TFStatistiche"), nullptr);
     modulo.Amb.Dati = &dati;
+}
+
+}  // namespace
+
+namespace {
+
+// The statistics area as the program ships it, on sales of every kind: each
+// template listed, previewed and printed, read back from its PDF.
+class StatisticheSpedite : public Statistiche {
+protected:
+    void SetUp() override {
+        Statistiche::SetUp();
+        const fs::path area = azienda.DataRoot() / "Report" / "44-Statistiche";
+        fs::remove_all(area);
+        fs::create_directories(area);
+        for (const auto& e : fs::directory_iterator(fs::path(ZEL_REPORTS_DATA_DIR) / "44-Statistiche"))
+            if (e.path().extension() == ".zrp") fs::copy_file(e.path(), area / e.path().filename());
+        zelvora::TDatiReport dr;
+        dr.ReportDir = (azienda.DataRoot() / "Report").string() + "/";
+        zelvora::TRepView::Porte porte;
+        porte.Avviso = modulo.Amb.Avviso;
+        porte.Anteprima = [this](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
+            zel::testing::TempDir d;
+            const std::string pdf = (d.Path() / "anteprima.pdf").string();
+            zel::report::WritePdf(*p, pdf);
+            anteprime.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+            if (o.Chiusa) o.Chiusa();
+        };
+        porte.Stampa = [this](const std::string& pdf, const std::string&, int) {
+            stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+        };
+        modulo.RepView = std::make_unique<zelvora::TRepView>(modulo.Amb, [dr] { return dr; }, porte);
+        zelvora::TTransazioneDati t(dati);
+        for (const char* q : {
+                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
+                 "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, ID_PADRE, D) VALUES (601, 601, 'VITE', 'Vite', 22, -1, 0)",
+                 "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, ID_PADRE, D) VALUES (602, 602, 'DADO', 'Dado', 22, -1, 0)",
+                 // Rossi: an invoice (10 screws for 20.00, 5 nuts for 10.00) and a credit note of 2 screws.
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (801, 3, 9001, 1, '2026-02-01', 'S')",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8011, 801, 1, 601, 10, 20, 'S', 22)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8012, 801, 2, 602, 5, 10, 'S', 22)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (802, 4, 9001, 1, '2026-02-03', 'C')",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA, P_ID_DOCDET) VALUES (8021, 802, 1, 601, 2, 4, 'C', 22, 8011)",
+                 // Bianchi: a transport document of 3 nuts billed by a deferred invoice that adds a screw.
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (803, 0, 9002, 1, '2026-02-04', 'S')",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (804, 10, 9002, 2, '2026-02-28', 'S')",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8031, 803, 804, 1, 602, 3, 6, 'S', 22)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8041, NULL, 804, 2, 601, 1, 2, 'S', 22)",
+                 // The transport document's line carried into an invoice: sold once.
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (805, 3, 9002, 3, '2026-03-01', 'S')",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA, P_ID_DOCDET) VALUES (8051, 805, 1, 602, 3, 6, 'S', 22, 8031)",
+                 // A till receipt of one screw, no customer; an order, which is no sale.
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (806, 11, -2, 1, '2026-03-02', 'S')",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8061, 806, 1, 601, 1, 2, 'S', 22)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (807, 6, 9001, 1, '2026-03-03', 'OC')",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, IMPONIBILE, CS, ID_IVA, CP) VALUES (8071, 807, 1, 601, 50, 0, 100, 'OC', 22, 0)",
+             })
+            t.Tr().Execute(q);
+        t.Commit();
+    }
+    // The text's lines that carry `parola`, blanks squeezed.
+    static std::vector<std::string> Righe(const std::string& testo, const std::string& parola) {
+        std::vector<std::string> v;
+        std::istringstream in(testo);
+        for (std::string r; std::getline(in, r);) {
+            if (r.find(parola) == std::string::npos) continue;
+            std::string s;
+            for (char c : r)
+                if (c != ' ' || (!s.empty() && s.back() != ' ')) s += c;
+            while (!s.empty() && s.back() == ' ') s.pop_back();
+            v.push_back(s);
+        }
+        return v;
+    }
+};
+
+TEST_F(StatisticheSpedite, SalesByItemAndByCustomerArePreviewedAndPrinted) {
+    auto* f = dynamic_cast<zelvora::TFStatistiche*>(zelvora::CreaFinestraUnaVolta("TFStatistiche"));
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    ASSERT_EQ(f->ListaReport->Items().Count(), 2);
+    EXPECT_EQ(f->ListaReport->Items()[0], "Venduto per articolo.zrp");
+    EXPECT_EQ(f->ListaReport->Items()[1], "Venduto per cliente.zrp");
+
+    // Screws: 10 invoiced, 2 credited, 1 on the deferred invoice, 1 at the till; nuts: 5 invoiced, 3 delivered.
+    f->BtnVideo->Click();
+    ASSERT_EQ(anteprime.size(), 1u) << (avvisi.empty() ? "" : avvisi[0]);
+    const std::string& articoli = anteprime[0];
+    EXPECT_EQ(Righe(articoli, "VITE"), std::vector<std::string>{"VITE Vite 10,00 20,00 55,56 %"}) << articoli;
+    EXPECT_EQ(Righe(articoli, "DADO"), std::vector<std::string>{"DADO Dado 8,00 16,00 44,44 %"}) << articoli;
+    EXPECT_LT(articoli.find("VITE"), articoli.find("DADO")) << "highest first";
+    EXPECT_EQ(Righe(articoli, "Articoli:"), std::vector<std::string>{"Articoli: 2 36,00"}) << articoli;
+    f->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 1u);
+    EXPECT_EQ(Righe(stampe[0], "VITE"), Righe(articoli, "VITE"));
+
+    f->ListaReport->SetItemIndex(1);
+    f->BtnVideo->Click();
+    ASSERT_EQ(anteprime.size(), 2u) << (avvisi.empty() ? "" : avvisi[0]);
+    const std::string& clienti = anteprime[1];
+    EXPECT_EQ(Righe(clienti, "Rossi"), std::vector<std::string>{"Rossi 2 26,00 72,22 %"}) << clienti;
+    EXPECT_EQ(Righe(clienti, "Bianchi"), std::vector<std::string>{"Bianchi 2 8,00 22,22 %"}) << clienti;
+    EXPECT_EQ(Righe(clienti, "Clienti al banco"), std::vector<std::string>{"Clienti al banco 1 2,00 5,56 %"}) << clienti;
+    EXPECT_EQ(Righe(clienti, "Clienti:"), std::vector<std::string>{"Clienti: 3 36,00"}) << clienti;
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
 }
 
 }  // namespace

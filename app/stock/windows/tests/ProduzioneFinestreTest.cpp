@@ -11,6 +11,8 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FProduzione.h"
@@ -139,6 +141,67 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
     o->BtnCancella->Click();
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM PRODUZIONE_TESTA"), "0");
     EXPECT_EQ(o->N->Text(), "42") << "none left: a new order";
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+// A stored row's batch chosen in its grid through the shared batch drop-down: the
+// produced row's and the consumed row's batch written at once, their movements with them.
+TEST_F(ProduzioneFinestre, TheBatchColumnsOfBothGridsTakeABatchFromTheSharedDropDown) {
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (801, 10, 'V-1', 'SV1')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (812, 30, 'S-A', 'SS1')",
+               "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 801, 'CM', 20, 2, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 30, 812, 'CM', 1, 16, 1)"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    o->BtnInserisciProdotto->Click();
+    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+    ASSERT_NE(p, nullptr);
+    p->chkSeriali->SetChecked(false);
+    p->ScegliArticolo(30);
+    p->Quantita->SetText("1");
+    p->QuantitaExit();
+    p->BtnProduci->Click();
+    ASSERT_EQ(o->Prodotti().size(), 1u);
+    ASSERT_EQ(o->Scaricati().size(), 1u);
+    ASSERT_EQ(o->Prodotti()[0].ID_LOTTO, 0);
+    zelvora::TFComuniForm* c = zelvora::FComuni();
+    ASSERT_NE(c, nullptr);
+    auto Colonna = [](TDBGrid& g) {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == "LOTTO") return i;
+        return -1;
+    };
+    for (TDBGrid* g : {o->GrigliaProdotti, o->GrigliaScaricati}) {
+        const int col = Colonna(*g);
+        ASSERT_GE(col, 0);
+        EXPECT_FALSE(g->UserEditCell(0, 0, "X")) << "only the batch columns are edited";
+        g->SetRow(0);
+        ASSERT_TRUE(g->ShowEditor(col));
+        ASSERT_TRUE(g->InplaceEditor()->DropDown());
+        ASSERT_EQ(c->gLottiPop->RowCount(), 1) << "the row's item's batches";
+        Word invio = VK_RETURN;
+        c->gLottiPopKeyDown(invio, {});
+        g->HideEditor();
+        EXPECT_EQ(g->CellText(0, col), g == o->GrigliaProdotti ? "S-A" : "V-1");
+    }
+    EXPECT_EQ(o->Prodotti()[0].ID_LOTTO, 812);
+    EXPECT_EQ(o->Scaricati()[0].ID_LOTTO, 801);
+    EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM PRODUZIONE_CARICO"), "812");
+    EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM PRODUZIONE_SCARICO"), "801");
+    EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM CARICO_DET WHERE ID_PRO_CA > 0"), "812");
+    EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM CARICO_DET WHERE ID_PRO_SCA > 0"), "801");
+    EXPECT_EQ(Valore(0, "SELECT CAST(SUM(QUAN) AS INTEGER) FROM CARICO_DET WHERE ID_LOTTO = 801"), "12")
+        << "the batch gave the 8 screws";
+    // Shown again from the database: the batches stay; the consumed row's emptied, its batch unlinked.
+    o->Mostra(o->Testa().ID_PRO);
+    EXPECT_EQ(o->GrigliaProdotti->CellText(0, Colonna(*o->GrigliaProdotti)), "S-A");
+    ASSERT_TRUE(o->GrigliaScaricati->UserEditCell(0, Colonna(*o->GrigliaScaricati), ""));
+    EXPECT_EQ(o->Scaricati()[0].ID_LOTTO, 0);
+    EXPECT_EQ(Valore(0, "SELECT COALESCE(ID_LOTTO, 0) FROM CARICO_DET WHERE ID_PRO_SCA > 0"), "0");
+    EXPECT_EQ(o->GrigliaScaricati->CellText(0, Colonna(*o->GrigliaScaricati)), "");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
