@@ -112,6 +112,32 @@ void ImportaFatturaRicevuta(const std::string& file) {
     MostraPrimaNota(m, 0, zel::Now());
 }
 
+void ApriFatturaPropria(const std::string& file, const std::string& nomeOrig, zel::TDateTime dataRicezione) {
+    const bool nuova = FFatturaXML() == nullptr;
+    TFFatturaXML* f = nullptr;
+    try {
+        f = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    if (!f) {
+        MessaggioAttenzione("FFatturaXML non registrata");
+        return;
+    }
+    try {
+        f->FileXML = file;
+        f->FileXMLOrig = nomeOrig;
+        f->CaricaXML();
+        f->DataRicezione = dataRicezione;
+        f->Show();
+    } catch (const std::exception& e) {
+        // Told here: the service would only bring the same file again.
+        MessaggioAttenzione(std::string("Formato di file non ancora gestito/supportato: ") + e.what());
+        if (nuova) f->Close();
+    }
+}
+
 void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb) { Amb() = std::move(amb); }
 const TAmbienteFatturaXML& AmbienteFatturaXML() { return Amb(); }
 TFFatturaXML* FFatturaXML() { return aperta; }

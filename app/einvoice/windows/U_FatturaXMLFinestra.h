@@ -102,6 +102,10 @@ void MostraPrimaNota(TFatturaXML& modello, int idSdi, zel::TDateTime ricezione);
 // receipt): its purchases become goods receipts, then its entries are shown in
 // the template. A reading or writing error reaches the caller.
 void ImportaFatturaRicevuta(const std::string& file);
+// An invoice the company sent itself, received back through the exchange system:
+// `file` loaded into the import window (opened when needed) with the name it was
+// received under and its date as the receipt date. An unreadable file is told.
+void ApriFatturaPropria(const std::string& file, const std::string& nomeOrig, zel::TDateTime dataRicezione);
 // Registers "TFFatturaXML" and "TFImpostazioniImportXML" with the main program's window registry.
 void RegistraFinestraFatturaXML();
 

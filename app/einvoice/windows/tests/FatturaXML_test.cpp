@@ -439,5 +439,41 @@ TEST_F(ContabilizzaTest, TheCompanysOwnInvoiceComesBackAsASalesDocumentPostedWit
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 0);
 }
 
+// Pushed back by the exchange system: the window opens on the file by itself, and
+// the sales document it posts carries the name the file was received under.
+TEST_F(ContabilizzaTest, TheCompanysOwnInvoicePushedBackOpensTheWindowAndPostsUnderItsReceivedName) {
+    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 5, 'Fatture FE') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES "
+            "(901, 'Fattura FE', 3, 901, 1, 0) MATCHING (ID_NOMEDOC)",
+            "INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS, ID_NOMEDOC) VALUES ('TD01', 1, 1, 901)"});
+    piva = "01234567890";
+    const zel::TDateTime data = zel::EncodeDate(2026, 11, 30);
+    ApriFatturaPropria(Acquisto(Company().Folder()), "IT01234567890_00005.xml.p7m", data);
+    TFFatturaXML* x = FFatturaXML();
+    ASSERT_NE(x, nullptr) << UltimoMessaggio();
+    EXPECT_TRUE(x->Visible());
+    EXPECT_EQ(x->Fattura->Text(), "Vendita");
+    EXPECT_EQ(x->numero->Text(), "5/A");
+    EXPECT_EQ(x->FileXMLOrig, "IT01234567890_00005.xml.p7m");
+    EXPECT_EQ(x->DataRicezione.Val, data.Val);
+    // Opening writes nothing.
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_NOMEDOC = 901"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    x->btnImporta->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(FFatturaXML(), nullptr) << UltimoMessaggio();
+    EXPECT_EQ(Testo("SELECT P.NOMEFILESDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 901"),
+              "IT01234567890_00005.xml.p7m");
+
+    // A file that cannot be read is told and leaves no window behind.
+    const fs::path rotto = Company().Folder() / "IT01234567890_00006.xml";
+    std::ofstream(rotto) << "<non una fattura";
+    ApriFatturaPropria(rotto.string(), "IT01234567890_00006.xml", data);
+    EXPECT_EQ(UltimoMessaggio().rfind("Formato di file non ancora gestito/supportato: ", 0), 0u) << UltimoMessaggio();
+    app.ProcessPosted();
+    EXPECT_EQ(FFatturaXML(), nullptr);
+}
+
 }  // namespace
 }  // namespace zelvora
