@@ -1,6 +1,7 @@
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/einvoice/S_ImpostazioniImportXML.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
@@ -151,6 +152,7 @@ const TWindowClass& TFFatturaXML::Classe() {
             .On("EliminaClick", &T::EliminaClick).On("ImportaClick", &T::ImportaClick)
             .On("ImpostazioniClick", &T::ImpostazioniClick).On("CausaleChange", &T::CausaleChange)
             .On("CaricoMerceClick", &T::CaricoMerceClick).On("BtnFornitoreClick", &T::BtnFornitoreClick)
+            .On("VisualizzaXMLClick", &T::VisualizzaXMLClick)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
         c.Component("TipoDocumento", &T::TipoDocumento).Component("numero", &T::numero).Component("Data", &T::Data)
             .Component("ImportoTotaleDocumento", &T::ImportoTotaleDocumento).Component("Divisa", &T::Divisa)
@@ -170,7 +172,7 @@ const TWindowClass& TFFatturaXML::Classe() {
             .Component("btnPrecedente", &T::btnPrecedente).Component("btnSuccessivo", &T::btnSuccessivo)
             .Component("btnUltimo", &T::btnUltimo).Component("btnElimina", &T::btnElimina)
             .Component("btnImpostazioni", &T::btnImpostazioni).Component("btnImporta", &T::btnImporta)
-            .Component("BtnFornitore", &T::BtnFornitore);
+            .Component("BtnFornitore", &T::BtnFornitore).Component("btnVisualizzaXML", &T::btnVisualizzaXML);
         return c;
     }();
     return c;
@@ -263,6 +265,7 @@ void TFFatturaXML::NascondiCliente() {
 void TFFatturaXML::CaricaXML() {
     Riprendi();
     modello_->ApriXML(FileXML);
+    FfileXML = FileXML;
     modello_->CodiciIvaRighe();
     const TImpDocumento& ultimo = modello_->documenti.back();
     CaricaCausali(ultimo.ACQ_VEN == 2);
@@ -495,6 +498,14 @@ void TFFatturaXML::ImportaClick() {
     }
     // The entries lived in the template: the model's work is done, saved or not.
     Close();
+}
+
+void TFFatturaXML::VisualizzaXMLClick() {
+    try {
+        XmlVisualizza(FfileXML);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
 }
 
 void TFFatturaXML::PrimaNota() { MostraPrimaNota(*modello_, IDsdi, DataRicezione); }

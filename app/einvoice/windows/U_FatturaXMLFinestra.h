@@ -46,13 +46,15 @@ public:
     zel::ui::TDataSource *DsDocdet = nullptr, *DsIva = nullptr;
     zel::ui::TDBGrid *GrDocdet = nullptr, *GrIva = nullptr;
     zel::ui::TButton *btnPrimo = nullptr, *btnPrecedente = nullptr, *btnSuccessivo = nullptr, *btnUltimo = nullptr,
-                     *btnElimina = nullptr, *btnImpostazioni = nullptr, *btnImporta = nullptr, *BtnFornitore = nullptr;
+                     *btnElimina = nullptr, *btnImpostazioni = nullptr, *btnImporta = nullptr, *BtnFornitore = nullptr,
+                     *btnVisualizzaXML = nullptr;  // hidden
 
     // Set by the openers: the exchange-system row, its receipt time, the file as
     // the exchange service stored it and the full path to load.
     int IDsdi = 0;
     zel::TDateTime DataRicezione{};
     std::string FileXMLOrig, FileXML;
+    std::string FfileXML;  // the file loaded last
 
     // Loads FileXML into the model (appending to what is there) and shows it; a
     // reading error reaches the caller, the model keeps what it held.
@@ -71,6 +73,8 @@ public:
     void CausaleChange();
     void CaricoMerceClick();
     void BtnFornitoreClick();
+    // The file loaded last in the plain XML viewer.
+    void VisualizzaXMLClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
 

@@ -12,7 +12,9 @@
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
+#include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
+#include "app/einvoice/windows/U_ViewXML.h"
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_FormPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
@@ -449,9 +451,20 @@ TEST_F(ContabilizzaTest, TheCompanysOwnInvoicePushedBackOpensTheWindowAndPostsUn
             "INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS, ID_NOMEDOC) VALUES ('TD01', 1, 1, 901)"});
     piva = "01234567890";
     const zel::TDateTime data = zel::EncodeDate(2026, 11, 30);
-    ApriFatturaPropria(Acquisto(Company().Folder()), "IT01234567890_00005.xml.p7m", data);
+    const std::string file = Acquisto(Company().Folder());
+    ApriFatturaPropria(file, "IT01234567890_00005.xml.p7m", data);
     TFFatturaXML* x = FFatturaXML();
     ASSERT_NE(x, nullptr) << UltimoMessaggio();
+    // The hidden "Visualizza XML" shows the loaded file in the plain viewer.
+    RegistraFinestreFE();
+    EXPECT_FALSE(x->btnVisualizzaXML->Visible());
+    x->btnVisualizzaXML->Click();
+    auto* vista = dynamic_cast<TFViewXML*>(IstanzaFinestra("TFViewXML"));
+    ASSERT_NE(vista, nullptr) << UltimoMessaggio();
+    EXPECT_EQ(vista->XmlInput(), file);
+    vista->Close();
+    app.ProcessPosted();
+    RimuoviFinestra("TFViewXML");
     EXPECT_TRUE(x->Visible());
     EXPECT_EQ(x->Fattura->Text(), "Vendita");
     EXPECT_EQ(x->numero->Text(), "5/A");
