@@ -168,7 +168,10 @@ const TWindowClass& TFFatturaXML::Classe() {
             .Component("LampFornitore", &T::LampFornitore).Component("LampCliente", &T::LampCliente)
             .Component("Causale", &T::Causale).Component("CaricoMerce", &T::CaricoMerce)
             .Component("DsDocdet", &T::DsDocdet).Component("DsIva", &T::DsIva).Component("GrDocdet", &T::GrDocdet)
-            .Component("GrIva", &T::GrIva).Component("btnPrimo", &T::btnPrimo)
+            .Component("GrIva", &T::GrIva).Component("DsPagamenti", &T::DsPagamenti)
+            .Component("GrPagamenti", &T::GrPagamenti).Component("Pagine", &T::Pagine)
+            .Component("PagRighe", &T::PagRighe).Component("PagPagamenti", &T::PagPagamenti)
+            .Component("btnPrimo", &T::btnPrimo)
             .Component("btnPrecedente", &T::btnPrecedente).Component("btnSuccessivo", &T::btnSuccessivo)
             .Component("btnUltimo", &T::btnUltimo).Component("btnElimina", &T::btnElimina)
             .Component("btnImpostazioni", &T::btnImpostazioni).Component("btnImporta", &T::btnImporta)
@@ -202,7 +205,19 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
                                              {"Imposta", FieldType::Numeric, 0, 2},
                                              {"Arrotondamento", FieldType::Numeric, 0, 2},
                                              {"SpeseAccessorie", FieldType::Numeric, 0, 2},
-                                             {"ID_IVA", FieldType::Integer}})) {
+                                             {"ID_IVA", FieldType::Integer}})),
+      pagamenti_(zel::db::Dataset::CreateInMemory({{"ModalitaPagamento", FieldType::String, 4},
+                                                   {"DataRiferimentoTerminiPagamento", FieldType::String, 10},
+                                                   {"GiorniTerminiPagamento", FieldType::String, 3},
+                                                   {"DataScadenzaPagamento", FieldType::String, 10},
+                                                   {"ImportoPagamento", FieldType::Numeric, 0, 2},
+                                                   {"Beneficiario", FieldType::String, 200},
+                                                   {"Istitutofinanziario", FieldType::String, 80},
+                                                   {"IBAN", FieldType::String, 34},
+                                                   {"ABI", FieldType::String, 5},
+                                                   {"CAB", FieldType::String, 5},
+                                                   {"BIC", FieldType::String, 11},
+                                                   {"CodicePagamento", FieldType::String, 60}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     GrDocdet->ClearColumns();
@@ -240,6 +255,21 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
     GrIva->AddColumn("ID_IVA", "Iva Zelvora", 80);
     DsDocdet->SetDataSet(&docdet_);
     DsIva->SetDataSet(&iva_);
+    GrPagamenti->ClearColumns();
+    GrPagamenti->AddColumn("ModalitaPagamento", "Modalità", 60);
+    GrPagamenti->AddColumn("DataRiferimentoTerminiPagamento", "Data riferimento", 90);
+    GrPagamenti->AddColumn("GiorniTerminiPagamento", "Giorni", 50);
+    GrPagamenti->AddColumn("DataScadenzaPagamento", "Scadenza", 80);
+    GrPagamenti->AddColumn("ImportoPagamento", "Importo", 90);
+    GrPagamenti->AddColumn("Beneficiario", "Beneficiario", 150);
+    GrPagamenti->AddColumn("Istitutofinanziario", "Istituto finanziario", 150);
+    GrPagamenti->AddColumn("IBAN", "IBAN", 200);
+    GrPagamenti->AddColumn("ABI", "ABI", 50);
+    GrPagamenti->AddColumn("CAB", "CAB", 50);
+    GrPagamenti->AddColumn("BIC", "BIC", 80);
+    GrPagamenti->AddColumn("CodicePagamento", "Codice pagamento", 120);
+    DsPagamenti->SetDataSet(&pagamenti_);
+    Pagine->SetActivePage(PagRighe);
     modello_ = std::make_unique<TFatturaXML>(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
     aperta = this;
     Mostra();
@@ -247,7 +277,7 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
 
 TFFatturaXML::~TFFatturaXML() {
     if (aperta == this) aperta = nullptr;
-    for (TDataSource* d : {DsDocdet, DsIva})
+    for (TDataSource* d : {DsDocdet, DsIva, DsPagamenti})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -338,6 +368,7 @@ void TFFatturaXML::Mostra() {
     Causale->SetItemIndex(idx);
     docdet_.EmptyDataSet();
     iva_.EmptyDataSet();
+    pagamenti_.EmptyDataSet();
     if (d) {
         for (const auto& r : d->righe)
             docdet_.LoadRow({r.ID_IVA, r.CARICO == 1, r.NUOVO == 1, r.codiceTipo, r.codiceValore, r.descrizione,
@@ -346,9 +377,14 @@ void TFFatturaXML::Mostra() {
         for (const auto& v : d->iva)
             iva_.LoadRow({v.Natura, v.EsigibilitaIVA, v.AliquotaIVA, v.RiferimentoNormativo, v.ImponibileImporto,
                           v.Imposta, v.Arrotondamento, v.SpeseAccessorie, v.ID_IVA});
+        for (const auto& p : d->pagamenti)
+            pagamenti_.LoadRow({p.ModalitaPagamento, p.DataRiferimentoTerminiPagamento, p.GiorniTerminiPagamento,
+                                p.DataScadenzaPagamento, p.ImportoPagamento, p.Beneficiario, p.Istitutofinanziario,
+                                p.IBAN, p.ABI, p.CAB, p.BIC, p.CodicePagamento});
     }
     docdet_.First();
     iva_.First();
+    pagamenti_.First();
     mostra_ = false;
 }
 

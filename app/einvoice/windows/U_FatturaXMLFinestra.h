@@ -10,6 +10,7 @@
 #include "app/einvoice/U_FatturaXML.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
@@ -43,8 +44,11 @@ public:
     zel::ui::TPanel *LampFornitore = nullptr, *LampCliente = nullptr;
     zel::ui::TComboBox* Causale = nullptr;
     zel::ui::TCheckBox* CaricoMerce = nullptr;
-    zel::ui::TDataSource *DsDocdet = nullptr, *DsIva = nullptr;
-    zel::ui::TDBGrid *GrDocdet = nullptr, *GrIva = nullptr;
+    zel::ui::TDataSource *DsDocdet = nullptr, *DsIva = nullptr, *DsPagamenti = nullptr;
+    zel::ui::TDBGrid *GrDocdet = nullptr, *GrIva = nullptr, *GrPagamenti = nullptr;
+    // Pages without tabs: the lines and VAT are shown, the payments kept beside them.
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagRighe = nullptr, *PagPagamenti = nullptr;
     zel::ui::TButton *btnPrimo = nullptr, *btnPrecedente = nullptr, *btnSuccessivo = nullptr, *btnUltimo = nullptr,
                      *btnElimina = nullptr, *btnImpostazioni = nullptr, *btnImporta = nullptr, *BtnFornitore = nullptr,
                      *btnVisualizzaXML = nullptr;  // hidden
@@ -91,7 +95,7 @@ private:
     // The entries of the model in a new journal-entry template, shown modally.
     void PrimaNota();
     std::unique_ptr<TFatturaXML> modello_;
-    zel::db::Dataset docdet_, iva_;
+    zel::db::Dataset docdet_, iva_, pagamenti_;
     std::vector<int> causali_;  // ID_CAUS of each item of the causal box
     int corrente_ = -1;
     bool mostra_ = false;

@@ -380,6 +380,39 @@ TEST_F(ContabilizzaTest, AFileDroppedOnTheGoodsReceiptIsReceivedThenShownInTheTe
     EXPECT_EQ(Testo("SELECT A.CODA FROM CARICO_DET D JOIN AAA A ON A.ID_AAA = D.ID_AAA"), "V-1");
 }
 
+// The payments of the document shown are kept on a page beside the lines, and
+// follow the navigator; the lines and VAT are what the window shows.
+TEST_F(ContabilizzaTest, ThePaymentsPageHoldsThePaymentsOfTheDocumentShown) {
+    auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    ASSERT_NE(x, nullptr);
+    x->FileXML = Campione;
+    x->CaricaXML();
+    x->FileXML = Acquisto(Company().Folder());
+    x->CaricaXML();
+    EXPECT_EQ(x->Pagine->ActivePage(), x->PagRighe);
+    EXPECT_FALSE(x->PagRighe->TabVisible());
+    EXPECT_FALSE(x->PagPagamenti->TabVisible());
+    const auto pagamenti = [&] {
+        std::vector<std::string> v;
+        zel::db::Dataset& d = *x->DsPagamenti->DataSet();
+        for (d.First(); !d.Eof(); d.Next())
+            v.push_back(d.FieldByName("ModalitaPagamento").AsString() + " " +
+                        d.FieldByName("DataScadenzaPagamento").AsString() + " " +
+                        d.FieldByName("ImportoPagamento").AsCurrency().ToString());
+        return v;
+    };
+    std::vector<std::string> ultimo;
+    for (const auto& p : x->Modello()->documenti.back().pagamenti)
+        ultimo.push_back(p.ModalitaPagamento + " " + p.DataScadenzaPagamento + " " + p.ImportoPagamento.ToString());
+    ASSERT_FALSE(ultimo.empty());
+    EXPECT_NE(ultimo, std::vector<std::string>{"MP01 2015-01-30 6.1"});
+    EXPECT_EQ(pagamenti(), ultimo);
+    x->PrimoClick();
+    EXPECT_EQ(pagamenti(), std::vector<std::string>{"MP01 2015-01-30 6.1"});
+    x->Close();
+    app.ProcessPosted();
+}
+
 TEST_F(ContabilizzaTest, TheSupplierButtonCreatesAnUnknownSupplierFromTheFile) {
     Esegui({"DELETE FROM FORN WHERE ID_FOR = 901"});
     const std::string file = Acquisto(Company().Folder());
