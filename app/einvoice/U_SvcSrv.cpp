@@ -326,7 +326,7 @@ int TSvcSrv::ControllaAzienda(const TReq& req, bool messaggioPut, const std::str
 }
 
 void TSvcSrv::OnSDIMessage(const TReq& req, const TRsp&) {
-    std::lock_guard uno(push_);
+    std::unique_lock uno(push_);
     AzId(req);
     Richiesto(req, "imap-id");
     const TDateTime ricezione = DataInvariante(req, "imap-timestamp");
@@ -357,7 +357,8 @@ void TSvcSrv::OnSDIMessage(const TReq& req, const TRsp&) {
     const std::string out = az_.CartellaImg + std::string(CartellaFeInviate) + "/";
     if (ricevuta) {
         if (propria) {
-            ImportaFattVen(e, TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocOut, out + e.ContentName, ""));
+            ImportaFattVen(e, TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocOut, out + e.ContentName, ""), uno);
+            return;
         } else {
             ImportaFattAcq(e, TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocIn, in + e.ContentName, ""), ricezione);
         }
@@ -435,14 +436,22 @@ void TSvcSrv::ImportaFattAcq(const TEsitoSdi& e, const TRZelSdiXmlPath& set, TDa
     }
 }
 
-void TSvcSrv::ImportaFattVen(const TEsitoSdi& e, const TRZelSdiXmlPath& set) {
+void TSvcSrv::ImportaFattVen(const TEsitoSdi& e, const TRZelSdiXmlPath& set, std::unique_lock<std::mutex>& uno) {
     if (!NelEsercizio(e.FatturaDate, az_)) throw std::runtime_error("Esercizio corrente non corrispondente alla data del documento.");
-    auto apri = porte_.ApriFatturaXML;
-    auto aperta = porte_.FinestraAperta;
-    if (!apri) return;
-    Posta([apri, aperta, file = set._normXml, orig = NomeFile(set._origFile), data = e.FatturaDate] {
-        if (!aperta || aperta()) apri(file, orig, data);
-    });
+    const TPorteSvc porte = porte_;
+    // The window works on the main connection and the push waits for it; the
+    // user-interface thread may be closing the link meanwhile, so it is let go first.
+    uno.unlock();
+    if (!porte.ApriFatturaXML) return;
+    const std::string file = set._normXml, orig = NomeFile(set._origFile);
+    const TDateTime data = e.FatturaDate;
+    const std::function<void()> apri = [&] {
+        if (!porte.FinestraAperta || porte.FinestraAperta()) porte.ApriFatturaXML(file, orig, data);
+    };
+    if (porte.EseguiUI)
+        porte.EseguiUI(apri);
+    else
+        apri();
 }
 
 void TSvcSrv::OnConfermataFattura(const TReq& req, const TRsp&) {

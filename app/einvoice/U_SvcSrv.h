@@ -115,7 +115,8 @@ private:
     void Avviso(const std::string& t);
     void Aggiorna(int griglie);
     void ImportaFattAcq(const TEsitoSdi& e, const TRZelSdiXmlPath& set, zel::TDateTime ricezione);
-    void ImportaFattVen(const TEsitoSdi& e, const TRZelSdiXmlPath& set);
+    // Lets `uno` go before it waits for the window.
+    void ImportaFattVen(const TEsitoSdi& e, const TRZelSdiXmlPath& set, std::unique_lock<std::mutex>& uno);
 
     std::mutex push_;  // one push at a time
     std::mutex stato_;

@@ -444,5 +444,58 @@ TEST_F(CollegamentoServizio, ASelfInvoiceSentFromTheDeskIsMailedAndItsRowFollows
     dati.Close();
 }
 
+// An invoice the firm sent, delivered back to its own mailbox (a copy the exchange
+// system sends the sender's channel): the program's handler opens the import window
+// on the file the service kept in Out, under the name it came with, and writes nothing.
+TEST_F(CollegamentoServizio, TheFirmsOwnInvoiceReceivedBackOpensTheImportWindowOnTheKeptFile) {
+    const int anno = zel::YearOf(zel::Date());
+    const std::string data = std::to_string(anno) + "-03-10";
+    std::string xml = ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPR01.xml");
+    const std::string vecchia = "<Data>2014-12-18</Data>";
+    xml.replace(xml.find(vecchia), vecchia.size(), "<Data>" + data + "</Data>");
+    const fs::path propria = tmp.path / "IT01234567890_00010.xml";
+    WriteFile(propria, xml);
+    struct TApertura {
+        std::string file, orig;
+        double data;
+    };
+    std::mutex mx;
+    std::vector<TApertura> aperte;
+    TPorteSvc porte;
+    porte.FinestraAperta = [] { return true; };
+    porte.ApriFatturaXML = [&](const std::string& f, const std::string& o, zel::TDateTime d) {
+        std::lock_guard l(mx);
+        aperte.push_back({f, o, d.Val});
+    };
+    link->ImpostaPorte(porte);
+    const auto Righe = [&] {
+        zel::db::Transaction tr(*db, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "SELECT (SELECT COUNT(*) FROM SDI), (SELECT COUNT(*) FROM PN), "
+                                 "(SELECT COUNT(*) FROM DOCMAST) FROM RDB$DATABASE");
+        s.Execute();
+        s.Next();
+        return std::make_tuple(s.GetInt(0), s.GetInt(1), s.GetInt(2));
+    };
+    const auto prima = Righe();
+    const auto Aperte = [&] {
+        std::lock_guard l(mx);
+        return aperte;
+    };
+    ASSERT_NO_FATAL_FAILURE(AvviaEUnisci());
+    ASSERT_NO_FATAL_FAILURE(Consegna(propria.string(), "FI"));
+    ASSERT_TRUE(Infine([&] { return !Aperte().empty(); }, std::chrono::seconds(120), Svegliando()));
+    // Acknowledged: archived and never pushed again.
+    EXPECT_TRUE(Infine([&] { return imap.Count() == 0; }, std::chrono::seconds(120), Svegliando())) << imap.Count();
+    AltriCicli();
+    const auto a = Aperte();
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(fs::path(a[0].file).parent_path(), out);
+    // The service's plain copy of the invoice (its own line ends), not the mail's.
+    EXPECT_NE(ReadFile(a[0].file).find("<Data>" + data + "</Data>"), std::string::npos);
+    EXPECT_EQ(a[0].orig, "IT01234567890_00010.xml");
+    EXPECT_EQ(a[0].data, zel::EncodeDate(anno, 3, 10).Val);
+    EXPECT_EQ(Righe(), prima);
+}
+
 }  // namespace
 }  // namespace zelvora

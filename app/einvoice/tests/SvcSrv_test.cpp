@@ -362,6 +362,88 @@ TEST_F(FatturaRicevutaTest, AnIntegrationDocumentMarksItsSelfInvoiceDelivered) {
     EXPECT_EQ(Stato("SDIAUTO", 9001), 2);
 }
 
+// An invoice the company sent itself, come back from the exchange system: the
+// service keeps it in Out beside the file as sent. Only the import window opens,
+// on the user-interface thread, and nothing is written.
+TEST_F(SvcSrvTest, TheCompanysOwnInvoiceReceivedBackOpensTheImportWindowWithinTheFiscalYearOnly) {
+    const fs::path out = fs::path(az_.CartellaImg) / std::string(CartellaFeInviate);
+    const std::string fattura = Leggi(CartellaStandard() / "fatturapa/samples/IT01234567890_FPR01.xml");
+    Scrivi(out / "IT01234567890_00001.xml.p7m", "firmato");
+    Scrivi(out / "IT01234567890_00001#0.zel.xml", fattura);
+    struct TApertura {
+        std::string file, orig;
+        TDateTime data;
+        bool suUI;
+    };
+    std::vector<TApertura> aperte;
+    bool finestra = true, suUI = false;
+    TPorteSvc p;
+    p.Avviso = [this](const std::string& t) { avvisi_.push_back(t); };
+    p.AggiornaGriglie = [this](int g) { griglie_ |= g; };
+    p.ApriVisualizzatore = [this](const TRZelSdiXmlPath& s, bool) { viste_.push_back(s._normXml); };
+    p.FinestraAperta = [&] { return finestra; };
+    p.EseguiUI = [&](const std::function<void()>& f) {
+        suUI = true;
+        f();
+        suUI = false;
+    };
+    p.ApriFatturaXML = [&](const std::string& f, const std::string& o, TDateTime d) { aperte.push_back({f, o, d, suUI}); };
+    link_->ImpostaPorte(p);
+    const auto cartella = [&] {
+        std::map<std::string, std::string> m;
+        for (const auto& e : fs::directory_iterator(out)) m[e.path().filename().string()] = Leggi(e.path());
+        return m;
+    };
+    const auto prima = cartella();
+    struct TCaso {
+        const char* metodo;
+        TDateTime data;
+        bool aperta;
+        int status;
+        bool apre;
+    };
+    const TCaso casi[] = {
+        {"POST", zel::EncodeDate(2026, 3, 10), true, 200, true},
+        {"PUT", zel::EncodeDateTime(2026, 12, 31, 23, 59, 59, 999), true, 200, true},
+        {"POST", zel::EncodeDateTime(2027, 1, 1, 0, 0, 0, 0), true, -1, false},
+        {"POST", zel::EncodeDateTime(2025, 12, 31, 23, 59, 59, 999), true, -1, false},
+        {"POST", zel::EncodeDate(2026, 3, 10), false, 200, false},
+    };
+    for (const TCaso& c : casi) {
+        SCOPED_TRACE(std::string(c.metodo) + " " + zel::DateTimeToStr(c.data) + (c.aperta ? " aperta" : " chiusa"));
+        aperte.clear();
+        finestra = c.aperta;
+        std::string msg;
+        // The receipt time lies in the year every time: the invoice's own date decides.
+        EXPECT_EQ(Esegui(Push(c.metodo, "/sdi/ricevuta-fattura",
+                              {{"fattura-out", "1"},
+                               {"fattura-date", Invariante(c.data)},
+                               {"imap-timestamp", Invariante(zel::EncodeDateTime(2026, 3, 15, 10, 0, 0, 0))}},
+                              "IT01234567890_00001#0.zel.xml", fattura),
+                         &msg),
+                  c.status)
+            << msg;
+        if (c.status != 200) EXPECT_EQ(msg, "Esercizio corrente non corrispondente alla data del documento.");
+        ASSERT_EQ(aperte.size(), c.apre ? 1u : 0u);
+        if (!c.apre) continue;
+        EXPECT_EQ(aperte[0].file, (out / "IT01234567890_00001#0.zel.xml").string());
+        EXPECT_EQ(aperte[0].orig, "IT01234567890_00001.xml.p7m");
+        EXPECT_NEAR(aperte[0].data.Val, c.data.Val, 1e-9);  // as the invariant text carries it
+        EXPECT_TRUE(aperte[0].suUI);
+    }
+    EXPECT_EQ(cartella(), prima);
+    EXPECT_TRUE(viste_.empty());
+    EXPECT_EQ(griglie_, 0);
+    zel::db::Transaction tr(Db());
+    zel::db::Statement s(tr, "SELECT (SELECT COUNT(*) FROM SDI), (SELECT STATOSDI FROM PN WHERE ID_PN = 9001), "
+                             "(SELECT NOMEFILEESITO FROM PN WHERE ID_PN = 9001) FROM RDB$DATABASE");
+    s.Execute();
+    ASSERT_TRUE(s.Next());
+    EXPECT_EQ(s.GetInt(0), 0);
+    EXPECT_EQ(s.GetInt(1), 7);
+    EXPECT_TRUE(s.IsNull(2));
+}
+
 TEST_F(SvcSrvTest, AnOrderIsSavedAndImportedOnlyWithTheCurrentYearOpen) {
     int importati = 0;
     TPorteSvc p;

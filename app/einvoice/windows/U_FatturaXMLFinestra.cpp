@@ -1,6 +1,7 @@
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/einvoice/S_ImpostazioniImportXML.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
@@ -112,6 +113,32 @@ void ImportaFatturaRicevuta(const std::string& file) {
     MostraPrimaNota(m, 0, zel::Now());
 }
 
+void ApriFatturaPropria(const std::string& file, const std::string& nomeOrig, zel::TDateTime dataRicezione) {
+    const bool nuova = FFatturaXML() == nullptr;
+    TFFatturaXML* f = nullptr;
+    try {
+        f = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    if (!f) {
+        MessaggioAttenzione("FFatturaXML non registrata");
+        return;
+    }
+    try {
+        f->FileXML = file;
+        f->FileXMLOrig = nomeOrig;
+        f->CaricaXML();
+        f->DataRicezione = dataRicezione;
+        f->Show();
+    } catch (const std::exception& e) {
+        // Told here: the service would only bring the same file again.
+        MessaggioAttenzione(std::string("Formato di file non ancora gestito/supportato: ") + e.what());
+        if (nuova) f->Close();
+    }
+}
+
 void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb) { Amb() = std::move(amb); }
 const TAmbienteFatturaXML& AmbienteFatturaXML() { return Amb(); }
 TFFatturaXML* FFatturaXML() { return aperta; }
@@ -125,6 +152,7 @@ const TWindowClass& TFFatturaXML::Classe() {
             .On("EliminaClick", &T::EliminaClick).On("ImportaClick", &T::ImportaClick)
             .On("ImpostazioniClick", &T::ImpostazioniClick).On("CausaleChange", &T::CausaleChange)
             .On("CaricoMerceClick", &T::CaricoMerceClick).On("BtnFornitoreClick", &T::BtnFornitoreClick)
+            .On("VisualizzaXMLClick", &T::VisualizzaXMLClick)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
         c.Component("TipoDocumento", &T::TipoDocumento).Component("numero", &T::numero).Component("Data", &T::Data)
             .Component("ImportoTotaleDocumento", &T::ImportoTotaleDocumento).Component("Divisa", &T::Divisa)
@@ -140,11 +168,14 @@ const TWindowClass& TFFatturaXML::Classe() {
             .Component("LampFornitore", &T::LampFornitore).Component("LampCliente", &T::LampCliente)
             .Component("Causale", &T::Causale).Component("CaricoMerce", &T::CaricoMerce)
             .Component("DsDocdet", &T::DsDocdet).Component("DsIva", &T::DsIva).Component("GrDocdet", &T::GrDocdet)
-            .Component("GrIva", &T::GrIva).Component("btnPrimo", &T::btnPrimo)
+            .Component("GrIva", &T::GrIva).Component("DsPagamenti", &T::DsPagamenti)
+            .Component("GrPagamenti", &T::GrPagamenti).Component("Pagine", &T::Pagine)
+            .Component("PagRighe", &T::PagRighe).Component("PagPagamenti", &T::PagPagamenti)
+            .Component("btnPrimo", &T::btnPrimo)
             .Component("btnPrecedente", &T::btnPrecedente).Component("btnSuccessivo", &T::btnSuccessivo)
             .Component("btnUltimo", &T::btnUltimo).Component("btnElimina", &T::btnElimina)
             .Component("btnImpostazioni", &T::btnImpostazioni).Component("btnImporta", &T::btnImporta)
-            .Component("BtnFornitore", &T::BtnFornitore);
+            .Component("BtnFornitore", &T::BtnFornitore).Component("btnVisualizzaXML", &T::btnVisualizzaXML);
         return c;
     }();
     return c;
@@ -174,7 +205,19 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
                                              {"Imposta", FieldType::Numeric, 0, 2},
                                              {"Arrotondamento", FieldType::Numeric, 0, 2},
                                              {"SpeseAccessorie", FieldType::Numeric, 0, 2},
-                                             {"ID_IVA", FieldType::Integer}})) {
+                                             {"ID_IVA", FieldType::Integer}})),
+      pagamenti_(zel::db::Dataset::CreateInMemory({{"ModalitaPagamento", FieldType::String, 4},
+                                                   {"DataRiferimentoTerminiPagamento", FieldType::String, 10},
+                                                   {"GiorniTerminiPagamento", FieldType::String, 3},
+                                                   {"DataScadenzaPagamento", FieldType::String, 10},
+                                                   {"ImportoPagamento", FieldType::Numeric, 0, 2},
+                                                   {"Beneficiario", FieldType::String, 200},
+                                                   {"Istitutofinanziario", FieldType::String, 80},
+                                                   {"IBAN", FieldType::String, 34},
+                                                   {"ABI", FieldType::String, 5},
+                                                   {"CAB", FieldType::String, 5},
+                                                   {"BIC", FieldType::String, 11},
+                                                   {"CodicePagamento", FieldType::String, 60}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     GrDocdet->ClearColumns();
@@ -212,6 +255,21 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
     GrIva->AddColumn("ID_IVA", "Iva Zelvora", 80);
     DsDocdet->SetDataSet(&docdet_);
     DsIva->SetDataSet(&iva_);
+    GrPagamenti->ClearColumns();
+    GrPagamenti->AddColumn("ModalitaPagamento", "Modalità", 60);
+    GrPagamenti->AddColumn("DataRiferimentoTerminiPagamento", "Data riferimento", 90);
+    GrPagamenti->AddColumn("GiorniTerminiPagamento", "Giorni", 50);
+    GrPagamenti->AddColumn("DataScadenzaPagamento", "Scadenza", 80);
+    GrPagamenti->AddColumn("ImportoPagamento", "Importo", 90);
+    GrPagamenti->AddColumn("Beneficiario", "Beneficiario", 150);
+    GrPagamenti->AddColumn("Istitutofinanziario", "Istituto finanziario", 150);
+    GrPagamenti->AddColumn("IBAN", "IBAN", 200);
+    GrPagamenti->AddColumn("ABI", "ABI", 50);
+    GrPagamenti->AddColumn("CAB", "CAB", 50);
+    GrPagamenti->AddColumn("BIC", "BIC", 80);
+    GrPagamenti->AddColumn("CodicePagamento", "Codice pagamento", 120);
+    DsPagamenti->SetDataSet(&pagamenti_);
+    Pagine->SetActivePage(PagRighe);
     modello_ = std::make_unique<TFatturaXML>(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
     aperta = this;
     Mostra();
@@ -219,7 +277,7 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
 
 TFFatturaXML::~TFFatturaXML() {
     if (aperta == this) aperta = nullptr;
-    for (TDataSource* d : {DsDocdet, DsIva})
+    for (TDataSource* d : {DsDocdet, DsIva, DsPagamenti})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -237,6 +295,7 @@ void TFFatturaXML::NascondiCliente() {
 void TFFatturaXML::CaricaXML() {
     Riprendi();
     modello_->ApriXML(FileXML);
+    FfileXML = FileXML;
     modello_->CodiciIvaRighe();
     const TImpDocumento& ultimo = modello_->documenti.back();
     CaricaCausali(ultimo.ACQ_VEN == 2);
@@ -309,6 +368,7 @@ void TFFatturaXML::Mostra() {
     Causale->SetItemIndex(idx);
     docdet_.EmptyDataSet();
     iva_.EmptyDataSet();
+    pagamenti_.EmptyDataSet();
     if (d) {
         for (const auto& r : d->righe)
             docdet_.LoadRow({r.ID_IVA, r.CARICO == 1, r.NUOVO == 1, r.codiceTipo, r.codiceValore, r.descrizione,
@@ -317,9 +377,14 @@ void TFFatturaXML::Mostra() {
         for (const auto& v : d->iva)
             iva_.LoadRow({v.Natura, v.EsigibilitaIVA, v.AliquotaIVA, v.RiferimentoNormativo, v.ImponibileImporto,
                           v.Imposta, v.Arrotondamento, v.SpeseAccessorie, v.ID_IVA});
+        for (const auto& p : d->pagamenti)
+            pagamenti_.LoadRow({p.ModalitaPagamento, p.DataRiferimentoTerminiPagamento, p.GiorniTerminiPagamento,
+                                p.DataScadenzaPagamento, p.ImportoPagamento, p.Beneficiario, p.Istitutofinanziario,
+                                p.IBAN, p.ABI, p.CAB, p.BIC, p.CodicePagamento});
     }
     docdet_.First();
     iva_.First();
+    pagamenti_.First();
     mostra_ = false;
 }
 
@@ -469,6 +534,14 @@ void TFFatturaXML::ImportaClick() {
     }
     // The entries lived in the template: the model's work is done, saved or not.
     Close();
+}
+
+void TFFatturaXML::VisualizzaXMLClick() {
+    try {
+        XmlVisualizza(FfileXML);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
 }
 
 void TFFatturaXML::PrimaNota() { MostraPrimaNota(*modello_, IDsdi, DataRicezione); }

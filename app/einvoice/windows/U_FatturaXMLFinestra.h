@@ -10,6 +10,7 @@
 #include "app/einvoice/U_FatturaXML.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
@@ -43,16 +44,21 @@ public:
     zel::ui::TPanel *LampFornitore = nullptr, *LampCliente = nullptr;
     zel::ui::TComboBox* Causale = nullptr;
     zel::ui::TCheckBox* CaricoMerce = nullptr;
-    zel::ui::TDataSource *DsDocdet = nullptr, *DsIva = nullptr;
-    zel::ui::TDBGrid *GrDocdet = nullptr, *GrIva = nullptr;
+    zel::ui::TDataSource *DsDocdet = nullptr, *DsIva = nullptr, *DsPagamenti = nullptr;
+    zel::ui::TDBGrid *GrDocdet = nullptr, *GrIva = nullptr, *GrPagamenti = nullptr;
+    // Pages without tabs: the lines and VAT are shown, the payments kept beside them.
+    zel::ui::TPageControl* Pagine = nullptr;
+    zel::ui::TTabSheet *PagRighe = nullptr, *PagPagamenti = nullptr;
     zel::ui::TButton *btnPrimo = nullptr, *btnPrecedente = nullptr, *btnSuccessivo = nullptr, *btnUltimo = nullptr,
-                     *btnElimina = nullptr, *btnImpostazioni = nullptr, *btnImporta = nullptr, *BtnFornitore = nullptr;
+                     *btnElimina = nullptr, *btnImpostazioni = nullptr, *btnImporta = nullptr, *BtnFornitore = nullptr,
+                     *btnVisualizzaXML = nullptr;  // hidden
 
     // Set by the openers: the exchange-system row, its receipt time, the file as
     // the exchange service stored it and the full path to load.
     int IDsdi = 0;
     zel::TDateTime DataRicezione{};
     std::string FileXMLOrig, FileXML;
+    std::string FfileXML;  // the file loaded last
 
     // Loads FileXML into the model (appending to what is there) and shows it; a
     // reading error reaches the caller, the model keeps what it held.
@@ -71,6 +77,8 @@ public:
     void CausaleChange();
     void CaricoMerceClick();
     void BtnFornitoreClick();
+    // The file loaded last in the plain XML viewer.
+    void VisualizzaXMLClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
 
@@ -87,7 +95,7 @@ private:
     // The entries of the model in a new journal-entry template, shown modally.
     void PrimaNota();
     std::unique_ptr<TFatturaXML> modello_;
-    zel::db::Dataset docdet_, iva_;
+    zel::db::Dataset docdet_, iva_, pagamenti_;
     std::vector<int> causali_;  // ID_CAUS of each item of the causal box
     int corrente_ = -1;
     bool mostra_ = false;
@@ -102,6 +110,10 @@ void MostraPrimaNota(TFatturaXML& modello, int idSdi, zel::TDateTime ricezione);
 // receipt): its purchases become goods receipts, then its entries are shown in
 // the template. A reading or writing error reaches the caller.
 void ImportaFatturaRicevuta(const std::string& file);
+// An invoice the company sent itself, received back through the exchange system:
+// `file` loaded into the import window (opened when needed) with the name it was
+// received under and its date as the receipt date. An unreadable file is told.
+void ApriFatturaPropria(const std::string& file, const std::string& nomeOrig, zel::TDateTime dataRicezione);
 // Registers "TFFatturaXML" and "TFImpostazioniImportXML" with the main program's window registry.
 void RegistraFinestraFatturaXML();
 

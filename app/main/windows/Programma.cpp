@@ -286,6 +286,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                     if (normale) v->SetWindowState(zel::ui::TWindowState::wsNormal);
                 }
             };
+            porte.ApriFatturaXML = ApriFatturaPropria;
             // The shop's orders become customer orders on the main connection.
             porte.ImportaOrdini = [&dati] {
                 TFormMain* main = FormMain;

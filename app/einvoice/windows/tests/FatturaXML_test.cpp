@@ -12,7 +12,9 @@
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
+#include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
+#include "app/einvoice/windows/U_ViewXML.h"
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_FormPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
@@ -378,6 +380,39 @@ TEST_F(ContabilizzaTest, AFileDroppedOnTheGoodsReceiptIsReceivedThenShownInTheTe
     EXPECT_EQ(Testo("SELECT A.CODA FROM CARICO_DET D JOIN AAA A ON A.ID_AAA = D.ID_AAA"), "V-1");
 }
 
+// The payments of the document shown are kept on a page beside the lines, and
+// follow the navigator; the lines and VAT are what the window shows.
+TEST_F(ContabilizzaTest, ThePaymentsPageHoldsThePaymentsOfTheDocumentShown) {
+    auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    ASSERT_NE(x, nullptr);
+    x->FileXML = Campione;
+    x->CaricaXML();
+    x->FileXML = Acquisto(Company().Folder());
+    x->CaricaXML();
+    EXPECT_EQ(x->Pagine->ActivePage(), x->PagRighe);
+    EXPECT_FALSE(x->PagRighe->TabVisible());
+    EXPECT_FALSE(x->PagPagamenti->TabVisible());
+    const auto pagamenti = [&] {
+        std::vector<std::string> v;
+        zel::db::Dataset& d = *x->DsPagamenti->DataSet();
+        for (d.First(); !d.Eof(); d.Next())
+            v.push_back(d.FieldByName("ModalitaPagamento").AsString() + " " +
+                        d.FieldByName("DataScadenzaPagamento").AsString() + " " +
+                        d.FieldByName("ImportoPagamento").AsCurrency().ToString());
+        return v;
+    };
+    std::vector<std::string> ultimo;
+    for (const auto& p : x->Modello()->documenti.back().pagamenti)
+        ultimo.push_back(p.ModalitaPagamento + " " + p.DataScadenzaPagamento + " " + p.ImportoPagamento.ToString());
+    ASSERT_FALSE(ultimo.empty());
+    EXPECT_NE(ultimo, std::vector<std::string>{"MP01 2015-01-30 6.1"});
+    EXPECT_EQ(pagamenti(), ultimo);
+    x->PrimoClick();
+    EXPECT_EQ(pagamenti(), std::vector<std::string>{"MP01 2015-01-30 6.1"});
+    x->Close();
+    app.ProcessPosted();
+}
+
 TEST_F(ContabilizzaTest, TheSupplierButtonCreatesAnUnknownSupplierFromTheFile) {
     Esegui({"DELETE FROM FORN WHERE ID_FOR = 901"});
     const std::string file = Acquisto(Company().Folder());
@@ -437,6 +472,53 @@ TEST_F(ContabilizzaTest, TheCompanysOwnInvoiceComesBackAsASalesDocumentPostedWit
               "IT01234567890_00005.xml");
     EXPECT_EQ(Intero("SELECT P.STATOSDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 901"), -1);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 0);
+}
+
+// Pushed back by the exchange system: the window opens on the file by itself, and
+// the sales document it posts carries the name the file was received under.
+TEST_F(ContabilizzaTest, TheCompanysOwnInvoicePushedBackOpensTheWindowAndPostsUnderItsReceivedName) {
+    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 5, 'Fatture FE') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES "
+            "(901, 'Fattura FE', 3, 901, 1, 0) MATCHING (ID_NOMEDOC)",
+            "INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS, ID_NOMEDOC) VALUES ('TD01', 1, 1, 901)"});
+    piva = "01234567890";
+    const zel::TDateTime data = zel::EncodeDate(2026, 11, 30);
+    const std::string file = Acquisto(Company().Folder());
+    ApriFatturaPropria(file, "IT01234567890_00005.xml.p7m", data);
+    TFFatturaXML* x = FFatturaXML();
+    ASSERT_NE(x, nullptr) << UltimoMessaggio();
+    // The hidden "Visualizza XML" shows the loaded file in the plain viewer.
+    RegistraFinestreFE();
+    EXPECT_FALSE(x->btnVisualizzaXML->Visible());
+    x->btnVisualizzaXML->Click();
+    auto* vista = dynamic_cast<TFViewXML*>(IstanzaFinestra("TFViewXML"));
+    ASSERT_NE(vista, nullptr) << UltimoMessaggio();
+    EXPECT_EQ(vista->XmlInput(), file);
+    vista->Close();
+    app.ProcessPosted();
+    RimuoviFinestra("TFViewXML");
+    EXPECT_TRUE(x->Visible());
+    EXPECT_EQ(x->Fattura->Text(), "Vendita");
+    EXPECT_EQ(x->numero->Text(), "5/A");
+    EXPECT_EQ(x->FileXMLOrig, "IT01234567890_00005.xml.p7m");
+    EXPECT_EQ(x->DataRicezione.Val, data.Val);
+    // Opening writes nothing.
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_NOMEDOC = 901"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    x->btnImporta->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(FFatturaXML(), nullptr) << UltimoMessaggio();
+    EXPECT_EQ(Testo("SELECT P.NOMEFILESDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 901"),
+              "IT01234567890_00005.xml.p7m");
+
+    // A file that cannot be read is told and leaves no window behind.
+    const fs::path rotto = Company().Folder() / "IT01234567890_00006.xml";
+    std::ofstream(rotto) << "<non una fattura";
+    ApriFatturaPropria(rotto.string(), "IT01234567890_00006.xml", data);
+    EXPECT_EQ(UltimoMessaggio().rfind("Formato di file non ancora gestito/supportato: ", 0), 0u) << UltimoMessaggio();
+    app.ProcessPosted();
+    EXPECT_EQ(FFatturaXML(), nullptr);
 }
 
 }  // namespace
