@@ -238,6 +238,17 @@ void TFPnMultiple::cxSalvaScrittureClick() {
         return;
     }
     if (const std::string a = multipla_.AvvisoAutofattura(); !a.empty()) Avviso(a);
+    // The e-invoice is made from the committed document: a failure here leaves the run saved.
+    if (multipla_.Autofattura().ID_DOC > 0) {
+        std::string esito = "Le scritture e l'autofattura sono state salvate, ma il file XML da inviare a SDI non è "
+                            "stato creato.";
+        try {
+            if (amb_.Autofattura) esito = amb_.Autofattura(multipla_.Autofattura());
+        } catch (const std::exception& e) {
+            esito = std::string("Autofattura non creata: ") + e.what();
+        }
+        if (!esito.empty()) Avviso(esito);
+    }
     if (auto* pn = dynamic_cast<TFPrimaNota*>(IstanzaFinestra("TFPrimaNota")); pn && primo > 0) pn->Apri(primo);
     onTest_ = true;  // saved: closing asks nothing
     Close();

@@ -27,6 +27,10 @@ protected:
             dialoghi.push_back(t);
             return true;
         };
+        a.Autofattura = [this](const TAutofatturaSalvata& x) {
+            autofatture.push_back(x);
+            return std::string("autofattura creata");
+        };
         ImpostaAmbientePrimaNota(a);
         RegistraFinestrePrimaNota();
         f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
@@ -65,6 +69,7 @@ protected:
     TApplication app;
     std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
     std::vector<std::string> dialoghi;
+    std::vector<TAutofatturaSalvata> autofatture;
     TFPrimaNota* f = nullptr;
 };
 
@@ -101,6 +106,25 @@ TEST_F(PnMultipleFinestra, TheEditorOpensTheAutomatismAndShowsTheFirstSavedEntry
     EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
     app.ProcessPosted();
     EXPECT_EQ(IstanzaFinestra("TFPnMultiple"), nullptr);
+}
+
+// A run with a self-invoice step: after the save the e-invoice is asked for the
+// committed document, and its outcome told.
+TEST_F(PnMultipleFinestra, TheSavedSelfInvoiceGoesOnToItsEInvoice) {
+    Esegui(AutofatturaDiProva());
+    modali->Expect([&](TForm& form) {
+        auto& m = dynamic_cast<TFPnMultiple&>(form);
+        Compila(m, "122");
+        m.cxGeneraScritture->Click();
+        m.cxSalvaScritture->Click();
+    });
+    ScegliAutomatismo();
+    EXPECT_EQ(modali->Pending(), 0);
+    ASSERT_EQ(autofatture.size(), 1u);
+    EXPECT_EQ(autofatture[0].TD, "TD17");
+    EXPECT_EQ(autofatture[0].ID_FOR, 9);
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_DOC = " + std::to_string(autofatture[0].ID_DOC)), 1);
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"autofattura creata"});
 }
 
 TEST_F(PnMultipleFinestra, ARefusedSaveKeepsTheWindowAndClosingAsksFirst) {
