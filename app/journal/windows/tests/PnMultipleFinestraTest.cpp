@@ -3,13 +3,19 @@
 // and saves the linked entries, and the editor then shows the first of them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/testing/FixtureMultipla.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PnMultipleFinestra.h"
+#include "app/reports/U_ModuloReport.h"
+#include "platform/os/Process.h"
 #include "platform/ui/Headless.h"
+#include "testing/TempDir.h"
 
 using namespace zel::ui;
+namespace fs = std::filesystem;
 
 namespace zelvora::test {
 namespace {
@@ -110,12 +116,29 @@ TEST_F(PnMultipleFinestra, TheEditorOpensTheAutomatismAndShowsTheFirstSavedEntry
 
 // A run with a self-invoice step: after the save the e-invoice is asked for the
 // committed document, and its outcome told.
-TEST_F(PnMultipleFinestra, TheSavedSelfInvoiceGoesOnToItsEInvoice) {
+TEST_F(PnMultipleFinestra, TheSavedSelfInvoiceGoesOnToItsEInvoiceAndPrints) {
     Esegui(AutofatturaDiProva());
+    // "Stampa autofattura" prints it with its type's shipped template.
+    zel::testing::TempDir cartella;
+    const fs::path reportDir = cartella.Path() / "Report";
+    fs::create_directories(reportDir);
+    fs::copy(fs::path(ZEL_JOURNAL_REPORT_DIR) / "16-Autofattura", reportDir / "16-Autofattura");
+    TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, amb.Avviso, amb.Avviso};
+    TRepView::Porte porte;
+    porte.Avviso = amb.Avviso;
+    std::vector<std::string> stampe;
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
+        stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+    };
+    modulo.RepView = std::make_unique<TRepView>(
+            modulo.Amb, [&] { TDatiReport d; d.ReportDir = reportDir.string() + "/"; return d; }, porte);
+    ImpostaModuloReport(&modulo);
     modali->Expect([&](TForm& form) {
         auto& m = dynamic_cast<TFPnMultiple&>(form);
         Compila(m, "122");
         m.cxGeneraScritture->Click();
+        m.StampaAutofattura->SetChecked(true);
         m.cxSalvaScritture->Click();
     });
     ScegliAutomatismo();
@@ -125,6 +148,10 @@ TEST_F(PnMultipleFinestra, TheSavedSelfInvoiceGoesOnToItsEInvoice) {
     EXPECT_EQ(autofatture[0].ID_FOR, 9);
     EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_DOC = " + std::to_string(autofatture[0].ID_DOC)), 1);
     EXPECT_EQ(dialoghi, std::vector<std::string>{"autofattura creata"});
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    ASSERT_EQ(stampe.size(), 1u);
+    EXPECT_NE(stampe[0].find("Fattura collegata n° 77 del 10-03-2024"), std::string::npos) << stampe[0];
+    ImpostaModuloReport(nullptr);
 }
 
 TEST_F(PnMultipleFinestra, ARefusedSaveKeepsTheWindowAndClosingAsksFirst) {
