@@ -21,6 +21,7 @@
 #include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/einvoice/U_ControlliSdI.h"
 #include "app/einvoice/U_FatturaPAXml.h"
+#include "app/journal/U_PnMultiple.h"
 #include "app/journal/U_Scadenze.h"
 #include "app/records/U_CalcoloTotali.h"
 #include "app/records/recDOCMAST.h"
@@ -1285,7 +1286,30 @@ std::string ControllaAutofattura(zel::db::Transaction& tr, const std::string& nd
     return {};
 }
 
+std::string ControllaAutofatturaDocumento(zel::db::Transaction& tr, int idDoc) {
+    zel::db::Statement s(tr, "SELECT STATOSDI FROM SDIAUTO WHERE ID_DOC=:D");
+    s.Set("D", idDoc);
+    s.Execute();
+    while (s.Next()) switch (s.IsNull(0) ? 0 : s.GetInt(0)) {
+            case 1: case 2: case 4: case 5: case 7: case 8: case 9: case 11: case 12:
+                return "Il documento è già stato inviato a SDI, non verrà generato nuovamente!";
+            default: break;
+        }
+    return {};
+}
+
 void RegistraAutofattura(zel::db::Transaction& tr, const TAutofatturaSDI& a) {
+    if (a.ID_DOC > 0) {
+        // A document's self-invoice is that document's row, whatever its number.
+        if (std::string no = ControllaAutofatturaDocumento(tr, a.ID_DOC); !no.empty()) throw std::runtime_error(no);
+        tr.Execute("Update or Insert into SDIAUTO (ID_DOC, TSOGG, NSOGG, DATDOC, NDOC, FORNITORE, NAZIONE, TOTALE, "
+                   "STATOSDI, NOMEFILESDI, COD_TD) values (:DOC, :TS, :NS, :D, :ND, :F, :NAZ, :T, 0, :NF, :TD) "
+                   "Matching (ID_DOC)",
+                   {{"DOC", a.ID_DOC}, {"TS", a.TSOGG}, {"NS", a.NSOGG}, {"D", a.DATDOC}, {"ND", PrimiCaratteri(a.NDOC, 20)},
+                    {"F", PrimiCaratteri(a.FORNITORE, 80)}, {"NAZ", PrimiCaratteri(a.NAZIONE, 50)}, {"T", a.TOTALE},
+                    {"NF", a.NOMEFILESDI}, {"TD", a.COD_TD}});
+        return;
+    }
     if (std::string no = ControllaAutofattura(tr, a.NDOC, a.TSOGG, a.NSOGG); !no.empty()) throw std::runtime_error(no);
     tr.Execute("Update or Insert into SDIAUTO (TSOGG, NSOGG, DATDOC, NDOC, FORNITORE, NAZIONE, TOTALE, STATOSDI, "
                "NOMEFILESDI, COD_TD) values (:TS, :NS, :D, :ND, :F, :NAZ, :T, 0, :NF, :TD) Matching (NDOC)",
@@ -1681,6 +1705,26 @@ TEsitoFE TFatturaPA::AutofatturaEstero(int idDoc, const std::string& tipo, const
     return Scrivi(std::move(esito), *radice, opzioni, false, h.CessionarioCommittente().DatiAnagrafici().IdFiscaleIVA());
 }
 
+namespace {
+// The built file recorded for sending; a file that could not be recorded would
+// never be sent, so it does not stay behind.
+std::string RegistraFileAutofattura(zel::db::Connection& db, const TAutofatturaSDI& a, const std::string& percorso) {
+    try {
+        zel::db::RetryOnConflict([&] {
+            zel::db::Transaction tr(db);
+            RegistraAutofattura(tr, a);
+            tr.Commit();
+        });
+    } catch (...) {
+        std::error_code ec;
+        std::filesystem::remove(percorso, ec);
+        throw;
+    }
+    return "E' stata creata l'autofattura, è necessario spedirla da Vendite->Invio/ricezione documenti nella sezione "
+           "Autofatture";
+}
+}  // namespace
+
 std::string CreaAutofatturaAgr(zel::db::Connection& db, TFatturaPA& fpa, const TOrdineAutofattura& o,
                                const std::function<std::optional<std::vector<std::string>>()>& allegati) {
     const std::string ndoc = SenzaBlank(fpa.Azienda().PIVA) + "/" + std::to_string(o.NUMORD);
@@ -1708,20 +1752,36 @@ std::string CreaAutofatturaAgr(zel::db::Connection& db, TFatturaPA& fpa, const T
     a.TOTALE = totale;
     a.NOMEFILESDI = std::filesystem::path(e.percorso).filename().string();
     a.COD_TD = "TD01";
-    try {
-        zel::db::RetryOnConflict([&] {
-            zel::db::Transaction tr(db);
-            RegistraAutofattura(tr, a);
-            tr.Commit();
-        });
-    } catch (...) {
-        // Not recorded, the file would never be sent: it must not stay behind.
-        std::error_code ec;
-        std::filesystem::remove(e.percorso, ec);
-        throw;
+    return RegistraFileAutofattura(db, a, e.percorso);
+}
+
+std::string CreaAutofatturaAutomatismo(zel::db::Connection& db, TFatturaPA& fpa, const TAutofatturaSalvata& s,
+                                       const std::function<std::optional<std::vector<std::string>>()>& allegati) {
+    TAutofatturaSDI a;
+    {
+        zel::db::Transaction tr(db, zel::db::TransactionAccess::ReadOnly);
+        if (std::string no = ControllaAutofatturaDocumento(tr, s.ID_DOC); !no.empty()) return no;
+        zel::db::Statement f(tr, "SELECT RAG, NAZIONE FROM FORN WHERE ID_FOR = :F");
+        f.Set("F", s.ID_FOR);
+        if (f.Next()) {
+            a.FORNITORE = f.IsNull(0) ? "" : Trim(f.GetString(0));
+            a.NAZIONE = f.IsNull(1) ? "" : Trim(f.GetString(1));
+        }
     }
-    return "E' stata creata l'autofattura, è necessario spedirla da Vendite->Invio/ricezione documenti nella sezione "
-           "Autofatture";
+    const auto lista = allegati ? allegati() : std::optional<std::vector<std::string>>(std::vector<std::string>{});
+    if (!lista) return {};
+    TOpzioniFE op;
+    op.allegati = *lista;
+    const TEsitoFE e = fpa.AutofatturaEstero(s.ID_DOC, s.TD, op, s.DDocOrig, s.NDocOrig, s.ID_FOR);
+    if (e.percorso.empty()) return MessaggioEsitoFE(e);
+    a.ID_DOC = s.ID_DOC;
+    a.NSOGG = s.ID_FOR;
+    a.DATDOC = s.DATDOC;
+    a.NDOC = s.NDOC;
+    a.TOTALE = s.TOTALE;
+    a.NOMEFILESDI = std::filesystem::path(e.percorso).filename().string();
+    a.COD_TD = s.TD;
+    return RegistraFileAutofattura(db, a, e.percorso);
 }
 
 }  // namespace zelvora

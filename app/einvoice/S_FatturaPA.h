@@ -199,6 +199,7 @@ int PrendiProgressivoPA(zel::db::Connection& db, int minimo = 0);
 // ---- Self-invoices awaiting the exchange (SDIAUTO) ------------------------------
 // One self-invoice as recorded for sending.
 struct TAutofatturaSDI {
+    int ID_DOC = 0;            // its document, when it has one: the row is that document's
     int TSOGG = 1, NSOGG = 0;  // kind and key of the supplier it was issued for
     zel::TDateTime DATDOC;
     std::string NDOC, FORNITORE, NAZIONE, NOMEFILESDI, COD_TD;
@@ -209,6 +210,8 @@ struct TAutofatturaSDI {
 // `nsogg`: "" when it may, otherwise why not. A sent one is never rebuilt, and a
 // row of the same number issued for another supplier is never taken over.
 std::string ControllaAutofattura(zel::db::Transaction& tr, const std::string& ndoc, int tsogg, int nsogg);
+// The same for the self-invoice of document `idDoc`: "" unless it was sent.
+std::string ControllaAutofatturaDocumento(zel::db::Transaction& tr, int idDoc);
 // Records the built self-invoice, not yet sent (STATOSDI 0), replacing an unsent
 // row of the same number and supplier. Throws with the reason when
 // `ControllaAutofattura` refuses.
@@ -227,6 +230,14 @@ struct TOrdineAutofattura {
 // nothing); the builder's own stops come back as its message.
 std::string CreaAutofatturaAgr(zel::db::Connection& db, TFatturaPA& fpa, const TOrdineAutofattura& o,
                                const std::function<std::optional<std::vector<std::string>>()>& allegati);
+
+// The self-invoice document an automatism's run saved (TAutofatturaSalvata of the
+// journal): refused when already sent, else the attachments asked (none:
+// "Annulla", nothing done), the file built through AutofatturaEstero and recorded
+// for sending under its document. Returns what to tell the user ("": nothing).
+struct TAutofatturaSalvata;
+std::string CreaAutofatturaAutomatismo(zel::db::Connection& db, TFatturaPA& fpa, const TAutofatturaSalvata& a,
+                                       const std::function<std::optional<std::vector<std::string>>()>& allegati);
 
 class TFatturaPA {
 public:

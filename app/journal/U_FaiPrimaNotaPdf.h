@@ -19,6 +19,10 @@ std::string NomePdfPrimaNota(int ID_PN);
 // `bmpDir` for the current year, else its sub-folder "Anno1", "Anno2"... (created).
 std::string CartellaPdfPrimaNota(const std::string& bmpDir, TCartellaDati cartella);
 
+// The report template document ID_DOC prints with (app/reports/U_ModelliDocumento.h);
+// raises std::runtime_error "Il report selezionato non esiste !…" when it is missing.
+std::string TemplateDelDocumento(TRepView& host, const TAmbienteRecord& amb, int ID_DOC);
+
 // Prints document ID_DOC into the PDF of entry ID_PN through `host` and returns the
 // file's path; `bmpDir` is the company's images folder. The template is the one the
 // document prints with (app/reports/U_ModelliDocumento.h); the file is readable by

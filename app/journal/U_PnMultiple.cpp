@@ -289,6 +289,47 @@ std::vector<std::string> TPnMultiple::DatiMancanti(bool& soloImponibileZero) con
     return v;
 }
 
+// The self-invoice document of a step, built from its entry: the customer's
+// defaults, the document type's kind, one line per VAT line.
+TDocumentoAutofattura TPnMultiple::DocumentoAutofattura(zel::db::Transaction& tr, const rPN& pn, int idNomeDoc) const {
+    TDocumentoAutofattura d;
+    d.Presente = true;
+    d.ID_CLI = pn.NSOGG();
+    d.ID_NOMEDOC = idNomeDoc;
+    d.DATDOC = pn.DATDOC();
+    {
+        zel::db::Statement st(tr, "Select Coalesce(ID_IVA, 0), Coalesce(ID_AGE, 0), Coalesce(ID_BAN, 0), "
+                                  "Coalesce(ID_DES, 0), Coalesce(ID_SPE, 0), Coalesce(ID_PAG, 0), Coalesce(ID_VAL, 0), "
+                                  "Coalesce(ID_LISTINO, 0) From CCC Where ID_CLI = :K");
+        st.Set("K", d.ID_CLI);
+        if (st.Next()) {
+            d.ID_IVA = Intero(st, 0);
+            d.ID_AGE = Intero(st, 1);
+            d.ID_BAN = Intero(st, 2);
+            d.ID_DES = Intero(st, 3);
+            d.ID_SPE = Intero(st, 4);
+            d.ID_PAG = Intero(st, 5);
+            d.ID_VAL = Intero(st, 6);
+            d.ID_LISTINO = Intero(st, 7);
+        }
+    }
+    {
+        zel::db::Statement st(tr, "Select Coalesce(ID_TIPODOC, 0) From NOMEDOC Where ID_NOMEDOC = :N");
+        st.Set("N", idNomeDoc);
+        if (st.Next()) d.ID_TIPODOC = Intero(st, 0);
+    }
+    std::string collegata = " Fattura collegata n° " + ValoreMarcatore("N_Doc") + " del ";
+    if (const TDataNull dd = DataDi(ValoreMarcatore("Data_Doc"))) collegata += zel::FormatDateTime("dd-mm-yyyy", *dd);
+    const std::string memo = zel::Trim(ValoreMarcatore("DES-AUTOFATTURA") + collegata);
+    for (const rREIV& r : pn.REIV()) {
+        d.Righe.push_back({r.ID_IVA(), memo, r.IMPONIBILE(), r.IMPOSTA(), r.IMPORTO()});
+        d.TOTIMPONIBILE += r.IMPONIBILE();
+        d.TOTIVA += r.IMPOSTA();
+        d.TOTALEFATTURA += r.IMPORTO();
+    }
+    return d;
+}
+
 bool TPnMultiple::Genera(std::string& avviso) {
     scritture_.clear();
     avviso.clear();
@@ -389,6 +430,7 @@ bool TPnMultiple::Genera(std::string& avviso) {
                 iva.push_back(r);
             }
             pn.SetREIV(std::move(iva));
+            if (p.AUTOFATTURA == 1) s.Documento = DocumentoAutofattura(tr, pn, p.ID_NOMEDOC);
         }
         if (tpag == 1) {
             // Due dates on the amounts the step names, else on the whole taxable and VAT.
@@ -484,18 +526,45 @@ int TPnMultiple::Salva() {
         st.Set("W", id_);
         st.Execute();
     }
-    int primo = 0;
+    int primo = 0, fornitore = 0, documento = 0;
+    TAutofatturaSalvata autofattura;
+    bool mancata = false;
     std::vector<rPN> scritte;
     std::vector<int> pagate;
+    const std::string statoSdi = tipoAutofattura_.empty() ? std::string("0") : "-" + tipoAutofattura_.substr(2);
     for (std::size_t i = 0; i < scritture_.size(); ++i) {
         rPN pn = scritture_[i].Pn;
+        std::string rif;
+        if (scritture_[i].AUTOFATTURA == 1) {
+            // The self-invoice needs the supplier of an entry written before it.
+            if (fornitore > 0 && scritture_[i].Documento.Presente) {
+                TDocumentoAutofattura d = scritture_[i].Documento;
+                documento = ScriviAutofattura(tr, d, pn.FID_CAUS);
+                scritture_[i].Documento = d;
+                autofattura.ID_DOC = documento;
+                autofattura.ID_FOR = fornitore;
+                autofattura.TD = tipoAutofattura_;
+                autofattura.NDocOrig = ValoreMarcatore("N_Doc");
+                if (const TDataNull dd = DataDi(ValoreMarcatore("Data_Doc")))
+                    autofattura.DDocOrig = zel::FormatDateTime("yyyy-mm-dd", *dd);
+                autofattura.NDOC = ValoreMarcatore("N_Doc1");
+                autofattura.DATDOC = d.DATDOC.value_or(zel::TDateTime{});
+                autofattura.TOTALE = d.TOTALEFATTURA;
+                rif = " rif. fat. n°" + autofattura.NDocOrig + " del " +
+                      (d.DATDOC ? zel::FormatDateTime("dd/mm/yyyy", *d.DATDOC) : std::string()) + " " +
+                      NomeSoggetto(tr, 1, fornitore);
+            } else {
+                mancata = true;
+            }
+        }
+        pn.SetID_DOC(documento);
         // The numbers shown on review were provisional: the save takes its own.
         pn.SetID_PN(0);
         pn.SetNREG(0);
         pn.SetNPROT(0);
         pn.SetID_GRUPPO(gruppo);
         pn.SetID_PN_PADRE(primo);
-        std::string des = pn.CAUSALE() + (nc ? " (NC)" : "");
+        std::string des = pn.CAUSALE() + rif + (nc ? " (NC)" : "");
         if (des.size() > 120) des.resize(120);
         pn.SetCAUSALE(des);
         TOpzioniScrittura opz;
@@ -505,6 +574,10 @@ int TPnMultiple::Salva() {
         if (scritture_[i].Incasso && o >= 0 && o < static_cast<int>(scritte.size())) pn.SetNPROT(scritte[o].NPROT());
         try {
             ScriviScrittura(tr, pn, opz);
+            zel::db::Statement st(tr, "Update PN Set STATOSDI = :S Where ID_PN = :P");
+            st.Set("S", std::stoi(statoSdi));
+            st.Set("P", pn.ID_PN());
+            st.Execute();
         } catch (const EScritturaPN& e) {
             throw EScritturaPN("Scrittura " + std::to_string(i + 1) + " (" + scritture_[i].DESCON + "): " + e.what() +
                                "\nNessuna scrittura è stata salvata.");
@@ -528,19 +601,61 @@ int TPnMultiple::Salva() {
             st.Execute();
             pagate.erase(pagate.begin());
         }
+        if (pn.TSOGG() == 1 && pn.NSOGG() > 0) fornitore = pn.NSOGG();
         scritte.push_back(pn);
     }
     t.Commit();
+    autofattura_ = autofattura;
+    autofatturaMancata_ = mancata;
     for (std::size_t i = 0; i < scritte.size(); ++i) scritture_[i].Pn = scritte[i];
     return primo;
 }
 
 std::string TPnMultiple::AvvisoAutofattura() const {
-    for (const auto& s : scritture_)
-        if (s.AUTOFATTURA == 1)
-            return "Le scritture sono in Prima Nota, ma il documento di autofattura e il file XML da inviare a SDI "
-                   "non sono stati creati: crearli dai documenti.";
-    return {};
+    if (!autofatturaMancata_) return {};
+    return "Le scritture sono in Prima Nota, ma l'autofattura non è stata creata: nessuna scrittura di un "
+           "fornitore la precede.";
+}
+
+// The document takes the next number of its type; its lines and VAT summary follow.
+int TPnMultiple::ScriviAutofattura(zel::db::Transaction& tr, TDocumentoAutofattura& d, int idCaus) const {
+    d.ID_DOC = Pk(tr, "ID_DOCMAST");
+    {
+        zel::db::Statement st(tr, "Select Coalesce(N.NUM, 0), N.CAR From NOMEDOC D Inner Join NUMERAZIONE N "
+                                  "On D.ID_NUM = N.ID_NUM Where D.ID_NOMEDOC = :N");
+        st.Set("N", d.ID_NOMEDOC);
+        if (st.Next()) {
+            d.NUMDOC = Intero(st, 0);
+            d.ALFADOC = zel::Trim(Testo(st, 1));
+        }
+    }
+    AvanzaNumerazioneDocumento(tr, d.ID_NOMEDOC, std::to_string(d.NUMDOC));
+    auto chiave = [](int k) { return k > 0 ? zel::db::Value(k) : zel::db::Value(); };
+    tr.Execute("INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_IVA, ID_AGE, ID_BAN, ID_DES, ID_SPE, "
+               "ID_PAG, ID_VAL, NUMDOC, ALFADOC, DATDOC, TOTMERCE, TOTSCONTO, TOTIMPONIBILE, TOTSPESE, TOTIVA, "
+               "TOTALEDAPAGARE, TOTALEFATTURA, IVAINC, ID_LISTINO, CS, ID_CAUS, CAMBIO) VALUES (:ID_DOC, :ID_TIPODOC, "
+               ":ID_NOMEDOC, :ID_CLI, :ID_IVA, :ID_AGE, :ID_BAN, :ID_DES, :ID_SPE, :ID_PAG, :ID_VAL, :NUMDOC, :ALFADOC, "
+               ":DATDOC, :TOTMERCE, 0, :TOTIMPONIBILE, 0, :TOTIVA, :TOTALEDAPAGARE, :TOTALEFATTURA, 0, :ID_LISTINO, "
+               "'S', :ID_CAUS, 1)",
+               {{"ID_DOC", d.ID_DOC}, {"ID_TIPODOC", d.ID_TIPODOC}, {"ID_NOMEDOC", d.ID_NOMEDOC}, {"ID_CLI", d.ID_CLI},
+                {"ID_IVA", chiave(d.ID_IVA)}, {"ID_AGE", chiave(d.ID_AGE)}, {"ID_BAN", chiave(d.ID_BAN)},
+                {"ID_DES", chiave(d.ID_DES)}, {"ID_SPE", chiave(d.ID_SPE)}, {"ID_PAG", chiave(d.ID_PAG)},
+                {"ID_VAL", chiave(d.ID_VAL)}, {"NUMDOC", d.NUMDOC}, {"ALFADOC", d.ALFADOC},
+                {"DATDOC", d.DATDOC ? zel::db::Value(*d.DATDOC) : zel::db::Value()}, {"TOTMERCE", d.TOTIMPONIBILE},
+                {"TOTIMPONIBILE", d.TOTIMPONIBILE}, {"TOTIVA", d.TOTIVA}, {"TOTALEDAPAGARE", d.TOTALEFATTURA},
+                {"TOTALEFATTURA", d.TOTALEFATTURA}, {"ID_LISTINO", chiave(d.ID_LISTINO)}, {"ID_CAUS", idCaus}});
+    int ord = 0;
+    for (const TRigaAutofattura& r : d.Righe)
+        tr.Execute("INSERT INTO DOCDET (ID_DOC, ID_AAA, ID_M, ID_IVA, CS, PREZZO, PREZZOIVATO, IMPONIBILE, IMPORTO, "
+                   "MEMO, QUANTITA, ORD) VALUES (:ID_DOC, -1, 1, :ID_IVA, 'S', :PREZZO, :PREZZOIVATO, :IMPONIBILE, "
+                   ":IMPORTO, :MEMO, 1, :ORD)",
+                   {{"ID_DOC", d.ID_DOC}, {"ID_IVA", r.ID_IVA}, {"PREZZO", r.IMPONIBILE}, {"PREZZOIVATO", r.IMPORTO},
+                    {"IMPONIBILE", r.IMPONIBILE}, {"IMPORTO", r.IMPORTO}, {"MEMO", r.MEMO}, {"ORD", ++ord}});
+    tr.Execute("delete from CAST_IVA where ID_DOC = :D", {{"D", d.ID_DOC}});
+    for (const TRigaAutofattura& r : d.Righe)
+        tr.Execute("Insert Into CAST_IVA (ID_DOC, ID_IVA, IMPONIBILE, IMPORTO, IMPOSTA) Values (:D, :I, :B, :T, :V)",
+                   {{"D", d.ID_DOC}, {"I", r.ID_IVA}, {"B", r.IMPONIBILE}, {"T", r.IMPORTO}, {"V", r.IMPOSTA}});
+    return d.ID_DOC;
 }
 
 }  // namespace zelvora

@@ -15,6 +15,7 @@
 #include "platform/core/DateTime.h"
 
 class TSQLConnection;
+namespace zel::db { class Transaction; }
 
 namespace zelvora {
 
@@ -39,10 +40,39 @@ struct TRigaValori {
     std::string M_Imponibile, M_Imposta, M_ImpostaInd, M_Importo;
 };
 
+// The self-invoice document of a self-invoice step, as the save writes it
+// (DOCMAST, DOCDET, CAST_IVA): no item lines, one line per VAT line of the entry.
+struct TRigaAutofattura {
+    int ID_IVA = 0;
+    std::string MEMO;
+    zel::Currency IMPONIBILE, IMPOSTA, IMPORTO;
+};
+struct TDocumentoAutofattura {
+    bool Presente = false;
+    int ID_DOC = 0, ID_CLI = 0, ID_NOMEDOC = 0, ID_TIPODOC = 0;
+    int ID_IVA = 0, ID_AGE = 0, ID_BAN = 0, ID_DES = 0, ID_SPE = 0, ID_PAG = 0, ID_VAL = 0, ID_LISTINO = 0;
+    int NUMDOC = 0;
+    std::string ALFADOC;
+    TDataNull DATDOC;
+    zel::Currency TOTIMPONIBILE, TOTIVA, TOTALEFATTURA;
+    std::vector<TRigaAutofattura> Righe;
+};
+
+// What the e-invoice of a saved self-invoice is made of.
+struct TAutofatturaSalvata {
+    int ID_DOC = 0, ID_FOR = 0;
+    std::string TD;                     // TD17, TD18, TD19
+    std::string NDocOrig, DDocOrig;     // the supplier's invoice: number, date "yyyy-mm-dd"
+    std::string NDOC;                   // the self-invoice's own number, as SDIAUTO keeps it
+    zel::TDateTime DATDOC;
+    zel::Currency TOTALE;
+};
+
 // One generated entry with what the review shows besides the entry itself.
 struct TScritturaMultipla {
     rPN Pn;
     std::string DESCON, SOGGETTO;
+    TDocumentoAutofattura Documento;  // of a self-invoice step
     int AUTOFATTURA = 0;
     int ID_NOMEDOC = 0;    // the document type whose numbering the entry's number moves
     bool Incasso = false;  // the collection or payment of a due date born paid
@@ -93,11 +123,16 @@ public:
     // Raises EScritturaPN (with the entry named) or the database's error; then
     // nothing of the run is in the database.
     int Salva();
-    // After a save with a self-invoice step: the plain word that its document and
-    // its e-invoice file were not made (empty when the run has none).
+    // The self-invoice the last save wrote (ID_DOC 0 when none): its e-invoice is
+    // made after the save, from the committed document.
+    const TAutofatturaSalvata& Autofattura() const { return autofattura_; }
+    // A run whose self-invoice step could not make its document (no supplier
+    // entry before it): the plain word (empty otherwise).
     std::string AvvisoAutofattura() const;
 
 private:
+    int ScriviAutofattura(zel::db::Transaction& tr, TDocumentoAutofattura& d, int idCaus) const;
+    TDocumentoAutofattura DocumentoAutofattura(zel::db::Transaction& tr, const rPN& pn, int idNomeDoc) const;
     void Ricalcola(TRigaValori& r, bool daLordo);
     void Totali();
     static zel::Currency Importo(const std::string& testo);
@@ -110,6 +145,8 @@ private:
     std::vector<TDatoRichiesto> richiesti_;
     std::vector<TRigaValori> valori_;
     std::vector<TScritturaMultipla> scritture_;
+    TAutofatturaSalvata autofattura_;
+    bool autofatturaMancata_ = false;
 };
 
 // The amount as a marker holds it.

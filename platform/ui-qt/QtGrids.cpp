@@ -68,8 +68,20 @@ public:
         Safely([&] { ok = grid_->UserEditCell(i.row(), ModelColumn(i.column()), S(v.toString())); });
         return ok;
     }
+    // New texts on the same rows and columns keep the view's current cell and a
+    // click under way (a reset would drop both: the click's row then lands on its
+    // first column and the click is lost); other changes read the rows anew.
     void Reset() {
+        const int rows = grid_->RowCount(), cols = static_cast<int>(Visible().size());
+        if (rows == rows_ && cols == cols_ && rows > 0 && cols > 0) {
+            emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
+            emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
+            emit headerDataChanged(Qt::Vertical, 0, rows - 1);
+            return;
+        }
         beginResetModel();
+        rows_ = rows;
+        cols_ = cols;
         endResetModel();
     }
     // Model column of a view column.
@@ -92,6 +104,7 @@ public:
     }
 
 private:
+    int rows_ = -1, cols_ = -1;  // as the view last read them
     static QVariant StyleRole(const TCellStyle& s, int role) {
         if (role == Qt::BackgroundRole && s.Color != clNone) return QBrush(ToQColor(s.Color));
         if (role == Qt::ForegroundRole && s.TextColor != clNone) return QBrush(ToQColor(s.TextColor));
@@ -371,6 +384,15 @@ public:
         });
         return w;
     }
+    // The row selected, the current cell staying in its column (the view's own
+    // selectRow moves it to the first column shown).
+    static void SelectRow(QTableView* tv, int row, int column) {
+        QAbstractItemModel* m = tv->model();
+        if (column < 0 || column >= m->columnCount()) column = 0;
+        const QModelIndex i = m->index(row, column);
+        if (!i.isValid()) return;
+        tv->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
     // The cell editor (a child control of the grid) lies over its cell as the view draws it.
     static void PlaceEditor(TDBGrid* g, QTableView* tv, GridModel* m) {
         TCustomPopupEdit* e = g->CellEditor();
@@ -387,6 +409,7 @@ public:
         auto* tv = static_cast<QTableView*>(&w);
         auto* g = static_cast<TDBGrid*>(&c);
         if (auto* m = dynamic_cast<GridModel*>(tv->model())) {
+            const int colonna = tv->currentIndex().isValid() ? tv->currentIndex().column() : 0;
             m->Reset();
             if (const ColumnWidths* cw = ColumnWidths::Of(tv)) cw->Apply();
             tv->horizontalHeader()->setVisible(g->Options() & dgTitles);
@@ -401,7 +424,7 @@ public:
                 gv->ShowFooter(g->FooterVisible());
                 if (g->FooterVisible()) gv->Footer().Fill(*g, m->Visible());
             }
-            if (g->Row() >= 0) tv->selectRow(g->Row());
+            if (g->Row() >= 0) SelectRow(tv, g->Row(), colonna);
             PlaceEditor(g, tv, m);
         }
     }
@@ -410,7 +433,8 @@ public:
         // Only the current row moved: no reset of the rows shown.
         auto* g = static_cast<TDBGrid*>(&c);
         auto* tv = static_cast<QTableView*>(&w);
-        if (g->Row() >= 0 && tv->currentIndex().row() != g->Row()) tv->selectRow(g->Row());
+        if (g->Row() >= 0 && tv->currentIndex().row() != g->Row())
+            SelectRow(tv, g->Row(), tv->currentIndex().isValid() ? tv->currentIndex().column() : 0);
         return true;
     }
 };

@@ -204,6 +204,19 @@ void CreaAutofatturaOrdine(const TOrdineAutofattura& ordine) {
     }
 }
 
+std::string CreaAutofatturaScrittureMultiple(const TAutofatturaSalvata& a) {
+    std::unique_ptr<TFatturaPA> f = Imp().generatore ? Imp().generatore() : nullptr;
+    if (!f) throw std::runtime_error("generatore della fattura elettronica non disponibile");
+    if (std::string motivo; !SchemaPronto(f->Percorsi().schema, motivo)) return motivo;
+    const std::string m = CreaAutofatturaAutomatismo(f->Connessione(), *f, a, [] {
+        return DialogoTrascinaFile(nullptr, "Aggiunta allegati a fattura elettronica",
+                                   "Creo le scritture in Prima Nota e il file XML da inviare a SDI?\r\n\r\nSi consiglia "
+                                   "di allegare il PDF della fattura originale trascinandolo qui.");
+    });
+    if (TFInviaRicevi* ir = FInviaRicevi()) ir->GridRefreshAutof();
+    return m;
+}
+
 TEsitoFE CreaFatturaPA(int idDoc, const std::vector<std::string>& allegati) {
     if (!FinestraRegistrata("TFFatturaPA")) RegistraFinestraFatturaPA();
     auto* f = dynamic_cast<TFFatturaPA*>(CreaFinestraUnaVolta("TFFatturaPA"));

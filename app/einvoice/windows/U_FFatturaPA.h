@@ -54,6 +54,9 @@ TEsitoFE CreaFatturaPA(int idDoc, const std::vector<std::string>& allegati);
 // The farmer's self-invoice of a saved supplier order, with the user's attachments;
 // what came of it is told to the user. The send/receive window, when open, shows it.
 void CreaAutofatturaOrdine(const TOrdineAutofattura& ordine);
+// The e-invoice of the self-invoice an automatism's run saved, with the user's
+// attachments; returns what to tell the user. The send/receive window, when open, shows it.
+std::string CreaAutofatturaScrittureMultiple(const TAutofatturaSalvata& a);
 
 // The document editor's builder: the file through the window, or an error saying why not.
 ICostruttoreFatturaPtr CostruttoreFatturaPAFinestra();

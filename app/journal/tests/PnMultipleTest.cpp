@@ -137,19 +137,63 @@ TEST_F(PnMultipleTest, TheRunIsSavedTogetherInOneGroup) {
     EXPECT_EQ(m.AvvisoAutofattura(), "");
 }
 
-// A self-invoice step is booked, but no document or e-invoice is claimed.
-TEST_F(PnMultipleTest, ASelfInvoiceStepSaysPlainlyThatNoEInvoiceWasMade) {
-    Esegui({"UPDATE CAUSM SET AUTOFATTURA = 1 WHERE ID_CAUSM = 9202"});
+// A reverse-charge run: the supplier's entry, its payment, then the self-invoice
+// step, whose document is written in the same transaction and carried by the
+// entries from it on; every entry says the run's e-invoice type.
+TEST_F(PnMultipleTest, ASelfInvoiceStepWritesItsDocumentWithTheRun) {
+    Esegui(AutofatturaDiProva());
+    TPnMultiple m(dati);
+    Compila(m, "122");
+    EXPECT_EQ(m.ValoreMarcatore("N_Doc1"), "5AF");  // proposed from its numbering
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    ASSERT_EQ(m.Scritture().size(), 3u);
+    const TDocumentoAutofattura& d = m.Scritture()[2].Documento;
+    ASSERT_TRUE(d.Presente);
+    ASSERT_EQ(d.Righe.size(), 1u);
+    EXPECT_EQ(d.Righe[0].MEMO, "Fattura collegata n° 77 del 10-03-2024");
+    const int primo = m.Salva();
+    ASSERT_GT(primo, 0);
+    const TAutofatturaSalvata& a = m.Autofattura();
+    ASSERT_GT(a.ID_DOC, 0);
+    const std::string doc = std::to_string(a.ID_DOC);
+    EXPECT_EQ(a.ID_FOR, 9);
+    EXPECT_EQ(a.TD, "TD17");
+    EXPECT_EQ(a.NDocOrig, "77");
+    EXPECT_EQ(a.DDocOrig, "2024-03-10");
+    EXPECT_EQ(a.NDOC, "5AF");
+    EXPECT_EQ(a.TOTALE, C("122"));
+    EXPECT_EQ(Testo("Select ID_TIPODOC || ':' || ID_NOMEDOC || ':' || ID_CLI || ':' || NUMDOC || ':' || Trim(ALFADOC) || "
+                    "':' || TOTIMPONIBILE || ':' || TOTIVA || ':' || TOTALEFATTURA || ':' || ID_CAUS From DOCMAST "
+                    "Where ID_DOC = " + doc),
+              "16:9301:7:5:AF:100.00:22.00:122.00:25");
+    EXPECT_EQ(Testo("Select ID_AAA || ':' || ID_IVA || ':' || IMPONIBILE || ':' || ORD From DOCDET Where ID_DOC = " + doc),
+              "-1:22:100.00:1");
+    EXPECT_EQ(Testo("Select ID_IVA || ':' || IMPONIBILE || ':' || IMPOSTA From CAST_IVA Where ID_DOC = " + doc), "22:100.00:22.00");
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9301"), 6);
+    const std::string gruppo = " From PN Where ID_PN_PADRE = " + std::to_string(primo);
+    EXPECT_EQ(Testo("Select List(Coalesce(ID_DOC, 0), ',') From (Select ID_DOC" + gruppo + " Order By ID_PN)"),
+              "0,0," + doc);
+    EXPECT_EQ(Intero("Select Count(*)" + gruppo + " And STATOSDI = -17"), 3);
+    EXPECT_EQ(Testo("Select CAUSALE" + gruppo + " And ID_DOC = " + doc),
+              "Autofattura estero rif. fat. n°77 del 10/03/2024 Bianchi");
+    EXPECT_EQ(m.AvvisoAutofattura(), "");
+}
+
+// With no supplier's entry before it the self-invoice has no supplier: the
+// entries are saved, the document is not, and the user is told.
+TEST_F(PnMultipleTest, ASelfInvoiceWithoutASupplierEntryBeforeItMakesNoDocument) {
+    Esegui(AutofatturaDiProva());
+    Esegui({"UPDATE CAUSM SET ORD = 0 WHERE ID_CAUSM = 9203"});
     TPnMultiple m(dati);
     Compila(m, "122");
     std::string avviso;
     ASSERT_TRUE(m.Genera(avviso)) << avviso;
-    const std::int64_t sdi = Intero("Select Count(*) From SDIAUTO"), doc = Intero("Select Count(*) From DOCMAST");
-    const int primo = m.Salva();
-    EXPECT_GT(primo, 0);
-    EXPECT_NE(m.AvvisoAutofattura().find("file XML da inviare a SDI non sono stati creati"), std::string::npos);
-    EXPECT_EQ(Intero("Select Count(*) From SDIAUTO"), sdi);
+    const std::int64_t doc = Intero("Select Count(*) From DOCMAST");
+    EXPECT_GT(m.Salva(), 0);
+    EXPECT_EQ(m.Autofattura().ID_DOC, 0);
     EXPECT_EQ(Intero("Select Count(*) From DOCMAST"), doc);
+    EXPECT_NE(m.AvvisoAutofattura().find("l'autofattura non è stata creata"), std::string::npos);
 }
 
 TEST_F(PnMultipleTest, AnUnbalancedEntryLeavesNothingOfTheRun) {

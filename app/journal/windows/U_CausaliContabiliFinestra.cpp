@@ -7,6 +7,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Popups.h"
 
 ZEL_FORM(U_CausaliContabiliFinestra)
 
@@ -75,17 +76,14 @@ TFCausali::TFCausali(TComponent* AOwner, const TAmbienteSchedeContabili& amb)
     DsRighe->SetDataSet(&righe_);
     G->AddColumn("CCO", "N° sottoconto", 90);
     G->AddColumn("DES", "Descrizione", 260).ReadOnly = true;
-    TColumn& da = G->AddColumn("DA", "Dare/Avere", 80);
-    da.OnGetText = [](const zel::db::Field& f) {
-        const std::string v = f.AsString();
-        return v == "A" ? std::string("Avere") : v == "D" ? std::string("Dare") : v;
-    };
-    TColumn& iva = G->AddColumn("ID_IVA", "Aliq. iva", 120);
-    iva.OnGetText = [this](const zel::db::Field& f) {
-        if (f.IsNull()) return std::string();
-        auto i = iva_.find(static_cast<int>(f.AsLargeInt()));
-        return i != iva_.end() ? i->second : std::to_string(f.AsLargeInt());
-    };
+    // Coded cells show their descriptions through the column's item, so they stay editable.
+    auto* lati = new TEditRepositoryImageComboBoxItem(this);
+    lati->Values.Add("D=Dare");
+    lati->Values.Add("A=Avere");
+    G->AddColumn("DA", "Dare/Avere", 80).RepositoryItem = lati;
+    auto* aliquote = new TEditRepositoryImageComboBoxItem(this);
+    for (const auto& [id, codice] : iva_) aliquote->Values.Add(std::to_string(id) + "=" + codice);
+    G->AddColumn("ID_IVA", "Aliq. iva", 120).RepositoryItem = aliquote;
     righe_.FieldByName("CCO").SetOnChange([this](zel::db::Field) { ContoCambiato(); });
     righe_.FieldByName("ID_IVA").SetOnChange([this](zel::db::Field f) {
         // The rate belongs to cost and revenue accounts only.

@@ -11,6 +11,7 @@
 #include "app/journal/U_Bridge_OSRA.h"
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/journal/U_PnMultiple.h"
 #include "app/journal/U_PrimaNota.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
@@ -46,6 +47,9 @@ struct TAmbientePrimaNota {
     std::function<TIdentitaOSRA()> IdentitaAzienda;
     // The company's folder with a trailing '/' (the school-fee import keeps its settings there).
     std::function<std::string()> CartellaAzienda;
+    // The e-invoice of the self-invoice an automatism's run saved, with the user's
+    // attachments; returns what to tell the user (empty: the e-invoice cannot be made here).
+    std::function<std::string(const TAutofatturaSalvata&)> Autofattura;
 };
 
 void ImpostaAmbientePrimaNota(TAmbientePrimaNota amb);

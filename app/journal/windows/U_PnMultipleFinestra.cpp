@@ -1,7 +1,9 @@
 #include "app/journal/windows/U_PnMultipleFinestra.h"
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/journal/U_NumerazionePN.h"
+#include "app/reports/U_ModuloReport.h"
 #include "app/journal/windows/U_CampiPN.h"
 
 ZEL_FORM(U_PnMultiple)
@@ -35,7 +37,8 @@ const TWindowClass& TFPnMultiple::Classe() {
             .Component("LabDATAREG", &T::LabDATAREG).Component("Testata", &T::Testata)
             .Component("Posizione", &T::Posizione).Component("DATAREG", &T::DATAREG)
             .Component("cxGeneraScritture", &T::cxGeneraScritture).Component("cxSalvaScritture", &T::cxSalvaScritture)
-            .Component("btnPrecedente", &T::btnPrecedente).Component("btnSeguente", &T::btnSeguente);
+            .Component("btnPrecedente", &T::btnPrecedente).Component("btnSeguente", &T::btnSeguente)
+            .Component("StampaAutofattura", &T::StampaAutofattura);
         return c;
     }();
     return c;
@@ -238,9 +241,39 @@ void TFPnMultiple::cxSalvaScrittureClick() {
         return;
     }
     if (const std::string a = multipla_.AvvisoAutofattura(); !a.empty()) Avviso(a);
+    // The e-invoice is made from the committed document: a failure here leaves the run saved.
+    if (multipla_.Autofattura().ID_DOC > 0) {
+        std::string esito = "Le scritture e l'autofattura sono state salvate, ma il file XML da inviare a SDI non è "
+                            "stato creato.";
+        try {
+            if (amb_.Autofattura) esito = amb_.Autofattura(multipla_.Autofattura());
+        } catch (const std::exception& e) {
+            esito = std::string("Autofattura non creata: ") + e.what();
+        }
+        if (!esito.empty()) Avviso(esito);
+        if (StampaAutofattura->Checked()) StampaDocumento(multipla_.Autofattura().ID_DOC);
+    }
     if (auto* pn = dynamic_cast<TFPrimaNota*>(IstanzaFinestra("TFPrimaNota")); pn && primo > 0) pn->Apri(primo);
     onTest_ = true;  // saved: closing asks nothing
     Close();
+}
+
+// The self-invoice printed with its type's template, without the print dialog.
+void TFPnMultiple::StampaDocumento(int idDoc) {
+    TRepView* host = ModuloReport() ? ModuloReport()->RepView.get() : nullptr;
+    if (!host) return Avviso("Stampa non disponibile");
+    TRichiestaReport r;
+    try {
+        r.Report = TemplateDelDocumento(*host, amb_.Record, idDoc);
+    } catch (const std::runtime_error& e) {
+        return Avviso(e.what());
+    }
+    r.Variabili = {"ID_DOC=" + std::to_string(idDoc)};
+    try {
+        host->ReportStampa(r, 1, "");
+    } catch (const std::exception&) {
+        Avviso("errore nello stampare il report: " + r.Report);
+    }
 }
 
 void TFPnMultiple::FormCloseQuery(bool& CanClose) {

@@ -21,6 +21,7 @@ public:
     zel::ui::TDBGrid *GrDati = nullptr, *GrValori = nullptr, *GrPNCONT = nullptr, *GrREIV = nullptr;
     zel::ui::TLabel *LabDATAREG = nullptr, *Testata = nullptr, *Posizione = nullptr;
     zel::ui::TEdit* DATAREG = nullptr;
+    zel::ui::TCheckBox* StampaAutofattura = nullptr;
     ZelBitBtn *cxGeneraScritture = nullptr, *cxSalvaScritture = nullptr, *btnPrecedente = nullptr,
               *btnSeguente = nullptr;
 
@@ -43,6 +44,7 @@ private:
     void MostraValori();
     void MostraScrittura();
     void Avviso(const std::string& t) const;
+    void StampaDocumento(int idDoc);
 
     TAmbientePrimaNota amb_;
     TPnMultiple multipla_;

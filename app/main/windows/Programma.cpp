@@ -443,6 +443,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             TAmbientePrimaNota primaNota;
             primaNota.Record = ModuliCondivisi()->Comuni().Ambiente().Record;
             primaNota.Dialoghi.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
+            primaNota.Autofattura = [](const TAutofatturaSalvata& a) { return CreaAutofatturaScrittureMultiple(a); };
             primaNota.Dialoghi.Domanda = [](const std::string& t, const std::string& si, const std::string& no) {
                 return DialogoMessaggio("Attenzione !", t, 0, si, no) == 1;
             };

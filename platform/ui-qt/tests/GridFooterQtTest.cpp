@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableView>
+#include <QtTest/QTest>
 
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/DBCtrls.h"
@@ -169,4 +170,24 @@ TEST_F(QtGridFooter, TheLastRowScrollsIntoViewAboveTheFooter) {
     EXPECT_TRUE(tv->viewport()->rect().contains(r)) << "the footer hides no row";
     EXPECT_LT(tv->viewport()->geometry().bottom(), Footer()->y());
     EXPECT_LT(Footer()->geometry().bottom(), tv->height()) << "inside the grid";
+}
+
+// A click on a cell of another row lands on that cell, even when leaving the row
+// posts a pending edit (the rows are read again): the row and column both follow.
+TEST_F(QtGridFooter, AClickOnAnotherRowsCellLandsOnThatCell) {
+    g->SetOptions(g->Options() | dgEditing);
+    std::vector<std::string> cliccate;
+    g->OnCellClick = [&](TColumn& c) { cliccate.push_back(c.FieldName); };
+    platform.ProcessEvents();
+    ASSERT_TRUE(g->UserEditCell(0, 1, "3"));
+    platform.ProcessEvents();
+    const QRect cella = tv->visualRect(tv->model()->index(1, 1));
+    QTest::mouseClick(tv->viewport(), Qt::LeftButton, {}, cella.center());
+    platform.ProcessEvents();
+    EXPECT_EQ(righe.RecNo(), 2);
+    EXPECT_EQ(righe.FieldByName("DESCR").AsString(), "Dado");
+    EXPECT_EQ(tv->currentIndex().row(), 1);
+    EXPECT_EQ(tv->currentIndex().column(), 1) << "not the row's first column";
+    EXPECT_EQ(cliccate, std::vector<std::string>{"IMPORTO"});
+    EXPECT_EQ(g->SelectedIndex(), 1);
 }

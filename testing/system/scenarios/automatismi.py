@@ -121,10 +121,8 @@ def run(p):
     scegli(p, wizard, "cbCausale1", "Wizard ac")
     scegli(p, wizard, "cbCausale2", "Wizard au")
     scegli(p, wizard, "cbCausale3", "Wizard gi")
-    # Each rate cell: a first click moves to its row (the grid then stands on the row's
-    # first column), a second one on the cell itself; the rate typed, Return takes it.
+    # Each rate cell clicked, the rate typed, Return takes it.
     for riga in (0, 1):
-        p.click(wizard, *aliquota(riga))
         p.click(wizard, *aliquota(riga))
         p.type("22")
         p.key("Return")
@@ -151,15 +149,13 @@ def run(p):
     p.wait_gone(tendina)
     multipla = p.wait_window(MULTIPLA, new_after=prima)
     p.shot("scritture-multiple")
-    # The values asked once (the self-invoice's number is proposed), each cell reached
-    # with two clicks as in the wizard, then the taxable amount: its VAT follows.
+    # The values asked once (the self-invoice's number is proposed), each cell clicked,
+    # then the taxable amount: its VAT follows.
     oggi = datetime.date.today().strftime("%d/%m/%Y")
     for riga, valore in ((0, "990251"), (1, "77"), (2, oggi), (3, "990252"), (5, oggi)):
         clic_pn(p, multipla, dato(riga))
-        clic_pn(p, multipla, dato(riga))
         p.type(valore)
         p.key("Return")
-    clic_pn(p, multipla, IMPONIBILE)
     clic_pn(p, multipla, IMPONIBILE)
     p.type("100")
     p.key("Return")

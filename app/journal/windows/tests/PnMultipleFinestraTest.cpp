@@ -3,13 +3,19 @@
 // and saves the linked entries, and the editor then shows the first of them.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/testing/FixtureMultipla.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PnMultipleFinestra.h"
+#include "app/reports/U_ModuloReport.h"
+#include "platform/os/Process.h"
 #include "platform/ui/Headless.h"
+#include "testing/TempDir.h"
 
 using namespace zel::ui;
+namespace fs = std::filesystem;
 
 namespace zelvora::test {
 namespace {
@@ -26,6 +32,10 @@ protected:
         a.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
             dialoghi.push_back(t);
             return true;
+        };
+        a.Autofattura = [this](const TAutofatturaSalvata& x) {
+            autofatture.push_back(x);
+            return std::string("autofattura creata");
         };
         ImpostaAmbientePrimaNota(a);
         RegistraFinestrePrimaNota();
@@ -65,6 +75,7 @@ protected:
     TApplication app;
     std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
     std::vector<std::string> dialoghi;
+    std::vector<TAutofatturaSalvata> autofatture;
     TFPrimaNota* f = nullptr;
 };
 
@@ -101,6 +112,46 @@ TEST_F(PnMultipleFinestra, TheEditorOpensTheAutomatismAndShowsTheFirstSavedEntry
     EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
     app.ProcessPosted();
     EXPECT_EQ(IstanzaFinestra("TFPnMultiple"), nullptr);
+}
+
+// A run with a self-invoice step: after the save the e-invoice is asked for the
+// committed document, and its outcome told.
+TEST_F(PnMultipleFinestra, TheSavedSelfInvoiceGoesOnToItsEInvoiceAndPrints) {
+    Esegui(AutofatturaDiProva());
+    // "Stampa autofattura" prints it with its type's shipped template.
+    zel::testing::TempDir cartella;
+    const fs::path reportDir = cartella.Path() / "Report";
+    fs::create_directories(reportDir);
+    fs::copy(fs::path(ZEL_JOURNAL_REPORT_DIR) / "16-Autofattura", reportDir / "16-Autofattura");
+    TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, amb.Avviso, amb.Avviso};
+    TRepView::Porte porte;
+    porte.Avviso = amb.Avviso;
+    std::vector<std::string> stampe;
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
+        stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+    };
+    modulo.RepView = std::make_unique<TRepView>(
+            modulo.Amb, [&] { TDatiReport d; d.ReportDir = reportDir.string() + "/"; return d; }, porte);
+    ImpostaModuloReport(&modulo);
+    modali->Expect([&](TForm& form) {
+        auto& m = dynamic_cast<TFPnMultiple&>(form);
+        Compila(m, "122");
+        m.cxGeneraScritture->Click();
+        m.StampaAutofattura->SetChecked(true);
+        m.cxSalvaScritture->Click();
+    });
+    ScegliAutomatismo();
+    EXPECT_EQ(modali->Pending(), 0);
+    ASSERT_EQ(autofatture.size(), 1u);
+    EXPECT_EQ(autofatture[0].TD, "TD17");
+    EXPECT_EQ(autofatture[0].ID_FOR, 9);
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_DOC = " + std::to_string(autofatture[0].ID_DOC)), 1);
+    EXPECT_EQ(dialoghi, std::vector<std::string>{"autofattura creata"});
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    ASSERT_EQ(stampe.size(), 1u);
+    EXPECT_NE(stampe[0].find("Fattura collegata n° 77 del 10-03-2024"), std::string::npos) << stampe[0];
+    ImpostaModuloReport(nullptr);
 }
 
 TEST_F(PnMultipleFinestra, ARefusedSaveKeepsTheWindowAndClosingAsksFirst) {

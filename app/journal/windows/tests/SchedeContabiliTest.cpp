@@ -248,6 +248,8 @@ TEST_F(SchedeContabili, MissingAccountsAndDuplicatesFromTheChartEditor) {
 TEST_F(SchedeContabili, CausalEditorAppliesTheRegisterAndReordersTheTemplate) {
     Esegui(0, {"UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (91, 'Acquisti prova', 1) MATCHING (ID_REG)",
                "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (92, 'Vendite prova', 2) MATCHING (ID_REG)",
+               "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) "
+               "VALUES (922, '22P', 'Iva 22% prova', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
                "INSERT INTO PDC_IT (CCO, DES) VALUES ('3000xx', 'Clienti')",
                "INSERT INTO PDC_IT (CCO, DES) VALUES ('250101', 'IVA c/vendite')",
                "INSERT INTO PDC_IT (CCO, DES) VALUES ('900101', 'Ricavi')",
@@ -302,13 +304,16 @@ TEST_F(SchedeContabili, CausalEditorAppliesTheRegisterAndReordersTheTemplate) {
     EXPECT_EQ(righe.FieldByName("DES").AsString(), "Clienti");
     f->AggiungiRiga();
     conto("900101");
-    righe.FieldByName("DA").SetValue(zel::db::Value("A"));
-    righe.FieldByName("ID_IVA").SetValue(zel::db::Value(22));  // a revenue account takes a rate
-    EXPECT_EQ(righe.FieldByName("ID_IVA").AsInteger(), 22);
+    // Side and rate are typed in their cells and shown by their descriptions.
+    ASSERT_TRUE(f->G->UserEditCell(f->G->Row(), 2, "A"));
+    EXPECT_EQ(f->G->CellText(f->G->Row(), 2), "Avere");
+    ASSERT_TRUE(f->G->UserEditCell(f->G->Row(), 3, "922"));  // a revenue account takes a rate
+    EXPECT_EQ(righe.FieldByName("ID_IVA").AsInteger(), 922);
+    EXPECT_EQ(f->G->CellText(f->G->Row(), 3), "22P");
     f->AggiungiRiga();
     conto("250101");  // rows after the first are free
-    righe.FieldByName("DA").SetValue(zel::db::Value("A"));
-    righe.FieldByName("ID_IVA").SetValue(zel::db::Value(22));  // the VAT account does not
+    ASSERT_TRUE(f->G->UserEditCell(f->G->Row(), 2, "A"));
+    f->G->UserEditCell(f->G->Row(), 3, "922");  // the VAT account does not
     EXPECT_TRUE(righe.FieldByName("ID_IVA").IsNull());
     f->NAV->Salva->Click();
     EXPECT_EQ(avvisi, std::vector<std::string>{});
@@ -317,7 +322,7 @@ TEST_F(SchedeContabili, CausalEditorAppliesTheRegisterAndReordersTheTemplate) {
     EXPECT_EQ(Valore(0, "SELECT TNUMDOC || TPAG || TNUMPRO FROM CAUS WHERE ID_CAUS = " + id), "110");
     EXPECT_EQ(Valore(0, "SELECT LIST(TRIM(CCO) || ':' || COALESCE(ID_IVA, 0), ',') FROM (SELECT CCO, ID_IVA FROM "
                         "CAUSCOL WHERE ID_CAUS = " + id + " ORDER BY ID_CAUSCOL)"),
-              "3000xx:0,900101:22,250101:0");
+              "3000xx:0,900101:922,250101:0");
     // The new causal went into the year before with its template.
     EXPECT_EQ(Valore(1, "SELECT COUNT(*) FROM CAUSCOL C JOIN CAUS K ON K.ID_CAUS = C.ID_CAUS "
                         "WHERE K.DESCON = 'Vendita prova'"),
