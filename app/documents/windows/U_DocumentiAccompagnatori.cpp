@@ -240,7 +240,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTMERCE", &T::TOTMERCE).Component("TOTSCONTO", &T::TOTSCONTO)
             .Component("TOTSPESE", &T::TOTSPESE).Component("TOTIMPONIBILE", &T::TOTIMPONIBILE)
             .Component("TOTIVA", &T::TOTIVA).Component("TOTALEFATTURA", &T::TOTALEFATTURA)
-            .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE)
+            .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE).Component("pnTotale", &T::pnTotale)
+            .Component("pnTotaleDaPagare", &T::pnTotaleDaPagare)
             .Component("BtnNoteCliente", &T::BtnNoteCliente).Component("BtnArticoliVenduti", &T::BtnArticoliVenduti)
             .Component("BtnPagamentiCliente", &T::BtnPagamentiCliente).Component("imgSemaforo", &T::imgSemaforo)
             .Component("SCONTO_CLI", &T::SCONTO_CLI).Component("SCONTO_CLI_MAFAT", &T::SCONTO_CLI_MAFAT)
@@ -373,7 +374,17 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         if (chiudi) chiudi(Sender, Action);
         if (TForm* p = IstanzaFinestra("TFCassettoDocAcc")) p->Close();
     };
+    OnShow = [mostra = OnShow, this](TObject* Sender) {
+        if (mostra) mostra(Sender);
+        AllineaTotali();
+    };
     Mostra();
+}
+
+void TFDocumentiAccompagnatori::AllineaTotali() {
+    // Right-aligned labels keep their right edge as the figures change.
+    for (TLabel* l : {TOTALEFATTURA, TOTALEDAPAGARE})
+        if (const TControl* cornice = l->Parent()) l->SetLeft(cornice->Width() - l->Width() - 5);
 }
 
 void TFDocumentiAccompagnatori::EtichetteSpese() { TFDocumento::EtichetteSpese(LabSP1, LabSP2, LabSP3); }

@@ -104,6 +104,8 @@ public:
                     *TOTSCONTO = nullptr, *TOTSPESE = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
                     *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr, *TOTCOLLI = nullptr,
                     *RAEE_TOT = nullptr, *TOTPROV = nullptr;
+    // The frames of "Totale" and "Totale da Pagare", their figures right-aligned inside.
+    zel::ui::TPanel *pnTotale = nullptr, *pnTotaleDaPagare = nullptr;
     // The professional's page: four credits and debits (percentage and amount), the
     // withholding base, the recharge and the fund (their amounts follow the goods), and
     // the expenses on the taxable amount.
@@ -237,6 +239,8 @@ private:
     // The parent's row the picker was opened for, if still there and editable (-1 otherwise); forgets it.
     int RigaVarianti();
     void Mostra();
+    // "Totale" and "Totale da Pagare" 5 pixels inside the right edge of their frames.
+    void AllineaTotali();
     TFArticoliCliente* articoliCliente_ = nullptr;
     TFPagamentiCliente* pagamentiCliente_ = nullptr;
     int semaforoCliente_ = -1;  // the customer whose light is shown

@@ -2179,6 +2179,26 @@ TEST_F(EditorFinestre, TheEditorsLayoutFitsItsWindow) {
     dentro(*f, f->ClientWidth(), f->ClientHeight());
 }
 
+// "Totale" and "Totale da Pagare" stand 5 pixels inside the right edge of their
+// frames once the window shows, and stay there as the figures grow.
+TEST_F(EditorFinestre, TheTotalsAreRightAlignedInTheirFrames) {
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    const auto destra = [](const TLabel* l) { return l->Left() + l->Width(); };
+    for (const TLabel* l : {f->TOTALEFATTURA, f->TOTALEDAPAGARE}) {
+        ASSERT_NE(l->Parent(), nullptr) << l->Name();
+        EXPECT_EQ(destra(l), l->Parent()->Width() - 5) << l->Name();
+    }
+    const int corto = f->TOTALEFATTURA->Width();
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "1000", "Iva 22", "12");
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "14.640,00");
+    EXPECT_GT(f->TOTALEFATTURA->Width(), corto);
+    for (const TLabel* l : {f->TOTALEFATTURA, f->TOTALEDAPAGARE})
+        EXPECT_EQ(destra(l), l->Parent()->Width() - 5) << l->Name() << " " << l->Caption();
+}
+
 namespace {
 
 // A row given a parent item takes its children through the picker the company
