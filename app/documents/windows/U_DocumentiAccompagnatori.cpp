@@ -1,4 +1,6 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+
+#include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_FImportaTerminale.h"
 #include "app/documents/windows/U_ControlloSconti.h"
 #include "app/documents/windows/U_GestioneOrdini.h"
@@ -194,7 +196,10 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick)
             .On("OrdineClick", &T::OrdineClick).On("ImportaOrdineClick", &T::ImportaOrdineClick)
             .On("OrdineEcomClick", &T::OrdineEcomClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
-            .On("TemplateDocClick", &T::TemplateDocClick).On("PreferenzeClick", &T::PreferenzeClick);
+            .On("TemplateDocClick", &T::TemplateDocClick).On("PreferenzeClick", &T::PreferenzeClick)
+            .On("ReportDropDown", &T::ReportDropDown).On("ReportChange", &T::ReportChange)
+            .On("ReportMailChange", &T::ReportMailChange).On("ReportAnteprimaClick", &T::ReportAnteprimaClick)
+            .On("ReportStampaClick", &T::ReportStampaClick).On("ReportModificaClick", &T::ReportModificaClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnAnteprima", &T::BtnAnteprima).Component("BtnInvia", &T::BtnInvia)
@@ -275,6 +280,10 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnPagScheda", &T::BtnPagScheda).Component("PagScheda", &T::PagScheda)
             .Component("PagArticoli", &T::PagArticoli).Component("PagSpedizione", &T::PagSpedizione)
             .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("PagSpese", &T::PagSpese)
+            .Component("BtnPagReport", &T::BtnPagReport).Component("PagReport", &T::PagReport)
+            .Component("cxReport", &T::cxReport).Component("cxREPORT_MAIL", &T::cxREPORT_MAIL)
+            .Component("BtnReportAnteprima", &T::BtnReportAnteprima).Component("BtnReportStampa", &T::BtnReportStampa)
+            .Component("BtnReportModifica", &T::BtnReportModifica)
             .Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte).Component("DsScadenze", &T::DsScadenze)
             .Component("Righe", &T::Righe).Component("Scadenze", &T::Scadenze);
         return c;
@@ -407,7 +416,8 @@ void TFDocumentiAccompagnatori::PaginaScheda() {
     const bool scheda = SchedaInUso();
     BtnPagScheda->SetVisible(scheda);
     int x = BtnPagArticoli->Left();
-    for (TSpeedButton* b : {BtnPagArticoli, BtnPagSpedizione, BtnPagScheda, BtnPagAggiuntivi, BtnPagSpese, BtnPagProfessionista}) {
+    for (TSpeedButton* b : {BtnPagArticoli, BtnPagSpedizione, BtnPagScheda, BtnPagAggiuntivi, BtnPagSpese, BtnPagProfessionista,
+                            BtnPagReport}) {
         if (!b->Visible()) continue;
         b->SetLeft(x);
         x += b->Width() + 2;
@@ -444,13 +454,102 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
 
 void TFDocumentiAccompagnatori::PaginaClick(TObject* Sender) {
     TSpeedButton* bottoni[] = {BtnPagArticoli, BtnPagSpedizione, BtnPagScheda, BtnPagAggiuntivi, BtnPagSpese,
-                               BtnPagProfessionista};
-    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagScheda, PagAggiuntivi, PagSpese, PagProfessionista};
-    for (int k = 0; k < 6; ++k)
+                               BtnPagProfessionista, BtnPagReport};
+    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagScheda, PagAggiuntivi, PagSpese, PagProfessionista, PagReport};
+    for (int k = 0; k < 7; ++k)
         if (Sender == bottoni[k]) {
             bottoni[k]->SetDown(true);
             Pagine->SetActivePage(pagine[k]);
         }
+}
+
+void TFDocumentiAccompagnatori::CaricaReport(bool sempre) {
+    const rDOCMAST& t = doc_.Testa();
+    const std::pair<int, int> chiave{t.ID_NOMEDOC(), t.ID_TIPODOC()};
+    if (!sempre && chiave == reportMostrati_) return;
+    reportMostrati_ = chiave;
+    std::vector<std::string> report;
+    TSceltaReport scelta;
+    try {
+        if (amb_.Stampa) report = amb_.Stampa->ReportDisponibili(t.ID_TIPODOC());
+        if (t.ID_NOMEDOC() > 0) scelta = LeggiSceltaReport(amb_.Documento.Rec, t.ID_NOMEDOC());
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report del documento non letti\n") + e.what());
+    }
+    // A name's template no longer among the type's is shown all the same, to be changed.
+    std::vector<std::string> mail = report;
+    if (!scelta.REPORT.empty() && std::none_of(report.begin(), report.end(), [&](const std::string& r) {
+            return zel::SameText(r, scelta.REPORT);
+        }))
+        report.insert(report.begin(), scelta.REPORT);
+    mail.insert(mail.begin(), "");  // none: the print template
+    if (!scelta.REPORT_MAIL.empty() && std::none_of(mail.begin(), mail.end(), [&](const std::string& r) {
+            return zel::SameText(r, scelta.REPORT_MAIL);
+        }))
+        mail.push_back(scelta.REPORT_MAIL);
+    const auto mostra = [](TComboBox* c, const std::vector<std::string>& voci, const std::string& scelto) {
+        c->Items().Assign(voci);
+        c->SetItemIndex(-1);
+        for (std::size_t k = 0; k < voci.size(); ++k)
+            if (zel::SameText(voci[k], scelto)) c->SetItemIndex(static_cast<int>(k));
+    };
+    mostra(cxReport, report, scelta.REPORT);
+    mostra(cxREPORT_MAIL, mail, scelta.REPORT_MAIL);
+}
+
+void TFDocumentiAccompagnatori::ReportDropDown() { CaricaReport(true); }
+
+void TFDocumentiAccompagnatori::ReportChange() {
+    const int k = cxReport->ItemIndex(), nome = doc_.Testa().ID_NOMEDOC();
+    if (k < 0) return;
+    if (nome < 1) {
+        Avvisa("Scegliere il tipo di documento prima del suo report");
+        CaricaReport(true);
+        return;
+    }
+    try {
+        ScegliReportNome(amb_.Documento.Rec, nome, cxReport->Items()[k]);
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report del documento non salvato\n") + e.what());
+    }
+    CaricaReport(true);  // the e-mail template may have followed
+}
+
+void TFDocumentiAccompagnatori::ReportMailChange() {
+    const int k = cxREPORT_MAIL->ItemIndex(), nome = doc_.Testa().ID_NOMEDOC();
+    if (k < 0) return;
+    if (nome < 1) {
+        Avvisa("Scegliere il tipo di documento prima del suo report");
+        CaricaReport(true);
+        return;
+    }
+    try {
+        ScegliReportMailNome(amb_.Documento.Rec, nome, cxREPORT_MAIL->Items()[k]);
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report del documento non salvato\n") + e.what());
+        CaricaReport(true);
+    }
+}
+
+void TFDocumentiAccompagnatori::ReportAnteprimaClick() { Anteprima(false); }
+
+void TFDocumentiAccompagnatori::ReportStampaClick() {
+    const TEsitoOperazione e = StampaDocumento(amb_.Stampa, doc_.Testa().ID_DOC());
+    Avvisa(e.Messaggio);
+}
+
+void TFDocumentiAccompagnatori::ReportModificaClick() {
+    const rDOCMAST& t = doc_.Testa();
+    if (!amb_.Stampa) {
+        Avvisa("Il motore dei report non è presente in questo programma");
+        return;
+    }
+    const int k = cxReport->ItemIndex();
+    try {
+        amb_.Stampa->Modifica(t.ID_TIPODOC(), k < 0 ? std::string() : cxReport->Items()[k], std::max(0, t.ID_DOC()));
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
 }
 
 std::string TFDocumentiAccompagnatori::CodiceDestinatario() {
@@ -481,6 +580,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     const TAmbienteRecord& rec = amb_.Documento.Rec;
     const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
     BtnTemplateDoc->SetVisible(amb_.Debug && modifica);
+    CaricaReport(false);
     NUMDOC->SetText(t.NUMDOC() > 0 ? std::to_string(t.NUMDOC()) : "");
     ALFADOC->SetCaption(t.ALFADOC());
     DATDOC->SetText(t.DATDOC() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATDOC()) : "");

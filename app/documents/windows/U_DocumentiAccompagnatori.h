@@ -128,10 +128,15 @@ public:
     zel::ui::TComboBox* COMPILATORE = nullptr;
     zel::ui::TPageControl *pcSoggetti = nullptr, *pcMerce = nullptr;
     zel::ui::TSpeedButton *BtnPagArticoli = nullptr, *BtnPagSpedizione = nullptr, *BtnPagAggiuntivi = nullptr,
-                          *BtnPagSpese = nullptr, *BtnPagProfessionista = nullptr, *BtnPagScheda = nullptr;
+                          *BtnPagSpese = nullptr, *BtnPagProfessionista = nullptr, *BtnPagScheda = nullptr,
+                          *BtnPagReport = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagArticoli = nullptr, *PagSpedizione = nullptr, *PagAggiuntivi = nullptr,
-                       *PagSpese = nullptr, *PagProfessionista = nullptr, *PagScheda = nullptr;
+                       *PagSpese = nullptr, *PagProfessionista = nullptr, *PagScheda = nullptr, *PagReport = nullptr;
+    // The report page: the name's print and e-mail templates, chosen among its type's
+    // templates and written at once; the document previewed, printed or its template designed.
+    zel::ui::TComboBox *cxReport = nullptr, *cxREPORT_MAIL = nullptr;
+    ZelBitBtn *BtnReportAnteprima = nullptr, *BtnReportStampa = nullptr, *BtnReportModifica = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr, *DsScadenze = nullptr;
     zel::ui::TDBGrid *Righe = nullptr, *Scadenze = nullptr;
 
@@ -225,6 +230,13 @@ public:
     void TestataExit();
     // One of the page buttons.
     void PaginaClick(zel::ui::TObject* Sender);
+    // The report page: the lists read again as they drop down, a choice written at once.
+    void ReportDropDown();
+    void ReportChange();
+    void ReportMailChange();
+    void ReportAnteprimaClick();
+    void ReportStampaClick();
+    void ReportModificaClick();
 
     // Shows the document again after another window wrote into its model (the terminal import).
     void MostraModello() { Mostra(); }
@@ -239,6 +251,10 @@ private:
     // The parent's row the picker was opened for, if still there and editable (-1 otherwise); forgets it.
     int RigaVarianti();
     void Mostra();
+    // The report page's lists for the document's name and type; `sempre`: read again
+    // even when they are the ones shown.
+    void CaricaReport(bool sempre);
+    std::pair<int, int> reportMostrati_{-1, -1};  // name and type the report lists show
     // "Totale" and "Totale da Pagare" 5 pixels inside the right edge of their frames.
     void AllineaTotali();
     TFArticoliCliente* articoliCliente_ = nullptr;

@@ -936,6 +936,94 @@ TEST_F(EditorFinestre, StampaPreviewsWithTheNamesCopiesAndPrintsToTheQueue) {
     anteprima->Close();
 }
 
+// The page "Report": the name's print and e-mail templates chosen among the type's,
+// each written at once (the e-mail one following the print one while they were the
+// same); the document printed with no preview to the name's printer, and the chosen
+// template opened in the designer.
+TEST_F(EditorFinestre, TheReportPageChoosesTheNamesTemplatesPrintsAndDesigns) {
+    zel::testing::TempDir cartella;
+    namespace fs = std::filesystem;
+    fs::create_directories(cartella.Path() / "03-Fatture");
+    for (const char* n : {"Fattura.zrp", "Altra.zrp"})
+        fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella.Path() / "03-Fatture" / n);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Fattura.zrp', REPORT_MAIL = 'Fattura.zrp' WHERE ID_NOMEDOC = 1");
+        t.Commit();
+    }
+    zelvora::TAmbienteDati ambReport;
+    ambReport.Dati = &dati;
+    zelvora::TDatiReport datiReport;
+    datiReport.ZelDir = cartella.Path().string();
+    datiReport.ReportDir = cartella.Path().string() + "/";
+    zelvora::TRepView::Porte porte;
+    std::string disegnato;
+    porte.Designer = [&](std::shared_ptr<zel::report::Template>, const std::string& path) { disegnato = path; };
+    std::vector<std::tuple<std::string, std::string, int>> stampati;  // the PDF, the queue and the copies
+    porte.Stampa = [&](const std::string& pdf, const std::string& coda, int copie) {
+        stampati.emplace_back(zel::testing::TestoPdf(pdf), coda, copie);
+    };
+    zelvora::TRepView host(ambReport, [&] { return datiReport; }, porte);
+    a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [&] { return &host; });
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    const auto nome = [this] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT Coalesce(REPORT, ''), Coalesce(REPORT_MAIL, '') FROM NOMEDOC WHERE ID_NOMEDOC = 1");
+        return st.Next() ? zel::Trim(st.GetString(0)) + "|" + zel::Trim(st.GetString(1)) : std::string();
+    };
+    const auto voci = [](const TComboBox* c) {
+        std::string v;
+        for (int i = 0; i < c->Items().Count(); ++i) v += c->Items()[i] + (i == c->ItemIndex() ? "*;" : ";");
+        return v;
+    };
+    NuovaFattura(f);
+    f->BtnPagReport->Click();
+    EXPECT_TRUE(f->BtnPagReport->Down());
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagReport);
+    EXPECT_EQ(voci(f->cxReport), "Altra.zrp;Fattura.zrp*;");
+    EXPECT_EQ(voci(f->cxREPORT_MAIL), ";Altra.zrp;Fattura.zrp*;");
+
+    f->cxReport->UserSelect(0);
+    EXPECT_EQ(nome(), "Altra.zrp|Altra.zrp") << "the e-mail template follows while it was the same";
+    EXPECT_EQ(voci(f->cxREPORT_MAIL), ";Altra.zrp*;Fattura.zrp;");
+    f->cxREPORT_MAIL->UserSelect(0);
+    EXPECT_EQ(nome(), "Altra.zrp|");
+    f->cxReport->UserSelect(1);
+    EXPECT_EQ(nome(), "Fattura.zrp|") << "a different e-mail template stays";
+
+    // A template added to the folder is listed when the list drops down.
+    fs::copy_file(cartella.Path() / "03-Fatture" / "Altra.zrp", cartella.Path() / "03-Fatture" / "Nuova.zrp");
+    f->cxReport->OnDropDown(f->cxReport);
+    EXPECT_EQ(voci(f->cxReport), "Altra.zrp;Fattura.zrp*;Nuova.zrp;");
+
+    f->BtnReportStampa->Click();
+    EXPECT_EQ(Ultimo(avvisi), "Salvare il documento prima di stamparlo");
+    EXPECT_TRUE(stampati.empty());
+    f->BtnReportModifica->Click();
+    EXPECT_EQ(fs::path(disegnato), cartella.Path() / "03-Fatture" / "Fattura.zrp");
+
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE NOMEDOC SET NCOPIE = 2 WHERE ID_NOMEDOC = 1");
+        t.Commit();
+    }
+    RigaESalva(f);
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0);
+    f->BtnReportStampa->Click();
+    ASSERT_EQ(stampati.size(), 1u) << Ultimo(avvisi);
+    EXPECT_EQ(std::get<2>(stampati[0]), 2);
+    EXPECT_NE(std::get<0>(stampati[0]).find("Fattura n. 15/A"), std::string::npos) << std::get<0>(stampati[0]);
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)).rfind("Inviato alla stampante ", 0), 0u) << Ultimo(avvisi);
+
+    // A chosen template since removed is said, nothing printed.
+    fs::remove(cartella.Path() / "03-Fatture" / "Fattura.zrp");
+    f->BtnReportStampa->Click();
+    EXPECT_EQ(stampati.size(), 1u);
+    EXPECT_NE(Ultimo(avvisi).find("Il report selezionato non esiste"), std::string::npos) << Ultimo(avvisi);
+}
+
 // The company's own columns of the rows: a grid column each, captioned by its
 // description (its name without one); a value typed on a saved row is written at once (inserted, then updated).
 TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
