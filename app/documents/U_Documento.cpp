@@ -1085,6 +1085,34 @@ void TDocumento::CambiaColli(std::size_t i, int colli) {
     RicalcolaTotali();
 }
 
+void TDocumento::AggiungiDescrizioneMisura(std::size_t i, const std::string& descrizione) {
+    rDOCDET r = NuovaRiga();
+    r.FID_AAA = -1;
+    r.FMEMO = descrizione;
+    r.FID_IVA = 0;
+    r.FID_UM = 0;
+    r.FQUANTITA = zel::Currency();
+    r.FPREZZO = 0;
+    r.FPREZZOIVATO = 0;
+    r.FFIX = -1;
+    Ricalcola(r);
+    doc_.AggiungiRiga(r);
+    // Beside its row, never over the row that follows.
+    if (i + 2 < doc_.FDOCDET.size()) SpostaRighe(doc_.FDOCDET.size() - 1, 1, i + 1);
+    RicalcolaTotali();
+}
+
+void TDocumento::CambiaMisure(std::size_t i, zel::Currency quantita, zel::Currency Q1, zel::Currency Q2,
+                              zel::Currency Q3, zel::Currency Q4) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    r.FQ1 = Q1;
+    r.FQ2 = Q2;
+    r.FQ3 = Q3;
+    r.FQ4 = Q4;
+    CambiaColli(i, static_cast<int>(Q3.Raw() / zel::Currency::Scale));
+    CambiaQuantita(i, quantita);
+}
+
 void TDocumento::CambiaLordoTara(std::size_t i, zel::Currency lordo, zel::Currency numero, zel::Currency tara) {
     CambiaQuantita(i, lordo - numero * tara);
 }

@@ -199,7 +199,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("TemplateDocClick", &T::TemplateDocClick).On("PreferenzeClick", &T::PreferenzeClick)
             .On("ReportDropDown", &T::ReportDropDown).On("ReportChange", &T::ReportChange)
             .On("ReportMailChange", &T::ReportMailChange).On("ReportAnteprimaClick", &T::ReportAnteprimaClick)
-            .On("ReportStampaClick", &T::ReportStampaClick).On("ReportModificaClick", &T::ReportModificaClick);
+            .On("ReportStampaClick", &T::ReportStampaClick).On("ReportModificaClick", &T::ReportModificaClick)
+            .On("MisuraClick", &T::MisuraClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnAnteprima", &T::BtnAnteprima).Component("BtnInvia", &T::BtnInvia)
@@ -283,7 +284,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnPagReport", &T::BtnPagReport).Component("PagReport", &T::PagReport)
             .Component("cxReport", &T::cxReport).Component("cxREPORT_MAIL", &T::cxREPORT_MAIL)
             .Component("BtnReportAnteprima", &T::BtnReportAnteprima).Component("BtnReportStampa", &T::BtnReportStampa)
-            .Component("BtnReportModifica", &T::BtnReportModifica)
+            .Component("BtnReportModifica", &T::BtnReportModifica).Component("BtnArea", &T::BtnArea)
+            .Component("BtnPerimetro", &T::BtnPerimetro).Component("BtnVolume", &T::BtnVolume)
             .Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte).Component("DsScadenze", &T::DsScadenze)
             .Component("Righe", &T::Righe).Component("Scadenze", &T::Scadenze);
         return c;
@@ -1330,6 +1332,31 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     PulisciLinea();
     Mostra();
     if (articolo > 0) ApriVarianti(i);
+}
+
+void TFDocumentiAccompagnatori::MisuraClick(TObject* Sender) {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    const TTipoMisura tipo = Sender == BtnArea        ? TTipoMisura::Area
+                             : Sender == BtnPerimetro ? TTipoMisura::Perimetro
+                                                      : TTipoMisura::Volume;
+    std::unique_ptr<TFCalcoloMisure> d(
+        new TFCalcoloMisure(this, tipo, doc_.DecimaliQuantita(), [this](const std::string& t) { Avvisa(t); }));
+    if (d->ShowModal() != mrOk || !d->Misura) return;
+    // The row the entry line shows, or the one it makes.
+    int riga = rigaLinea_;
+    if (riga < 0) {
+        const std::size_t prima = doc_.Righe().size();
+        const int dove = posizioneNuova_;
+        RigaQuantita->SetText(zel::FormatCurr("0.####", d->Misura->Quantita));
+        AggiungiRigaClick();
+        if (doc_.Righe().size() == prima) return;  // the line could not be added: said
+        riga = static_cast<int>(dove >= 0 ? std::min(static_cast<std::size_t>(dove), prima) : prima);
+    }
+    const std::size_t i = static_cast<std::size_t>(riga);
+    doc_.CambiaMisure(i, d->Misura->Quantita, d->Q1v, d->Q2v, d->Q3v, d->Q4v);
+    doc_.AggiungiDescrizioneMisura(i, d->Misura->Descrizione);
+    PulisciLinea();
+    Mostra();
 }
 
 void TFDocumentiAccompagnatori::ApriVarianti(std::size_t riga) {

@@ -136,6 +136,8 @@ public:
     // The report page: the name's print and e-mail templates, chosen among its type's
     // templates and written at once; the document previewed, printed or its template designed.
     zel::ui::TComboBox *cxReport = nullptr, *cxREPORT_MAIL = nullptr;
+    // The quantity measured as an area, a perimeter or a volume (while editing).
+    ZelBitBtn *BtnArea = nullptr, *BtnPerimetro = nullptr, *BtnVolume = nullptr;
     ZelBitBtn *BtnReportAnteprima = nullptr, *BtnReportStampa = nullptr, *BtnReportModifica = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr, *DsScadenze = nullptr;
     zel::ui::TDBGrid *Righe = nullptr, *Scadenze = nullptr;
@@ -237,6 +239,9 @@ public:
     void ReportAnteprimaClick();
     void ReportStampaClick();
     void ReportModificaClick();
+    // The row of the entry line (added first when new) measured in the calculator of
+    // the button; the description of the measure follows it as a text row.
+    void MisuraClick(zel::ui::TObject* Sender);
 
     // Shows the document again after another window wrote into its model (the terminal import).
     void MostraModello() { Mostra(); }

@@ -936,6 +936,86 @@ TEST_F(EditorFinestre, StampaPreviewsWithTheNamesCopiesAndPrintsToTheQueue) {
     anteprima->Close();
 }
 
+// The quantity measured in its calculators: the entry line's row added with the
+// area as quantity and the sides typed, its description as a text row right after
+// it (never over the row that follows); Enter goes from field to field and computes
+// on the last; a value that cannot be read is said and the calculator stays.
+TEST_F(EditorFinestre, TheQuantityIsMeasuredAndItsDescriptionFollowsTheRow) {
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    const auto invio = [](TEdit* e) {
+        Word k = VK_RETURN;
+        e->OnKeyDown(e, k, {});
+    };
+    f->RigaDescrizione->SetText("Vetro");
+    f->RigaPrezzo->SetText("10");
+    Scegli(f->RigaIva, "Iva 22");
+    bool rifiutato = false;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFCalcoloMisure&>(m);
+        EXPECT_EQ(d.Caption(), "Area");
+        EXPECT_FALSE(d.P->Visible());
+        d.H->SetText("12x");
+        d.L->SetText("830");
+        d.PEZZI->SetText("2");
+        d.Q4->SetText("100");
+        invio(d.Q4);
+        rifiutato = Ultimo(avvisi) == "Valore non valido per H: 12x" && d.ModalResult() == mrNone;
+        d.H->SetText("1250");
+        invio(d.H);
+        EXPECT_EQ(d.ModalResult(), mrNone) << "Enter moves on";
+        invio(d.Q4);
+    });
+    f->BtnArea->Click();
+    EXPECT_TRUE(rifiutato) << Ultimo(avvisi);
+    const auto& righe = f->Documento().Righe();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[0].FMEMO, "Vetro");
+    // 1300 x 900 x 2 / 1,000,000 = 2.34, to the company's one decimal of quantity
+    EXPECT_EQ(righe[0].FQUANTITA, zel::Currency::Parse("2.3"));
+    EXPECT_EQ(righe[0].FIMPONIBILE, zel::Currency::Parse("23.00"));
+    EXPECT_EQ(righe[0].FQ1, zel::Currency::FromInt(1250));
+    EXPECT_EQ(righe[0].FQ2, zel::Currency::FromInt(830));
+    EXPECT_EQ(righe[0].FQ3, zel::Currency::FromInt(2));
+    EXPECT_EQ(righe[0].FQ4, zel::Currency::FromInt(100));
+    EXPECT_EQ(righe[0].FCOLLI, 2);
+    EXPECT_EQ(righe[1].FMEMO, "HxL 1250x830 Pz. n° 2");
+    EXPECT_EQ(righe[1].FID_AAA, -1);
+    EXPECT_EQ(righe[1].FQUANTITA, zel::Currency());
+    EXPECT_EQ(righe[1].FID_IVA, 0);
+
+    // A row already entered, measured as a perimeter: its description goes beside it.
+    RigaLibera(f, "Cornice", "5", "Iva 22", "1");
+    RigaLibera(f, "Telaio", "5", "Iva 22", "1");
+    f->Righe->SetRow(2);
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFCalcoloMisure&>(m);
+        EXPECT_EQ(d.Caption(), "Perimetro");
+        d.H->SetText("250");
+        d.L->SetText("500");
+        d.PEZZI->SetText("3");
+        d.BtnCalcola->Click();
+    });
+    f->BtnPerimetro->Click();
+    std::string ordine;
+    for (std::size_t i = 0; i < righe.size(); ++i) ordine += f->Documento().DescrizioneRiga(i) + ";";
+    EXPECT_EQ(ordine, "Vetro;HxL 1250x830 Pz. n° 2;Cornice;HxL 250x500 Pz. n° 3;Telaio;");
+    EXPECT_EQ(righe[2].FQUANTITA, zel::Currency::Parse("4.5"));
+
+    f->BtnSalva->Click();
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << Ultimo(avvisi);
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT CAST(QUANTITA * 100 AS INTEGER), CAST(Q1 AS INTEGER), CAST(Q2 AS INTEGER), "
+                              "CAST(Q3 AS INTEGER) FROM DOCDET WHERE ID_DOC = :D AND MEMO = 'Cornice'");
+    st.Set("D", f->Documento().Testa().ID_DOC());
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetInt(0), 450);
+    EXPECT_EQ(st.GetInt(1), 250);
+    EXPECT_EQ(st.GetInt(2), 500);
+    EXPECT_EQ(st.GetInt(3), 3);
+}
+
 // The page "Report": the name's print and e-mail templates chosen among the type's,
 // each written at once (the e-mail one following the print one while they were the
 // same); the document printed with no preview to the name's printer, and the chosen
