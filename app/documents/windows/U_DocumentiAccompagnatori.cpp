@@ -286,6 +286,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnReportAnteprima", &T::BtnReportAnteprima).Component("BtnReportStampa", &T::BtnReportStampa)
             .Component("BtnReportModifica", &T::BtnReportModifica).Component("BtnArea", &T::BtnArea)
             .Component("BtnPerimetro", &T::BtnPerimetro).Component("BtnVolume", &T::BtnVolume)
+            .Component("sB", &T::sB).Component("LabAggiuntiviDoc", &T::LabAggiuntiviDoc)
             .Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte).Component("DsScadenze", &T::DsScadenze)
             .Component("Righe", &T::Righe).Component("Scadenze", &T::Scadenze);
         return c;
@@ -372,6 +373,12 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Scadenze->AddColumn("IMPOR", "Importo", 110).DisplayFormat = "#,##0.00";
     Scadenze->AddColumn("PAGATO", "Pagato", 60);
     btnFatturaPA->SetVisible(amb_.Debug);
+    if (amb_.Documento.Rec.Dati)
+        aggTesta_ = std::make_unique<TAggiuntiviScheda>(this, sB, *amb_.Documento.Rec.Dati, "DOCMAST_AGG", "ID_DOCMAST_AGG",
+                                                         "ID_DOC");
+    const bool aggTesta = aggTesta_ && !aggTesta_->Colonne().empty();
+    sB->SetVisible(aggTesta);
+    LabAggiuntiviDoc->SetVisible(aggTesta);
     EtichetteSpese();
     SchedeDOC();
     PaginaScheda();
@@ -583,6 +590,20 @@ void TFDocumentiAccompagnatori::Mostra() {
     const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
     BtnTemplateDoc->SetVisible(amb_.Debug && modifica);
     CaricaReport(false);
+    // The head's extra boxes read again for another document, or once it is saved or
+    // abandoned; never while typed into.
+    if (aggTesta_ && !aggTesta_->Colonne().empty()) {
+        const std::pair<int, bool> agg{t.ID_DOC(), !modifica};
+        if (agg != aggMostrati_) {
+            aggMostrati_ = agg;
+            try {
+                aggTesta_->Mostra(std::max(0, t.ID_DOC()));
+            } catch (const std::exception& e) {
+                Avvisa(std::string("Dati aggiuntivi del documento non letti\n") + e.what());
+            }
+        }
+        sB->SetEnabled(modifica);
+    }
     NUMDOC->SetText(t.NUMDOC() > 0 ? std::to_string(t.NUMDOC()) : "");
     ALFADOC->SetCaption(t.ALFADOC());
     DATDOC->SetText(t.DATDOC() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATDOC()) : "");
@@ -1564,6 +1585,17 @@ void TFDocumentiAccompagnatori::SalvaClick() {
     if (salvato) {
         PulisciLinea();
         ScriviAggiuntiviIncollati();
+        if (aggTesta_ && !aggTesta_->Colonne().empty() && doc_.Testa().ID_DOC() > 0) {
+            try {
+                TTransazioneDati t(*amb_.Documento.Rec.Dati);
+                aggTesta_->Salva(t.Tr(), doc_.Testa().ID_DOC());
+                t.Commit();
+            } catch (const std::exception& e) {
+                // The boxes keep what was typed, to be corrected and saved again.
+                aggMostrati_ = {doc_.Testa().ID_DOC(), true};
+                Avvisa(std::string("Dati aggiuntivi del documento non salvati\n") + e.what());
+            }
+        }
     }
     Mostra();
 }

@@ -25,6 +25,7 @@
 #include "app/documents/windows/U_FOrdiniClienti.h"
 #include "app/documents/U_StampaInvio.h"
 #include "app/records/U_DatiAggiuntivi.h"
+#include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/U_ArticoliCliente.h"
 #include "app/records/windows/U_LatoCliente.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
@@ -136,6 +137,9 @@ public:
     // The report page: the name's print and e-mail templates, chosen among its type's
     // templates and written at once; the document previewed, printed or its template designed.
     zel::ui::TComboBox *cxReport = nullptr, *cxREPORT_MAIL = nullptr;
+    // The company's own columns of the head (DOCMAST_AGG), written after the save.
+    zel::ui::TScrollBox* sB = nullptr;
+    zel::ui::TLabel* LabAggiuntiviDoc = nullptr;
     // The quantity measured as an area, a perimeter or a volume (while editing).
     ZelBitBtn *BtnArea = nullptr, *BtnPerimetro = nullptr, *BtnVolume = nullptr;
     ZelBitBtn *BtnReportAnteprima = nullptr, *BtnReportStampa = nullptr, *BtnReportModifica = nullptr;
@@ -260,6 +264,8 @@ private:
     // even when they are the ones shown.
     void CaricaReport(bool sempre);
     std::pair<int, int> reportMostrati_{-1, -1};  // name and type the report lists show
+    std::unique_ptr<TAggiuntiviScheda> aggTesta_;
+    std::pair<int, bool> aggMostrati_{-1, false};  // the document and whether browsed, as the head's extra boxes show
     // "Totale" and "Totale da Pagare" 5 pixels inside the right edge of their frames.
     void AllineaTotali();
     TFArticoliCliente* articoliCliente_ = nullptr;

@@ -1016,6 +1016,54 @@ TEST_F(EditorFinestre, TheQuantityIsMeasuredAndItsDescriptionFollowsTheRow) {
     EXPECT_EQ(st.GetInt(3), 3);
 }
 
+// The company's own columns of the head (DOCMAST_AGG) on the additional page: typed
+// while editing, written with the save, shown again with their document and empty
+// for a new one.
+TEST_F(EditorFinestre, TheHeadsOwnColumnsAreSavedWithTheDocument) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("ALTER TABLE DOCMAST_AGG ADD CANTIERE VARCHAR(30)");
+        t.Commit();
+    }
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("COMMENT ON COLUMN DOCMAST_AGG.CANTIERE IS 'Cantiere'");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->sB->Visible());
+    TEdit* cantiere = nullptr;
+    std::string etichetta;
+    for (int i = 0; i < f->sB->ControlCount(); ++i) {
+        if (auto* e = dynamic_cast<TEdit*>(f->sB->Controls(i))) cantiere = e;
+        if (auto* l = dynamic_cast<TLabel*>(f->sB->Controls(i))) etichetta = l->Caption();
+    }
+    ASSERT_NE(cantiere, nullptr);
+    EXPECT_EQ(etichetta, "Cantiere");
+    EXPECT_FALSE(f->sB->Enabled());
+    NuovaFattura(f);
+    EXPECT_TRUE(f->sB->Enabled());
+    cantiere->SetText("Via Roma 3");
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    EXPECT_EQ(cantiere->Text(), "Via Roma 3") << "kept while the document is entered";
+    f->BtnSalva->Click();
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT CANTIERE FROM DOCMAST_AGG WHERE ID_DOC = :D");
+        st.Set("D", id);
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(zel::Trim(st.GetString(0)), "Via Roma 3");
+    }
+    NuovaFattura(f);
+    EXPECT_EQ(cantiere->Text(), "");
+    f->BtnAnnulla->Click();
+    ASSERT_TRUE(f->VaiADocumento(id));
+    EXPECT_EQ(cantiere->Text(), "Via Roma 3");
+}
+
 // The page "Report": the name's print and e-mail templates chosen among the type's,
 // each written at once (the e-mail one following the print one while they were the
 // same); the document printed with no preview to the name's printer, and the chosen
