@@ -200,7 +200,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("ReportDropDown", &T::ReportDropDown).On("ReportChange", &T::ReportChange)
             .On("ReportMailChange", &T::ReportMailChange).On("ReportAnteprimaClick", &T::ReportAnteprimaClick)
             .On("ReportStampaClick", &T::ReportStampaClick).On("ReportModificaClick", &T::ReportModificaClick)
-            .On("MisuraClick", &T::MisuraClick);
+            .On("MisuraClick", &T::MisuraClick).On("TipoOrdineChange", &T::TipoOrdineChange);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnAnteprima", &T::BtnAnteprima).Component("BtnInvia", &T::BtnInvia)
@@ -239,6 +239,11 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("CCC_PIVA", &T::CCC_PIVA).Component("ALFADOC", &T::ALFADOC).Component("STATO", &T::STATO)
             .Component("DES_RAG", &T::DES_RAG).Component("DES_INDIRIZZO", &T::DES_INDIRIZZO)
             .Component("DES_CODICE_UNIVOCO_UFFICIO", &T::DES_CODICE_UNIVOCO_UFFICIO)
+            .Component("DES_CUP", &T::DES_CUP).Component("DES_COD_CLIENTE", &T::DES_COD_CLIENTE)
+            .Component("DES_COD_COOP", &T::DES_COD_COOP).Component("DES_COD_SOCIO", &T::DES_COD_SOCIO)
+            .Component("DES_EDI_UNB", &T::DES_EDI_UNB).Component("DES_EDI_GLN_SOCIETA", &T::DES_EDI_GLN_SOCIETA)
+            .Component("DES_EDI_COD_NEG_GLOBALE", &T::DES_EDI_COD_NEG_GLOBALE)
+            .Component("DES_TIPO_ORDINE", &T::DES_TIPO_ORDINE)
             .Component("VETTORE_RAG", &T::VETTORE_RAG).Component("AGENTE_RAG", &T::AGENTE_RAG)
             .Component("BANCA_DES", &T::BANCA_DES).Component("LOTTO_RIGA", &T::LOTTO_RIGA)
             .Component("LabSP1", &T::LabSP1).Component("LabSP2", &T::LabSP2).Component("LabSP3", &T::LabSP3)
@@ -663,21 +668,31 @@ void TFDocumentiAccompagnatori::Mostra() {
     VETTORE_RAG->SetCaption(t.ID_SPE() > 0 ? zel::Trim(TDbVettori(rec, t.ID_SPE()).RAG()) : "");
     DES_RAG->SetCaption("");
     DES_INDIRIZZO->SetCaption("");
-    DES_CODICE_UNIVOCO_UFFICIO->SetCaption("");
     if (t.ID_DES() > 0) {
         const TDbDestinazione d(rec, t.ID_DES());
         DES_RAG->SetCaption(zel::Trim(d.FRAG));
         DES_INDIRIZZO->SetCaption(zel::Trim(zel::Trim(d.FINDI) + " " + zel::Trim(d.FCAP) + " " + zel::Trim(d.FLOCALITA) +
                                             (zel::Trim(d.FPROV).empty() ? "" : " (" + zel::Trim(d.FPROV) + ")")));
-        if (!zel::Trim(d.FCODICE_UNIVOCO_UFFICIO).empty())
-            DES_CODICE_UNIVOCO_UFFICIO->SetCaption("Codice destinatario SDI: " + zel::Trim(d.FCODICE_UNIVOCO_UFFICIO));
     }
+    if (DES_TIPO_ORDINE->Items().Count() == 0)
+        DES_TIPO_ORDINE->Items().Assign(std::vector<std::string>{"Ordine", "Contratto", "Convenzione"});
+    // Any other kind reads as an order.
+    DES_TIPO_ORDINE->SetItemIndex(t.DES_TIPO_ORDINE() >= 0 && t.DES_TIPO_ORDINE() <= 2 ? t.DES_TIPO_ORDINE() : 0);
+    DES_TIPO_ORDINE->SetEnabled(modifica);
 
     // The typed fields, remembered as shown: a field typed into differs from it.
     const std::pair<TCustomEdit*, std::string> testi[] = {
         {SCONTO, zel::Trim(t.SCONTO())},
         {SCONTOC, Cifra(t.SCONTOC())},
         {TEL_DES, t.TEL_DES()},
+        {DES_CUP, t.DES_CUP()},
+        {DES_COD_CLIENTE, t.DES_COD_CLIENTE()},
+        {DES_COD_COOP, t.DES_COD_COOP()},
+        {DES_COD_SOCIO, t.DES_COD_SOCIO()},
+        {DES_CODICE_UNIVOCO_UFFICIO, t.DES_CODICE_UNIVOCO_UFFICIO()},
+        {DES_EDI_UNB, t.DES_EDI_UNB()},
+        {DES_EDI_GLN_SOCIETA, t.DES_EDI_GLN_SOCIETA()},
+        {DES_EDI_COD_NEG_GLOBALE, t.DES_EDI_COD_NEG_GLOBALE()},
         {EMAIL_DES, t.EMAIL_DES()},
         {DATACONS, t.DATACONS() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATACONS()) : ""},
         {ORACONS, t.ORACONS()},
@@ -1020,7 +1035,15 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
     } testi[] = {{ALFAORD, &rDOCMAST::SetALFAORD},
                  {CIG, &rDOCMAST::SetCIG},
                  {CUP, &rDOCMAST::SetCUP},
-                 {AMMINISTRAZIONE, &rDOCMAST::SetAMMINISTRAZIONE}};
+                 {AMMINISTRAZIONE, &rDOCMAST::SetAMMINISTRAZIONE},
+                 {DES_CUP, &rDOCMAST::SetDES_CUP},
+                 {DES_COD_CLIENTE, &rDOCMAST::SetDES_COD_CLIENTE},
+                 {DES_COD_COOP, &rDOCMAST::SetDES_COD_COOP},
+                 {DES_COD_SOCIO, &rDOCMAST::SetDES_COD_SOCIO},
+                 {DES_CODICE_UNIVOCO_UFFICIO, &rDOCMAST::SetDES_CODICE_UNIVOCO_UFFICIO},
+                 {DES_EDI_UNB, &rDOCMAST::SetDES_EDI_UNB},
+                 {DES_EDI_GLN_SOCIETA, &rDOCMAST::SetDES_EDI_GLN_SOCIETA},
+                 {DES_EDI_COD_NEG_GLOBALE, &rDOCMAST::SetDES_EDI_COD_NEG_GLOBALE}};
     for (const auto& c : testi)
         if (cambiato(c.e)) scrivi.push_back([&t, s = zel::Trim(c.e->Text()), imposta = c.imposta] { (t.*imposta)(s); });
     if (SchedaInUso() && !LeggiScheda(scrivi)) return false;
@@ -1353,6 +1376,11 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     PulisciLinea();
     Mostra();
     if (articolo > 0) ApriVarianti(i);
+}
+
+void TFDocumentiAccompagnatori::TipoOrdineChange() {
+    if (doc_.Stato() == TStatoDoc::stBrowse || DES_TIPO_ORDINE->ItemIndex() < 0) return;
+    doc_.Testa().SetDES_TIPO_ORDINE(DES_TIPO_ORDINE->ItemIndex());
 }
 
 void TFDocumentiAccompagnatori::MisuraClick(TObject* Sender) {

@@ -98,8 +98,7 @@ public:
                    *RigaPezzi = nullptr, *RigaTara = nullptr;
     zel::ui::TCheckBox* IVAINC = nullptr;
     zel::ui::TLabel *RAGIONE = nullptr, *CCC_INDIRIZZO = nullptr, *CCC_PIVA = nullptr, *ALFADOC = nullptr,
-                    *STATO = nullptr, *DES_RAG = nullptr, *DES_INDIRIZZO = nullptr,
-                    *DES_CODICE_UNIVOCO_UFFICIO = nullptr, *VETTORE_RAG = nullptr, *AGENTE_RAG = nullptr,
+                    *STATO = nullptr, *DES_RAG = nullptr, *DES_INDIRIZZO = nullptr, *VETTORE_RAG = nullptr, *AGENTE_RAG = nullptr,
                     *BANCA_DES = nullptr, *LOTTO_RIGA = nullptr, *LabSP1 = nullptr, *LabSP2 = nullptr,
                     *LabSP3 = nullptr, *BOLLO_IMP = nullptr, *BOLLO_IVA = nullptr, *TOTMERCE = nullptr,
                     *TOTSCONTO = nullptr, *TOTSPESE = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
@@ -137,6 +136,12 @@ public:
     // The report page: the name's print and e-mail templates, chosen among its type's
     // templates and written at once; the document previewed, printed or its template designed.
     zel::ui::TComboBox *cxReport = nullptr, *cxREPORT_MAIL = nullptr;
+    // The destination's references kept with the document: copied with the destination, typed over while editing.
+    zel::ui::TEdit *DES_CUP = nullptr, *DES_COD_CLIENTE = nullptr, *DES_COD_COOP = nullptr, *DES_COD_SOCIO = nullptr,
+                   *DES_CODICE_UNIVOCO_UFFICIO = nullptr, *DES_EDI_UNB = nullptr, *DES_EDI_GLN_SOCIETA = nullptr,
+                   *DES_EDI_COD_NEG_GLOBALE = nullptr;
+    zel::ui::TComboBox* DES_TIPO_ORDINE = nullptr;  // "Ordine", "Contratto", "Convenzione"
+    void TipoOrdineChange();
     // The company's own columns of the head (DOCMAST_AGG), written after the save.
     zel::ui::TScrollBox* sB = nullptr;
     zel::ui::TLabel* LabAggiuntiviDoc = nullptr;

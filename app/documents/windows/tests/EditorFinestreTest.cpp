@@ -1016,6 +1016,48 @@ TEST_F(EditorFinestre, TheQuantityIsMeasuredAndItsDescriptionFollowsTheRow) {
     EXPECT_EQ(st.GetInt(3), 3);
 }
 
+// The destination's references come with it into the document, are typed over
+// while editing and are saved with the document; outside editing they are read-only.
+TEST_F(EditorFinestre, TheDestinationsReferencesAreCopiedTypedOverAndSaved) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE DESTINAS SET COD_COOP = 'C77', CUP = 'CUP1', TIPO_ORDINE = 1, EDI_UNB = 'UNB1' "
+                       "WHERE ID_DES = 900");
+        t.Tr().Execute("UPDATE CCC SET ID_DES = 900 WHERE ID_CLI = 8");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    ASSERT_EQ(f->Documento().Testa().ID_DES(), 900);
+    EXPECT_EQ(f->DES_CODICE_UNIVOCO_UFFICIO->Text(), "ABC1234");
+    EXPECT_EQ(f->DES_COD_COOP->Text(), "C77");
+    EXPECT_EQ(f->DES_CUP->Text(), "CUP1");
+    EXPECT_EQ(f->DES_EDI_UNB->Text(), "UNB1");
+    EXPECT_EQ(f->DES_TIPO_ORDINE->ItemIndex(), 1);
+    EXPECT_FALSE(f->DES_CUP->ReadOnly());
+    f->DES_COD_SOCIO->SetText("S9");
+    f->DES_COD_SOCIO->DoExit();
+    f->DES_CUP->SetText("CUP2");
+    f->DES_CUP->DoExit();
+    f->DES_TIPO_ORDINE->UserSelect(2);
+    RigaESalva(f);
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    EXPECT_TRUE(f->DES_CUP->ReadOnly());
+    EXPECT_FALSE(f->DES_TIPO_ORDINE->Enabled());
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT DES_COD_SOCIO, DES_CUP, DES_TIPO_ORDINE, DES_CODICE_UNIVOCO_UFFICIO, DES_COD_COOP "
+                              "FROM DOCMAST WHERE ID_DOC = :D");
+    st.Set("D", id);
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(zel::Trim(st.GetString(0)), "S9");
+    EXPECT_EQ(zel::Trim(st.GetString(1)), "CUP2");
+    EXPECT_EQ(st.GetInt(2), 2);
+    EXPECT_EQ(zel::Trim(st.GetString(3)), "ABC1234");
+    EXPECT_EQ(zel::Trim(st.GetString(4)), "C77");
+}
+
 // The company's own columns of the head (DOCMAST_AGG) on the additional page: typed
 // while editing, written with the save, shown again with their document and empty
 // for a new one.
