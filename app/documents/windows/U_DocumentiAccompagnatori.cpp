@@ -1390,6 +1390,16 @@ void TFDocumentiAccompagnatori::MisuraClick(TObject* Sender) {
                                                       : TTipoMisura::Volume;
     std::unique_ptr<TFCalcoloMisure> d(
         new TFCalcoloMisure(this, tipo, doc_.DecimaliQuantita(), [this](const std::string& t) { Avvisa(t); }));
+    // A row already measured shows its values again; the perimeter starts empty each time.
+    if (rigaLinea_ >= 0 && static_cast<std::size_t>(rigaLinea_) < doc_.Righe().size() && tipo != TTipoMisura::Perimetro) {
+        const rDOCDET& r = doc_.Righe()[static_cast<std::size_t>(rigaLinea_)];
+        const auto testo = [](zel::Currency c) { return c.IsZero() ? std::string() : zel::FormatCurr("0.####", c); };
+        const bool area = tipo == TTipoMisura::Area;
+        d->H->SetText(testo(r.FQ1));
+        d->L->SetText(testo(r.FQ2));
+        (area ? d->PEZZI : d->P)->SetText(testo(r.FQ3));
+        (area ? d->Q4 : d->PEZZI)->SetText(testo(r.FQ4));
+    }
     if (d->ShowModal() != mrOk || !d->Misura) return;
     // The row the entry line shows, or the one it makes.
     int riga = rigaLinea_;

@@ -1003,6 +1003,19 @@ TEST_F(EditorFinestre, TheQuantityIsMeasuredAndItsDescriptionFollowsTheRow) {
     EXPECT_EQ(ordine, "Vetro;HxL 1250x830 Pz. n° 2;Cornice;HxL 250x500 Pz. n° 3;Telaio;");
     EXPECT_EQ(righe[2].FQUANTITA, zel::Currency::Parse("4.5"));
 
+    // The area calculator of a row measured shows its values again; "Annulla" changes nothing.
+    f->Righe->SetRow(1);
+    f->Righe->SetRow(0);
+    std::string mostrati;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFCalcoloMisure&>(m);
+        mostrati = d.H->Text() + "x" + d.L->Text() + "x" + d.PEZZI->Text() + "/" + d.Q4->Text();
+        d.BtnAnnulla->Click();
+    });
+    f->BtnArea->Click();
+    EXPECT_EQ(mostrati, "1250x830x2/100");
+    EXPECT_EQ(righe.size(), 5u);
+
     f->BtnSalva->Click();
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << Ultimo(avvisi);
     zel::db::Transaction tr(dati.Connessione());
