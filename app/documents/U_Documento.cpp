@@ -641,8 +641,24 @@ void TDocumento::ImpostaDestinazione(int ID_DES) {
     const bool cambiata = ID_DES != doc_.FID_DES;
     doc_.FID_DES = ID_DES;
     if (cambiata && ID_DES > 0) DatiSuScheda(SchedaDestinazione);
-    if (ID_DES < 1 || stato_ != TStatoDoc::stInsert) return;
+    if (ID_DES < 1) return;
     const TDbDestinazione d(amb_.Rec, ID_DES);
+    // The destination's own references, kept with the document (and typed over there).
+    {
+        doc_.FDES_CUP = Taglia(d.FCUP, 15);
+        doc_.FDES_CIG = Taglia(d.FCIG, 10);
+        doc_.FDES_COD_CLIENTE = Taglia(d.FCOD_CLIENTE, 15);
+        doc_.FDES_COD_COOP = Taglia(d.FCOD_COOP, 15);
+        doc_.FDES_COD_SOCIO = Taglia(d.FCOD_SOCIO, 15);
+        doc_.FDES_CODICE_UNIVOCO_UFFICIO = Taglia(d.FCODICE_UNIVOCO_UFFICIO, 7);
+        doc_.FDES_NUMDOC = Taglia(d.FNUMDOC, 20);
+        doc_.FDES_DATADOC = d.FDATADOC;
+        doc_.FDES_TIPO_ORDINE = d.FTIPO_ORDINE;
+        doc_.FDES_EDI_UNB = Taglia(d.FEDI_UNB, 35);
+        doc_.FDES_EDI_GLN_SOCIETA = Taglia(d.FEDI_GLN_SOCIETA, 35);
+        doc_.FDES_EDI_COD_NEG_GLOBALE = Taglia(d.FEDI_COD_NEG_GLOBALE, 35);
+    }
+    if (stato_ != TStatoDoc::stInsert) return;
     doc_.FCIG = Taglia(d.FCIG, 10);
     doc_.FCUP = Taglia(d.FCUP, 15);
     int numord = doc_.FNUMORD;
@@ -1083,6 +1099,34 @@ void TDocumento::CambiaColli(std::size_t i, int colli) {
     r.FCOLLI = colli;
     calcolaColli_ = true;
     RicalcolaTotali();
+}
+
+void TDocumento::AggiungiDescrizioneMisura(std::size_t i, const std::string& descrizione) {
+    rDOCDET r = NuovaRiga();
+    r.FID_AAA = -1;
+    r.FMEMO = descrizione;
+    r.FID_IVA = 0;
+    r.FID_UM = 0;
+    r.FQUANTITA = zel::Currency();
+    r.FPREZZO = 0;
+    r.FPREZZOIVATO = 0;
+    r.FFIX = -1;
+    Ricalcola(r);
+    doc_.AggiungiRiga(r);
+    // Beside its row, never over the row that follows.
+    if (i + 2 < doc_.FDOCDET.size()) SpostaRighe(doc_.FDOCDET.size() - 1, 1, i + 1);
+    RicalcolaTotali();
+}
+
+void TDocumento::CambiaMisure(std::size_t i, zel::Currency quantita, zel::Currency Q1, zel::Currency Q2,
+                              zel::Currency Q3, zel::Currency Q4) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    r.FQ1 = Q1;
+    r.FQ2 = Q2;
+    r.FQ3 = Q3;
+    r.FQ4 = Q4;
+    CambiaColli(i, static_cast<int>(Q3.Raw() / zel::Currency::Scale));
+    CambiaQuantita(i, quantita);
 }
 
 void TDocumento::CambiaLordoTara(std::size_t i, zel::Currency lordo, zel::Currency numero, zel::Currency tara) {

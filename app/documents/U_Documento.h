@@ -288,6 +288,15 @@ public:
     void CambiaProvvigione(std::size_t riga, zel::Currency perc);
     // Packages typed on a row: the header's packages follow at the next row change.
     void CambiaColli(std::size_t riga, int colli);
+    // A row's quantity measured (U_Misure.h): the quantity and the values typed
+    // (Q1..Q4); the packages follow Q3 as a whole number.
+    // The quantity decimals of the company's settings.
+    int DecimaliQuantita() { return DecimaliAzienda(6, 1); }
+    // The description of how row `riga` was measured, as a text-only row (no VAT code,
+    // quantity, unit or price) right after it.
+    void AggiungiDescrizioneMisura(std::size_t riga, const std::string& descrizione);
+    void CambiaMisure(std::size_t riga, zel::Currency quantita, zel::Currency Q1, zel::Currency Q2, zel::Currency Q3,
+                      zel::Currency Q4);
     // Gross weight, pieces and tare: the quantity is gross minus pieces x tare.
     void CambiaLordoTara(std::size_t riga, zel::Currency lordo, zel::Currency numero, zel::Currency tara);
 

@@ -47,6 +47,18 @@ TEsitoOperazione AnteprimaDocumento(const IStampaDocumentoPtr& host, int ID_DOC,
     }
 }
 
+TEsitoOperazione StampaDocumento(const IStampaDocumentoPtr& host, int ID_DOC) {
+    if (ID_DOC < 1) return {false, "Salvare il documento prima di stamparlo"};
+    if (!host)
+        return {false, "Stampa non disponibile: il motore dei report non è presente in questo programma, il documento "
+                       "non è stato stampato"};
+    try {
+        return {true, host->Stampa(ID_DOC)};
+    } catch (const std::exception& e) {
+        return {false, std::string("Errore nella stampa del documento: ") + e.what()};
+    }
+}
+
 bool InvioElettronico(int ID_TIPODOC, const std::string& codiceDestinatario, bool b2bAttivo) {
     const std::string c = zel::Trim(codiceDestinatario);
     if (ID_TIPODOC == 7) return c.size() == 6 && (c == "QGGT71" || c == "YD2JNF");

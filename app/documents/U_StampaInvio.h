@@ -23,6 +23,20 @@ public:
     virtual void Anteprima(int ID_DOC, bool stampa) = 0;
     // The templates a document of this type may print with, sorted (none known: empty).
     virtual std::vector<std::string> ReportDisponibili(int ID_TIPODOC) { (void)ID_TIPODOC; return {}; }
+    // Prints the saved document with its name's template on its name's printer and
+    // copies, with no preview; returns what was done ("Inviato alla stampante …").
+    virtual std::string Stampa(int ID_DOC) {
+        (void)ID_DOC;
+        throw std::runtime_error("il motore dei report non è presente in questo programma");
+    }
+    // Opens in the designer the template a document of this type with this name's
+    // template prints with (ID_DOC, 0 for none yet, given to it).
+    virtual void Modifica(int ID_TIPODOC, const std::string& REPORT, int ID_DOC) {
+        (void)ID_TIPODOC;
+        (void)REPORT;
+        (void)ID_DOC;
+        throw std::runtime_error("il motore dei report non è presente in questo programma");
+    }
     // Exports the saved document to `pdf` with its name's e-mail template (none
     // set or missing: the print template) and returns the path; raises on failure.
     virtual std::string StampaPdfMail(int ID_DOC, const std::string& pdf) {
@@ -77,6 +91,8 @@ struct TEsitoOperazione {
 // Opens the preview (to print when `stampa`) through the report host, or says why
 // it cannot: an unsaved document, no report host, a template or fill error.
 TEsitoOperazione AnteprimaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, bool stampa);
+// Prints the saved document with no preview; the message says what was done or why not.
+TEsitoOperazione StampaDocumento(const IStampaDocumentoPtr& host, int ID_DOC);
 
 // Whether "Invia" hands the document to the SdI (true) or mails it: quotes only to
 // the two offices that take them electronically, invoices and credit notes while

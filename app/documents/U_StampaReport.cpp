@@ -19,16 +19,39 @@ TSceltaReport LeggiSceltaReport(const TAmbienteRecord& amb, int ID_NOMEDOC) {
     TSceltaReport r;
     r.ID_NOMEDOC = ID_NOMEDOC;
     Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement s(tr, "Select NOMEDOC, REPORT, Coalesce(STAMPANTE, 0), Coalesce(NCOPIE, 0) From NOMEDOC "
-                                 "Where ID_NOMEDOC = :N");
+        zel::db::Statement s(tr, "Select NOMEDOC, REPORT, Coalesce(STAMPANTE, 0), Coalesce(NCOPIE, 0), REPORT_MAIL "
+                                 "From NOMEDOC Where ID_NOMEDOC = :N");
         s.Set("N", ID_NOMEDOC);
         if (!s.Next()) return;
         r.NOMEDOC = s.IsNull(0) ? "" : zel::Trim(s.GetString(0));
         r.REPORT = s.IsNull(1) ? "" : zel::Trim(s.GetString(1));
         r.STAMPANTE = static_cast<int>(s.GetInt64(2));
         r.NCOPIE = static_cast<int>(s.GetInt64(3));
+        r.REPORT_MAIL = s.IsNull(4) ? "" : zel::Trim(s.GetString(4));
     });
     return r;
+}
+
+void ScegliReportNome(const TAmbienteRecord& amb, int ID_NOMEDOC, const std::string& REPORT) {
+    TTransazioneDati t(amb.Connessione());
+    std::string prima, mail;
+    {
+        zel::db::Statement s(t.Tr(), "Select REPORT, REPORT_MAIL From NOMEDOC Where ID_NOMEDOC = :N");
+        s.Set("N", ID_NOMEDOC);
+        if (!s.Next()) throw std::runtime_error("nome documento " + std::to_string(ID_NOMEDOC) + " inesistente");
+        prima = s.IsNull(0) ? "" : zel::Trim(s.GetString(0));
+        mail = s.IsNull(1) ? "" : zel::Trim(s.GetString(1));
+    }
+    t.Tr().Execute("Update NOMEDOC Set REPORT = :R, REPORT_MAIL = :M Where ID_NOMEDOC = :N",
+                   {{"R", REPORT}, {"M", zel::SameText(prima, mail) ? REPORT : mail}, {"N", ID_NOMEDOC}});
+    t.Commit();
+}
+
+void ScegliReportMailNome(const TAmbienteRecord& amb, int ID_NOMEDOC, const std::string& REPORT_MAIL) {
+    TTransazioneDati t(amb.Connessione());
+    t.Tr().Execute("Update NOMEDOC Set REPORT_MAIL = :M Where ID_NOMEDOC = :N",
+                   {{"M", REPORT_MAIL}, {"N", ID_NOMEDOC}});
+    t.Commit();
 }
 
 void SalvaSceltaReport(const TAmbienteRecord& amb, const TSceltaReport& s) {
@@ -97,6 +120,33 @@ public:
             o.Copie = std::max(1, d.NCOPIE);
         }
         if (!host.Anteprima(r, o)) throw std::runtime_error("l'anteprima non è disponibile in questo programma");
+    }
+
+    std::string Stampa(int ID_DOC) override {
+        TRepView& host = Host();
+        const TDatiStampa d = LeggiDatiStampa(amb_, ID_DOC);
+        TRichiestaReport r;
+        r.Report = TemplateDocumento(host.ReportDir(), host.ModelliDir(), d.ID_TIPODOC, d.REPORT);
+        r.Variabili = {"ID_DOC=" + std::to_string(ID_DOC)};
+        r.Prova = d.PROVA == 1 && d.ID_TIPODOC == 10;
+        const std::string coda = CodaStampante(d.STAMPANTE, zel::report::PrintQueues());
+        const int copie = std::max(1, d.NCOPIE);
+        // The job titled as the preview titles it: "Fattura n. 15/A del 10/03/2026".
+        const std::string titolo = (d.NOMEDOC.empty() ? fs::path(r.Report).stem().string() : d.NOMEDOC) + " n. " +
+                                   std::to_string(d.NUMDOC) + d.ALFADOC +
+                                   (d.DATDOC.Val != 0 ? " del " + zel::DateToStr(d.DATDOC) : "");
+        // The host's print, so a template's after-print script runs as in every print.
+        host.ReportStampa(r, copie, coda, titolo);
+        return "Inviato alla stampante " + (coda.empty() ? std::string("predefinita") : coda) + ": " +
+               std::to_string(copie) + (copie == 1 ? " copia" : " copie");
+    }
+
+    void Modifica(int ID_TIPODOC, const std::string& REPORT, int ID_DOC) override {
+        TRepView& host = Host();
+        TRichiestaReport r;
+        r.Report = TemplateDocumento(host.ReportDir(), host.ModelliDir(), ID_TIPODOC, REPORT);
+        r.Variabili = {"ID_DOC=" + std::to_string(ID_DOC)};
+        host.ReportModifica(r);
     }
 
     std::string StampaPdfMail(int ID_DOC, const std::string& pdf) override {

@@ -16,11 +16,16 @@ class TRepView;
 // What a document name prints with: its template, printer and copies.
 struct TSceltaReport {
     int ID_NOMEDOC = 0;
-    std::string NOMEDOC, REPORT;
+    std::string NOMEDOC, REPORT, REPORT_MAIL;
     int STAMPANTE = 0, NCOPIE = 0;
 };
 TSceltaReport LeggiSceltaReport(const TAmbienteRecord& amb, int ID_NOMEDOC);
 void SalvaSceltaReport(const TAmbienteRecord& amb, const TSceltaReport& s);
+// A name's print template chosen: written at once; its e-mail template follows
+// while the two were the same.
+void ScegliReportNome(const TAmbienteRecord& amb, int ID_NOMEDOC, const std::string& REPORT);
+// A name's e-mail template chosen: written at once (empty: the print template).
+void ScegliReportMailNome(const TAmbienteRecord& amb, int ID_NOMEDOC, const std::string& REPORT_MAIL);
 
 // The print queue of a name's printer index into the system's queues (the
 // default one first); an index out of the list: the default queue ("").

@@ -51,7 +51,11 @@ struct rDOCMAST_SCONTI {
     X(CASSA_P, Valuta, 0) X(PROVA, Breve, 0) X(PAGATO, Breve, 0) X(SP2_PER, Valuta, 0)                      \
     X(ID_CARICO, Intero, 0) X(SCONTO_CLI_TIPO, Breve, 0) X(SP3_PER, Valuta, 0) X(DATORD, Data, 0)           \
     X(CASSA_T, Valuta, 0) X(SP1_PER, Valuta, 0) X(CUP, Testo, 15) X(SPESE_P_P, Valuta, 0)                   \
-    X(ID_DOC_A1, Intero, 0) X(BOLLO_ID_IVA, Intero, 0) X(ID_DOC_EXT, Intero, 0) X(ID_UT, Intero, 0)
+    X(ID_DOC_A1, Intero, 0) X(BOLLO_ID_IVA, Intero, 0) X(ID_DOC_EXT, Intero, 0) X(ID_UT, Intero, 0)         \
+    X(DES_CUP, Testo, 15) X(DES_CIG, Testo, 10) X(DES_COD_CLIENTE, Testo, 15) X(DES_COD_COOP, Testo, 15)     \
+    X(DES_COD_SOCIO, Testo, 15) X(DES_CODICE_UNIVOCO_UFFICIO, Testo, 7) X(DES_NUMDOC, Testo, 20)             \
+    X(DES_DATADOC, Data, 0) X(DES_TIPO_ORDINE, Intero, 0) X(DES_EDI_UNB, Testo, 35)                          \
+    X(DES_EDI_GLN_SOCIETA, Testo, 35) X(DES_EDI_COD_NEG_GLOBALE, Testo, 35)
 
 #define ZEL_REC_DOCMAST_EXTRA(X, S)                                                                        \
     X(nomedoc_id_m2, Intero, 0) X(nomedoc_id_m, Intero, 0) X(TIPODOC_da, Breve, 0)                         \

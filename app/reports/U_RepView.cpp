@@ -327,7 +327,8 @@ int TRepView::ReportMail(const TRichiestaReport& r, const TMailReport& m, const 
     return esito;
 }
 
-void TRepView::ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::string& stampante) {
+void TRepView::ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::string& stampante,
+                            const std::string& titolo) {
     if (!ControllaFile(r.Report, true)) return;
     std::shared_ptr<Template> t;
     auto p = Prepara(r, true, &t);
@@ -335,7 +336,7 @@ void TRepView::ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::st
         zel::report::PrivatePdf pdf(p);
         porte_.Stampa(pdf.Path(), stampante, NCOPIE);
     } else {
-        zel::report::PrintReport(p, stampante, NCOPIE, fs::path(r.Report).stem().string());
+        zel::report::PrintReport(p, stampante, NCOPIE, titolo.empty() ? fs::path(r.Report).stem().string() : titolo);
     }
     if (!t->afterPrint.empty()) DopoStampa(*t, p.results, r.Report);
 }

@@ -114,7 +114,9 @@ public:
     // program shows no preview (nothing was shown).
     bool Anteprima(const TRichiestaReport& r, const TOpzioniAnteprima& opzioni);
     // Prints without dialog; `stampante` is a print queue ("" = the default).
-    void ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::string& stampante);
+    // `titolo`: the print job's title (empty: the template's name).
+    void ReportStampa(const TRichiestaReport& r, int NCOPIE, const std::string& stampante,
+                      const std::string& titolo = "");
     // One document made of several templates, their pages in order (a book printed in parts):
     // previewed or printed as the single-template calls do.
     void ReportAnteprima(const std::vector<TRichiestaReport>& parti);

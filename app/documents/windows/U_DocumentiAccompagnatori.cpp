@@ -1,4 +1,6 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+
+#include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_FImportaTerminale.h"
 #include "app/documents/windows/U_ControlloSconti.h"
 #include "app/documents/windows/U_GestioneOrdini.h"
@@ -203,7 +205,11 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("RicercaDestinazioneClick", &T::RicercaDestinazioneClick).On("ListiniClick", &T::ListiniClick)
             .On("OrdineClick", &T::OrdineClick).On("ImportaOrdineClick", &T::ImportaOrdineClick)
             .On("OrdineEcomClick", &T::OrdineEcomClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
-            .On("TemplateDocClick", &T::TemplateDocClick).On("PreferenzeClick", &T::PreferenzeClick);
+            .On("TemplateDocClick", &T::TemplateDocClick).On("PreferenzeClick", &T::PreferenzeClick)
+            .On("ReportDropDown", &T::ReportDropDown).On("ReportChange", &T::ReportChange)
+            .On("ReportMailChange", &T::ReportMailChange).On("ReportAnteprimaClick", &T::ReportAnteprimaClick)
+            .On("ReportStampaClick", &T::ReportStampaClick).On("ReportModificaClick", &T::ReportModificaClick)
+            .On("MisuraClick", &T::MisuraClick).On("TipoOrdineChange", &T::TipoOrdineChange);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnStampa", &T::BtnStampa).Component("BtnAnteprima", &T::BtnAnteprima).Component("BtnInvia", &T::BtnInvia)
@@ -242,6 +248,11 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("CCC_PIVA", &T::CCC_PIVA).Component("ALFADOC", &T::ALFADOC).Component("STATO", &T::STATO)
             .Component("DES_RAG", &T::DES_RAG).Component("DES_INDIRIZZO", &T::DES_INDIRIZZO)
             .Component("DES_CODICE_UNIVOCO_UFFICIO", &T::DES_CODICE_UNIVOCO_UFFICIO)
+            .Component("DES_CUP", &T::DES_CUP).Component("DES_COD_CLIENTE", &T::DES_COD_CLIENTE)
+            .Component("DES_COD_COOP", &T::DES_COD_COOP).Component("DES_COD_SOCIO", &T::DES_COD_SOCIO)
+            .Component("DES_EDI_UNB", &T::DES_EDI_UNB).Component("DES_EDI_GLN_SOCIETA", &T::DES_EDI_GLN_SOCIETA)
+            .Component("DES_EDI_COD_NEG_GLOBALE", &T::DES_EDI_COD_NEG_GLOBALE)
+            .Component("DES_TIPO_ORDINE", &T::DES_TIPO_ORDINE)
             .Component("VETTORE_RAG", &T::VETTORE_RAG).Component("AGENTE_RAG", &T::AGENTE_RAG)
             .Component("BANCA_DES", &T::BANCA_DES).Component("LOTTO_RIGA", &T::LOTTO_RIGA)
             .Component("LabSP1", &T::LabSP1).Component("LabSP2", &T::LabSP2).Component("LabSP3", &T::LabSP3)
@@ -249,7 +260,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("TOTMERCE", &T::TOTMERCE).Component("TOTSCONTO", &T::TOTSCONTO)
             .Component("TOTSPESE", &T::TOTSPESE).Component("TOTIMPONIBILE", &T::TOTIMPONIBILE)
             .Component("TOTIVA", &T::TOTIVA).Component("TOTALEFATTURA", &T::TOTALEFATTURA)
-            .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE)
+            .Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE).Component("pnTotale", &T::pnTotale)
+            .Component("pnTotaleDaPagare", &T::pnTotaleDaPagare)
             .Component("BtnNoteCliente", &T::BtnNoteCliente).Component("BtnArticoliVenduti", &T::BtnArticoliVenduti)
             .Component("BtnPagamentiCliente", &T::BtnPagamentiCliente).Component("imgSemaforo", &T::imgSemaforo)
             .Component("SCONTO_CLI", &T::SCONTO_CLI).Component("SCONTO_CLI_MAFAT", &T::SCONTO_CLI_MAFAT)
@@ -283,6 +295,12 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnPagScheda", &T::BtnPagScheda).Component("PagScheda", &T::PagScheda)
             .Component("PagArticoli", &T::PagArticoli).Component("PagSpedizione", &T::PagSpedizione)
             .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("PagSpese", &T::PagSpese)
+            .Component("BtnPagReport", &T::BtnPagReport).Component("PagReport", &T::PagReport)
+            .Component("cxReport", &T::cxReport).Component("cxREPORT_MAIL", &T::cxREPORT_MAIL)
+            .Component("BtnReportAnteprima", &T::BtnReportAnteprima).Component("BtnReportStampa", &T::BtnReportStampa)
+            .Component("BtnReportModifica", &T::BtnReportModifica).Component("BtnArea", &T::BtnArea)
+            .Component("BtnPerimetro", &T::BtnPerimetro).Component("BtnVolume", &T::BtnVolume)
+            .Component("sB", &T::sB).Component("LabAggiuntiviDoc", &T::LabAggiuntiviDoc)
             .Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte).Component("DsScadenze", &T::DsScadenze)
             .Component("Righe", &T::Righe).Component("Scadenze", &T::Scadenze);
         return c;
@@ -391,6 +409,12 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Scadenze->AddColumn("IMPOR", "Importo", 110).DisplayFormat = "#,##0.00";
     Scadenze->AddColumn("PAGATO", "Pagato", 60);
     btnFatturaPA->SetVisible(amb_.Debug);
+    if (amb_.Documento.Rec.Dati)
+        aggTesta_ = std::make_unique<TAggiuntiviScheda>(this, sB, *amb_.Documento.Rec.Dati, "DOCMAST_AGG", "ID_DOCMAST_AGG",
+                                                         "ID_DOC");
+    const bool aggTesta = aggTesta_ && !aggTesta_->Colonne().empty();
+    sB->SetVisible(aggTesta);
+    LabAggiuntiviDoc->SetVisible(aggTesta);
     EtichetteSpese();
     SchedeDOC();
     PaginaScheda();
@@ -404,7 +428,17 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         if (chiudi) chiudi(Sender, Action);
         if (TForm* p = IstanzaFinestra("TFCassettoDocAcc")) p->Close();
     };
+    OnShow = [mostra = OnShow, this](TObject* Sender) {
+        if (mostra) mostra(Sender);
+        AllineaTotali();
+    };
     Mostra();
+}
+
+void TFDocumentiAccompagnatori::AllineaTotali() {
+    // Right-aligned labels keep their right edge as the figures change.
+    for (TLabel* l : {TOTALEFATTURA, TOTALEDAPAGARE})
+        if (const TControl* cornice = l->Parent()) l->SetLeft(cornice->Width() - l->Width() - 5);
 }
 
 void TFDocumentiAccompagnatori::EtichetteSpese() { TFDocumento::EtichetteSpese(LabSP1, LabSP2, LabSP3); }
@@ -427,7 +461,8 @@ void TFDocumentiAccompagnatori::PaginaScheda() {
     const bool scheda = SchedaInUso();
     BtnPagScheda->SetVisible(scheda);
     int x = BtnPagArticoli->Left();
-    for (TSpeedButton* b : {BtnPagArticoli, BtnPagSpedizione, BtnPagScheda, BtnPagAggiuntivi, BtnPagSpese, BtnPagProfessionista}) {
+    for (TSpeedButton* b : {BtnPagArticoli, BtnPagSpedizione, BtnPagScheda, BtnPagAggiuntivi, BtnPagSpese, BtnPagProfessionista,
+                            BtnPagReport}) {
         if (!b->Visible()) continue;
         b->SetLeft(x);
         x += b->Width() + 2;
@@ -464,13 +499,102 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
 
 void TFDocumentiAccompagnatori::PaginaClick(TObject* Sender) {
     TSpeedButton* bottoni[] = {BtnPagArticoli, BtnPagSpedizione, BtnPagScheda, BtnPagAggiuntivi, BtnPagSpese,
-                               BtnPagProfessionista};
-    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagScheda, PagAggiuntivi, PagSpese, PagProfessionista};
-    for (int k = 0; k < 6; ++k)
+                               BtnPagProfessionista, BtnPagReport};
+    TTabSheet* pagine[] = {PagArticoli, PagSpedizione, PagScheda, PagAggiuntivi, PagSpese, PagProfessionista, PagReport};
+    for (int k = 0; k < 7; ++k)
         if (Sender == bottoni[k]) {
             bottoni[k]->SetDown(true);
             Pagine->SetActivePage(pagine[k]);
         }
+}
+
+void TFDocumentiAccompagnatori::CaricaReport(bool sempre) {
+    const rDOCMAST& t = doc_.Testa();
+    const std::pair<int, int> chiave{t.ID_NOMEDOC(), t.ID_TIPODOC()};
+    if (!sempre && chiave == reportMostrati_) return;
+    reportMostrati_ = chiave;
+    std::vector<std::string> report;
+    TSceltaReport scelta;
+    try {
+        if (amb_.Stampa) report = amb_.Stampa->ReportDisponibili(t.ID_TIPODOC());
+        if (t.ID_NOMEDOC() > 0) scelta = LeggiSceltaReport(amb_.Documento.Rec, t.ID_NOMEDOC());
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report del documento non letti\n") + e.what());
+    }
+    // A name's template no longer among the type's is shown all the same, to be changed.
+    std::vector<std::string> mail = report;
+    if (!scelta.REPORT.empty() && std::none_of(report.begin(), report.end(), [&](const std::string& r) {
+            return zel::SameText(r, scelta.REPORT);
+        }))
+        report.insert(report.begin(), scelta.REPORT);
+    mail.insert(mail.begin(), "");  // none: the print template
+    if (!scelta.REPORT_MAIL.empty() && std::none_of(mail.begin(), mail.end(), [&](const std::string& r) {
+            return zel::SameText(r, scelta.REPORT_MAIL);
+        }))
+        mail.push_back(scelta.REPORT_MAIL);
+    const auto mostra = [](TComboBox* c, const std::vector<std::string>& voci, const std::string& scelto) {
+        c->Items().Assign(voci);
+        c->SetItemIndex(-1);
+        for (std::size_t k = 0; k < voci.size(); ++k)
+            if (zel::SameText(voci[k], scelto)) c->SetItemIndex(static_cast<int>(k));
+    };
+    mostra(cxReport, report, scelta.REPORT);
+    mostra(cxREPORT_MAIL, mail, scelta.REPORT_MAIL);
+}
+
+void TFDocumentiAccompagnatori::ReportDropDown() { CaricaReport(true); }
+
+void TFDocumentiAccompagnatori::ReportChange() {
+    const int k = cxReport->ItemIndex(), nome = doc_.Testa().ID_NOMEDOC();
+    if (k < 0) return;
+    if (nome < 1) {
+        Avvisa("Scegliere il tipo di documento prima del suo report");
+        CaricaReport(true);
+        return;
+    }
+    try {
+        ScegliReportNome(amb_.Documento.Rec, nome, cxReport->Items()[k]);
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report del documento non salvato\n") + e.what());
+    }
+    CaricaReport(true);  // the e-mail template may have followed
+}
+
+void TFDocumentiAccompagnatori::ReportMailChange() {
+    const int k = cxREPORT_MAIL->ItemIndex(), nome = doc_.Testa().ID_NOMEDOC();
+    if (k < 0) return;
+    if (nome < 1) {
+        Avvisa("Scegliere il tipo di documento prima del suo report");
+        CaricaReport(true);
+        return;
+    }
+    try {
+        ScegliReportMailNome(amb_.Documento.Rec, nome, cxREPORT_MAIL->Items()[k]);
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report del documento non salvato\n") + e.what());
+        CaricaReport(true);
+    }
+}
+
+void TFDocumentiAccompagnatori::ReportAnteprimaClick() { Anteprima(false); }
+
+void TFDocumentiAccompagnatori::ReportStampaClick() {
+    const TEsitoOperazione e = StampaDocumento(amb_.Stampa, doc_.Testa().ID_DOC());
+    Avvisa(e.Messaggio);
+}
+
+void TFDocumentiAccompagnatori::ReportModificaClick() {
+    const rDOCMAST& t = doc_.Testa();
+    if (!amb_.Stampa) {
+        Avvisa("Il motore dei report non è presente in questo programma");
+        return;
+    }
+    const int k = cxReport->ItemIndex();
+    try {
+        amb_.Stampa->Modifica(t.ID_TIPODOC(), k < 0 ? std::string() : cxReport->Items()[k], std::max(0, t.ID_DOC()));
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
 }
 
 std::string TFDocumentiAccompagnatori::CodiceDestinatario() {
@@ -501,6 +625,21 @@ void TFDocumentiAccompagnatori::Mostra() {
     const TAmbienteRecord& rec = amb_.Documento.Rec;
     const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
     BtnTemplateDoc->SetVisible(amb_.Debug && modifica);
+    CaricaReport(false);
+    // The head's extra boxes read again for another document, or once it is saved or
+    // abandoned; never while typed into.
+    if (aggTesta_ && !aggTesta_->Colonne().empty()) {
+        const std::pair<int, bool> agg{t.ID_DOC(), !modifica};
+        if (agg != aggMostrati_) {
+            aggMostrati_ = agg;
+            try {
+                aggTesta_->Mostra(std::max(0, t.ID_DOC()));
+            } catch (const std::exception& e) {
+                Avvisa(std::string("Dati aggiuntivi del documento non letti\n") + e.what());
+            }
+        }
+        sB->SetEnabled(modifica);
+    }
     NUMDOC->SetText(t.NUMDOC() > 0 ? std::to_string(t.NUMDOC()) : "");
     ALFADOC->SetCaption(t.ALFADOC());
     DATDOC->SetText(t.DATDOC() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATDOC()) : "");
@@ -560,21 +699,31 @@ void TFDocumentiAccompagnatori::Mostra() {
     VETTORE_RAG->SetCaption(t.ID_SPE() > 0 ? zel::Trim(TDbVettori(rec, t.ID_SPE()).RAG()) : "");
     DES_RAG->SetCaption("");
     DES_INDIRIZZO->SetCaption("");
-    DES_CODICE_UNIVOCO_UFFICIO->SetCaption("");
     if (t.ID_DES() > 0) {
         const TDbDestinazione d(rec, t.ID_DES());
         DES_RAG->SetCaption(zel::Trim(d.FRAG));
         DES_INDIRIZZO->SetCaption(zel::Trim(zel::Trim(d.FINDI) + " " + zel::Trim(d.FCAP) + " " + zel::Trim(d.FLOCALITA) +
                                             (zel::Trim(d.FPROV).empty() ? "" : " (" + zel::Trim(d.FPROV) + ")")));
-        if (!zel::Trim(d.FCODICE_UNIVOCO_UFFICIO).empty())
-            DES_CODICE_UNIVOCO_UFFICIO->SetCaption("Codice destinatario SDI: " + zel::Trim(d.FCODICE_UNIVOCO_UFFICIO));
     }
+    if (DES_TIPO_ORDINE->Items().Count() == 0)
+        DES_TIPO_ORDINE->Items().Assign(std::vector<std::string>{"Ordine", "Contratto", "Convenzione"});
+    // Any other kind reads as an order.
+    DES_TIPO_ORDINE->SetItemIndex(t.DES_TIPO_ORDINE() >= 0 && t.DES_TIPO_ORDINE() <= 2 ? t.DES_TIPO_ORDINE() : 0);
+    DES_TIPO_ORDINE->SetEnabled(modifica);
 
     // The typed fields, remembered as shown: a field typed into differs from it.
     const std::pair<TCustomEdit*, std::string> testi[] = {
         {SCONTO, zel::Trim(t.SCONTO())},
         {SCONTOC, Cifra(t.SCONTOC())},
         {TEL_DES, t.TEL_DES()},
+        {DES_CUP, t.DES_CUP()},
+        {DES_COD_CLIENTE, t.DES_COD_CLIENTE()},
+        {DES_COD_COOP, t.DES_COD_COOP()},
+        {DES_COD_SOCIO, t.DES_COD_SOCIO()},
+        {DES_CODICE_UNIVOCO_UFFICIO, t.DES_CODICE_UNIVOCO_UFFICIO()},
+        {DES_EDI_UNB, t.DES_EDI_UNB()},
+        {DES_EDI_GLN_SOCIETA, t.DES_EDI_GLN_SOCIETA()},
+        {DES_EDI_COD_NEG_GLOBALE, t.DES_EDI_COD_NEG_GLOBALE()},
         {EMAIL_DES, t.EMAIL_DES()},
         {DATACONS, t.DATACONS() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATACONS()) : ""},
         {ORACONS, t.ORACONS()},
@@ -905,7 +1054,15 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
     } testi[] = {{ALFAORD, &rDOCMAST::SetALFAORD},
                  {CIG, &rDOCMAST::SetCIG},
                  {CUP, &rDOCMAST::SetCUP},
-                 {AMMINISTRAZIONE, &rDOCMAST::SetAMMINISTRAZIONE}};
+                 {AMMINISTRAZIONE, &rDOCMAST::SetAMMINISTRAZIONE},
+                 {DES_CUP, &rDOCMAST::SetDES_CUP},
+                 {DES_COD_CLIENTE, &rDOCMAST::SetDES_COD_CLIENTE},
+                 {DES_COD_COOP, &rDOCMAST::SetDES_COD_COOP},
+                 {DES_COD_SOCIO, &rDOCMAST::SetDES_COD_SOCIO},
+                 {DES_CODICE_UNIVOCO_UFFICIO, &rDOCMAST::SetDES_CODICE_UNIVOCO_UFFICIO},
+                 {DES_EDI_UNB, &rDOCMAST::SetDES_EDI_UNB},
+                 {DES_EDI_GLN_SOCIETA, &rDOCMAST::SetDES_EDI_GLN_SOCIETA},
+                 {DES_EDI_COD_NEG_GLOBALE, &rDOCMAST::SetDES_EDI_COD_NEG_GLOBALE}};
     for (const auto& c : testi)
         if (cambiato(c.e)) scrivi.push_back([&t, s = zel::Trim(c.e->Text()), imposta = c.imposta] { (t.*imposta)(s); });
     if (SchedaInUso() && !LeggiScheda(scrivi)) return false;
@@ -1240,6 +1397,46 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
     if (articolo > 0) ApriVarianti(i);
 }
 
+void TFDocumentiAccompagnatori::TipoOrdineChange() {
+    if (doc_.Stato() == TStatoDoc::stBrowse || DES_TIPO_ORDINE->ItemIndex() < 0) return;
+    doc_.Testa().SetDES_TIPO_ORDINE(DES_TIPO_ORDINE->ItemIndex());
+}
+
+void TFDocumentiAccompagnatori::MisuraClick(TObject* Sender) {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    const TTipoMisura tipo = Sender == BtnArea        ? TTipoMisura::Area
+                             : Sender == BtnPerimetro ? TTipoMisura::Perimetro
+                                                      : TTipoMisura::Volume;
+    std::unique_ptr<TFCalcoloMisure> d(
+        new TFCalcoloMisure(this, tipo, doc_.DecimaliQuantita(), [this](const std::string& t) { Avvisa(t); }));
+    // A row already measured shows its values again; the perimeter starts empty each time.
+    if (rigaLinea_ >= 0 && static_cast<std::size_t>(rigaLinea_) < doc_.Righe().size() && tipo != TTipoMisura::Perimetro) {
+        const rDOCDET& r = doc_.Righe()[static_cast<std::size_t>(rigaLinea_)];
+        const auto testo = [](zel::Currency c) { return c.IsZero() ? std::string() : zel::FormatCurr("0.####", c); };
+        const bool area = tipo == TTipoMisura::Area;
+        d->H->SetText(testo(r.FQ1));
+        d->L->SetText(testo(r.FQ2));
+        (area ? d->PEZZI : d->P)->SetText(testo(r.FQ3));
+        (area ? d->Q4 : d->PEZZI)->SetText(testo(r.FQ4));
+    }
+    if (d->ShowModal() != mrOk || !d->Misura) return;
+    // The row the entry line shows, or the one it makes.
+    int riga = rigaLinea_;
+    if (riga < 0) {
+        const std::size_t prima = doc_.Righe().size();
+        const int dove = posizioneNuova_;
+        RigaQuantita->SetText(zel::FormatCurr("0.####", d->Misura->Quantita));
+        AggiungiRigaClick();
+        if (doc_.Righe().size() == prima) return;  // the line could not be added: said
+        riga = static_cast<int>(dove >= 0 ? std::min(static_cast<std::size_t>(dove), prima) : prima);
+    }
+    const std::size_t i = static_cast<std::size_t>(riga);
+    doc_.CambiaMisure(i, d->Misura->Quantita, d->Q1v, d->Q2v, d->Q3v, d->Q4v);
+    doc_.AggiungiDescrizioneMisura(i, d->Misura->Descrizione);
+    PulisciLinea();
+    Mostra();
+}
+
 void TFDocumentiAccompagnatori::ApriVarianti(std::size_t riga) {
     if (riga >= doc_.Righe().size() || !amb_.Documento.Rec.Dati) return;
     const int id = doc_.Righe()[riga].ID_AAA();
@@ -1517,6 +1714,17 @@ void TFDocumentiAccompagnatori::SalvaClick() {
     if (salvato) {
         PulisciLinea();
         ScriviAggiuntiviIncollati();
+        if (aggTesta_ && !aggTesta_->Colonne().empty() && doc_.Testa().ID_DOC() > 0) {
+            try {
+                TTransazioneDati t(*amb_.Documento.Rec.Dati);
+                aggTesta_->Salva(t.Tr(), doc_.Testa().ID_DOC());
+                t.Commit();
+            } catch (const std::exception& e) {
+                // The boxes keep what was typed, to be corrected and saved again.
+                aggMostrati_ = {doc_.Testa().ID_DOC(), true};
+                Avvisa(std::string("Dati aggiuntivi del documento non salvati\n") + e.what());
+            }
+        }
     }
     Mostra();
 }

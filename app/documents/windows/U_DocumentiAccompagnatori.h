@@ -25,6 +25,7 @@
 #include "app/documents/windows/U_FOrdiniClienti.h"
 #include "app/documents/U_StampaInvio.h"
 #include "app/records/U_DatiAggiuntivi.h"
+#include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/U_ArticoliCliente.h"
 #include "app/records/windows/U_LatoCliente.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
@@ -99,13 +100,14 @@ public:
                    *RigaPezzi = nullptr, *RigaTara = nullptr;
     zel::ui::TCheckBox* IVAINC = nullptr;
     zel::ui::TLabel *RAGIONE = nullptr, *CCC_INDIRIZZO = nullptr, *CCC_PIVA = nullptr, *ALFADOC = nullptr,
-                    *STATO = nullptr, *DES_RAG = nullptr, *DES_INDIRIZZO = nullptr,
-                    *DES_CODICE_UNIVOCO_UFFICIO = nullptr, *VETTORE_RAG = nullptr, *AGENTE_RAG = nullptr,
+                    *STATO = nullptr, *DES_RAG = nullptr, *DES_INDIRIZZO = nullptr, *VETTORE_RAG = nullptr, *AGENTE_RAG = nullptr,
                     *BANCA_DES = nullptr, *LOTTO_RIGA = nullptr, *LabSP1 = nullptr, *LabSP2 = nullptr,
                     *LabSP3 = nullptr, *BOLLO_IMP = nullptr, *BOLLO_IVA = nullptr, *TOTMERCE = nullptr,
                     *TOTSCONTO = nullptr, *TOTSPESE = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
                     *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr, *TOTCOLLI = nullptr,
                     *RAEE_TOT = nullptr, *TOTPROV = nullptr;
+    // The frames of "Totale" and "Totale da Pagare", their figures right-aligned inside.
+    zel::ui::TPanel *pnTotale = nullptr, *pnTotaleDaPagare = nullptr;
     // The professional's page: four credits and debits (percentage and amount), the
     // withholding base, the recharge and the fund (their amounts follow the goods), and
     // the expenses on the taxable amount.
@@ -128,10 +130,26 @@ public:
     zel::ui::TComboBox* COMPILATORE = nullptr;
     zel::ui::TPageControl *pcSoggetti = nullptr, *pcMerce = nullptr;
     zel::ui::TSpeedButton *BtnPagArticoli = nullptr, *BtnPagSpedizione = nullptr, *BtnPagAggiuntivi = nullptr,
-                          *BtnPagSpese = nullptr, *BtnPagProfessionista = nullptr, *BtnPagScheda = nullptr;
+                          *BtnPagSpese = nullptr, *BtnPagProfessionista = nullptr, *BtnPagScheda = nullptr,
+                          *BtnPagReport = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagArticoli = nullptr, *PagSpedizione = nullptr, *PagAggiuntivi = nullptr,
-                       *PagSpese = nullptr, *PagProfessionista = nullptr, *PagScheda = nullptr;
+                       *PagSpese = nullptr, *PagProfessionista = nullptr, *PagScheda = nullptr, *PagReport = nullptr;
+    // The report page: the name's print and e-mail templates, chosen among its type's
+    // templates and written at once; the document previewed, printed or its template designed.
+    zel::ui::TComboBox *cxReport = nullptr, *cxREPORT_MAIL = nullptr;
+    // The destination's references kept with the document: copied with the destination, typed over while editing.
+    zel::ui::TEdit *DES_CUP = nullptr, *DES_COD_CLIENTE = nullptr, *DES_COD_COOP = nullptr, *DES_COD_SOCIO = nullptr,
+                   *DES_CODICE_UNIVOCO_UFFICIO = nullptr, *DES_EDI_UNB = nullptr, *DES_EDI_GLN_SOCIETA = nullptr,
+                   *DES_EDI_COD_NEG_GLOBALE = nullptr;
+    zel::ui::TComboBox* DES_TIPO_ORDINE = nullptr;  // "Ordine", "Contratto", "Convenzione"
+    void TipoOrdineChange();
+    // The company's own columns of the head (DOCMAST_AGG), written after the save.
+    zel::ui::TScrollBox* sB = nullptr;
+    zel::ui::TLabel* LabAggiuntiviDoc = nullptr;
+    // The quantity measured as an area, a perimeter or a volume (while editing).
+    ZelBitBtn *BtnArea = nullptr, *BtnPerimetro = nullptr, *BtnVolume = nullptr;
+    ZelBitBtn *BtnReportAnteprima = nullptr, *BtnReportStampa = nullptr, *BtnReportModifica = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr, *DsScadenze = nullptr;
     zel::ui::TDBGrid *Righe = nullptr, *Scadenze = nullptr;
 
@@ -225,6 +243,16 @@ public:
     void TestataExit();
     // One of the page buttons.
     void PaginaClick(zel::ui::TObject* Sender);
+    // The report page: the lists read again as they drop down, a choice written at once.
+    void ReportDropDown();
+    void ReportChange();
+    void ReportMailChange();
+    void ReportAnteprimaClick();
+    void ReportStampaClick();
+    void ReportModificaClick();
+    // The row of the entry line (added first when new) measured in the calculator of
+    // the button; the description of the measure follows it as a text row.
+    void MisuraClick(zel::ui::TObject* Sender);
 
     // Shows the document again after another window wrote into its model (the terminal import).
     void MostraModello() { Mostra(); }
@@ -239,6 +267,14 @@ private:
     // The parent's row the picker was opened for, if still there and editable (-1 otherwise); forgets it.
     int RigaVarianti();
     void Mostra();
+    // The report page's lists for the document's name and type; `sempre`: read again
+    // even when they are the ones shown.
+    void CaricaReport(bool sempre);
+    std::pair<int, int> reportMostrati_{-1, -1};  // name and type the report lists show
+    std::unique_ptr<TAggiuntiviScheda> aggTesta_;
+    std::pair<int, bool> aggMostrati_{-1, false};  // the document and whether browsed, as the head's extra boxes show
+    // "Totale" and "Totale da Pagare" 5 pixels inside the right edge of their frames.
+    void AllineaTotali();
     TFArticoliCliente* articoliCliente_ = nullptr;
     TFPagamentiCliente* pagamentiCliente_ = nullptr;
     int semaforoCliente_ = -1;  // the customer whose light is shown

@@ -279,9 +279,7 @@ void TFFattureDifferiteD::cxReportPropertiesEditValueChanged() {
     const int k = cxReport->ItemIndex();
     if (carica_ || k < 0 || doc_.Testa().ID_NOMEDOC() < 1) return;
     try {
-        TSceltaReport r = LeggiSceltaReport(amb_.Documento.Rec, doc_.Testa().ID_NOMEDOC());
-        r.REPORT = cxReport->Items()[k];
-        SalvaSceltaReport(amb_.Documento.Rec, r);
+        ScegliReportNome(amb_.Documento.Rec, doc_.Testa().ID_NOMEDOC(), cxReport->Items()[k]);
     } catch (const std::exception& e) {
         Avvisa(std::string("Report del documento non salvato\n") + e.what());
     }

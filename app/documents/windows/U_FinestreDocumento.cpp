@@ -22,6 +22,7 @@ ZEL_FORM(U_ControlloBuchi)
 ZEL_FORM(U_tmp)
 ZEL_FORM(U_SceltaReport)
 ZEL_FORM(U_TrascinaFile)
+ZEL_FORM(U_CalcoloMisure)
 
 namespace zelvora {
 
@@ -32,7 +33,101 @@ const bool registrate =
     (RegisterWindowClass(&TFFrmControliPA::Classe), RegisterWindowClass(&TFNuovaDestinazioneMerce::Classe),
      RegisterWindowClass(&TFNumeratori::Classe), RegisterWindowClass(&TFControlloBuchi::Classe),
      RegisterWindowClass(&TFTMP::Classe), RegisterWindowClass(&TFSceltaReport::Classe),
-     RegisterWindowClass(&TFTrascinaFile::Classe), true);
+     RegisterWindowClass(&TFTrascinaFile::Classe), RegisterWindowClass(&TFCalcoloMisure::Classe), true);
+}
+
+const TWindowClass& TFCalcoloMisure::Classe() {
+    using T = TFCalcoloMisure;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFCalcoloMisure", zel::forms::U_CalcoloMisure, "TShapedForm");
+        c.On("CalcolaClick", &T::CalcolaClick).On("AnnullaClick", &T::AnnullaClick);
+        c.Component("H", &T::H).Component("L", &T::L).Component("P", &T::P).Component("PEZZI", &T::PEZZI)
+            .Component("Q4", &T::Q4).Component("cxTipoArea", &T::cxTipoArea).Component("BtnCalcola", &T::BtnCalcola)
+            .Component("BtnAnnulla", &T::BtnAnnulla);
+        return c;
+    }();
+    return c;
+}
+
+TFCalcoloMisure::TFCalcoloMisure(TComponent* AOwner, TTipoMisura tipo, int decimaliQuantita,
+                                 std::function<void(const std::string&)> avviso)
+    : TShapedForm(AOwner), tipo_(tipo), decimali_(decimaliQuantita), avviso_(std::move(avviso)) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    const bool area = tipo == TTipoMisura::Area, volume = tipo == TTipoMisura::Volume;
+    SetCaption(area ? "Area" : volume ? "Volume" : "Perimetro");
+    cxTipoArea->Items().Assign(std::vector<std::string>{"Multiplo", "Minimo Fatt."});
+    cxTipoArea->SetItemIndex(0);
+    for (TControl* c : std::initializer_list<TControl*>{cxTipoArea, Q4}) c->SetVisible(area);
+    P->SetVisible(volume);
+    if (TControl* l = dynamic_cast<TControl*>(FindComponent("LabP"))) l->SetVisible(volume);
+    if (volume) {
+        for (const auto& [n, t] : {std::pair<const char*, const char*>{"LabH", "H (m)"}, {"LabL", "L (m)"}})
+            if (auto* l = dynamic_cast<TLabel*>(FindComponent(n))) l->SetCaption(t);
+    }
+    const std::vector<TEdit*> campi = Campi();
+    for (std::size_t i = 0; i < campi.size(); ++i)
+        campi[i]->OnKeyDown = [this, i](TObject*, Word& key, TShiftState) {
+            if (key != VK_RETURN) return;
+            key = 0;
+            const std::vector<TEdit*> c = Campi();
+            if (i + 1 < c.size()) {
+                c[i + 1]->SetFocus();
+                return;
+            }
+            c.front()->SetFocus();
+            CalcolaClick();
+        };
+}
+
+std::vector<TEdit*> TFCalcoloMisure::Campi() const {
+    switch (tipo_) {
+    case TTipoMisura::Area: return {H, L, PEZZI, Q4};
+    case TTipoMisura::Perimetro: return {H, L, PEZZI};
+    default: return {H, L, P, PEZZI};
+    }
+}
+
+bool TFCalcoloMisure::Leggi(TEdit* e, const std::string& nome, bool intero, zel::Currency& v) {
+    const std::string testo = zel::Trim(e->Text());
+    v = zel::Currency();
+    if (testo.empty()) return true;
+    const std::optional<zel::Currency> letto = zel::ParseTypedAmount(testo);
+    if (letto && (!intero || letto->Raw() % zel::Currency::Scale == 0) && letto->Raw() >= 0 &&
+        (!intero || letto->Raw() / zel::Currency::Scale <= 1000000)) {
+        v = *letto;
+        return true;
+    }
+    if (avviso_) avviso_("Valore non valido per " + nome + ": " + testo);
+    e->SetFocus();
+    return false;
+}
+
+void TFCalcoloMisure::CalcolaClick() {
+    const bool intero = tipo_ != TTipoMisura::Volume;
+    const bool volume = tipo_ == TTipoMisura::Volume;
+    zel::Currency h, l, p, n, q4;
+    if (!Leggi(H, "H", intero, h) || !Leggi(L, "L", intero, l) || (volume && !Leggi(P, "P", false, p)) ||
+        !Leggi(PEZZI, "Pz.", intero, n) || (tipo_ == TTipoMisura::Area && !Leggi(Q4, cxTipoArea->ItemIndex() == 1 ? "Minimo Fatt." : "Multiplo", false, q4)))
+        return;
+    const auto i = [](zel::Currency c) { return static_cast<int>(c.Raw() / zel::Currency::Scale); };
+    switch (tipo_) {
+    case TTipoMisura::Area:
+        Misura = cxTipoArea->ItemIndex() == 1 ? MisuraAreaMinimo(i(h), i(l), i(n), q4, decimali_)
+                                              : MisuraAreaMultiplo(i(h), i(l), i(n), q4, decimali_);
+        Q1v = h, Q2v = l, Q3v = n, Q4v = q4;
+        break;
+    case TTipoMisura::Perimetro:
+        Misura = MisuraPerimetro(i(h), i(l), i(n));
+        Q1v = h, Q2v = l, Q3v = n;
+        break;
+    case TTipoMisura::Volume:
+        Misura = MisuraVolume(h, l, p, n);
+        Q1v = h, Q2v = l, Q3v = p, Q4v = n;
+        break;
+    }
+    // Nothing typed: nothing to measure, the dialog stays.
+    if (Misura) SetModalResult(mrOk);
 }
 
 const TWindowClass& TFFrmControliPA::Classe() {

@@ -8,6 +8,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/documents/U_Documento.h"
+#include "app/documents/U_Misure.h"
 #include "app/documents/U_NuovaDestinazione.h"
 #include "app/documents/U_Numerazione.h"
 #include "app/documents/U_StampaReport.h"
@@ -18,6 +19,34 @@
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
+
+// A row's quantity measured: the area (by multiples or with a minimum billed a
+// piece), the perimeter or the volume. Enter moves from field to field; on the last
+// one it computes, as "Calcola" does; the dialog then closes with the measure.
+enum class TTipoMisura { Area, Perimetro, Volume };
+class TFCalcoloMisure : public TShapedForm {
+public:
+    TFCalcoloMisure(zel::ui::TComponent* AOwner, TTipoMisura tipo, int decimaliQuantita,
+                    std::function<void(const std::string&)> avviso);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_CalcoloMisure.zfm
+
+    zel::ui::TEdit *H = nullptr, *L = nullptr, *P = nullptr, *PEZZI = nullptr, *Q4 = nullptr;
+    zel::ui::TComboBox* cxTipoArea = nullptr;  // "Multiplo" or "Minimo Fatt."
+    ZelBitBtn *BtnCalcola = nullptr, *BtnAnnulla = nullptr;
+
+    void CalcolaClick();
+    void AnnullaClick() { SetModalResult(zel::ui::mrCancel); }
+    // After "Calcola": the measure and the values typed (Q1..Q4 of the row).
+    std::optional<TMisura> Misura;
+    zel::Currency Q1v, Q2v, Q3v, Q4v;
+
+private:
+    std::vector<zel::ui::TEdit*> Campi() const;
+    bool Leggi(zel::ui::TEdit* e, const std::string& nome, bool intero, zel::Currency& v);
+    TTipoMisura tipo_;
+    int decimali_;
+    std::function<void(const std::string&)> avviso_;
+};
 
 class TFFrmControliPA : public TShapedForm {
 public:

@@ -937,6 +937,277 @@ TEST_F(EditorFinestre, StampaPreviewsWithTheNamesCopiesAndPrintsToTheQueue) {
     anteprima->Close();
 }
 
+// The quantity measured in its calculators: the entry line's row added with the
+// area as quantity and the sides typed, its description as a text row right after
+// it (never over the row that follows); Enter goes from field to field and computes
+// on the last; a value that cannot be read is said and the calculator stays.
+TEST_F(EditorFinestre, TheQuantityIsMeasuredAndItsDescriptionFollowsTheRow) {
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    const auto invio = [](TEdit* e) {
+        Word k = VK_RETURN;
+        e->OnKeyDown(e, k, {});
+    };
+    f->RigaDescrizione->SetText("Vetro");
+    f->RigaPrezzo->SetText("10");
+    Scegli(f->RigaIva, "Iva 22");
+    bool rifiutato = false;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFCalcoloMisure&>(m);
+        EXPECT_EQ(d.Caption(), "Area");
+        EXPECT_FALSE(d.P->Visible());
+        d.H->SetText("12x");
+        d.L->SetText("830");
+        d.PEZZI->SetText("2");
+        d.Q4->SetText("100");
+        invio(d.Q4);
+        rifiutato = Ultimo(avvisi) == "Valore non valido per H: 12x" && d.ModalResult() == mrNone;
+        d.H->SetText("1250");
+        invio(d.H);
+        EXPECT_EQ(d.ModalResult(), mrNone) << "Enter moves on";
+        invio(d.Q4);
+    });
+    f->BtnArea->Click();
+    EXPECT_TRUE(rifiutato) << Ultimo(avvisi);
+    const auto& righe = f->Documento().Righe();
+    ASSERT_EQ(righe.size(), 2u);
+    EXPECT_EQ(righe[0].FMEMO, "Vetro");
+    // 1300 x 900 x 2 / 1,000,000 = 2.34, to the company's one decimal of quantity
+    EXPECT_EQ(righe[0].FQUANTITA, zel::Currency::Parse("2.3"));
+    EXPECT_EQ(righe[0].FIMPONIBILE, zel::Currency::Parse("23.00"));
+    EXPECT_EQ(righe[0].FQ1, zel::Currency::FromInt(1250));
+    EXPECT_EQ(righe[0].FQ2, zel::Currency::FromInt(830));
+    EXPECT_EQ(righe[0].FQ3, zel::Currency::FromInt(2));
+    EXPECT_EQ(righe[0].FQ4, zel::Currency::FromInt(100));
+    EXPECT_EQ(righe[0].FCOLLI, 2);
+    EXPECT_EQ(righe[1].FMEMO, "HxL 1250x830 Pz. n° 2");
+    EXPECT_EQ(righe[1].FID_AAA, -1);
+    EXPECT_EQ(righe[1].FQUANTITA, zel::Currency());
+    EXPECT_EQ(righe[1].FID_IVA, 0);
+
+    // A row already entered, measured as a perimeter: its description goes beside it.
+    RigaLibera(f, "Cornice", "5", "Iva 22", "1");
+    RigaLibera(f, "Telaio", "5", "Iva 22", "1");
+    f->Righe->SetRow(2);
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFCalcoloMisure&>(m);
+        EXPECT_EQ(d.Caption(), "Perimetro");
+        d.H->SetText("250");
+        d.L->SetText("500");
+        d.PEZZI->SetText("3");
+        d.BtnCalcola->Click();
+    });
+    f->BtnPerimetro->Click();
+    std::string ordine;
+    for (std::size_t i = 0; i < righe.size(); ++i) ordine += f->Documento().DescrizioneRiga(i) + ";";
+    EXPECT_EQ(ordine, "Vetro;HxL 1250x830 Pz. n° 2;Cornice;HxL 250x500 Pz. n° 3;Telaio;");
+    EXPECT_EQ(righe[2].FQUANTITA, zel::Currency::Parse("4.5"));
+
+    // The area calculator of a row measured shows its values again; "Annulla" changes nothing.
+    f->Righe->SetRow(1);
+    f->Righe->SetRow(0);
+    std::string mostrati;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TFCalcoloMisure&>(m);
+        mostrati = d.H->Text() + "x" + d.L->Text() + "x" + d.PEZZI->Text() + "/" + d.Q4->Text();
+        d.BtnAnnulla->Click();
+    });
+    f->BtnArea->Click();
+    EXPECT_EQ(mostrati, "1250x830x2/100");
+    EXPECT_EQ(righe.size(), 5u);
+
+    f->BtnSalva->Click();
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << Ultimo(avvisi);
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT CAST(QUANTITA * 100 AS INTEGER), CAST(Q1 AS INTEGER), CAST(Q2 AS INTEGER), "
+                              "CAST(Q3 AS INTEGER) FROM DOCDET WHERE ID_DOC = :D AND MEMO = 'Cornice'");
+    st.Set("D", f->Documento().Testa().ID_DOC());
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetInt(0), 450);
+    EXPECT_EQ(st.GetInt(1), 250);
+    EXPECT_EQ(st.GetInt(2), 500);
+    EXPECT_EQ(st.GetInt(3), 3);
+}
+
+// The destination's references come with it into the document, are typed over
+// while editing and are saved with the document; outside editing they are read-only.
+TEST_F(EditorFinestre, TheDestinationsReferencesAreCopiedTypedOverAndSaved) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE DESTINAS SET COD_COOP = 'C77', CUP = 'CUP1', TIPO_ORDINE = 1, EDI_UNB = 'UNB1' "
+                       "WHERE ID_DES = 900");
+        t.Tr().Execute("UPDATE CCC SET ID_DES = 900 WHERE ID_CLI = 8");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    ASSERT_EQ(f->Documento().Testa().ID_DES(), 900);
+    EXPECT_EQ(f->DES_CODICE_UNIVOCO_UFFICIO->Text(), "ABC1234");
+    EXPECT_EQ(f->DES_COD_COOP->Text(), "C77");
+    EXPECT_EQ(f->DES_CUP->Text(), "CUP1");
+    EXPECT_EQ(f->DES_EDI_UNB->Text(), "UNB1");
+    EXPECT_EQ(f->DES_TIPO_ORDINE->ItemIndex(), 1);
+    EXPECT_FALSE(f->DES_CUP->ReadOnly());
+    f->DES_COD_SOCIO->SetText("S9");
+    f->DES_COD_SOCIO->DoExit();
+    f->DES_CUP->SetText("CUP2");
+    f->DES_CUP->DoExit();
+    f->DES_TIPO_ORDINE->UserSelect(2);
+    RigaESalva(f);
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    EXPECT_TRUE(f->DES_CUP->ReadOnly());
+    EXPECT_FALSE(f->DES_TIPO_ORDINE->Enabled());
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT DES_COD_SOCIO, DES_CUP, DES_TIPO_ORDINE, DES_CODICE_UNIVOCO_UFFICIO, DES_COD_COOP "
+                              "FROM DOCMAST WHERE ID_DOC = :D");
+    st.Set("D", id);
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(zel::Trim(st.GetString(0)), "S9");
+    EXPECT_EQ(zel::Trim(st.GetString(1)), "CUP2");
+    EXPECT_EQ(st.GetInt(2), 2);
+    EXPECT_EQ(zel::Trim(st.GetString(3)), "ABC1234");
+    EXPECT_EQ(zel::Trim(st.GetString(4)), "C77");
+}
+
+// The company's own columns of the head (DOCMAST_AGG) on the additional page: typed
+// while editing, written with the save, shown again with their document and empty
+// for a new one.
+TEST_F(EditorFinestre, TheHeadsOwnColumnsAreSavedWithTheDocument) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("ALTER TABLE DOCMAST_AGG ADD CANTIERE VARCHAR(30)");
+        t.Commit();
+    }
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("COMMENT ON COLUMN DOCMAST_AGG.CANTIERE IS 'Cantiere'");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->sB->Visible());
+    TEdit* cantiere = nullptr;
+    std::string etichetta;
+    for (int i = 0; i < f->sB->ControlCount(); ++i) {
+        if (auto* e = dynamic_cast<TEdit*>(f->sB->Controls(i))) cantiere = e;
+        if (auto* l = dynamic_cast<TLabel*>(f->sB->Controls(i))) etichetta = l->Caption();
+    }
+    ASSERT_NE(cantiere, nullptr);
+    EXPECT_EQ(etichetta, "Cantiere");
+    EXPECT_FALSE(f->sB->Enabled());
+    NuovaFattura(f);
+    EXPECT_TRUE(f->sB->Enabled());
+    cantiere->SetText("Via Roma 3");
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    EXPECT_EQ(cantiere->Text(), "Via Roma 3") << "kept while the document is entered";
+    f->BtnSalva->Click();
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT CANTIERE FROM DOCMAST_AGG WHERE ID_DOC = :D");
+        st.Set("D", id);
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(zel::Trim(st.GetString(0)), "Via Roma 3");
+    }
+    NuovaFattura(f);
+    EXPECT_EQ(cantiere->Text(), "");
+    f->BtnAnnulla->Click();
+    ASSERT_TRUE(f->VaiADocumento(id));
+    EXPECT_EQ(cantiere->Text(), "Via Roma 3");
+}
+
+// The page "Report": the name's print and e-mail templates chosen among the type's,
+// each written at once (the e-mail one following the print one while they were the
+// same); the document printed with no preview to the name's printer, and the chosen
+// template opened in the designer.
+TEST_F(EditorFinestre, TheReportPageChoosesTheNamesTemplatesPrintsAndDesigns) {
+    zel::testing::TempDir cartella;
+    namespace fs = std::filesystem;
+    fs::create_directories(cartella.Path() / "03-Fatture");
+    for (const char* n : {"Fattura.zrp", "Altra.zrp"})
+        fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella.Path() / "03-Fatture" / n);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Fattura.zrp', REPORT_MAIL = 'Fattura.zrp' WHERE ID_NOMEDOC = 1");
+        t.Commit();
+    }
+    zelvora::TAmbienteDati ambReport;
+    ambReport.Dati = &dati;
+    zelvora::TDatiReport datiReport;
+    datiReport.ZelDir = cartella.Path().string();
+    datiReport.ReportDir = cartella.Path().string() + "/";
+    zelvora::TRepView::Porte porte;
+    std::string disegnato;
+    porte.Designer = [&](std::shared_ptr<zel::report::Template>, const std::string& path) { disegnato = path; };
+    std::vector<std::tuple<std::string, std::string, int>> stampati;  // the PDF, the queue and the copies
+    porte.Stampa = [&](const std::string& pdf, const std::string& coda, int copie) {
+        stampati.emplace_back(zel::testing::TestoPdf(pdf), coda, copie);
+    };
+    zelvora::TRepView host(ambReport, [&] { return datiReport; }, porte);
+    a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [&] { return &host; });
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    const auto nome = [this] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT Coalesce(REPORT, ''), Coalesce(REPORT_MAIL, '') FROM NOMEDOC WHERE ID_NOMEDOC = 1");
+        return st.Next() ? zel::Trim(st.GetString(0)) + "|" + zel::Trim(st.GetString(1)) : std::string();
+    };
+    const auto voci = [](const TComboBox* c) {
+        std::string v;
+        for (int i = 0; i < c->Items().Count(); ++i) v += c->Items()[i] + (i == c->ItemIndex() ? "*;" : ";");
+        return v;
+    };
+    NuovaFattura(f);
+    f->BtnPagReport->Click();
+    EXPECT_TRUE(f->BtnPagReport->Down());
+    EXPECT_EQ(f->Pagine->ActivePage(), f->PagReport);
+    EXPECT_EQ(voci(f->cxReport), "Altra.zrp;Fattura.zrp*;");
+    EXPECT_EQ(voci(f->cxREPORT_MAIL), ";Altra.zrp;Fattura.zrp*;");
+
+    f->cxReport->UserSelect(0);
+    EXPECT_EQ(nome(), "Altra.zrp|Altra.zrp") << "the e-mail template follows while it was the same";
+    EXPECT_EQ(voci(f->cxREPORT_MAIL), ";Altra.zrp*;Fattura.zrp;");
+    f->cxREPORT_MAIL->UserSelect(0);
+    EXPECT_EQ(nome(), "Altra.zrp|");
+    f->cxReport->UserSelect(1);
+    EXPECT_EQ(nome(), "Fattura.zrp|") << "a different e-mail template stays";
+
+    // A template added to the folder is listed when the list drops down.
+    fs::copy_file(cartella.Path() / "03-Fatture" / "Altra.zrp", cartella.Path() / "03-Fatture" / "Nuova.zrp");
+    f->cxReport->OnDropDown(f->cxReport);
+    EXPECT_EQ(voci(f->cxReport), "Altra.zrp;Fattura.zrp*;Nuova.zrp;");
+
+    f->BtnReportStampa->Click();
+    EXPECT_EQ(Ultimo(avvisi), "Salvare il documento prima di stamparlo");
+    EXPECT_TRUE(stampati.empty());
+    f->BtnReportModifica->Click();
+    EXPECT_EQ(fs::path(disegnato), cartella.Path() / "03-Fatture" / "Fattura.zrp");
+
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE NOMEDOC SET NCOPIE = 2 WHERE ID_NOMEDOC = 1");
+        t.Commit();
+    }
+    RigaESalva(f);
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0);
+    f->BtnReportStampa->Click();
+    ASSERT_EQ(stampati.size(), 1u) << Ultimo(avvisi);
+    EXPECT_EQ(std::get<2>(stampati[0]), 2);
+    EXPECT_NE(std::get<0>(stampati[0]).find("Fattura n. 15/A"), std::string::npos) << std::get<0>(stampati[0]);
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)).rfind("Inviato alla stampante ", 0), 0u) << Ultimo(avvisi);
+
+    // A chosen template since removed is said, nothing printed.
+    fs::remove(cartella.Path() / "03-Fatture" / "Fattura.zrp");
+    f->BtnReportStampa->Click();
+    EXPECT_EQ(stampati.size(), 1u);
+    EXPECT_NE(Ultimo(avvisi).find("Il report selezionato non esiste"), std::string::npos) << Ultimo(avvisi);
+}
+
 // The company's own columns of the rows: a grid column each, captioned by its
 // description (its name without one); a value typed on a saved row is written at once (inserted, then updated).
 TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
@@ -2179,6 +2450,26 @@ TEST_F(EditorFinestre, TheEditorsLayoutFitsItsWindow) {
         }
     };
     dentro(*f, f->ClientWidth(), f->ClientHeight());
+}
+
+// "Totale" and "Totale da Pagare" stand 5 pixels inside the right edge of their
+// frames once the window shows, and stay there as the figures grow.
+TEST_F(EditorFinestre, TheTotalsAreRightAlignedInTheirFrames) {
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    const auto destra = [](const TLabel* l) { return l->Left() + l->Width(); };
+    for (const TLabel* l : {f->TOTALEFATTURA, f->TOTALEDAPAGARE}) {
+        ASSERT_NE(l->Parent(), nullptr) << l->Name();
+        EXPECT_EQ(destra(l), l->Parent()->Width() - 5) << l->Name();
+    }
+    const int corto = f->TOTALEFATTURA->Width();
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "1000", "Iva 22", "12");
+    EXPECT_EQ(f->TOTALEFATTURA->Caption(), "14.640,00");
+    EXPECT_GT(f->TOTALEFATTURA->Width(), corto);
+    for (const TLabel* l : {f->TOTALEFATTURA, f->TOTALEDAPAGARE})
+        EXPECT_EQ(destra(l), l->Parent()->Width() - 5) << l->Name() << " " << l->Caption();
 }
 
 namespace {
