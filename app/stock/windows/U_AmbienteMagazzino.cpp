@@ -41,6 +41,7 @@
 #include "app/stock/windows/U_FArticoliVarianti.h"
 #include "app/stock/windows/U_FRicercaVarianti.h"
 #include "app/stock/windows/U_FGestioneVarianti.h"
+#include "app/stock/windows/U_FGeneraCodAlfa.h"
 #include "app/stock/windows/U_FLotti.h"
 
 namespace zelvora {
@@ -132,6 +133,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFGestioneVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFGestioneVarianti(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFGeneraCodAlfa", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFGeneraCodAlfa(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRicercaVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaVarianti(owner, AmbienteMagazzino());

@@ -8,6 +8,7 @@
 #include "app/stock/windows/U_FPopColori.h"
 #include "app/stock/windows/U_FGestioneVarianti.h"
 #include "app/stock/windows/U_FArticoliVarianti.h"
+#include "app/stock/windows/U_FGeneraCodAlfa.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
@@ -397,6 +398,44 @@ TEST_F(EditorVarianti, TheToolsListOpensTheTreeWhoseRepairAsksFirstAndWhoseNodes
     EXPECT_EQ(Valore(0, "SELECT DES FROM AAA WHERE ID_AAA = 61"), "Maglia");
     EXPECT_EQ(messaggi, (std::vector<std::string>{"Descrizioni aggiornate", "Sistemati i doppi"}));
     EXPECT_EQ(t->cxTree->Root().Items(0)->Count(), 3) << "reloaded";
+}
+
+TEST_F(EditorVarianti, TheCodeGeneratorBuildsEveryChildsCodeInTheColumnOrderShownCutAtTwenty) {
+    Esegui(0, {"UPDATE TAGLIE SET CODICE = 'M' WHERE ID_TAGLIA = 32", "UPDATE COLORI SET CODICE = 'RO' WHERE ID_COLORI = 41",
+               "UPDATE COLORI SET COLORE = 'ROSSO' WHERE ID_COLORI = 41"});
+    zelvora::TFGestioneVarianti* g = Editor();
+    ASSERT_NE(g, nullptr);
+    g->cxGeneraCodAlfa->Click();
+    auto* c = dynamic_cast<zelvora::TFGeneraCodAlfa*>(zelvora::IstanzaFinestra("TFGeneraCodAlfa"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Visible());
+    EXPECT_EQ(c->Caption(), "Generatore codice alfa Numerico");
+    EXPECT_EQ(c->Padre(), 10);
+    EXPECT_FALSE(c->Schema->CanEditCell(0)) << "the labels stay";
+    ASSERT_TRUE(c->Schema->UserEditCell(0, 1, "TS"));
+    ASSERT_TRUE(c->Schema->UserEditCell(0, 2, "Codice"));
+    ASSERT_TRUE(c->Schema->UserEditCell(0, 3, "Descrizione"));  // "Altro" left unchosen
+    c->cxGenera->Click();
+    auto codici = [&] {
+        return Valore(0, "SELECT LIST(ID_AAA || ':' || COALESCE(CODA, '')) FROM (SELECT * FROM AAA WHERE ID_PADRE = 10 ORDER BY ID_AAA)");
+    };
+    EXPECT_EQ(codici(), "61:TSROSSO,62:TSMROSSO,63:TSBlu,64:TSMBlu") << "no size code, no size part; the deleted child too";
+    EXPECT_EQ(messaggi.back(), "Codici generati");
+
+    c->Schema->MoveColumn(3, 2);  // "Colore" dragged before "Taglia"
+    c->cxGenera->Click();
+    EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_AAA = 62"), "TSROSSOM");
+
+    ASSERT_TRUE(c->Schema->UserEditCell(0, 1, "ABCDEFGHIJKLMNOPQR"));
+    c->cxGenera->Click();
+    EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_AAA = 62"), "ABCDEFGHIJKLMNOPQRRO")
+        << "cut at 20";
+
+    ASSERT_TRUE(c->Schema->UserEditCell(0, 2, "Colore"));
+    c->cxGenera->Click();
+    ASSERT_FALSE(avvisi.empty());
+    EXPECT_EQ(avvisi.back(), "Valore non valido per Colore: indicare Descrizione o Codice");
+    EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_AAA = 62"), "ABCDEFGHIJKLMNOPQRRO") << "nothing written";
 }
 
 }  // namespace
