@@ -42,6 +42,7 @@
 #include "app/stock/windows/U_FRicercaVarianti.h"
 #include "app/stock/windows/U_FGestioneVarianti.h"
 #include "app/stock/windows/U_FGeneraCodAlfa.h"
+#include "app/stock/windows/U_FUtilityArticoli.h"
 #include "app/stock/windows/U_FLotti.h"
 
 namespace zelvora {
@@ -136,6 +137,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFGeneraCodAlfa", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFGeneraCodAlfa(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFUtilityArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFUtilityArticoli(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRicercaVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaVarianti(owner, AmbienteMagazzino());

@@ -532,6 +532,8 @@ void TFArticoli::UtilityClick() {
         if (TForm* f = CreaFinestraUnaVolta("TFGestioneLotti")) f->Show();
     } else if (voce == "Lista articoli con varianti") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliVarianti")) f->Show();
+    } else if (voce == "Utility Articoli") {
+        if (TForm* f = CreaFinestraUnaVolta("TFUtilityArticoli")) f->Show();
     } else if (voce == "Importa immagini") {
         if (TForm* f = CreaFinestraUnaVolta("TFImportaImmagini")) f->Show();
     } else if (voce == "Utility immagini") {
