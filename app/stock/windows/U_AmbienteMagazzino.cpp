@@ -43,6 +43,7 @@
 #include "app/stock/windows/U_FGestioneVarianti.h"
 #include "app/stock/windows/U_FGeneraCodAlfa.h"
 #include "app/stock/windows/U_FUtilityArticoli.h"
+#include "app/stock/windows/U_FImportaArticoli.h"
 #include "app/stock/windows/U_FLotti.h"
 
 namespace zelvora {
@@ -140,6 +141,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFUtilityArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFUtilityArticoli(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFImportaArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFImportaArticoli(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRicercaVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaVarianti(owner, AmbienteMagazzino());
