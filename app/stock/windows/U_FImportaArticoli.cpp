@@ -2,6 +2,7 @@
 
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -180,6 +181,11 @@ void TFImportaArticoli::cxImportaArchiviClick() {
     imp.AggiornaDescrizione = cxAggDescrizione->Checked();
     imp.Modalita = static_cast<TModalitaImport>(std::max(0, cxModalita->ItemIndex()));
     imp.DecimaliImporti = amb_.Decimali;
+    // The way back from a wrong file: nothing is written without it.
+    if (!BackupAutomatico()) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Backup non eseguito: importazione annullata");
+        return;
+    }
     Progresso->SetRange(0, 100);
     Progresso->SetPosition(0);
     std::vector<TRigaImportArticolo> righe = righe_;

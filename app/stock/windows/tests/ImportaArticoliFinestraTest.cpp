@@ -16,6 +16,12 @@ using namespace zel::ui;
 
 namespace {
 
+struct BackupDiProva : TForm, zelvora::IAutoBackup {
+    using TForm::TForm;
+    void Autobackup() override { ++fatti; }
+    static inline int fatti = 0;
+};
+
 class ImportaArticoliFinestra : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
@@ -23,9 +29,12 @@ protected:
                    "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES (10, 10, 'Vite', 'VITE', 1, -1, 10, 0)",
                    "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9001, 10, 1, 15)"});
         Ambiente(messaggi);
+        BackupDiProva::fatti = 0;
+        zelvora::RegistraFinestra("TFBackup", [](TComponent* o) { return new BackupDiProva(o); });
         fs::create_directories(cartella);
     }
     void TearDown() override {
+        zelvora::RimuoviFinestra("TFBackup");
         fs::remove_all(cartella);
         FinestreMagazzinoDiProva::TearDown();
     }
@@ -60,8 +69,15 @@ TEST_F(ImportaArticoliFinestra, TheCardsButtonReadsTheFileMatchesItsRowsAndImpor
     ASSERT_EQ(f->Gimp->RowCount(), 2);
     EXPECT_EQ(f->Gimp->CellText(0, 0), "X") << "the existing item matched";
     EXPECT_EQ(f->Gimp->CellText(1, 0), "");
+    zelvora::RimuoviFinestra("TFBackup");
+    f->cxImportaArchivi->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Backup non eseguito: importazione annullata"}));
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE CODA = 'DADO'"), "0") << "nothing without the backup";
+    avvisi.clear();
+    zelvora::RegistraFinestra("TFBackup", [](TComponent* o) { return new BackupDiProva(o); });
     f->cxImportaArchivi->Click();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(BackupDiProva::fatti, 1) << "the backup first";
     EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA WHERE CODA = 'DADO'"), "10.00") << "12.20 less 22 %";
     EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA WHERE ID_AAA = 10"), "12.00");
     EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(9,2)) FROM LISTINI_AAA WHERE ID_LAAA = 9001"), "18.00")
