@@ -50,7 +50,7 @@ TArticoloUtility LeggiArticoloUtility(zel::db::Transaction& tr, int ID_AAA) {
     return r.empty() ? TArticoloUtility{} : r[0];
 }
 
-TArticoloUtility ArticoloDaCodice(zel::db::Transaction& tr, const std::string& codice) {
+TArticoloUtility ArticoloUtilityDaCodice(zel::db::Transaction& tr, const std::string& codice) {
     const std::string c = zel::Trim(codice);
     if (c.empty()) return {};
     for (const char* colonna : {"CODN", "CODA"}) {

@@ -26,7 +26,7 @@ struct TArticoloUtility {
 // The item of that key (ID_AAA 0 when there is none).
 TArticoloUtility LeggiArticoloUtility(zel::db::Transaction& tr, int ID_AAA);
 // The item whose numeric code, else alphanumeric code, is `codice` (ID_AAA 0 when none).
-TArticoloUtility ArticoloDaCodice(zel::db::Transaction& tr, const std::string& codice);
+TArticoloUtility ArticoloUtilityDaCodice(zel::db::Transaction& tr, const std::string& codice);
 
 // The parent gets ID_PADRE 0; each listed item other than the parent (and with a
 // key) becomes its child, taking the parent's description and its own row's size,

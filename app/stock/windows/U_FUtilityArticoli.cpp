@@ -137,14 +137,14 @@ void TFUtilityArticoli::btnPadriFigliclick() {
 
 void TFUtilityArticoli::CodicePadreChange() {
     Lettura(amb_.Record.Connessione(),
-            [&](zel::db::Transaction& tr) { padre_ = ArticoloDaCodice(tr, CodicePadre->Text()); });
+            [&](zel::db::Transaction& tr) { padre_ = ArticoloUtilityDaCodice(tr, CodicePadre->Text()); });
     DesPadre->SetCaption(padre_.ID_AAA > 0 ? padre_.CODA + "  " + padre_.CODN + "  " + padre_.DES : std::string());
 }
 
 void TFUtilityArticoli::FigliCodiceCambiato(const zel::db::Field& f) {
     if (carica_) return;
     TArticoloUtility a;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { a = ArticoloDaCodice(tr, f.AsString()); });
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { a = ArticoloUtilityDaCodice(tr, f.AsString()); });
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
     figli_.FieldByName("ID_AAA").SetValue(a.ID_AAA);
