@@ -77,9 +77,9 @@ protected:
 TEST_F(ImportaArticoli, ANewItemAtVatInclusivePricesItsListsSupplierRowAndOneLoadMovement) {
     imp.IvaInclusa = true;
     std::vector<TRigaImportArticolo> r = RigheImportArticoli(
-        {{"CodAlfa", "CodNum", "Articolo", "Iva", "PzzoAcq", "Lis1", "Um", "MARCA", "QtaCarico", "CodFor"},
-         {"dado8", "8001", " Dado 8 ", "22", "12,20", "24,40", "pz", "Acme", "5", "F-D8"},
-         {"", "", "Senza prezzo", "", "", "", "PZ", "Acme", "0", ""}});
+        {{"CodAlfa", "CodNum", "Articolo", "Iva", "PzzoAcq", "Lis1", "Um", "MARCA", "QtaCarico", "CodFor", "DesEstesa"},
+         {"dado8", "8001", " Dado 8 ", "22", "12,20", "24,40", "pz", "Acme", "5", "F-D8", "Dado in acciaio"},
+         {"", "", "Senza prezzo", "", "", "", "PZ", "Acme", "0", "", ""}});
     const TEsitoImport e = Importa(r);
     EXPECT_EQ(e.Nuovi, 2);
     ASSERT_GT(r[0].ID, 0);
@@ -96,6 +96,7 @@ TEST_F(ImportaArticoli, ANewItemAtVatInclusivePricesItsListsSupplierRowAndOneLoa
               "1:20.00,3:0.00") << "the default list 3 gets its row at 0";
     EXPECT_EQ(Testo("SELECT ID_FOR || ':' || CODF || ':' || CAST(ACQ AS NUMERIC(9,2)) FROM AAA_FOR WHERE ID_AAA = " + k),
               "7:F-D8:10.00");
+    EXPECT_EQ(Testo("SELECT ESTESA FROM AAA_DES WHERE ID_LING = 0 AND ID_AAA = " + k), "Dado in acciaio");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM UM WHERE UPPER(UM) = 'PZ'"), 1) << "created once, found again";
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM MARCA WHERE MARCA = 'Acme'"), 1);
     ASSERT_GT(e.ID_CARICO, 0);
