@@ -364,4 +364,42 @@ void TPrezziVariante::Scrivi(zel::db::Transaction& tr, int ID_AAA) const {
     tr.Execute("Update AAA Set ACQ = :A Where ID_AAA = :ID", {{"A", acq_}, {"ID", ID_AAA}});
 }
 
+std::string CodiceAlfaFiglio(const std::vector<TParteSchemaCodice>& schema, const TAttributiFiglio& f) {
+    std::string codice;
+    for (const TParteSchemaCodice& p : schema) {
+        const bool cod = p.Valore == TValoreAttributo::Codice;
+        if (p.Parte == TParteCodice::Fissa) codice += p.Testo;
+        else if (p.Valore == TValoreAttributo::Nessuno) continue;
+        else if (p.Parte == TParteCodice::Taglia) codice += cod ? f.COD_TAGLIA : f.TAGLIA;
+        else if (p.Parte == TParteCodice::Colore) codice += cod ? f.COD_COLORE : f.COLORE;
+        else codice += cod ? f.COD_ALTRO : f.ALTRO;
+    }
+    // CODA holds 20 characters: cut on a character boundary, never inside one.
+    std::size_t fine = 0;
+    for (int n = 0; fine < codice.size() && n < 20; ++n) {
+        ++fine;
+        while (fine < codice.size() && (static_cast<unsigned char>(codice[fine]) & 0xC0) == 0x80) ++fine;
+    }
+    return codice.substr(0, fine);
+}
+
+int GeneraCodiciAlfa(zel::db::Transaction& tr, int ID_PADRE, const std::vector<TParteSchemaCodice>& schema) {
+    std::vector<std::pair<int, std::string>> codici;
+    {
+        zel::db::Statement st(tr, "Select A.ID_AAA, T.TAGLIA, T.CODICE, C.COLORE, C.CODICE, L.ALTRO, L.CODICE From AAA A"
+                                  " Left Join TAGLIE T On T.ID_TAGLIA = A.ID_TAGLIA"
+                                  " Left Join COLORI C On C.ID_COLORI = A.ID_COLORI"
+                                  " Left Join ALTRO L On L.ID_ALTRO = A.ID_ALTRO"
+                                  " Where A.ID_PADRE = :P Order By A.ID_AAA");
+        st.Set("P", ID_PADRE);
+        while (st.Next()) {
+            auto t = [&](int i) { return st.IsNull(i) ? std::string() : st.GetString(i); };
+            codici.emplace_back(st.GetInt(0), CodiceAlfaFiglio(schema, {t(1), t(2), t(3), t(4), t(5), t(6)}));
+        }
+    }
+    for (const auto& [id, codice] : codici)
+        tr.Execute("Update AAA Set CODA = :C Where ID_AAA = :A", {{"C", codice}, {"A", id}});
+    return static_cast<int>(codici.size());
+}
+
 }  // namespace zelvora

@@ -106,4 +106,20 @@ private:
     std::vector<TRigaPrezzoVariante> righe_;
 };
 
+// The alphanumeric-code generator: each child's CODA from the pattern's parts in
+// the order shown, joined without separator and cut to 20 characters.
+enum class TParteCodice { Fissa, Taglia, Colore, Altro };
+enum class TValoreAttributo { Nessuno = -1, Descrizione = 0, Codice = 1 };
+struct TParteSchemaCodice {
+    TParteCodice Parte = TParteCodice::Fissa;
+    std::string Testo;                                     // the fixed part's text
+    TValoreAttributo Valore = TValoreAttributo::Nessuno;  // the attributes' choice
+};
+struct TAttributiFiglio {
+    std::string TAGLIA, COD_TAGLIA, COLORE, COD_COLORE, ALTRO, COD_ALTRO;
+};
+std::string CodiceAlfaFiglio(const std::vector<TParteSchemaCodice>& schema, const TAttributiFiglio& f);
+// Writes the code into every child of ID_PADRE, deleted ones included; the number of children.
+int GeneraCodiciAlfa(zel::db::Transaction& tr, int ID_PADRE, const std::vector<TParteSchemaCodice>& schema);
+
 }  // namespace zelvora

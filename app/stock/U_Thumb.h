@@ -1,12 +1,13 @@
 #pragma once
 // TThumb: a picture reduced into a fixed box, centred on a fill colour, keeping
-// its proportions. JPEG in, JPEG out.
+// its proportions. JPEG in, JPEG out; GIF in, GIF out.
 #include <istream>
 #include <ostream>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/graphics/Graphics.h"
 #include "platform/graphics/Types.h"
 
 namespace zelvora {
@@ -17,11 +18,22 @@ namespace zelvora {
 // Width <= 0 raises std::invalid_argument("Invalid Width"), Height <= 0 "Invalid Height".
 zel::ui::TRect RettangoloMiniatura(int larghezza, int altezza, int Width, int Height);
 
+// A GIF's palette of at most 256 colours (0xRRGGBB) for the bitmap and each
+// pixel's index into it: the bitmap's own colours when they are 256 or fewer,
+// else a 6 x 6 x 6 cube with each channel on its nearest level.
+std::vector<std::uint32_t> QuantizzaGif(const zel::ui::TBitmap& b, std::vector<std::uint8_t>& indici);
+// A GIF's first frame, its transparent pixels in `fondo` (ARGB); an unreadable
+// file raises std::runtime_error with giflib's reason.
+zel::ui::TBitmap DecodificaGif(const std::vector<std::uint8_t>& dati, std::uint32_t fondo);
+// The bitmap as a GIF file (opaque, one frame).
+std::vector<std::uint8_t> CodificaGif(const zel::ui::TBitmap& b);
+
 class TThumb {
 public:
     // JPEG read from `in`, its thumbnail written to `out` as JPEG.
     static void CreateThumbnail(std::istream& in, std::ostream& out, int Width, int Height, zel::ui::TColor FillColor);
-    // GIF in, GIF out: this build has no GIF codec, so it raises std::runtime_error.
+    // GIF in (its first frame, transparent pixels in the fill colour), GIF out; an
+    // unreadable GIF raises std::runtime_error.
     static void CreateThumbnailGIF(std::istream& in, std::ostream& out, int Width, int Height,
                                    zel::ui::TColor FillColor);
     // By file: the GIF variant for a ".gif" input (case ignored), the JPEG one otherwise.

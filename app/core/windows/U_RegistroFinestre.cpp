@@ -83,4 +83,11 @@ TForm* CreaFinestraNuova(std::string_view classe) {
     return f;
 }
 
+bool BackupAutomatico() {
+    auto* b = dynamic_cast<IAutoBackup*>(CreaFinestraUnaVolta("TFBackup"));
+    if (!b) return false;
+    b->Autobackup();
+    return true;
+}
+
 }  // namespace zelvora

@@ -33,5 +33,8 @@ public:
     virtual ~IAutoBackup() = default;
     virtual void Autobackup() = 0;
 };
+// The unattended backup of the registered backup window ("TFBackup"), run before
+// risky work; false when the program has no backup window.
+bool BackupAutomatico();
 
 }  // namespace zelvora

@@ -16,14 +16,6 @@ using namespace zel::ui;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFImporta::Classe), true);
-
-// The unattended backup of the backup window, reached through the window registry.
-bool BackupAutomatico() {
-    auto* b = dynamic_cast<IAutoBackup*>(CreaFinestraUnaVolta("TFBackup"));
-    if (!b) return false;
-    b->Autobackup();
-    return true;
-}
 }  // namespace
 
 const TWindowClass& TFImporta::Classe() {

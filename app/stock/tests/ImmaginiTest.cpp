@@ -57,6 +57,42 @@ TEST(Miniatura, AJpegThumbnailIsTheBoxWithThePictureOnTheFillColour) {
     EXPECT_THROW(zelvora::TThumb::CreateThumbnail(rotto, niente, 21, 21, zel::ui::clWhite), std::runtime_error);
 }
 
+TEST(Miniatura, AGifThumbnailIsAGifOfTheBoxWithThePictureOnTheFillColour) {
+    zel::ui::TBitmap foto(400, 200, 0xFFFF0000u);
+    foto.FillRect({0, 0, 200, 200}, 0xFF0000FFu);  // left half blue
+    const std::vector<std::uint8_t> gif = zelvora::CodificaGif(foto);
+    ASSERT_EQ(zelvora::DecodificaGif(gif, 0xFFFFFFFFu), foto) << "two colours kept exactly";
+    std::istringstream in(std::string(gif.begin(), gif.end()));
+    std::ostringstream out;
+    zelvora::TThumb::CreateThumbnailGIF(in, out, 21, 21, zel::ui::clWhite);
+    const std::string b = out.str();
+    ASSERT_EQ(b.substr(0, 3), "GIF");
+    const zel::ui::TBitmap m = zelvora::DecodificaGif(std::vector<std::uint8_t>(b.begin(), b.end()), 0);
+    ASSERT_EQ(m.Width(), 21);
+    ASSERT_EQ(m.Height(), 21);
+    EXPECT_EQ(m.Pixel(10, 4), 0xFFFFFFFFu) << "above the picture: 21 x 10 at y = 5";
+    EXPECT_EQ(m.Pixel(2, 5), 0xFF0000FFu);
+    EXPECT_EQ(m.Pixel(18, 14), 0xFFFF0000u);
+    EXPECT_EQ(m.Pixel(10, 15), 0xFFFFFFFFu);
+    std::istringstream rotto("GIF89a rotto");
+    std::ostringstream niente;
+    EXPECT_THROW(zelvora::TThumb::CreateThumbnailGIF(rotto, niente, 21, 21, zel::ui::clWhite), std::runtime_error);
+}
+
+TEST(Miniatura, MoreThan256ColoursFallOnTheCubesNearestLevels) {
+    zel::ui::TBitmap b(300, 1);
+    for (int x = 0; x < 300; ++x) b.SetPixel(x, 0, 0xFF000000u | static_cast<std::uint32_t>(x));  // 300 blues
+    b.SetPixel(0, 0, 0xFF1A3380u);
+    std::vector<std::uint8_t> indici;
+    const std::vector<std::uint32_t> t = zelvora::QuantizzaGif(b, indici);
+    ASSERT_EQ(t.size(), 216u);
+    ASSERT_EQ(indici.size(), 300u);
+    EXPECT_EQ(t[indici[0]], 0x333399u) << "26, 51, 128 -> 51, 51, 153";
+    EXPECT_EQ(t[indici[255]], 0x0000FFu);
+    std::vector<std::uint8_t> poche;
+    EXPECT_EQ(zelvora::QuantizzaGif(zel::ui::TBitmap(4, 4, 0xFF123456u), poche), (std::vector<std::uint32_t>{0x123456u}));
+}
+
 TEST(ImportaImmagini, TheCodeIsPrefixNameWithTwoReplacementsAndSuffix) {
     struct Caso {
         const char *file, *pre, *post, *sost, *con, *atteso;

@@ -49,6 +49,9 @@
 #include "app/stock/windows/U_FArticoliVarianti.h"
 #include "app/stock/windows/U_FRicercaVarianti.h"
 #include "app/stock/windows/U_FGestioneVarianti.h"
+#include "app/stock/windows/U_FGeneraCodAlfa.h"
+#include "app/stock/windows/U_FUtilityArticoli.h"
+#include "app/stock/windows/U_FImportaArticoli.h"
 #include "app/stock/windows/U_FLotti.h"
 
 namespace zelvora {
@@ -140,6 +143,15 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFGestioneVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFGestioneVarianti(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFGeneraCodAlfa", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFGeneraCodAlfa(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFUtilityArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFUtilityArticoli(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFImportaArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFImportaArticoli(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRicercaVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaVarianti(owner, AmbienteMagazzino());

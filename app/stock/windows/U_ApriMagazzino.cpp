@@ -73,6 +73,15 @@ bool ApriGestioneVarianti(int ID_PADRE) {
     return true;
 }
 
+bool ApriGeneraCodAlfa(int ID_PADRE) {
+    TForm* f = nullptr;
+    auto* s = Finestra<IFinestraGeneraCodAlfa>("TFGeneraCodAlfa", f);
+    if (!s) return false;
+    s->SetPadre(ID_PADRE);
+    f->Show();
+    return true;
+}
+
 bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarianti* destinazione, bool modale) {
     TForm* f = nullptr;
     auto* s = Finestra<IFinestraPopColori>("TFPopColori", f);

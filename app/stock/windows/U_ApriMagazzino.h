@@ -62,6 +62,14 @@ public:
     virtual void CaricaPadre(int ID_PADRE) = 0;
 };
 
+// The alphanumeric-code generator of a parent's children.
+class IFinestraGeneraCodAlfa {
+public:
+    virtual ~IFinestraGeneraCodAlfa() = default;
+    virtual void SetPadre(int ID_AAA) = 0;
+};
+bool ApriGeneraCodAlfa(int ID_PADRE);
+
 // Who receives what a variant picker chose: in stock mode the child that the
 // current row takes, in load mode the quantities per child that replace the
 // current row (the parent's) by one row each.

@@ -134,6 +134,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("EliminaVarianteClick", &T::EliminaVarianteClick)
             .On("GiacenzaVarianteClick", &T::GiacenzaVarianteClick).On("NSERIEChange", &T::NSERIEChange)
             .On("CopiaArticoloClick", &T::CopiaArticoloClick).On("IncollaArticoloClick", &T::IncollaArticoloClick)
+            .On("ImbutoClick", &T::ImbutoClick)
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
             .On("CopiaImmagineClick", &T::CopiaImmagineClick).On("IncollaImmagineClick", &T::IncollaImmagineClick)
@@ -175,7 +176,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnCancellaImmagine", &T::BtnCancellaImmagine)
             .Component("BtnCopiaImmagine", &T::BtnCopiaImmagine).Component("BtnIncollaImmagine", &T::BtnIncollaImmagine).Component("LabFormato", &T::LabFormato)
             .Component("Foto", &T::Foto).Component("BtnCopiaArticolo", &T::BtnCopiaArticolo)
-            .Component("BtnIncollaArticolo", &T::BtnIncollaArticolo).Component("DsScelte", &T::DsScelte)
+            .Component("BtnIncollaArticolo", &T::BtnIncollaArticolo).Component("Imbuto", &T::Imbuto).Component("DsScelte", &T::DsScelte)
             .Component("ID_IVA", &T::ID_IVA).Component("ID_M", &T::ID_M).Component("FOR_PRE", &T::FOR_PRE)
             .Component("FOP", &T::FOP).Component("DsGiacenze", &T::DsGiacenze)
             .Component("GrigliaGiacenze", &T::GrigliaGiacenze).Component("LabGiacenzaFigli", &T::LabGiacenzaFigli)
@@ -547,6 +548,8 @@ void TFArticoli::UtilityClick() {
         if (TForm* f = CreaFinestraUnaVolta("TFGestioneLotti")) f->Show();
     } else if (voce == "Lista articoli con varianti") {
         if (TForm* f = CreaFinestraUnaVolta("TFArticoliVarianti")) f->Show();
+    } else if (voce == "Utility Articoli") {
+        if (TForm* f = CreaFinestraUnaVolta("TFUtilityArticoli")) f->Show();
     } else if (voce == "Importa immagini") {
         if (TForm* f = CreaFinestraUnaVolta("TFImportaImmagini")) f->Show();
     } else if (voce == "Utility immagini") {
@@ -1274,6 +1277,10 @@ void TFArticoli::CopiaArticoloClick() {
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { testo = CopiaArticolo(tr, id); });
     // The clipboard's change notice confirms the copy.
     MyClip().StreamToClipBoard(testo, TTipoAppunti::Articolo);
+}
+
+void TFArticoli::ImbutoClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFImportaArticoli")) f->Show();
 }
 
 void TFArticoli::IncollaArticoloClick() {

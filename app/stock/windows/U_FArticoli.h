@@ -31,7 +31,8 @@ public:
 
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr;
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnGiacenza = nullptr,
-              *BtnEan = nullptr, *BtnCassetto = nullptr, *BtnCopiaArticolo = nullptr, *BtnIncollaArticolo = nullptr;
+              *BtnEan = nullptr, *BtnCassetto = nullptr, *BtnCopiaArticolo = nullptr, *BtnIncollaArticolo = nullptr,
+              *Imbuto = nullptr;
     zel::ui::TLabel* LabCancellato = nullptr;
     zel::ui::TEdit *N = nullptr, *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *ACQ = nullptr,
                    *GIACENZA = nullptr;
@@ -172,6 +173,8 @@ public:
     // The saved item to the clipboard; a new item from an item on the clipboard.
     void CopiaArticoloClick();
     void IncollaArticoloClick();
+    // The item import window (one instance).
+    void ImbutoClick();
     void SlotImmagineChange();
     // Chooses a file for the picture slot shown and stores it in the picture folder.
     void ApriImmagineClick();

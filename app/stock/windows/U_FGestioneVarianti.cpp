@@ -55,7 +55,7 @@ const TWindowClass& TFGestioneVarianti::Classe() {
             .On("cxCopiaScontiClick", &T::cxCopiaScontiClick).On("cxRicarichiClick", &T::cxRicarichiClick)
             .On("cxCopiaDescEstesaClick", &T::cxCopiaDescEstesaClick)
             .On("cxCopiaFornitoreClick", &T::cxCopiaFornitoreClick).On("VARIANTINewRecord", &T::VARIANTINewRecord)
-            .On("cxCDClick", &T::cxCDClick);
+            .On("cxCDClick", &T::cxCDClick).On("cxGeneraCodAlfaClick", &T::cxGeneraCodAlfaClick);
         c.Component("CODN", &T::CODN).Component("CODA", &T::CODA).Component("DES", &T::DES)
             .Component("Marca", &T::Marca).Component("ACQ", &T::ACQ).Component("SCONTO1", &T::SCONTO1)
             .Component("QUA_1", &T::QUA_1).Component("SCONTO2", &T::SCONTO2).Component("QUA_2", &T::QUA_2)
@@ -66,6 +66,7 @@ const TWindowClass& TFGestioneVarianti::Classe() {
             .Component("cxCopiaID_M", &T::cxCopiaID_M).Component("cxCopiaACQ", &T::cxCopiaACQ)
             .Component("cxCopiaSconti", &T::cxCopiaSconti).Component("cxRicarichi", &T::cxRicarichi)
             .Component("cxCopiaDescEstesa", &T::cxCopiaDescEstesa).Component("cxCopiaFornitore", &T::cxCopiaFornitore)
+            .Component("cxGeneraCodAlfa", &T::cxGeneraCodAlfa)
             .Component("DsVarianti", &T::DsVarianti).Component("DsListiniColori", &T::DsListiniColori)
             .Component("GrigliaVarianti", &T::GrigliaVarianti).Component("GrigliaListini", &T::GrigliaListini)
             .Component("DsAAA_DES", &T::DsAAA_DES).Component("DsAAA_FOR", &T::DsAAA_FOR)
@@ -362,6 +363,10 @@ void TFGestioneVarianti::cxCDClick() {
         GrigliaVarianti->Columns(i).SortIndex = -1;
     }
     GrigliaVarianti->ColumnsChanged();
+}
+
+void TFGestioneVarianti::cxGeneraCodAlfaClick() {
+    if (FID_AAA > 0) ApriGeneraCodAlfa(FID_AAA);
 }
 
 void TFGestioneVarianti::VARIANTINewRecord() {

@@ -31,7 +31,7 @@ public:
     zel::ui::TComboBox *ID_M = nullptr, *NuovaTaglia = nullptr, *NuovoColore = nullptr, *NuovoAltro = nullptr;
     ZelBitBtn *cxCopiaCODN = nullptr, *cxCopiaCODA = nullptr, *cxCopiaMarca = nullptr, *cxCopiaID_M = nullptr,
               *cxCopiaACQ = nullptr, *cxCopiaSconti = nullptr, *cxRicarichi = nullptr, *cxCopiaDescEstesa = nullptr,
-              *cxCopiaFornitore = nullptr, *cxNuovaVariante = nullptr;
+              *cxCopiaFornitore = nullptr, *cxNuovaVariante = nullptr, *cxGeneraCodAlfa = nullptr;
     zel::ui::TDataSource *DsVarianti = nullptr, *DsListiniColori = nullptr, *DsAAA_DES = nullptr, *DsAAA_FOR = nullptr;
     zel::ui::TDBGrid *GrigliaVarianti = nullptr, *GrigliaListini = nullptr, *GrigliaDescrizioni = nullptr,
                      *GrigliaFornitori = nullptr;
@@ -56,6 +56,8 @@ public:
     void VARIANTINewRecord();
     // The children are always all in the grid; the box lets the user order them by a column.
     void cxCDClick();
+    // The code generator for this parent (modeless).
+    void cxGeneraCodAlfaClick();
 
 private:
     void Copia(TCopiaVarianti c);

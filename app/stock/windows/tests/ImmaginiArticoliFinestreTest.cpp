@@ -15,6 +15,7 @@
 #include "app/records/U_FotoJpeg.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/U_Thumb.h"
 #include "app/stock/windows/U_FImmaginiArticoli.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
@@ -170,6 +171,25 @@ TEST_F(ImmaginiArticoli, WithoutAFolderOfTheirOwnThePicturesGoToTheCompanysFolde
     EXPECT_TRUE(fs::exists(cartella / "A1000010.jpg")) << cartella;
     EXPECT_FALSE(fs::exists("A1000010.jpg"));
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ImmaginiArticoli, TheDebugThumbnailOfAGifPictureIsAGif) {
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    main->VariabiliINI()->SetBeta(true);
+    main->VariabiliINI()->SetDebug(true);
+    const std::vector<std::uint8_t> gif = zelvora::CodificaGif(TBitmap(40, 20, 0xFFFF0000u));
+    std::ofstream(foto / "A1000010.gif", std::ios::binary)
+        .write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+    zelvora::TFArticoli* ed = Scheda();
+    ASSERT_TRUE(ed->imgTEST->Visible());
+    ed->imgTESTClick();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(ed->imgTEST->Picture().Format(), TPictureFormat::Gif);
+    const std::vector<std::uint8_t>& b = ed->imgTEST->Picture().Encoded();
+    const TBitmap m = zelvora::DecodificaGif(b, 0);
+    EXPECT_EQ(m.Width(), 21);
+    EXPECT_EQ(m.Pixel(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(m.Pixel(10, 2), 0xFFFFFFFFu) << "the white fill above";
 }
 
 }  // namespace

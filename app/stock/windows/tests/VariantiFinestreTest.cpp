@@ -8,6 +8,8 @@
 #include "app/stock/windows/U_FPopColori.h"
 #include "app/stock/windows/U_FGestioneVarianti.h"
 #include "app/stock/windows/U_FArticoliVarianti.h"
+#include "app/stock/windows/U_FGeneraCodAlfa.h"
+#include "app/stock/windows/U_FUtilityArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
@@ -397,6 +399,136 @@ TEST_F(EditorVarianti, TheToolsListOpensTheTreeWhoseRepairAsksFirstAndWhoseNodes
     EXPECT_EQ(Valore(0, "SELECT DES FROM AAA WHERE ID_AAA = 61"), "Maglia");
     EXPECT_EQ(messaggi, (std::vector<std::string>{"Descrizioni aggiornate", "Sistemati i doppi"}));
     EXPECT_EQ(t->cxTree->Root().Items(0)->Count(), 3) << "reloaded";
+}
+
+TEST_F(EditorVarianti, TheCodeGeneratorBuildsEveryChildsCodeInTheColumnOrderShownCutAtTwenty) {
+    Esegui(0, {"UPDATE TAGLIE SET CODICE = 'M' WHERE ID_TAGLIA = 32", "UPDATE COLORI SET CODICE = 'RO' WHERE ID_COLORI = 41",
+               "UPDATE COLORI SET COLORE = 'ROSSO' WHERE ID_COLORI = 41"});
+    zelvora::TFGestioneVarianti* g = Editor();
+    ASSERT_NE(g, nullptr);
+    g->cxGeneraCodAlfa->Click();
+    auto* c = dynamic_cast<zelvora::TFGeneraCodAlfa*>(zelvora::IstanzaFinestra("TFGeneraCodAlfa"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Visible());
+    EXPECT_EQ(c->Caption(), "Generatore codice alfa Numerico");
+    EXPECT_EQ(c->Padre(), 10);
+    EXPECT_FALSE(c->Schema->CanEditCell(0)) << "the labels stay";
+    ASSERT_TRUE(c->Schema->UserEditCell(0, 1, "TS"));
+    ASSERT_TRUE(c->Schema->UserEditCell(0, 2, "Codice"));
+    ASSERT_TRUE(c->Schema->UserEditCell(0, 3, "Descrizione"));  // "Altro" left unchosen
+    c->cxGenera->Click();
+    auto codici = [&] {
+        return Valore(0, "SELECT LIST(ID_AAA || ':' || COALESCE(CODA, '')) FROM (SELECT * FROM AAA WHERE ID_PADRE = 10 ORDER BY ID_AAA)");
+    };
+    EXPECT_EQ(codici(), "61:TSROSSO,62:TSMROSSO,63:TSBlu,64:TSMBlu") << "no size code, no size part; the deleted child too";
+    EXPECT_EQ(messaggi.back(), "Codici generati");
+
+    c->Schema->MoveColumn(3, 2);  // "Colore" dragged before "Taglia"
+    c->cxGenera->Click();
+    EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_AAA = 62"), "TSROSSOM");
+
+    ASSERT_TRUE(c->Schema->UserEditCell(0, 1, "ABCDEFGHIJKLMNOPQR"));
+    c->cxGenera->Click();
+    EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_AAA = 62"), "ABCDEFGHIJKLMNOPQRRO")
+        << "cut at 20";
+
+    ASSERT_TRUE(c->Schema->UserEditCell(0, 2, "Colore"));
+    c->cxGenera->Click();
+    ASSERT_FALSE(avvisi.empty());
+    EXPECT_EQ(avvisi.back(), "Valore non valido per Colore: indicare Descrizione o Codice");
+    EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_AAA = 62"), "ABCDEFGHIJKLMNOPQRRO") << "nothing written";
+}
+
+class UtilityArticoli : public VariantiFinestre {
+protected:
+    void SetUp() override {
+        VariantiFinestre::SetUp();
+        Esegui(0, {"INSERT INTO MARCA (ID_MARCA, MARCA) VALUES (5, 'Acme')",
+                   "INSERT INTO AAA (ID_AAA, N, DES, CODA, CODN, ID_M, ID_PADRE, ACQ, D) VALUES (80, 80, 'Felpa', 'FELPA', '800', 1, -1, 4, 0)",
+                   "INSERT INTO AAA (ID_AAA, N, DES, CODA, CODN, ID_M, ID_PADRE, D) VALUES (81, 81, 'felpa s', 'F1', '801', 1, -1, 0)",
+                   "INSERT INTO AAA (ID_AAA, N, DES, CODA, CODN, ID_M, ID_PADRE, D) VALUES (82, 82, 'felpa blu', 'F2', '802', 1, -1, 0)"});
+    }
+    zelvora::TFUtilityArticoli* Utility() {
+        zelvora::TFArticoli* ed = Scheda();
+        ed->cxUtility->SetItemIndex(ed->cxUtility->Items().IndexOf("Utility Articoli"));
+        ed->BtnUtility->Click();
+        return dynamic_cast<zelvora::TFUtilityArticoli*>(zelvora::IstanzaFinestra("TFUtilityArticoli"));
+    }
+    // Entering the grid appends the row the cells are typed in.
+    static void Riga(zelvora::TFUtilityArticoli* u, TDBGrid* g, int r, const std::vector<std::pair<int, std::string>>& celle) {
+        u->cxGrid1Enter();
+        for (const auto& [c, t] : celle) ASSERT_TRUE(g->UserEditCell(r, c, t)) << r << "," << c;
+    }
+};
+
+TEST_F(UtilityArticoli, TheToolsEntryMakesTheListedItemsChildrenOfTheParentSkippingTheParentItself) {
+    zelvora::TFUtilityArticoli* u = Utility();
+    ASSERT_NE(u, nullptr);
+    EXPECT_TRUE(u->Visible());
+    EXPECT_EQ(u->Caption(), "Utility Articoli");
+    EXPECT_EQ(u->Pagine->ActivePage(), u->TabVarianti);
+    u->cxRendiFigli->Click();
+    EXPECT_EQ(messaggi, (std::vector<std::string>{"Scegliere l'articolo padre !"}));
+
+    u->CodicePadre->SetText("800");
+    EXPECT_EQ(u->PadreScelto(), 80);
+    Riga(u, u->cxGrid1, 0, {{0, "801"}, {3, "s"}});
+    Riga(u, u->cxGrid1, 1, {{0, "FELPA"}});  // the parent itself
+    Riga(u, u->cxGrid1, 2, {{0, "F2"}, {4, "Blu"}});
+    EXPECT_EQ(u->cxGrid1->CellText(2, 2), "felpa blu") << "the item of the code typed";
+    u->cxRendiFigli->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(messaggi.back(), "fatto");
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA || ':' || ID_PADRE || ':' || DES || ':' || COALESCE(ID_TAGLIA, 0) || ':' ||"
+                        " COALESCE(ID_COLORI, 0)) FROM (SELECT * FROM AAA WHERE ID_AAA IN (80, 81, 82) ORDER BY ID_AAA)"),
+              "80:0:Felpa:0:0,81:80:Felpa:31:0,82:80:Felpa:0:42");
+    EXPECT_EQ(u->cxGrid1->RowCount(), 0) << "emptied";
+
+    Riga(u, u->cxGrid1, 0, {{0, "F1"}, {4, "Verde"}});
+    u->CodicePadre->SetText("800");
+    u->cxRendiFigli->Click();
+    ASSERT_FALSE(avvisi.empty());
+    EXPECT_EQ(avvisi.back(), "Colore sconosciuto: Verde");
+}
+
+TEST_F(UtilityArticoli, TickedChildrenMoveToTheCandidateOfTheirCodeOrUnderANewParentCopiedFromTheChild) {
+    Esegui(0, {"UPDATE AAA SET ID_PADRE = 0 WHERE ID_AAA = 80",
+               "UPDATE AAA SET ID_PADRE = 80, CODA = 'FX', ID_MARCA = 5, ID_TAGLIA = 31, GIACENZA = 3 WHERE ID_AAA IN (81, 82)",
+               "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9081, 81, 1, 12)",
+               "INSERT INTO AAA (ID_AAA, N, DES, CODA, CODN, ID_M, ID_PADRE, ID_MARCA, D) VALUES (90, 90, 'Altro padre', 'FX', '900', 1, -1, 5, 1)",
+               "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ID_MARCA, D) VALUES (91, 91, 'Altra marca', 'FX', 1, -1, 6, 0)"});
+    zelvora::TFUtilityArticoli* u = Utility();
+    ASSERT_NE(u, nullptr);
+    u->btnPadriFigli->Click();
+    EXPECT_EQ(u->Pagine->ActivePage(), u->TabPadriFigli);
+    ASSERT_EQ(u->gPadri->RowCount(), 1);
+    EXPECT_EQ(u->gPadri->CellText(0, 2), "Felpa");
+    ASSERT_EQ(u->gFigli->RowCount(), 2);
+
+    u->btnCerca->Click();  // by brand: 91 is another brand's
+    ASSERT_EQ(u->gCerca->RowCount(), 1);
+    u->btnAssocia->Click();  // nothing ticked: the candidate only revived
+    EXPECT_EQ(Valore(0, "SELECT D || ':' || COALESCE(CODN, '') FROM AAA WHERE ID_AAA = 90"), "0:");
+    EXPECT_EQ(u->gCerca->RowCount(), 0);
+
+    const std::string prima = Valore(0, "SELECT COUNT(*) FROM AAA");
+    u->gFigli->SetRow(1);
+    u->btnCreaNuovo->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA"), prima) << "an unticked row does nothing";
+    ASSERT_TRUE(u->gFigli->UserEditCell(0, 0, "1"));
+    ASSERT_TRUE(u->gFigli->UserEditCell(1, 0, "1"));
+    u->gFigli->SetRow(0);
+    u->btnCreaNuovo->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    const std::string nuovo = Valore(0, "SELECT LIST(ID_AAA) FROM AAA WHERE DES = 'felpa s' AND ID_AAA <> 81");
+    ASSERT_NE(nuovo, "");
+    EXPECT_EQ(Valore(0, "SELECT ID_PADRE || ':' || DES || ':' || COALESCE(CODN, '') || ':' || COALESCE(ID_TAGLIA, 0) || ':' ||"
+                        " CAST(COALESCE(GIACENZA, 0) AS INTEGER) FROM AAA WHERE ID_AAA = " + nuovo),
+              "-1:felpa s::0:0");
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS INTEGER) FROM LISTINI_AAA WHERE ID_LISTINO = 1 AND ID_AAA = " + nuovo), "12")
+        << "with the child's price rows";
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_PADRE) FROM AAA WHERE ID_AAA IN (81, 82)"), nuovo + "," + nuovo);
+    EXPECT_EQ(u->gFigli->RowCount(), 0) << "reloaded: moved away";
 }
 
 }  // namespace

@@ -1,0 +1,429 @@
+#include "app/stock/U_ImportaArticoli.h"
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+#include "app/core/U_FunzioniDatabase.h"
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ZelFunctionChiavi.h"
+#include "platform/core/DateTime.h"
+#include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+
+namespace zelvora {
+
+using zel::Currency;
+
+namespace {
+
+std::string Primi(const std::string& s, std::size_t n) {
+    std::size_t fine = 0;
+    for (std::size_t k = 0; fine < s.size() && k < n; ++k) {
+        ++fine;
+        while (fine < s.size() && (static_cast<unsigned char>(s[fine]) & 0xC0) == 0x80) ++fine;
+    }
+    return s.substr(0, fine);
+}
+
+zel::db::Value Nullo(int v) { return v > 0 ? zel::db::Value(v) : zel::db::Value(); }
+
+Currency Potenza10(int n) {
+    Currency p = Currency::FromDouble(1);
+    for (int i = 0; i < n; ++i) p = p * 10;
+    return p;
+}
+
+// The lookups that create what is missing; 0 for an empty text.
+int Trova(zel::db::Transaction& tr, const std::string& testo, const char* tabella, const char* chiave,
+          const char* colonna, const char* procedura, bool maiuscole, std::size_t lunghezza) {
+    const std::string t = Primi(zel::Trim(testo), lunghezza);
+    if (t.empty()) return 0;
+    const std::string c = std::string(colonna);
+    zel::db::Statement st(tr, std::string("Select ") + chiave + " From " + tabella + " Where " +
+                                  (maiuscole ? "Upper(" + c + ") = :T" : c + " = :T") + " Order By " + chiave);
+    st.Set("T", maiuscole ? zel::UpperCase(t) : t);
+    if (st.Next()) return st.GetInt(0);
+    const int id = Pk(tr, procedura);
+    tr.Execute(std::string("Insert Into ") + tabella + " (" + chiave + ", " + colonna + ") Values (:ID, :T)",
+               {{"ID", id}, {"T", t}});
+    return id;
+}
+
+int TrovaCategoria(zel::db::Transaction& tr, const std::string& testo, int padre) {
+    const std::string t = Primi(zel::Trim(testo), 20);
+    zel::db::Statement st(tr, "Select C.ID_CAT From CAT C Join CAT_DES D On D.ID_CAT = C.ID_CAT"
+                              " Where D.D_BREVE = :T And Coalesce(C.PADRE, -1) = :P Order By C.ID_CAT");
+    st.Set("T", t);
+    st.Set("P", padre);
+    if (st.Next()) return st.GetInt(0);
+    const int id = Pk(tr, "ID_CAT");
+    tr.Execute("Insert Into CAT (ID_CAT, PADRE, CAT1, CAT2, ORDINE) Values (:ID, :P, 1, 0,"
+               " (Select Coalesce(Max(ORDINE), 0) + 1 From CAT))",
+               {{"ID", id}, {"P", padre}});
+    tr.Execute("Insert Into CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) Values (:K, :ID, 0, :T)",
+               {{"K", Pk(tr, "ID_CAT_DES")}, {"ID", id}, {"T", t}});
+    return id;
+}
+
+struct TValori {
+    Currency iva, acq;
+    std::array<Currency, 5> L{};
+    std::string DES;
+    int ID_IVA = 0, ID_UM = 0, ID_CAT = 0, ID_MARCA = 0, ID_STAGIONE = 0;
+};
+
+class TImport {
+public:
+    TImport(zel::db::Transaction& tr, const TImpostazioniImport& imp) : tr_(tr), imp_(imp) {
+        zel::db::Statement iva(tr, "Select Coalesce(ALIVA, 0) From IVA Where ID_IVA = :I");
+        iva.Set("I", imp.ID_IVA);
+        if (iva.Next()) ivaDefault_ = iva.GetCurrency(0);
+        zel::db::Statement p(tr, "Select ID_LISTINO From NOME_LISTINI Where PREDEFINITO = 1 And ID_LISTINO Between 1 And 5");
+        while (p.Next()) predefinito_[static_cast<std::size_t>(p.GetInt(0) - 1)] = true;
+    }
+    TValori Prepara(const TRigaImportArticolo& r) {
+        TValori v;
+        v.iva = r.Iva ? *r.Iva : ivaDefault_;
+        const int d = imp_.DecimaliImporti;
+        auto valore = [&](Currency x) {
+            x = Arrotonda(x, d);
+            return imp_.IvaInclusa ? Arrotonda(x * 100 / (v.iva + Currency::FromDouble(100)), d) : x;
+        };
+        v.acq = valore(r.PzzoAcq);
+        for (std::size_t i = 0; i < 5; ++i) v.L[i] = valore(r.Lis[i]);
+        v.DES = zel::Trim(r.Articolo);
+        v.ID_IVA = TrovaIva(r);
+        v.ID_UM = zel::Trim(r.Um).empty() ? imp_.ID_UM : Trova(tr_, r.Um, "UM", "ID_UM", "UM", "ID_UM", true, 10);
+        v.ID_CAT = zel::Trim(r.Cat).empty() ? imp_.ID_CAT : TrovaCategoria(tr_, r.Cat, -1);
+        if (!zel::Trim(r.Cat).empty() && !zel::Trim(r.Sotto_Cat).empty()) v.ID_CAT = TrovaCategoria(tr_, r.Sotto_Cat, v.ID_CAT);
+        v.ID_MARCA = Trova(tr_, r.MARCA, "MARCA", "ID_MARCA", "MARCA", "ID_MARCA", false, 30);
+        v.ID_STAGIONE = Trova(tr_, r.Stagione, "STAGIONE", "ID_STAGIONE", "STAGIONE", "ID_STAGIONE", true, 50);
+        return v;
+    }
+    void Nuovo(TRigaImportArticolo& r, const TValori& v) {
+        const bool variante = !zel::Trim(r.Taglia).empty() || !zel::Trim(r.Colore).empty() ||
+                              !zel::Trim(r.AltraVariante).empty();
+        int padre = -1;
+        if (variante) {
+            zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE = 0 Order By ID_AAA");
+            p.Set("U", zel::UpperCase(Primi(v.DES, 80)));
+            if (p.Next()) padre = p.GetInt(0);
+            else padre = Inserisci(r, v, 0, true);
+        }
+        r.ID = Inserisci(r, v, padre, false);
+        if (!variante && !zel::Trim(r.DesEstesa).empty()) DesEstesa(r.ID, zel::Trim(r.DesEstesa));
+        for (std::size_t i = 0; i < 5; ++i)
+            if (v.L[i] > Currency{} || predefinito_[i])
+                tr_.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA) Values (:K, :L, :P, :A)",
+                            {{"K", Pk(tr_, "ID_LISTINI_AAA")}, {"L", static_cast<int>(i + 1)}, {"P", v.L[i]}, {"A", r.ID}});
+        if (!zel::Trim(r.CodFor).empty() || v.acq > Currency{})
+            tr_.Execute("Insert Into AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ, DATACQ) Values (:A, :F, :C, :Q, :D)",
+                        {{"A", r.ID}, {"F", imp_.ID_FOR}, {"C", Primi(zel::Trim(r.CodFor), 20)}, {"Q", v.acq},
+                         {"D", zel::Date()}});
+    }
+    void Aggiorna(TRigaImportArticolo& r, const TValori& v) {
+        Currency vecchio;
+        {
+            zel::db::Statement st(tr_, "Select Coalesce(ACQ, 0) From AAA Where ID_AAA = :A");
+            st.Set("A", r.ID);
+            if (!st.Next()) throw std::runtime_error("l'articolo " + std::to_string(r.ID) + " non esiste più");
+            vecchio = st.GetCurrency(0);
+        }
+        auto set = [&](const char* colonna, zel::db::Value val) {
+            tr_.Execute(std::string("Update AAA Set ") + colonna + " = :V Where ID_AAA = :A", {{"V", val}, {"A", r.ID}});
+        };
+        if (imp_.AggiornaDescrizione && !v.DES.empty()) {
+            set("DES", Primi(v.DES, 80));
+            set("UDES", zel::UpperCase(Primi(v.DES, 80)));
+        }
+        bool prezzo = false;
+        if (v.acq > Currency{}) {
+            set("ACQ", v.acq);
+            prezzo = true;
+            if (imp_.AggiornaListini && vecchio != Currency{}) {
+                const Currency fattore = Arrotonda(v.acq / vecchio, 4);
+                if (fattore != Currency{})
+                    tr_.Execute("Update LISTINI_AAA Set LISTINO = LISTINO * :F Where ID_AAA = :A",
+                                {{"F", fattore}, {"A", r.ID}});
+            }
+        }
+        for (std::size_t i = 0; i < 5; ++i)
+            if (v.L[i] > Currency{}) {
+                tr_.Execute("Update LISTINI_AAA Set LISTINO = :P Where ID_AAA = :A And ID_LISTINO = :L",
+                            {{"P", v.L[i]}, {"A", r.ID}, {"L", static_cast<int>(i + 1)}});
+                prezzo = true;
+            }
+        if (imp_.ID_FOR > 0) {
+            set("FOR_PRE", imp_.ID_FOR);
+            if (prezzo)
+                tr_.Execute("Update AAA_FOR Set ACQ = :Q, DATACQ = :D Where ID_AAA = :A And ID_FOR = :F",
+                            {{"Q", v.acq}, {"D", zel::Date()}, {"A", r.ID}, {"F", imp_.ID_FOR}});
+        }
+        for (auto [colonna, id] : {std::pair{"ID_CAT", v.ID_CAT}, {"ID_MARCA", v.ID_MARCA}, {"ID_STAGIONE", v.ID_STAGIONE},
+                                   {"ID_UM", v.ID_UM}})
+            if (id > 0) set(colonna, id);
+        for (auto [colonna, testo] : {std::pair{"CHAR1", &r.CHAR1}, {"CHAR2", &r.CHAR2}, {"CHAR3", &r.CHAR3}})
+            if (!zel::Trim(*testo).empty()) set(colonna, Primi(*testo, 20));
+        if (r.Numeric1) set("NUMERIC1", *r.Numeric1);
+        if (r.Imballo != Currency{}) set("IMBAL", r.Imballo);
+        if (r.Sconto1) set("SCONTO1", *r.Sconto1);
+        if (r.Sconto2) set("SCONTO2", *r.Sconto2);
+        if (r.Peso != Currency{}) set("PESO", r.Peso);
+        if (!zel::Trim(r.DesEstesa).empty()) DesEstesa(r.ID, zel::Trim(r.DesEstesa));
+    }
+
+private:
+    int TrovaIva(const TRigaImportArticolo& r) {
+        if (!r.Iva) return imp_.ID_IVA;
+        zel::db::Statement st(tr_, "Select ID_IVA From IVA Where ARTICOLI = 1 And Coalesce(D, 0) = 0 And ALIVA = :R"
+                                   " Order By ID_IVA");
+        st.Set("R", *r.Iva);
+        return st.Next() ? st.GetInt(0) : 0;
+    }
+    int Inserisci(const TRigaImportArticolo& r, const TValori& v, int padre, bool comePadre) {
+        const int id = Pk(tr_, "ID_AAA");
+        const int n = ProssimoNumeratore(tr_, "AAA");
+        auto testo = [](const std::string& s) { return zel::db::Value(Primi(s, 20)); };
+        int taglia = 0, colore = 0, altro = 0;
+        if (!comePadre && padre > 0) {
+            taglia = Trova(tr_, r.Taglia, "TAGLIE", "ID_TAGLIA", "TAGLIA", "ID_TAGLIE", false, 30);
+            colore = Trova(tr_, r.Colore, "COLORI", "ID_COLORI", "COLORE", "ID_COLORI", false, 30);
+            altro = Trova(tr_, r.AltraVariante, "ALTRO", "ID_ALTRO", "ALTRO", "ID_ALTRO", false, 30);
+        }
+        const std::string des = Primi(comePadre ? zel::Trim(r.Articolo) : v.DES, 80);
+        zel::db::Params p{{"ID", id}, {"N", n}, {"DES", des}, {"UDES", zel::UpperCase(des)}, {"IVA", Nullo(v.ID_IVA)},
+                          {"UM", Nullo(v.ID_UM)}, {"CAT", Nullo(v.ID_CAT)}, {"MARCA", Nullo(v.ID_MARCA)},
+                          {"STAG", Nullo(v.ID_STAGIONE)}, {"FOR", Nullo(imp_.ID_FOR)}, {"VAL", Nullo(imp_.ID_VAL)},
+                          {"PADRE", padre}, {"M", Nullo(imp_.ID_M)}};
+        if (comePadre) {
+            tr_.Execute("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE, FOR_PRE,"
+                        " ID_VAL, ID_PADRE, ID_M, D) Values (:ID, :N, :DES, :UDES, :IVA, :UM, :CAT, :MARCA, :STAG, :FOR,"
+                        " :VAL, :PADRE, :M, 0)", p);
+            return id;
+        }
+        p.emplace_back("CODA", zel::UpperCase(Primi(zel::Trim(r.CodAlfa), 20)));
+        p.emplace_back("CODN", testo(zel::Trim(r.CodNum)));
+        p.emplace_back("IMBAL", r.Imballo);
+        p.emplace_back("ACQ", v.acq);
+        p.emplace_back("S1", r.Sconto1 ? zel::db::Value(*r.Sconto1) : zel::db::Value());
+        p.emplace_back("S2", r.Sconto2 ? zel::db::Value(*r.Sconto2) : zel::db::Value());
+        p.emplace_back("C1", testo(r.CHAR1));
+        p.emplace_back("C2", testo(r.CHAR2));
+        p.emplace_back("C3", testo(r.CHAR3));
+        p.emplace_back("N1", r.Numeric1 ? zel::db::Value(*r.Numeric1) : zel::db::Value());
+        p.emplace_back("RIC", imp_.Ricarico);
+        p.emplace_back("PESO", r.Peso);
+        p.emplace_back("T", Nullo(taglia));
+        p.emplace_back("C", Nullo(colore));
+        p.emplace_back("L", Nullo(altro));
+        tr_.Execute("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE, FOR_PRE, ID_VAL,"
+                    " ID_PADRE, ID_M, D, CODA, CODN, IMBAL, ACQ, SCONTO1, SCONTO2, CHAR1, CHAR2, CHAR3, NUMERIC1, RICARICO,"
+                    " PESO, ID_TAGLIA, ID_COLORI, ID_ALTRO) Values (:ID, :N, :DES, :UDES, :IVA, :UM, :CAT, :MARCA, :STAG,"
+                    " :FOR, :VAL, :PADRE, :M, 0, :CODA, :CODN, :IMBAL, :ACQ, :S1, :S2, :C1, :C2, :C3, :N1, :RIC, :PESO,"
+                    " :T, :C, :L)", p);
+        return id;
+    }
+    void DesEstesa(int ID_AAA, const std::string& testo) {
+        zel::db::Statement st(tr_, "Select ID_AAA_DES From AAA_DES Where ID_AAA = :A And ID_LING = 0");
+        st.Set("A", ID_AAA);
+        if (st.Next()) {
+            const int k = st.GetInt(0);
+            tr_.Execute("Update AAA_DES Set ESTESA = :E Where ID_AAA_DES = :K", {{"E", testo}, {"K", k}});
+        } else {
+            tr_.Execute("Insert Into AAA_DES (ID_AAA, ID_LING, ESTESA) Values (:A, 0, :E)", {{"A", ID_AAA}, {"E", testo}});
+        }
+    }
+    zel::db::Transaction& tr_;
+    const TImpostazioniImport& imp_;
+    Currency ivaDefault_;
+    std::array<bool, 5> predefinito_{};
+};
+
+}  // namespace
+
+const std::vector<std::string>& CampiImportArticoli() {
+    static const std::vector<std::string> c{
+        "Articolo", "CodAlfa", "CodNum",   "CodFor",   "Iva",   "PzzoAcq",   "Lis1",          "Lis2",
+        "Lis3",     "Lis4",    "Lis5",     "Um",       "Imballo", "Cat",     "Sotto_Cat",     "Sconto1",
+        "Sconto2",  "CHAR1",   "CHAR2",    "CHAR3",    "Numeric1", "Taglia", "Colore",        "AltraVariante",
+        "DesEstesa", "MARCA",  "CodPadre", "PathImmagine", "QtaCarico", "Stagione", "Peso"};
+    return c;
+}
+
+std::vector<TRigaImportArticolo> RigheImportArticoli(const TFoglio& foglio) {
+    if (foglio.empty()) return {};
+    std::map<std::string, std::size_t> colonne;
+    for (std::size_t c = 0; c < foglio[0].size(); ++c) {
+        const std::string nome = zel::UpperCase(zel::Trim(foglio[0][c]));
+        for (const std::string& campo : CampiImportArticoli())
+            if (zel::UpperCase(campo) == nome && !colonne.count(campo)) colonne[campo] = c;
+    }
+    if (colonne.empty()) throw EFoglio("La prima riga non nomina nessun campo dell'importazione");
+    std::vector<TRigaImportArticolo> righe;
+    for (std::size_t r = 1; r < foglio.size(); ++r) {
+        const std::vector<std::string>& riga = foglio[r];
+        auto cella = [&](const std::string& campo) -> std::string {
+            auto it = colonne.find(campo);
+            return it != colonne.end() && it->second < riga.size() ? zel::Trim(riga[it->second]) : std::string();
+        };
+        bool vuota = true;
+        for (const auto& [campo, c] : colonne)
+            if (!cella(campo).empty()) vuota = false;
+        if (vuota) continue;
+        auto numero = [&](const std::string& campo) -> std::optional<Currency> {
+            const std::string t = cella(campo);
+            if (t.empty()) return std::nullopt;
+            if (auto v = zel::ParseTypedAmount(t)) return v;
+            throw EFoglio("Valore non numerico nella cella " + NomeCella(colonne[campo], r + 1) + " (" + campo + "): " + t);
+        };
+        auto importo = [&](const std::string& campo) { return numero(campo).value_or(Currency{}); };
+        TRigaImportArticolo x;
+        x.Riga = static_cast<int>(r + 1);
+        x.Articolo = cella("Articolo");
+        x.CodAlfa = cella("CodAlfa");
+        x.CodNum = cella("CodNum");
+        x.CodFor = cella("CodFor");
+        x.Iva = numero("Iva");
+        x.PzzoAcq = importo("PzzoAcq");
+        for (std::size_t i = 0; i < 5; ++i) x.Lis[i] = importo("Lis" + std::to_string(i + 1));
+        x.Um = cella("Um");
+        x.Imballo = importo("Imballo");
+        x.Cat = cella("Cat");
+        x.Sotto_Cat = cella("Sotto_Cat");
+        x.Sconto1 = numero("Sconto1");
+        x.Sconto2 = numero("Sconto2");
+        x.CHAR1 = cella("CHAR1");
+        x.CHAR2 = cella("CHAR2");
+        x.CHAR3 = cella("CHAR3");
+        if (auto n = numero("Numeric1")) {
+            if (*n != Currency::FromDouble(std::floor(n->ToDouble())))
+                throw EFoglio("Numero intero atteso nella cella " + NomeCella(colonne["Numeric1"], r + 1) + ": " +
+                              cella("Numeric1"));
+            x.Numeric1 = static_cast<int>(n->ToDouble());
+        }
+        x.Taglia = cella("Taglia");
+        x.Colore = cella("Colore");
+        x.AltraVariante = cella("AltraVariante");
+        x.DesEstesa = cella("DesEstesa");
+        x.MARCA = cella("MARCA");
+        x.CodPadre = cella("CodPadre");
+        x.PathImmagine = cella("PathImmagine");
+        x.QtaCarico = importo("QtaCarico");
+        x.Stagione = cella("Stagione");
+        x.Peso = importo("Peso");
+        righe.push_back(std::move(x));
+    }
+    return righe;
+}
+
+void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImport chiavi) {
+    const std::string coda = zel::UpperCase(zel::Trim(r.CodAlfa)), codn = zel::Trim(r.CodNum);
+    if (chiavi == TChiaviImport::CodAlfaMarca) {
+        zel::db::Statement st(tr, "Select A.ID_AAA From AAA A Join MARCA M On M.ID_MARCA = A.ID_MARCA"
+                                  " Where Coalesce(A.D, 0) = 0 And A.CODA = :C And Upper(M.MARCA) = :M Order By A.ID_AAA");
+        st.Set("C", coda);
+        st.Set("M", zel::UpperCase(zel::Trim(r.MARCA)));
+        if (!coda.empty() && st.Next()) {
+            r.ID = st.GetInt(0);
+            r.D = true;
+        }
+        return;
+    }
+    r.ID = 0;
+    r.D = false;
+    if (!coda.empty() || !codn.empty()) {
+        // An empty code matches nothing: it is left out of the search.
+        std::string dove;
+        if (!coda.empty()) dove = "CODA = :C";
+        if (!codn.empty()) dove += std::string(dove.empty() ? "" : " Or ") + "CODN = :N";
+        zel::db::Statement st(tr, "Select ID_AAA From AAA Where Coalesce(D, 0) = 0 And (" + dove + ")");
+        if (!coda.empty()) st.Set("C", coda);
+        if (!codn.empty()) st.Set("N", codn);
+        if (st.Next()) {
+            r.ID = st.GetInt(0);
+            r.D = true;
+            return;
+        }
+    }
+    const std::string codf = zel::Trim(r.CodFor);
+    if (codf.empty()) return;
+    zel::db::Statement f(tr, "Select ID_AAA From AAA_FOR Where CODF = :F Order By ID_AAA_FOR");
+    f.Set("F", codf);
+    if (f.Next()) r.ID = f.GetInt(0);
+}
+
+void SistemaDecimali(std::vector<TRigaImportArticolo>& righe, int applicati, int nuovi) {
+    if (nuovi == applicati) return;
+    const Currency p = Potenza10(std::abs(nuovi - applicati));
+    auto cambia = [&](Currency& x) {
+        if (x == Currency{}) return;
+        x = nuovi > applicati ? x / p : x * p;
+    };
+    for (TRigaImportArticolo& r : righe) {
+        cambia(r.PzzoAcq);
+        for (Currency& l : r.Lis) cambia(l);
+    }
+}
+
+TEsitoImport ImportaArchivi(zel::db::Transaction& tr, std::vector<TRigaImportArticolo>& righe,
+                            const TImpostazioniImport& imp, const std::function<void(int)>& avanzamento) {
+    TEsitoImport esito;
+    if (righe.empty()) return esito;
+    if (imp.ID_IVA <= 0) throw std::runtime_error("Inserire l'iva di default");
+    TImport run(tr, imp);
+    int ultimo = -1;
+    for (std::size_t k = 0; k < righe.size(); ++k) {
+        TRigaImportArticolo& r = righe[k];
+        try {
+            const TValori v = run.Prepara(r);
+            bool scritta = false;
+            if (r.ID == 0) {
+                if (!v.DES.empty() && imp.Modalita != TModalitaImport::Aggiorna) {
+                    run.Nuovo(r, v);
+                    ++esito.Nuovi;
+                    scritta = true;
+                }
+            } else if (imp.Modalita != TModalitaImport::InserisciNuovi) {
+                run.Aggiorna(r, v);
+                ++esito.Aggiornati;
+                scritta = true;
+            }
+            // Only an item written by this row gets its picture and its load.
+            if (scritta && !zel::Trim(r.PathImmagine).empty()) esito.Immagini.emplace_back(zel::Trim(r.PathImmagine), r.ID);
+            if (scritta && r.QtaCarico > Currency{}) {
+                if (esito.ID_CARICO == 0) {
+                    esito.ID_CARICO = Pk(tr, "ID_CARICO");
+                    tr.Execute("Insert Into CARICO (ID_CARICO, ID_FOR, NOTE, CS, DATDOC) Values (:K, :F, :N, 'CM', :D)",
+                               {{"K", esito.ID_CARICO}, {"F", Nullo(imp.ID_FOR)}, {"N", "Carico da file esterno"},
+                                {"D", zel::Date()}});
+                }
+                tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) Values (:K, :A, :Q, :P, :M, 'CM')",
+                           {{"K", esito.ID_CARICO}, {"A", r.ID}, {"Q", r.QtaCarico}, {"P", r.PzzoAcq},
+                            {"M", imp.ID_M > 0 ? imp.ID_M : 1}});
+            }
+        } catch (const std::exception& e) {
+            throw std::runtime_error("Riga " + std::to_string(r.Riga) + ": " + e.what());
+        }
+        const int perc = static_cast<int>((k + 1) * 100 / righe.size());
+        if (perc != ultimo && avanzamento) avanzamento(perc);
+        ultimo = perc;
+    }
+    return esito;
+}
+
+std::vector<std::string> CopiaImmagini(const TEsitoImport& esito, const std::string& cartella) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> errori;
+    for (const auto& [sorgente, id] : esito.Immagini) {
+        std::string nome = std::to_string(id);
+        nome = "A1" + std::string(nome.size() < 6 ? 6 - nome.size() : 0, '0') + nome + fs::path(sorgente).extension().string();
+        std::error_code ec;
+        if (cartella.empty() || !fs::copy_file(sorgente, fs::path(cartella) / nome, fs::copy_options::overwrite_existing, ec))
+            errori.push_back(sorgente);
+    }
+    return errori;
+}
+
+}  // namespace zelvora

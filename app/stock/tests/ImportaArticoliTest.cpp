@@ -1,0 +1,162 @@
+// The item import on a template copy: the sheet read into staging rows, the
+// matching, the decimals, and the run written in one transaction.
+#include <gtest/gtest.h>
+
+#include "app/stock/U_ImportaArticoli.h"
+#include "app/stock/tests/Fixture.h"
+
+namespace zelvora {
+namespace {
+
+using zel::Currency;
+
+TEST(RigheImportArticoli, ColumnsByTheirHeaderNamesAndABadNumberNamesItsCell) {
+    const TFoglio f{{"codalfa", "Articolo", "PzzoAcq", "Iva", "Altro"},
+                    {"ab1", "Vite", "1.234,50", "", "x"},
+                    {"", "", "", "", ""},
+                    {"ab2", "Dado", "2", "22", ""}};
+    const std::vector<TRigaImportArticolo> r = RigheImportArticoli(f);
+    ASSERT_EQ(r.size(), 2u) << "an empty row is skipped";
+    EXPECT_EQ(r[0].CodAlfa, "ab1");
+    EXPECT_EQ(r[0].PzzoAcq, Currency::Parse("1234.5"));
+    EXPECT_FALSE(r[0].Iva.has_value()) << "empty: the default rate";
+    EXPECT_EQ(r[1].Iva, Currency::FromInt(22));
+    EXPECT_EQ(r[1].Riga, 4);
+    try {
+        RigheImportArticoli({{"Articolo", "PzzoAcq"}, {"Vite", "1"}, {"Dado", "12a"}});
+        ADD_FAILURE() << "accepted";
+    } catch (const EFoglio& e) {
+        EXPECT_EQ(std::string(e.what()), "Valore non numerico nella cella B3 (PzzoAcq): 12a");
+    }
+    EXPECT_THROW(RigheImportArticoli({{"Nome", "Prezzo"}, {"Vite", "1"}}), EFoglio) << "no known column";
+}
+
+TEST(RigheImportArticoli, DecimalsAreAppliedAgainEachTimeAndUndoneGoingBack) {
+    std::vector<TRigaImportArticolo> r(1);
+    r[0].PzzoAcq = Currency::FromInt(1234);
+    r[0].Lis[1] = Currency::FromInt(500);
+    SistemaDecimali(r, 0, 2);
+    EXPECT_EQ(r[0].PzzoAcq, Currency::Parse("12.34"));
+    EXPECT_EQ(r[0].Lis[0], Currency{}) << "0 stays 0";
+    SistemaDecimali(r, 0, 2);
+    EXPECT_EQ(r[0].PzzoAcq, Currency::Parse("0.1234")) << "divided again";
+    SistemaDecimali(r, 2, 0);
+    EXPECT_EQ(r[0].PzzoAcq, Currency::Parse("12.34"));
+    EXPECT_EQ(r[0].Lis[1], Currency::FromInt(5));
+}
+
+class ImportaArticoli : public test::StockTest {
+protected:
+    void SetUp() override {
+        StockTest::SetUp();
+        Esegui({"INSERT INTO IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) VALUES (90, 90, 'Iva 22', 22, 1, 0)",
+                "INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Fornitore')",
+                "UPDATE NOME_LISTINI SET PREDEFINITO = 0",
+                "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, PREDEFINITO) VALUES (3, 'Terzo', 1)"
+                " MATCHING (ID_LISTINO)",
+                "UPDATE AAA SET CODA = 'VITE', ACQ = 10 WHERE ID_AAA = 10",
+                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9001, 10, 1, 15)",
+                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9002, 10, 2, 20)",
+                "INSERT INTO AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ) VALUES (11, 8, 'F-BUL', 1)"});
+        imp.ID_FOR = 7;
+        imp.ID_IVA = 90;
+        imp.ID_M = 2;
+    }
+    TEsitoImport Importa(std::vector<TRigaImportArticolo>& righe) {
+        TEsitoImport e;
+        UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) {
+            for (TRigaImportArticolo& r : righe) CercaArticolo(tr, r, TChiaviImport::Default);
+            e = ImportaArchivi(tr, righe, imp, [&](int p) { avanzamento.push_back(p); });
+        });
+        return e;
+    }
+    TImpostazioniImport imp;
+    std::vector<int> avanzamento;
+};
+
+TEST_F(ImportaArticoli, ANewItemAtVatInclusivePricesItsListsSupplierRowAndOneLoadMovement) {
+    imp.IvaInclusa = true;
+    std::vector<TRigaImportArticolo> r = RigheImportArticoli(
+        {{"CodAlfa", "CodNum", "Articolo", "Iva", "PzzoAcq", "Lis1", "Um", "MARCA", "QtaCarico", "CodFor", "DesEstesa"},
+         {"dado8", "8001", " Dado 8 ", "22", "12,20", "24,40", "pz", "Acme", "5", "F-D8", "Dado in acciaio"},
+         {"", "", "Senza prezzo", "", "", "", "PZ", "Acme", "0", "", ""}});
+    const TEsitoImport e = Importa(r);
+    EXPECT_EQ(e.Nuovi, 2);
+    ASSERT_GT(r[0].ID, 0);
+    const std::string k = std::to_string(r[0].ID);
+    EXPECT_EQ(Valuta("SELECT ACQ FROM AAA WHERE ID_AAA = " + k), Currency::FromInt(10)) << "12.20 less 22 %";
+    EXPECT_EQ(Testo("SELECT CODA || '|' || CODN || '|' || DES || '|' || FOR_PRE FROM AAA WHERE ID_AAA = " + k),
+              "DADO8|8001|Dado 8|7");
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM AAA WHERE ID_AAA = " + k),
+              Intero("SELECT MIN(ID_IVA) FROM IVA WHERE ARTICOLI = 1 AND D = 0 AND ALIVA = 22"))
+        << "the first item VAT code of the row's rate";
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM AAA WHERE ID_AAA = " + std::to_string(r[1].ID)), 90) << "no rate: the default";
+    EXPECT_EQ(Testo("SELECT LIST(ID_LISTINO || ':' || CAST(LISTINO AS NUMERIC(9,2))) FROM (SELECT * FROM LISTINI_AAA"
+                      " WHERE ID_AAA = " + k + " ORDER BY ID_LISTINO)"),
+              "1:20.00,3:0.00") << "the default list 3 gets its row at 0";
+    EXPECT_EQ(Testo("SELECT ID_FOR || ':' || CODF || ':' || CAST(ACQ AS NUMERIC(9,2)) FROM AAA_FOR WHERE ID_AAA = " + k),
+              "7:F-D8:10.00");
+    EXPECT_EQ(Testo("SELECT ESTESA FROM AAA_DES WHERE ID_LING = 0 AND ID_AAA = " + k), "Dado in acciaio");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM UM WHERE UPPER(UM) = 'PZ'"), 1) << "created once, found again";
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM MARCA WHERE MARCA = 'Acme'"), 1);
+    ASSERT_GT(e.ID_CARICO, 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO_DET WHERE ID_CARICO = " + std::to_string(e.ID_CARICO)), 1)
+        << "no row for a quantity of 0";
+    EXPECT_EQ(GiacenzaM(r[0].ID, 2), Currency::FromInt(5));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA_FOR WHERE ID_AAA = " + std::to_string(r[1].ID)), 0)
+        << "no code, no price: no supplier row";
+    EXPECT_EQ(avanzamento, (std::vector<int>{50, 100}));
+}
+
+TEST_F(ImportaArticoli, AMatchedItemsListsFollowItsNewPurchasePriceBeforeTheFilesOwn) {
+    std::vector<TRigaImportArticolo> r = RigheImportArticoli(
+        {{"CodAlfa", "PzzoAcq", "Lis2", "Lis4", "CodFor", "Articolo"},
+         {"vite", "12", "30", "9", "", ""},
+         {"", "2", "", "", "F-BUL", "Bullone nuovo"},
+         {"", "", "", "", "", "Niente"}});
+    imp.Modalita = TModalitaImport::Aggiorna;
+    const TEsitoImport e = Importa(r);
+    EXPECT_EQ(e.Aggiornati, 2) << "matched by code, then by another supplier's code";
+    EXPECT_EQ(e.Nuovi, 0) << "\"Aggiorna\" adds nothing";
+    EXPECT_EQ(Testo("SELECT LIST(ID_LISTINO || ':' || CAST(LISTINO AS NUMERIC(9,2))) FROM (SELECT * FROM LISTINI_AAA"
+                      " WHERE ID_AAA = 10 ORDER BY ID_LISTINO)"),
+              "1:18.00,2:30.00") << "x 1.2, then list 2 from the file; no row added for list 4";
+    EXPECT_EQ(Testo("SELECT DES FROM AAA WHERE ID_AAA = 10"), "Vite") << "an empty description is kept";
+    EXPECT_EQ(Testo("SELECT DES FROM AAA WHERE ID_AAA = 11"), "Bullone nuovo");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA_FOR WHERE ID_AAA = 10"), 0) << "no supplier row is added";
+    EXPECT_EQ(e.ID_CARICO, 0);
+}
+
+TEST_F(ImportaArticoli, VariantRowsShareOneParentAndAFailingRowLeavesNothingWritten) {
+    std::vector<TRigaImportArticolo> r = RigheImportArticoli(
+        {{"CodAlfa", "Articolo", "Taglia", "Colore"}, {"M1", "Maglia", "S", ""}, {"M2", "maglia", "M", "Rosso"}});
+    Importa(r);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA WHERE UDES = 'MAGLIA' AND ID_PADRE = 0"), 1);
+    EXPECT_EQ(Testo("SELECT LIST(T.TAGLIA) FROM (SELECT A.ID_AAA, T.TAGLIA FROM AAA A JOIN TAGLIE T ON T.ID_TAGLIA = A.ID_TAGLIA"
+                      " WHERE A.ID_PADRE = (SELECT ID_AAA FROM AAA WHERE UDES = 'MAGLIA' AND ID_PADRE = 0) ORDER BY A.ID_AAA) T"),
+              "S,M");
+
+    const std::int64_t prima = Intero("SELECT COUNT(*) FROM AAA");
+    std::vector<TRigaImportArticolo> g = RigheImportArticoli({{"CodAlfa", "Articolo"}, {"NUOVO", "Nuovo"}, {"ALTRO", "Altro"}});
+    try {
+        UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) {
+            g[1].ID = 999999;  // matched, then gone
+            ImportaArchivi(tr, g, imp);
+        });
+        ADD_FAILURE() << "accepted";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Riga 3: l'articolo 999999 non esiste più");
+    }
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA"), prima) << "the first row rolled back with it";
+
+    imp.ID_IVA = 0;
+    try {
+        Importa(g);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(std::string(e.what()), "Inserire l'iva di default");
+    }
+}
+
+}  // namespace
+}  // namespace zelvora

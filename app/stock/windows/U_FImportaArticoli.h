@@ -1,0 +1,56 @@
+#pragma once
+// "Importa articoli": a supplier's item list read from a sheet (.csv, .xls, .xlsx,
+// .ods; the first row names the columns by the staging fields) into the staging
+// grid, each row matched against the items; "Importa Archivi" writes them all in
+// one transaction with a progress bar, then copies the pictures and closes.
+#include <vector>
+
+#include "app/core/windows/U_ZelBtns.h"
+#include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_ImportaArticoli.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "platform/db/Dataset.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/DBCtrls.h"
+#include "platform/ui/FormFile.h"
+#include "platform/ui/StdCtrls.h"
+
+namespace zelvora {
+
+class TFImportaArticoli : public TShapedForm {
+public:
+    TFImportaArticoli(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFImportaArticoli() override;
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FImportaArticoli.zfm
+
+    zel::ui::TEdit *NomeFile = nullptr, *cxForn = nullptr, *cxDecimali = nullptr;
+    zel::ui::TLabel* RagForn = nullptr;
+    zel::ui::TComboBox *cxIva = nullptr, *cxMagazzino = nullptr, *cxChiavi = nullptr, *cxModalita = nullptr,
+                       *cxRicarico = nullptr;
+    zel::ui::TCheckBox *cxIvaInclusa = nullptr, *cxAggListini = nullptr, *cxAggDescrizione = nullptr;
+    ZelBitBtn *cxAttivaWizard = nullptr, *cxSistemaDecimali = nullptr, *cxImportaArchivi = nullptr;
+    zel::ui::TDataSource* DsA = nullptr;
+    zel::ui::TDBGrid* Gimp = nullptr;
+    zel::ui::TProgressBar* Progresso = nullptr;
+
+    const std::vector<TRigaImportArticolo>& Righe() const { return righe_; }
+    int nDecimali() const { return FnDecimali; }
+
+    void cxAttivaWizardClick();
+    void cxSistemaDecimaliClick();
+    void cxFornChange();
+    void cxImportaArchiviClick();
+    void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    int Decimali(bool& ok);
+    void Mostra();
+    TAmbienteMagazzino amb_;
+    std::vector<int> iva_, magazzini_;
+    int ID_UM = 0, ID_VAL = 0, FnDecimali = 0;
+    std::vector<TRigaImportArticolo> righe_;
+    zel::db::Dataset a_;
+};
+
+}  // namespace zelvora

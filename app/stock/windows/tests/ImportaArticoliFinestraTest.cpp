@@ -1,0 +1,114 @@
+// The item import as the user reaches it: the item card's import button, a CSV
+// file read into the staging grid, "Importa Archivi" writing it and closing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/windows/U_FImportaArticoli.h"
+#include "app/stock/windows/tests/MagazzinoDiProva.h"
+
+namespace fs = std::filesystem;
+using namespace zel::ui;
+
+namespace {
+
+struct BackupDiProva : TForm, zelvora::IAutoBackup {
+    using TForm::TForm;
+    void Autobackup() override { ++fatti; }
+    static inline int fatti = 0;
+};
+
+class ImportaArticoliFinestra : public FinestreMagazzinoDiProva {
+protected:
+    void SetUp() override {
+        Esegui(0, {"INSERT INTO IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) VALUES (90, 90, 'Iva 22 prova', 22, 1, 0)",
+                   "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES (10, 10, 'Vite', 'VITE', 1, -1, 10, 0)",
+                   "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9001, 10, 1, 15)"});
+        Ambiente(messaggi);
+        BackupDiProva::fatti = 0;
+        zelvora::RegistraFinestra("TFBackup", [](TComponent* o) { return new BackupDiProva(o); });
+        fs::create_directories(cartella);
+    }
+    void TearDown() override {
+        zelvora::RimuoviFinestra("TFBackup");
+        fs::remove_all(cartella);
+        FinestreMagazzinoDiProva::TearDown();
+    }
+    std::string File(const std::string& nome, const std::string& testo) {
+        const fs::path p = cartella / nome;
+        std::ofstream(p) << testo;
+        return p.string();
+    }
+    zelvora::TFImportaArticoli* Finestra() {
+        auto* ed = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+        ed->Show();
+        ed->Imbuto->Click();
+        auto* f = dynamic_cast<zelvora::TFImportaArticoli*>(zelvora::IstanzaFinestra("TFImportaArticoli"));
+        if (!f) return nullptr;
+        f->cxIva->SetItemIndex(f->cxIva->Items().IndexOf("Iva 22 prova"));
+        return f;
+    }
+    const fs::path cartella = fs::temp_directory_path() / ("zel_impaaa_" + std::to_string(::getpid()));
+};
+
+TEST_F(ImportaArticoliFinestra, TheCardsButtonReadsTheFileMatchesItsRowsAndImportsThemAtVatInclusivePrices) {
+    zelvora::TFImportaArticoli* f = Finestra();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_EQ(f->Caption(), "Importa articoli");
+    f->NomeFile->SetText(File("listino.csv", "CodAlfa;Articolo;PzzoAcq;Lis1;Iva\n"
+                                             "vite;Vite;14,64;;22\n"
+                                             "DADO;Dado;12,20;24,40;22\n"));
+    f->cxIvaInclusa->SetChecked(true);
+    f->cxAttivaWizard->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    ASSERT_EQ(f->Gimp->RowCount(), 2);
+    EXPECT_EQ(f->Gimp->CellText(0, 0), "X") << "the existing item matched";
+    EXPECT_EQ(f->Gimp->CellText(1, 0), "");
+    zelvora::RimuoviFinestra("TFBackup");
+    f->cxImportaArchivi->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Backup non eseguito: importazione annullata"}));
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE CODA = 'DADO'"), "0") << "nothing without the backup";
+    avvisi.clear();
+    zelvora::RegistraFinestra("TFBackup", [](TComponent* o) { return new BackupDiProva(o); });
+    f->cxImportaArchivi->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(BackupDiProva::fatti, 1) << "the backup first";
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA WHERE CODA = 'DADO'"), "10.00") << "12.20 less 22 %";
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA WHERE ID_AAA = 10"), "12.00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(9,2)) FROM LISTINI_AAA WHERE ID_LAAA = 9001"), "18.00")
+        << "10 -> 12: the list x 1.2";
+    EXPECT_EQ(f->Progresso->Position(), 100);
+    ASSERT_FALSE(messaggi.empty());
+    EXPECT_EQ(messaggi.back(), "Articoli inseriti: 1, aggiornati: 1");
+    EXPECT_FALSE(f->Visible()) << "closed at the end";
+}
+
+TEST_F(ImportaArticoliFinestra, ABadCellIsNamedAndDecimalsAreFixedAgainOnRequest) {
+    zelvora::TFImportaArticoli* f = Finestra();
+    ASSERT_NE(f, nullptr);
+    f->NomeFile->SetText(File("errato.csv", "Articolo;PzzoAcq\nVite;1\nDado;12a\n"));
+    f->cxAttivaWizard->Click();
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "Non riesco ad importare !\nValore non numerico nella cella B3 (PzzoAcq): 12a");
+    EXPECT_EQ(f->Gimp->RowCount(), 0);
+
+    f->NomeFile->SetText(File("decimali.csv", "Articolo;PzzoAcq\nDado;1234\n"));
+    f->cxDecimali->SetText("2");
+    f->cxAttivaWizard->Click();
+    ASSERT_EQ(f->Righe().size(), 1u);
+    EXPECT_EQ(f->Righe()[0].PzzoAcq, zel::Currency::Parse("12.34"));
+    f->cxSistemaDecimali->Click();
+    EXPECT_EQ(f->Righe()[0].PzzoAcq, zel::Currency::Parse("0.1234")) << "divided again";
+    f->cxDecimali->SetText("0");
+    f->cxSistemaDecimali->Click();
+    EXPECT_EQ(f->Righe()[0].PzzoAcq, zel::Currency::Parse("12.34"));
+    EXPECT_EQ(f->Caption(), "Importa articoli");
+    f->Close();
+}
+
+}  // namespace
