@@ -25,7 +25,8 @@ const bool registrata = (RegisterWindowClass(&TFGrigliaArticoli::Classe), true);
 constexpr const char* kSezione = "FGrigliaArticoli";
 constexpr const char* kVista = "GrigliaArticoli2";
 
-std::string Ini() { return CartellaProgramma() + "Zelvora.INI"; }
+// The program's own INI file, where the workstation keeps its window preferences.
+std::string Ini() { return CartellaProgramma() + "Zelvora.ini"; }
 std::string File(const TAmbienteMagazzino& amb) { return amb.FileGriglie ? amb.FileGriglie() : std::string(); }
 
 struct TColonna {

@@ -145,7 +145,7 @@ TEST_F(GrigliaArticoli, FindShowsTheItemOnTheCardSavingAPendingEditAndStaysOpenW
     app.ProcessMessages();
     EXPECT_EQ(card->Editor().Articolo().ID_AAA(), 11);
     EXPECT_EQ(zelvora::IstanzaFinestra("TFGrigliaArticoli"), nullptr);
-    EXPECT_EQ(zel::ini::TIniFile(root + "Zelvora.INI").ReadInteger("FGrigliaArticoli", "griArticoli", 1), 0);
+    EXPECT_EQ(zel::ini::TIniFile(root + "Zelvora.ini").ReadInteger("FGrigliaArticoli", "griArticoli", 1), 0);
     f = Apri();
     ASSERT_NE(f, nullptr);
     EXPECT_FALSE(f->cbRimaniAperto->Checked());
