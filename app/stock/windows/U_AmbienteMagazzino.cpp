@@ -41,6 +41,7 @@
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/U_FAggiornaListini.h"
+#include "app/stock/windows/U_FGrigliaArticoli.h"
 #include "app/stock/windows/U_FCambioListini.h"
 #include "app/stock/windows/U_FProvvigioniArticoli.h"
 #include "app/stock/windows/U_FListiniCategorie.h"
@@ -173,6 +174,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFAggiornaListini", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFAggiornaListini(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFGrigliaArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFGrigliaArticoli(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFListiniFornitori", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFListiniFornitori(owner, AmbienteMagazzino());

@@ -126,7 +126,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SuccClick", &T::SuccClick).On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick)
             .On("SalvaClick", &T::SalvaClick).On("GeneratoreSerialeClick", &T::GeneratoreSerialeClick)
             .On("GeneraVariantiClick", &T::GeneraVariantiClick).On("GestioneVariantiClick", &T::GestioneVariantiClick).On("CancellaClick", &T::CancellaClick)
-            .On("GiacenzaClick", &T::GiacenzaClick).On("CassettoClick", &T::CassettoClick).On("ProvvigioniClick", &T::ProvvigioniClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
+            .On("GiacenzaClick", &T::GiacenzaClick).On("CassettoClick", &T::CassettoClick).On("ProvvigioniClick", &T::ProvvigioniClick).On("TabellaClick", &T::TabellaClick).On("ValoriClick", &T::ValoriClick).On("UtilityClick", &T::UtilityClick).On("EanClick", &T::EanClick).On("CODAExit", &T::CODAExit)
             .On("CODNExit", &T::CODNExit).On("ACQExit", &T::ACQExit).On("RicaricoChange", &T::RicaricoChange).On("UfficialeExit", &T::UfficialeExit)
             .On("CategoriaChange", &T::CategoriaChange).On("Categoria1Change", &T::Categoria1Change).On("LinguaChange", &T::LinguaChange)
             .On("EstesaFormatoClick", &T::EstesaFormatoClick).On("AggiungiVarianteClick", &T::AggiungiVarianteClick)
@@ -146,7 +146,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo)
             .Component("BtnSalva", &T::BtnSalva).Component("BtnGeneraVarianti", &T::BtnGeneraVarianti)
             .Component("BtnGestioneVarianti", &T::BtnGestioneVarianti).Component("BtnGeneratoreSeriale", &T::BtnGeneratoreSeriale).Component("BtnCancella", &T::BtnCancella)
-            .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto).Component("Provvigioni", &T::Provvigioni)
+            .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto).Component("Provvigioni", &T::Provvigioni).Component("Tabella", &T::Tabella)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
             .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("imgTEST", &T::imgTEST).Component("BtnEanFiglio", &T::BtnEanFiglio).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("BtnApriLotti", &T::BtnApriLotti).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
@@ -330,7 +330,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
 TFArticoli::~TFArticoli() {
     for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_}) d->BeforeInsert = d->BeforeDelete = d->BeforePost = nullptr;
     if (DsMatrice) DsMatrice->OnDataChange = nullptr;
-    if (TForm* f = IstanzaFinestra("TFAggiornaListini")) f->Close();
+    ChiudiFinestreScheda();
     for (TDataSource* d : {DsListini, DsMatrice, DsVarianti, DsLotti, DsScelte, DsGiacenze, DsFigli, DsListiniColori})
         if (d) d->SetDataSet(nullptr);
     for (const char* nome : {"DsDistinta", "DsSceltaDistinta"})
@@ -512,15 +512,40 @@ void TFArticoli::CassettoClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFCassettoArticoli")) f->Show();
 }
 
+void TFArticoli::ChiudiFinestreScheda() {
+    for (const char* nome : {"TFAggiornaListini", "TFGrigliaArticoli"})
+        if (TForm* f = IstanzaFinestra(nome)) f->Close();
+}
+
 void TFArticoli::ProvvigioniClick() {
     TForm* f = CreaFinestraUnaVolta("TFAggiornaListini");
     if (!f) return;
     // The update belongs to the card: it goes when the card is closed.
-    if (!OnHide)
-        OnHide = [](TObject*) {
-            if (TForm* a = IstanzaFinestra("TFAggiornaListini")) a->Close();
-        };
+    if (!OnHide) OnHide = [](TObject*) { ChiudiFinestreScheda(); };
     f->Show();
+}
+
+void TFArticoli::TabellaClick() {
+    TForm* f = CreaFinestraUnaVolta("TFGrigliaArticoli");
+    if (!f) return;
+    if (!OnHide) OnHide = [](TObject*) { ChiudiFinestreScheda(); };
+    f->Show();
+}
+
+bool TFArticoli::InModifica() {
+    const rAAA& a = editor_.Articolo();
+    if (editor_.IsNuovo()) return !zel::Trim(DES->Text()).empty();
+    return DES->Text() != a.DES() || CODA->Text() != a.CODA() || CODN->Text() != a.CODN();
+}
+
+bool TFArticoli::MostraDaTabella(int ID_AAA) {
+    if (InModifica()) {
+        SalvaClick();
+        // A refused save keeps the edit on the card.
+        if (InModifica()) return false;
+    }
+    Mostra(ID_AAA);
+    return true;
 }
 
 void TFArticoli::ValoriClick() {

@@ -130,6 +130,12 @@ public:
     // "Aggiorna listini": the bulk price update, closed with the card.
     void ProvvigioniClick();
     ZelBitBtn* Provvigioni = nullptr;
+    // "Vista tabellare": every item in one grid, closed with the card.
+    void TabellaClick();
+    ZelBitBtn* Tabella = nullptr;
+    // The table's "<<<": a pending edit is saved first, then the card shows ID_AAA
+    // (false: the save was refused, the card stays on its item).
+    bool MostraDaTabella(int ID_AAA);
     // Average cost, FIFO and LIFO of the stock on hand, stored in the item.
     void ValoriClick();
     // One stock value at a time, stored in the item by the stock engine.
@@ -207,6 +213,10 @@ public:
     void EtichetteAggiuntive();
 
 private:
+    // The windows the card opened for itself go with it.
+    static void ChiudiFinestreScheda();
+    // The shown fields differ from the item as read (or a new item has a description).
+    bool InModifica();
     void Vai(const char* sql);
     bool Leggi();        // fields -> record (false: a typed number refused, the user was told)
     void MostraRecord(); // record -> fields
