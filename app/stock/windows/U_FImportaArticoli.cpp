@@ -36,9 +36,10 @@ const TWindowClass& TFImportaArticoli::Classe() {
         TWindowClassOf<T> c("TFImportaArticoli", zel::forms::U_FImportaArticoli, "TShapedForm");
         c.On("cxAttivaWizardClick", &T::cxAttivaWizardClick).On("cxSistemaDecimaliClick", &T::cxSistemaDecimaliClick)
             .On("cxFornChange", &T::cxFornChange).On("cxImportaArchiviClick", &T::cxImportaArchiviClick)
-            .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
+            .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose)
+            .On("LabIvaClick", &T::LabIvaClick);
         c.Component("NomeFile", &T::NomeFile).Component("cxForn", &T::cxForn).Component("cxDecimali", &T::cxDecimali)
-            .Component("RagForn", &T::RagForn).Component("cxIva", &T::cxIva).Component("cxMagazzino", &T::cxMagazzino)
+            .Component("RagForn", &T::RagForn).Component("LabIva", &T::LabIva).Component("cxIva", &T::cxIva).Component("cxMagazzino", &T::cxMagazzino)
             .Component("cxChiavi", &T::cxChiavi).Component("cxModalita", &T::cxModalita)
             .Component("cxRicarico", &T::cxRicarico).Component("cxIvaInclusa", &T::cxIvaInclusa)
             .Component("cxAggListini", &T::cxAggListini).Component("cxAggDescrizione", &T::cxAggDescrizione)
@@ -142,6 +143,11 @@ void TFImportaArticoli::cxSistemaDecimaliClick() {
     FnDecimali = n;
     Mostra();
     SetCaption("Importa articoli");
+}
+
+// The promotional-articles spreadsheet has its own importer, reached from here.
+void TFImportaArticoli::LabIvaClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFImportaPardeline")) f->Show();
 }
 
 void TFImportaArticoli::cxFornChange() {

@@ -25,6 +25,7 @@ public:
 
     zel::ui::TEdit *NomeFile = nullptr, *cxForn = nullptr, *cxDecimali = nullptr;
     zel::ui::TLabel* RagForn = nullptr;
+    zel::ui::TLabel* LabIva = nullptr;
     zel::ui::TComboBox *cxIva = nullptr, *cxMagazzino = nullptr, *cxChiavi = nullptr, *cxModalita = nullptr,
                        *cxRicarico = nullptr;
     zel::ui::TCheckBox *cxIvaInclusa = nullptr, *cxAggListini = nullptr, *cxAggDescrizione = nullptr;
@@ -39,6 +40,7 @@ public:
     void cxAttivaWizardClick();
     void cxSistemaDecimaliClick();
     void cxFornChange();
+    void LabIvaClick();
     void cxImportaArchiviClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);

@@ -111,4 +111,16 @@ TEST_F(ImportaArticoliFinestra, ABadCellIsNamedAndDecimalsAreFixedAgainOnRequest
     f->Close();
 }
 
+TEST_F(ImportaArticoliFinestra, TheDefaultVatLabelOpensThePromotionalArticlesImporter) {
+    zelvora::TFImportaArticoli* f = Finestra();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFImportaPardeline"), nullptr);
+    f->LabIva->OnClick(f->LabIva);
+    TForm* p = zelvora::IstanzaFinestra("TFImportaPardeline");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->Visible());
+    p->Close();
+    f->Close();
+}
+
 }  // namespace
