@@ -12,6 +12,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/pos/U_Ecr.h"
+#include "app/pos/U_OperatoreCassa.h"
 #include "platform/core/Encoding.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sqlite.h"
@@ -169,6 +170,15 @@ std::string GruppoIva(Currency aliquota, const std::array<std::string, 5>& aliqu
 std::string RichiestaReparto(const TIvaReparto& iva, const std::array<std::string, 5>& aliquote) {
     return "D/" + std::to_string(iva.ID_IVA) + "/" + SenzaBarre(iva.IV_A, 20) + "/" + GruppoIva(iva.ALIVA, aliquote) +
            "//////";
+}
+
+int LivelloComandiMicrelec(const std::string& frase, const std::string& hashEsperti, const std::string& hashTutti) {
+    const auto vale = [&](const std::string& h) {
+        return !h.empty() && !PasswordOperatoreInChiaro(h) && VerificaPasswordOperatore(h, frase);
+    };
+    if (vale(hashEsperti)) return 1;
+    if (vale(hashTutti)) return 2;
+    return 0;
 }
 
 // ---------------------------------------------------------------- the link

@@ -111,6 +111,11 @@ std::string RichiestaReparto(const TIvaReparto& iva, const std::array<std::strin
 // "1".."5": the first of the register's rates equal to `aliquota`; "5" when none is.
 std::string GruppoIva(zel::Currency aliquota, const std::array<std::string, 5>& aliquote);
 
+// The free commands a pass phrase opens: 2 every command, 1 the active ones, 0
+// none. The installation keeps the two phrases only as salted hashes (an empty
+// setting opens nothing).
+int LivelloComandiMicrelec(const std::string& frase, const std::string& hashEsperti, const std::string& hashTutti);
+
 class TMicrelec {
 public:
     enum Kind { kNessuna = 0, kComando = 1, kScriviPlu = 3, kLeggiPlu = 4, kInfo = 5, kLeggiIva = 6, kScriviIva = 7,

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "app/pos/U_Micrelec.h"
+#include "app/pos/U_OperatoreCassa.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -52,6 +53,15 @@ TEST(Micrelec, PluAndDepartmentRecords) {
     EXPECT_EQ(GruppoIva(zel::Currency::Parse("5"), aliquote), "5");
     EXPECT_EQ(GruppoIva(zel::Currency::Parse("22"), {}), "5");  // before the rates have been read
     EXPECT_EQ(RichiestaReparto({7, "Iva 10/A", zel::Currency::Parse("10")}, aliquote), "D/7/Iva 10\\A/2//////");
+}
+
+TEST(Micrelec, PassPhrasesAreCheckedAgainstStoredHashesOnly) {
+    const std::string esperti = HashPasswordOperatore("tecnico"), tutti = HashPasswordOperatore("sviluppo");
+    EXPECT_EQ(LivelloComandiMicrelec("tecnico", esperti, tutti), 1);
+    EXPECT_EQ(LivelloComandiMicrelec("sviluppo", esperti, tutti), 2);
+    EXPECT_EQ(LivelloComandiMicrelec("altro", esperti, tutti), 0);
+    EXPECT_EQ(LivelloComandiMicrelec("", "", ""), 0);  // nothing set opens nothing
+    EXPECT_EQ(LivelloComandiMicrelec("tecnico", "tecnico", ""), 0);  // a phrase in clear is no setting
 }
 
 // The panel side on the register's line, the register answering by `risposta`.

@@ -1,6 +1,7 @@
 #include "app/pos/windows/U_RegCassa.h"
 
 #include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_Micrelec.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
@@ -78,6 +79,7 @@ void RegistraFinestreCassa() {
         return new TFCassettoRegCassa(owner, *d, FormMain ? FormMain->VariabiliINI() : nullptr, vdb);
     });
     RegistraFinestreChiusureCassa();
+    RegistraFinestraMicrelec();
     RegistraFinestreOperatoreCassa();
     RegistraFinestraUtenti();
 }
