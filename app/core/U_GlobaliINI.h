@@ -28,6 +28,7 @@ namespace zelvora {
     X(I, nPLU_micrelec, "CASSA", "nPLU_micrelec", 10000)                              \
     X(S, MicrelecFraseEsperti, "CASSA", "MicrelecFraseEsperti", "")                   \
     X(S, MicrelecFraseTutti, "CASSA", "MicrelecFraseTutti", "")                       \
+    X(S, CartellaSafeMoney, "CASSA", "CartellaSafeMoney", "")                         \
     X(S, fileComandiOli, "REG_CASSA", "fileComandiOli", "")                           \
     X(I, CassaDefaultSize, "CASSA", "DefaultSize", 16)                                \
     X(I, CassaScontrinoWidth, "CASSA", "ScontrinoWidth", 0)                           \

@@ -2,6 +2,8 @@
 
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_Micrelec.h"
+#include "app/pos/windows/S_MsgSafeMoney.h"
+#include "app/pos/U_SafeMoney.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
@@ -64,6 +66,7 @@ void RegistraFinestreCassa() {
             imp.CassaPagamentoMultiplo = v.CassaPagamentoMultiplo();
             imp.CassaDefaultSize = v.CassaDefaultSize();
             imp.CartellaScontrino = ConBarra(v.EcrDir());
+            imp.CartellaSafeMoney = v.CartellaSafeMoney();
         }
         if (imp.CartellaScontrino.empty() && FormMain && FormMain->VarGlob())
             imp.CartellaScontrino = ConBarra(FormMain->VarGlob()->ReportDir());
@@ -532,6 +535,23 @@ void TFRegistratoreCassa::RxTimerTimer() {
 
 void TFRegistratoreCassa::Pagamento(const std::string& chiusura) {
     if (mandaScontrino_) return;  // the last receipt is still going out
+    if (incassi_.empty()) {
+        // A single payment passes by the cash-handling machine first.
+        TogliRigheVuote();
+        doc_.RicalcolaTotali();
+        const std::string cartella = imp_.CartellaSafeMoney;
+        try {
+            if (!doc_.Righe().empty() &&
+                !PagamentoSafeMoney(cartella, TipoIncasso(chiusura), TotaleIncasso(),
+                                    [&cartella] { return TMsgSafeMoney::Attendi(cartella); })) {
+                if (righe_.State() == zel::db::DataSetState::Browse) righe_.Append();
+                return;
+            }
+        } catch (const std::exception& e) {
+            Avvisa(e.what());
+            return;
+        }
+    }
     faseInserimento_ = false;
     StampaScontrino(chiusura);
     if (doc_.Stato() != TStatoDoc::stBrowse) faseInserimento_ = true;
@@ -592,6 +612,11 @@ std::string TFRegistratoreCassa::effetuaIncassoMultiplo() {
 }
 
 void TFRegistratoreCassa::CancellaScontrino() {
+    try {
+        AnnullaSafeMoney(imp_.CartellaSafeMoney);
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
     doc_.Annulla();
     NuovoScontrino();
 }

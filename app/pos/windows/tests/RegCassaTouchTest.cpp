@@ -4,6 +4,7 @@
 // (Custom XON/XOFF) and in the database.
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_PremiPuntiFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
+#include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_RegCassaArticoli.h"
 #include "app/pos/windows/U_RegCassaNew.h"
@@ -653,6 +655,79 @@ TEST_F(RegCassaTouch, TheTillsSearchesCloseWithIt) {
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFRegCassaNew"), nullptr);
     EXPECT_EQ(ricerche(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string LeggiFile(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The cash-handling machine's folder: cash waits for "paid.txt", given up the request
+// is withdrawn and the receipt stays open; card and cancel withdraw it; an old
+// "paid.txt" never pays a new receipt.
+TEST_F(RegCassaTouch, CashGoesThroughTheMachineAndWhatItDoesNotTakeStaysOpen) {
+    const fs::path sm = azienda.DataRoot() / "safemoney";
+    fs::create_directories(sm);
+    std::ofstream(sm / "paid.txt") << "vecchio\r\n";
+    auto* f = Apri("CartellaSafeMoney=" + sm.string() + "\n");
+    ASSERT_NE(f, nullptr);
+    f->ListaBotoni()[0]->MyText->Click();  // Vino, 12,20
+
+    // Given up: nothing saved, the request withdrawn.
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgSafeMoney&>(m);
+        EXPECT_EQ(d.Caption(), "In attesa...");
+        EXPECT_EQ(LeggiFile(sm / "tobepaid.txt"), "000001220\r\n");
+        EXPECT_FALSE(fs::exists(sm / "paid.txt"));  // the old signal is gone first
+        tempo->Advance(100);
+        EXPECT_EQ(d.ModalResult(), mrNone);
+        d.BtnAnnulla->Click();
+    });
+    f->Pagamento("btn_1")->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(LeggiFile(sm / "void.txt"), "000000000\r\n");
+    EXPECT_EQ(f->StatoScontrino->Caption(), "Aperto");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
+
+    // Paid into the machine: the dialog closes by itself and the receipt is saved.
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgSafeMoney&>(m);
+        EXPECT_FALSE(fs::exists(sm / "void.txt"));
+        std::ofstream(sm / "altro.txt") << "x";
+        tempo->Advance(100);
+        EXPECT_EQ(d.ModalResult(), mrNone);  // another file is no payment
+        std::ofstream(sm / "paid.txt") << "ok\r\n";
+        tempo->Advance(100);
+        EXPECT_EQ(d.ModalResult(), mrOk);
+    });
+    f->Pagamento("btn_1")->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE NUMDOC > 0"), 1);
+    EXPECT_FALSE(fs::exists(sm / "void.txt"));
+
+    // By card: no request, a withdrawal.
+    f->ListaBotoni()[0]->MyText->Click();
+    f->Pagamento("btn_2")->Click();
+    EXPECT_FALSE(fs::exists(sm / "tobepaid.txt"));
+    EXPECT_EQ(LeggiFile(sm / "void.txt"), "000000000\r\n");
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("3T")) << sim.Ricevuto();  // the card closing of this dialect
+
+    // Cancelled at the till: withdrawn.
+    fs::remove(sm / "void.txt");
+    f->ListaBotoni()[0]->MyText->Click();
+    f->Pagamento("btnAnnulla")->Click();
+    EXPECT_EQ(LeggiFile(sm / "void.txt"), "000000000\r\n");
 }
 
 }  // namespace
