@@ -13,6 +13,7 @@
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/pos/U_Ecr.h"
 #include "app/pos/U_OperatoreCassa.h"
+#include "app/pos/internal/VelocitaSeriale.h"
 #include "platform/core/Encoding.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Sqlite.h"
@@ -92,7 +93,7 @@ const std::vector<std::string>& VelocitaMicrelec() {
 TLineaMicrelec::~TLineaMicrelec() { Chiudi(); }
 
 std::string TLineaMicrelec::Apri(int porta, int velocita) {
-    static const speed_t velocita_[] = {B1200, B2400, B4800, B9600, B19200, B38400, B57600, B115200};
+    static const speed_t velocita_[] = {B1200, B2400, B4800, B9600, B19200, B19200, B57600, B115200};
     Chiudi();
     const std::string dev = DispositivoSeriale(porta);
     if (dev.empty()) return "Porta " + std::to_string(porta) + " non valida";
@@ -104,10 +105,11 @@ std::string TLineaMicrelec::Apri(int porta, int velocita) {
         ::cfmakeraw(&t);  // 8 bits, no parity, no flow control
         t.c_cflag |= CLOCAL | CREAD;
         t.c_cflag &= ~CSTOPB;
-        // 28800 has no POSIX constant: the nearest standard speed stands in for it.
         ::cfsetispeed(&t, velocita_[velocita]);
         ::cfsetospeed(&t, velocita_[velocita]);
-        if (::tcsetattr(fd, TCSANOW, &t) == 0) {
+        // 28800 has no POSIX constant: the kernel is given the exact speed.
+        if (::tcsetattr(fd, TCSANOW, &t) == 0 &&
+            (velocita != 5 || internal::ImpostaVelocitaSeriale(fd, 28800))) {
             fd_ = fd;
             return {};
         }

@@ -110,6 +110,13 @@ TEST_F(MicrelecLinea, InformationRequestOnTheWireAndItsAnswer) {
     EXPECT_EQ(m.Log.size(), 1u);
 }
 
+TEST_F(MicrelecLinea, EverySpeedOfTheListOpensAndOthersAreRefused) {
+    for (int v = 0; v < 8; ++v) EXPECT_EQ(m.Linea.Apri(1, v), "") << VelocitaMicrelec()[v];
+    EXPECT_EQ(m.Linea.Apri(1, 8), "Velocità non valida");
+    EXPECT_FALSE(m.ApriPortaSeriale(0, 3));  // no port chosen: nothing sent
+    EXPECT_TRUE(reg.Ricevuto().empty());
+}
+
 TEST_F(MicrelecLinea, BadChecksumIsIgnoredLineBreaksDroppedNakAcknowledged) {
     ASSERT_TRUE(m.ApriPortaSeriale(1, 3));
     ASSERT_TRUE(reg.AttendiRichieste(1));
