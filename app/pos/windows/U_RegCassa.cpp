@@ -2,6 +2,7 @@
 
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_Micrelec.h"
+#include "app/pos/windows/U_ShoppingPlus.h"
 #include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/U_SafeMoney.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
@@ -83,6 +84,7 @@ void RegistraFinestreCassa() {
     });
     RegistraFinestreChiusureCassa();
     RegistraFinestraMicrelec();
+    RegistraFinestraShoppingPlus();
     RegistraFinestreOperatoreCassa();
     RegistraFinestraUtenti();
 }

@@ -18,6 +18,7 @@
 #include "app/pos/windows/U_PremiPuntiFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
 #include "app/pos/windows/S_MsgSafeMoney.h"
+#include "app/pos/windows/U_ShoppingPlus.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_RegCassaArticoli.h"
 #include "app/pos/windows/U_RegCassaNew.h"
@@ -81,7 +82,7 @@ protected:
             if (dynamic_cast<zelvora::TFRicerca*>(f)) delete f;
         for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFCassettoRegCassa", "TFRegCassaArticoli",
                               "TFPremiPunti", "TFSaldoPunti",
-                              "TFregCassaNewGrafica", "TFRegCassaNew"})
+                              "TFregCassaNewGrafica", "TFShoppingPlus", "TFRegCassaNew"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         ::unsetenv("ZELVORA_SERIALE_2");
@@ -386,11 +387,8 @@ TEST_F(RegCassaTouch, TheMenuZeroingAndOperatorDriveThisTillsRegister) {
     EXPECT_EQ(o->MyForm, static_cast<zelvora::ICassaRegistratore*>(&f->DATI()));
     f->DATI().AzzeramentoFiscale();
     EXPECT_TRUE(sim.AttendiFine("1F")) << sim.Ricevuto();
-    // Windows not in this program say so.
-    std::vector<std::string> testi;
-    Avviso(testi);
     f->mnuShoppingPlus->Click();
-    EXPECT_EQ(testi, (std::vector<std::string>{"TFShoppingPlus non registrata"}));
+    EXPECT_NE(dynamic_cast<zelvora::TFShoppingPlus*>(zelvora::IstanzaFinestra("TFShoppingPlus")), nullptr);
 }
 
 }  // namespace
@@ -728,6 +726,58 @@ TEST_F(RegCassaTouch, CashGoesThroughTheMachineAndWhatItDoesNotTakeStaysOpen) {
     f->ListaBotoni()[0]->MyText->Click();
     f->Pagamento("btnAnnulla")->Click();
     EXPECT_EQ(LeggiFile(sm / "void.txt"), "000000000\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// "Shopping Plus" from the till's menu: browsed until "Modifica", not closed while
+// editing, saved with the password enciphered (one left in clear is read, then
+// enciphered) and this workstation's till marked; the partner-card item follows its id.
+TEST_F(RegCassaTouch, LoyaltySettingsAreEditedFromTheMenuAndThePasswordStoredEnciphered) {
+    Esegui({"INSERT INTO SHOPPING_PLUS (ID, ID_UTENTE, LOGIN, PSSWRD, PESO, ID_AAA) VALUES (1, 'u1', 'negozio', 'vecchia', 1, 0)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->mnuShoppingPlus->Click();
+    auto* s = dynamic_cast<zelvora::TFShoppingPlus*>(zelvora::IstanzaFinestra("TFShoppingPlus"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->PSSWRD->Text(), "vecchia");
+    EXPECT_EQ(s->PSSWRD->PasswordChar(), U'*');
+    EXPECT_FALSE(s->btnSalva->Enabled());
+    ASSERT_FALSE(s->ElencoCasse().empty());
+    for (const auto& c : s->ElencoCasse()) EXPECT_EQ(c.PRE, c.ID_NOMEDOC == idDoc) << c.NOMEDOC;
+
+    s->btnModificaClick();
+    std::vector<std::string> testi;
+    Avviso(testi);
+    s->Close();
+    EXPECT_EQ(testi, (std::vector<std::string>{"Salvare le modifiche prima di chiudere la finestra !"}));
+    s->ID_AAA->SetText("501");  // Vino
+    EXPECT_EQ(s->DES->Text(), "Vino");
+    s->DES->SetText("");
+    EXPECT_EQ(s->ID_AAA->Text(), "0");
+    s->ID_AAA->SetText("502");
+    s->PESO->SetText("2");
+    s->Casse->SetItemIndex(0);
+    s->CasseClick();
+    s->CodiceCassa->SetText("T-07");
+    s->btnSalva->Click();
+    EXPECT_FALSE(s->InModifica());
+    const std::string cifrata = Testo("SELECT PSSWRD FROM SHOPPING_PLUS WHERE ID = 1");
+    EXPECT_EQ(cifrata.substr(0, 2), "2$");
+    EXPECT_EQ(cifrata.find("vecchia"), std::string::npos);
+    EXPECT_EQ(Intero("SELECT PESO FROM SHOPPING_PLUS WHERE ID = 1"), 2);
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM SHOPPING_PLUS WHERE ID = 1"), 502);
+    EXPECT_EQ(Testo("SELECT SHOPPING_PLUS FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(s->ElencoCasse()[0].ID_NOMEDOC)),
+              "T-07");
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        EXPECT_EQ(zelvora::LeggiShoppingPlus(tr, zelvora::TChiaviCifratura{}.Azienda).FPassword, "vecchia");
+    }
+    s->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFShoppingPlus"), nullptr);
 }
 
 }  // namespace
