@@ -26,6 +26,9 @@ namespace zelvora {
     X(B, NuovaRigaCAR, "CASSA", "NuovaRigaCAR", false)                                \
     X(B, graficaRegCassa, "CASSA", "grafica", true)                                   \
     X(I, nPLU_micrelec, "CASSA", "nPLU_micrelec", 10000)                              \
+    X(S, MicrelecFraseEsperti, "CASSA", "MicrelecFraseEsperti", "")                   \
+    X(S, MicrelecFraseTutti, "CASSA", "MicrelecFraseTutti", "")                       \
+    X(S, CartellaSafeMoney, "CASSA", "CartellaSafeMoney", "")                         \
     X(S, fileComandiOli, "REG_CASSA", "fileComandiOli", "")                           \
     X(I, CassaDefaultSize, "CASSA", "DefaultSize", 16)                                \
     X(I, CassaScontrinoWidth, "CASSA", "ScontrinoWidth", 0)                           \

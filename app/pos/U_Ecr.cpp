@@ -178,6 +178,13 @@ void TTimerEcr::Scatta() {
 
 // ---------------------------------------------------------------- serial line
 
+std::string DispositivoSeriale(int n) {
+    if (n < 1) return {};
+    const std::string var = "ZELVORA_SERIALE_" + std::to_string(n);
+    const char* p = std::getenv(var.c_str());
+    return p && *p ? p : "/dev/ttyS" + std::to_string(n - 1);
+}
+
 TComPort::~TComPort() { Chiudi(); }
 
 std::string TComPort::Apri() {
@@ -187,10 +194,8 @@ std::string TComPort::Apri() {
 
 std::string TComPort::ApriLinea() {
     Chiudi();
-    if (ComNumber < 1) return "Porta " + std::to_string(ComNumber) + " non valida";
-    const std::string var = "ZELVORA_SERIALE_" + std::to_string(ComNumber);
-    const char* p = std::getenv(var.c_str());
-    const std::string dev = p && *p ? p : "/dev/ttyS" + std::to_string(ComNumber - 1);
+    const std::string dev = DispositivoSeriale(ComNumber);
+    if (dev.empty()) return "Porta " + std::to_string(ComNumber) + " non valida";
     const int fd = ::open(dev.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return dev + ": " + std::strerror(errno);
     termios t{};

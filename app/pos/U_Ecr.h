@@ -46,6 +46,10 @@ private:
     bool enabled_ = false;
 };
 
+// The device of serial port n (1 = COM1): $ZELVORA_SERIALE_<n>, else /dev/ttyS<n-1>;
+// empty for a port below 1.
+std::string DispositivoSeriale(int n);
+
 // A serial line as the XON/XOFF register types use it: port n is the device named
 // by $ZELVORA_SERIALE_<n>, else /dev/ttyS<n-1>; 9600 baud, software flow control
 // (the register's XOFF holds what is written until its XON). Writing never waits:

@@ -322,6 +322,48 @@ TEST(Az0, RenamedColumnsEndAsOneColumnEachWithTheOldData) {
     EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT CAUSALE_TRASPORTO FROM STP_DOCMAST(901)"), "Conto visione");
 }
 
+// A database of 626 holds the till's loyalty code as a number: climbing makes it a
+// text, 0 (none) empty and a code kept, once; a second climb changes nothing.
+TEST(Az0, TillLoyaltyCodeOfAnOlderDatabaseBecomesText) {
+    zel::testing::CompanyCopy copia;
+    {
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        tr.Execute("ALTER TABLE NOMEDOC DROP SHOPPING_PLUS");
+        tr.Commit();
+    }
+    {
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        tr.Execute("ALTER TABLE NOMEDOC ADD SHOPPING_PLUS SMALLINT DEFAULT 0");
+        tr.Commit();
+    }
+    {
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        for (const char* s : {"INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, SHOPPING_PLUS) VALUES (901, 'Cassa 1', 11, 0)",
+                              "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, SHOPPING_PLUS) VALUES (902, 'Cassa 2', 11, 57)",
+                              "UPDATE APP SET VARIE = '626' WHERE ID = 41"})
+            tr.Execute(s);
+        tr.Commit();
+    }
+    for (int volta = 0; volta < 2; ++volta) {
+        Riesecuzione run(copia, 626);
+        ASSERT_TRUE(run.r.OK) << run.r.versione << "-" << run.r.step << "\n" << run.r.Risultato;
+        EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0),
+                                         "SELECT F.RDB$FIELD_TYPE || '/' || F.RDB$CHARACTER_LENGTH FROM RDB$RELATION_FIELDS RF "
+                                         "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = RF.RDB$FIELD_SOURCE "
+                                         "WHERE RF.RDB$RELATION_NAME = 'NOMEDOC' AND RF.RDB$FIELD_NAME = 'SHOPPING_PLUS'"),
+                  "37/50");
+        EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT '[' || SHOPPING_PLUS || ']' FROM NOMEDOC WHERE ID_NOMEDOC = 901"), "[]");
+        EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT SHOPPING_PLUS FROM NOMEDOC WHERE ID_NOMEDOC = 902"), "57");
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        tr.Execute("UPDATE APP SET VARIE = '626' WHERE ID = 41");
+        tr.Commit();
+    }
+}
+
 // A database of 648 keeps the order triggers it was built with: one whose row
 // update moved only the new item, and quantities left wrong by them. Climbing
 // re-creates the triggers and rebuilds the quantities from the rows.

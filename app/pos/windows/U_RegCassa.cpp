@@ -1,6 +1,10 @@
 #include "app/pos/windows/U_RegCassa.h"
 
 #include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_Micrelec.h"
+#include "app/pos/windows/U_ShoppingPlus.h"
+#include "app/pos/windows/S_MsgSafeMoney.h"
+#include "app/pos/U_SafeMoney.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
@@ -63,6 +67,7 @@ void RegistraFinestreCassa() {
             imp.CassaPagamentoMultiplo = v.CassaPagamentoMultiplo();
             imp.CassaDefaultSize = v.CassaDefaultSize();
             imp.CartellaScontrino = ConBarra(v.EcrDir());
+            imp.CartellaSafeMoney = v.CartellaSafeMoney();
         }
         if (imp.CartellaScontrino.empty() && FormMain && FormMain->VarGlob())
             imp.CartellaScontrino = ConBarra(FormMain->VarGlob()->ReportDir());
@@ -78,6 +83,8 @@ void RegistraFinestreCassa() {
         return new TFCassettoRegCassa(owner, *d, FormMain ? FormMain->VariabiliINI() : nullptr, vdb);
     });
     RegistraFinestreChiusureCassa();
+    RegistraFinestraMicrelec();
+    RegistraFinestraShoppingPlus();
     RegistraFinestreOperatoreCassa();
     RegistraFinestraUtenti();
 }
@@ -530,6 +537,23 @@ void TFRegistratoreCassa::RxTimerTimer() {
 
 void TFRegistratoreCassa::Pagamento(const std::string& chiusura) {
     if (mandaScontrino_) return;  // the last receipt is still going out
+    if (incassi_.empty()) {
+        // A single payment passes by the cash-handling machine first.
+        TogliRigheVuote();
+        doc_.RicalcolaTotali();
+        const std::string cartella = imp_.CartellaSafeMoney;
+        try {
+            if (!doc_.Righe().empty() &&
+                !PagamentoSafeMoney(cartella, TipoIncasso(chiusura), TotaleIncasso(),
+                                    [&cartella] { return TMsgSafeMoney::Attendi(cartella); })) {
+                if (righe_.State() == zel::db::DataSetState::Browse) righe_.Append();
+                return;
+            }
+        } catch (const std::exception& e) {
+            Avvisa(e.what());
+            return;
+        }
+    }
     faseInserimento_ = false;
     StampaScontrino(chiusura);
     if (doc_.Stato() != TStatoDoc::stBrowse) faseInserimento_ = true;
@@ -590,6 +614,11 @@ std::string TFRegistratoreCassa::effetuaIncassoMultiplo() {
 }
 
 void TFRegistratoreCassa::CancellaScontrino() {
+    try {
+        AnnullaSafeMoney(imp_.CartellaSafeMoney);
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
     doc_.Annulla();
     NuovoScontrino();
 }

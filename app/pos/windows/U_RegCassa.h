@@ -27,6 +27,7 @@ struct TImpostazioniRegCassa {
     int RegCassa_NEcr = -1, RegCassa_Nporta = 0, ID_DocCassa = 39;
     bool NuovaRiga = false, StampaReport = false;
     std::string CartellaScontrino, FileComandiOli, LibreriaSl;
+    std::string CartellaSafeMoney;  // the cash-handling machine's exchange folder (empty: none)
     int NcaretteriRicerca = 8;
     int CassaPagamentoMultiplo = 1, CassaDefaultSize = 16;  // 1: the "Multiplo" button is shown
 };

@@ -19,6 +19,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/pos/U_ArticoliCassa.h"
+#include "app/pos/U_SafeMoney.h"
+#include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/records/windows/U_Ricerca.h"
@@ -75,6 +77,7 @@ TImpostazioniTouch LeggiImpostazioniTouch() {
         t.cassa_FontName = v.cassa_FontName();
         t.cassa_ImmagineTrasparente = v.cassa_ImmagineTrasparente();
         t.Debug = v.Debug();
+        t.CartellaSafeMoney = v.CartellaSafeMoney();
     }
     if (FormMain && FormMain->VarGlob()) t.CartellaImmagini = FormMain->VarGlob()->BmpDir();
     t.CartellaProgramma = CartellaProgramma();
@@ -790,6 +793,15 @@ void TFRegCassaNew::IncassaConTipo(int tipo) {
         case TStatoScontrino::ssInStampa: return;
         case TStatoScontrino::ssOpen: break;
     }
+    try {
+        const std::string cartella = imp_.CartellaSafeMoney;
+        if (!PagamentoSafeMoney(cartella, tipo, t ? t->TOTALEFATTURA : zel::Currency(),
+                                [&cartella] { return TMsgSafeMoney::Attendi(cartella); }))
+            return;  // not paid into the machine: the receipt stays open
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
     dati_->CodLotteria = CodLotteria->Text() == Segnaposto ? "" : CodLotteria->Text();
     dati_->SetStatoScontrino(TStatoScontrino::ssInStampa);
     try {
@@ -818,6 +830,11 @@ void TFRegCassaNew::btnMultiploClick() {
 }
 
 void TFRegCassaNew::AnnullaScontrino() {
+    try {
+        AnnullaSafeMoney(imp_.CartellaSafeMoney);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
     dati_->Cancella();
     Mostra();
     CaricaFoto();

@@ -39,6 +39,7 @@ struct TImpostazioniTouch {
     bool Debug = false;
     std::string CartellaImmagini;   // item and customer pictures
     std::string CartellaProgramma;  // ZelLog.txt
+    std::string CartellaSafeMoney;  // the cash-handling machine's exchange folder (empty: none)
     int CASSA_RIGHE = 0, CASSA_COLONNE = 0;
     bool CampagnaAttiva = false;
     std::string CampagnaNome;

@@ -15,6 +15,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/documents/windows/U_FOrdiniClienti.h"
 #include "app/documents/windows/U_PreferenzeDocumenti.h"
+#include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
@@ -980,6 +981,40 @@ TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDel
     ASSERT_TRUE(w->Visible());
     EXPECT_FALSE(w->xRegistratoreCassa);
     EXPECT_TRUE(w->TrasformaIn->Enabled());
+}
+
+// The classic till pays cash through the cash-handling machine the same way.
+TEST_F(RegCassaFinestra, CashWaitsForTheMachineAndAReceiptNotPaidThereIsNotSaved) {
+    namespace fs = std::filesystem;
+    const fs::path sm = dir / "safemoney";
+    fs::create_directories(sm);
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) +
+                 "\nCartellaSafeMoney=" + sm.string() + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    Articolo(*f, "VINO0001");
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TMsgSafeMoney&>(m).BtnAnnulla->Click(); });
+    f->soldi->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_TRUE(fs::exists(sm / "void.txt"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+
+    ScriptedModals().Expect([&](TForm& m) {
+        std::ifstream in(sm / "tobepaid.txt", std::ios::binary);
+        std::string riga;
+        std::getline(in, riga);
+        EXPECT_EQ(riga, "000001220\r");
+        std::ofstream(sm / "paid.txt") << "ok";
+        tempo->Advance(100);
+        EXPECT_EQ(m.ModalResult(), mrOk);
+    });
+    f->soldi->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_GT(f->UltimoScontrino(), 0);
+    EXPECT_FALSE(fs::exists(sm / "void.txt"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // (Custom XON/XOFF) and in the database.
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_PremiPuntiFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
+#include "app/pos/windows/S_MsgSafeMoney.h"
+#include "app/pos/windows/U_ShoppingPlus.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_RegCassaArticoli.h"
 #include "app/pos/windows/U_RegCassaNew.h"
@@ -79,7 +82,7 @@ protected:
             if (dynamic_cast<zelvora::TFRicerca*>(f)) delete f;
         for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFCassettoRegCassa", "TFRegCassaArticoli",
                               "TFPremiPunti", "TFSaldoPunti",
-                              "TFregCassaNewGrafica", "TFRegCassaNew"})
+                              "TFregCassaNewGrafica", "TFShoppingPlus", "TFRegCassaNew"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         ::unsetenv("ZELVORA_SERIALE_2");
@@ -384,11 +387,8 @@ TEST_F(RegCassaTouch, TheMenuZeroingAndOperatorDriveThisTillsRegister) {
     EXPECT_EQ(o->MyForm, static_cast<zelvora::ICassaRegistratore*>(&f->DATI()));
     f->DATI().AzzeramentoFiscale();
     EXPECT_TRUE(sim.AttendiFine("1F")) << sim.Ricevuto();
-    // Windows not in this program say so.
-    std::vector<std::string> testi;
-    Avviso(testi);
     f->mnuShoppingPlus->Click();
-    EXPECT_EQ(testi, (std::vector<std::string>{"TFShoppingPlus non registrata"}));
+    EXPECT_NE(dynamic_cast<zelvora::TFShoppingPlus*>(zelvora::IstanzaFinestra("TFShoppingPlus")), nullptr);
 }
 
 }  // namespace
@@ -653,6 +653,131 @@ TEST_F(RegCassaTouch, TheTillsSearchesCloseWithIt) {
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFRegCassaNew"), nullptr);
     EXPECT_EQ(ricerche(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string LeggiFile(const fs::path& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// The cash-handling machine's folder: cash waits for "paid.txt", given up the request
+// is withdrawn and the receipt stays open; card and cancel withdraw it; an old
+// "paid.txt" never pays a new receipt.
+TEST_F(RegCassaTouch, CashGoesThroughTheMachineAndWhatItDoesNotTakeStaysOpen) {
+    const fs::path sm = azienda.DataRoot() / "safemoney";
+    fs::create_directories(sm);
+    std::ofstream(sm / "paid.txt") << "vecchio\r\n";
+    auto* f = Apri("CartellaSafeMoney=" + sm.string() + "\n");
+    ASSERT_NE(f, nullptr);
+    f->ListaBotoni()[0]->MyText->Click();  // Vino, 12,20
+
+    // Given up: nothing saved, the request withdrawn.
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgSafeMoney&>(m);
+        EXPECT_EQ(d.Caption(), "In attesa...");
+        EXPECT_EQ(LeggiFile(sm / "tobepaid.txt"), "000001220\r\n");
+        EXPECT_FALSE(fs::exists(sm / "paid.txt"));  // the old signal is gone first
+        tempo->Advance(100);
+        EXPECT_EQ(d.ModalResult(), mrNone);
+        d.BtnAnnulla->Click();
+    });
+    f->Pagamento("btn_1")->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(LeggiFile(sm / "void.txt"), "000000000\r\n");
+    EXPECT_EQ(f->StatoScontrino->Caption(), "Aperto");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
+
+    // Paid into the machine: the dialog closes by itself and the receipt is saved.
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgSafeMoney&>(m);
+        EXPECT_FALSE(fs::exists(sm / "void.txt"));
+        std::ofstream(sm / "altro.txt") << "x";
+        tempo->Advance(100);
+        EXPECT_EQ(d.ModalResult(), mrNone);  // another file is no payment
+        std::ofstream(sm / "paid.txt") << "ok\r\n";
+        tempo->Advance(100);
+        EXPECT_EQ(d.ModalResult(), mrOk);
+    });
+    f->Pagamento("btn_1")->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE NUMDOC > 0"), 1);
+    EXPECT_FALSE(fs::exists(sm / "void.txt"));
+
+    // By card: no request, a withdrawal.
+    f->ListaBotoni()[0]->MyText->Click();
+    f->Pagamento("btn_2")->Click();
+    EXPECT_FALSE(fs::exists(sm / "tobepaid.txt"));
+    EXPECT_EQ(LeggiFile(sm / "void.txt"), "000000000\r\n");
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("3T")) << sim.Ricevuto();  // the card closing of this dialect
+
+    // Cancelled at the till: withdrawn.
+    fs::remove(sm / "void.txt");
+    f->ListaBotoni()[0]->MyText->Click();
+    f->Pagamento("btnAnnulla")->Click();
+    EXPECT_EQ(LeggiFile(sm / "void.txt"), "000000000\r\n");
+}
+
+}  // namespace
+
+namespace {
+
+// "Shopping Plus" from the till's menu: browsed until "Modifica", not closed while
+// editing, saved with the password enciphered (one left in clear is read, then
+// enciphered) and this workstation's till marked; the partner-card item follows its id.
+TEST_F(RegCassaTouch, LoyaltySettingsAreEditedFromTheMenuAndThePasswordStoredEnciphered) {
+    Esegui({"INSERT INTO SHOPPING_PLUS (ID, ID_UTENTE, LOGIN, PSSWRD, PESO, ID_AAA) VALUES (1, 'u1', 'negozio', 'vecchia', 1, 0)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->mnuShoppingPlus->Click();
+    auto* s = dynamic_cast<zelvora::TFShoppingPlus*>(zelvora::IstanzaFinestra("TFShoppingPlus"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->PSSWRD->Text(), "vecchia");
+    EXPECT_EQ(s->PSSWRD->PasswordChar(), U'*');
+    EXPECT_FALSE(s->btnSalva->Enabled());
+    ASSERT_FALSE(s->ElencoCasse().empty());
+    for (const auto& c : s->ElencoCasse()) EXPECT_EQ(c.PRE, c.ID_NOMEDOC == idDoc) << c.NOMEDOC;
+
+    s->btnModificaClick();
+    std::vector<std::string> testi;
+    Avviso(testi);
+    s->Close();
+    EXPECT_EQ(testi, (std::vector<std::string>{"Salvare le modifiche prima di chiudere la finestra !"}));
+    s->ID_AAA->SetText("501");  // Vino
+    EXPECT_EQ(s->DES->Text(), "Vino");
+    s->DES->SetText("");
+    EXPECT_EQ(s->ID_AAA->Text(), "0");
+    s->ID_AAA->SetText("502");
+    s->PESO->SetText("2");
+    s->Casse->SetItemIndex(0);
+    s->CasseClick();
+    s->CodiceCassa->SetText("T-07");
+    s->btnSalva->Click();
+    EXPECT_FALSE(s->InModifica());
+    const std::string cifrata = Testo("SELECT PSSWRD FROM SHOPPING_PLUS WHERE ID = 1");
+    EXPECT_EQ(cifrata.substr(0, 2), "2$");
+    EXPECT_EQ(cifrata.find("vecchia"), std::string::npos);
+    EXPECT_EQ(Intero("SELECT PESO FROM SHOPPING_PLUS WHERE ID = 1"), 2);
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM SHOPPING_PLUS WHERE ID = 1"), 502);
+    EXPECT_EQ(Testo("SELECT SHOPPING_PLUS FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(s->ElencoCasse()[0].ID_NOMEDOC)),
+              "T-07");
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        EXPECT_EQ(zelvora::LeggiShoppingPlus(tr, zelvora::TChiaviCifratura{}.Azienda).FPassword, "vecchia");
+    }
+    s->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFShoppingPlus"), nullptr);
 }
 
 }  // namespace

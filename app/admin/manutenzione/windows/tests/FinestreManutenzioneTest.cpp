@@ -24,6 +24,7 @@
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/S_UserPw.h"
 #include "app/core/windows/S_gdpr.h"
+#include "app/pos/windows/U_Micrelec.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
 #include "testing/FirebirdServer.h"
@@ -653,7 +654,7 @@ TEST_F(RegCassa, XonXoffTestsGoToTheRegisterAndTheResetHoldsTheWindowOpen) {
     ::unsetenv("ZELVORA_SERIALE_2");
 }
 
-TEST_F(RegCassa, NcrTakesBothReportsAndSendsTheItemsMicrelecPanelIsNotRegistered) {
+TEST_F(RegCassa, NcrTakesBothReportsAndSendsTheItemsMicrelecOpensItsPanel) {
     {
         zel::db::Connection c(ins.Params(1));
         zel::db::Transaction tr(c);
@@ -689,4 +690,10 @@ TEST_F(RegCassa, NcrTakesBothReportsAndSendsTheItemsMicrelecPanelIsNotRegistered
     EXPECT_FALSE(f->gbTest->Visible());
     f->cxMicrelec->Click();
     EXPECT_EQ(risposte->Testi.back(), "FMicrelec non registrata");
+    zelvora::RegistraFinestraMicrelec();
+    f->cxMicrelec->Click();
+    TForm* pannello = zelvora::IstanzaFinestra("TFMicrelec");
+    ASSERT_NE(dynamic_cast<zelvora::TFMicrelec*>(pannello), nullptr);
+    EXPECT_TRUE(pannello->Visible());
+    delete pannello;
 }
