@@ -391,12 +391,6 @@ bool RigaStoriaModificabile(const std::string& CS) {
     return k == "RM" || k == "RE" || k == "SM" || k == "CM";
 }
 
-bool TFunzioniMagazzino::ModificaQuantitaStoria(int ID_CARICO_DET, Currency q) {
-    TModificaStoria m;
-    m.QUAN = q;
-    return ModificaRigaStoria(ID_CARICO_DET, m);
-}
-
 bool TFunzioniMagazzino::ModificaRigaStoria(int ID_CARICO_DET, const TModificaStoria& m) {
     bool fatto = false;
     try {

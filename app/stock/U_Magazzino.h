@@ -129,10 +129,9 @@ public:
     // Items and movement rows without warehouse get the default warehouse.
     void SistemaMagazzinoInesistente(bool mostra);
 
-    // Stock detail: a new quantity for a history row (kinds RM RE SM CM only; the
-    // trigger applies the difference). Returns false with the message when refused.
-    bool ModificaQuantitaStoria(int ID_CARICO_DET, zel::Currency q);
-    // The same for any of date, warehouse, quantity and price, in one transaction.
+    // Stock detail: any of date, warehouse, quantity and price of a history row
+    // (kinds RM RE SM CM only; the trigger applies the difference), in one
+    // transaction. Returns false with the message when refused.
     // A date moves the row's header (all its rows follow); an RM row without header
     // gets a new RM header of that date, with every RM row without header.
     bool ModificaRigaStoria(int ID_CARICO_DET, const TModificaStoria& m);

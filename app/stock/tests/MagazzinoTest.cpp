@@ -149,7 +149,9 @@ TEST_F(Magazzino, TransferCorrectionAndAlarm) {
     EXPECT_EQ(GiacenzaM(10, 1), C("2"));
     // History edit of a manual row: the trigger applies the difference.
     const int sm = static_cast<int>(Intero("SELECT MAX(ID_CARICO_DET) FROM CARICO_DET WHERE CS = 'SM'"));
-    EXPECT_TRUE(f.ModificaQuantitaStoria(sm, C("4")));
+    TModificaStoria quattro;
+    quattro.QUAN = C("4");
+    EXPECT_TRUE(f.ModificaRigaStoria(sm, quattro));
     EXPECT_EQ(GiacenzaM(10, 1), C("3"));
     Coerente(10, "storia");
     Esegui({"UPDATE AAA SET ORD_CLI = 2, SCORTA = NULL WHERE ID_AAA = 10"});
