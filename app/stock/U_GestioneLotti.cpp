@@ -47,7 +47,7 @@ std::string CondizioneGruppo(const TFiltroDoppi& f) {
     return w;
 }
 
-void BindGruppo(Statement& st, const TFiltroDoppi& f, const TGruppoDoppi& g) {
+void BindGruppo(Statement& st, const TFiltroDoppi& f, const TGruppoLottiDoppi& g) {
     st.Set("A", g.ID_AAA);
     if (f.NSERIE) st.Set("NSERIE", g.NSERIE);
     if (f.LOTTO) st.Set("LOTTO", g.LOTTO);
@@ -231,8 +231,8 @@ std::vector<TArticoloConLotti> ArticoliConLotti(Transaction& tr) {
     return v;
 }
 
-std::vector<TGruppoDoppi> TrovaDoppi(Transaction& tr, const TFiltroDoppi& f) {
-    std::vector<TGruppoDoppi> v;
+std::vector<TGruppoLottiDoppi> TrovaDoppi(Transaction& tr, const TFiltroDoppi& f) {
+    std::vector<TGruppoLottiDoppi> v;
     if (f.Vuoto()) return v;
     // The attributes are fixed column names chosen by the ticks; values never enter the text.
     std::string campi;
@@ -245,7 +245,7 @@ std::vector<TGruppoDoppi> TrovaDoppi(Transaction& tr, const TFiltroDoppi& f) {
                          " Group By U.ID_AAA, A.CODA, A.CODN, A.DES" + campi +
                          " Having Count(U.ID_LOTTO) > 1 Order By A.DES, U.ID_AAA");
     while (st.Next()) {
-        TGruppoDoppi g;
+        TGruppoLottiDoppi g;
         g.ID_AAA = Intero(st, 0);
         g.CODA = Testo(st, 1);
         g.CODN = Testo(st, 2);
@@ -261,7 +261,7 @@ std::vector<TGruppoDoppi> TrovaDoppi(Transaction& tr, const TFiltroDoppi& f) {
     return v;
 }
 
-std::vector<TLottoDiArticolo> LottiDelGruppo(Transaction& tr, const TFiltroDoppi& f, const TGruppoDoppi& g) {
+std::vector<TLottoDiArticolo> LottiDelGruppo(Transaction& tr, const TFiltroDoppi& f, const TGruppoLottiDoppi& g) {
     std::vector<TLottoDiArticolo> v;
     if (f.Vuoto()) return v;
     Statement st(tr, "Select U.ID_LOTTO, U.LOTTO, U.DATA, U.NSERIE, U.ALTRO, U.Q From LOTTI_USATI U Where " +
@@ -281,14 +281,14 @@ std::vector<TLottoDiArticolo> LottiDelGruppo(Transaction& tr, const TFiltroDoppi
     return v;
 }
 
-std::vector<TMovimentoDiLotto> MovimentiDelGruppo(Transaction& tr, const TFiltroDoppi& f, const TGruppoDoppi& g) {
+std::vector<TMovimentoDiLotto> MovimentiDelGruppo(Transaction& tr, const TFiltroDoppi& f, const TGruppoLottiDoppi& g) {
     std::vector<TMovimentoDiLotto> v;
     for (const TLottoDiArticolo& l : LottiDelGruppo(tr, f, g))
         for (TMovimentoDiLotto& m : MovimentiDiLotto(tr, g.ID_AAA, l.ID_LOTTO)) v.push_back(std::move(m));
     return v;
 }
 
-void UnisciGruppo(Transaction& tr, const TFiltroDoppi& f, const TGruppoDoppi& g, int destinazione, bool elimina) {
+void UnisciGruppo(Transaction& tr, const TFiltroDoppi& f, const TGruppoLottiDoppi& g, int destinazione, bool elimina) {
     if (destinazione <= 0) return;
     for (const TLottoDiArticolo& l : LottiDelGruppo(tr, f, g)) {
         if (l.ID_LOTTO == destinazione) continue;
@@ -301,7 +301,7 @@ void UnisciGruppo(Transaction& tr, const TFiltroDoppi& f, const TGruppoDoppi& g,
 
 int SistemaTuttiDoppi(Transaction& tr, const TFiltroDoppi& f) {
     int n = 0;
-    for (const TGruppoDoppi& g : TrovaDoppi(tr, f)) {
+    for (const TGruppoLottiDoppi& g : TrovaDoppi(tr, f)) {
         const std::vector<TLottoDiArticolo> lotti = LottiDelGruppo(tr, f, g);
         if (lotti.size() < 2) continue;
         UnisciGruppo(tr, f, g, lotti.front().ID_LOTTO, true);

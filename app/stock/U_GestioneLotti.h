@@ -72,21 +72,21 @@ struct TFiltroDoppi {
     bool Vuoto() const { return !NSERIE && !LOTTO && !DATA && !ALTRO; }
 };
 // An item with more than one batch alike in the ticked attributes (the others empty).
-struct TGruppoDoppi {
+struct TGruppoLottiDoppi {
     int ID_AAA = 0;
     std::string CODA, CODN, DES;
     std::string NSERIE, LOTTO, ALTRO;
     std::optional<zel::TDateTime> DATA;
     int N = 0;
 };
-std::vector<TGruppoDoppi> TrovaDoppi(zel::db::Transaction& tr, const TFiltroDoppi& f);
-std::vector<TLottoDiArticolo> LottiDelGruppo(zel::db::Transaction& tr, const TFiltroDoppi& f, const TGruppoDoppi& g);
+std::vector<TGruppoLottiDoppi> TrovaDoppi(zel::db::Transaction& tr, const TFiltroDoppi& f);
+std::vector<TLottoDiArticolo> LottiDelGruppo(zel::db::Transaction& tr, const TFiltroDoppi& f, const TGruppoLottiDoppi& g);
 std::vector<TMovimentoDiLotto> MovimentiDelGruppo(zel::db::Transaction& tr, const TFiltroDoppi& f,
-                                                  const TGruppoDoppi& g);
+                                                  const TGruppoLottiDoppi& g);
 
 // Every other batch of the group moved into `destinazione` (the group's item only).
 // `elimina`: a batch left without any use is deleted from LOTTO.
-void UnisciGruppo(zel::db::Transaction& tr, const TFiltroDoppi& f, const TGruppoDoppi& g, int destinazione,
+void UnisciGruppo(zel::db::Transaction& tr, const TFiltroDoppi& f, const TGruppoLottiDoppi& g, int destinazione,
                   bool elimina);
 // Every group of duplicates merged into its first batch, the merged batches deleted
 // when nothing uses them any longer. Returns the groups merged.

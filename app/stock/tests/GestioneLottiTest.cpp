@@ -107,7 +107,7 @@ TEST_F(GestioneLotti, AMergeMovesOnlyTheItemsOwnLines) {
 }
 
 TEST_F(GestioneLotti, DuplicatesFollowTheTickedAttributes) {
-    std::vector<TGruppoDoppi> soloCodice, codiceData;
+    std::vector<TGruppoLottiDoppi> soloCodice, codiceData;
     Lettura(dati, [&](zel::db::Transaction& tr) {
         soloCodice = TrovaDoppi(tr, {.LOTTO = true});
         codiceData = TrovaDoppi(tr, {.LOTTO = true, .DATA = true});

@@ -627,7 +627,7 @@ void TFGestioneLotti::cxTrovaDoppiClick() {
         zel::ScopeGuard fine([this] { apreDoppi_ = false; });
         doppi_.EmptyDataSet();
         int i = 0;
-        for (const TGruppoDoppi& g : gruppi_)
+        for (const TGruppoLottiDoppi& g : gruppi_)
             doppi_.LoadRow({i++, g.ID_AAA, g.CODA, g.CODN, g.DES, g.NSERIE, g.LOTTO, DataValue(g.DATA), g.ALTRO, g.N});
         doppi_.First();
     }
@@ -638,7 +638,7 @@ void TFGestioneLotti::CaricaGruppo() {
     std::vector<TLottoDiArticolo> lotti;
     std::vector<TMovimentoDiLotto> mov;
     if (!doppi_.IsEmpty()) {
-        const TGruppoDoppi& g = gruppi_.at(static_cast<std::size_t>(Intero(doppi_.FieldByName("IDX"))));
+        const TGruppoLottiDoppi& g = gruppi_.at(static_cast<std::size_t>(Intero(doppi_.FieldByName("IDX"))));
         try {
             Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
                 lotti = LottiDelGruppo(tr, filtroGruppi_, g);
@@ -674,7 +674,7 @@ void TFGestioneLotti::cxSistemaLottoSingoloClick() {
     if (doppi_.IsEmpty()) return;
     const int destinazione = Spuntato(lottiDoppi_, "OK");
     if (destinazione <= 0) return;
-    const TGruppoDoppi& g = gruppi_.at(static_cast<std::size_t>(Intero(doppi_.FieldByName("IDX"))));
+    const TGruppoLottiDoppi& g = gruppi_.at(static_cast<std::size_t>(Intero(doppi_.FieldByName("IDX"))));
     try {
         UnitaDiLavoro(amb_.Record.Connessione(),
                       [&](zel::db::Transaction& tr) { UnisciGruppo(tr, filtroGruppi_, g, destinazione, false); });

@@ -129,7 +129,7 @@ private:
     void Avviso(const std::string& t) const;
     TAmbienteMagazzino amb_;
     zel::db::Dataset aaa_, lotti_, movimenti_, doppi_, lottiDoppi_, movimentiDoppi_, multipli_, movimentiMultipli_;
-    std::vector<TGruppoDoppi> gruppi_;
+    std::vector<TGruppoLottiDoppi> gruppi_;
     TFiltroDoppi filtroGruppi_;  // the ticks the groups were found with
     bool apreAAA_ = false, apreLotti_ = false, apreDoppi_ = false, spuntando_ = false;
 };
