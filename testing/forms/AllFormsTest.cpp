@@ -69,6 +69,7 @@ TEST(FormFiles, EveryWindowHasItsCaptionAndItsCloseBox) {
         {"service/windows/WNotifications.zfm", "the service's notification pop-up"},
         {"app/pos/windows/U_EcrAzzeramento.zfm", "the till's zeroing question, answered by its two buttons"},
         {"app/pos/windows/U_ECROperatore.zfm", "the till's drawer count, closed by its OK and Annulla"},
+        {"app/pos/windows/S_MsgSafeMoney.zfm", "the wait for the cash machine, closed by the payment or its Annulla"},
     };
     // A frame without its close box: the window must stay until its work ends.
     const std::map<std::string, const char*> senzaChiusura{
