@@ -326,25 +326,9 @@ S::IJsonSerializationOptionsPtr TISetcJsonSerializer::CreateOptions(ISetcSeriali
     });
 }
 
-namespace {
-// The options depend on the context alone and never change once made: each
-// thread keeps those of the context it coded for last, instead of making them
-// again for every packet. A copy is handed out: a packet coded inside another's
-// coding may replace them.
-S::IJsonSerializationOptionsPtr OptionsFor(ISetcSerializationContext* context) {
-    thread_local ISetcSerializationContext* made = nullptr;
-    thread_local S::IJsonSerializationOptionsPtr options;
-    if (!options || made != context) {
-        options = TISetcJsonSerializer::CreateOptions(context);
-        made = context;
-    }
-    return options;
-}
-}  // namespace
-
 std::string TISetcJsonSerializer::PacketToLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
     if (!packet) throw SysUtils::EArgumentNilException("packet");
-    return S::JsonSerializer::SerializeToString(S::TValue::From(packet), OptionsFor(context));
+    return S::JsonSerializer::SerializeToString(S::TValue::From(packet), CreateOptions(context));
 }
 
 ISetcPacketPtr TISetcJsonSerializer::LineToPacket(std::string_view line, ISetcSerializationContext* context) {
@@ -352,7 +336,7 @@ ISetcPacketPtr TISetcJsonSerializer::LineToPacket(std::string_view line, ISetcSe
     if (trimmed.empty()) return nullptr;
     try {
         ISetcPacketPtr packet;
-        S::JsonSerializer::Deserialize(&S::TypeOf<ISetcPacketPtr>(), trimmed, &packet, OptionsFor(context));
+        S::JsonSerializer::Deserialize(&S::TypeOf<ISetcPacketPtr>(), trimmed, &packet, CreateOptions(context));
         return packet;
     } catch (...) {
         throw ESetcProtocolViolation("Errore durante la deserializzazione della linea JSON:\n" + std::string(trimmed),
