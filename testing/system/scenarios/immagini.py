@@ -16,7 +16,7 @@ TITOLO = "Importa immagini"
 FORM = "Importa immagini"
 zelsys.FORMS[FORM] = ("app/stock/windows/U_FImportaImmagini.zfm", (0, 0))
 # The tools list's entries from its first, "Controllo Magazzino"; the height of an entry.
-VOCE_IMPORTA, RIGA_ELENCO = 5, 21
+VOCE_IMPORTA, RIGA_ELENCO = 7, 21
 
 
 def prepare(p):
