@@ -84,7 +84,6 @@ public:
     ~TLibreriaSl();
     TLibreriaSl(const TLibreriaSl&) = delete;
     TLibreriaSl& operator=(const TLibreriaSl&) = delete;
-    bool Caricata() const { return open_ != nullptr; }
     int Open(int linea);
     int Close(int linea);
     int Write(int linea, const std::string& testo);

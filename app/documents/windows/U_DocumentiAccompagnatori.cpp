@@ -1563,20 +1563,12 @@ std::vector<zel::db::Value> TFDocumentiAccompagnatori::ValoriRiga(std::size_t i,
 }
 
 void TFDocumentiAccompagnatori::MostraTotali() {
-    const rDOCMAST& t = doc_.Testa();
-    TOTMERCE->SetCaption(Euro(t.TOTMERCE()));
-    TOTSCONTO->SetCaption(Euro(t.TOTSCONTO()));
-    TOTSPESE->SetCaption(Euro(t.TOTSPESE()));
-    TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
-    TOTIVA->SetCaption(Euro(t.TOTIVA()));
-    TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
-    TOTALEDAPAGARE->SetCaption(Euro(t.TOTALEDAPAGARE()));
+    MostraTotaliTesta(doc_.Testa(), {TOTMERCE, TOTSCONTO, TOTSPESE, TOTIMPONIBILE, TOTIVA, TOTALEFATTURA, TOTALEDAPAGARE,
+                                     RAEE_TOT, TOTPROV});
     // The rows' packages, whatever the shipping page says for the whole document.
     int colli = 0;
     for (const rDOCDET& r : doc_.Righe()) colli += r.COLLI();
     TOTCOLLI->SetCaption(std::to_string(colli));
-    RAEE_TOT->SetCaption(Euro(t.RAEE_TOT()));
-    TOTPROV->SetCaption(Euro(t.TOTPROV()));
 }
 
 void TFDocumentiAccompagnatori::LottoDaGriglia() {

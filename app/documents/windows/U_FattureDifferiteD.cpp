@@ -1,4 +1,5 @@
 #include "app/documents/windows/U_FattureDifferiteD.h"
+#include "app/documents/windows/U_FinestreDocumento.h"
 
 #include <map>
 #include <optional>
@@ -24,7 +25,6 @@ using namespace zel::ui;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFFattureDifferiteD::Classe), true);
 
-std::string Euro(zel::Currency c) { return zel::FormatCurr("#,##0.00", c); }
 std::string Cifra(zel::Currency c) { return c.IsZero() ? "" : zel::FormatCurr("#,##0.00##", c); }
 
 // A name read by key for the head's labels (empty when none).
@@ -324,15 +324,8 @@ std::string TFFattureDifferiteD::Aliquota(int ID_IVA) {
 
 void TFFattureDifferiteD::MostraTotali() {
     const rDOCMAST& t = doc_.Testa();
-    TOTMERCE->SetCaption(Euro(t.TOTMERCE()));
-    TOTSCONTO->SetCaption(Euro(t.TOTSCONTO()));
-    TOTSPESE->SetCaption(Euro(t.TOTSPESE()));
-    TOTIMPONIBILE->SetCaption(Euro(t.TOTIMPONIBILE()));
-    TOTIVA->SetCaption(Euro(t.TOTIVA()));
-    TOTALEFATTURA->SetCaption(Euro(t.TOTALEFATTURA()));
-    TOTALEDAPAGARE->SetCaption(Euro(t.TOTALEDAPAGARE()));
-    RAEE_TOT->SetCaption(Euro(t.RAEE_TOT()));
-    TOTPROV->SetCaption(Euro(t.TOTPROV()));
+    MostraTotaliTesta(t, {TOTMERCE, TOTSCONTO, TOTSPESE, TOTIMPONIBILE, TOTIVA, TOTALEFATTURA, TOTALEDAPAGARE, RAEE_TOT,
+                          TOTPROV});
     iva_.EmptyDataSet();
     for (const rCAST_IVA& v : t.CAST_IVA()) {
         const TDbIVA codice(amb_.Documento.Rec, v.ID_IVA());

@@ -647,4 +647,17 @@ void TFControlloBuchi::VaiClick() {
 
 void TFControlloBuchi::FormClose(TCloseAction& Action) { Action = caFree; }
 
+void MostraTotaliTesta(const rDOCMAST& t, const TEtichetteTotali& e) {
+    const auto euro = [](zel::Currency c) { return zel::FormatCurr("#,##0.00", c); };
+    e.Merce->SetCaption(euro(t.TOTMERCE()));
+    e.Sconto->SetCaption(euro(t.TOTSCONTO()));
+    e.Spese->SetCaption(euro(t.TOTSPESE()));
+    e.Imponibile->SetCaption(euro(t.TOTIMPONIBILE()));
+    e.Iva->SetCaption(euro(t.TOTIVA()));
+    e.Totale->SetCaption(euro(t.TOTALEFATTURA()));
+    e.DaPagare->SetCaption(euro(t.TOTALEDAPAGARE()));
+    e.Raee->SetCaption(euro(t.RAEE_TOT()));
+    e.Prov->SetCaption(euro(t.TOTPROV()));
+}
+
 }  // namespace zelvora

@@ -220,4 +220,10 @@ private:
     std::vector<TBuco> tuttiBuchi_;
 };
 
+// The foot's totals of a document's head, as both sales editors show them.
+struct TEtichetteTotali {
+    zel::ui::TLabel *Merce, *Sconto, *Spese, *Imponibile, *Iva, *Totale, *DaPagare, *Raee, *Prov;
+};
+void MostraTotaliTesta(const rDOCMAST& t, const TEtichetteTotali& e);
+
 }  // namespace zelvora
