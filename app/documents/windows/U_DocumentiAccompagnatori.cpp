@@ -36,6 +36,7 @@
 #include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/documents/windows/U_DocRicorsivi.h"
 #include "app/documents/windows/U_TemplateDoc.h"
+#include "app/einvoice/S_FatturaPA.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/U_ObjAgente.h"
 #include "app/records/U_ObjArticolo.h"
@@ -598,14 +599,15 @@ void TFDocumentiAccompagnatori::ReportModificaClick() {
 }
 
 std::string TFDocumentiAccompagnatori::CodiceDestinatario() {
-    std::string codice;
-    if (doc_.Testa().ID_DES() < 1) return codice;
-    Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement s(tr, "Select CODICE_UNIVOCO_UFFICIO From DESTINAS Where ID_DES = :D");
-        s.Set("D", doc_.Testa().ID_DES());
-        if (s.Next() && !s.IsNull(0)) codice = zel::Trim(s.GetString(0));
-    });
-    return codice;
+    const std::string delDocumento = doc_.Testa().DES_CODICE_UNIVOCO_UFFICIO();
+    std::string destinazione;
+    if (zel::Trim(delDocumento).empty() && doc_.Testa().ID_DES() >= 1)
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement s(tr, "Select CODICE_UNIVOCO_UFFICIO From DESTINAS Where ID_DES = :D");
+            s.Set("D", doc_.Testa().ID_DES());
+            if (s.Next() && !s.IsNull(0)) destinazione = s.GetString(0);
+        });
+    return CodiceDestinatarioDocumento(delDocumento, destinazione);
 }
 
 void TFDocumentiAccompagnatori::MostraChiave(TLookupEdit* e, const char* campo, int valore) {

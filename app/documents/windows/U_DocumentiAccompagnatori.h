@@ -316,7 +316,7 @@ private:
     void ScriviAggiuntiviIncollati();
     // The e-mail way of "Invia": the mail window for the customer with the document's PDF.
     void InviaPerMail();
-    // The recipient code of the document's destination (empty: none).
+    // The recipient code the document goes to, as typed on it (empty: none).
     std::string CodiceDestinatario();
     // A lookup showing its key's text; its list read again when the key is not in it
     // (a record added elsewhere since the list was read).

@@ -1984,6 +1984,106 @@ TEST_F(EditorFinestre, APublicAdministrationInvoiceIsSignedBeforeSending) {
     EXPECT_EQ(ScriptedModals().Pending(), 0);
 }
 
+// The recipient code typed on the document over its destination's decides the way
+// "Invia" sends it and what the file says: an office code typed over a company's
+// code is signed and sent as FPA, a quote goes electronically only to the code it
+// carries.
+TEST_F(EditorFinestre, SendingFollowsTheRecipientCodeTypedOnTheDocument) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (2, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)");
+        t.Tr().Execute("UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (7, 'Preventivo', 'N', 0) MATCHING (ID_TIPODOC)");
+        t.Tr().Execute("UPDATE NOMEDOC SET ID_TIPODOC = 2 WHERE ID_NOMEDOC = 1");
+        t.Tr().Execute("INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (3, 'Preventivo', 7, 1, 0)");
+        t.Tr().Execute("UPDATE CCC SET ID_DES = 900 WHERE ID_CLI = 8");  // code ABC1234: a company
+        t.Commit();
+    }
+    zel::testing::TempDir programma;
+    ::setenv("ZELVORA_DIR", programma.Path().c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    {
+        std::ofstream s(programma.Path() / "ZelSign");
+        s << "#!/bin/bash\n{ printf 'P7M:'; cat \"$(printenv sign.input)\"; } > \"$(printenv sign.output)\"\n";
+    }
+    std::filesystem::permissions(programma.Path() / "ZelSign", std::filesystem::perms::owner_all);
+    auto fattura = std::make_shared<FatturaInCartella>();
+    fattura->cartella = programma.Path().string() + "/";
+    std::vector<std::string> inviati;
+    a.Fattura = fattura;
+    a.Sdi = zelvora::InvioSdiTramite([&](const std::string&, const std::string&,
+                                         const std::vector<std::pair<std::string, std::string>>&,
+                                         const std::string& tipo, const std::string& nome, const std::string&) {
+        inviati.push_back(tipo + " " + nome);
+    });
+    a.B2BAttivo = [] { return true; };
+    a.CartellaInvio = fattura->cartella;
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    ASSERT_EQ(f->DES_CODICE_UNIVOCO_UFFICIO->Text(), "ABC1234");
+    f->DES_CODICE_UNIVOCO_UFFICIO->SetText("UFABCD");
+    f->DES_CODICE_UNIVOCO_UFFICIO->DoExit();
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); });
+    RigaESalva(f);
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO PN (ID_PN, ID_DOC) VALUES (:P, :D)", {{"P", 990003}, {"D", id}});
+        t.Commit();
+    }
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTrascinaFile&>(m).BtnOk->Click(); });
+    f->BtnInvia->Click();
+    EXPECT_EQ(inviati, std::vector<std::string>{"application/pkcs7-mime IT01234567890_00001.xml.p7m"}) << Ultimo(avvisi);
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement s(tr, "SELECT COALESCE(TIPOFE, '') FROM PN WHERE ID_DOC = :D");
+        s.Set("D", id);
+        ASSERT_TRUE(s.Next());
+        EXPECT_EQ(zel::Trim(s.GetString(0)), "FPA");
+    }
+    // The file is made out to the office typed on the document, as the signed sending assumed.
+    zelvora::TAziendaFE az;
+    az.COD_FISC = az.PIVA = "01234567890";
+    az.RAG_SOC = "ALFA SRL";
+    az.RegimeFiscale = "RF01";
+    az.INDIRIZZO = "VIA ROMA 1";
+    az.CAP = "07100SASSARI";
+    zel::testing::TempDir out;
+    zelvora::TFatturaPA fpa(dati.Connessione(), az,
+                            {(out.Path() / "OUT").string(),
+                             (CartellaStandard() / "fatturapa/xsd/Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string(),
+                             (CartellaStandard() / "fatturapa/catalog.xml").string()});
+    const zelvora::TEsitoFE e = fpa.FatturaPA(id, {});
+    ASSERT_TRUE(e.costruito) << e.messaggio;
+    EXPECT_NE(e.xml.find("<FormatoTrasmissione>FPA12</FormatoTrasmissione>"), std::string::npos) << e.xml;
+    EXPECT_NE(e.xml.find("<CodiceDestinatario>UFABCD</CodiceDestinatario>"), std::string::npos) << e.xml;
+
+    // A quote: electronic only to the code it carries, whatever its destination's.
+    const auto preventivo = [&](const char* codice) {
+        f->BtnNuovo->Click();
+        Scegli(f->ID_NOMEDOC, "Preventivo");
+        f->CLIENTE->SetText("8");
+        f->ClienteExit();
+        f->DES_CODICE_UNIVOCO_UFFICIO->SetText(codice);
+        f->DES_CODICE_UNIVOCO_UFFICIO->DoExit();
+        RigaESalva(f);
+        EXPECT_GT(f->Documento().Testa().ID_DOC(), id) << Ultimo(avvisi);
+        return f->BtnInvia->Caption();
+    };
+    EXPECT_EQ(preventivo("QGGT71"), "Invia");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE DESTINAS SET CODICE_UNIVOCO_UFFICIO = 'QGGT71' WHERE ID_DES = 900");
+        t.Commit();
+    }
+    EXPECT_EQ(preventivo("ABC1234"), "Email");
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
 // "Dati aggiuntivi": the second payment term and the causal picked by name are
 // saved, the entry is posted on that causal; the payment term's charge is shown as
 // the term gives it.
