@@ -234,8 +234,10 @@ private:
     std::string Stampa(TRepView& host, const TDatiStampa& d, int ID_DOC, const std::string* aggiuntivo,
                        const std::string& coda, int copie) {
         const TRichiestaReport r = Richiesta(host, d, ID_DOC, aggiuntivo);
-        // The host's print, so a template's after-print script runs as in every print.
-        host.ReportStampa(r, copie, coda, Titolo(d, r));
+        // The host's print, so a template's after-print script runs as in every print;
+        // an additional report's job says which it is ("Fattura n. 15/A del … - Etichetta").
+        host.ReportStampa(r, copie, coda,
+                          Titolo(d, r) + (aggiuntivo ? " - " + fs::path(r.Report).stem().string() : std::string()));
         return "Inviato alla stampante " + (coda.empty() ? std::string("predefinita") : coda) + ": " +
                std::to_string(copie) + (copie == 1 ? " copia" : " copie");
     }
