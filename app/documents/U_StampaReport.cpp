@@ -208,8 +208,8 @@ private:
             r.Report = TemplateDocumento(host.ReportDir(), host.ModelliDir(), d.ID_TIPODOC, d.REPORT);
         }
         r.Variabili = {"ID_DOC=" + std::to_string(ID_DOC)};
-        // A trial deferred invoice prints as one.
-        r.Prova = d.PROVA == 1 && d.ID_TIPODOC == 10;
+        // A trial deferred invoice prints as one; its additional reports carry no stamp.
+        r.Prova = !aggiuntivo && d.PROVA == 1 && d.ID_TIPODOC == 10;
         return r;
     }
     // "Fattura n. 15/A del 10/03/2026": the preview's caption and the print job's title.
