@@ -27,7 +27,7 @@ struct TMarcatoreMultiplo {
 // One row of the data the user is asked for (a subject, document number or date).
 struct TDatoRichiesto {
     std::string MARCATORE, DESCRIZIONE, VALORE;
-    int TIPO = 0;
+    int TIPO = 0;   // the marker's kind; 7 the self-invoice description, no marker
     int TSOGG = 2;  // 0 customer, 1 supplier, 2 other
 };
 
@@ -97,7 +97,16 @@ public:
     void SetValoreMarcatore(const std::string& nome, const std::string& valore);
 
     const std::vector<TDatoRichiesto>& DatiRichiesti() const { return richiesti_; }
-    void SetDatoRichiesto(std::size_t i, const std::string& valore);
+    // True when another row took a value too: a supplier chosen on a
+    // self-invoice automatism fills the "Cliente" row with its transitional
+    // customer (created the first time, found by VAT number and name after).
+    bool SetDatoRichiesto(std::size_t i, const std::string& valore);
+    // The customer mirroring supplier `idFor` for its self-invoices (0: no such supplier).
+    int ClienteTransitorio(int idFor);
+    // The text of the k-th self-invoice step's description row (kind 7).
+    std::string DescrizioneAutofattura(std::size_t k) const;
+    // Whether `testo` is the key of a customer (tsogg 0) or supplier (1).
+    bool SoggettoEsiste(int tsogg, const std::string& testo) const;
     // The name of the customer or supplier a subject row holds (empty otherwise).
     std::string NomeDatoRichiesto(std::size_t i) const;
 
@@ -132,7 +141,8 @@ public:
 
 private:
     int ScriviAutofattura(zel::db::Transaction& tr, TDocumentoAutofattura& d, int idCaus) const;
-    TDocumentoAutofattura DocumentoAutofattura(zel::db::Transaction& tr, const rPN& pn, int idNomeDoc) const;
+    TDocumentoAutofattura DocumentoAutofattura(zel::db::Transaction& tr, const rPN& pn, int idNomeDoc,
+                                               const std::string& descrizione) const;
     void Ricalcola(TRigaValori& r, bool daLordo);
     void Totali();
     static zel::Currency Importo(const std::string& testo);

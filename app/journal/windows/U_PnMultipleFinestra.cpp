@@ -1,10 +1,19 @@
 #include "app/journal/windows/U_PnMultipleFinestra.h"
 
+#include <memory>
+#include <tuple>
+
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/journal/U_NumerazionePN.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/journal/windows/U_CampiPN.h"
+#include "app/records/U_EditorComuni.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_ObjRicerca.h"
+#include "app/records/windows/U_RicercaPop.h"
+#include "platform/core/Text.h"
+#include "platform/ui/Popups.h"
 
 ZEL_FORM(U_PnMultiple)
 
@@ -86,10 +95,39 @@ TFPnMultiple::TFPnMultiple(TComponent* AOwner, const TAmbientePrimaNota& amb)
     campi_pn::ColonnaImporto(GrREIV, "IMPOSTA", "Imposta", 100, true);
     campi_pn::ColonnaImporto(GrREIV, "IMPORTO", "Importo", 110, true);
 
+    // The "Valore" cell by the row's kind: the customer or supplier search, a
+    // date, plain text. The search opens on the text typed, never on a key.
+    itemCCC_ = new TEditRepositoryItem(this, ekPopup);
+    itemFORN_ = new TEditRepositoryItem(this, ekPopup);
+    itemData_ = new TEditRepositoryItem(this, ekDate);
+    if (amb_.Record.Dati) {
+        TTimerRicerca timer;
+        if (TModuliCondivisi* m = ModuliCondivisi()) timer = m->Comuni().Ambiente().Timer;
+        for (auto [tabella, item, pop] : {std::tuple{"CCC", itemCCC_, &popCCC_}, std::tuple{"FORN", itemFORN_, &popFORN_}}) {
+            try {
+                auto r = std::make_unique<TRicerca>(amb_.Record, tabella, "", timer);
+                r->OnRisultato = [this](const std::string&, const Value& v) { SoggettoScelto(v); };
+                *pop = new TPannelloRicerca(this, *r, item, FileRicercheIni());
+                (*pop)->Possiedi(std::move(r));
+                item->ImmediatePopup = false;  // the keys typed stay in the cell
+            } catch (const std::exception& e) {
+                Avviso(e.what());
+            }
+        }
+    }
+    GrDati->OnEditValueChanged = [this](TObject* e, TColumn& c, bool& accetta) { ValoreDigitato(e, c, accetta); };
+    dati_.AfterScroll = [this](zel::db::Dataset&) { ColonnaValore(); };
+    dati_.AfterPost = [this](zel::db::Dataset&) {
+        if (!altreRighe_) return;
+        altreRighe_ = false;
+        const int n = dati_.RecNo();
+        MostraDati();
+        dati_.SetRecNo(n);
+    };
     dati_.FieldByName("VALORE").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         const auto i = static_cast<std::size_t>(dati_.RecNo() - 1);
-        multipla_.SetDatoRichiesto(i, f.AsString());
+        if (multipla_.SetDatoRichiesto(i, f.AsString())) altreRighe_ = true;
         // A subject is typed by its key: its name shows beside it.
         carica_ = true;
         dati_.FieldByName("NOME").SetValue(Value(multipla_.NomeDatoRichiesto(i)));
@@ -116,6 +154,11 @@ TFPnMultiple::TFPnMultiple(TComponent* AOwner, const TAmbientePrimaNota& amb)
 }
 
 TFPnMultiple::~TFPnMultiple() {
+    // The drop-downs go before the items they hang on.
+    delete popCCC_;
+    delete popFORN_;
+    dati_.AfterScroll = nullptr;
+    dati_.AfterPost = nullptr;
     for (TDataSource* d : {DsDati, DsValori, DsPNCONT, DsREIV})
         if (d) d->SetDataSet(nullptr);
 }
@@ -137,6 +180,46 @@ void TFPnMultiple::SetID_CAUS(int id) {
     MostraScrittura();
 }
 
+TPannelloRicerca* TFPnMultiple::RicercaSoggetti(int tsogg) const {
+    return tsogg == 0 ? popCCC_ : tsogg == 1 ? popFORN_ : nullptr;
+}
+
+void TFPnMultiple::ColonnaValore() {
+    const int i = dati_.RecNo() - 1;
+    const auto& righe = multipla_.DatiRichiesti();
+    const int tipo = i >= 0 && i < static_cast<int>(righe.size()) ? righe[static_cast<std::size_t>(i)].TIPO : 0;
+    TEditRepositoryItem* item = nullptr;
+    if (tipo == 1 && popCCC_) item = itemCCC_;
+    else if (tipo == 2 && popFORN_) item = itemFORN_;
+    else if (tipo == 4) item = itemData_;
+    GrDati->Columns(1).RepositoryItem = item;
+}
+
+// A subject's cell takes a key of that subject as typed; any other text is
+// searched for in the drop-down, which writes the key chosen.
+void TFPnMultiple::ValoreDigitato(TObject* editor, TColumn& colonna, bool& accetta) {
+    if (colonna.FieldName != "VALORE") return;
+    const int i = dati_.RecNo() - 1;
+    if (i < 0 || i >= static_cast<int>(multipla_.DatiRichiesti().size())) return;
+    const int tsogg = multipla_.DatiRichiesti()[static_cast<std::size_t>(i)].TSOGG;
+    auto* e = dynamic_cast<TCustomPopupEdit*>(editor);
+    TPannelloRicerca* p = RicercaSoggetti(tsogg);
+    if (!e || !p) return;
+    const std::string testo = zel::Trim(e->Text());
+    if (testo.empty() || multipla_.SoggettoEsiste(tsogg, testo)) return;
+    accetta = false;
+    p->CercaTesto(e, testo);
+}
+
+void TFPnMultiple::SoggettoScelto(const Value& chiave) {
+    std::string k;
+    if (const auto* n = chiave.GetIf<std::int64_t>()) k = std::to_string(*n);
+    else if (const auto* t = chiave.GetIf<std::string>()) k = zel::Trim(*t);
+    if (k.empty() || dati_.IsEmpty()) return;
+    if (!InModifica(dati_)) dati_.Edit();
+    dati_.FieldByName("VALORE").SetValue(Value(k));
+}
+
 void TFPnMultiple::SetOnTest(bool v) {
     onTest_ = v;
     cxSalvaScritture->SetVisible(!v);
@@ -151,6 +234,7 @@ void TFPnMultiple::MostraDati() {
     }
     dati_.First();
     carica_ = false;
+    ColonnaValore();
 }
 
 // The VAT lines as recomputed; the line being typed keeps its place.

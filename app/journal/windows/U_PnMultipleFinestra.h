@@ -9,7 +9,11 @@
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
+namespace zel::ui { class TEditRepositoryItem; }
+
 namespace zelvora {
+
+class TPannelloRicerca;
 
 class TFPnMultiple : public TShapedForm {
 public:
@@ -30,6 +34,8 @@ public:
     // Trial from the automatism editor: nothing can be saved.
     void SetOnTest(bool v);
     TPnMultiple& Multipla() { return multipla_; }
+    // The search a subject row's "Valore" cell drops down (0 customers, 1 suppliers).
+    TPannelloRicerca* RicercaSoggetti(int tsogg) const;
 
     void DATAREGExit();
     void cxGeneraScrittureClick();
@@ -45,12 +51,18 @@ private:
     void MostraScrittura();
     void Avviso(const std::string& t) const;
     void StampaDocumento(int idDoc);
+    void ColonnaValore();
+    void ValoreDigitato(zel::ui::TObject* editor, zel::ui::TColumn& colonna, bool& accetta);
+    void SoggettoScelto(const zel::db::Value& chiave);
 
     TAmbientePrimaNota amb_;
     TPnMultiple multipla_;
     zel::db::Dataset dati_, val_, pnc_, reiv_;
     int id_ = 0, corrente_ = 0;
     bool carica_ = false, onTest_ = false;
+    bool altreRighe_ = false;  // a value typed filled another row too
+    zel::ui::TEditRepositoryItem *itemCCC_ = nullptr, *itemFORN_ = nullptr, *itemData_ = nullptr;
+    TPannelloRicerca *popCCC_ = nullptr, *popFORN_ = nullptr;
 };
 
 }  // namespace zelvora

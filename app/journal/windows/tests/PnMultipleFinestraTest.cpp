@@ -9,6 +9,7 @@
 #include "app/journal/testing/FixtureMultipla.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PnMultipleFinestra.h"
+#include "app/records/windows/U_RicercaPop.h"
 #include "app/reports/U_ModuloReport.h"
 #include "platform/os/Process.h"
 #include "platform/ui/Headless.h"
@@ -152,6 +153,71 @@ TEST_F(PnMultipleFinestra, TheSavedSelfInvoiceGoesOnToItsEInvoiceAndPrints) {
     ASSERT_EQ(stampe.size(), 1u);
     EXPECT_NE(stampe[0].find("Fattura collegata n° 77 del 10-03-2024"), std::string::npos) << stampe[0];
     ImpostaModuloReport(nullptr);
+}
+
+// The subject cells search: the keys typed are kept as the search's text and
+// nothing of them is lost; a key typed is taken as it is; the supplier of a
+// self-invoice fills the customer row with its transitional customer.
+TEST_F(PnMultipleFinestra, TheSubjectCellsSearchOnTheTextTypedAndTakeAKeyAsItIs) {
+    Esegui(AutofatturaDiProva());
+    Esegui({"UPDATE FORN SET URAG = 'BIANCHI', D = 0 WHERE ID_FOR = 9",
+            "INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (19, 'Bianchetti', 'BIANCHETTI', '7000000019', 0)",
+            "INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (29, 'Verdi', 'VERDI', '7000000029', 0)"});
+    modali->Expect([&](TForm& form) {
+        auto& m = dynamic_cast<TFPnMultiple&>(form);
+        zel::db::Dataset& d = *m.DsDati->DataSet();
+        const auto cella = [&](int riga) {
+            d.SetRecNo(riga + 1);
+            m.GrDati->SetSelectedIndex(1);
+            m.SetActiveControl(m.GrDati);
+        };
+        // Rows: supplier, invoice number, invoice date, customer, self-invoice number, its text.
+        ASSERT_EQ(d.RecordCount(), 6);
+        cella(1);
+        EXPECT_EQ(m.GrDati->Columns(1).RepositoryItem, nullptr) << "a number row is plain text";
+        cella(2);
+        ASSERT_NE(m.GrDati->Columns(1).RepositoryItem, nullptr);
+        EXPECT_EQ(m.GrDati->Columns(1).RepositoryItem->Kind(), ekDate);
+
+        cella(0);
+        TPannelloRicerca* p = m.RicercaSoggetti(1);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(m.GrDati->Columns(1).RepositoryItem->Kind(), ekPopup);
+        m.TypeText("bianch\n");
+        TCustomPopupEdit* e = m.GrDati->CellEditor();
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->DroppedDown()) << "a name typed opens the search";
+        EXPECT_EQ(p->innerXXX->Text(), "bianch") << "every key typed reaches the search";
+        ASSERT_EQ(p->innerGrid->RowCount(), 2);  // Bianchetti, Bianchi: not Verdi
+        EXPECT_EQ(d.FieldByName("VALORE").AsString(), "") << "the text is not the value";
+        p->innerGrid->SetRow(1);
+        Word invio = VK_RETURN;
+        p->GrigliaKeyDown(invio, {});
+        EXPECT_FALSE(e->DroppedDown());
+        EXPECT_EQ(d.FieldByName("VALORE").AsString(), "9");
+        EXPECT_EQ(d.FieldByName("NOME").AsString(), "Bianchi");
+        m.PressKey(VK_RETURN);
+        EXPECT_EQ(m.GrDati->CellEditor(), nullptr);
+        d.Post();
+        EXPECT_EQ(m.Multipla().ValoreMarcatore("Fornitore"), "9");
+        // The customer row now holds the supplier's transitional customer.
+        d.SetRecNo(4);
+        EXPECT_EQ(d.FieldByName("NOME").AsString(), "Bianchi (transitorio)");
+        EXPECT_EQ(d.FieldByName("VALORE").AsString(), m.Multipla().ValoreMarcatore("Cliente"));
+
+        // A key typed is the value, with no search.
+        cella(0);
+        m.TypeText("29\n");
+        EXPECT_EQ(m.GrDati->CellEditor(), nullptr);
+        d.Post();
+        EXPECT_EQ(m.Multipla().ValoreMarcatore("Fornitore"), "29");
+        d.SetRecNo(1);
+        EXPECT_EQ(d.FieldByName("NOME").AsString(), "Verdi");
+        m.Close();
+    });
+    ScegliAutomatismo();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_TRUE(dialoghi.empty()) << dialoghi.front();
 }
 
 TEST_F(PnMultipleFinestra, ARefusedSaveKeepsTheWindowAndClosingAsksFirst) {
