@@ -7,6 +7,7 @@
 #include "app/core/U_ObjComuni.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionIva.h"
+#include "app/journal/U_CausaliContabili.h"
 #include "app/journal/U_NumerazionePN.h"
 #include "app/journal/U_Scadenze.h"
 #include "app/records/U_CassettoClienti.h"
@@ -516,6 +517,7 @@ bool TPnMultiple::Genera(std::string& avviso) {
         }
         if (tpag == 1) {
             // Due dates on the amounts the step names, else on the whole taxable and VAT.
+            s.TPAG = 1;
             Currency base, iva;
             bool nominati = false;
             zel::db::Statement q(tr, "Select CAUSM_PAG From CAUSM_PAG Where ID_CAUSM = :S Order By ID_CAUSM_PAG");
@@ -526,10 +528,12 @@ bool TPnMultiple::Genera(std::string& avviso) {
                 if (m.rfind("Iva", 0) == 0) iva += Importo(ValoreMarcatore(m));
                 else if (m.rfind("Imp", 0) == 0) base += Importo(ValoreMarcatore(m));
                 else avviso += (avviso.empty() ? "" : "\n") + ("Marcatore: " + m + " non valido");
+                s.SCADENZE_SU += (s.SCADENZE_SU.empty() ? "" : " + ") + m;
             }
             if (!nominati) {
                 base = Importo(ValoreMarcatore("Imp"));
                 iva = Importo(ValoreMarcatore("Iva"));
+                s.SCADENZE_SU = "Imp + Iva";
             }
             int idPag = 0;
             if (pn.TSOGG() <= 1 && pn.NSOGG() > 0) {
@@ -539,6 +543,11 @@ bool TPnMultiple::Genera(std::string& avviso) {
                 if (c.Next()) idPag = Intero(c, 0);
             }
             pn.SetID_PAG(idPag);
+            if (idPag > 0) {
+                zel::db::Statement c(tr, "Select PAGAME From PAGAMEN Where ID_PAG = :P");
+                c.Set("P", idPag);
+                if (c.Next()) s.FORMA_PAGAMENTO = Testo(c, 0);
+            }
             std::vector<rSCADFA> scad;
             if (base + iva != Currency() && pn.DATDOC())
                 for (const TRata& r : CalcolaScadenzePagamento(tr, idPag, iva, base, *pn.DATDOC())) {
@@ -596,6 +605,45 @@ bool TPnMultiple::Genera(std::string& avviso) {
         scritture_.push_back(std::move(s));
     }
     return true;
+}
+
+void TPnMultiple::SetDescrizione(std::size_t scrittura, const std::string& testo) {
+    if (scrittura >= scritture_.size()) return;
+    std::string t = testo;
+    if (t.size() > 120) t.resize(120);
+    scritture_[scrittura].Pn.SetCAUSALE(t);
+}
+
+std::string TPnMultiple::DescrizioneConto(const std::string& cco) const {
+    if (zel::Trim(cco).empty()) return {};
+    TTransazioneDati t(dati_);
+    return zelvora::DescrizioneConto(t.Tr(), zel::Trim(cco));
+}
+
+bool TPnMultiple::SetConto(std::size_t scrittura, std::size_t riga, const std::string& cco) {
+    if (scrittura >= scritture_.size() || riga >= scritture_[scrittura].Pn.PNCONT().size()) return false;
+    if (DescrizioneConto(cco).empty()) return false;
+    auto righe = scritture_[scrittura].Pn.PNCONT();
+    righe[riga].SetCCO(zel::Trim(cco));
+    scritture_[scrittura].Pn.SetPNCONT(std::move(righe));
+    return true;
+}
+
+bool TPnMultiple::SetCompetenza(std::size_t scrittura, std::size_t riga, TDataNull dal, TDataNull al) {
+    if (scrittura >= scritture_.size() || riga >= scritture_[scrittura].Pn.PNCONT().size()) return false;
+    if (dal && al && al->Val < dal->Val) return false;
+    auto righe = scritture_[scrittura].Pn.PNCONT();
+    righe[riga].SetDAL(dal);
+    righe[riga].SetAL(al);
+    scritture_[scrittura].Pn.SetPNCONT(std::move(righe));
+    return true;
+}
+
+void TPnMultiple::SetMemoAutofattura(std::size_t scrittura, std::size_t riga, const std::string& testo) {
+    if (scrittura >= scritture_.size() || riga >= scritture_[scrittura].Documento.Righe.size()) return;
+    std::string t = testo;
+    if (t.size() > 1000) t.resize(1000);
+    scritture_[scrittura].Documento.Righe[riga].MEMO = t;
 }
 
 int TPnMultiple::Salva() {

@@ -74,6 +74,9 @@ struct TScritturaMultipla {
     std::string DESCON, SOGGETTO;
     TDocumentoAutofattura Documento;  // of a self-invoice step
     int AUTOFATTURA = 0;
+    int TPAG = 0;                         // the causal asks for a payment term: the entry has due dates
+    std::string FORMA_PAGAMENTO;          // the payment term's description
+    std::string SCADENZE_SU;              // the amounts the due dates were computed on
     int ID_NOMEDOC = 0;    // the document type whose numbering the entry's number moves
     bool Incasso = false;  // the collection or payment of a due date born paid
     int Origine = -1;      // of the entry (its index) whose due date it pays
@@ -127,6 +130,18 @@ public:
     bool Genera(std::string& avviso);
     const std::vector<TScritturaMultipla>& Scritture() const { return scritture_; }
     std::vector<TScritturaMultipla>& Scritture() { return scritture_; }
+
+    // Edits of the review, kept until the next generation and written by the
+    // save: an entry's description (120 characters), the account of a line
+    // (false, nothing changed, when the chart has no such account), a line's
+    // accrual period (false when it ends before it starts) and the text of a
+    // self-invoice line (1000 characters). Amounts are not edited here.
+    void SetDescrizione(std::size_t scrittura, const std::string& testo);
+    bool SetConto(std::size_t scrittura, std::size_t riga, const std::string& cco);
+    bool SetCompetenza(std::size_t scrittura, std::size_t riga, TDataNull dal, TDataNull al);
+    void SetMemoAutofattura(std::size_t scrittura, std::size_t riga, const std::string& testo);
+    // The chart's description of an account ("" when it has none).
+    std::string DescrizioneConto(const std::string& cco) const;
 
     // Writes the run in one transaction and returns the first entry's key.
     // Raises EScritturaPN (with the entry named) or the database's error; then

@@ -220,6 +220,82 @@ TEST_F(PnMultipleFinestra, TheSubjectCellsSearchOnTheTextTypedAndTakeAKeyAsItIs)
     EXPECT_TRUE(dialoghi.empty()) << dialoghi.front();
 }
 
+// Enter on the last VAT cell generates; the review shows each entry's pages,
+// takes an account, an accrual period, a description and the self-invoice's
+// text, refuses an account the chart lacks, and the save writes the edits.
+TEST_F(PnMultipleFinestra, TheReviewEditsAccountsAccrualsAndTextsAndTheSaveWritesThem) {
+    Esegui(AutofatturaDiProva());
+    Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9011, '820300', 'Consulenze estere')"});
+    std::string posizione;
+    modali->Expect([&](TForm& form) {
+        auto& m = dynamic_cast<TFPnMultiple&>(form);
+        Compila(m, "122");
+        zel::db::Dataset& v = *m.DsValori->DataSet();
+        v.Last();
+        m.GrValori->SetSelectedIndex(m.GrValori->ColumnCount() - 2);
+        m.SetActiveControl(m.GrValori);
+        m.PressKey(VK_RETURN);
+        app.ProcessPosted();
+        EXPECT_EQ(m.Posizione->Caption(), "") << "Enter off the last column does not generate";
+        m.GrValori->SetSelectedIndex(m.GrValori->ColumnCount() - 1);
+        m.PressKey(VK_RETURN);
+        app.ProcessPosted();
+        ASSERT_EQ(m.Posizione->Caption(), "1 di 3");
+        EXPECT_TRUE(m.cxSalvaScritture->Enabled());
+
+        // The purchase: register and due dates, no self-invoice.
+        EXPECT_TRUE(m.TabRegistroIva->TabVisible());
+        EXPECT_TRUE(m.TabScadenzario->TabVisible());
+        EXPECT_FALSE(m.TabAutofattura->TabVisible());
+        EXPECT_EQ(m.FORMA_PAGAMENTO->Caption(), "Rimessa diretta");
+        EXPECT_EQ(m.SCADENZE_SU->Caption(), "Imp + Iva");
+        zel::db::Dataset& c = *m.DsPNCONT->DataSet();
+        EXPECT_FALSE(m.GrPNCONT->UserEditCell(1, 2, "50")) << "amounts are not edited";
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 0, "999999"));
+        EXPECT_EQ(dialoghi, std::vector<std::string>{"Sottoconto 999999 inesistente"});
+        EXPECT_EQ(c.FieldByName("CCO").AsString(), "820100");
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 0, "820300"));
+        EXPECT_EQ(c.FieldByName("DES").AsString(), "Consulenze estere");
+        m.cxCheckCompetenze->SetChecked(true);
+        EXPECT_TRUE(m.GrPNCONT->Columns(4).Visible);
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 4, "01/04/2024"));
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 5, "31/03/2024"));
+        EXPECT_EQ(dialoghi.back(), "La fine della competenza precede il suo inizio");
+        EXPECT_TRUE(c.FieldByName("AL").IsNull());
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 5, "31/03/2025"));
+        m.CAUSALE->SetText("Consulenza marzo");
+
+        // The self-invoice: its page and its lines' text.
+        m.btnUltimo->Click();
+        EXPECT_EQ(m.Posizione->Caption(), "3 di 3");
+        EXPECT_TRUE(m.TabAutofattura->TabVisible());
+        EXPECT_FALSE(m.TabScadenzario->TabVisible());
+        EXPECT_FALSE(m.btnSeguente->Enabled());
+        ASSERT_EQ(m.DsAUTOFATTURA->DataSet()->RecordCount(), 1);
+        ASSERT_TRUE(m.GrAUTOFATTURA->UserEditCell(0, 0, "Consulenza tecnica, fattura 77"));
+        EXPECT_FALSE(m.GrAUTOFATTURA->UserEditCell(0, 2, "1")) << "its amounts are the entry's";
+        // Back to the values: the entries stay.
+        m.cxBackClick();
+        EXPECT_EQ(m.ActiveControl(), m.GrDati);
+        m.btnPrimo->Click();
+        posizione = m.Posizione->Caption();
+        EXPECT_EQ(m.CAUSALE->Text(), "Consulenza marzo");
+        m.cxSalvaScritture->Click();
+    });
+    ScegliAutomatismo();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_EQ(posizione, "1 di 3");
+    const std::string primo = std::to_string(Intero("Select Max(ID_PN_PADRE) From PN"));
+    EXPECT_EQ(Testo("Select CAUSALE From PN Where ID_PN = " + primo), "Consulenza marzo");
+    EXPECT_EQ(Testo("Select Trim(CCO) || ':' || DAL || ':' || AL From PNCONT Where ID_PN = " + primo +
+                    " And CCO = '820300'"),
+              "820300:2024-04-01:2025-03-31");
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where ID_PN = " + primo + " And CCO = '820100'"), 0);
+    ASSERT_EQ(autofatture.size(), 1u);
+    EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_DOC = " + std::to_string(autofatture[0].ID_DOC)),
+              "Consulenza tecnica, fattura 77");
+}
+
 TEST_F(PnMultipleFinestra, ARefusedSaveKeepsTheWindowAndClosingAsksFirst) {
     const std::int64_t pn0 = Intero("Select Count(*) From PN");
     modali->Expect([&](TForm& form) {
