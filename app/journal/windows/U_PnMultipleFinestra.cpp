@@ -172,9 +172,10 @@ TFPnMultiple::TFPnMultiple(TComponent* AOwner, const TAmbientePrimaNota& amb)
         multipla_.SetMemoAutofattura(static_cast<std::size_t>(corrente_), static_cast<std::size_t>(auto_.RecNo() - 1),
                                      f.AsString());
     });
-    // Enter on the last cell of the VAT lines generates, as the button does.
-    GrValori->OnKeyDown = [this](TObject*, Word& key, TShiftState shift) {
-        if (shift.Empty()) GeneraDaTastiera(key);
+    // Enter or Tab on the last cell of the VAT lines generates, as the button
+    // does; asked before Tab moves the focus on.
+    OnShortCut = [this](TObject*, Word& key, TShiftState shift) {
+        if (shift.Empty() && ActiveControl() == GrValori) GeneraDaTastiera(key);
     };
 
     // The "Valore" cell by the row's kind: the customer or supplier search, a
@@ -440,14 +441,19 @@ void TFPnMultiple::cxBackClick() {
     if (GrDati->CanFocus()) GrDati->SetFocus();
 }
 
-// Enter on the last column of the last VAT line: the typed cell is written
-// first (the key goes on to it), then the generation runs.
+// Enter or Tab on the last column of the last VAT line: the key goes on to the
+// cell, whose text is written first, then the generation runs. The cell
+// editor writes on Enter in a turn of its own queued after this key, so the
+// generation waits one turn more.
 void TFPnMultiple::GeneraDaTastiera(Word& key) {
-    if (key != VK_RETURN || val_.IsEmpty() || val_.RecNo() != val_.RecordCount() ||
+    if ((key != VK_RETURN && key != VK_TAB) || val_.IsEmpty() || val_.RecNo() != val_.RecordCount() ||
         GrValori->SelectedIndex() != GrValori->ColumnCount() - 1)
         return;
     Application().Post([this, vivo = vivo_] {
-        if (*vivo) cxGeneraScrittureClick();
+        if (!*vivo) return;
+        Application().Post([this, vivo] {
+            if (*vivo) cxGeneraScrittureClick();
+        });
     });
 }
 

@@ -8,8 +8,8 @@ says "Fatto !". Once the program has ended the new automatism is read back: 10 m
 3 steps, 8 step rows, 1 due-date basis, the rates in the two causals' templates, and the
 journal editor's causal list holding it by its negative key. Then Prima Nota -> new -> the
 automatism as causal opens "Scritture multiple": supplier, document number and date,
-transit customer and self-invoice date typed, 100 of taxable, "Genera scritture", "Salva
-Scritture"; the three entries are read back in one group, each balanced, the purchase with
+transit customer and self-invoice date typed, 122 of gross in the VAT line's last cell
+and Return there generating the entries, "Salva Scritture"; the three entries are read back in one group, each balanced, the purchase with
 122.00 in DARE."""
 import datetime
 
@@ -42,13 +42,12 @@ CAUSALE_PN = (8 + 260 - 8, 60 + 10)
 MULTIPLA = "Scritture multiple"
 # The multiple-entry window (900 wide): "Dati richiesti" at (8, 24) with "Dato" 180 and
 # "Valore" 100 wide; "Valori" at (448, 24) with "Descrizione" 100, "Iva" 50, "Imponibile"
-# 90; a title row, 18-pixel rows; its two buttons.
+# 90, "Imposta" 80, "Totale" 90; a title row, 18-pixel rows; its save button.
 def dato(riga):
     return (8 + 180 + 50, 24 + 28 + 18 * riga)
 
 
-IMPONIBILE = (448 + 100 + 50 + 45, 24 + 28)
-GENERA = (740 + 72, 180 + 12)
+TOTALE = (448 + 100 + 50 + 90 + 80 + 45, 24 + 28)
 SALVA = (740 + 72, 570 + 12)
 
 
@@ -156,11 +155,10 @@ def run(p):
         clic_pn(p, multipla, dato(riga))
         p.type(valore)
         p.key("Return")
-    clic_pn(p, multipla, IMPONIBILE)
-    p.type("100")
+    # The gross typed in the last cell of the last VAT line: Return there generates.
+    clic_pn(p, multipla, TOTALE)
+    p.type("122")
     p.key("Return")
-    p.shot("valori")
-    clic_pn(p, multipla, GENERA)
     p.shot("scritture-generate")
     clic_pn(p, multipla, SALVA)
     p.wait_gone(multipla)

@@ -234,12 +234,24 @@ TEST_F(PnMultipleFinestra, TheReviewEditsAccountsAccrualsAndTextsAndTheSaveWrite
         v.Last();
         m.GrValori->SetSelectedIndex(m.GrValori->ColumnCount() - 2);
         m.SetActiveControl(m.GrValori);
+        // The generation waits for the cell's own turn to write it.
+        const auto turni = [&] {
+            app.ProcessPosted();
+            app.ProcessPosted();
+        };
         m.PressKey(VK_RETURN);
-        app.ProcessPosted();
+        turni();
         EXPECT_EQ(m.Posizione->Caption(), "") << "Enter off the last column does not generate";
         m.GrValori->SetSelectedIndex(m.GrValori->ColumnCount() - 1);
         m.PressKey(VK_RETURN);
         app.ProcessPosted();
+        EXPECT_EQ(m.Posizione->Caption(), "");
+        app.ProcessPosted();
+        ASSERT_EQ(m.Posizione->Caption(), "1 di 3");
+        m.btnSeguente->Click();
+        m.SetActiveControl(m.GrValori);
+        m.PressKey(VK_TAB);  // Tab generates as Enter does: the review starts again
+        turni();
         ASSERT_EQ(m.Posizione->Caption(), "1 di 3");
         EXPECT_TRUE(m.cxSalvaScritture->Enabled());
 
