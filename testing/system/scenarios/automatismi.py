@@ -7,8 +7,9 @@ with 8 or 9), the self-invoice's document name chosen, "Genera automatismo prima
 says "Fatto !". Once the program has ended the new automatism is read back: 10 markers,
 3 steps, 8 step rows, 1 due-date basis, the rates in the two causals' templates, and the
 journal editor's causal list holding it by its negative key. Then Prima Nota -> new -> the
-automatism as causal opens "Scritture multiple": supplier, document number and date,
-transit customer and self-invoice date typed, 122 of gross in the VAT line's last cell
+automatism as causal opens "Scritture multiple": the supplier's name typed and picked in
+the search it drops down, document number and date, transit customer and self-invoice
+date typed, 122 of gross in the VAT line's last cell
 and Return there generating the entries, "Salva Scritture"; the three entries are read back in one group, each balanced, the purchase with
 122.00 in DARE."""
 import datetime
@@ -148,10 +149,23 @@ def run(p):
     p.wait_gone(tendina)
     multipla = p.wait_window(MULTIPLA, new_after=prima)
     p.shot("scritture-multiple")
-    # The values asked once (the self-invoice's number is proposed), each cell clicked,
-    # then the taxable amount: its VAT follows.
+    # The supplier by its name: Return on the text typed drops down the search on it
+    # (every key kept), the row clicked there gives the key.
+    clic_pn(p, multipla, dato(0))
+    prima = p.known_ids()
+    p.type("Fornitore C")
+    p.key("Return")
+    ricerca = p.wait_window("zelvora", new_after=prima)
+    p.shot("ricerca-fornitore")
+    # Its one result, under the chooser, the text box and the titles, clicked.
+    p.click(ricerca, 50, 75)
+    p.wait_gone(ricerca)
+    p.shot("fornitore-scelto")
+    p.key("Return")
+    # The other values asked once (the self-invoice's number is proposed), each cell
+    # clicked; the customer by its key.
     oggi = datetime.date.today().strftime("%d/%m/%Y")
-    for riga, valore in ((0, "990251"), (1, "77"), (2, oggi), (3, "990252"), (5, oggi)):
+    for riga, valore in ((1, "77"), (2, oggi), (3, "990252"), (5, oggi)):
         clic_pn(p, multipla, dato(riga))
         p.type(valore)
         p.key("Return")
@@ -193,3 +207,5 @@ def run(p):
     acquisto = numero(f"select cast(sum(C.CIFRA) * 100 as integer) from PN P join PNCONT C on C.ID_PN = P.ID_PN "
                       f"where P.ID_GRUPPO = {gruppo} and P.ID_CAUS = 990211 and C.DARAV = 'D'")
     check(acquisto == 12200, f"the purchase: 100.00 taxable and 22.00 VAT in DARE: {acquisto}")
+    fornitore = numero(f"select NSOGG from PN where ID_GRUPPO = {gruppo} and ID_CAUS = 990211")
+    check(fornitore == 990251, f"the supplier picked in the search is the purchase's: {fornitore}")
