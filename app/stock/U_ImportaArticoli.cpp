@@ -7,6 +7,7 @@
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "app/stock/U_ListinoMetel.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -91,7 +92,7 @@ public:
             x = Arrotonda(x, d);
             return imp_.IvaInclusa ? Arrotonda(x * 100 / (v.iva + Currency::FromDouble(100)), d) : x;
         };
-        v.acq = valore(r.PzzoAcq);
+        v.acq = valore(r.PzzoAcq.value_or(Currency{}));
         for (std::size_t i = 0; i < 5; ++i) v.L[i] = valore(r.Lis[i]);
         v.DES = zel::Trim(r.Articolo);
         v.ID_IVA = TrovaIva(r);
@@ -157,7 +158,8 @@ public:
             }
         if (imp_.ID_FOR > 0) {
             set("FOR_PRE", imp_.ID_FOR);
-            if (prezzo)
+            // A row without a purchase price must not zero the supplier's.
+            if (prezzo && v.acq > Currency{})
                 tr_.Execute("Update AAA_FOR Set ACQ = :Q, DATACQ = :D Where ID_AAA = :A And ID_FOR = :F",
                             {{"Q", v.acq}, {"D", zel::Date()}, {"A", r.ID}, {"F", imp_.ID_FOR}});
         }
@@ -286,7 +288,7 @@ std::vector<TRigaImportArticolo> RigheImportArticoli(const TFoglio& foglio) {
         x.CodNum = cella("CodNum");
         x.CodFor = cella("CodFor");
         x.Iva = numero("Iva");
-        x.PzzoAcq = importo("PzzoAcq");
+        x.PzzoAcq = numero("PzzoAcq");
         for (std::size_t i = 0; i < 5; ++i) x.Lis[i] = importo("Lis" + std::to_string(i + 1));
         x.Um = cella("Um");
         x.Imballo = importo("Imballo");
@@ -354,6 +356,25 @@ void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImpo
     if (f.Next()) r.ID = f.GetInt(0);
 }
 
+TRigaImportArticolo RigaImportMetel(const TRigaMetel& m) {
+    TRigaImportArticolo r;
+    r.Riga = m.Linea + 1;  // the file's line, the header being the first
+    r.MARCA = m.MARCA;
+    r.CodFor = m.CodFor;
+    r.CodNum = m.CodNum;
+    r.Articolo = m.Articolo;
+    r.Imballo = m.Imballo;
+    r.PzzoAcq = m.PzzoAcq;
+    r.Lis[0] = m.Lis1;
+    r.Um = m.Um;
+    r.CHAR1 = m.CHAR1;
+    r.CHAR2 = m.CHAR2;
+    r.CHAR3 = m.CHAR3;
+    r.ID = m.ID;
+    r.D = m.D;
+    return r;
+}
+
 void SistemaDecimali(std::vector<TRigaImportArticolo>& righe, int applicati, int nuovi) {
     if (nuovi == applicati) return;
     const Currency p = Potenza10(std::abs(nuovi - applicati));
@@ -362,7 +383,7 @@ void SistemaDecimali(std::vector<TRigaImportArticolo>& righe, int applicati, int
         x = nuovi > applicati ? x / p : x * p;
     };
     for (TRigaImportArticolo& r : righe) {
-        cambia(r.PzzoAcq);
+        if (r.PzzoAcq) cambia(*r.PzzoAcq);
         for (Currency& l : r.Lis) cambia(l);
     }
 }
@@ -399,8 +420,15 @@ TEsitoImport ImportaArchivi(zel::db::Transaction& tr, std::vector<TRigaImportArt
                                {{"K", esito.ID_CARICO}, {"F", Nullo(imp.ID_FOR)}, {"N", "Carico da file esterno"},
                                 {"D", zel::Date()}});
                 }
+                // Without a purchase price in the file the load is valued at the item's own.
+                Currency prezzo = r.PzzoAcq.value_or(Currency{});
+                if (!r.PzzoAcq) {
+                    zel::db::Statement st(tr, "Select Coalesce(ACQ, 0) From AAA Where ID_AAA = :A");
+                    st.Set("A", r.ID);
+                    if (st.Next()) prezzo = st.GetCurrency(0);
+                }
                 tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) Values (:K, :A, :Q, :P, :M, 'CM')",
-                           {{"K", esito.ID_CARICO}, {"A", r.ID}, {"Q", r.QtaCarico}, {"P", r.PzzoAcq},
+                           {{"K", esito.ID_CARICO}, {"A", r.ID}, {"Q", r.QtaCarico}, {"P", prezzo},
                             {"M", imp.ID_M > 0 ? imp.ID_M : 1}});
             }
         } catch (const std::exception& e) {

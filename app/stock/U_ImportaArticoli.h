@@ -21,10 +21,12 @@ class Transaction;
 
 namespace zelvora {
 
+struct TRigaMetel;
+
 struct TRigaImportArticolo {
     std::string Articolo, CodAlfa, CodNum, CodFor;
     std::optional<zel::Currency> Iva;  // empty: the default VAT code's rate
-    zel::Currency PzzoAcq;
+    std::optional<zel::Currency> PzzoAcq;  // none: the stored purchase price is left alone
     std::array<zel::Currency, 5> Lis{};
     std::string Um;
     zel::Currency Imballo;
@@ -51,6 +53,9 @@ enum class TChiaviImport { Default = 0, CodAlfaMarca = 1 };
 // (upper-cased) or CODN, else the item of that supplier code (any supplier);
 // "Cod.Alfa + Marca" the live item of that CODA and brand, else the row unchanged.
 void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImport chiavi);
+
+// A row of the wholesalers' fixed-column price list as a staging row.
+TRigaImportArticolo RigaImportMetel(const TRigaMetel& m);
 
 // Prices and list prices not 0 divided by 10^(nuovi - applicati) when more
 // decimals are asked than applied so far, multiplied when fewer.

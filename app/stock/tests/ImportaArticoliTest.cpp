@@ -127,6 +127,21 @@ TEST_F(ImportaArticoli, AMatchedItemsListsFollowItsNewPurchasePriceBeforeTheFile
     EXPECT_EQ(e.ID_CARICO, 0);
 }
 
+TEST_F(ImportaArticoli, ARowWithoutAPurchasePriceLeavesTheStoredOnesAloneAndLoadsAtTheItemsOwn) {
+    Esegui({"INSERT INTO AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ) VALUES (10, 7, 'F-VITE', 10)"});
+    std::vector<TRigaImportArticolo> r =
+        RigheImportArticoli({{"CodAlfa", "PzzoAcq", "Lis1", "QtaCarico"}, {"VITE", "", "16", "3"}});
+    ASSERT_FALSE(r[0].PzzoAcq) << "an empty cell is no price";
+    const TEsitoImport e = Importa(r);
+    EXPECT_EQ(Testo("SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA WHERE ID_AAA = 10"), "10.00");
+    EXPECT_EQ(Testo("SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA_FOR WHERE ID_AAA = 10"), "10.00")
+        << "a list price alone does not zero the supplier's purchase price";
+    EXPECT_EQ(Testo("SELECT CAST(LISTINO AS NUMERIC(9,2)) FROM LISTINI_AAA WHERE ID_LAAA = 9001"), "16.00");
+    EXPECT_EQ(Testo("SELECT CAST(PREZZO AS NUMERIC(9,2)) || ':' || CAST(QUAN AS NUMERIC(9,2)) FROM CARICO_DET"
+                    " WHERE ID_CARICO = " + std::to_string(e.ID_CARICO)),
+              "10.00:3.00");
+}
+
 TEST_F(ImportaArticoli, VariantRowsShareOneParentAndAFailingRowLeavesNothingWritten) {
     std::vector<TRigaImportArticolo> r = RigheImportArticoli(
         {{"CodAlfa", "Articolo", "Taglia", "Colore"}, {"M1", "Maglia", "S", ""}, {"M2", "maglia", "M", "Rosso"}});

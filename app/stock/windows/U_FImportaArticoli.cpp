@@ -4,9 +4,11 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
+#include "app/stock/U_ListinoMetel.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_FImportaArticoli)
 
@@ -37,7 +39,8 @@ const TWindowClass& TFImportaArticoli::Classe() {
         c.On("cxAttivaWizardClick", &T::cxAttivaWizardClick).On("cxSistemaDecimaliClick", &T::cxSistemaDecimaliClick)
             .On("cxFornChange", &T::cxFornChange).On("cxImportaArchiviClick", &T::cxImportaArchiviClick)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose)
-            .On("LabIvaClick", &T::LabIvaClick);
+            .On("LabIvaClick", &T::LabIvaClick).On("Metel1Click", &T::Metel1Click)
+            .On("Metel_no_acqClick", &T::Metel_no_acqClick);
         c.Component("NomeFile", &T::NomeFile).Component("cxForn", &T::cxForn).Component("cxDecimali", &T::cxDecimali)
             .Component("RagForn", &T::RagForn).Component("LabIva", &T::LabIva).Component("cxIva", &T::cxIva).Component("cxMagazzino", &T::cxMagazzino)
             .Component("cxChiavi", &T::cxChiavi).Component("cxModalita", &T::cxModalita)
@@ -45,7 +48,8 @@ const TWindowClass& TFImportaArticoli::Classe() {
             .Component("cxAggListini", &T::cxAggListini).Component("cxAggDescrizione", &T::cxAggDescrizione)
             .Component("cxAttivaWizard", &T::cxAttivaWizard).Component("cxSistemaDecimali", &T::cxSistemaDecimali)
             .Component("cxImportaArchivi", &T::cxImportaArchivi).Component("DsA", &T::DsA).Component("Gimp", &T::Gimp)
-            .Component("Progresso", &T::Progresso);
+            .Component("Progresso", &T::Progresso).Component("Metel1", &T::Metel1)
+            .Component("Metel_no_acq", &T::Metel_no_acq);
         return c;
     }();
     return c;
@@ -100,7 +104,8 @@ TFImportaArticoli::~TFImportaArticoli() {
 void TFImportaArticoli::Mostra() {
     a_.EmptyDataSet();
     for (const TRigaImportArticolo& r : righe_)
-        a_.LoadRow({r.D ? std::string("X") : std::string(), r.Articolo, r.CodAlfa, r.CodNum, r.CodFor, r.PzzoAcq, r.Lis[0],
+        a_.LoadRow({r.D ? std::string("X") : std::string(), r.Articolo, r.CodAlfa, r.CodNum, r.CodFor,
+                    r.PzzoAcq ? zel::db::Value(*r.PzzoAcq) : zel::db::Value(), r.Lis[0],
                     r.Lis[1], r.MARCA, r.PathImmagine.empty() ? std::string() : std::string("X"), r.QtaCarico});
     a_.First();
 }
@@ -143,6 +148,40 @@ void TFImportaArticoli::cxSistemaDecimaliClick() {
     FnDecimali = n;
     Mostra();
     SetCaption("Importa articoli");
+}
+
+void TFImportaArticoli::Metel1Click() { ImportaMetel(false); }
+
+void TFImportaArticoli::Metel_no_acqClick() { ImportaMetel(true); }
+
+void TFImportaArticoli::ImportaMetel(bool noAcquisto) {
+    TOpenDialog d(nullptr);
+    d.SetFilter("Listino Metel|*.txt;*.TXT|Tutti i file|*");
+    if (!d.Execute()) return;
+    TListinoMetel l;
+    try {
+        l = LeggiFileMetel(d.FileName(), noAcquisto, amb_.Decimali, [this](int n, int totale) {
+            Progresso->SetRange(0, totale);
+            Progresso->SetPosition(n);
+            if (n % 250 == 1) Application().ProcessMessages();
+        });
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CercaArticoliMetel(tr, l.Righe); });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    std::vector<TRigaImportArticolo> righe;
+    righe.reserve(l.Righe.size());
+    for (const TRigaMetel& m : l.Righe) righe.push_back(RigaImportMetel(m));
+    righe_ = std::move(righe);
+    FnDecimali = 0;
+    Mostra();
+    // The unreadable lines together, once the others are staged.
+    if (!l.Errori.empty() && amb_.Record.Avviso) {
+        std::string t = "Righe non lette:";
+        for (const std::string& e : l.Errori) t += "\n" + e;
+        amb_.Record.Avviso(t);
+    }
 }
 
 // The promotional-articles spreadsheet has its own importer, reached from here.

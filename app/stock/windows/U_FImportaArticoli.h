@@ -1,7 +1,8 @@
 #pragma once
 // "Importa articoli": a supplier's item list read from a sheet (.csv, .xls, .xlsx,
 // .ods; the first row names the columns by the staging fields) into the staging
-// grid, each row matched against the items; "Importa Archivi" writes them all in
+// grid, each row matched against the items, or a wholesaler's fixed-column
+// price list through its reader; "Importa Archivi" writes them all in
 // one transaction with a progress bar, then copies the pictures and closes.
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Menus.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -33,12 +35,15 @@ public:
     zel::ui::TDataSource* DsA = nullptr;
     zel::ui::TDBGrid* Gimp = nullptr;
     zel::ui::TProgressBar* Progresso = nullptr;
+    zel::ui::TMenuItem *Metel1 = nullptr, *Metel_no_acq = nullptr;
 
     const std::vector<TRigaImportArticolo>& Righe() const { return righe_; }
     int nDecimali() const { return FnDecimali; }
 
     void cxAttivaWizardClick();
     void cxSistemaDecimaliClick();
+    void Metel1Click();
+    void Metel_no_acqClick();
     void cxFornChange();
     void LabIvaClick();
     void cxImportaArchiviClick();
@@ -47,6 +52,7 @@ public:
 
 private:
     int Decimali(bool& ok);
+    void ImportaMetel(bool noAcquisto);
     void Mostra();
     TAmbienteMagazzino amb_;
     std::vector<int> iva_, magazzini_;

@@ -10,6 +10,7 @@
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FImportaArticoli.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "platform/ui/FileDialogs.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -109,6 +110,78 @@ TEST_F(ImportaArticoliFinestra, ABadCellIsNamedAndDecimalsAreFixedAgainOnRequest
     EXPECT_EQ(f->Righe()[0].PzzoAcq, zel::Currency::Parse("12.34"));
     EXPECT_EQ(f->Caption(), "Importa articoli");
     f->Close();
+}
+
+std::string Pad(std::string s, std::size_t n) {
+    s.resize(n, ' ');
+    return s;
+}
+
+// A product line of the wholesalers' fixed-column list, each field on its columns.
+std::string Metel(const std::string& ean, const std::string& codFor, const std::string& des, const std::string& rivenditore,
+                  const std::string& pubblico, const std::string& data = "20240131") {
+    return Pad("ABB", 3) + Pad(codFor, 16) + Pad(ean, 13) + Pad(des, 43) + "00010" + Pad("", 16) + " " +
+           Pad(rivenditore, 11) + Pad(pubblico, 11) + "000001" + "EUR" + "PZ " + "  " + Pad(data, 8) +
+           Pad("FAM-SC", 18) + Pad("FAM-ST", 18);
+}
+
+TEST_F(ImportaArticoliFinestra, TheMetelMenusStageTheListAndWithoutPurchasePricesLeaveTheStoredOnesAlone) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Grossista')",
+               "UPDATE AAA SET CODN = '8012345678901' WHERE ID_AAA = 10",
+               "INSERT INTO AAA (ID_AAA, N, DES, CODN, ID_M, ID_PADRE, ACQ, D) VALUES (11, 11, 'Presa', '', 1, -1, 4, 0)",
+               "INSERT INTO AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ) VALUES (10, 7, 'VT-1', 10)",
+               "INSERT INTO AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ) VALUES (11, 7, 'PR-9', 4)",
+               "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9002, 11, 1, 6)"});
+    const std::string file =
+        File("listino.txt", Pad("  LISTINO METEL  ", 20) + Pad("ABB", 156) + "\r\n" +
+                                Metel("8012345678901", "VT-X", "Vite inox", "00000001200", "00000002000") + "\r\n" +
+                                Metel("0000000000000", "PR-9", "Presa", "00000000500", "00000000900") + "\r\n" +
+                                Metel("8012345678903", "NEW-1", "Senza data", "00000000100", "00000000200", "") + "\r\n");
+    auto scelte = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(scelte);
+    zelvora::TFImportaArticoli* f = Finestra();
+    ASSERT_NE(f, nullptr);
+    f->cxForn->SetText("7");
+
+    scelte->Answers = {std::nullopt};
+    f->Metel_no_acq->Click();
+    EXPECT_EQ(f->Gimp->RowCount(), 0) << "nothing chosen, nothing read";
+    scelte->Answers = {file};
+    f->Metel_no_acq->Click();
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0].substr(0, 22), "Righe non lette:\n3 -> ") << "one list of the unreadable lines";
+    avvisi.clear();
+    ASSERT_EQ(f->Righe().size(), 2u);
+    EXPECT_EQ(f->Righe()[0].ID, 10) << "by its EAN";
+    EXPECT_EQ(f->Righe()[1].ID, 11) << "a zero EAN: by the supplier's code";
+    EXPECT_FALSE(f->Righe()[0].PzzoAcq);
+    EXPECT_EQ(f->Gimp->CellText(0, 0), "X");
+    EXPECT_EQ(f->Gimp->CellText(0, 5), "") << "no purchase price shown";
+    f->cxImportaArchivi->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA WHERE ID_AAA = 10"), "10.00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(9,2)) FROM LISTINI_AAA WHERE ID_LAAA = 9001"), "20.00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA_FOR WHERE ID_AAA = 10"), "10.00")
+        << "the supplier's price is not zeroed";
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS NUMERIC(9,2)) FROM LISTINI_AAA WHERE ID_LAAA = 9002"), "9.00");
+    EXPECT_EQ(Valore(0, "SELECT IMBAL || ':' || CHAR1 || ':' || CHAR3 FROM AAA WHERE ID_AAA = 11"),
+              "10.0000:FAM-SC:31/01/2024");
+
+    app.ProcessMessages();  // the closed window goes
+    // With purchase prices the list follows the new one (4 -> 5: x 1.25 before the file's own 9.00 -> 9.00).
+    zelvora::TFImportaArticoli* g = Finestra();
+    ASSERT_NE(g, nullptr);
+    g->cxForn->SetText("7");
+    scelte->Answers = {file};
+    g->Metel1->Click();
+    avvisi.clear();
+    ASSERT_EQ(g->Righe().size(), 2u);
+    EXPECT_EQ(g->Righe()[0].PzzoAcq, zel::Currency::Parse("12.00"));
+    g->cxImportaArchivi->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA WHERE ID_AAA = 10"), "12.00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA_FOR WHERE ID_AAA = 11"), "5.00");
+    SetFileDialogPort(nullptr);
 }
 
 TEST_F(ImportaArticoliFinestra, TheDefaultVatLabelOpensThePromotionalArticlesImporter) {
