@@ -40,7 +40,7 @@ const TWindowClass& TFImportaArticoli::Classe() {
             .On("cxFornChange", &T::cxFornChange).On("cxImportaArchiviClick", &T::cxImportaArchiviClick)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose)
             .On("LabIvaClick", &T::LabIvaClick).On("Metel1Click", &T::Metel1Click)
-            .On("Metel_no_acqClick", &T::Metel_no_acqClick);
+            .On("Metel_no_acqClick", &T::Metel_no_acqClick).On("TechDataClick", &T::TechDataClick);
         c.Component("NomeFile", &T::NomeFile).Component("cxForn", &T::cxForn).Component("cxDecimali", &T::cxDecimali)
             .Component("RagForn", &T::RagForn).Component("LabIva", &T::LabIva).Component("cxIva", &T::cxIva).Component("cxMagazzino", &T::cxMagazzino)
             .Component("cxChiavi", &T::cxChiavi).Component("cxModalita", &T::cxModalita)
@@ -49,7 +49,7 @@ const TWindowClass& TFImportaArticoli::Classe() {
             .Component("cxAttivaWizard", &T::cxAttivaWizard).Component("cxSistemaDecimali", &T::cxSistemaDecimali)
             .Component("cxImportaArchivi", &T::cxImportaArchivi).Component("DsA", &T::DsA).Component("Gimp", &T::Gimp)
             .Component("Progresso", &T::Progresso).Component("Metel1", &T::Metel1)
-            .Component("Metel_no_acq", &T::Metel_no_acq);
+            .Component("Metel_no_acq", &T::Metel_no_acq).Component("TechData", &T::TechData);
         return c;
     }();
     return c;
@@ -153,6 +153,10 @@ void TFImportaArticoli::cxSistemaDecimaliClick() {
 void TFImportaArticoli::Metel1Click() { ImportaMetel(false); }
 
 void TFImportaArticoli::Metel_no_acqClick() { ImportaMetel(true); }
+
+void TFImportaArticoli::TechDataClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFImportaTechData")) f->Show();
+}
 
 void TFImportaArticoli::ImportaMetel(bool noAcquisto) {
     TOpenDialog d(nullptr);

@@ -35,7 +35,7 @@ public:
     zel::ui::TDataSource* DsA = nullptr;
     zel::ui::TDBGrid* Gimp = nullptr;
     zel::ui::TProgressBar* Progresso = nullptr;
-    zel::ui::TMenuItem *Metel1 = nullptr, *Metel_no_acq = nullptr;
+    zel::ui::TMenuItem *Metel1 = nullptr, *Metel_no_acq = nullptr, *TechData = nullptr;
 
     const std::vector<TRigaImportArticolo>& Righe() const { return righe_; }
     int nDecimali() const { return FnDecimali; }
@@ -44,6 +44,7 @@ public:
     void cxSistemaDecimaliClick();
     void Metel1Click();
     void Metel_no_acqClick();
+    void TechDataClick();
     void cxFornChange();
     void LabIvaClick();
     void cxImportaArchiviClick();

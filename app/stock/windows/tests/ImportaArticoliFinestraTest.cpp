@@ -9,6 +9,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FImportaArticoli.h"
+#include "app/stock/windows/U_FImportaTechData.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 #include "platform/ui/FileDialogs.h"
 
@@ -181,6 +182,40 @@ TEST_F(ImportaArticoliFinestra, TheMetelMenusStageTheListAndWithoutPurchasePrice
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA WHERE ID_AAA = 10"), "12.00");
     EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA_FOR WHERE ID_AAA = 11"), "5.00");
+    SetFileDialogPort(nullptr);
+}
+
+TEST_F(ImportaArticoliFinestra, TheTechDataMenuPreviewsTheDistributorsFileAndWritesNothing) {
+    std::string testo = "Codice;Descrizione;Prezzo\n";
+    for (int i = 1; i <= 60; ++i) testo += "TD" + std::to_string(i) + ";Cavo " + std::to_string(i) + ";1,50\n";
+    const std::string file = File("techdata.csv", testo);
+    auto scelte = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(scelte);
+    zelvora::TFImportaArticoli* f = Finestra();
+    ASSERT_NE(f, nullptr);
+    f->TechData->Click();
+    auto* t = dynamic_cast<zelvora::TFImportaTechData*>(zelvora::IstanzaFinestra("TFImportaTechData"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Visible());
+    EXPECT_EQ(t->Caption(), "Importa Tech Data");
+    const std::string prima = Valore(0, "SELECT COUNT(*) FROM AAA");
+    scelte->Answers = {file};
+    t->Apri->Click();
+    for (const std::string& a : avvisi) ADD_FAILURE() << a;
+    EXPECT_EQ(t->Anteprima->RowCount(), zelvora::TFImportaTechData::kRigheAnteprima);
+    ASSERT_EQ(t->Anteprima->ColumnCount(), 3);
+    EXPECT_EQ(t->Anteprima->Columns(1).TitleCaption(), "Descrizione");
+    EXPECT_EQ(t->Anteprima->CellText(0, 0), "TD1");
+    EXPECT_EQ(t->Anteprima->CellText(49, 1), "Cavo 50");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA"), prima);
+
+    File("rotto.xlsx", "not a workbook");
+    scelte->Answers = {(cartella / "rotto.xlsx").string()};
+    t->Apri->Click();
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0].rfind("Non riesco ad importare !\n", 0), 0u) << avvisi[0];
+    t->Close();
+    f->Close();
     SetFileDialogPort(nullptr);
 }
 
