@@ -113,6 +113,13 @@ TEST_F(ImportaArticoliFinestra, ABadCellIsNamedAndDecimalsAreFixedAgainOnRequest
     f->Close();
 }
 
+int Colonna(const TDBGrid* g, const std::string& campo) {
+    for (int i = 0; i < g->ColumnCount(); ++i)
+        if (g->Columns(i).FieldName == campo) return i;
+    ADD_FAILURE() << "no column " << campo;
+    return -1;
+}
+
 std::string Pad(std::string s, std::size_t n) {
     s.resize(n, ' ');
     return s;
@@ -157,7 +164,7 @@ TEST_F(ImportaArticoliFinestra, TheMetelMenusStageTheListAndWithoutPurchasePrice
     EXPECT_EQ(f->Righe()[1].ID, 11) << "a zero EAN: by the supplier's code";
     EXPECT_FALSE(f->Righe()[0].PzzoAcq);
     EXPECT_EQ(f->Gimp->CellText(0, 0), "X");
-    EXPECT_EQ(f->Gimp->CellText(0, 5), "") << "no purchase price shown";
+    EXPECT_EQ(f->Gimp->CellText(0, Colonna(f->Gimp, "PzzoAcq")), "") << "no purchase price shown";
     f->cxImportaArchivi->Click();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA WHERE ID_AAA = 10"), "10.00");
@@ -217,6 +224,61 @@ TEST_F(ImportaArticoliFinestra, TheTechDataMenuPreviewsTheDistributorsFileAndWri
     t->Close();
     f->Close();
     SetFileDialogPort(nullptr);
+}
+
+TEST_F(ImportaArticoliFinestra, TheStagingGridIsEditedTheDefaultsAndTheFieldListApplyAndTheCardClosesIt) {
+    Esegui(0, {"INSERT INTO CAT (ID_CAT, PADRE, CAT1, CAT2, ORDINE) VALUES (700, -1, 1, 0, 700)",
+               "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) VALUES (700, 700, 0, 'Ferramenta')",
+               "INSERT INTO UM (ID_UM, UM, TIPO) VALUES (700, 'CF', 0)",
+               "INSERT INTO VALUTE (ID_VAL, N, DIVISA) VALUES (700, 700, 'Franco')"});
+    zelvora::TFImportaArticoli* f = Finestra();
+    ASSERT_NE(f, nullptr);
+    f->NomeFile->SetText(File("listino.csv", "CodAlfa;Articolo;PzzoAcq\nVITE;Vite nuova;11\nDADO;Dado;2\nRONDELLA;Rondella;1\n"));
+    f->cxAttivaWizard->Click();
+    TDBGrid* g = f->Gimp;
+    ASSERT_EQ(g->RowCount(), 3);
+    for (const char* c : {"D", "Articolo", "CodAlfa", "PzzoAcq"}) EXPECT_TRUE(g->Columns(Colonna(g, c)).Visible) << c;
+    for (const char* c : {"Lis1", "MARCA", "QtaCarico"}) EXPECT_FALSE(g->Columns(Colonna(g, c)).Visible) << c;
+    EXPECT_EQ(g->Columns(Colonna(g, "Articolo")).Title, "Descrizione Articolo");
+
+    ASSERT_TRUE(g->UserEditCell(1, Colonna(g, "PzzoAcq"), "3,50"));
+    ASSERT_TRUE(g->UserEditCell(1, Colonna(g, "CodAlfa"), "dado-m6"));
+    g->SetRow(2);
+    f->BtnEliminaRiga->Click();
+    f->BtnNuovaRiga->Click();
+    ASSERT_TRUE(g->UserEditCell(2, Colonna(g, "Articolo"), "Bullone"));
+    ASSERT_TRUE(g->UserEditCell(2, Colonna(g, "CodAlfa"), "BUL"));
+    EXPECT_FALSE(g->UserEditCell(0, Colonna(g, "D"), "")) << "the match flag is the search's";
+    ASSERT_EQ(f->Righe().size(), 3u);
+    EXPECT_EQ(f->Righe()[1].PzzoAcq, zel::Currency::Parse("3.5"));
+    EXPECT_EQ(f->Righe()[2].Articolo, "Bullone");
+    EXPECT_EQ(f->Righe()[2].Riga, 4) << "numbered after the rows left";
+
+    ASSERT_TRUE(f->ID_CAT->UserSetKeyValue(zel::db::Value(700)));
+    ASSERT_TRUE(f->ID_UM->UserSetKeyValue(zel::db::Value(700)));
+    ASSERT_TRUE(f->ID_VAL->UserSetKeyValue(zel::db::Value(700)));
+    const int articolo = f->cxCampi->Items().IndexOf("Articolo");
+    ASSERT_GE(articolo, 0);
+    EXPECT_TRUE(f->cxCampi->Checked(articolo));
+    f->cxCampi->UserToggle(articolo);
+    f->cxImportaArchivi->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(Valore(0, "SELECT DES || ':' || CAST(ACQ AS NUMERIC(9,2)) || ':' || ID_CAT FROM AAA WHERE ID_AAA = 10"),
+              "Vite:11.00:700") << "the description kept, the default category taken";
+    EXPECT_EQ(Valore(0, "SELECT DES || ':' || CAST(ACQ AS NUMERIC(9,2)) || ':' || ID_CAT || ':' || ID_UM || ':' || ID_VAL"
+                        " FROM AAA WHERE CODA = 'DADO-M6'"),
+              "Dado:3.50:700:700:700");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE CODA IN ('BUL', 'RONDELLA', 'DADO')"), "1");
+    app.ProcessMessages();
+
+    auto* ed = dynamic_cast<zelvora::TFArticoli*>(zelvora::IstanzaFinestra("TFArticoli"));
+    ASSERT_NE(ed, nullptr);
+    ed->Imbuto->Click();
+    ASSERT_NE(zelvora::IstanzaFinestra("TFImportaArticoli"), nullptr);
+    ed->Close();
+    app.ProcessMessages();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFImportaArticoli"), nullptr) << "closed with the item card";
 }
 
 TEST_F(ImportaArticoliFinestra, TheDefaultVatLabelOpensThePromotionalArticlesImporter) {
