@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 
 #include "app/core/U_FunzioniDatabase.h"
@@ -9,6 +11,7 @@
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/stock/U_ListinoMetel.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Encoding.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -373,6 +376,36 @@ TRigaImportArticolo RigaImportMetel(const TRigaMetel& m) {
     r.ID = m.ID;
     r.D = m.D;
     return r;
+}
+
+TFileEsterni::TFileEsterni(const TImpostazioniFileEsterni& imp) : imp_(imp) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (zel::Trim(imp.Cartella).empty() || !fs::is_directory(imp.Cartella, ec))
+        throw std::runtime_error("La cartella dei files esterni non esiste: " + imp.Cartella);
+    for (fs::directory_iterator it(imp.Cartella, ec), fine; !ec && it != fine; it.increment(ec))
+        if (it->is_regular_file(ec)) file_.emplace(zel::UpperCase(it->path().filename().string()), it->path().string());
+}
+
+std::string TFileEsterni::Trova(const std::string& nome) const {
+    auto it = file_.find(zel::UpperCase(nome));
+    return it == file_.end() ? std::string() : it->second;
+}
+
+void TFileEsterni::Leggi(TRigaImportArticolo& r) const {
+    const std::string chiave = zel::Trim(imp_.CodiceNumerico ? r.CodNum : r.CodAlfa);
+    // The key comes from the file: it names a file of this folder and nothing else.
+    if (chiave.empty() || chiave.find_first_of("/\\") != std::string::npos || chiave.find("..") != std::string::npos)
+        return;
+    if (const std::string txt = Trova(chiave + ".txt"); !txt.empty()) {
+        std::ifstream in(txt, std::ios::binary);
+        if (!in) throw std::runtime_error("Impossibile leggere il file " + txt);
+        std::ostringstream s;
+        s << in.rdbuf();
+        r.DesEstesa = zel::IsValidUtf8(s.str()) ? s.str() : zel::Cp1252ToUtf8(s.str());
+    }
+    if (const std::string img = Trova(zel::Trim(imp_.Prefisso) + chiave + zel::Trim(imp_.Estensione)); !img.empty())
+        r.PathImmagine = img;
 }
 
 void SistemaDecimali(std::vector<TRigaImportArticolo>& righe, int applicati, int nuovi) {

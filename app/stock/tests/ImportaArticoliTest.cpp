@@ -1,6 +1,10 @@
 // The item import on a template copy: the sheet read into staging rows, the
 // matching, the decimals, and the run written in one transaction.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "app/stock/U_ImportaArticoli.h"
 #include "app/stock/tests/Fixture.h"
@@ -43,6 +47,45 @@ TEST(RigheImportArticoli, DecimalsAreAppliedAgainEachTimeAndUndoneGoingBack) {
     SistemaDecimali(r, 2, 0);
     EXPECT_EQ(r[0].PzzoAcq, Currency::Parse("12.34"));
     EXPECT_EQ(r[0].Lis[1], Currency::FromInt(5));
+}
+
+TEST(FileEsterni, TextAndPictureByTheKeyWithoutCaseAndNeverOutsideTheFolder) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("zel_fileest_" + std::to_string(::getpid()));
+    const fs::path cartella = base / "files";
+    fs::create_directories(cartella);
+    auto scrivi = [](const fs::path& p, const std::string& t) { std::ofstream(p, std::ios::binary) << t; };
+    scrivi(cartella / "123.txt", "Vite a testa \xe0 croce");  // Windows-1252
+    scrivi(cartella / "F_123.JPG", "x");
+    scrivi(cartella / "VITE.txt", "Per il codice alfanumerico");
+    scrivi(base / "segreto.txt", "fuori");
+    TImpostazioniFileEsterni imp;
+    imp.Cartella = cartella.string();
+    imp.Prefisso = " F_ ";
+    imp.Estensione = ".Jpg";
+    const TFileEsterni file(imp);
+    struct Caso {
+        const char *codn, *des, *img;
+    };
+    for (const Caso& c : {Caso{"123", "Vite a testa \u00e0 croce", "F_123.JPG"}, Caso{"124", "letta", ""},
+                          Caso{"../segreto", "letta", ""}, Caso{"..", "letta", ""}, Caso{"x/../../segreto", "letta", ""},
+                          Caso{"a\\b", "letta", ""}, Caso{"", "letta", ""}}) {
+        TRigaImportArticolo r;
+        r.CodNum = c.codn;
+        r.CodAlfa = "VITE";
+        r.DesEstesa = "letta";
+        file.Leggi(r);
+        EXPECT_EQ(r.DesEstesa, c.des) << c.codn;
+        EXPECT_EQ(r.PathImmagine.empty() ? "" : fs::path(r.PathImmagine).filename().string(), c.img) << c.codn;
+    }
+    imp.CodiceNumerico = false;
+    TRigaImportArticolo r;
+    r.CodAlfa = "vite";
+    TFileEsterni(imp).Leggi(r);
+    EXPECT_EQ(r.DesEstesa, "Per il codice alfanumerico");
+    imp.Cartella = (base / "manca").string();
+    EXPECT_THROW(TFileEsterni{imp}, std::runtime_error);
+    fs::remove_all(base);
 }
 
 class ImportaArticoli : public test::StockTest {

@@ -67,7 +67,7 @@ const TWindowClass& TFImportaArticoli::Classe() {
             .On("cxFornChange", &T::cxFornChange).On("cxImportaArchiviClick", &T::cxImportaArchiviClick)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose)
             .On("LabIvaClick", &T::LabIvaClick).On("Metel1Click", &T::Metel1Click)
-            .On("Metel_no_acqClick", &T::Metel_no_acqClick).On("TechDataClick", &T::TechDataClick)
+            .On("Metel_no_acqClick", &T::Metel_no_acqClick).On("TechDataClick", &T::TechDataClick).On("cxAttivaClick", &T::cxAttivaClick)
             .On("BtnNuovaRigaClick", &T::BtnNuovaRigaClick).On("BtnEliminaRigaClick", &T::BtnEliminaRigaClick);
         c.Component("NomeFile", &T::NomeFile).Component("cxForn", &T::cxForn).Component("cxDecimali", &T::cxDecimali)
             .Component("RagForn", &T::RagForn).Component("LabIva", &T::LabIva).Component("cxIva", &T::cxIva).Component("cxMagazzino", &T::cxMagazzino)
@@ -75,7 +75,9 @@ const TWindowClass& TFImportaArticoli::Classe() {
             .Component("cxRicarico", &T::cxRicarico).Component("cxIvaInclusa", &T::cxIvaInclusa)
             .Component("cxAggListini", &T::cxAggListini).Component("ID_CAT", &T::ID_CAT).Component("ID_UM", &T::ID_UM)
             .Component("ID_VAL", &T::ID_VAL).Component("DsValori", &T::DsValori).Component("cxCampi", &T::cxCampi)
-            .Component("BtnNuovaRiga", &T::BtnNuovaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
+            .Component("cxAttiva", &T::cxAttiva).Component("cxCodiceFiles", &T::cxCodiceFiles)
+            .Component("cxEstensione", &T::cxEstensione).Component("cxCartella", &T::cxCartella)
+            .Component("cxPrefisso", &T::cxPrefisso).Component("BtnNuovaRiga", &T::BtnNuovaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
             .Component("cxAttivaWizard", &T::cxAttivaWizard).Component("cxSistemaDecimali", &T::cxSistemaDecimali)
             .Component("cxImportaArchivi", &T::cxImportaArchivi).Component("DsA", &T::DsA).Component("Gimp", &T::Gimp)
             .Component("Progresso", &T::Progresso).Component("Metel1", &T::Metel1)
@@ -288,6 +290,15 @@ void TFImportaArticoli::cxAttivaWizardClick() {
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             for (TRigaImportArticolo& r : righe) CercaArticolo(tr, r, chiavi);
         });
+        if (cxAttiva->Checked()) {
+            TImpostazioniFileEsterni e;
+            e.CodiceNumerico = cxCodiceFiles->ItemIndex() != 1;
+            e.Cartella = zel::Trim(cxCartella->Text());
+            e.Prefisso = cxPrefisso->Text();
+            e.Estensione = cxEstensione->Text();
+            const TFileEsterni file(e);
+            for (TRigaImportArticolo& r : righe) file.Leggi(r);
+        }
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Non riesco ad importare !\n") + e.what());
         return;
@@ -314,6 +325,12 @@ void TFImportaArticoli::cxSistemaDecimaliClick() {
 void TFImportaArticoli::Metel1Click() { ImportaMetel(false); }
 
 void TFImportaArticoli::Metel_no_acqClick() { ImportaMetel(true); }
+
+void TFImportaArticoli::cxAttivaClick() {
+    const bool on = cxAttiva->Checked();
+    for (TControl* c : std::initializer_list<TControl*>{cxCodiceFiles, cxCartella, cxPrefisso, cxEstensione}) c->SetEnabled(on);
+    if (on) cxCodiceFiles->SetItemIndex(0);
+}
 
 void TFImportaArticoli::TechDataClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFImportaTechData")) f->Show();

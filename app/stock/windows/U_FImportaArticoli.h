@@ -1,11 +1,11 @@
 #pragma once
 // "Importa articoli": a supplier's item list read from a sheet (.csv, .xls, .xlsx,
 // .ods; the first row names the columns by the staging fields) into the staging
-// grid, each row matched against the items, or a wholesaler's fixed-column
-// price list through its reader; the rows are edited, added and deleted in the
-// grid, the defaults (category, unit, currency) taken from the item defaults;
-// "Importa Archivi" writes them all in
-// one transaction with a progress bar, then copies the pictures and closes.
+// grid, each row matched against the items and given the extended description and
+// picture kept beside it, or a wholesaler's fixed-column price list through its
+// reader. The rows are edited, added and deleted in the grid; "Importa Archivi"
+// writes them all in one transaction with a progress bar, then copies the
+// pictures and closes.
 #include <vector>
 
 #include "app/core/windows/U_ZelBtns.h"
@@ -36,7 +36,11 @@ public:
     zel::ui::TCheckBox *cxIvaInclusa = nullptr, *cxAggListini = nullptr;
     zel::ui::TLookupEdit *ID_CAT = nullptr, *ID_UM = nullptr, *ID_VAL = nullptr;  // the defaults
     zel::ui::TDataSource* DsValori = nullptr;
-    zel::ui::TCheckListBox* cxCampi = nullptr;  // "seleziona i campi da aggiornare"
+    zel::ui::TCheckListBox* cxCampi = nullptr;
+    // "Attiva Importazione immagini e descrizione estesa su files esterni" and its boxes
+    zel::ui::TCheckBox* cxAttiva = nullptr;
+    zel::ui::TComboBox *cxCodiceFiles = nullptr, *cxEstensione = nullptr;
+    zel::ui::TEdit *cxCartella = nullptr, *cxPrefisso = nullptr;  // "seleziona i campi da aggiornare"
     zel::ui::TButton *BtnNuovaRiga = nullptr, *BtnEliminaRiga = nullptr;
     ZelBitBtn *cxAttivaWizard = nullptr, *cxSistemaDecimali = nullptr, *cxImportaArchivi = nullptr;
     zel::ui::TDataSource* DsA = nullptr;
@@ -56,6 +60,7 @@ public:
     void Metel1Click();
     void Metel_no_acqClick();
     void TechDataClick();
+    void cxAttivaClick();
     void BtnNuovaRigaClick();
     void BtnEliminaRigaClick();
     void cxFornChange();

@@ -281,6 +281,43 @@ TEST_F(ImportaArticoliFinestra, TheStagingGridIsEditedTheDefaultsAndTheFieldList
     EXPECT_EQ(zelvora::IstanzaFinestra("TFImportaArticoli"), nullptr) << "closed with the item card";
 }
 
+TEST_F(ImportaArticoliFinestra, ExternalFilesGiveTheRowsTheirExtendedDescriptionAndPicture) {
+    fs::create_directories(cartella / "files");
+    File("files/8001.txt", "Descrizione lunga");
+    File("files/IMG8001.png", "png");
+    fs::create_directories(cartella / "bmp");
+    a.Record.BmpDir = (cartella / "bmp").string();
+    zelvora::ImpostaAmbienteMagazzino(a);
+    zelvora::TFImportaArticoli* f = Finestra();
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->cxCartella->Enabled());
+    f->cxCodiceFiles->SetItemIndex(1);
+    f->cxAttiva->SetChecked(true);
+    EXPECT_TRUE(f->cxCartella->Enabled());
+    EXPECT_EQ(f->cxCodiceFiles->ItemIndex(), 0) << "the numeric code links the files";
+    f->cxCartella->SetText((cartella / "manca").string());
+    f->NomeFile->SetText(File("listino.csv", "CodNum;Articolo\n8001;Chiodo\n../8001;Altro\n"));
+    f->cxAttivaWizard->Click();
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "Non riesco ad importare !\nLa cartella dei files esterni non esiste: " + (cartella / "manca").string());
+    avvisi.clear();
+    f->cxCartella->SetText((cartella / "files").string());
+    f->cxPrefisso->SetText("IMG");
+    f->cxEstensione->SetText(".Png");
+    f->cxAttivaWizard->Click();
+    ASSERT_EQ(f->Righe().size(), 2u);
+    EXPECT_EQ(f->Righe()[0].DesEstesa, "Descrizione lunga");
+    EXPECT_EQ(f->Gimp->CellText(0, Colonna(f->Gimp, "PathImmagine") + 1), "X") << "the picture column";
+    EXPECT_EQ(f->Righe()[1].PathImmagine, "") << "a key leaving the folder reads nothing";
+    f->cxImportaArchivi->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(Valore(0, "SELECT D.ESTESA FROM AAA_DES D JOIN AAA A ON A.ID_AAA = D.ID_AAA WHERE A.CODN = '8001'"),
+              "Descrizione lunga");
+    std::string id = Valore(0, "SELECT ID_AAA FROM AAA WHERE CODN = '8001'");
+    id.insert(0, 6 - std::min<std::size_t>(6, id.size()), '0');
+    EXPECT_TRUE(fs::exists(cartella / "bmp" / ("A1" + id + ".png"))) << "the picture copied after the run";
+}
+
 TEST_F(ImportaArticoliFinestra, TheDefaultVatLabelOpensThePromotionalArticlesImporter) {
     zelvora::TFImportaArticoli* f = Finestra();
     ASSERT_NE(f, nullptr);
