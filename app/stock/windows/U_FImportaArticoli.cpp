@@ -64,6 +64,7 @@ const TWindowClass& TFImportaArticoli::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFImportaArticoli", zel::forms::U_FImportaArticoli, "TShapedForm");
         c.On("cxAttivaWizardClick", &T::cxAttivaWizardClick).On("cxSistemaDecimaliClick", &T::cxSistemaDecimaliClick)
+            .On("cxDecimaliChange", &T::cxDecimaliChange)
             .On("cxFornChange", &T::cxFornChange).On("cxImportaArchiviClick", &T::cxImportaArchiviClick)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose)
             .On("LabIvaClick", &T::LabIvaClick).On("Metel1Click", &T::Metel1Click)
@@ -309,6 +310,8 @@ void TFImportaArticoli::cxAttivaWizardClick() {
     FnDecimali = 0;
     Mostra();
 }
+
+void TFImportaArticoli::cxDecimaliChange() { cxSistemaDecimali->SetEnabled(true); }
 
 void TFImportaArticoli::cxSistemaDecimaliClick() {
     bool ok = false;

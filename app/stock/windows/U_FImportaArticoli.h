@@ -57,6 +57,7 @@ public:
 
     void cxAttivaWizardClick();
     void cxSistemaDecimaliClick();
+    void cxDecimaliChange();
     void Metel1Click();
     void Metel_no_acqClick();
     void TechDataClick();

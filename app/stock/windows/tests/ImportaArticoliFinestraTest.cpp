@@ -100,7 +100,9 @@ TEST_F(ImportaArticoliFinestra, ABadCellIsNamedAndDecimalsAreFixedAgainOnRequest
     EXPECT_EQ(f->Gimp->RowCount(), 0);
 
     f->NomeFile->SetText(File("decimali.csv", "Articolo;PzzoAcq\nDado;1234\n"));
+    EXPECT_FALSE(f->cxSistemaDecimali->Enabled());
     f->cxDecimali->SetText("2");
+    EXPECT_TRUE(f->cxSistemaDecimali->Enabled()) << "once the decimals are changed";
     f->cxAttivaWizard->Click();
     ASSERT_EQ(f->Righe().size(), 1u);
     EXPECT_EQ(f->Righe()[0].PzzoAcq, zel::Currency::Parse("12.34"));
