@@ -174,7 +174,7 @@ void TFImportaArticoli::Mostra() {
         std::vector<zel::db::Value> v{Val(r.D ? std::string("X") : std::string()), Val(r.Articolo), Val(r.CodAlfa),
                                       Val(r.CodNum), Val(r.CodFor), Val(r.Iva), Val(r.PzzoAcq)};
         for (const zel::Currency& l : r.Lis) v.push_back(l);
-        for (const std::string* t : {&r.Um}) v.push_back(Val(*t));
+        v.push_back(Val(r.Um));
         v.push_back(r.Imballo);
         v.push_back(Val(r.Cat));
         v.push_back(Val(r.Sotto_Cat));
@@ -341,6 +341,7 @@ void TFImportaArticoli::TechDataClick() {
 
 void TFImportaArticoli::ImportaMetel(bool noAcquisto) {
     TOpenDialog d(nullptr);
+    d.SetTitle("Apri listino Metel");
     d.SetFilter("Listino Metel|*.txt;*.TXT|Tutti i file|*");
     if (!d.Execute()) return;
     TListinoMetel l;
@@ -420,8 +421,14 @@ void TFImportaArticoli::cxImportaArchiviClick() {
     imp.Modalita = static_cast<TModalitaImport>(std::max(0, cxModalita->ItemIndex()));
     imp.DecimaliImporti = amb_.Decimali;
     // The way back from a wrong file: nothing is written without it.
-    if (!BackupAutomatico()) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso("Backup non eseguito: importazione annullata");
+    std::string errore;
+    try {
+        if (!BackupAutomatico()) errore = "Backup non eseguito: importazione annullata";
+    } catch (const std::exception& e) {
+        errore = std::string("Backup non eseguito: importazione annullata\n") + e.what();
+    }
+    if (!errore.empty()) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(errore);
         return;
     }
     Progresso->SetRange(0, 100);

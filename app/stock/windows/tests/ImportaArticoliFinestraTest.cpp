@@ -20,8 +20,12 @@ namespace {
 
 struct BackupDiProva : TForm, zelvora::IAutoBackup {
     using TForm::TForm;
-    void Autobackup() override { ++fatti; }
+    void Autobackup() override {
+        if (fallisce) throw std::runtime_error("disco pieno");
+        ++fatti;
+    }
     static inline int fatti = 0;
+    static inline bool fallisce = false;
 };
 
 class ImportaArticoliFinestra : public FinestreMagazzinoDiProva {
@@ -32,6 +36,7 @@ protected:
                    "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9001, 10, 1, 15)"});
         Ambiente(messaggi);
         BackupDiProva::fatti = 0;
+        BackupDiProva::fallisce = false;
         zelvora::RegistraFinestra("TFBackup", [](TComponent* o) { return new BackupDiProva(o); });
         fs::create_directories(cartella);
     }
@@ -77,6 +82,12 @@ TEST_F(ImportaArticoliFinestra, TheCardsButtonReadsTheFileMatchesItsRowsAndImpor
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE CODA = 'DADO'"), "0") << "nothing without the backup";
     avvisi.clear();
     zelvora::RegistraFinestra("TFBackup", [](TComponent* o) { return new BackupDiProva(o); });
+    BackupDiProva::fallisce = true;
+    f->cxImportaArchivi->Click();
+    EXPECT_EQ(avvisi, (std::vector<std::string>{"Backup non eseguito: importazione annullata\ndisco pieno"}));
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE CODA = 'DADO'"), "0") << "nothing after a failed backup";
+    avvisi.clear();
+    BackupDiProva::fallisce = false;
     f->cxImportaArchivi->Click();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     EXPECT_EQ(BackupDiProva::fatti, 1) << "the backup first";
