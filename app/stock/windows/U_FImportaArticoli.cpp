@@ -151,8 +151,10 @@ TFImportaArticoli::TFImportaArticoli(TComponent* AOwner, const TAmbienteMagazzin
         const std::string campo = k.campo;
         if (campo == "Immagine" || campo == "D") continue;
         a_.FieldByName(campo).SetOnChange([this, campo](zel::db::Field) {
+            bool cambiata = false;
             for (int i = 0; i < Gimp->ColumnCount(); ++i)
-                if (Gimp->Columns(i).FieldName == campo) Gimp->Columns(i).Visible = true;
+                if (Gimp->Columns(i).FieldName == campo && !Gimp->Columns(i).Visible) cambiata = Gimp->Columns(i).Visible = true;
+            if (cambiata) Gimp->ColumnsChanged();
         });
     }
     Gimp->SetFooterVisible(true);
@@ -203,6 +205,7 @@ void TFImportaArticoli::Mostra() {
         }
         c.Visible = piena;
     }
+    Gimp->ColumnsChanged();
 }
 
 void TFImportaArticoli::LeggiGriglia() {
