@@ -513,7 +513,7 @@ void TFArticoli::CassettoClick() {
 }
 
 void TFArticoli::ChiudiFinestreScheda() {
-    for (const char* nome : {"TFAggiornaListini", "TFGrigliaArticoli"})
+    for (const char* nome : {"TFAggiornaListini", "TFGrigliaArticoli", "TFImportaArticoli"})
         if (TForm* f = IstanzaFinestra(nome)) f->Close();
 }
 
@@ -1305,7 +1305,10 @@ void TFArticoli::CopiaArticoloClick() {
 }
 
 void TFArticoli::ImbutoClick() {
-    if (TForm* f = CreaFinestraUnaVolta("TFImportaArticoli")) f->Show();
+    TForm* f = CreaFinestraUnaVolta("TFImportaArticoli");
+    if (!f) return;
+    if (!OnHide) OnHide = [](TObject*) { ChiudiFinestreScheda(); };
+    f->Show();
 }
 
 void TFArticoli::IncollaArticoloClick() {
