@@ -26,16 +26,17 @@ public:
 
     // The pages, chosen with the latching buttons (the tabs are hidden).
     zel::ui::TSpeedButton *BtnCampi = nullptr, *BtnValori = nullptr, *BtnMagazzini = nullptr, *BtnListini = nullptr,
-                          *BtnVarianti = nullptr, *BtnMarca = nullptr, *BtnVarie = nullptr;
+                          *BtnVarianti = nullptr, *BtnUM = nullptr, *BtnMarca = nullptr, *BtnVarie = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagCampi = nullptr, *PagValori = nullptr, *PagMagazzini = nullptr, *PagListini = nullptr,
-                       *PagVarianti = nullptr, *PagMarca = nullptr, *PagVarie = nullptr;
+                       *PagVarianti = nullptr, *PagUM = nullptr, *PagMarca = nullptr, *PagVarie = nullptr;
     void MostraPagina(zel::ui::TTabSheet* p);
     void BtnCampiClick() { MostraPagina(PagCampi); }
     void BtnValoriClick() { MostraPagina(PagValori); }
     void BtnMagazziniClick() { MostraPagina(PagMagazzini); }
     void BtnListiniClick() { MostraPagina(PagListini); }
     void BtnVariantiClick() { MostraPagina(PagVarianti); }
+    void BtnUMClick() { MostraPagina(PagUM); }
     void BtnMarcaClick() { MostraPagina(PagMarca); }
     void BtnVarieClick() { MostraPagina(PagVarie); }
 
@@ -103,6 +104,19 @@ public:
     void NuovoAltroClick() { NuovaVariante(3); }
     void CancellaAltroClick() { CancellaVariante(3); }
 
+    // "Unità di misura": the units, each row stored when posted; the base unit is
+    // picked among the units, one still in use is never deleted.
+    zel::ui::TDataSource* DsUM = nullptr;
+    zel::ui::TDBGrid* GrigliaUM = nullptr;
+    zel::ui::TButton *BtnNuovaUM = nullptr, *BtnCancellaUM = nullptr;
+    void CaricaUM();
+    void NuovaUMClick();
+    void CancellaUMClick();
+
+    // Closing stores what is still typed and lets the other windows see the
+    // changed lists; the drawer is freed.
+    void FormClose(zel::ui::TCloseAction& Action);
+
     // "Marca/stagione": brands and seasons, stored as the variant tables are.
     zel::ui::TDataSource *DsMarche = nullptr, *DsStagioni = nullptr;
     zel::ui::TDBGrid *GrigliaMarche = nullptr, *GrigliaStagioni = nullptr;
@@ -124,6 +138,9 @@ public:
     void CancellaMagazzinoClick();
 
 private:
+    void SalvaUMRiga(zel::db::Dataset& d);
+    zel::db::Dataset um_;
+    zel::ui::TEditRepositoryImageComboBoxItem* basiUM_ = nullptr;  // the units, as base units
     void SalvaMagazzinoRiga(zel::db::Dataset& d);
     zel::db::Dataset magazzini_;
     void SalvaMarcaStagione(bool marca, zel::db::Dataset& d);

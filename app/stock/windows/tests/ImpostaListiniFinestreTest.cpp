@@ -8,6 +8,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_ObjUm.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/records/windows/testing/SchedeDiProva.h"
 #include "app/stock/windows/U_FAggiornaListini.h"
@@ -602,6 +603,100 @@ TEST_F(ListiniFinestre, TheDrawersWarehousesAreStoredAndThoseInUseKept) {
     op->BtnCancellaMagazzino->Click();
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM MAGAZZINO WHERE ID_M = " + id), "0");
     EXPECT_EQ(g->RowCount(), prima);
+}
+
+// Units: stored when posted with their base unit, factor and kind; the shared
+// unit list sees them; one still in use is kept. The unit's values then reach a
+// row through its look-up object.
+TEST_F(ListiniFinestre, TheDrawersUnitsAreStoredWithTheirBaseUnitAndThoseInUseKept) {
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zel::db::Dataset& lista = zelvora::ModuliCondivisi()->DatiComuni().Apri("UM");
+    const int prima = lista.RecordCount();
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    op->BtnUM->Click();
+    EXPECT_EQ(op->Pagine->ActivePage(), op->PagUM);
+    TDBGrid* g = op->GrigliaUM;
+    ASSERT_EQ(g->RowCount(), prima);
+    const auto nuova = [&](const std::vector<std::pair<int, std::string>>& celle) {
+        op->BtnNuovaUM->Click();
+        for (const auto& [c, t] : celle) ASSERT_TRUE(g->UserEditCell(g->RowCount() - 1, c, t));
+        g->DataSource()->DataSet()->Post();
+    };
+    nuova({{0, "Kg"}, {4, "1"}});
+    const std::string kg = Valore(0, "SELECT ID_UM FROM UM WHERE UM = 'Kg'");
+    ASSERT_FALSE(kg.empty());
+    nuova({{0, "g"}, {2, "0,001"}, {3, kg}, {4, "1"}, {5, "2,5"}});
+    EXPECT_EQ(Valore(0, "SELECT CAST(CONV AS VARCHAR(20)) || ':' || PID_UM || ':' || TIPO || ':' || "
+                        "CAST(ALTRO AS NUMERIC(18,2)) FROM UM WHERE UM = 'g'"),
+              "0.001:" + kg + ":1:2.50");
+    const int r = g->RowCount() - 1;
+    EXPECT_EQ(g->CellText(r, 1), "Corrisponde a");
+    EXPECT_EQ(g->CellText(r, 3), "Kg");
+    EXPECT_EQ(g->CellText(r, 4), "Peso");
+    EXPECT_EQ(lista.RecordCount(), prima + 2);
+    // An edit keeps the row's key.
+    const std::string id = Valore(0, "SELECT ID_UM FROM UM WHERE UM = 'g'");
+    ASSERT_TRUE(g->UserEditCell(r, 0, "gr"));
+    g->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT ID_UM FROM UM WHERE UM = 'gr'"), id);
+
+    const zelvora::TDbUM u(a.Record, std::stoi(id));
+    EXPECT_EQ(u.UM(), "gr");
+    EXPECT_EQ(u.CONV(), zel::Currency::Parse("0.001"));
+    EXPECT_EQ(u.PID_UM(), std::stoi(kg));
+    EXPECT_EQ(u.TIPO(), 1);
+    EXPECT_EQ(u.ALTRO(), zel::Currency::Parse("2.5"));
+
+    // Kg is the base of gr, gr is an item's unit: both kept; unused, gr goes.
+    Esegui(0, {"UPDATE AAA SET ID_UM = " + id + " WHERE ID_AAA = 12"});
+    // The warning box is the program's own here (the shared resources are loaded).
+    std::vector<std::string> box;
+    for (int riga : {r - 1, r}) {
+        g->SetRow(riga);
+        runner->Expect([&box](TForm& f) {
+            for (int k = 0; k < f.ComponentCount(); ++k)
+                if (auto* l = dynamic_cast<TLabel*>(f.Components(k))) box.push_back(l->Caption());
+            f.SetModalResult(mrOk);
+        });
+        op->BtnCancellaUM->Click();
+        ASSERT_FALSE(box.empty());
+        EXPECT_EQ(box.back(), std::string("Impossibile cancellare l'unità di misura: ") + (riga == r ? "gr" : "Kg") +
+                                  " perchè usata negli articoli o nei documenti !");
+    }
+    EXPECT_EQ(g->RowCount(), prima + 2);
+    Esegui(0, {"UPDATE AAA SET ID_UM = NULL WHERE ID_AAA = 12"});
+    g->SetRow(r);
+    op->BtnCancellaUM->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM UM WHERE ID_UM = " + id), "0");
+    EXPECT_EQ(lista.RecordCount(), prima + 1);
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_TRUE(Mostrati().empty()) << Mostrati().front();
+}
+
+// Closing the drawer frees it and refreshes the shared lists other windows pick
+// from; the item card takes its open drawer with it.
+TEST_F(ListiniFinestre, ClosingTheDrawerRefreshesTheSharedListsAndTheCardClosesIt) {
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zel::db::Dataset& colori = zelvora::ModuliCondivisi()->DatiComuni().Apri("COLORI");
+    zel::db::Dataset& listini = zelvora::ModuliCondivisi()->DatiComuni().Apri("NomeListini");
+    const int c = colori.RecordCount(), l = listini.RecordCount();
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    Esegui(0, {"INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (901, 'Ocra')",
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (9, 'Fiera', -1)"});
+    op->Close();
+    app.ProcessMessages();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCassettoArticoli"), nullptr);
+    EXPECT_EQ(colori.RecordCount(), c + 1);
+    EXPECT_EQ(listini.RecordCount(), l + 1);
+
+    ASSERT_NE(Cassetto(), nullptr);
+    zelvora::IstanzaFinestra("TFArticoli")->Close();
+    app.ProcessMessages();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCassettoArticoli"), nullptr) << "closed with the item card";
 }
 
 class ListiniCliente : public zelvora::test::TSchedeDiProva {
