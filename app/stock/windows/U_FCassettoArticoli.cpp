@@ -19,6 +19,7 @@
 #include "app/stock/windows/U_FArticoli.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_FCassettoArticoli)
 
@@ -48,7 +49,8 @@ const TWindowClass& TFCassettoArticoli::Classe() {
             .On("NuovaMarcaClick", &T::NuovaMarcaClick).On("CancellaMarcaClick", &T::CancellaMarcaClick)
             .On("NuovaStagioneClick", &T::NuovaStagioneClick).On("CancellaStagioneClick", &T::CancellaStagioneClick)
             .On("NuovoMagazzinoClick", &T::NuovoMagazzinoClick).On("CancellaMagazzinoClick", &T::CancellaMagazzinoClick)
-            .On("NuovaUMClick", &T::NuovaUMClick).On("CancellaUMClick", &T::CancellaUMClick).On("FormClose", &T::FormClose);
+            .On("NuovaUMClick", &T::NuovaUMClick).On("CancellaUMClick", &T::CancellaUMClick).On("FormClose", &T::FormClose)
+            .On("SfondoClick", &T::SfondoClick).On("CancellaSfondoClick", &T::CancellaSfondoClick);
         c.On("BtnCampiClick", &T::BtnCampiClick).On("BtnValoriClick", &T::BtnValoriClick)
             .On("BtnMagazziniClick", &T::BtnMagazziniClick).On("BtnListiniClick", &T::BtnListiniClick)
             .On("BtnVariantiClick", &T::BtnVariantiClick).On("BtnUMClick", &T::BtnUMClick).On("BtnMarcaClick", &T::BtnMarcaClick)
@@ -57,7 +59,8 @@ const TWindowClass& TFCassettoArticoli::Classe() {
             .Component("BtnListini", &T::BtnListini).Component("BtnVarianti", &T::BtnVarianti).Component("BtnMarca", &T::BtnMarca)
             .Component("BtnVarie", &T::BtnVarie).Component("BtnUM", &T::BtnUM).Component("PagUM", &T::PagUM)
             .Component("DsUM", &T::DsUM).Component("GrigliaUM", &T::GrigliaUM).Component("BtnNuovaUM", &T::BtnNuovaUM)
-            .Component("BtnCancellaUM", &T::BtnCancellaUM).Component("Pagine", &T::Pagine).Component("PagCampi", &T::PagCampi)
+            .Component("BtnCancellaUM", &T::BtnCancellaUM).Component("ImgSfondo", &T::ImgSfondo)
+            .Component("BtnSfondo", &T::BtnSfondo).Component("BtnCancellaSfondo", &T::BtnCancellaSfondo).Component("Pagine", &T::Pagine).Component("PagCampi", &T::PagCampi)
             .Component("PagValori", &T::PagValori).Component("PagMagazzini", &T::PagMagazzini)
             .Component("PagListini", &T::PagListini).Component("PagVarianti", &T::PagVarianti)
             .Component("PagMarca", &T::PagMarca).Component("PagVarie", &T::PagVarie);
@@ -195,6 +198,9 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
         varianti_[i].AfterPost = [this, i](zel::db::Dataset& d) { SalvaVariante(i, d); };
         sorgenti[i]->SetDataSet(&varianti_[i]);
     }
+    varianti_[2].AfterScroll = [this](zel::db::Dataset&) {
+        if (!caricaVarianti_) MostraSfondo();
+    };
     // The sizes follow the current type.
     varianti_[0].AfterScroll = [this](zel::db::Dataset&) {
         if (!caricaVarianti_) CaricaTabellaVariante(1);
@@ -296,6 +302,7 @@ void TFCassettoArticoli::CaricaTabellaVariante(int i) {
     d.First();
     if (corrente > 0) d.Locate("ID", corrente);
     caricaVarianti_ = false;
+    if (i == 2) MostraSfondo();
     if (i == 0 || i == 1) {
         // The sizes' header names their type.
         std::string nome;
@@ -304,6 +311,57 @@ void TFCassettoArticoli::CaricaTabellaVariante(int i) {
         GrigliaTaglie->ColumnsChanged();
         if (i == 0) CaricaTabellaVariante(1);
     }
+}
+
+void TFCassettoArticoli::MostraSfondo() {
+    const int id = Chiave(varianti_[2], "ID");
+    std::vector<std::uint8_t> sfondo;
+    if (id > 0) Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { sfondo = SfondoColore(tr, id); });
+    if (sfondo.empty()) {
+        ImgSfondo->Picture().Clear();
+        return;
+    }
+    try {
+        ImgSfondo->Picture().LoadFromBytes(std::move(sfondo));
+    } catch (const std::exception&) {
+        ImgSfondo->Picture().Clear();  // stored by another program in a format not shown here
+    }
+}
+
+void TFCassettoArticoli::SfondoClick() {
+    const int id = Chiave(varianti_[2], "ID");
+    if (id <= 0) {
+        MessaggioAttenzione("Salvare prima il colore");
+        return;
+    }
+    TOpenDialog d(this);
+    d.SetFilter("Immagini (*.bmp;*.png;*.jpg;*.jpeg;*.gif)|*.bmp;*.png;*.jpg;*.jpeg;*.gif");
+    if (!d.Execute()) return;
+    std::vector<std::uint8_t> sfondo;
+    try {
+        sfondo = zel::ui::ReadFileBytes(d.FileName());
+        zel::ui::TPicture prova;
+        prova.LoadFromBytes(sfondo);
+        if (prova.Empty() || prova.Format() == zel::ui::TPictureFormat::Other)
+            throw std::runtime_error("formato non riconosciuto");
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaSfondoColore(tr, id, sfondo); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione("Sfondo non salvato: " + d.FileName() + ": " + e.what());
+        return;
+    }
+    MostraSfondo();
+}
+
+void TFCassettoArticoli::CancellaSfondoClick() {
+    const int id = Chiave(varianti_[2], "ID");
+    if (id <= 0) return;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaSfondoColore(tr, id, {}); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del record nella griglia ! ") + e.what());
+        return;
+    }
+    MostraSfondo();
 }
 
 void TFCassettoArticoli::CaricaMarche() {

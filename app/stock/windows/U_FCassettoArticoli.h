@@ -12,6 +12,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
@@ -95,6 +96,12 @@ public:
                      *BtnCancellaTaglia = nullptr, *BtnNuovoColore = nullptr, *BtnCancellaColore = nullptr,
                      *BtnNuovoAltro = nullptr, *BtnCancellaAltro = nullptr;
     void CaricaVarianti();
+    // The current colour's background picture: loaded from a picture file or
+    // cleared, stored at once.
+    zel::ui::TImage* ImgSfondo = nullptr;
+    zel::ui::TButton *BtnSfondo = nullptr, *BtnCancellaSfondo = nullptr;
+    void SfondoClick();
+    void CancellaSfondoClick();
     void NuovoTipoTagliaClick() { NuovaVariante(0); }
     void CancellaTipoTagliaClick() { CancellaVariante(0); }
     void NuovaTagliaClick() { NuovaVariante(1); }
@@ -149,6 +156,7 @@ private:
     void CancellaVariante(int tabella);
     void SalvaVariante(int tabella, zel::db::Dataset& d);
     void CaricaTabellaVariante(int tabella);
+    void MostraSfondo();
     zel::db::Dataset varianti_[4];  // size types, sizes, colours, other values
     bool caricaVarianti_ = false;
     void Numerazione(bool senzaBuchi);

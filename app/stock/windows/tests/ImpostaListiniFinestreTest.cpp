@@ -3,6 +3,9 @@
 // "Aggiungi articoli da categorie ", on a copy of the template company.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/core/U_Avvisi.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -20,6 +23,7 @@
 #include "app/stock/windows/U_FListiniFornitori.h"
 #include "app/stock/windows/U_FProvvigioniArticoli.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "platform/ui/FileDialogs.h"
 
 using namespace zel::ui;
 
@@ -672,6 +676,43 @@ TEST_F(ListiniFinestre, TheDrawersUnitsAreStoredWithTheirBaseUnitAndThoseInUseKe
     EXPECT_EQ(lista.RecordCount(), prima + 1);
     EXPECT_EQ(runner->Pending(), 0);
     EXPECT_TRUE(Mostrati().empty()) << Mostrati().front();
+}
+
+// A colour's background picture: loaded from a picture file into the colour's
+// row, shown for the current colour, cleared; a file that is no picture is
+// refused with nothing stored.
+TEST_F(ListiniFinestre, TheDrawersColourBackgroundIsLoadedShownAndCleared) {
+    Esegui(0, {"DELETE FROM COLORI", "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (901, 'Rosso')",
+               "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (902, 'Verde')"});
+    const std::string png = std::string(ZEL_STOCK_RES_DIR) + "/Backup.png";
+    const std::string testo = (azienda.DataRoot() / "nota.txt").string();
+    std::ofstream(testo) << "non un'immagine";
+    auto scelte = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(scelte);
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    op->BtnVarianti->Click();
+    op->GrigliaColori->SetRow(0);
+    EXPECT_TRUE(op->ImgSfondo->Picture().Empty());
+    scelte->Answers = {png};
+    op->BtnSfondo->Click();
+    const std::string lunghezza = std::to_string(std::filesystem::file_size(png));
+    EXPECT_EQ(Valore(0, "SELECT OCTET_LENGTH(SFONDO) FROM COLORI WHERE ID_COLORI = 901"), lunghezza);
+    EXPECT_EQ(op->ImgSfondo->Picture().Format(), TPictureFormat::Png);
+    op->GrigliaColori->SetRow(1);
+    EXPECT_TRUE(op->ImgSfondo->Picture().Empty()) << "Verde has none";
+    ScriptedDialogPort().Answer(mrOk);
+    scelte->Answers = {testo};
+    op->BtnSfondo->Click();
+    ASSERT_FALSE(Mostrati().empty());
+    EXPECT_EQ(Mostrati().back().rfind("Sfondo non salvato: " + testo, 0), 0u) << Mostrati().back();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM COLORI WHERE SFONDO IS NOT NULL"), "1");
+    op->GrigliaColori->SetRow(0);
+    EXPECT_FALSE(op->ImgSfondo->Picture().Empty());
+    op->BtnCancellaSfondo->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM COLORI WHERE SFONDO IS NOT NULL"), "0");
+    EXPECT_TRUE(op->ImgSfondo->Picture().Empty());
+    SetFileDialogPort(nullptr);
 }
 
 // Closing the drawer frees it and refreshes the shared lists other windows pick
