@@ -592,7 +592,7 @@ std::vector<TVoceUM> ElencoUnitaMisura(zel::db::Transaction& tr) {
     Statement st(tr, "Select ID_UM, UM, CONV, Coalesce(PID_UM, 0), Coalesce(TIPO, 0), ALTRO From UM Order By ID_UM");
     while (st.Next())
         r.push_back({st.GetInt(0), st.IsNull(1) ? std::string() : zel::Trim(st.GetString(1)),
-                     st.IsNull(2) ? Currency() : st.GetCurrency(2), st.GetInt(3), st.GetInt(4),
+                     st.IsNull(2) ? std::optional<Currency>() : st.GetCurrency(2), st.GetInt(3), st.GetInt(4),
                      st.IsNull(5) ? Currency() : st.GetCurrency(5)});
     return r;
 }

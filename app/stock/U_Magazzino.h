@@ -174,7 +174,7 @@ std::string CancellaMagazzino(zel::db::Transaction& tr, int ID_M);
 struct TVoceUM {
     int ID_UM = 0;
     std::string UM;
-    zel::Currency CONV;
+    std::optional<zel::Currency> CONV;  // none: no factor given
     int PID_UM = 0;
     int TIPO = 0;
     zel::Currency ALTRO;

@@ -224,7 +224,7 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
     GrigliaUM->AddColumn("ETIC", "Etic", 100).ReadOnly = true;
     GrigliaUM->AddColumn("CONV", "Coef.", 80).DisplayFormat = "0.0000";
     basiUM_ = new TEditRepositoryImageComboBoxItem(this);
-    GrigliaUM->AddColumn("PID_UM", "Unità di misura", 110).RepositoryItem = basiUM_;
+    GrigliaUM->AddColumn("PID_UM", "Unità di base", 110).RepositoryItem = basiUM_;
     auto* tipi = new TEditRepositoryImageComboBoxItem(this);
     for (const TVoce& t : TDatiComuni::TipoUM()) tipi->Values.Add(std::to_string(t.Valore) + "=" + t.Descrizione);
     GrigliaUM->AddColumn("TIPO", "Tipo", 150).RepositoryItem = tipi;
@@ -513,7 +513,7 @@ void TFCassettoArticoli::SalvaUMRiga(zel::db::Dataset& d) {
     TVoceUM u;
     u.ID_UM = Chiave(d, "ID_UM");
     u.UM = d.FieldByName("UM").IsNull() ? "" : zel::Trim(d.FieldByName("UM").AsString());
-    u.CONV = valuta("CONV");
+    if (!d.FieldByName("CONV").IsNull()) u.CONV = d.FieldByName("CONV").AsCurrency();
     u.PID_UM = Chiave(d, "PID_UM");
     u.TIPO = Chiave(d, "TIPO");
     u.ALTRO = valuta("ALTRO");
@@ -558,6 +558,10 @@ void TFCassettoArticoli::CancellaUMClick() {
 void TFCassettoArticoli::FormClose(TCloseAction& Action) {
     CampoExit();
     ValoreExit();
+    // A row still being typed is stored as leaving it would store it.
+    for (zel::db::Dataset* d : {&listini_, &varianti_[0], &varianti_[1], &varianti_[2], &varianti_[3], &marche_,
+                                &stagioni_, &magazzini_, &um_})
+        if (d->Active() && d->State() != zel::db::DataSetState::Browse) d->Post();
     AggiornaListe({"NomeListini", "TAGLIE", "COLORI", "ALTRO"});
     Action = caFree;
 }

@@ -726,12 +726,17 @@ TEST_F(ListiniFinestre, ClosingTheDrawerRefreshesTheSharedListsAndTheCardClosesI
     ASSERT_NE(op, nullptr);
     Esegui(0, {"INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (901, 'Ocra')",
                "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (9, 'Fiera', -1)"});
+    // A unit still being typed is stored, not lost.
+    op->BtnUM->Click();
+    op->BtnNuovaUM->Click();
+    ASSERT_TRUE(op->GrigliaUM->UserEditCell(op->GrigliaUM->RowCount() - 1, 0, "Cf"));
     op->Close();
     app.ProcessMessages();
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFCassettoArticoli"), nullptr);
     EXPECT_EQ(colori.RecordCount(), c + 1);
     EXPECT_EQ(listini.RecordCount(), l + 1);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM UM WHERE UM = 'Cf' AND CONV IS NULL"), "1");
 
     ASSERT_NE(Cassetto(), nullptr);
     zelvora::IstanzaFinestra("TFArticoli")->Close();
