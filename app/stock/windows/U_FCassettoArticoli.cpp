@@ -232,6 +232,12 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
     um_.AfterPost = [this](zel::db::Dataset& d) { SalvaUMRiga(d); };
     DsUM->SetDataSet(&um_);
     CaricaUM();
+    // A unit written elsewhere (typed in a unit list) shows here too; a row being
+    // typed here is left alone.
+    if (TModuliCondivisi* m = ModuliCondivisi())
+        m->DatiComuni().DopoUM = [this] {
+            if (um_.State() == zel::db::DataSetState::Browse) CaricaUM();
+        };
     MostraPagina(PagCampi);
     apertura_ = false;
 }
@@ -251,6 +257,7 @@ void TFCassettoArticoli::MostraPagina(TTabSheet* p) {
 }
 
 TFCassettoArticoli::~TFCassettoArticoli() {
+    if (TModuliCondivisi* m = ModuliCondivisi()) m->DatiComuni().DopoUM = nullptr;
     if (DsValori) DsValori->SetDataSet(nullptr);
     if (DsListini) DsListini->SetDataSet(nullptr);
     for (TDataSource* d : {DsTipiTaglia, DsTaglie, DsColori, DsAltro, DsMarche, DsStagioni, DsMagazzini, DsUM})

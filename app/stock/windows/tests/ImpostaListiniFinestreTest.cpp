@@ -674,6 +674,11 @@ TEST_F(ListiniFinestre, TheDrawersUnitsAreStoredWithTheirBaseUnitAndThoseInUseKe
     op->BtnCancellaUM->Click();
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM UM WHERE ID_UM = " + id), "0");
     EXPECT_EQ(lista.RecordCount(), prima + 1);
+    // A unit typed into a unit list elsewhere and added there shows in the page.
+    const int righe = g->RowCount();
+    ASSERT_TRUE(zelvora::ModuliCondivisi()->DatiComuni().AggiungiUM("Pz", [](const std::string&) { return true; }));
+    EXPECT_EQ(g->RowCount(), righe + 1);
+    EXPECT_EQ(g->CellText(righe, 0), "Pz");
     EXPECT_EQ(runner->Pending(), 0);
     EXPECT_TRUE(Mostrati().empty()) << Mostrati().front();
 }
