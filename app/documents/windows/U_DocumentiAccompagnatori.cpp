@@ -104,7 +104,8 @@ zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
                          {"LOTTO", zel::db::FieldType::String},
                          {"NSERIE", zel::db::FieldType::String},
                          {"LOTTO_DATA", zel::db::FieldType::Date},
-                         {"LOTTO_ALTRO", zel::db::FieldType::String}};
+                         {"LOTTO_ALTRO", zel::db::FieldType::String},
+                         {"ID_UM", zel::db::FieldType::Integer}};
     // Typed as the card types them: text, read back by the extra-data writer.
     for (const TColonnaAggiuntiva& c : agg) d.push_back({c.Nome, zel::db::FieldType::String});
     return d;
@@ -394,6 +395,8 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("CODA", "Cod.Alfanumerico", 112);
     Righe->AddColumn("DESCRIZIONE", "Articolo", 318);
     Righe->AddColumn("QUANTITA", "Quant.", 70).DisplayFormat = "#,##0.###";
+    TColumn& um = Righe->AddColumn("ID_UM", "U.m.", 50);
+    if (TFComuniForm* c = FComuni()) um.RepositoryItem = c->Lookup("LkUM");
     Righe->AddColumn("PREZZO", "Prezzo", 90).DisplayFormat = "#,##0.00##";
     Righe->AddColumn("SCONTO", "Sconto", 60);
     Righe->AddColumn("TOTALE", "Imponibile", 100).DisplayFormat = "#,##0.00";
@@ -402,9 +405,16 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("NSERIE", "N° Serie", 80);
     Righe->AddColumn("LOTTO_DATA", "Lotto data", 70).DisplayFormat = "dd/mm/yyyy";
     Righe->AddColumn("LOTTO_ALTRO", "Lotto altro", 80);
-    // Only the batch columns (through the chooser) and the company's own columns
-    // are edited in the grid; the rest is the entry line's.
+    // Only the unit, the batch columns (through the chooser) and the company's own
+    // columns are edited in the grid, the first two while the document is edited;
+    // the rest is the entry line's.
     for (int i = 0; i < Righe->ColumnCount(); ++i) Righe->Columns(i).ReadOnly = true;
+    righe_.FieldByName("ID_UM").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || righe_.IsEmpty() || doc_.Stato() == TStatoDoc::stBrowse) return;
+        const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
+        if (righe_.State() != zel::db::DataSetState::Insert && i < doc_.Righe().size())
+            doc_.CambiaUM(i, f.IsNull() ? 0 : f.AsInteger());
+    });
     Righe->SetReadOnly(false);
     DsRighe->SetAutoEdit(true);
     {
@@ -974,6 +984,7 @@ void TFDocumentiAccompagnatori::Mostra() {
         if (c.FieldName == "LOTTO" || c.FieldName == "NSERIE" || c.FieldName == "LOTTO_DATA" ||
             c.FieldName == "LOTTO_ALTRO")
             c.ReadOnly = !sceltaLotto;
+        if (c.FieldName == "ID_UM") c.ReadOnly = !modifica;
     }
     Righe->ColumnsChanged();
     // The due dates of the document's journal entry.
@@ -1712,6 +1723,7 @@ std::vector<zel::db::Value> TFDocumentiAccompagnatori::ValoriRiga(std::size_t i,
     } else {
         v.insert(v.end(), {zel::db::Value(), zel::db::Value(), zel::db::Value(), zel::db::Value()});
     }
+    v.push_back(r.ID_UM() > 0 ? zel::db::Value(r.ID_UM()) : zel::db::Value());
     return v;
 }
 
