@@ -25,15 +25,16 @@ AUTOF_STATO = (550 + 85, 90)
 ALLEGATI = "Aggiunta allegati a fattura elettronica"
 zelsys.FORMS[ALLEGATI] = ("app/documents/windows/U_TrascinaFile.zfm", (0, 0))
 posta = {}
+# The firm as the e-invoices name it: company record rows (name, address, postcode and
+# town, province, VAT number, tax code, tax regime).
+AZIENDA = ["0=ALFA SRL", "1=VIA ROMA 1", "2=12042BRA", "3=CN", "10=01234567890", "32=01234567890", "43=RF01"]
 
 
-def prepare(p):
-    # The servers and the company record's rows for them, enciphered with the demo's keys;
-    # the user service started next trusts the servers' CA.
+def avvia_posta(p, righe):
+    """The mail servers and the company record's rows for them and `righe`, enciphered with
+    the demo's keys, written; the user service started next trusts the servers' CA."""
     helper = subprocess.Popen([os.path.join(zelsys.BUILD, "testing/system/zel_system_posta"),
-                               os.path.join(p.demo, "Zelvora.ini"), os.path.join(p.tmp, "posta"),
-                               "0=ALFA SRL", "1=VIA ROMA 1", "2=12042BRA", "3=CN", "10=01234567890",
-                               "32=01234567890", "43=RF01"],
+                               os.path.join(p.demo, "Zelvora.ini"), os.path.join(p.tmp, "posta")] + righe,
                               stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
     posta["helper"] = helper
     sql = []
@@ -48,7 +49,30 @@ def prepare(p):
             posta[chiave] = valore
     check("maildir" in posta, f"the mail servers started: {posta}")
     os.environ["SSL_CERT_FILE"] = posta["ca"]
-    p.sql("\n".join(sql) + f"""
+    p.sql("\n".join(sql) + "\nCOMMIT")
+
+
+def ferma_posta():
+    posta["helper"].stdin.close()
+    posta["helper"].wait(30)
+
+
+def consegna(p, mail):
+    """The fake SdI's delivery receipt for `mail`, put in the mailbox the service reads, then
+    waited for until the service has taken it and filed it away."""
+    r = subprocess.run(["/usr/bin/python3", os.path.join(zelsys.SOURCE, "service/sdi/tests/servers/fake_sdi.py"), mail,
+                        "RC", posta["maildir"], "pec@az1.test", "120", "--standards", zelsys.standards(), "--sign",
+                        posta["provcrt"], posta["provkey"], "--sdi-id", "1"], capture_output=True, text=True, timeout=60)
+    check(r.returncode == 0, f"the fake SdI answered: {r.stderr}")
+    posta["helper"].stdin.write("own\n")
+    posta["helper"].stdin.flush()
+    posta["helper"].stdout.readline()
+    p.wait_for("the receipt taken and filed away", lambda: archiviate() or None, limit=2 * zelsys.LIMIT)
+
+
+def prepare(p):
+    avvia_posta(p, AZIENDA)
+    p.sql(f"""
 INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP, INT_GG, INIZ_GG) VALUES ({CHIAVE}, 'Bonifico 30 gg', 1, 'MP05', 30, 30);
 INSERT INTO IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) VALUES ({CHIAVE}, '10A', 10, '10', 'Iva 10%', 0, 0);
 INSERT INTO FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS, ID_PAG) VALUES ({CHIAVE},
@@ -79,8 +103,7 @@ def run(p):
     try:
         invia(p)
     finally:
-        posta["helper"].stdin.close()
-        posta["helper"].wait(30)
+        ferma_posta()
 
 
 def invia(p):
@@ -109,15 +132,7 @@ def invia(p):
     clic(p, desk, AUTOF_STATO)
     mail = p.wait_for("the self-invoice mailed to the SdI", lambda: mail_inviate() or None)[0]
     p.shot("autofattura-inviata")
-    # The SdI's delivery receipt, into the mailbox the service reads.
-    r = subprocess.run(["/usr/bin/python3", os.path.join(zelsys.SOURCE, "service/sdi/tests/servers/fake_sdi.py"), mail,
-                        "RC", posta["maildir"], "pec@az1.test", "120", "--standards", zelsys.standards(), "--sign",
-                        posta["provcrt"], posta["provkey"], "--sdi-id", "1"], capture_output=True, text=True, timeout=60)
-    check(r.returncode == 0, f"the fake SdI answered: {r.stderr}")
-    posta["helper"].stdin.write("own\n")
-    posta["helper"].stdin.flush()
-    posta["helper"].stdout.readline()
-    p.wait_for("the receipt taken and filed away", lambda: archiviate() or None, limit=2 * zelsys.LIMIT)
+    consegna(p, mail)
     p.shot("ricevuta-presa")
     zelsys.close_window(p, desk)
     p.end_program(main)
