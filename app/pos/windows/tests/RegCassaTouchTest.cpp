@@ -30,6 +30,7 @@
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/RegistratoreSimulato.h"
+#include "testing/ServizioFedelta.h"
 
 using namespace zel::ui;
 
@@ -778,6 +779,39 @@ TEST_F(RegCassaTouch, LoyaltySettingsAreEditedFromTheMenuAndThePasswordStoredEnc
     s->Close();
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFShoppingPlus"), nullptr);
+}
+
+// A loyalty card read at the till: the service's customer and balance on the
+// receipt, the points posted when it is paid, the balances printed at its end.
+TEST_F(RegCassaTouch, ALoyaltyCardReadAtTheTillEarnsItsPoints) {
+    zel::testing::ServizioFedelta servizio(R"({
+      "credenziali": {"IdUtente": "U1", "Login": "negozio", "Password": "segreta", "IdServ": "S9"},
+      "namespace": "https://127.0.0.1/webservices/spservice",
+      "carte": {"456789012": {"saldor": "1200", "saldop": "0", "idcliente": "77"}},
+      "clienti": {"77": {"cognome": "Rossi", "nome": "Anna", "datanascita": "19800512"}}})");
+    Esegui({"INSERT INTO SHOPPING_PLUS (ID, ID_UTENTE, LOGIN, PSSWRD, ID_SERV, ID_CAMPAGNA, ID_TERM, PESO, ID_AAA) "
+            "VALUES (1, 'U1', 'negozio', 'segreta', 'S9', 'C5', 'T7', 1, 0)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, CODC, MEMORAN, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) "
+            "VALUES (8, 'Bianchi', '3000000008', '0123456789012', 'cliente abituale', 1, 0, 1, 0)"});
+    vdb->SetShoppingPlus(1);
+    auto* f = Apri("[SHOPPING_PLUS]\nIndirizzoRest=" + servizio.Base() + "\nFileCA=" + servizio.CaFile() + "\n");
+    ASSERT_NE(f, nullptr);
+    f->ListaBotoni()[0]->MyText->Click();  // Vino, 12,20
+    f->TypeText("0123456789012");
+    tempo->Advance(150);
+    ASSERT_TRUE(f->DATI().DOCMAST());
+    EXPECT_EQ(f->DATI().DOCMAST()->ID_CLI, 8) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->DATI().DOCMAST()->CLIENTE_SALDO_PUNTI, 1200);
+    EXPECT_EQ(f->Messaggi->Caption(), "cliente abituale");
+    EXPECT_EQ(servizio.Richieste().size(), 3u);
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H22R\"SALDO PUNTI 1200+12=1212\"@40F1T");
+    ASSERT_EQ(servizio.Richieste().size(), 4u);
+    EXPECT_NE(servizio.Richieste()[3].find("movimentoaddsaldo"), std::string::npos);
+    EXPECT_NE(servizio.Leggi().find(R"("saldor": "1212")"), std::string::npos);
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
 }
 
 }  // namespace
