@@ -2,6 +2,7 @@
 
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_Micrelec.h"
+#include "app/pos/windows/U_ImportaFotoVerdalia.h"
 #include "app/pos/windows/U_ShoppingPlus.h"
 #include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/U_SafeMoney.h"
@@ -85,6 +86,7 @@ void RegistraFinestreCassa() {
     RegistraFinestreChiusureCassa();
     RegistraFinestraMicrelec();
     RegistraFinestraShoppingPlus();
+    RegistraFinestraImportaFotoVerdalia();
     RegistraFinestreOperatoreCassa();
     RegistraFinestraUtenti();
 }
