@@ -4,6 +4,7 @@
 #include "app/pos/windows/U_Micrelec.h"
 #include "app/pos/windows/U_ImportaFotoVerdalia.h"
 #include "app/pos/windows/U_ShoppingPlus.h"
+#include "app/pos/windows/U_VerdaliaControlli.h"
 #include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/U_SafeMoney.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
@@ -87,6 +88,7 @@ void RegistraFinestreCassa() {
     RegistraFinestraMicrelec();
     RegistraFinestraShoppingPlus();
     RegistraFinestraImportaFotoVerdalia();
+    RegistraFinestreVerdalia();
     RegistraFinestreOperatoreCassa();
     RegistraFinestraUtenti();
 }
