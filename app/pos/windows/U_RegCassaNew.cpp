@@ -1,5 +1,7 @@
 #include "app/pos/windows/U_RegCassaNew.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -934,6 +936,18 @@ void TFRegCassaNew::PremioCliente(int ID_AAA) {
 
 void TFRegCassaNew::TimerPremioTimer() {
     TimerPremio->SetEnabled(false);
+    // The birth date the loyalty service gave (1/1/1900: none) heads the notes.
+    const zel::TDateTime nascita = dati_->DataN;
+    if (std::floor(nascita.Val) != zel::EncodeDate(1900, 1, 1).Val && nascita.Val != 0) {
+        std::string giorno = zel::FormatDateTime("dd/mm/yyyy", nascita).substr(0, 5);
+        giorno.erase(std::remove(giorno.begin(), giorno.end(), '/'), giorno.end());
+        std::string note = giorno + (Messaggi->Caption().empty() ? "" : "\n" + Messaggi->Caption());
+        if (zel::FormatDateTime("ddmm", nascita) == zel::FormatDateTime("ddmm", zel::Now())) {
+            note += "\nAuguri buon compleanno !";
+            Messaggi->SetColor(clYellow);
+        }
+        Messaggi->SetCaption(note);
+    }
     TSQLConnection* d = AmbienteDati();
     if (!d || premioCliente_ <= 0) return;
     const auto f = std::make_unique<TFPremioCliente>(nullptr, *d);

@@ -533,12 +533,17 @@ TEST_F(RegCassaTouch, TheCampaignPrizeIsOfferedOnceAndRecordedOnTheCustomer) {
         campagna = d.Campagna->Caption();
         d.btnConsegna->Click();
     });
+    // A birthday today, as the loyalty service told it.
+    const zel::TDateTime oggi = zel::Now();
+    f->DATI().DataN = zel::EncodeDate(1980, std::stoi(zel::FormatDateTime("m", oggi)), std::stoi(zel::FormatDateTime("d", oggi)));
     f->TypeText("CCC3000000008");
     tempo->Advance(150);
     EXPECT_EQ(ScriptedModals().Pending(), 1);  // shown once the customer is on the receipt
     tempo->Advance(150);
     EXPECT_EQ(ScriptedModals().Pending(), 0);
     EXPECT_EQ(campagna, "Campagna: Natale");
+    EXPECT_EQ(f->Messaggi->Caption(), zel::FormatDateTime("ddmm", oggi) + "\nAuguri buon compleanno !");
+    EXPECT_EQ(f->Messaggi->Color(), clYellow);
     ASSERT_EQ(f->DATI().DOCDET().size(), 2u);
     EXPECT_EQ(f->DATI().DOCDET()[1].ID_AAA, 502);
     EXPECT_EQ(f->DATI().DOCDET()[1].IMPORTO, zel::Currency());
