@@ -1271,8 +1271,12 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
     Esegui("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, IMPONIBILE, PERC_PROV, PROV) values (9611, 9601, -1, 'Servizio', 200, 5, 10)");
     auto* g = dynamic_cast<zelvora::TFAgenti*>(zelvora::CreaFinestraUnaVolta("TFAgenti"));
     ASSERT_NE(g, nullptr);
-    bool aperta = false;
+    bool aperta = false, esportaModale = false;
     risposte->passo = [&](TForm& form) {
+        if (auto* e = dynamic_cast<Esportazione*>(&form)) {
+            esportaModale = e->Modal();
+            return;
+        }
         auto& f = dynamic_cast<zelvora::TFProvvAgenti&>(form);
         aperta = true;
         ASSERT_EQ(f.Documenti().size(), 3u);
@@ -1312,7 +1316,7 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->griglia, f.Griglia);
         EXPECT_EQ(e->tipo + "/" + e->nome, "G/Provvigioni agenti");
-        EXPECT_TRUE(e->Visible());
+        EXPECT_TRUE(esportaModale) << "over the modal list the dialog is modal too, or it could not be used";
         delete e;
     };
     zelvora::RegistraFinestra("TFEsportaGriglia", [](TComponent* o) -> TForm* { return new Esportazione(o); });

@@ -141,7 +141,9 @@ TEST(EsportaGriglia, CommissionsGridToSpreadsheetThenATreeInTheSameDialog) {
     dati.Close();
 }
 
-// The customer table's "Esporta": the table as shown, its filter included, into a spreadsheet.
+// The customer table's "Esporta": the table as shown, its filter included, into a
+// spreadsheet. The table is shown modally here (as over a card in a quick insert): the
+// dialog then comes modally over it, since a window beside a modal one takes no input.
 TEST(EsportaGriglia, TheCustomerTableExportsWhatItShows) {
     zel::testing::CompanyCopy azienda({0});
     TApplication app;
@@ -165,16 +167,24 @@ TEST(EsportaGriglia, TheCustomerTableExportsWhatItShows) {
     tabella->edFiltro->SetText("torino");
     tabella->FiltroCambiato();
     ASSERT_EQ(tabella->gRighe->RowCount(), 1);
-    tabella->BtnEsporta->Click();
-    auto* e = dynamic_cast<zelvora::TFEsportaGriglia*>(zelvora::IstanzaFinestra("TFEsportaGriglia"));
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->Caption(), "Esporta griglia");
-    EXPECT_EQ(e->cxNome->Caption(), "Tabella clienti");
     const fs::path cartella = azienda.DataRoot() / "esportazioni";
     fs::create_directories(cartella);
-    ASSERT_NE(ApriFino(*e->cxShell, cartella), nullptr);
-    e->cxEsporta->Click();
+    bool esportato = false;
+    risposte->passi.push_back([&](TForm&) { tabella->BtnEsporta->Click(); });
+    risposte->passi.push_back([&](TForm& m) {
+        auto* e = dynamic_cast<zelvora::TFEsportaGriglia*>(&m);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->Modal());
+        EXPECT_EQ(e->Caption(), "Esporta griglia");
+        EXPECT_EQ(e->cxNome->Caption(), "Tabella clienti");
+        ASSERT_NE(ApriFino(*e->cxShell, cartella), nullptr);
+        e->cxEsporta->Click();
+        esportato = true;
+    });
+    tabella->ShowModal();
     app.ProcessPosted();
+    EXPECT_TRUE(esportato);
+    EXPECT_TRUE(risposte->passi.empty());
     EXPECT_EQ(zelvora::IstanzaFinestra("TFEsportaGriglia"), nullptr);
     EXPECT_TRUE(risposte->testi.empty()) << risposte->testi[0];
     const auto celle = zelvora::test::RigheFoglio(cartella / "Tabella clienti.xlsx");
