@@ -313,7 +313,7 @@ std::vector<std::string> AggiuntiviDelleConsegne(TSQLConnection& Dati, const std
         try {
             auto v = ValoriAggiuntivi(Dati, "DOCDET_AGG", "ID_DOCDET", r.ID_ORD(), colonne);
             if (std::any_of(v.begin(), v.end(), [](const auto& c) { return !c.second.empty(); }))
-                sospesi[r.ORD()] = std::move(v);
+                sospesi.PerOrdine[r.ID_ORD()] = std::move(v);
         } catch (const std::exception& e) {
             errori.push_back(e.what());
         }
@@ -328,13 +328,18 @@ void ScriviAggiuntiviInSospeso(TSQLConnection& Dati, const std::vector<rDOCDET>&
         return;
     }
     TAggiuntiviInSospeso pendenti;
-    pendenti.swap(sospesi);
+    std::swap(pendenti, sospesi);
     TTransazioneDati t(Dati);
     for (const rDOCDET& r : righe) {
-        auto it = pendenti.find(r.ORD());
-        if (it == pendenti.end() || r.ID_DOCDET() < 1) continue;
-        SalvaValoriAggiuntivi(t.Tr(), "DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", r.ID_DOCDET(),
-                              colonne, it->second);
+        if (r.ID_DOCDET() < 1) continue;
+        const std::map<std::string, std::string>* valori = nullptr;
+        if (auto o = pendenti.PerOrdine.find(r.ID_ORD()); r.ID_ORD() > 0 && o != pendenti.PerOrdine.end())
+            valori = &o->second;
+        else if (auto p = pendenti.PerRiga.find(r.ORD()); p != pendenti.PerRiga.end())
+            valori = &p->second;
+        if (valori)
+            SalvaValoriAggiuntivi(t.Tr(), "DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", r.ID_DOCDET(),
+                                  colonne, *valori);
     }
     t.Commit();
 }

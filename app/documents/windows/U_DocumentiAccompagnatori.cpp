@@ -1775,7 +1775,7 @@ void TFDocumentiAccompagnatori::IncollaClick() {
     }
     std::vector<rDOCDET> righe;
     for (TRigaIncollata& r : esito.Righe) {
-        if (!r.Aggiuntivi.empty()) aggIncollati_[r.Riga.ORD()] = r.Aggiuntivi;
+        if (!r.Aggiuntivi.empty()) aggIncollati_.PerRiga[r.Riga.ORD()] = r.Aggiuntivi;
         righe.push_back(std::move(r.Riga));
     }
     doc_.IncollaRighe(std::move(righe));
