@@ -81,12 +81,7 @@ const char* const kChiavi[] = {"ID_CLI", "ID_AAA", "ID_NOMEDOC", "ID_LISTINO", "
 
 // The extra columns the company added to the rows; none when the table cannot be read.
 std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
-    if (!rec.Dati) return {};
-    try {
-        return ColonneAggiuntive(*rec.Dati, kAgg, "ID_DOCDET_AGG", "ID_DOCDET");
-    } catch (const std::exception&) {
-        return {};
-    }
+    return ColonneAggiuntiveRighe(rec.Dati);
 }
 
 zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
@@ -1887,18 +1882,9 @@ void TFDocumentiAccompagnatori::SalvaClick() {
 }
 
 void TFDocumentiAccompagnatori::ScriviAggiuntiviIncollati() {
-    if (aggIncollati_.empty() || agg_.empty()) return;
-    std::map<int, std::map<std::string, std::string>> pendenti;
-    pendenti.swap(aggIncollati_);
+    if (aggIncollati_.empty()) return;
     try {
-        TTransazioneDati t(*amb_.Documento.Rec.Dati);
-        for (const rDOCDET& r : doc_.Righe()) {
-            auto it = pendenti.find(r.ORD());
-            if (it == pendenti.end() || r.ID_DOCDET() < 1) continue;
-            SalvaValoriAggiuntivi(t.Tr(), kAgg, "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", r.ID_DOCDET(), agg_,
-                                  it->second);
-        }
-        t.Commit();
+        ScriviAggiuntiviInSospeso(*amb_.Documento.Rec.Dati, doc_.Righe(), agg_, aggIncollati_);
     } catch (const std::exception& e) {
         Avvisa(std::string("Dati aggiuntivi delle righe incollate non salvati\n") + e.what());
     }
@@ -1954,7 +1940,7 @@ void TFDocumentiAccompagnatori::IncollaClick() {
     }
     std::vector<rDOCDET> righe;
     for (TRigaIncollata& r : esito.Righe) {
-        if (!r.Aggiuntivi.empty()) aggIncollati_[r.Riga.ORD()] = r.Aggiuntivi;
+        if (!r.Aggiuntivi.empty()) aggIncollati_.PerRiga[r.Riga.ORD()] = r.Aggiuntivi;
         righe.push_back(std::move(r.Riga));
     }
     doc_.IncollaRighe(std::move(righe));
@@ -2023,17 +2009,8 @@ bool TFDocumentiAccompagnatori::ConsegnaOrdini(const TConsegnaOrdini& c) {
         return false;
     }
     // The order lines' own columns go with their delivery rows, written by the save.
-    std::vector<std::string> erroriAgg;
-    if (!agg_.empty())
-        for (const rDOCDET& r : righe) {
-            try {
-                auto v = ValoriAggiuntivi(amb_.Documento.Rec.Connessione(), kAgg, "ID_DOCDET", r.ID_ORD(), agg_);
-                if (std::any_of(v.begin(), v.end(), [](const auto& c) { return !c.second.empty(); }))
-                    aggIncollati_[r.ORD()] = std::move(v);
-            } catch (const std::exception& e) {
-                erroriAgg.push_back(e.what());
-            }
-        }
+    const std::vector<std::string> erroriAgg =
+        AggiuntiviDelleConsegne(amb_.Documento.Rec.Connessione(), righe, agg_, aggIncollati_);
     doc_.IncollaRighe(std::move(righe));  // the head's packages follow the rows
     for (const std::string& e : erroriAgg) Avvisa("Dati aggiuntivi della riga non copiati\n" + e);
     if (const auto d = DestinazioneComune(c.Righe)) {
