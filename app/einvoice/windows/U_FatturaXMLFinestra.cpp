@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/einvoice/S_ImpostazioniImportXML.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
@@ -27,6 +28,9 @@ TAmbienteFatturaXML& Amb() {
     return a;
 }
 TFFatturaXML* aperta = nullptr;
+// The lines grid's layout, kept per workstation.
+const char* const kGrigliaRighe = "FatturaXMLcxGrid1";
+std::string FileGriglie() { return Amb().FileGriglie ? Amb().FileGriglie() : std::string(); }
 
 zel::db::Connection& Conn() {
     if (!Amb().Dati) throw std::runtime_error("Nessuna azienda aperta.");
@@ -312,6 +316,13 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
     GrAltriDati->AddColumn("Data", "Data", 80);
     DsAltriDati->SetDataSet(&altriDati_);
     Pagine->SetActivePage(PagRighe);
+    if (const std::string file = FileGriglie(); !file.empty()) {
+        try {
+            ApriGriglia(*GrDocdet, kGrigliaRighe, file);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
     modello_ = std::make_unique<TFatturaXML>(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
     aperta = this;
     Mostra();
@@ -533,6 +544,12 @@ void TFFatturaXML::BtnFornitoreClick() {
 void TFFatturaXML::ImpostazioniClick() {
     Impostazioni(false);
     Unlock_Caus = true;
+    if (!Amb().CartellaScambio) return;
+    try {
+        modello_->SalvaXML(Amb().CartellaScambio());
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
 }
 
 void TFFatturaXML::Impostazioni(bool modifica) {
@@ -637,7 +654,16 @@ void TFFatturaXML::FormKeyDown(Word& Key, TShiftState Shift) {
     }
 }
 
-void TFFatturaXML::FormClose(TCloseAction& Action) { Action = caFree; }
+void TFFatturaXML::FormClose(TCloseAction& Action) {
+    if (const std::string file = FileGriglie(); !file.empty()) {
+        try {
+            SalvaGriglia(*GrDocdet, kGrigliaRighe, file);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
+    Action = caFree;
+}
 
 void RegistraFinestraFatturaXML() {
     RegistraFinestra("TFFatturaXML", [](TComponent* o) -> TForm* { return new TFFatturaXML(o); });

@@ -24,6 +24,8 @@ struct TAmbienteFatturaXML {
     std::function<std::string()> PartitaIva;   // the company's VAT number
     std::function<int()> CartellaDati;         // the open fiscal-year folder (0: the current year)
     std::function<int()> Decimali;             // the company's amount decimals (empty: 2)
+    std::function<std::string()> CartellaScambio;  // the exchange folder (the model's files after the settings)
+    std::function<std::string()> FileGriglie;      // the workstation's grid-layout file
 };
 void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb);
 const TAmbienteFatturaXML& AmbienteFatturaXML();
