@@ -8,11 +8,13 @@
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/journal/U_FormPN.h"
+#include "app/journal/U_PianoDeiConti.h"
 #include "app/journal/U_RicercaPrimaNota.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Popups.h"
 
 ZEL_FORM(U_FatturaXML)
 
@@ -242,7 +244,8 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
                                                    {"TipoDato", FieldType::String, 10},
                                                    {"Testo", FieldType::String, 60},
                                                    {"NUMERO", FieldType::String, 21},
-                                                   {"Data", FieldType::String, 10}})) {
+                                                   {"Data", FieldType::String, 10}})),
+      conti_(zel::db::Dataset::CreateInMemory({{"CCO", FieldType::String, 10}, {"DES", FieldType::String, 200}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     GrDocdet->ClearColumns();
@@ -262,7 +265,14 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
     GrDocdet->AddColumn("prezzoUnitario", "Prezzo", 80).ReadOnly = true;
     GrDocdet->AddColumn("scontoPercentuale", "Sconto %", 60).ReadOnly = true;
     GrDocdet->AddColumn("scontoImporto", "Sconto cifra", 70).ReadOnly = true;
-    GrDocdet->AddColumn("CCO", "Sottoconto", 90);
+    // A line's account is one of the chart's sub-accounts.
+    dsConti_ = new TDataSource(this);
+    dsConti_->SetDataSet(&conti_);
+    auto* conto = new TEditRepositoryLookupComboBoxItem(this);
+    conto->KeyField = "CCO";
+    conto->ListField = "CCO;DES";
+    conto->SetListSource(dsConti_);
+    GrDocdet->AddColumn("CCO", "Sottoconto", 90).RepositoryItem = conto;
     auto& tot = GrDocdet->AddColumn("prezzoTotale", "Totale", 90);
     tot.ReadOnly = true;
     tot.Summary = skSum;
@@ -324,13 +334,21 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
         }
     }
     modello_ = std::make_unique<TFatturaXML>(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
+    try {
+        zel::db::Transaction tr(Conn(), zel::db::TransactionAccess::ReadOnly);
+        for (const TConto& c : LeggiConti(tr))
+            if (zel::Trim(c.CCO).size() >= 6) conti_.LoadRow({zel::Trim(c.CCO), c.DES});
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    conti_.First();
     aperta = this;
     Mostra();
 }
 
 TFFatturaXML::~TFFatturaXML() {
     if (aperta == this) aperta = nullptr;
-    for (TDataSource* d : {DsDocdet, DsIva, DsPagamenti, DsOrdini, DsDDT, DsAltriDati})
+    for (TDataSource* d : {DsDocdet, DsIva, DsPagamenti, DsOrdini, DsDDT, DsAltriDati, dsConti_})
         if (d) d->SetDataSet(nullptr);
 }
 

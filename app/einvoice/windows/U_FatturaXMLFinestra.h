@@ -112,6 +112,9 @@ private:
     void PrimaNota();
     std::unique_ptr<TFatturaXML> modello_;
     zel::db::Dataset docdet_, iva_, pagamenti_, ordini_, ddt_, altriDati_;
+    // The sub-accounts a line's "Sottoconto" is chosen from: CCO, DES.
+    zel::db::Dataset conti_;
+    zel::ui::TDataSource* dsConti_ = nullptr;
     std::vector<int> causali_;  // ID_CAUS of each item of the causal box
     bool vendite_ = false, filtrate_ = false;  // the box's side; narrowed by "*"
     int corrente_ = -1;

@@ -735,9 +735,43 @@ TEST_F(ContabilizzaTest, TheLinesGridKeepsItsLayoutFromOneOpeningToTheNext) {
     x = Apri(*desk);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x->GrDocdet->Columns(Colonna(x->GrDocdet, "descrizione")).Width, 333);
+    EXPECT_NE(x->GrDocdet->Columns(Colonna(x->GrDocdet, "CCO")).RepositoryItem, nullptr)
+        << "the account column still offers the chart";
     // The footer still counts the lines and sums the totals.
     EXPECT_EQ(x->GrDocdet->FooterText(Colonna(x->GrDocdet, "descrizione")), "1");
     EXPECT_EQ(x->GrDocdet->FooterText(Colonna(x->GrDocdet, "prezzoTotale")), "5,00");
+    x->Close();
+    app.ProcessPosted();
+}
+
+TEST_F(ContabilizzaTest, ALinesAccountIsChosenAmongTheChartsSubAccountsOnly) {
+    // A group and two sub-accounts of the chart.
+    Esegui({"UPDATE OR INSERT INTO PDC_IT (CCO, DES, L) VALUES ('82', 'Costi', 2) MATCHING (CCO)",
+            "UPDATE OR INSERT INTO PDC_IT (CCO, DES, L) VALUES ('820100', 'Merci', 6) MATCHING (CCO)",
+            "UPDATE OR INSERT INTO PDC_IT (CCO, DES, L) VALUES ('260200', 'Iva', 6) MATCHING (CCO)"});
+    auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    ASSERT_NE(x, nullptr);
+    x->FileXML = Acquisto(Company().Folder());
+    x->CaricaXML();
+    TDBGrid* g = x->GrDocdet;
+    const int conto = Colonna(g, "CCO");
+    ASSERT_GE(conto, 0);
+    EXPECT_EQ(g->Columns(conto).Title, "Sottoconto");
+    const auto scegli = [&](const std::string& testo) {
+        g->SetRow(0);
+        g->SetSelectedIndex(conto);
+        EXPECT_TRUE(g->ShowEditor(conto, testo)) << testo;
+        EXPECT_NE(g->InplaceLookup(), nullptr);
+        g->HideEditor();
+        x->PrimoClick();  // the grid's edits go back into the model
+        return x->Modello()->documenti[0].righe[0].CCO;
+    };
+    EXPECT_EQ(scegli("820100"), "820100");
+    EXPECT_EQ(g->CellText(0, conto), "820100");
+    // A group of the chart, or a code it does not hold, leaves the account chosen.
+    EXPECT_EQ(scegli("82"), "820100");
+    EXPECT_EQ(scegli("999999"), "820100");
+    EXPECT_EQ(scegli("260200"), "260200");
     x->Close();
     app.ProcessPosted();
 }
