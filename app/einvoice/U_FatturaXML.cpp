@@ -3,6 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+
+#include <libxml/xmlwriter.h>
 
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
@@ -16,6 +19,7 @@
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/os/FileOps.h"
 
 namespace zelvora {
 
@@ -725,6 +729,103 @@ int TFatturaXML::Importazione(const TAmbienteRecord& amb, TImpDocumento& d, int 
     d = std::move(copia);
     d.ckPN = idPn;
     return idPn;
+}
+
+namespace {
+// A memory table as a dataset packet: its fields' names and types, then one ROW
+// per record with a value per field (an empty text is written, a missing one not).
+struct TPacchetto {
+    std::vector<std::pair<std::string, std::string>> campi;  // name, fieldtype
+    std::vector<std::vector<std::string>> righe;
+};
+
+void ScriviPacchetto(const TPacchetto& p, const std::filesystem::path& file) {
+    std::unique_ptr<xmlBuffer, decltype(&xmlBufferFree)> buf(xmlBufferCreate(), &xmlBufferFree);
+    if (!buf) throw std::bad_alloc();
+    std::unique_ptr<xmlTextWriter, decltype(&xmlFreeTextWriter)> w(xmlNewTextWriterMemory(buf.get(), 0),
+                                                                   &xmlFreeTextWriter);
+    if (!w) throw std::bad_alloc();
+    const auto x = [](const std::string& t) { return reinterpret_cast<const xmlChar*>(t.c_str()); };
+    const auto ok = [&](int r) {
+        if (r < 0) throw std::runtime_error("Errore nella scrittura di " + file.string());
+    };
+    ok(xmlTextWriterStartDocument(w.get(), "1.0", "UTF-8", "yes"));
+    ok(xmlTextWriterStartElement(w.get(), x("DATAPACKET")));
+    ok(xmlTextWriterWriteAttribute(w.get(), x("Version"), x("2.0")));
+    ok(xmlTextWriterStartElement(w.get(), x("METADATA")));
+    ok(xmlTextWriterStartElement(w.get(), x("FIELDS")));
+    for (const auto& [nome, tipo] : p.campi) {
+        ok(xmlTextWriterStartElement(w.get(), x("FIELD")));
+        ok(xmlTextWriterWriteAttribute(w.get(), x("attrname"), x(nome)));
+        ok(xmlTextWriterWriteAttribute(w.get(), x("fieldtype"), x(tipo)));
+        ok(xmlTextWriterEndElement(w.get()));
+    }
+    ok(xmlTextWriterEndElement(w.get()));
+    ok(xmlTextWriterEndElement(w.get()));
+    ok(xmlTextWriterStartElement(w.get(), x("ROWDATA")));
+    for (const auto& r : p.righe) {
+        ok(xmlTextWriterStartElement(w.get(), x("ROW")));
+        for (std::size_t i = 0; i < r.size() && i < p.campi.size(); ++i)
+            ok(xmlTextWriterWriteAttribute(w.get(), x(p.campi[i].first), x(r[i])));
+        ok(xmlTextWriterEndElement(w.get()));
+    }
+    ok(xmlTextWriterEndDocument(w.get()));
+    w.reset();
+    zel::os::TempFile f(file.parent_path(), "." + file.filename().string());
+    f.Write(std::string_view(reinterpret_cast<const char*>(xmlBufferContent(buf.get())),
+                             static_cast<std::size_t>(xmlBufferLength(buf.get()))));
+    f.CommitAs(file);
+}
+
+std::string Num(zel::Currency c) { return c.ToString(); }
+std::string Num(int i) { return std::to_string(i); }
+}  // namespace
+
+void TFatturaXML::SalvaXML(const std::string& cartella) const {
+    const std::filesystem::path dir(cartella);
+    if (dir.empty()) throw std::runtime_error("Cartella di scambio non impostata.");
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) throw std::runtime_error("Impossibile creare la cartella " + dir.string() + ": " + ec.message());
+    TPacchetto m, r, v;
+    m.campi = {{"ID_DOC", "i4"}, {"NOME_FILE", "string"}, {"FormatoTrasmissione", "string"},
+               {"TipoDocumento", "string"}, {"Divisa", "string"}, {"Data", "string"}, {"numero", "string"},
+               {"ImportoTotaleDocumento", "fixed"}, {"ImportoBollo", "fixed"}, {"ImportoRitenuta", "fixed"},
+               {"ACQ_VEN", "i4"}, {"denominazioneCP", "string"}, {"idCodiceCP", "string"},
+               {"CodiceFiscaleCP", "string"}, {"denominazioneCC", "string"}, {"idCodiceCC", "string"},
+               {"CodiceFiscaleCC", "string"}, {"ID_FOR", "i4"}, {"ID_CLI", "i4"}, {"ID_PAG", "i4"},
+               {"ID_CAUS", "i4"}, {"ID_CAUS_PAG", "i4"}, {"PAGATO", "i4"}, {"CARICO", "boolean"},
+               {"PN", "boolean"}, {"ckPN", "i4"}, {"ckCARICO", "i4"}};
+    r.campi = {{"ID_DOC", "i4"}, {"numeroLINEA", "i4"}, {"codiceTipo", "string"}, {"codiceValore", "string"},
+               {"descrizione", "string"}, {"unitaMisura", "string"}, {"quantita", "fixed"},
+               {"prezzoUnitario", "fixed"}, {"scontoPercentuale", "fixed"}, {"scontoImporto", "fixed"},
+               {"prezzoTotale", "fixed"}, {"aliquotaIva", "fixed"}, {"natura", "string"}, {"ID_IVA", "i4"},
+               {"ID_AAA", "i4"}, {"CARICO", "i4"}, {"NUOVO", "i4"}, {"CCO", "string"}};
+    v.campi = {{"ID_DOC", "i4"}, {"Natura", "string"}, {"EsigibilitaIVA", "string"}, {"AliquotaIVA", "fixed"},
+               {"RiferimentoNormativo", "string"}, {"ImponibileImporto", "fixed"}, {"Imposta", "fixed"},
+               {"Arrotondamento", "fixed"}, {"SpeseAccessorie", "fixed"}, {"ID_IVA", "i4"}};
+    int n = 0;
+    for (const TImpDocumento& d : documenti) {
+        const std::string id = Num(++n);
+        m.righe.push_back({id, d.NOME_FILE, d.FormatoTrasmissione, d.TipoDocumento, d.Divisa, d.Data, d.numero,
+                           Num(d.ImportoTotaleDocumento), Num(d.ImportoBollo), Num(d.ImportoRitenuta), Num(d.ACQ_VEN),
+                           d.denominazioneCP, d.idCodiceCP, d.CodiceFiscaleCP, d.denominazioneCC, d.idCodiceCC,
+                           d.CodiceFiscaleCC, Num(d.ID_FOR), Num(d.ID_CLI), Num(d.ID_PAG), Num(d.ID_CAUS),
+                           Num(d.ID_CAUS_PAG), Num(d.PAGATO), d.CARICO ? "TRUE" : "FALSE", d.PN ? "TRUE" : "FALSE",
+                           Num(d.ckPN), Num(d.ckCARICO)});
+        for (const TImpRiga& l : d.righe)
+            r.righe.push_back({id, Num(l.numeroLINEA), l.codiceTipo, l.codiceValore, l.descrizione, l.unitaMisura,
+                               Num(l.quantita), Num(l.prezzoUnitario), Num(l.scontoPercentuale), Num(l.scontoImporto),
+                               Num(l.prezzoTotale), Num(l.aliquotaIva), l.natura, Num(l.ID_IVA), Num(l.ID_AAA),
+                               Num(l.CARICO), Num(l.NUOVO), l.CCO});
+        for (const TImpIva& i : d.iva)
+            v.righe.push_back({id, i.Natura, i.EsigibilitaIVA, Num(i.AliquotaIVA), i.RiferimentoNormativo,
+                               Num(i.ImponibileImporto), Num(i.Imposta), Num(i.Arrotondamento), Num(i.SpeseAccessorie),
+                               Num(i.ID_IVA)});
+    }
+    ScriviPacchetto(m, dir / "docmast2.xml");
+    ScriviPacchetto(r, dir / "docdet2.xml");
+    ScriviPacchetto(v, dir / "iva2.xml");
 }
 
 void SegnaFatturaRegistrata(zel::db::Connection& db, int idSdi) {

@@ -107,7 +107,11 @@ public:
 
     // Reads the file (plain or signed) and appends one document per invoice of it.
     void ApriXML(const std::string& FileXML);
-    void ImportaXML(const std::string& FileXML) { ApriXML(FileXML); }
+    // The documents, their lines and VAT summaries as the dataset packets
+    // "docmast2.xml", "docdet2.xml" and "iva2.xml" in `cartella` (created when
+    // missing; the files are replaced). Lines and summaries name their document
+    // by its position in the model (ID_DOC, from 1). A write error reaches the caller.
+    void SalvaXML(const std::string& cartella) const;
 
     rFORNITORE CercaFornitore(const std::string& PIVA, const std::string& CF);
     rCLIENTE CercaCliente(const std::string& PIVA, const std::string& CF);

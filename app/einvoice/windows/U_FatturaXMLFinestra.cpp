@@ -2,16 +2,19 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/einvoice/S_ImpostazioniImportXML.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/journal/U_FormPN.h"
+#include "app/journal/U_PianoDeiConti.h"
 #include "app/journal/U_RicercaPrimaNota.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Popups.h"
 
 ZEL_FORM(U_FatturaXML)
 
@@ -27,6 +30,9 @@ TAmbienteFatturaXML& Amb() {
     return a;
 }
 TFFatturaXML* aperta = nullptr;
+// The lines grid's layout, kept per workstation.
+const char* const kGrigliaRighe = "FatturaXMLcxGrid1";
+std::string FileGriglie() { return Amb().FileGriglie ? Amb().FileGriglie() : std::string(); }
 
 zel::db::Connection& Conn() {
     if (!Amb().Dati) throw std::runtime_error("Nessuna azienda aperta.");
@@ -238,7 +244,8 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
                                                    {"TipoDato", FieldType::String, 10},
                                                    {"Testo", FieldType::String, 60},
                                                    {"NUMERO", FieldType::String, 21},
-                                                   {"Data", FieldType::String, 10}})) {
+                                                   {"Data", FieldType::String, 10}})),
+      conti_(zel::db::Dataset::CreateInMemory({{"CCO", FieldType::String, 10}, {"DES", FieldType::String, 200}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     GrDocdet->ClearColumns();
@@ -258,7 +265,14 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
     GrDocdet->AddColumn("prezzoUnitario", "Prezzo", 80).ReadOnly = true;
     GrDocdet->AddColumn("scontoPercentuale", "Sconto %", 60).ReadOnly = true;
     GrDocdet->AddColumn("scontoImporto", "Sconto cifra", 70).ReadOnly = true;
-    GrDocdet->AddColumn("CCO", "Sottoconto", 90);
+    // A line's account is one of the chart's sub-accounts.
+    dsConti_ = new TDataSource(this);
+    dsConti_->SetDataSet(&conti_);
+    auto* conto = new TEditRepositoryLookupComboBoxItem(this);
+    conto->KeyField = "CCO";
+    conto->ListField = "CCO;DES";
+    conto->SetListSource(dsConti_);
+    GrDocdet->AddColumn("CCO", "Sottoconto", 90).RepositoryItem = conto;
     auto& tot = GrDocdet->AddColumn("prezzoTotale", "Totale", 90);
     tot.ReadOnly = true;
     tot.Summary = skSum;
@@ -312,14 +326,29 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
     GrAltriDati->AddColumn("Data", "Data", 80);
     DsAltriDati->SetDataSet(&altriDati_);
     Pagine->SetActivePage(PagRighe);
+    if (const std::string file = FileGriglie(); !file.empty()) {
+        try {
+            ApriGriglia(*GrDocdet, kGrigliaRighe, file);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
     modello_ = std::make_unique<TFatturaXML>(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
+    try {
+        zel::db::Transaction tr(Conn(), zel::db::TransactionAccess::ReadOnly);
+        for (const TConto& c : LeggiConti(tr))
+            if (zel::Trim(c.CCO).size() >= 6) conti_.LoadRow({zel::Trim(c.CCO), c.DES});
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
+    conti_.First();
     aperta = this;
     Mostra();
 }
 
 TFFatturaXML::~TFFatturaXML() {
     if (aperta == this) aperta = nullptr;
-    for (TDataSource* d : {DsDocdet, DsIva, DsPagamenti, DsOrdini, DsDDT, DsAltriDati})
+    for (TDataSource* d : {DsDocdet, DsIva, DsPagamenti, DsOrdini, DsDDT, DsAltriDati, dsConti_})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -533,6 +562,12 @@ void TFFatturaXML::BtnFornitoreClick() {
 void TFFatturaXML::ImpostazioniClick() {
     Impostazioni(false);
     Unlock_Caus = true;
+    if (!Amb().CartellaScambio) return;
+    try {
+        modello_->SalvaXML(Amb().CartellaScambio());
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+    }
 }
 
 void TFFatturaXML::Impostazioni(bool modifica) {
@@ -637,7 +672,16 @@ void TFFatturaXML::FormKeyDown(Word& Key, TShiftState Shift) {
     }
 }
 
-void TFFatturaXML::FormClose(TCloseAction& Action) { Action = caFree; }
+void TFFatturaXML::FormClose(TCloseAction& Action) {
+    if (const std::string file = FileGriglie(); !file.empty()) {
+        try {
+            SalvaGriglia(*GrDocdet, kGrigliaRighe, file);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
+    Action = caFree;
+}
 
 void RegistraFinestraFatturaXML() {
     RegistraFinestra("TFFatturaXML", [](TComponent* o) -> TForm* { return new TFFatturaXML(o); });

@@ -24,6 +24,8 @@ struct TAmbienteFatturaXML {
     std::function<std::string()> PartitaIva;   // the company's VAT number
     std::function<int()> CartellaDati;         // the open fiscal-year folder (0: the current year)
     std::function<int()> Decimali;             // the company's amount decimals (empty: 2)
+    std::function<std::string()> CartellaScambio;  // the exchange folder (the model's files after the settings)
+    std::function<std::string()> FileGriglie;      // the workstation's grid-layout file
 };
 void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb);
 const TAmbienteFatturaXML& AmbienteFatturaXML();
@@ -110,6 +112,9 @@ private:
     void PrimaNota();
     std::unique_ptr<TFatturaXML> modello_;
     zel::db::Dataset docdet_, iva_, pagamenti_, ordini_, ddt_, altriDati_;
+    // The sub-accounts a line's "Sottoconto" is chosen from: CCO, DES.
+    zel::db::Dataset conti_;
+    zel::ui::TDataSource* dsConti_ = nullptr;
     std::vector<int> causali_;  // ID_CAUS of each item of the causal box
     bool vendite_ = false, filtrate_ = false;  // the box's side; narrowed by "*"
     int corrente_ = -1;

@@ -3,6 +3,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Popups.h"
 
 ZEL_FORM(U_ImpostazioniImportXML)
@@ -44,7 +45,13 @@ const TWindowClass& TFImpostazioniImportXML::Classe() {
 }
 
 TFImpostazioniImportXML::TFImpostazioniImportXML(TComponent* AOwner)
-    : TShapedForm(AOwner), acquisto_(Vuoto()), vendita_(Vuoto()), iva_(Vuoto()) {
+    : TShapedForm(AOwner),
+      acquisto_(Vuoto()),
+      vendita_(Vuoto()),
+      iva_(Vuoto()),
+      documenti_(zel::db::Dataset::CreateInMemory({{"ID_NOMEDOC", zel::db::FieldType::Integer},
+                                                   {"NOMEDOC", zel::db::FieldType::String, 200},
+                                                   {"COD_TD", zel::db::FieldType::String, 10}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     std::vector<TVoceImport> acquisti, vendite, incassi, codici, documenti;
@@ -58,7 +65,11 @@ TFImpostazioniImportXML::TFImpostazioniImportXML(TComponent* AOwner)
         codici = CodiciIvaImport(tr);
         documenti = DocumentiImport(tr);
     });
-    for (TVoceImport& d : documenti) d.testo += " (" + d.codTd + ")";
+    documenti_.LoadRow({0, std::string(), std::string()});
+    for (const TVoceImport& d : documenti) documenti_.LoadRow({d.id, d.testo + " (" + d.codTd + ")", d.codTd});
+    documenti_.First();
+    DsDocumenti = new TDataSource(this);
+    DsDocumenti->SetDataSet(&documenti_);
     GrAcquisto->ClearColumns();
     GrAcquisto->AddColumn("COD_TD", "Cod", 60).ReadOnly = true;
     GrAcquisto->AddColumn("DESCRIZIONE", "Descrizione", 400).ReadOnly = true;
@@ -72,7 +83,19 @@ TFImpostazioniImportXML::TFImpostazioniImportXML(TComponent* AOwner)
     pagato->Values.Add("1=Pagato");
     GrVendita->AddColumn("PAGATO", "Pagato", 60).RepositoryItem = pagato;
     GrVendita->AddColumn("ID_CAUS_PAG", "Causale incasso", 200).RepositoryItem = Elenco(this, incassi);
-    GrVendita->AddColumn("ID_NOMEDOC", "Documento", 200).RepositoryItem = Elenco(this, documenti);
+    // The list offers only the kinds of the row's document type, while it is open.
+    auto* documento = new TEditRepositoryLookupComboBoxItem(this);
+    documento->KeyField = "ID_NOMEDOC";
+    documento->ListField = "NOMEDOC";
+    documento->SetListSource(DsDocumenti);
+    documento->OnInitPopup = [this](TObject*, bool&) {
+        const std::string tipo = zel::Trim(vendita_.FieldByName("COD_TD").AsString());
+        documenti_.SetFilter([tipo](const zel::db::Dataset& d) {
+            return d.FieldByName("ID_NOMEDOC").AsInteger() == 0 || zel::Trim(d.FieldByName("COD_TD").AsString()) == tipo;
+        });
+    };
+    documento->OnCloseUp = [this](TObject*) { documenti_.ClearFilter(); };
+    GrVendita->AddColumn("ID_NOMEDOC", "Documento", 200).RepositoryItem = documento;
     GrIva->ClearColumns();
     GrIva->AddColumn("XML_IVA_DESC", "Descrizione iva", 250).ReadOnly = true;
     GrIva->AddColumn("XML_IVA_ALIQ", "Aliquota", 70).ReadOnly = true;
@@ -107,7 +130,7 @@ TFImpostazioniImportXML::TFImpostazioniImportXML(TComponent* AOwner)
 }
 
 TFImpostazioniImportXML::~TFImpostazioniImportXML() {
-    for (TDataSource* d : {DsAcquisto, DsVendita, DsIva})
+    for (TDataSource* d : {DsAcquisto, DsVendita, DsIva, DsDocumenti})
         if (d) d->SetDataSet(nullptr);
 }
 

@@ -22,6 +22,8 @@ public:
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagAcquisto = nullptr, *PagVendita = nullptr, *PagIva = nullptr;
     zel::ui::TDataSource *DsAcquisto = nullptr, *DsVendita = nullptr, *DsIva = nullptr;
+    // The document kinds of the sales page's "Documento" list: ID_NOMEDOC, NOMEDOC, COD_TD.
+    zel::ui::TDataSource* DsDocumenti = nullptr;
     zel::ui::TDBGrid *GrAcquisto = nullptr, *GrVendita = nullptr, *GrIva = nullptr;
     zel::ui::TButton *btnModifica = nullptr, *btnSalva = nullptr;
 
@@ -40,7 +42,7 @@ private:
     void SetStato(TStato s);
     // Runs on the main connection; an error is shown and false returned.
     bool Lavoro(const std::function<void(zel::db::Transaction&)>& f);
-    zel::db::Dataset acquisto_, vendita_, iva_;
+    zel::db::Dataset acquisto_, vendita_, iva_, documenti_;
     TStato stato_ = TStato::stClose;
 };
 

@@ -801,6 +801,10 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             importa.CartellaDati = [main] { return main->VarGlob()->CartellaDati(); };
             importa.Decimali = [&dati] { return dati.VariabiliDB() ? dati.VariabiliDB()->Decimali() : 2; };
+            importa.CartellaScambio = [main] { return main->VarGlob()->ScambioDir(); };
+            importa.FileGriglie = [main] {
+                return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string();
+            };
             ImpostaAmbienteFatturaXML(std::move(importa));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);

@@ -3,7 +3,9 @@ is in the demo company's "Fatture ricevute"; its "Contabilizza" opens "Fatture X
 file, the user picks the purchase causal and presses "Importa"; the entry comes up in
 "Template Prima Nota", "Salva Scritture" and "OK" write it. The company database then holds
 the balanced entry with the supplier, cost and VAT lines and the VAT register row, and the
-received invoice is "Registrato"."""
+received invoice is "Registrato". On the way the user looks at "Impostazioni" and closes it:
+the model is then in the exchange folder ("docmast2.xml", "docdet2.xml", "iva2.xml"), and
+the lines grid's layout is in the workstation's grid file once the window has closed."""
 import os
 
 import zelsys
@@ -16,6 +18,7 @@ RICEVUTE_CONTABILIZZA = (950 + 15, 90)
 # "Fatture XML": the causal box and "Importa".
 CAUSALE = (8 + 150, 176 + 10)
 IMPORTA = (854 + 65, 562 + 12)
+IMPOSTAZIONI = (700 + 65, 562 + 12)
 # "Template Prima Nota" (a plain form): "Salva Scritture".
 SALVA_SCRITTURE = (744 + 70, 538 + 12)
 CAMPIONE = "IT01234567890_FPR01.xml"
@@ -63,6 +66,11 @@ def run(p):
     p.key("Down", "Return")
     p.shot("causale")
     prima = p.known_ids()
+    clic(p, importa, FORM_LARGO, IMPOSTAZIONI)
+    impostazioni = p.wait_window("Impostazioni importazione fatture", new_after=prima)
+    p.shot("impostazioni")
+    zelsys.close_window(p, impostazioni)
+    prima = p.known_ids()
     clic(p, importa, FORM_LARGO, IMPORTA)
     modello = p.wait_window("Template Prima Nota", new_after=prima)
     p.shot("template-prima-nota")
@@ -87,3 +95,10 @@ def run(p):
     iva = p.sql("SELECT R.IMPONIBILE, R.IMPOSTA FROM REIV R JOIN PN P ON P.ID_PN = R.ID_PN WHERE P.NDOCALFA = '123' "
                 "AND R.ID_IVA = 9901;")
     check("5.00" in iva and "1.10" in iva, f"the VAT register row: {iva}")
+    scambio = os.path.join(p.demo, "Scambio")
+    for nome in ("docmast2.xml", "docdet2.xml", "iva2.xml"):
+        check(os.path.isfile(os.path.join(scambio, nome)), f"{nome} not in the exchange folder")
+    with open(os.path.join(scambio, "docmast2.xml"), encoding="utf-8") as f:
+        check('numero="123"' in f.read(), "docmast2.xml does not hold the invoice")
+    with open(os.path.join(p.demo, "Griglie.ini"), encoding="utf-8") as f:
+        check("[FatturaXMLcxGrid1]" in f.read(), "the lines grid's layout was not kept")

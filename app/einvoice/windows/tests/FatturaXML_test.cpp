@@ -5,6 +5,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
+
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include "app/core/U_CartelleFE.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -18,6 +23,7 @@
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_FormPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
+#include "platform/core/Text.h"
 #include "platform/ui/Headless.h"
 
 namespace zelvora {
@@ -623,6 +629,221 @@ TEST_F(ContabilizzaTest, TheCompanysOwnInvoicePushedBackOpensTheWindowAndPostsUn
     EXPECT_EQ(UltimoMessaggio().rfind("Formato di file non ancora gestito/supportato: ", 0), 0u) << UltimoMessaggio();
     app.ProcessPosted();
     EXPECT_EQ(FFatturaXML(), nullptr);
+}
+
+// The ROW elements of a dataset packet, each as its attributes.
+std::vector<std::map<std::string, std::string>> Righe(const fs::path& file) {
+    std::vector<std::map<std::string, std::string>> v;
+    xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, XML_PARSE_NONET);
+    if (!doc) {
+        ADD_FAILURE() << "not well-formed: " << file;
+        return v;
+    }
+    for (xmlNodePtr n = xmlDocGetRootElement(doc)->children; n; n = n->next) {
+        if (n->type != XML_ELEMENT_NODE || xmlStrcmp(n->name, BAD_CAST "ROWDATA") != 0) continue;
+        for (xmlNodePtr r = n->children; r; r = r->next) {
+            if (r->type != XML_ELEMENT_NODE) continue;
+            std::map<std::string, std::string> m;
+            for (xmlAttrPtr a = r->properties; a; a = a->next) {
+                xmlChar* t = xmlNodeListGetString(doc, a->children, 1);
+                m[reinterpret_cast<const char*>(a->name)] = t ? reinterpret_cast<const char*>(t) : "";
+                xmlFree(t);
+            }
+            v.push_back(std::move(m));
+        }
+    }
+    xmlFreeDoc(doc);
+    return v;
+}
+
+TEST_F(ContabilizzaTest, AfterTheSettingsTheModelIsWrittenAsThreeFilesInTheExchangeFolder) {
+    const fs::path scambio = Company().Folder() / "Scambio";
+    TAmbienteFatturaXML a = AmbienteFatturaXML();
+    a.CartellaScambio = [scambio] { return scambio.string() + "/"; };
+    ImpostaAmbienteFatturaXML(a);
+    auto* desk = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(desk, nullptr);
+    TFFatturaXML* x = Apri(*desk);
+    ASSERT_NE(x, nullptr);
+    // A second file joins the model: both documents are written.
+    x->FileXML = Acquisto(Company().Folder());
+    x->CaricaXML();
+    ASSERT_EQ(x->Posizione->Caption(), "2 di 2");
+    bool mostrate = false;
+    modali->impostazioni = [&](TFImpostazioniImportXML&) { mostrate = true; };
+    x->btnImpostazioni->Click();
+    EXPECT_TRUE(mostrate);
+    EXPECT_TRUE(x->Unlock_Caus);
+    app.ProcessPosted();
+
+    const auto doc = Righe(scambio / "docmast2.xml");
+    ASSERT_EQ(doc.size(), 2u);
+    EXPECT_EQ(doc[0].at("ID_DOC"), "1");
+    EXPECT_EQ(doc[0].at("numero"), "123");
+    EXPECT_EQ(doc[0].at("denominazioneCP"), "SOCIETA' ALPHA SRL");
+    EXPECT_EQ(doc[0].at("ACQ_VEN"), "0");
+    EXPECT_EQ(doc[1].at("ID_DOC"), "2");
+    EXPECT_EQ(doc[1].at("numero"), "5/A");
+    EXPECT_EQ(doc[1].at("ACQ_VEN"), "1");
+    EXPECT_EQ(doc[1].at("ID_FOR"), "901");
+    EXPECT_EQ(doc[1].at("ImportoTotaleDocumento"), "24.4");
+    EXPECT_EQ(doc[1].at("TipoDocumento"), "TD01");
+    const auto det = Righe(scambio / "docdet2.xml");
+    ASSERT_EQ(det.size(), 2u);
+    EXPECT_EQ(det[0].at("ID_DOC"), "1");
+    EXPECT_EQ(det[1].at("ID_DOC"), "2");
+    EXPECT_EQ(det[1].at("codiceValore"), "V-1");
+    EXPECT_EQ(det[1].at("quantita"), "2");
+    EXPECT_EQ(det[1].at("prezzoTotale"), "20");
+    const auto iva = Righe(scambio / "iva2.xml");
+    ASSERT_EQ(iva.size(), 2u);
+    EXPECT_EQ(iva[0].at("AliquotaIVA"), "22");
+    EXPECT_EQ(iva[0].at("ID_IVA"), "22") << "the mapped summary keeps its code";
+    EXPECT_EQ(iva[1].at("Imposta"), "4.4");
+
+    // An exchange folder that cannot be made is told; the window stays as it was.
+    std::ofstream(Company().Folder() / "occupato") << "x";
+    a.CartellaScambio = [this] { return (Company().Folder() / "occupato" / "Scambio").string(); };
+    ImpostaAmbienteFatturaXML(a);
+    const std::size_t prima = messaggi->testi.size();
+    x->btnImpostazioni->Click();
+    ASSERT_EQ(messaggi->testi.size(), prima + 1);
+    EXPECT_EQ(messaggi->testi.back().rfind("Impossibile creare la cartella ", 0), 0u) << messaggi->testi.back();
+    EXPECT_EQ(x->Posizione->Caption(), "2 di 2");
+}
+
+TEST_F(ContabilizzaTest, TheLinesGridKeepsItsLayoutFromOneOpeningToTheNext) {
+    const fs::path ini = Company().Folder() / "Griglie.ini";
+    TAmbienteFatturaXML a = AmbienteFatturaXML();
+    a.FileGriglie = [ini] { return ini.string(); };
+    ImpostaAmbienteFatturaXML(a);
+    auto* desk = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(desk, nullptr);
+    TFFatturaXML* x = Apri(*desk);
+    ASSERT_NE(x, nullptr);
+    const int descr = Colonna(x->GrDocdet, "descrizione");
+    ASSERT_GE(descr, 0);
+    EXPECT_EQ(x->GrDocdet->Columns(descr).Title, "Descrizione");
+    x->GrDocdet->Columns(descr).Width = 333;
+    x->Close();
+    app.ProcessPosted();
+    ASSERT_EQ(FFatturaXML(), nullptr);
+    std::stringstream salvato;
+    salvato << std::ifstream(ini).rdbuf();
+    EXPECT_NE(salvato.str().find("[FatturaXMLcxGrid1]"), std::string::npos) << salvato.str();
+
+    x = Apri(*desk);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->GrDocdet->Columns(Colonna(x->GrDocdet, "descrizione")).Width, 333);
+    EXPECT_NE(x->GrDocdet->Columns(Colonna(x->GrDocdet, "CCO")).RepositoryItem, nullptr)
+        << "the account column still offers the chart";
+    // The footer still counts the lines and sums the totals.
+    EXPECT_EQ(x->GrDocdet->FooterText(Colonna(x->GrDocdet, "descrizione")), "1");
+    EXPECT_EQ(x->GrDocdet->FooterText(Colonna(x->GrDocdet, "prezzoTotale")), "5,00");
+    x->Close();
+    app.ProcessPosted();
+}
+
+TEST_F(ContabilizzaTest, ALinesAccountIsChosenAmongTheChartsSubAccountsOnly) {
+    // A group and two sub-accounts of the chart.
+    Esegui({"UPDATE OR INSERT INTO PDC_IT (CCO, DES, L) VALUES ('82', 'Costi', 2) MATCHING (CCO)",
+            "UPDATE OR INSERT INTO PDC_IT (CCO, DES, L) VALUES ('820100', 'Merci', 6) MATCHING (CCO)",
+            "UPDATE OR INSERT INTO PDC_IT (CCO, DES, L) VALUES ('260200', 'Iva', 6) MATCHING (CCO)"});
+    auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    ASSERT_NE(x, nullptr);
+    x->FileXML = Acquisto(Company().Folder());
+    x->CaricaXML();
+    TDBGrid* g = x->GrDocdet;
+    const int conto = Colonna(g, "CCO");
+    ASSERT_GE(conto, 0);
+    EXPECT_EQ(g->Columns(conto).Title, "Sottoconto");
+    const auto scegli = [&](const std::string& testo) {
+        g->SetRow(0);
+        g->SetSelectedIndex(conto);
+        EXPECT_TRUE(g->ShowEditor(conto, testo)) << testo;
+        EXPECT_NE(g->InplaceLookup(), nullptr);
+        g->HideEditor();
+        x->PrimoClick();  // the grid's edits go back into the model
+        return x->Modello()->documenti[0].righe[0].CCO;
+    };
+    EXPECT_EQ(scegli("820100"), "820100");
+    EXPECT_EQ(g->CellText(0, conto), "820100");
+    // A group of the chart, or a code it does not hold, leaves the account chosen.
+    EXPECT_EQ(scegli("82"), "820100");
+    EXPECT_EQ(scegli("999999"), "820100");
+    EXPECT_EQ(scegli("260200"), "260200");
+    x->Close();
+    app.ProcessPosted();
+}
+
+TEST_F(ContabilizzaTest, TheSalesDocumentListOffersOnlyTheKindsOfTheRowsDocumentType) {
+    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 5, 'Fatture FE') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (902, 0, 'Mai usata') MATCHING (ID_NUM)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, COD_TD) VALUES "
+            "(901, 'Fattura FE', 3, 901, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, COD_TD) VALUES "
+            "(902, 'Nota credito FE', 3, 901, 1, 0, 'TD04') MATCHING (ID_NOMEDOC)",
+            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, COD_TD) VALUES "
+            "(903, 'Fattura vecchia', 3, 902, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)"});
+    auto* i = dynamic_cast<TFImpostazioniImportXML*>(CreaFinestraNuova("TFImpostazioniImportXML"));
+    ASSERT_NE(i, nullptr);
+    i->Direzione(2, true);
+    ASSERT_EQ(i->Pagine->ActivePage(), i->PagVendita);
+    TDBGrid* g = i->GrVendita;
+    const int cod = Colonna(g, "COD_TD"), documento = Colonna(g, "ID_NOMEDOC");
+    ASSERT_GE(documento, 0);
+    EXPECT_EQ(g->Columns(documento).Title, "Documento");
+    const auto riga = [&](const std::string& td) {
+        for (int r = 0; r < g->RowCount(); ++r)
+            if (zel::Trim(g->CellText(r, cod)) == td) return r;
+        return -1;
+    };
+    zel::db::Dataset& lista = *i->DsDocumenti->DataSet();
+    const int tutte = lista.RecordCount();
+    // The list's kinds while it is open on a row of that type (the empty choice always there).
+    const auto offerti = [&](const std::string& td) {
+        std::vector<int> v;
+        const int r = riga(td);
+        EXPECT_GE(r, 0) << td;
+        g->SetRow(r);
+        g->SetSelectedIndex(documento);
+        EXPECT_TRUE(g->ShowEditor(documento)) << td;
+        TCustomPopupEdit* e = g->CellEditor();
+        EXPECT_NE(e, nullptr);
+        if (!e) return v;
+        EXPECT_TRUE(e->DropDown());
+        for (int k = 1; k <= lista.RecordCount(); ++k) v.push_back(static_cast<int>(*lista.RowValue(k, "ID_NOMEDOC").GetIf<std::int64_t>()));
+        e->CloseUp();
+        return v;
+    };
+    const std::vector<int> td01 = offerti("TD01");
+    EXPECT_NE(std::find(td01.begin(), td01.end(), 901), td01.end());
+    EXPECT_EQ(std::find(td01.begin(), td01.end(), 902), td01.end()) << "a credit-note kind on an invoice row";
+    EXPECT_EQ(std::find(td01.begin(), td01.end(), 903), td01.end()) << "a kind whose numbering is unused";
+    EXPECT_EQ(td01.front(), 0);
+    for (int id : td01)
+        if (id != 0)
+            EXPECT_EQ(Testo("SELECT COD_TD FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(id)), "TD01") << id;
+    EXPECT_EQ(lista.RecordCount(), tutte) << "closing the list lifts the filter";
+    const std::vector<int> td04 = offerti("TD04");
+    EXPECT_NE(std::find(td04.begin(), td04.end(), 902), td04.end());
+    EXPECT_EQ(std::find(td04.begin(), td04.end(), 901), td04.end());
+
+    // Chosen from the open list on the invoice row, shown by name and written with the row.
+    g->SetRow(riga("TD01"));
+    ASSERT_TRUE(g->ShowEditor(documento));
+    ASSERT_NE(g->InplaceLookup(), nullptr);
+    ASSERT_TRUE(g->InplaceLookup()->DropDown());
+    const auto k = std::find(td01.begin(), td01.end(), 901) - td01.begin();
+    g->InplaceLookup()->UserSelect(static_cast<int>(k));
+    EXPECT_EQ(lista.RecordCount(), tutte);
+    g->HideEditor();
+    i->btnSalva->Click();
+    EXPECT_EQ(g->CellText(riga("TD01"), documento), "Fattura FE (TD01)");
+    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM XML_IMPORT WHERE COD_TD = 'TD01' AND SOGG = 1"), 901);
+    i->Close();
+    app.ProcessPosted();
 }
 
 }  // namespace
