@@ -8,9 +8,10 @@ says "Fatto !"; the editor's "Colori marcatori" opens "Colori Principali", where
 marker type's colour is typed and ">>>" takes it. Once the program has ended the new automatism is read back: 10 markers,
 3 steps, 8 step rows, 1 due-date basis, the rates in the two causals' templates, and the
 journal editor's causal list holding it by its negative key, and the colour typed. Then Prima Nota -> new -> the
-automatism as causal opens "Scritture multiple": supplier, document number and date,
-transit customer and self-invoice date typed, 100 of taxable, "Genera scritture", "Salva
-Scritture"; the three entries are read back in one group, each balanced, the purchase with
+automatism as causal opens "Scritture multiple": the supplier's name typed and picked in
+the search it drops down, document number and date, transit customer and self-invoice
+date typed, 122 of gross in the VAT line's last cell
+and Return there generating the entries, "Salva Scritture"; the three entries are read back in one group, each balanced, the purchase with
 122.00 in DARE."""
 import datetime
 
@@ -58,13 +59,12 @@ CAUSALE_PN = (8 + 260 - 8, 60 + 10)
 MULTIPLA = "Scritture multiple"
 # The multiple-entry window (900 wide): "Dati richiesti" at (8, 24) with "Dato" 180 and
 # "Valore" 100 wide; "Valori" at (448, 24) with "Descrizione" 100, "Iva" 50, "Imponibile"
-# 90; a title row, 18-pixel rows; its two buttons.
+# 90, "Imposta" 80, "Totale" 90; a title row, 18-pixel rows; its save button.
 def dato(riga):
     return (8 + 180 + 50, 24 + 28 + 18 * riga)
 
 
-IMPONIBILE = (448 + 100 + 50 + 45, 24 + 28)
-GENERA = (740 + 72, 180 + 12)
+TOTALE = (448 + 100 + 50 + 90 + 80 + 45, 24 + 28)
 SALVA = (740 + 72, 570 + 12)
 
 
@@ -177,18 +177,30 @@ def run(p):
     p.wait_gone(tendina)
     multipla = p.wait_window(MULTIPLA, new_after=prima)
     p.shot("scritture-multiple")
-    # The values asked once (the self-invoice's number is proposed), each cell clicked,
-    # then the taxable amount: its VAT follows.
+    # The supplier by its name: Return on the text typed drops down the search on it
+    # (every key kept), the row clicked there gives the key.
+    clic_pn(p, multipla, dato(0))
+    prima = p.known_ids()
+    p.type("Fornitore C")
+    p.key("Return")
+    ricerca = p.wait_window("zelvora", new_after=prima)
+    p.shot("ricerca-fornitore")
+    # Its one result, under the chooser, the text box and the titles, clicked.
+    p.click(ricerca, 50, 75)
+    p.wait_gone(ricerca)
+    p.shot("fornitore-scelto")
+    p.key("Return")
+    # The other values asked once (the self-invoice's number is proposed), each cell
+    # clicked; the customer by its key.
     oggi = datetime.date.today().strftime("%d/%m/%Y")
-    for riga, valore in ((0, "990251"), (1, "77"), (2, oggi), (3, "990252"), (5, oggi)):
+    for riga, valore in ((1, "77"), (2, oggi), (3, "990252"), (5, oggi)):
         clic_pn(p, multipla, dato(riga))
         p.type(valore)
         p.key("Return")
-    clic_pn(p, multipla, IMPONIBILE)
-    p.type("100")
+    # The gross typed in the last cell of the last VAT line: Return there generates.
+    clic_pn(p, multipla, TOTALE)
+    p.type("122")
     p.key("Return")
-    p.shot("valori")
-    clic_pn(p, multipla, GENERA)
     p.shot("scritture-generate")
     clic_pn(p, multipla, SALVA)
     p.wait_gone(multipla)
@@ -225,3 +237,5 @@ def run(p):
     check(acquisto == 12200, f"the purchase: 100.00 taxable and 22.00 VAT in DARE: {acquisto}")
     colore = numero("select COLORE from CAUSM_TIPO_M where ID_CAUSM_TIPO_M = 1")
     check(colore == COLORE, f"the first marker type's colour as typed in \"Colori marcatori\": {colore}")
+    fornitore = numero(f"select NSOGG from PN where ID_GRUPPO = {gruppo} and ID_CAUS = 990211")
+    check(fornitore == 990251, f"the supplier picked in the search is the purchase's: {fornitore}")
