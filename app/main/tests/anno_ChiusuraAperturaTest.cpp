@@ -423,4 +423,26 @@ TEST_F(ChiusuraApertura, TheNewYearCanBeCreatedOnlyInTheLastFifteenDays) {
     }));
 }
 
+// The end compared is the one of the database the window opens: with the main
+// connection closed since the start (the year's end changed meanwhile), opening the
+// window connects and reads it, so about half a year ahead the button is off.
+TEST_F(ChiusuraApertura, TheYearsEndIsReadFromTheConnectionTheWindowOpens) {
+    Esegui(db, "UPDATE APP SET VARIE = '" + zel::DateToStr(zel::IncDay(zel::Date(), -400)) + "' WHERE ID = 82");
+    ASSERT_TRUE(Programma([&](TAvvioDati& dati, TFormMain& main) {
+        dati.ChiudiDati();
+        Esegui(db, "UPDATE APP SET VARIE = '" + zel::DateToStr(zel::IncDay(zel::Date(), 160)) + "' WHERE ID = 82");
+        risposte->testi.clear();
+        main.ApriFinestraNew("FCreaAnno");
+        auto* n = dynamic_cast<TFCreaAnno*>(IstanzaFinestra("TFCreaAnno"));
+        ASSERT_NE(n, nullptr);
+        EXPECT_TRUE(dati.Dati.Connected());
+        EXPECT_FALSE(n->Ok->Enabled());
+        bool detto = false;
+        for (const auto& t : risposte->testi) detto = detto || t.rfind("Mancano 160 giorni alla fine", 0) == 0;
+        EXPECT_TRUE(detto);
+        n->NoClick();
+        Application().ProcessMessages();
+    }));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ObjComuni.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -123,10 +124,17 @@ TFMicrelec::TFMicrelec(TComponent* AOwner, TSQLConnection* dati, TVariabiliINI* 
 
 TFMicrelec::~TFMicrelec() = default;
 
-int TFMicrelec::Numero(TEdit* e, int altrimenti) const {
-    const std::string t = zel::Trim(e->Text());
-    if (t.empty() || t.size() > 9 || t.find_first_not_of("0123456789") != std::string::npos) return altrimenti;
-    return std::stoi(t);
+// A count typed in `e`, read by the program's whole-number rule; no count is below zero.
+bool TFMicrelec::Numero(TEdit* e, const std::string& campo, int& v) const {
+    int n = 0;
+    if (!InteroDaCasella(*e, n, campo)) return false;
+    if (n < 0) {
+        MessaggioAttenzione(ValoreNonValido(campo, e->Text()));
+        if (e->CanFocus()) e->SetFocus();
+        return false;
+    }
+    v = n;
+    return true;
 }
 
 void TFMicrelec::BtnInfoClick() { Pagine->SetActivePage(PagInfo); }
@@ -150,9 +158,14 @@ void TFMicrelec::cbPortaChange() {
 void TFMicrelec::cbVelocitaChange() {
     if (!apertura_ && ini_ && cbVelocita->ItemIndex() >= 0) ini_->SetRegCassa_Velocita(cbVelocita->ItemIndex());
 }
-void TFMicrelec::edArticoliInvioChange() { m_.maxAAA = Numero(edArticoliInvio, 0); }
+// While typing, what the rule cannot read keeps the last count; the commands refuse it.
+void TFMicrelec::edArticoliInvioChange() {
+    if (const auto n = InteroDigitato(edArticoliInvio->Text()); n && *n >= 0) m_.maxAAA = *n;
+}
 void TFMicrelec::edArticoliScaricoChange() {
-    m_.ArticoliScarico = Numero(edArticoliScarico, 0);
+    const auto n = InteroDigitato(edArticoliScarico->Text());
+    if (!n || *n < 0) return;
+    m_.ArticoliScarico = *n;
     if (!apertura_ && ini_) ini_->SetnPLU_micrelec(m_.ArticoliScarico);
 }
 
@@ -221,9 +234,11 @@ void TFMicrelec::BtnAggiungiCampiClick() {
         MessaggioAttenzione("Nessuna azienda aperta");
         return;
     }
+    int n = 0;
+    if (!Numero(edArticoliInvio, "N° articoli", n)) return;
     try {
         const int id = TMicrelec::ListinoCassa(dati_->Connessione()).second;
-        m_.CaricaArticoli(dati_->Connessione(), id, Numero(edArticoliInvio, 0));
+        m_.CaricaArticoli(dati_->Connessione(), id, n);
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
     }
@@ -235,7 +250,7 @@ void TFMicrelec::BtnInviaPLUClick() {
 }
 
 void TFMicrelec::BtnScaricaRegClick() {
-    m_.ArticoliScarico = Numero(edArticoliScarico, 0);
+    if (!Numero(edArticoliScarico, "N° articoli", m_.ArticoliScarico)) return;
     m_.ScaricaDaRegistratore();
 }
 
@@ -251,9 +266,12 @@ void TFMicrelec::BtnScriviRepartiClick() {
         MessaggioAttenzione("Nessuna azienda aperta");
         return;
     }
+    // An empty box writes the five usual rates.
+    int n = 5;
+    if (!zel::Trim(edAliquote->Text()).empty() && !Numero(edAliquote, "n° aliquote", n)) return;
     LeggiIvaDaCampi();
     try {
-        m_.ScriviRepartiIva(dati_->Connessione(), std::min(50, Numero(edAliquote, 5)));
+        m_.ScriviRepartiIva(dati_->Connessione(), std::min(50, n));
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
     }

@@ -90,7 +90,7 @@ private:
     void Mostra();
     void AbilitaComandi(bool si);
     void LeggiIvaDaCampi();
-    int Numero(zel::ui::TEdit* e, int altrimenti) const;
+    bool Numero(zel::ui::TEdit* e, const std::string& campo, int& v) const;
 
     TSQLConnection* dati_;
     TVariabiliINI* ini_;

@@ -6,6 +6,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/pos/windows/U_RegCassaNew.h"
@@ -26,12 +27,17 @@ zel::db::FieldDefs CampiLista() {
             {"DES", FT::String}};
 }
 
-int Numero(const std::string& t) {
-    const std::string s = zel::Trim(t);
-    if (s.empty() || s.size() > 4) return 0;
-    for (char c : s)
-        if (c < '0' || c > '9') return 0;
-    return std::stoi(s);
+// A size typed in `casella`: the program's whole-number rule, never below zero; what
+// it cannot read is refused with its warning and nothing is taken for it.
+std::optional<int> Numero(TEdit& casella, const std::string& campo) {
+    int n = 0;
+    if (!InteroDaCasella(casella, n, campo)) return std::nullopt;
+    if (n < 0) {
+        MessaggioAttenzione(ValoreNonValido(campo, casella.Text()));
+        if (casella.CanFocus()) casella.SetFocus();
+        return std::nullopt;
+    }
+    return n;
 }
 }  // namespace
 
@@ -134,7 +140,8 @@ TFRegCassaArticoli::TFRegCassaArticoli(TComponent* AOwner, TSQLConnection& dati,
         Righe->SetText(std::to_string(vdb_->CASSA_RIGHE()));
         Colonne->SetText(std::to_string(vdb_->CASSA_COLONNE()));
     }
-    Celle->SetCaption("= " + std::to_string(Numero(Righe->Text()) * Numero(Colonne->Text())));
+    Celle->SetCaption("= " + std::to_string(InteroDigitato(Righe->Text()).value_or(0) *
+                                            InteroDigitato(Colonne->Text()).value_or(0)));
     Carica();
     Campionario();
     Apertura = false;
@@ -162,11 +169,14 @@ void TFRegCassaArticoli::PaginaClick() {
 }
 
 void TFRegCassaArticoli::RigheColonneChange() {
-    const int r = Numero(Righe->Text()), c = Numero(Colonne->Text());
-    Celle->SetCaption("= " + std::to_string(r * c));
-    if (Apertura || !vdb_) return;
-    vdb_->SetCASSA_RIGHE(r);
-    vdb_->SetCASSA_COLONNE(c);
+    if (Apertura) return;
+    const auto r = Numero(*Righe, "Righe");
+    const auto c = r ? Numero(*Colonne, "Colonne") : std::nullopt;
+    if (!c) return;
+    Celle->SetCaption("= " + std::to_string(*r * *c));
+    if (!vdb_) return;
+    vdb_->SetCASSA_RIGHE(*r);
+    vdb_->SetCASSA_COLONNE(*c);
 }
 
 int TFRegCassaArticoli::ArticoloDelCodice() {
@@ -225,7 +235,7 @@ void TFRegCassaArticoli::Campionario() {
     }
     TFont f = CampioneTesto->Font();
     if (auto c = ColoreDaNome(FontColore->Text())) f.Color = *c;
-    if (const int n = Numero(FontDimensioni->Text()); n >= 6 && n <= 100) f.Size = n;
+    if (const int n = InteroDigitato(FontDimensioni->Text()).value_or(0); n >= 6 && n <= 100) f.Size = n;
     if (!zel::Trim(FontNome->Text()).empty()) f.Name = zel::Trim(FontNome->Text());
     f.Style = fsBold;
     CampioneTesto->SetFont(f);
@@ -235,11 +245,14 @@ void TFRegCassaArticoli::Campionario() {
 void TFRegCassaArticoli::GraficaChange() {
     Campionario();
     if (Apertura || !ini_) return;
+    // A size being typed ("1" on the way to "12") is left unstored; garbage is refused.
+    int dimensione = 0;
+    const bool letta = InteroDaCasella(*FontDimensioni, dimensione, "Font dimensioni");
     if (auto c = ColoreDaNome(FondoColore->Text())) ini_->Setcassa_PanelSfondo(*c);
     if (auto c = ColoreDaNome(PiedeColore->Text())) ini_->Setcassa_ShapeColor(*c);
     if (auto c = ColoreDaNome(PiedeColoreBordo->Text())) ini_->Setcassa_ShapeBordo(*c);
     if (auto c = ColoreDaNome(FontColore->Text())) ini_->Setcassa_FontColor(*c);
-    if (const int n = Numero(FontDimensioni->Text()); n >= 6 && n <= 100) ini_->Setcassa_FontSize(n);
+    if (letta && dimensione >= 6 && dimensione <= 100) ini_->Setcassa_FontSize(dimensione);
     if (!zel::Trim(FontNome->Text()).empty()) ini_->Setcassa_FontName(zel::Trim(FontNome->Text()));
     ini_->Setcassa_ImmagineTrasparente(ImmagineTrasparente->Checked());
 }

@@ -2,6 +2,7 @@
 
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_ObjComuni.h"
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -17,12 +18,6 @@ using namespace zel::ui;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFShoppingPlus::Classe), true);
-
-int Intero(const std::string& t) {
-    const std::string s = zel::Trim(t);
-    if (s.empty() || s.size() > 9 || s.find_first_not_of("0123456789") != std::string::npos) return 0;
-    return std::stoi(s);
-}
 }  // namespace
 
 void RegistraFinestraShoppingPlus() {
@@ -114,9 +109,9 @@ void TFShoppingPlus::btnSalvaClick() {
     r.FIdServ = ID_SERV->Text();
     r.FIdCampagna = ID_CAMPAGNA->Text();
     r.FIdTerm = ID_TERM->Text();
-    r.FPeso = Intero(PESO->Text());
-    r.FSoglia = Intero(SOGLIA->Text());
-    r.Fid_aaa = Intero(ID_AAA->Text());
+    if (!InteroDaCasella(*PESO, r.FPeso, "Peso") || !InteroDaCasella(*SOGLIA, r.FSoglia, "Soglia") ||
+        !InteroDaCasella(*ID_AAA, r.Fid_aaa, "Articolo per scaricare i punti"))
+        return;
     try {
         zel::db::Transaction tr(dati_.Connessione());
         SalvaCasseShoppingPlus(tr, casse_);
@@ -132,8 +127,9 @@ void TFShoppingPlus::btnSalvaClick() {
 
 void TFShoppingPlus::ID_AAAChange() {
     if (carica_) return;
-    const int id = Intero(ID_AAA->Text());
-    if (id == 0) return;
+    // Until the text is an item's number there is nothing to look up; saving refuses it.
+    const int id = InteroDigitato(ID_AAA->Text()).value_or(0);
+    if (id <= 0) return;
     TArticoloShoppingPlus a;
     {
         zel::db::Transaction tr(dati_.Connessione());

@@ -220,7 +220,7 @@ void TSchedaBase::StatoCambiato() {
         if (auto* e = dynamic_cast<TCustomEdit*>(c)) {
             if (e->Tag() != 1) e->SetReadOnly(browse);  // Tag 1: never typed into
         } else if (auto* cb = dynamic_cast<TComboBox*>(c)) {
-            cb->SetEnabled(!browse);
+            if (cb->Tag() != 1) cb->SetEnabled(!browse);  // Tag 1: a command's choice, not a field
         } else if (auto* ck = dynamic_cast<TCheckBox*>(c)) {
             ck->SetEnabled(!browse);
         }

@@ -91,6 +91,15 @@ void TFCreaAnno::FormShow() {
         MyDebug->SetLeft(Left() + Width() + 5);
         MyDebug->Show();
     }
+    // The year's end is read as the main connection opens: a program started without
+    // it yet would compare an end it never read.
+    try {
+        DatiDi(amb_, "TFCreaAnno").Open();
+    } catch (const std::exception& e) {
+        Ok->SetEnabled(false);
+        MessaggioAttenzione(e.what());
+        return;
+    }
     const TAmbienteFinestre& f = AmbienteFinestre();
     if (!f.VarDB) return;
     const std::string avviso = AvvisoAnticipo(zel::Date(), f.VarDB->FineEsercizio());

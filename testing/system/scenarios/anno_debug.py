@@ -1,9 +1,10 @@
 """The new fiscal year's window with the developer switch on, on the demo company: after a
 first start (which puts the workstation's switches back) the switch `Debug` of section
 General is turned on; at the next start Contabilità -> "Crea il nuovo anno" opens its
-window (and its guide) with its log window "Display debug" beside it; "Annulla" closes
-both. Once the program has ended
-the fiscal year still starts where the first start set it."""
+window (and its guide) with its log window "Display debug" beside it, and, the year
+started six months back, says how many days remain to its end (OK stays off);
+"Annulla" closes both. Once the program has ended the fiscal year still starts where
+the first start set it."""
 import os
 import sys
 
@@ -23,7 +24,7 @@ def run(p):
     diagnostica.debug_on(p)
     p.start()
     main = p.start_to_main_window(first_start=False)
-    w = expect(p, lambda: p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 10), "crea", boxes=0,
+    w = expect(p, lambda: p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 10), "crea", boxes=1,
                address="https://www.zelvora.it/guida-nuovo-anno", window=CREA)
     d = p.wait_window(DEBUG)
     check(d.x >= w.x + w.w, f"the log window beside the creation's: {d} {w}")

@@ -2,7 +2,8 @@
 the window opens on the fiscal year, the customer's account is typed and "Stampa" sends
 its card to the PDF queue; the printed card shows the customer, both lines and the
 running balance of 999,75 left by the collection; "Vista tabellare" opens the card's check
-window, titled with the account, with its two lines. Esc closes the window.
+window, titled with the account, with its two lines. Esc closes the window. The customer
+card's utility "Scheda contabile" opens the same check window on the customer's account.
 
 The set-up gives the demo company the customer, an invoice line of 1.770,00 in DARE and
 a collection of 770,25 in AVERE on its account, and a fiscal year that holds today."""
@@ -15,8 +16,9 @@ import zelsys
 from zelsys import check, expect
 
 FORM = "Schede contabili"
-# The height of a row of the search's list.
+# The height of a row of the search's list, and of an entry of an open drop-down list.
 RIGA = 18
+RIGA_ELENCO = 21
 zelsys.FORMS[FORM] = ("app/vat/windows/U_SchedeContabili.zfm", (0, 0))
 # The check window is titled with its account and period; it shows without a frame, its
 # grid at (8, 8): a title row, then 18-pixel rows.
@@ -82,4 +84,27 @@ def scheda(p):
     zelsys.close_window(p, c)
     p.key("Escape")
     p.wait_gone(w)
+
+    # The customer card's utility "Scheda contabile" (the third of its list) opens the
+    # same check window on the customer's account.
+    card = p.open_toolbar(main, "Clienti", "Clienti")
+    p.navigator(card, "Ultimo")
+    p.shot("cliente")
+    # The list opens over the box on its chosen entry, the first; the third is two rows below.
+    prima = p.known_ids()
+    p.click_control(card, "Clienti", "cbUtility")
+    elenco = p.wait_window("zelvora", new_after=prima)
+    p.shot("utility-cliente")
+    x, y = zelsys.control_center("Clienti", "cbUtility")
+    dx, dy = zelsys.FORMS["Clienti"][1]
+    p.click(card, dx + x, dy + y + 2 * RIGA_ELENCO)
+    p.wait_gone(elenco)
+    prima = p.known_ids()
+    p.click_control(card, "Clienti", "btnUtility")
+    c = p.wait_for("the customer's check window", lambda: next(
+        (x for x in p.windows() if x.id not in prima and x.title.startswith(CONTROLLO)), None))
+    p.wait_for("the customer's second line", lambda: vendite.scritto(p, c, *SECONDA_RIGA))
+    p.shot("controllo-scheda-cliente")
+    zelsys.close_window(p, c)
+    zelsys.close_window(p, card)
     p.end_program(main)

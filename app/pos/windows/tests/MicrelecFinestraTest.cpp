@@ -125,4 +125,44 @@ TEST_F(MicrelecFinestra, OpenedByNameItTalksToTheRegisterAndUploadsTheTillList) 
     EXPECT_FALSE(f->BtnComando->Enabled());
 }
 
+// The counts typed on the panel go through the program's whole-number rule: what it
+// cannot read, or a count below zero, is refused naming the field and nothing goes
+// out; "1.000" is a thousand.
+TEST_F(MicrelecFinestra, TypedCountsTheRuleCannotReadAreRefusedByTheirCommands) {
+    auto* f = dynamic_cast<zelvora::TFMicrelec*>(zelvora::CreaFinestraUnaVolta("TFMicrelec"));
+    ASSERT_NE(f, nullptr);
+    struct Caso {
+        TEdit* casella;
+        TButton* comando;
+        const char* testo;
+        const char* avviso;
+    };
+    const Caso casi[] = {
+        {f->edArticoliInvio, f->BtnAggiungiCampi, "8x", "Valore non valido per N° articoli: 8x"},
+        {f->edArticoliInvio, f->BtnAggiungiCampi, "2,5", "Valore non valido per N° articoli: 2,5"},
+        {f->edArticoliInvio, f->BtnAggiungiCampi, "-1", "Valore non valido per N° articoli: -1"},
+        {f->edArticoliScarico, f->BtnScaricaReg, "10k", "Valore non valido per N° articoli: 10k"},
+        {f->edAliquote, f->BtnScriviReparti, "5 aliquote", "Valore non valido per n° aliquote: 5 aliquote"},
+    };
+    const std::size_t richieste = reg.Richieste().size();
+    for (const Caso& c : casi) {
+        risposte->Testi.clear();
+        c.casella->SetText(c.testo);
+        c.comando->Click();
+        EXPECT_EQ(risposte->Testi, (std::vector<std::string>{c.avviso})) << c.testo;
+        EXPECT_EQ(f->ListaArticoli->Items().Count(), 0) << c.testo;
+    }
+    EXPECT_EQ(reg.Richieste().size(), richieste);
+    // A count being typed keeps the last one the rule could read.
+    f->edArticoliScarico->SetText("250");
+    f->edArticoliScarico->SetText("250x");
+    EXPECT_EQ(f->Modello().ArticoliScarico, 250);
+
+    risposte->Testi.clear();
+    f->edArticoliInvio->SetText("1.000");
+    f->BtnAggiungiCampi->Click();
+    EXPECT_TRUE(risposte->Testi.empty());
+    EXPECT_EQ(f->ListaArticoli->Items().Count(), 1);
+}
+
 }  // namespace

@@ -455,6 +455,43 @@ TEST_F(RegCassaTouch, TheItemButtonsAndTheSizesAreSetFromTheTillsMenu) {
     EXPECT_EQ(main->VariabiliINI()->CassaNumeriLarghezza(), 300);
 }
 
+// Sizes typed on "Articoli registratore di cassa" go through the program's whole-number
+// rule: what it cannot read, or a size below zero, is refused naming the field and
+// the last good size stays.
+TEST_F(RegCassaTouch, TypedSizesTheRuleCannotReadAreRefusedAndTheLastGoodOneStays) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->mnuArticoli->Click();
+    auto* a = dynamic_cast<zelvora::TFRegCassaArticoli*>(zelvora::IstanzaFinestra("TFRegCassaArticoli"));
+    ASSERT_NE(a, nullptr);
+    a->Righe->SetText("3");
+    a->Colonne->SetText("4");
+    a->FontDimensioni->SetText("16");
+    struct Caso {
+        TEdit* casella;
+        const char* testo;
+        const char* avviso;
+        const char* buono;
+    };
+    const Caso casi[] = {
+        {a->Righe, "3x", "Valore non valido per Righe: 3x", "3"},
+        {a->Colonne, "4,5", "Valore non valido per Colonne: 4,5", "4"},
+        {a->Righe, "-2", "Valore non valido per Righe: -2", "3"},
+        {a->FontDimensioni, "12pt", "Valore non valido per Font dimensioni: 12pt", "16"},
+    };
+    for (const Caso& c : casi) {
+        std::vector<std::string> testi;
+        Avviso(testi);
+        c.casella->SetText(c.testo);
+        EXPECT_EQ(testi, (std::vector<std::string>{c.avviso})) << c.testo;
+        EXPECT_EQ(a->Celle->Caption(), "= 12") << c.testo;
+        EXPECT_EQ(main->VariabiliINI()->cassa_FontSize(), 16) << c.testo;
+        c.casella->SetText(c.buono);
+    }
+    a->Colonne->SetText("1.000");
+    EXPECT_EQ(a->Celle->Caption(), "= 3000");
+}
+
 }  // namespace
 
 namespace {
@@ -785,6 +822,46 @@ TEST_F(RegCassaTouch, LoyaltySettingsAreEditedFromTheMenuAndThePasswordStoredEnc
     s->Close();
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFShoppingPlus"), nullptr);
+}
+
+// "Shopping Plus" saves its figures only when the program's whole-number rule reads
+// them: a refused one names its field and the settings stay in editing, unsaved.
+TEST_F(RegCassaTouch, LoyaltyFiguresTheRuleCannotReadAreRefusedOnSaving) {
+    Esegui({"INSERT INTO SHOPPING_PLUS (ID, ID_UTENTE, LOGIN, PSSWRD, PESO, SOGLIA, ID_AAA) "
+            "VALUES (1, 'u1', 'negozio', 'vecchia', 1, 0, 0)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->mnuShoppingPlus->Click();
+    auto* s = dynamic_cast<zelvora::TFShoppingPlus*>(zelvora::IstanzaFinestra("TFShoppingPlus"));
+    ASSERT_NE(s, nullptr);
+    s->btnModificaClick();
+    struct Caso {
+        TEdit* casella;
+        const char* testo;
+        const char* avviso;
+    };
+    const Caso casi[] = {
+        {s->PESO, "2x", "Valore non valido per Peso: 2x"},
+        {s->SOGLIA, "10,5", "Valore non valido per Soglia: 10,5"},
+        {s->ID_AAA, "50l", "Valore non valido per Articolo per scaricare i punti: 50l"},
+    };
+    for (const Caso& c : casi) {
+        const std::string prima = c.casella->Text();
+        c.casella->SetText(c.testo);
+        std::vector<std::string> testi;
+        Avviso(testi);
+        s->btnSalva->Click();
+        EXPECT_EQ(testi, (std::vector<std::string>{c.avviso})) << c.testo;
+        EXPECT_TRUE(s->InModifica()) << c.testo;
+        EXPECT_EQ(Intero("SELECT PESO FROM SHOPPING_PLUS WHERE ID = 1"), 1) << c.testo;
+        c.casella->SetText(prima);
+    }
+    s->PESO->SetText("3");
+    s->SOGLIA->SetText("1.000");
+    s->btnSalva->Click();
+    EXPECT_FALSE(s->InModifica());
+    EXPECT_EQ(Intero("SELECT PESO FROM SHOPPING_PLUS WHERE ID = 1"), 3);
+    EXPECT_EQ(Intero("SELECT SOGLIA FROM SHOPPING_PLUS WHERE ID = 1"), 1000);
 }
 
 // A loyalty card read at the till: the service's customer and balance on the

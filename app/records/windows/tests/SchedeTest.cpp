@@ -537,6 +537,10 @@ TEST_F(Schede, TheCardsUtilityOpensTheAccountCardAndTheContracts) {
     c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
     ASSERT_EQ(c->cbUtility->Items().Count(), 4);
     ASSERT_EQ(c->Chiave(), 9002);
+    // A command's choice: open while the card is only shown, as its button is.
+    ASSERT_EQ(c->frmStato(), zelvora::stBrowse);
+    EXPECT_TRUE(c->cbUtility->Enabled());
+    EXPECT_TRUE(c->PIVA->ReadOnly()) << "the fields stay closed";
 
     c->cbUtility->UserSelect(2);
     c->UtilityClick();
@@ -574,6 +578,7 @@ TEST_F(Schede, TheCardsUtilityOpensTheAccountCardAndTheContracts) {
     ASSERT_NE(fo, nullptr);
     ASSERT_EQ(fo->Chiave(), 9003);
     ASSERT_EQ(fo->cbUtility->Items().Count(), 3);
+    EXPECT_TRUE(fo->cbUtility->Enabled());
     bool pagamenti = false;
     risposte->passo = [&](TForm& form) {
         pagamenti = true;
