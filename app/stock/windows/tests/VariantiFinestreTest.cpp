@@ -2,16 +2,23 @@
 // item card's "Genera varianti" making children from the matrix.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FPopColori.h"
+#include "app/stock/windows/U_FRicercaVarianti.h"
 #include "app/stock/windows/U_FGestioneVarianti.h"
 #include "app/stock/windows/U_FArticoliVarianti.h"
 #include "app/stock/windows/U_FGeneraCodAlfa.h"
 #include "app/stock/windows/U_FUtilityArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "platform/core/ScopeGuard.h"
 
 using namespace zel::ui;
 
@@ -250,6 +257,34 @@ TEST_F(PickerVarianti, ARowRemovedWhileThePickerIsOpenIsNotReplacedNorIsTheRowIn
     Picker()->cxBOK->Click();
     ASSERT_EQ(fc->Carico().Righe().size(), 1u);
     EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 70) << "the row now in its place is kept";
+}
+
+TEST_F(PickerVarianti, WithTheBetaSwitchTheDescriptionLabelShowsTheCardsChildrenInTheSearch) {
+    // The main window holds the workstation's switches and reads the resources.
+    const std::string root = azienda.DataRoot().string() + "/";
+    zelvora::test::CopiaRisorse(root);
+    if (!std::filesystem::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
+    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    zel::ScopeGuard ripristina([] { ::unsetenv("ZELVORA_DIR"); });
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    ASSERT_NE(main->VariabiliINI(), nullptr);
+    zelvora::TFArticoli* ed = Scheda();
+    main->VariabiliINI()->SetBeta(false);
+    ed->LabDES->OnClick(ed->LabDES);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaVarianti"), nullptr) << "an ordinary workstation opens nothing";
+    main->VariabiliINI()->SetBeta(true);
+    ed->LabDES->OnClick(ed->LabDES);
+    auto* r = dynamic_cast<zelvora::TFRicercaVarianti*>(zelvora::IstanzaFinestra("TFRicercaVarianti"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->Visible());
+    EXPECT_EQ(r->Griglia->RowCount(), 3) << "the live children, the deleted one left out";
+    // No row receives them: "Inserisci" only closes.
+    ASSERT_TRUE(r->Griglia->UserEditCell(0, 3, "2"));
+    r->cxInserisci->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaVarianti"), nullptr);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10"), "4");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 class EditorVarianti : public PickerVarianti {
