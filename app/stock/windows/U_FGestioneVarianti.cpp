@@ -72,7 +72,8 @@ const TWindowClass& TFGestioneVarianti::Classe() {
             .Component("DsAAA_DES", &T::DsAAA_DES).Component("DsAAA_FOR", &T::DsAAA_FOR)
             .Component("GrigliaDescrizioni", &T::GrigliaDescrizioni).Component("GrigliaFornitori", &T::GrigliaFornitori)
             .Component("cxCD", &T::cxCD).Component("PagineFiglio", &T::PagineFiglio).Component("PagListini", &T::PagListini)
-            .Component("PagDescrizioni", &T::PagDescrizioni).Component("PagFornitori", &T::PagFornitori);
+            .Component("PagDescrizioni", &T::PagDescrizioni).Component("PagFornitori", &T::PagFornitori)
+            .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("sbAggiuntivi", &T::sbAggiuntivi);
         return c;
     }();
     return c;
@@ -132,6 +133,9 @@ TFGestioneVarianti::TFGestioneVarianti(TComponent* AOwner, const TAmbienteMagazz
     GrigliaFornitori->AddColumn("ID_FOR", "Fornitore", 50);
     GrigliaFornitori->AddColumn("RAG", "", 90).ReadOnly = true;
     GrigliaFornitori->AddColumn("PREDEF", "Predef.", 40).ReadOnly = true;
+    aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb_.Record.Connessione(), "AAA_AGG",
+                                                      "ID_AAA_AGG", "ID_AAA");
+    aggiuntivi_->SolaLettura();
     descrizioni_.BeforePost = [this](zel::db::Dataset&) { AAA_DESBeforePost(); };
     fornitori_.BeforePost = [this](zel::db::Dataset&) { AAA_FORBeforePost(); };
     // A supplier chosen: its name beside it.
@@ -216,6 +220,11 @@ void TFGestioneVarianti::CaricaPadre(int ID_AAA) {
         if (magazzini_[i] == magazzino) ID_M->SetItemIndex(static_cast<int>(i));
     if (ricarico == 0 || ricarico == 1) GrigliaListini->Columns(3).Title = ricarico == 0 ? "Ricarico" : "Sconto";
     GrigliaListini->ColumnsChanged();
+    try {
+        aggiuntivi_->Mostra(FID_AAA);
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
     varianti_.First();
     fine.Dismiss();
     Cambio = false;

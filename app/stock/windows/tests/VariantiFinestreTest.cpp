@@ -567,3 +567,25 @@ TEST_F(UtilityArticoli, TickedChildrenMoveToTheCandidateOfTheirCodeOrUnderANewPa
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EditorVarianti, TheExtraFieldsPageShowsTheParentsValuesWithoutEditingThem) {
+    Esegui(0, {"ALTER TABLE AAA_AGG ADD NOTA VARCHAR(20)"});
+    Esegui(0, {"INSERT INTO AAA_AGG (ID_AAA_AGG, ID_AAA, NOTA) VALUES (1, 10, 'scaffale 3')",
+               "INSERT INTO AAA_AGG (ID_AAA_AGG, ID_AAA, NOTA) VALUES (2, 61, 'altro')"});
+    zelvora::TFGestioneVarianti* g = Editor();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->PagAggiuntivi->Caption(), "Campi aggiuntivi");
+    std::vector<TEdit*> caselle;
+    for (int i = 0; i < g->sbAggiuntivi->ControlCount(); ++i)
+        if (auto* e = dynamic_cast<TEdit*>(g->sbAggiuntivi->Controls(i))) caselle.push_back(e);
+    ASSERT_EQ(caselle.size(), 1u);
+    EXPECT_EQ(caselle[0]->Text(), "scaffale 3") << "the parent's, whichever child is focused";
+    EXPECT_TRUE(caselle[0]->ReadOnly());
+    g->GrigliaVarianti->SetRow(1);
+    EXPECT_EQ(caselle[0]->Text(), "scaffale 3");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
