@@ -41,7 +41,12 @@ public:
     zel::ui::TPageControl* PagineFiglio = nullptr;
     zel::ui::TCheckBox* cxCD = nullptr;
     zel::ui::TTabSheet *PagListini = nullptr, *PagDescrizioni = nullptr, *PagFornitori = nullptr,
-                       *PagAggiuntivi = nullptr;
+                       *PagAggiuntivi = nullptr, *PagImmagini = nullptr;
+    // The focused child's three pictures, shown only (their buttons stay disabled:
+    // pictures are kept from the item card).
+    zel::ui::TPageControl* PagineFoto = nullptr;
+    zel::ui::TImage *Foto1 = nullptr, *Foto2 = nullptr, *Foto3 = nullptr;
+    ZelBitBtn *cxCancellaFoto = nullptr, *cxApriFoto = nullptr, *cxCopiaFoto = nullptr, *cxIncollaFoto = nullptr;
     // The parent's own extra fields, shown only.
     zel::ui::TScrollBox* sbAggiuntivi = nullptr;
 
@@ -67,6 +72,7 @@ public:
 
 private:
     std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
+    void MostraFoto();
     void Copia(TCopiaVarianti c);
     // The focused child's price tab (again when the child changed).
     void VARIANTIAfterScroll();

@@ -18,7 +18,9 @@
 #include "app/stock/windows/U_FUtilityArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "app/stock/U_Articoli.h"
 #include "platform/core/ScopeGuard.h"
+#include "platform/graphics/Graphics.h"
 
 using namespace zel::ui;
 
@@ -585,6 +587,29 @@ TEST_F(EditorVarianti, TheExtraFieldsPageShowsTheParentsValuesWithoutEditingThem
     EXPECT_TRUE(caselle[0]->ReadOnly());
     g->GrigliaVarianti->SetRow(1);
     EXPECT_EQ(caselle[0]->Text(), "scaffale 3");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(EditorVarianti, TheImagesPageShowsTheFocusedChildsPictures) {
+    namespace fs = std::filesystem;
+    const fs::path cartella = azienda.DataRoot() / "foto";
+    fs::create_directories(cartella);
+    TBitmap(4, 3, 0xFFFF0000u).SaveToFile((cartella / zelvora::NomeImmagineArticolo(2, 61, ".bmp")).string());
+    TBitmap(4, 3, 0xFF00FF00u).SaveToFile((cartella / zelvora::NomeImmagineArticolo(1, 63, ".bmp")).string());
+    a.Record.BmpDir = cartella.string() + "/";
+    zelvora::ImpostaAmbienteMagazzino(a);
+    zelvora::TFGestioneVarianti* g = Editor();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->PagImmagini->Caption(), "Immagini");
+    ASSERT_EQ(g->ChiaveListini(), 61);
+    EXPECT_TRUE(g->Foto1->Picture().Empty());
+    EXPECT_FALSE(g->Foto2->Picture().Empty()) << "the child's second picture";
+    EXPECT_TRUE(g->Foto3->Picture().Empty());
+    for (zelvora::ZelBitBtn* b : {g->cxCancellaFoto, g->cxApriFoto, g->cxCopiaFoto, g->cxIncollaFoto}) EXPECT_FALSE(b->Enabled());
+    for (int r = 0; r < g->GrigliaVarianti->RowCount() && g->ChiaveListini() != 63; ++r) g->GrigliaVarianti->SetRow(r);
+    ASSERT_EQ(g->ChiaveListini(), 63);
+    EXPECT_FALSE(g->Foto1->Picture().Empty()) << "another child, its own pictures";
+    EXPECT_TRUE(g->Foto2->Picture().Empty());
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
