@@ -87,6 +87,9 @@ TEST_F(VariantiFinestre, TheItemCardsButtonMakesTheChildrenTickedInTheMatrix) {
     EXPECT_EQ(g->Griglia->CellText(0, 0), "Rosso");
     EXPECT_EQ(g->Griglia->CellStyle(0, 0).Color, static_cast<TColor>(255)) << "painted with its colour";
     EXPECT_EQ(Voci(g->cxCella), (std::vector<std::string>{"", "Lucido"}));
+    EXPECT_EQ(g->cxCella->Columns(), 1);
+    g->cxSpinEdit1->UserSelect(2);  // "N° colonne altra variante": 3
+    EXPECT_EQ(g->cxCella->Columns(), 3);
 
     g->cxTutto->Click();  // every box of every cell...
     EXPECT_EQ(g->Griglia->CellText(1, 2), "- Lucido");
