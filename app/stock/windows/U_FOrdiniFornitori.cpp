@@ -6,8 +6,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_ObjLotto.h"
-#include "app/stock/U_VariantiArticolo.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/stock/U_VariantiArticolo.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
@@ -374,7 +374,12 @@ void TFOrdiniFornitori::VarianteScelta(int ID_AAA) {
     const int r = RigaVarianti();
     if (r < 0) return;
     TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
-    ordine_.ScegliArticolo(static_cast<std::size_t>(r), ID_AAA, v ? v->ListinoFornitore() : 0);
+    try {
+        ordine_.ScegliArticolo(static_cast<std::size_t>(r), ID_AAA, v ? v->ListinoFornitore() : 0);
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
     Modificato();
     Mostra();
 }
