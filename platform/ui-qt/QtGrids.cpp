@@ -63,6 +63,11 @@ public:
         if (i.isValid() && grid_->CanEditCell(mc) && !PopupColumn(mc)) f |= Qt::ItemIsEditable;
         return f;
     }
+    // Rows read as needed: the view asks once the user scrolls to the last row.
+    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && grid_->CanFetchMore(); }
+    void fetchMore(const QModelIndex& parent) override {
+        if (!parent.isValid()) Safely([&] { grid_->FetchMore(); });
+    }
     bool setData(const QModelIndex& i, const QVariant& v, int role) override {
         if (role != Qt::EditRole || !i.isValid()) return false;
         bool ok = false;
@@ -78,6 +83,14 @@ public:
             emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
             emit headerDataChanged(Qt::Horizontal, 0, cols - 1);
             emit headerDataChanged(Qt::Vertical, 0, rows - 1);
+            return;
+        }
+        // Rows appended below (read as needed) keep the view where the user scrolled.
+        if (rows > rows_ && rows_ > 0 && cols == cols_ && cols > 0) {
+            beginInsertRows({}, rows_, rows - 1);
+            rows_ = rows;
+            endInsertRows();
+            emit dataChanged(index(0, 0), index(rows - 1, cols - 1));
             return;
         }
         beginResetModel();

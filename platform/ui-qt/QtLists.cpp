@@ -1,6 +1,9 @@
 // Choices from a list: combo boxes, data-aware lookup combos, list boxes and check list boxes.
+#include <algorithm>
+
 #include <QComboBox>
 #include <QListWidget>
+#include <QStyle>
 
 #include "platform/ui-qt/internal/QtAdapter.h"
 #include "platform/ui-qt/internal/QtCommon.h"
@@ -98,6 +101,20 @@ public:
                 if (lw->item(i)->text() != items[i]) lw->item(i)->setText(items[i]);
         }
         lw->setSelectionMode(lb->MultiSelect() ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+        if (lb->Columns() > 0) {
+            // Row by row across the columns, each a share of the visible width.
+            lw->setFlow(QListView::LeftToRight);
+            lw->setWrapping(true);
+            lw->setResizeMode(QListView::Adjust);
+            // The view keeps room for a vertical scroll bar when it wraps.
+            const int spazio = lw->viewport()->width() - lw->style()->pixelMetric(QStyle::PM_ScrollBarExtent) - 4;
+            const int larga = std::max(1, spazio / lb->Columns());
+            lw->setGridSize(QSize(larga, lw->fontMetrics().height() + 6));
+        } else if (lw->isWrapping()) {
+            lw->setFlow(QListView::TopToBottom);
+            lw->setWrapping(false);
+            lw->setGridSize(QSize());
+        }
         lw->setCurrentRow(lb->ItemIndex());
         for (int i = 0; i < lw->count(); ++i) lw->item(i)->setSelected(lb->Selected(i));
     }

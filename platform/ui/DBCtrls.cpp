@@ -327,6 +327,15 @@ void TDBGrid::SetColumnFiltering(bool v) {
     Changed(Prop::Style);
 }
 
+bool TDBGrid::FetchMore() {
+    if (!OnFetchMore) return false;
+    // The handler may replace itself: call a copy.
+    const std::function<bool()> f = OnFetchMore;
+    if (f()) return true;
+    OnFetchMore = nullptr;
+    return false;
+}
+
 bool TDBGrid::UserSetColumnFilter(int col, std::string filter) {
     if (!columnFiltering_ || col < 0 || col >= ColumnCount()) return false;
     HideEditor(false, false);

@@ -311,6 +311,13 @@ public:
     bool UserSetColumnFilter(int col, std::string filter);
     bool Filtering() const { return filtered_ != nullptr; }
     static bool MatchesFilter(std::string_view text, std::string_view filter);
+    // Rows read as they are needed: while OnFetchMore is set the grid offers more
+    // rows below its last one; the user scrolling there calls FetchMore, which asks
+    // the handler to append the next rows to the dataset (false: none left, and
+    // the handler is dropped).
+    std::function<bool()> OnFetchMore;
+    bool CanFetchMore() const { return static_cast<bool>(OnFetchMore); }
+    bool FetchMore();
     // The user grouped the rows by a column (as the last grouping) or ungrouped it.
     void UserGroupColumn(int col, bool group);
     // The columns that order the rows, grouping ones first: (column, descending).

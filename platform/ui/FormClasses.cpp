@@ -186,7 +186,8 @@ void RegisterStandardClasses() {
     RegisterComponentClass<TListBox>("TListBox", "TWinControl")
         .Strings("Items", &TListBox::Items)
         .Int("ItemIndex", &TListBox::SetItemIndex)
-        .Bool("MultiSelect", &TListBox::SetMultiSelect);
+        .Bool("MultiSelect", &TListBox::SetMultiSelect)
+        .Int("Columns", &TListBox::SetColumns);
     RegisterComponentClass<TCheckListBox>("TCheckListBox", "TListBox").Event("OnClickCheck", &TCheckListBox::OnClickCheck);
     RegisterComponentClass<TGroupBox>("TGroupBox", "TWinControl");
 

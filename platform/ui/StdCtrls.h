@@ -209,6 +209,9 @@ public:
     void UserSelect(int i);  // fires OnClick, as a click on an item does
     bool MultiSelect() const { return multiSelect_; }
     void SetMultiSelect(bool v) { multiSelect_ = v; Changed(Prop::Style); }
+    // Items laid out in this many columns, row by row (0: one plain column).
+    int Columns() const { return columns_; }
+    void SetColumns(int n) { columns_ = n < 0 ? 0 : n; Changed(Prop::Style); }
     bool Selected(int i) const;
     void SetSelected(int i, bool v);
     int SelCount() const;
@@ -221,6 +224,7 @@ private:
     TStrings items_;
     int itemIndex_ = -1;
     bool multiSelect_ = false;
+    int columns_ = 0;
     std::vector<bool> selected_;
 };
 

@@ -46,6 +46,10 @@ void TAggiuntiviScheda::Mostra(int id) {
     }
 }
 
+void TAggiuntiviScheda::SolaLettura() {
+    for (TEdit* e : caselle_) e->SetReadOnly(true);
+}
+
 void TAggiuntiviScheda::Salva(zel::db::Transaction& tr, int id) const {
     std::map<std::string, std::string> valori;
     for (std::size_t i = 0; i < colonne_.size(); ++i) valori[colonne_[i].Nome] = caselle_[i]->Text();

@@ -20,6 +20,8 @@ public:
                       std::string chiave, std::string link);
     // The values of record `id` (0: empty boxes).
     void Mostra(int id);
+    // Boxes that only show (a window that writes nothing of them).
+    void SolaLettura();
     // Inside the card's save, once the record has its key.
     void Salva(zel::db::Transaction& tr, int id) const;
     const std::vector<TColonnaAggiuntiva>& Colonne() const { return colonne_; }

@@ -138,7 +138,7 @@ const TWindowClass& TFArticoli::Classe() {
             .On("SlotImmagineChange", &T::SlotImmagineChange).On("ApriImmagineClick", &T::ApriImmagineClick)
             .On("CancellaImmagineClick", &T::CancellaImmagineClick)
             .On("CopiaImmagineClick", &T::CopiaImmagineClick).On("IncollaImmagineClick", &T::IncollaImmagineClick)
-            .On("butORD_FORClick", &T::butORD_FORClick).On("butAcqFornitoriClick", &T::butAcqFornitoriClick).On("LabCODNClick", &T::LabCODNClick).On("imgTESTClick", &T::imgTESTClick).On("EanFiglioClick", &T::EanFiglioClick).On("butORD_CLIClick", &T::butORD_CLIClick)
+            .On("butORD_FORClick", &T::butORD_FORClick).On("butAcqFornitoriClick", &T::butAcqFornitoriClick).On("LabCODNClick", &T::LabCODNClick).On("LabDESClick", &T::LabDESClick).On("imgTESTClick", &T::imgTESTClick).On("EanFiglioClick", &T::EanFiglioClick).On("butORD_CLIClick", &T::butORD_CLIClick)
             .On("BtnApriLottiClick", &T::BtnApriLottiClick)
             .On("cxBtnCMEDIOClick", &T::cxBtnCMEDIOClick).On("cxBtnFIFOClick", &T::cxBtnFIFOClick)
             .On("cxBtnLIFOClick", &T::cxBtnLIFOClick);
@@ -149,7 +149,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto).Component("Provvigioni", &T::Provvigioni).Component("Tabella", &T::Tabella)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
-            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("imgTEST", &T::imgTEST).Component("BtnEanFiglio", &T::BtnEanFiglio).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("BtnApriLotti", &T::BtnApriLotti).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
+            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("LabDES", &T::LabDES).Component("imgTEST", &T::imgTEST).Component("BtnEanFiglio", &T::BtnEanFiglio).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("BtnApriLotti", &T::BtnApriLotti).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
@@ -1413,6 +1413,13 @@ void TFArticoli::imgTESTClick() {
 void TFArticoli::LabCODNClick() {
     if (!FormMain || !FormMain->VariabiliINI() || !FormMain->VariabiliINI()->Beta()) return;
     if (TForm* f = CreaFinestraUnaVolta("TFRicercaArticoliElabolata")) f->Show();
+}
+
+void TFArticoli::LabDESClick() {
+    if (!FormMain || !FormMain->VariabiliINI() || !FormMain->VariabiliINI()->Beta()) return;
+    if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
+    // Only to look at the children: no row receives them.
+    ApriRicercaVarianti(editor_.Articolo().ID_AAA(), nullptr);
 }
 
 void TFArticoli::butORD_CLIClick() {

@@ -57,6 +57,7 @@ public:
     zel::ui::TEdit* FOPMagazzino = nullptr;
     ZelBitBtn* butAcqFornitori = nullptr;
     zel::ui::TLabel* LabCODN = nullptr;
+    zel::ui::TLabel* LabDES = nullptr;  // with the beta switch on, opens the variant search
     zel::ui::TEdit* ORD_CLI = nullptr;
     ZelBitBtn* butORD_CLI = nullptr;
     ZelBitBtn* BtnApriLotti = nullptr;
@@ -193,6 +194,7 @@ public:
     void butAcqFornitoriClick();
     // With the workstation's beta switch on: the experimental item search.
     void LabCODNClick();
+    void LabDESClick();
     // "..." beside "Ordinato da clienti": the customer-order lines behind it.
     void butORD_CLIClick();
     // "Apri lotti Articolo": the saved item's batches with their stock and movements.

@@ -3,6 +3,7 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/stock/U_Articoli.h"
 #include "app/stock/U_VariantiArticolo.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/ScopeGuard.h"
@@ -72,7 +73,12 @@ const TWindowClass& TFGestioneVarianti::Classe() {
             .Component("DsAAA_DES", &T::DsAAA_DES).Component("DsAAA_FOR", &T::DsAAA_FOR)
             .Component("GrigliaDescrizioni", &T::GrigliaDescrizioni).Component("GrigliaFornitori", &T::GrigliaFornitori)
             .Component("cxCD", &T::cxCD).Component("PagineFiglio", &T::PagineFiglio).Component("PagListini", &T::PagListini)
-            .Component("PagDescrizioni", &T::PagDescrizioni).Component("PagFornitori", &T::PagFornitori);
+            .Component("PagDescrizioni", &T::PagDescrizioni).Component("PagFornitori", &T::PagFornitori)
+            .Component("PagAggiuntivi", &T::PagAggiuntivi).Component("sbAggiuntivi", &T::sbAggiuntivi)
+            .Component("PagImmagini", &T::PagImmagini).Component("PagineFoto", &T::PagineFoto)
+            .Component("Foto1", &T::Foto1).Component("Foto2", &T::Foto2).Component("Foto3", &T::Foto3)
+            .Component("cxCancellaFoto", &T::cxCancellaFoto).Component("cxApriFoto", &T::cxApriFoto)
+            .Component("cxCopiaFoto", &T::cxCopiaFoto).Component("cxIncollaFoto", &T::cxIncollaFoto);
         return c;
     }();
     return c;
@@ -132,6 +138,9 @@ TFGestioneVarianti::TFGestioneVarianti(TComponent* AOwner, const TAmbienteMagazz
     GrigliaFornitori->AddColumn("ID_FOR", "Fornitore", 50);
     GrigliaFornitori->AddColumn("RAG", "", 90).ReadOnly = true;
     GrigliaFornitori->AddColumn("PREDEF", "Predef.", 40).ReadOnly = true;
+    aggiuntivi_ = std::make_unique<TAggiuntiviScheda>(this, sbAggiuntivi, amb_.Record.Connessione(), "AAA_AGG",
+                                                      "ID_AAA_AGG", "ID_AAA");
+    aggiuntivi_->SolaLettura();
     descrizioni_.BeforePost = [this](zel::db::Dataset&) { AAA_DESBeforePost(); };
     fornitori_.BeforePost = [this](zel::db::Dataset&) { AAA_FORBeforePost(); };
     // A supplier chosen: its name beside it.
@@ -216,6 +225,11 @@ void TFGestioneVarianti::CaricaPadre(int ID_AAA) {
         if (magazzini_[i] == magazzino) ID_M->SetItemIndex(static_cast<int>(i));
     if (ricarico == 0 || ricarico == 1) GrigliaListini->Columns(3).Title = ricarico == 0 ? "Ricarico" : "Sconto";
     GrigliaListini->ColumnsChanged();
+    try {
+        aggiuntivi_->Mostra(FID_AAA);
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
     varianti_.First();
     fine.Dismiss();
     Cambio = false;
@@ -229,6 +243,21 @@ void TFGestioneVarianti::VARIANTIAfterScroll() {
     FchiaveListini = chiave;
     CaricaListini();
     CaricaSchede();
+}
+
+void TFGestioneVarianti::MostraFoto() {
+    TImage* foto[] = {Foto1, Foto2, Foto3};
+    for (int n = 0; n < 3; ++n) {
+        foto[n]->Picture().Clear();
+        const std::string file =
+            FchiaveListini > 0 ? CercaImmagineArticolo(CartellaImmagini(amb_), n + 1, FchiaveListini) : std::string();
+        if (file.empty()) continue;
+        try {
+            foto[n]->Picture().LoadFromFile(file);
+        } catch (const std::exception& e) {
+            if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        }
+    }
 }
 
 void TFGestioneVarianti::CaricaSchede() {
@@ -249,6 +278,7 @@ void TFGestioneVarianti::CaricaSchede() {
         fornitori_.LoadRow({f.CODF, f.DATACQ.Val != 0 ? zel::DateToStr(f.DATACQ) : std::string(), f.ACQ, Nullo(f.ID_FOR),
                             f.RAG, f.Predefinito ? std::string("X") : std::string()});
     fornitori_.First();
+    MostraFoto();
 }
 
 void TFGestioneVarianti::AAA_DESBeforePost() {

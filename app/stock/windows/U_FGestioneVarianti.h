@@ -4,6 +4,7 @@
 // child (each copy asked, one transaction, then the window reloads); the grid
 // edits the children's codes, purchase price and warehouse, the price tab the
 // focused child's prices; every change is written at once and a failure shown.
+#include <memory>
 #include <vector>
 
 #include "app/core/windows/U_ZelBtns.h"
@@ -12,9 +13,11 @@
 #include "app/stock/U_VariantiArticolo.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
+#include "app/records/windows/U_AggiuntiviScheda.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -37,7 +40,15 @@ public:
                      *GrigliaFornitori = nullptr;
     zel::ui::TPageControl* PagineFiglio = nullptr;
     zel::ui::TCheckBox* cxCD = nullptr;
-    zel::ui::TTabSheet *PagListini = nullptr, *PagDescrizioni = nullptr, *PagFornitori = nullptr;
+    zel::ui::TTabSheet *PagListini = nullptr, *PagDescrizioni = nullptr, *PagFornitori = nullptr,
+                       *PagAggiuntivi = nullptr, *PagImmagini = nullptr;
+    // The focused child's three pictures, shown only (their buttons stay disabled:
+    // pictures are kept from the item card).
+    zel::ui::TPageControl* PagineFoto = nullptr;
+    zel::ui::TImage *Foto1 = nullptr, *Foto2 = nullptr, *Foto3 = nullptr;
+    ZelBitBtn *cxCancellaFoto = nullptr, *cxApriFoto = nullptr, *cxCopiaFoto = nullptr, *cxIncollaFoto = nullptr;
+    // The parent's own extra fields, shown only.
+    zel::ui::TScrollBox* sbAggiuntivi = nullptr;
 
     void CaricaPadre(int ID_AAA) override;
     int ChiaveListini() const { return FchiaveListini; }
@@ -60,6 +71,8 @@ public:
     void cxGeneraCodAlfaClick();
 
 private:
+    std::unique_ptr<TAggiuntiviScheda> aggiuntivi_;
+    void MostraFoto();
     void Copia(TCopiaVarianti c);
     // The focused child's price tab (again when the child changed).
     void VARIANTIAfterScroll();

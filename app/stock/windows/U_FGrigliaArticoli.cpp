@@ -136,7 +136,6 @@ TFGrigliaArticoli::TFGrigliaArticoli(TComponent* AOwner, const TAmbienteMagazzin
     articoli_.BeforeInsert = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
     articoli_.BeforeDelete = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
     DsArticoli->SetDataSet(&articoli_);
-    Carica();
     CDClick();
 }
 
@@ -145,25 +144,51 @@ TFGrigliaArticoli::~TFGrigliaArticoli() {
     if (DsArticoli) DsArticoli->SetDataSet(nullptr);
 }
 
-void TFGrigliaArticoli::Carica() {
+void TFGrigliaArticoli::Carica(bool tutte) {
+    gArticoli->OnFetchMore = nullptr;
     articoli_.EmptyDataSet();
+    letti_ = 0;
+    if (tutte) Leggi(0);
+    else if (CaricaPagina()) gArticoli->OnFetchMore = [this] { return CaricaPagina(); };
+    articoli_.First();
+}
+
+bool TFGrigliaArticoli::CaricaPagina() { return Leggi(kPagina) == kPagina; }
+
+int TFGrigliaArticoli::Leggi(int quante) {
+    int n = 0;
     try {
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "select * from TABELLA_AAA order by N");
+            // Each page is a query of its own (no cursor is held between the user's
+            // scrolls), ordered on the key too so that pages neither repeat nor skip.
+            zel::db::Statement st(tr, quante > 0 ? "select * from TABELLA_AAA order by N, ID_AAA rows :DA to :A"
+                                                 : "select * from TABELLA_AAA order by N, ID_AAA");
+            if (quante > 0) {
+                st.Set("DA", letti_ + 1);
+                st.Set("A", letti_ + quante);
+            }
             while (st.Next()) {
                 std::vector<zel::db::Value> v;
                 v.reserve(kNumColonne);
                 for (const TColonna& c : kColonne) v.push_back(st.Get(c.campo));
                 articoli_.LoadRow(std::move(v));
+                ++n;
             }
         });
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso("Tabella articoli non caricata: " + std::string(e.what()));
+        return 0;
     }
-    articoli_.First();
+    letti_ += n;
+    return n;
 }
 
 void TFGrigliaArticoli::CDClick() {
+    // Filters and sorting work on rows in memory: unticked, the table is read as
+    // the user scrolls and offers neither.
+    gArticoli->SetColumnFiltering(false);
+    gArticoli->SetColumnSorting(false);
+    Carica(cxCD->Checked());
     gArticoli->SetColumnSorting(cxCD->Checked());
     gArticoli->SetColumnFiltering(cxCD->Checked());
 }

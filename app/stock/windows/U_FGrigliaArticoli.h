@@ -29,10 +29,19 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
     zel::db::Dataset& Articoli() { return articoli_; }
 
+    // Rows read at a time while the table is not loaded whole.
+    static constexpr int kPagina = 100;
+
 private:
-    void Carica();
+    // Every row, or (`tutte` false) the first page, the grid asking for the next ones.
+    void Carica(bool tutte);
+    // The next page appended; false when no row is left.
+    bool CaricaPagina();
+    // Up to `quante` rows after those read (0: all of them) appended; how many came.
+    int Leggi(int quante);
     TAmbienteMagazzino amb_;
     zel::db::Dataset articoli_;
+    int letti_ = 0;  // rows read so far
 };
 
 }  // namespace zelvora

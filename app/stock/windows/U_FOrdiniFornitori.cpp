@@ -7,6 +7,7 @@
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/stock/U_VariantiArticolo.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
@@ -354,6 +355,57 @@ void TFOrdiniFornitori::AggiungiClick() {
     Listino->SetText("");
     Sconto->SetText("");
     Mostra();
+    bool padre = false;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, id); });
+    if (!padre) return;
+    rigaVarianti_ = static_cast<int>(i);
+    padreVarianti_ = id;
+    ApriPopColori(TModalitaVarianti::Carico, id, this);
+}
+
+int TFOrdiniFornitori::RigaVarianti() {
+    const int r = rigaVarianti_;
+    rigaVarianti_ = -1;
+    if (r < 0 || static_cast<std::size_t>(r) >= ordine_.Righe().size()) return -1;
+    return ordine_.Righe()[static_cast<std::size_t>(r)].ID_AAA == padreVarianti_ ? r : -1;
+}
+
+void TFOrdiniFornitori::VarianteScelta(int ID_AAA) {
+    const int r = RigaVarianti();
+    if (r < 0) return;
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    try {
+        ordine_.ScegliArticolo(static_cast<std::size_t>(r), ID_AAA, v ? v->ListinoFornitore() : 0);
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    Modificato();
+    Mostra();
+}
+
+void TFOrdiniFornitori::VariantiCaricate(const std::vector<TQuantitaVariante>& righe) {
+    const int r = RigaVarianti();
+    if (r < 0) return;
+    TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
+    ordine_.CancellaRiga(static_cast<std::size_t>(r));
+    for (const TQuantitaVariante& q : righe) {
+        ordine_.NuovaRiga();
+        const std::size_t i = ordine_.Righe().size() - 1;
+        try {
+            ordine_.ScegliArticolo(i, q.ID_AAA, v ? v->ListinoFornitore() : 0);
+        } catch (const std::exception& e) {
+            ordine_.CancellaRiga(i);
+            if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+            continue;
+        }
+        ordine_.CambiaQuantita(i, q.QUAN);
+    }
+    Modificato();
+    Mostra();
+    righe_.Last();
+    // The order takes the focus back from the picker.
+    Activate();
 }
 
 void TFOrdiniFornitori::CancellaRigaClick() {

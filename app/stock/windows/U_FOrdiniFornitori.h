@@ -10,6 +10,7 @@
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_OrdiniFornitori.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_ApriMagazzino.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
@@ -19,7 +20,7 @@
 
 namespace zelvora {
 
-class TFOrdiniFornitori : public TShapedForm {
+class TFOrdiniFornitori : public TShapedForm, public IDestinazioneVarianti {
 public:
     TFOrdiniFornitori(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
     ~TFOrdiniFornitori() override;
@@ -60,6 +61,10 @@ public:
     // An order with unsaved changes: other windows leave it in place.
     bool InModifica() const { return modificato_; }
     TOrdineFornitore& Ordine() { return ordine_; }
+    // A parent item's line, from the colour x size picker: its child, or a line per
+    // child quantity in its place (each priced as a line typed for that child).
+    void VarianteScelta(int ID_AAA) override;
+    void VariantiCaricate(const std::vector<TQuantitaVariante>& righe) override;
 
 private:
     void Leggi();
@@ -67,6 +72,8 @@ private:
     void Fornitore(int id);
     void MostraTotale();
     void Modificato() { modificato_ = true; }
+    // The line the picker was opened for, -1 once it is gone or holds another item.
+    int RigaVarianti();
     TAmbienteMagazzino amb_;
     TOrdineFornitore ordine_;
     zel::db::Dataset righe_;
@@ -76,6 +83,7 @@ private:
     std::string fileGriglie_;
     bool carica_ = false;
     bool modificato_ = false;
+    int rigaVarianti_ = -1, padreVarianti_ = 0;
 };
 
 }  // namespace zelvora

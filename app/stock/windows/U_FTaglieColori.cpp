@@ -1,5 +1,7 @@
 #include "app/stock/windows/U_FTaglieColori.h"
 
+#include <algorithm>
+
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_FArticoli.h"
@@ -31,12 +33,13 @@ const TWindowClass& TFTaglieColori::Classe() {
             .On("cxGcoloriIncludiHeaderClick", &T::cxGcoloriIncludiHeaderClick)
             .On("cxGaltroIncludiHeaderClick", &T::cxGaltroIncludiHeaderClick).On("cxMatriceClick", &T::cxMatriceClick)
             .On("cxTuttoClick", &T::cxTuttoClick).On("cxArticoliClick", &T::cxArticoliClick)
-            .On("CellaClickCheck", &T::CellaClickCheck).On("NuovaFamigliaClick", &T::NuovaFamigliaClick)
+            .On("CellaClickCheck", &T::CellaClickCheck)
+            .On("cxSpinEdit1PropertiesEditValueChanged", &T::cxSpinEdit1PropertiesEditValueChanged).On("NuovaFamigliaClick", &T::NuovaFamigliaClick)
             .On("NuovaTagliaClick", &T::NuovaTagliaClick).On("NuovoAltroClick", &T::NuovoAltroClick);
         c.Component("cxTipoTaglia", &T::cxTipoTaglia).Component("cxGtagliaIncludi", &T::cxGtagliaIncludi)
             .Component("cxGcoloriIncludi", &T::cxGcoloriIncludi).Component("cxGaltroIncludi", &T::cxGaltroIncludi)
             .Component("cxTutto", &T::cxTutto).Component("cxGtaglia", &T::cxGtaglia).Component("cxGcolori", &T::cxGcolori)
-            .Component("cxGaltro", &T::cxGaltro).Component("cxCella", &T::cxCella)
+            .Component("cxGaltro", &T::cxGaltro).Component("cxCella", &T::cxCella).Component("cxSpinEdit1", &T::cxSpinEdit1)
             .Component("NuovaFamiglia", &T::NuovaFamiglia).Component("NuovaTaglia", &T::NuovaTaglia)
             .Component("NuovoAltro", &T::NuovoAltro).Component("BtnNuovaFamiglia", &T::BtnNuovaFamiglia)
             .Component("BtnNuovaTaglia", &T::BtnNuovaTaglia).Component("BtnNuovoAltro", &T::BtnNuovoAltro)
@@ -51,6 +54,7 @@ TFTaglieColori::TFTaglieColori(TComponent* AOwner, const TAmbienteMagazzino& amb
     : TShapedForm(AOwner), amb_(amb), matrice_(zel::db::FieldDefs{{"ID_COLORI", zel::db::FieldType::Integer}}) {
     (void)registrata;
     LoadForm(*this, Classe());
+    cxSpinEdit1PropertiesEditValueChanged();
     DsMatrice->SetDataSet(&matrice_);
     Griglia->OnCellClick = [this](TColumn&) { ScegliCella(Griglia->Row(), Griglia->SelectedIndex()); };
     // The colour's own code paints its name, the text in the colour that reads on it.
@@ -239,6 +243,10 @@ void TFTaglieColori::NuovoAltroClick() {
     UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { zelvora::NuovoAltro(tr, nome); });
     NuovoAltro->SetText("");
     CaricaListe();
+}
+
+void TFTaglieColori::cxSpinEdit1PropertiesEditValueChanged() {
+    cxCella->SetColumns(std::clamp(cxSpinEdit1->ItemIndex() + 1, 1, 5));
 }
 
 }  // namespace zelvora

@@ -29,6 +29,7 @@ public:
     zel::ui::TCheckBox *cxGtagliaIncludi = nullptr, *cxGcoloriIncludi = nullptr, *cxGaltroIncludi = nullptr,
                        *cxTutto = nullptr;
     zel::ui::TCheckListBox *cxGtaglia = nullptr, *cxGcolori = nullptr, *cxGaltro = nullptr, *cxCella = nullptr;
+    zel::ui::TComboBox* cxSpinEdit1 = nullptr;
     zel::ui::TEdit *NuovaFamiglia = nullptr, *NuovaTaglia = nullptr, *NuovoAltro = nullptr;
     ZelBitBtn *BtnNuovaFamiglia = nullptr, *BtnNuovaTaglia = nullptr, *BtnNuovoAltro = nullptr, *cxMatrice = nullptr,
               *cxArticoli = nullptr;
@@ -48,6 +49,8 @@ public:
     void cxTuttoClick();
     void cxArticoliClick();
     void CellaClickCheck();
+    // How many columns the cell's boxes are laid out in (1 to 5, chosen, not typed).
+    void cxSpinEdit1PropertiesEditValueChanged();
     void NuovaFamigliaClick();
     void NuovaTagliaClick();
     void NuovoAltroClick();

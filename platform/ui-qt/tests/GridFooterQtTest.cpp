@@ -191,3 +191,34 @@ TEST_F(QtGridFooter, AClickOnAnotherRowsCellLandsOnThatCell) {
     EXPECT_EQ(cliccate, std::vector<std::string>{"IMPORTO"});
     EXPECT_EQ(g->SelectedIndex(), 1);
 }
+
+// Rows read as needed: scrolling to the last row asks for more, the rows come in
+// below and the view stays where the user scrolled; once none are left nothing
+// more is asked.
+TEST_F(QtGridFooter, ScrollingToTheLastRowAsksForTheNextRows) {
+    for (int i = 0; i < 38; ++i) righe.LoadRow({"Riga " + std::to_string(i), zel::Currency::Parse("1")});
+    g->ColumnsChanged();
+    int chieste = 0;
+    g->OnFetchMore = [&] {
+        ++chieste;
+        for (int i = 0; i < 40; ++i) righe.LoadRow({"Altra " + std::to_string(i), zel::Currency::Parse("1")});
+        return chieste < 2;
+    };
+    platform.ProcessEvents();
+    ASSERT_EQ(tv->model()->rowCount(), 40);
+    EXPECT_EQ(chieste, 0) << "nothing asked before the user scrolls";
+    QScrollBar* sb = tv->verticalScrollBar();
+    sb->setValue(sb->maximum());
+    platform.ProcessEvents();
+    EXPECT_EQ(chieste, 1);
+    EXPECT_EQ(tv->model()->rowCount(), 80);
+    EXPECT_GT(sb->value(), 0) << "the view is not sent back to the top";
+    sb->setValue(sb->maximum());
+    platform.ProcessEvents();
+    EXPECT_EQ(chieste, 2);
+    EXPECT_FALSE(g->CanFetchMore()) << "no rows left";
+    sb->setValue(sb->maximum());
+    platform.ProcessEvents();
+    EXPECT_EQ(chieste, 2);
+    EXPECT_EQ(tv->model()->rowCount(), 120);
+}

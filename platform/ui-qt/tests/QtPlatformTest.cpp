@@ -359,6 +359,37 @@ TEST_F(QtFixture, CheckListBoxShowsItsChecksAndTakesTheUsersToggles) {
     EXPECT_EQ(lw->item(1)->checkState(), Qt::Checked);
 }
 
+// Items in columns go row by row: the first three side by side, the fourth under
+// the first; back to no columns, one under the other.
+TEST_F(QtFixture, AListBoxInColumnsLaysItsItemsOutRowByRow) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FColonne");
+    f->SetClientSize(320, 200);
+    auto* cl = new TCheckListBox(f.get());
+    cl->SetName("Caselle");
+    cl->SetParent(f.get());
+    cl->SetBounds(8, 8, 300, 150);
+    for (const char* v : {"", "Lucido", "Opaco", "Satinato"}) cl->Items().Add(v);
+    f->Show();
+    platform.ProcessEvents();
+    auto* lw = platform.WidgetFor(*f)->findChild<QListWidget*>("Caselle");
+    ASSERT_NE(lw, nullptr);
+    auto pos = [&](int i) { return lw->visualItemRect(lw->item(i)).topLeft(); };
+    EXPECT_GT(pos(1).y(), pos(0).y()) << "one column";
+    cl->SetColumns(3);
+    platform.ProcessEvents();
+    EXPECT_EQ(pos(1).y(), pos(0).y());
+    EXPECT_EQ(pos(2).y(), pos(0).y());
+    EXPECT_GT(pos(1).x(), pos(0).x());
+    EXPECT_GT(pos(2).x(), pos(1).x());
+    EXPECT_GT(pos(3).y(), pos(0).y());
+    EXPECT_EQ(pos(3).x(), pos(0).x());
+    cl->SetColumns(0);
+    platform.ProcessEvents();
+    EXPECT_GT(pos(1).y(), pos(0).y());
+    EXPECT_EQ(pos(1).x(), pos(0).x());
+}
+
 TEST_F(QtFixture, FilesDroppedOnAWindowReachItsHandler) {
     Owned<TForm> f(new TForm(nullptr));
     f->SetName("FDrop");

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -165,3 +166,41 @@ TEST_F(GrigliaArticoli, FindShowsTheItemOnTheCardSavingAPendingEditAndStaysOpenW
 }
 
 }  // namespace
+
+// Not loaded whole, the table reads a page of rows at a time as the grid asks for
+// more; loaded whole, every row at once and nothing more to ask.
+TEST_F(GrigliaArticoli, UntickedTheTableReadsItsRowsAPageAtATimeAsTheGridAsks) {
+    Esegui(0, {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 250) DO BEGIN "
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (1000 + :I, 1000 + :I, 'Bullone ' || :I, 1, -1, 0); "
+               "I = I + 1; END END"});
+    const int tutte = std::stoi(Valore(0, "SELECT COUNT(*) FROM AAA WHERE COALESCE(D, 0) = 0"));
+    ASSERT_GT(tutte, 2 * zelvora::TFGrigliaArticoli::kPagina);
+    zelvora::TFGrigliaArticoli* f = Apri();
+    ASSERT_NE(f, nullptr);
+    TDBGrid& g = *f->gArticoli;
+    ASSERT_FALSE(f->cxCD->Checked());
+    EXPECT_EQ(g.RowCount(), zelvora::TFGrigliaArticoli::kPagina);
+    ASSERT_TRUE(g.CanFetchMore());
+    g.SetRow(10);
+    EXPECT_TRUE(g.FetchMore());
+    EXPECT_EQ(g.RowCount(), 2 * zelvora::TFGrigliaArticoli::kPagina);
+    EXPECT_EQ(g.Row(), 10) << "the user stays on the row";
+    while (g.CanFetchMore()) g.FetchMore();
+    ASSERT_EQ(g.RowCount(), tutte);
+    std::set<std::int64_t> chiavi;
+    for (int r = 1; r <= f->Articoli().RecordCount(); ++r)
+        if (const auto* id = f->Articoli().RowValue(r, "ID_AAA").GetIf<std::int64_t>()) chiavi.insert(*id);
+    EXPECT_EQ(static_cast<int>(chiavi.size()), tutte) << "no item read twice";
+
+    f->cxCD->SetChecked(true);
+    f->CDClick();
+    EXPECT_EQ(g.RowCount(), tutte);
+    EXPECT_FALSE(g.CanFetchMore());
+    EXPECT_TRUE(g.ColumnSorting());
+    f->cxCD->SetChecked(false);
+    f->CDClick();
+    EXPECT_EQ(g.RowCount(), zelvora::TFGrigliaArticoli::kPagina);
+    EXPECT_TRUE(g.CanFetchMore());
+    EXPECT_FALSE(g.ColumnSorting());
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}

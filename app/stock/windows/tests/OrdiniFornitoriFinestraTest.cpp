@@ -11,6 +11,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FOrdiniFornitori.h"
+#include "app/stock/windows/U_FPopColori.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "app/stock/windows/U_FRicercaOrdiniFor.h"
 #include "app/stock/windows/U_FCassettoOrdini.h"
@@ -444,4 +445,43 @@ TEST_F(OrdiniFornitoriFinestra, ALinesBatchComesFromTheSharedBatchDropDown) {
     f->BtnSalva->Click();
     EXPECT_EQ(Valore(0, "SELECT LIST(ID_LOTTO) FROM (SELECT ID_LOTTO FROM ORDFDET ORDER BY ID_ORDFDET)"),
               std::to_string(altro) + "," + std::to_string(nuovo));
+}
+
+TEST_F(OrdiniFornitoriFinestra, AParentsLineBecomesALinePerChildQuantityTypedInThePicker) {
+    Esegui(0, {"INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ORD) VALUES (31, 'S', 1)",
+               "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA, ORD) VALUES (32, 'M', 2)",
+               "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (41, 'Rosso')",
+               "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_PADRE, ACQ, D) VALUES (20, 20, 'MAGLIA', 'Maglia', 1, 0, 6, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, ACQ, D) "
+               "VALUES (21, 21, 'Maglia', 1, 20, 31, 41, 0, 6, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, ACQ, D) "
+               "VALUES (22, 22, 'Maglia', 1, 20, 32, 41, 0, 7, 0)"});
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->ID_FOR->SetText("7");
+    f->FornitoreExit();
+    Riga("vite", "2", "", "");
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPopColori"), nullptr) << "an ordinary item opens no picker";
+    Riga("maglia", "1", "", "");
+    auto* p = dynamic_cast<zelvora::TFPopColori*>(zelvora::IstanzaFinestra("TFPopColori"));
+    ASSERT_NE(p, nullptr) << "a parent opens the picker";
+    EXPECT_EQ(p->LabNota->Caption(), "Inserire le quantità di carico nelle caselle");
+    ASSERT_TRUE(p->Griglia->UserEditCell(0, 1, "4"));
+    ASSERT_TRUE(p->Griglia->UserEditCell(0, 2, "1"));
+    p->cxBOK->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFPopColori"), nullptr);
+    EXPECT_TRUE(f->Active()) << "the order has the focus back";
+    ASSERT_EQ(f->Ordine().Righe().size(), 3u) << "the parent's line replaced by the children's";
+    EXPECT_EQ(f->Ordine().Righe()[0].ID_AAA, 10);
+    EXPECT_EQ(f->Ordine().Righe()[2].PREZZO, zel::Currency::FromInt(7)) << "each child priced as typed alone";
+
+    f->BtnSalva->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA || ':' || CAST(QUAN AS INTEGER)) FROM "
+                        "(SELECT * FROM ORDFDET ORDER BY ID_ORDFDET)"),
+              "10:2,21:4,22:1");
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA || ':' || CAST(ORD_FOR AS INTEGER)) FROM "
+                        "(SELECT * FROM AAA WHERE ID_AAA IN (20, 21, 22) ORDER BY ID_AAA)"),
+              "20:0,21:4,22:1");
 }

@@ -2,16 +2,25 @@
 // item card's "Genera varianti" making children from the matrix.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FPopColori.h"
+#include "app/stock/windows/U_FRicercaVarianti.h"
 #include "app/stock/windows/U_FGestioneVarianti.h"
 #include "app/stock/windows/U_FArticoliVarianti.h"
 #include "app/stock/windows/U_FGeneraCodAlfa.h"
 #include "app/stock/windows/U_FUtilityArticoli.h"
 #include "app/stock/windows/U_FTaglieColori.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "app/stock/U_Articoli.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/graphics/Graphics.h"
 
 using namespace zel::ui;
 
@@ -78,6 +87,9 @@ TEST_F(VariantiFinestre, TheItemCardsButtonMakesTheChildrenTickedInTheMatrix) {
     EXPECT_EQ(g->Griglia->CellText(0, 0), "Rosso");
     EXPECT_EQ(g->Griglia->CellStyle(0, 0).Color, static_cast<TColor>(255)) << "painted with its colour";
     EXPECT_EQ(Voci(g->cxCella), (std::vector<std::string>{"", "Lucido"}));
+    EXPECT_EQ(g->cxCella->Columns(), 1);
+    g->cxSpinEdit1->UserSelect(2);  // "N° colonne altra variante": 3
+    EXPECT_EQ(g->cxCella->Columns(), 3);
 
     g->cxTutto->Click();  // every box of every cell...
     EXPECT_EQ(g->Griglia->CellText(1, 2), "- Lucido");
@@ -250,6 +262,34 @@ TEST_F(PickerVarianti, ARowRemovedWhileThePickerIsOpenIsNotReplacedNorIsTheRowIn
     Picker()->cxBOK->Click();
     ASSERT_EQ(fc->Carico().Righe().size(), 1u);
     EXPECT_EQ(fc->Carico().Righe()[0].ID_AAA, 70) << "the row now in its place is kept";
+}
+
+TEST_F(PickerVarianti, WithTheBetaSwitchTheDescriptionLabelShowsTheCardsChildrenInTheSearch) {
+    // The main window holds the workstation's switches and reads the resources.
+    const std::string root = azienda.DataRoot().string() + "/";
+    zelvora::test::CopiaRisorse(root);
+    if (!std::filesystem::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
+    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    zel::ScopeGuard ripristina([] { ::unsetenv("ZELVORA_DIR"); });
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    ASSERT_NE(main->VariabiliINI(), nullptr);
+    zelvora::TFArticoli* ed = Scheda();
+    main->VariabiliINI()->SetBeta(false);
+    ed->LabDES->OnClick(ed->LabDES);
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaVarianti"), nullptr) << "an ordinary workstation opens nothing";
+    main->VariabiliINI()->SetBeta(true);
+    ed->LabDES->OnClick(ed->LabDES);
+    auto* r = dynamic_cast<zelvora::TFRicercaVarianti*>(zelvora::IstanzaFinestra("TFRicercaVarianti"));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->Visible());
+    EXPECT_EQ(r->Griglia->RowCount(), 3) << "the live children, the deleted one left out";
+    // No row receives them: "Inserisci" only closes.
+    ASSERT_TRUE(r->Griglia->UserEditCell(0, 3, "2"));
+    r->cxInserisci->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFRicercaVarianti"), nullptr);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM AAA WHERE ID_PADRE = 10"), "4");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 class EditorVarianti : public PickerVarianti {
@@ -529,6 +569,51 @@ TEST_F(UtilityArticoli, TickedChildrenMoveToTheCandidateOfTheirCodeOrUnderANewPa
         << "with the child's price rows";
     EXPECT_EQ(Valore(0, "SELECT LIST(ID_PADRE) FROM AAA WHERE ID_AAA IN (81, 82)"), nuovo + "," + nuovo);
     EXPECT_EQ(u->gFigli->RowCount(), 0) << "reloaded: moved away";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EditorVarianti, TheExtraFieldsPageShowsTheParentsValuesWithoutEditingThem) {
+    Esegui(0, {"ALTER TABLE AAA_AGG ADD NOTA VARCHAR(20)"});
+    Esegui(0, {"INSERT INTO AAA_AGG (ID_AAA_AGG, ID_AAA, NOTA) VALUES (1, 10, 'scaffale 3')",
+               "INSERT INTO AAA_AGG (ID_AAA_AGG, ID_AAA, NOTA) VALUES (2, 61, 'altro')"});
+    zelvora::TFGestioneVarianti* g = Editor();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->PagAggiuntivi->Caption(), "Campi aggiuntivi");
+    std::vector<TEdit*> caselle;
+    for (int i = 0; i < g->sbAggiuntivi->ControlCount(); ++i)
+        if (auto* e = dynamic_cast<TEdit*>(g->sbAggiuntivi->Controls(i))) caselle.push_back(e);
+    ASSERT_EQ(caselle.size(), 1u);
+    EXPECT_EQ(caselle[0]->Text(), "scaffale 3") << "the parent's, whichever child is focused";
+    EXPECT_TRUE(caselle[0]->ReadOnly());
+    g->GrigliaVarianti->SetRow(1);
+    EXPECT_EQ(caselle[0]->Text(), "scaffale 3");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(EditorVarianti, TheImagesPageShowsTheFocusedChildsPictures) {
+    namespace fs = std::filesystem;
+    const fs::path cartella = azienda.DataRoot() / "foto";
+    fs::create_directories(cartella);
+    TBitmap(4, 3, 0xFFFF0000u).SaveToFile((cartella / zelvora::NomeImmagineArticolo(2, 61, ".bmp")).string());
+    TBitmap(4, 3, 0xFF00FF00u).SaveToFile((cartella / zelvora::NomeImmagineArticolo(1, 63, ".bmp")).string());
+    a.Record.BmpDir = cartella.string() + "/";
+    zelvora::ImpostaAmbienteMagazzino(a);
+    zelvora::TFGestioneVarianti* g = Editor();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->PagImmagini->Caption(), "Immagini");
+    ASSERT_EQ(g->ChiaveListini(), 61);
+    EXPECT_TRUE(g->Foto1->Picture().Empty());
+    EXPECT_FALSE(g->Foto2->Picture().Empty()) << "the child's second picture";
+    EXPECT_TRUE(g->Foto3->Picture().Empty());
+    for (zelvora::ZelBitBtn* b : {g->cxCancellaFoto, g->cxApriFoto, g->cxCopiaFoto, g->cxIncollaFoto}) EXPECT_FALSE(b->Enabled());
+    for (int r = 0; r < g->GrigliaVarianti->RowCount() && g->ChiaveListini() != 63; ++r) g->GrigliaVarianti->SetRow(r);
+    ASSERT_EQ(g->ChiaveListini(), 63);
+    EXPECT_FALSE(g->Foto1->Picture().Empty()) << "another child, its own pictures";
+    EXPECT_TRUE(g->Foto2->Picture().Empty());
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 }  // namespace
