@@ -1054,17 +1054,19 @@ TEST_F(RegCassaFinestra, TheRetailNetworksChecksFindDuplicatesAndCompareTheDay) 
     ASSERT_EQ(g.RowCount(), 4);
     const int del = Colonna(g, "DEL");
     EXPECT_EQ(g.CellText(1, Colonna(g, "NUMDOC")), "702");
-    ASSERT_TRUE(g.UserEditCell(1, del, "True"));  // 702 in the first pair
+    ASSERT_TRUE(g.UserEditCell(1, del, "1"));  // 702 in the first pair
     d->Doppi().Post();
     std::vector<std::string> testi;
     ScriptedModals().Expect([&](TForm& m) {
         testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
         dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
     });
-    ASSERT_TRUE(g.UserEditCell(0, del, "True"));  // 701, the same pair: refused
+    ASSERT_TRUE(g.UserEditCell(0, del, "1"));  // 701, the same pair: refused
     d->Doppi().Post();
     EXPECT_EQ(testi, std::vector<std::string>{"Impossibile scegliere entrambi i documenti nel gruppo"});
     EXPECT_EQ(d->Segnati(), 1);
+    EXPECT_EQ(g.FooterText(del), "1");
+    EXPECT_EQ(g.FooterText(del + 1), "4");  // "id_doc": the rows
     ScriptedModals().Expect([&](TForm& m) {
         testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
         dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();  // "OK"
