@@ -1037,6 +1037,8 @@ TEST_F(RegCassaFinestra, TheRetailNetworksChecksFindDuplicatesAndCompareTheDay) 
             t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC, TOTALEFATTURA, ORACONS) "
                            "VALUES (" + std::to_string(id) + ", 11, " + std::to_string(idDoc) + ", " +
                            std::to_string(id) + ", '" + oggi + "', 12.20, '10.00')");
+        t.Tr().Execute("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, IMPORTO, ORD, CS, CP) "
+                       "VALUES (7021, 702, 501, 1, 12.20, 1, 'S', 0)");
         t.Tr().Execute("INSERT INTO CASSA_CHIUSURA_FISCALE (ID_CASSA_CHIUSURA_FISCALE, ID_NOMEDOC, DATA, ORA, "
                        "CORRISPETTIVI_GIORNO, SCO_FIS_NUMERO) VALUES (1, " + std::to_string(idDoc) + ", '" + oggi +
                        "', '20:00', 24.40, 2)");
@@ -1054,6 +1056,11 @@ TEST_F(RegCassaFinestra, TheRetailNetworksChecksFindDuplicatesAndCompareTheDay) 
     ASSERT_EQ(g.RowCount(), 4);
     const int del = Colonna(g, "DEL");
     EXPECT_EQ(g.CellText(1, Colonna(g, "NUMDOC")), "702");
+    EXPECT_EQ(d->Righe().RecordCount(), 0);  // 701 has no lines
+    g.SetRow(1);
+    ASSERT_EQ(d->Righe().RecordCount(), 1);  // the focused receipt's lines
+    EXPECT_EQ(d->Righe().FieldByName("DES").AsString(), "Vino");
+    EXPECT_EQ(d->GrigliaRighe->FooterText(Colonna(*d->GrigliaRighe, "IMPORTO")), "12,20");
     ASSERT_TRUE(g.UserEditCell(1, del, "1"));  // 702 in the first pair
     d->Doppi().Post();
     std::vector<std::string> testi;
@@ -1076,6 +1083,9 @@ TEST_F(RegCassaFinestra, TheRetailNetworksChecksFindDuplicatesAndCompareTheDay) 
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11"), 2);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = 702"), 0);
     EXPECT_EQ(g.RowCount(), 2);
+    d->Giorno->UserSetDateTime(zel::EncodeDate(2020, 1, 1));  // another day: the pairs go
+    EXPECT_EQ(g.RowCount(), 0);
+    EXPECT_EQ(d->lblStato->Caption(), "");
 
     p->BtnVerdaliaControlli->Click();
     auto* c = dynamic_cast<zelvora::TFVerdaliaControlli*>(zelvora::IstanzaFinestra("TFVerdaliaControlli"));
