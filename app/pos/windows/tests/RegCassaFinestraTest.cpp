@@ -919,6 +919,11 @@ TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDel
     Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
     {
         zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("ALTER TABLE DOCDET_AGG ADD NOTA_RIGA VARCHAR(40)");
+        t.Commit();
+    }
+    {
+        zelvora::TTransazioneDati t(dati);
         for (const char* s : {
                  "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (6, 'Ordine Cliente', 'OC', 0) MATCHING (ID_TIPODOC)",
                  "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (96, 30, 'Ordini cassa', '')",
@@ -930,6 +935,7 @@ TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDel
                  "VALUES (7000, 700, 1, 501, 5, 0, 'OC', 10, 12.2, 22, 0, 0)",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, MEMO, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, STOP_ORDINE, CP) "
                  "VALUES (7001, 700, 2, -1, 'Consegna', 1, 0, 'OC', 2.5, 3.05, 22, 0, 0)",
+                 "INSERT INTO DOCDET_AGG (ID_DOCDET_AGG, ID_DOCDET, NOTA_RIGA) VALUES (70, 7000, 'Al piano terra')",
              })
             t.Tr().Execute(s);
         t.Commit();
@@ -975,6 +981,13 @@ TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDel
     EXPECT_EQ(Intero("SELECT CAST(QLORDA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 7000"), 2);
     EXPECT_EQ(Intero("SELECT CAST(QLORDA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 7001"), 1);
     EXPECT_EQ(Intero("SELECT CAST(ORD_CLI AS INTEGER) FROM AAA WHERE ID_AAA = 501"), 3);
+    // The order line's own columns went with its receipt row; the line without any adds no row.
+    EXPECT_EQ(Testo("SELECT A.NOTA_RIGA FROM DOCDET R JOIN DOCDET_AGG A ON A.ID_DOCDET = R.ID_DOCDET "
+                    "WHERE R.ID_DOC = " + d + " AND R.ID_ORD = 7000"),
+              "Al piano terra");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET R JOIN DOCDET_AGG A ON A.ID_DOCDET = R.ID_DOCDET "
+                     "WHERE R.ID_DOC = " + d),
+              1);
     // Opened again, the order shows only what is still open.
     f->Foglio->Click();
     ASSERT_TRUE(w->Visible());
