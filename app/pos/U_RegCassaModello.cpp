@@ -844,6 +844,7 @@ void TRegCassaModello::ImpostaOperatore(int ID) {
         operatore_.ID_OPERATORE = ID;
     }
     amb_.Impostazioni.id_utente = ID;
+    if (amb_.SalvaOperatore) amb_.SalvaOperatore(ID);
     if (OnCambiaOperatore) OnCambiaOperatore();
 }
 

@@ -56,6 +56,8 @@ struct TAmbienteCassa {
     TAmbienteDocumento Documento;  // the document save (its Rec.Dati the main connection)
     TImpostazioniCassa Impostazioni;
     std::function<zel::TDateTime()> Adesso;  // unset: the clock
+    // Keeps the till operator in the workstation's settings (unset: in memory only).
+    std::function<void(int id_utente)> SalvaOperatore;
 };
 
 struct TTestaScontrino {

@@ -114,6 +114,7 @@ void RegistraFinestreRegCassaNew() {
             c.EcrDir = v.EcrDir();
             c.fileComandiOli = v.fileComandiOli();
             c.id_utente = v.id_utente();
+            amb.SalvaOperatore = [ini](int id) { ini->Setid_utente(id); };
             c.Debug = v.Debug();
             c.FraseShoppingPlus = v.Chiavi().Azienda;
             c.IndirizziShoppingPlus = LeggiIndirizziShoppingPlus(v.Zelvora_ini());

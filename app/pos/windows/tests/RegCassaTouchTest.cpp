@@ -28,6 +28,7 @@
 #include "app/records/windows/U_Clienti.h"
 #include "app/core/windows/U_NAV.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/RegistratoreSimulato.h"
@@ -389,6 +390,13 @@ TEST_F(RegCassaTouch, TheMenuZeroingAndOperatorDriveThisTillsRegister) {
     EXPECT_EQ(o->MyForm, static_cast<zelvora::ICassaRegistratore*>(&f->DATI()));
     f->DATI().AzzeramentoFiscale();
     EXPECT_TRUE(sim.AttendiFine("1F")) << sim.Ricevuto();
+    // The operator label makes operator 2 this workstation's till operator, kept for the next opening.
+    Esegui({"UPDATE OR INSERT INTO UTENTI (ID_UT, UTENTE, CODICE) VALUES (2, 'Bianchi', 5) MATCHING (ID_UT)"});
+    EXPECT_EQ(f->LabOperatore->Caption(), "Operatore: ");
+    f->LabOperatore->Click();
+    EXPECT_EQ(f->LabOperatore->Caption(), "Operatore: Bianchi");
+    EXPECT_EQ(f->LabCodiceOperatore->Caption(), "Codice: 5");
+    EXPECT_EQ(zel::ini::TIniFile((dir / "Zelvora.ini").string()).ReadInteger("CASSA", "id_utente", 0), 2);
     f->mnuShoppingPlus->Click();
     EXPECT_NE(dynamic_cast<zelvora::TFShoppingPlus*>(zelvora::IstanzaFinestra("TFShoppingPlus")), nullptr);
 }
