@@ -47,7 +47,10 @@ struct TImpostazioniCassa {
     int Fid_aaa = 0;              // the loyalty partner-card item
     int id_utente = 0;            // the till operator
     bool CampagnaAttiva = false;  // the customer campaign (PREMI_CLIENTI 1) is on
-    bool Debug = false;           // [General] Debug: the loyalty lookup makes no request
+    bool Debug = false;           // [General] Debug: the loyalty lookup makes no request; the
+                                  // receipt's template opens in the designer instead of printing
+    // The company's and the installation's report folders (the receipt printed without register).
+    std::string ReportDir, ModelliDir;
     std::string FraseShoppingPlus;             // the pass phrase of the loyalty password
     TIndirizziShoppingPlus IndirizziShoppingPlus;
 };
@@ -58,6 +61,10 @@ struct TAmbienteCassa {
     std::function<zel::TDateTime()> Adesso;  // unset: the clock
     // Keeps the till operator in the workstation's settings (unset: in memory only).
     std::function<void(int id_utente)> SalvaOperatore;
+    // Prints a template with its "NAME=value" variables, or opens it in the designer
+    // (`modifica`); raises on failure. Unset: nothing printed.
+    std::function<void(const std::string& report, const std::vector<std::string>& variabili, bool modifica)>
+        StampaReport;
 };
 
 struct TTestaScontrino {
@@ -200,6 +207,8 @@ public:
     void ImpostaOperatore(int ID);
 
 private:
+    // The receipt as a report when no register is configured.
+    void StampaReportScontrino();
     void RicalcolaRiga(TRigaScontrino& r);
     void CalcolaTotali();
     void CalcolaResto();
