@@ -58,6 +58,7 @@ TRegCassaModello::TRegCassaModello(TAmbienteCassa amb) : amb_(std::move(amb)) {
     const TImpostazioniCassa& i = amb_.Impostazioni;
     ecr_ = std::make_unique<TEcr>(i.RegCassa_Nporta, i.RegCassa_NEcr, [this](const std::string& t) { Avviso(t); },
                                   i.LibreriaSl);
+    ecr_->ComPort.CartellaLog = i.CartellaLogPorta;
     ecr_->SetfileComandiOli(i.fileComandiOli);
     ecr_->SetLocalReportDir(!i.EcrDir.empty() ? ConBarra(i.EcrDir)
                                               : ConBarra(i.CartellaAzienda + "Report"));

@@ -42,6 +42,7 @@ struct TImpostazioniCassa {
     std::string EcrDir, fileComandiOli;
     std::string CartellaAzienda;  // folder of Scontrino.txt when EcrDir is empty
     std::string LibreriaSl;       // path of the driver library of types 0 and 1
+    std::string CartellaLogPorta; // [GENERAL] Beta: where the serial port keeps its log (empty: none)
     bool ShoppingPlus = false;    // the loyalty service is in use
     int FPeso = 1;                // loyalty points per euro
     int Fid_aaa = 0;              // the loyalty partner-card item

@@ -70,6 +70,7 @@ void RegistraFinestreCassa() {
             imp.CassaDefaultSize = v.CassaDefaultSize();
             imp.CartellaScontrino = ConBarra(v.EcrDir());
             imp.CartellaSafeMoney = v.CartellaSafeMoney();
+            if (v.Beta()) imp.CartellaLogPorta = CartellaProgramma();
         }
         if (imp.CartellaScontrino.empty() && FormMain && FormMain->VarGlob())
             imp.CartellaScontrino = ConBarra(FormMain->VarGlob()->ReportDir());
@@ -205,6 +206,7 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
     const TAmbienteRecord rec = amb_.Documento.Rec;
     ae.Aliquota = [rec](int id) { return TDbIVA(rec, id).Aliquota(); };
     ImpostaAmbienteEcr(std::move(ae));
+    porta_.CartellaLog = imp_.CartellaLogPorta;
     if (EcrApriComunicazione(porta_, imp_.RegCassa_Nporta, imp_.RegCassa_NEcr) != 0 && imp_.RegCassa_NEcr == 4)
         Avvisa("Xon/Xoff Custom errore apertura porta\r\n" + porta_.UltimoErrore());
     NuovoScontrino();

@@ -28,6 +28,7 @@ struct TImpostazioniRegCassa {
     bool NuovaRiga = false, StampaReport = false;
     std::string CartellaScontrino, FileComandiOli, LibreriaSl;
     std::string CartellaSafeMoney;  // the cash-handling machine's exchange folder (empty: none)
+    std::string CartellaLogPorta;   // [GENERAL] Beta: where the serial port keeps its log (empty: none)
     int NcaretteriRicerca = 8;
     int CassaPagamentoMultiplo = 1, CassaDefaultSize = 16;  // 1: the "Multiplo" button is shown
 };

@@ -116,6 +116,7 @@ void RegistraFinestreRegCassaNew() {
             c.fileComandiOli = v.fileComandiOli();
             c.id_utente = v.id_utente();
             amb.SalvaOperatore = [ini](int id) { ini->Setid_utente(id); };
+            if (v.Beta()) c.CartellaLogPorta = CartellaProgramma();
             c.Debug = v.Debug();
             c.FraseShoppingPlus = v.Chiavi().Azienda;
             c.IndirizziShoppingPlus = LeggiIndirizziShoppingPlus(v.Zelvora_ini());

@@ -100,8 +100,10 @@ protected:
         t.Commit();
     }
     // The till on register type 4 of the simulator, `altro` further INI lines.
-    zelvora::TFRegCassaNew* Apri(const std::string& altro = "", const std::string& registratore = "NEcr=4\nNporta=2\n") {
-        std::ofstream(dir / "Zelvora.ini") << "[GENERAL]\nRegCassaTouch=1\n[REGISTRATORE CASSA]\n" << registratore
+    zelvora::TFRegCassaNew* Apri(const std::string& altro = "", const std::string& registratore = "NEcr=4\nNporta=2\n",
+                                 const std::string& generale = "") {
+        std::ofstream(dir / "Zelvora.ini") << "[GENERAL]\nRegCassaTouch=1\n" << generale << "[REGISTRATORE CASSA]\n"
+                                           << registratore
                                            << "[CASSA]\nID_DocCassa=" << idDoc << "\n" << altro;
         if (!main) main = app.CreateForm<zelvora::TFormMain>();
         main->ApriFinestraNew("FRegistratoreCassa");
@@ -402,6 +404,24 @@ TEST_F(RegCassaTouch, TheMenuZeroingAndOperatorDriveThisTillsRegister) {
     EXPECT_EQ(zel::ini::TIniFile((dir / "Zelvora.ini").string()).ReadInteger("CASSA", "id_utente", 0), 2);
     f->mnuShoppingPlus->Click();
     EXPECT_NE(dynamic_cast<zelvora::TFShoppingPlus*>(zelvora::IstanzaFinestra("TFShoppingPlus")), nullptr);
+}
+
+// "Beta" on: the till's serial port logs what it sends in the program folder.
+TEST_F(RegCassaTouch, TheBetaSwitchLogsTheRegistersLineInTheProgramFolder) {
+    ::setenv("ZELVORA_DIR", dir.c_str(), 1);
+    auto* f = Apri("", "NEcr=4\nNporta=2\n", "Beta=1\n");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->DATI().Ecr(), nullptr);
+    EXPECT_EQ(f->DATI().Ecr()->ComPort.CartellaLog, zelvora::CartellaProgramma());
+    f->ListaBotoni()[0]->MyText->Click();
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    std::ifstream in(dir / "LOG_Zelvora.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find(" TX 31 54"), std::string::npos) << log.str();
+    EXPECT_TRUE(std::filesystem::exists(dir / "TRACE_Zelvora.trc"));
 }
 
 // Without a register a paid receipt prints as the till's report, with its operator;
