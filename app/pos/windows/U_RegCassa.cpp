@@ -16,6 +16,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -71,10 +72,13 @@ void RegistraFinestreCassa() {
             imp.CartellaScontrino = ConBarra(v.EcrDir());
             imp.CartellaSafeMoney = v.CartellaSafeMoney();
             if (v.Beta()) imp.CartellaLogPorta = CartellaProgramma();
+            imp.Grafica = v.graficaRegCassa();
+            imp.Griglia_Ini = v.Griglia_Ini();
         }
         if (imp.CartellaScontrino.empty() && FormMain && FormMain->VarGlob())
             imp.CartellaScontrino = ConBarra(FormMain->VarGlob()->ReportDir());
         imp.LibreriaSl = FileInstallato("W32SLM1.DLL");
+        if (FormMain && FormMain->VarGlob()) imp.CartellaRisorse = CartellaImmagini(FormMain->VarGlob()->ZelDir());
         return new TFRegistratoreCassa(owner, amb, imp);
     });
     RegistraFinestreRegCassaNew();
@@ -124,7 +128,10 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .Component("Croce", &T::Croce).Component("Assegni", &T::Assegni).Component("Carta", &T::Carta)
             .Component("soldi", &T::soldi)
             .Component("Azzeramento", &T::Azzeramento).Component("Operatore", &T::Operatore).Component("Multiplo", &T::Multiplo).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
-            .Component("RxTimer", &T::RxTimer).Component("MandaACapo", &T::MandaACapo);
+            .Component("RxTimer", &T::RxTimer).Component("MandaACapo", &T::MandaACapo)
+            .Component("Sfondo", &T::Sfondo).Component("gCassetto", &T::gCassetto).Component("gFoglio", &T::gFoglio)
+            .Component("gCroce", &T::gCroce).Component("gAssegni", &T::gAssegni).Component("gCarta", &T::gCarta)
+            .Component("gSoldi", &T::gSoldi);
         return c;
     }();
     return c;
@@ -145,6 +152,14 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
     tot.DisplayFormat = "#,##0.00";
     tot.ReadOnly = true;
     Griglia->SetColumnSorting(false);
+    if (!imp_.Griglia_Ini.empty()) {
+        try {
+            ApriGriglia(*Griglia, "RegCassa", imp_.Griglia_Ini);
+        } catch (const std::exception& e) {
+            Avvisa(e.what());
+        }
+    }
+    if (!imp_.Grafica || !CaricaGrafica()) ImpostaPulsanti();
     Griglia->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* col, TCellStyle& s) {
         if (!col && !r.FieldByName("ID_AAA").IsNull() && r.FieldByName("ID_AAA").AsInteger() == -1) s.Color = clGreen;
     };
@@ -745,7 +760,58 @@ void TFRegistratoreCassa::FormCloseQuery(bool& CanClose) {
     }
 }
 
+bool TFRegistratoreCassa::CaricaGrafica() {
+    const std::array<std::pair<TImage*, const char*>, 6> bottoni = {{{gCassetto, "cassetto"}, {gFoglio, "Foglio"},
+                                                                     {gCroce, "croce"}, {gAssegni, "Assegni"},
+                                                                     {gCarta, "Carta"}, {gSoldi, "Soldi"}}};
+    std::vector<std::array<TPicture, 3>> facce(bottoni.size());
+    TPicture sfondo;
+    try {
+        for (std::size_t b = 0; b < bottoni.size(); ++b)
+            for (int i = 0; i < 3; ++i)
+                facce[b][static_cast<std::size_t>(i)].LoadFromFile(imp_.CartellaRisorse + bottoni[b].second +
+                                                                    std::to_string(i) + ".zel");
+        sfondo.LoadFromFile(imp_.CartellaRisorse + "display.zel");
+    } catch (const std::exception&) {
+        // A picture missing from the installation: the plain buttons, never a till without buttons.
+        return false;
+    }
+    facce_ = std::move(facce);
+    Sfondo->Picture() = sfondo;
+    Sfondo->SetVisible(true);
+    const std::array<TButton*, 6> semplici = {Cassetto, Foglio, Croce, Assegni, Carta, soldi};
+    for (std::size_t b = 0; b < bottoni.size(); ++b) {
+        TImage* img = bottoni[b].first;
+        img->Picture() = facce_[b][0];
+        img->SetVisible(true);
+        img->OnClick = semplici[b]->OnClick;
+        img->OnMouseDown = [this, img, b](TObject*, TMouseButton, TShiftState, int, int) { img->Picture() = facce_[b][2]; };
+        img->OnMouseUp = [this, img, b](TObject*, TMouseButton, TShiftState, int, int) { img->Picture() = facce_[b][0]; };
+        semplici[b]->SetVisible(false);
+    }
+    return true;
+}
+
+void TFRegistratoreCassa::ImpostaPulsanti() {
+    Sfondo->SetVisible(false);
+    for (TImage* img : {gCassetto, gFoglio, gCroce, gAssegni, gCarta, gSoldi}) img->SetVisible(false);
+    for (TButton* b : {Cassetto, Foglio, Croce, Assegni, Carta, soldi}) b->SetVisible(true);
+    Griglia->SetAnchors(akLeft | akTop | akRight | akBottom);
+    for (TControl* c : std::initializer_list<TControl*>{LabTotale, TOTALEFATTURA, LabResto, Resto, LabIncasso, DenaroDato})
+        c->SetAnchors(akLeft | akBottom);
+    SetBorderStyle(TFormBorderStyle::bsSizeable);
+    SetMinWidth(787);
+    SetMinHeight(572);
+}
+
 void TFRegistratoreCassa::FormClose(TCloseAction& Action) {
+    if (!imp_.Griglia_Ini.empty()) {
+        try {
+            SalvaGriglia(*Griglia, "RegCassa", imp_.Griglia_Ini);
+        } catch (const std::exception& e) {
+            Avvisa(e.what());
+        }
+    }
     if (doc_.Stato() != TStatoDoc::stBrowse) doc_.Annulla();
     EcrChiudiComunicazione(porta_, imp_.RegCassa_Nporta, imp_.RegCassa_NEcr);
     TxTimer->SetEnabled(false);

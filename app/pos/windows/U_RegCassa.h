@@ -3,6 +3,7 @@
 // specialised for one receipt at a time (type 11 over TDocumento). Paying saves and
 // numbers the receipt and hands it, row by row, in the neutral register language to
 // the register through the stateless driver path, paced by the window's timers.
+#include <array>
 #include <string>
 
 #include "app/documents/windows/U_Documento.h"
@@ -31,6 +32,9 @@ struct TImpostazioniRegCassa {
     std::string CartellaLogPorta;   // [GENERAL] Beta: where the serial port keeps its log (empty: none)
     int NcaretteriRicerca = 8;
     int CassaPagamentoMultiplo = 1, CassaDefaultSize = 16;  // 1: the "Multiplo" button is shown
+    bool Grafica = true;            // [CASSA] grafica: picture buttons instead of plain ones
+    std::string CartellaRisorse;    // where the pictures are (Res, with a trailing '/')
+    std::string Griglia_Ini;        // file of the grids' layouts (empty: not kept)
 };
 
 class TFRegistratoreCassa : public TFDocumento,
@@ -49,6 +53,9 @@ public:
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TButton *Cassetto = nullptr, *Foglio = nullptr, *Croce = nullptr, *Assegni = nullptr, *Carta = nullptr,
                      *soldi = nullptr, *Azzeramento = nullptr, *Operatore = nullptr, *Multiplo = nullptr;
+    // The graphic layout: the window's background and a picture for each of the six buttons.
+    zel::ui::TImage *Sfondo = nullptr, *gCassetto = nullptr, *gFoglio = nullptr, *gCroce = nullptr,
+                    *gAssegni = nullptr, *gCarta = nullptr, *gSoldi = nullptr;
     zel::ui::TMemo* Log = nullptr;
     zel::ui::TTimer *TxTimer = nullptr, *RxTimer = nullptr, *MandaACapo = nullptr;
 
@@ -103,6 +110,9 @@ public:
     void GrigliaExit();
 
 private:
+    // Layouts: the pictures (false when one is missing, the plain buttons then) or the plain buttons.
+    bool CaricaGrafica();
+    void ImpostaPulsanti();
     void ComandoRegistratore(std::string comando);
     void MostraRighe();
     void MostraTotali();
@@ -132,6 +142,8 @@ private:
     // The rows' user columns, and those of the delivered order lines, written with the receipt.
     std::vector<TColonnaAggiuntiva> agg_;
     TAggiuntiviInSospeso aggConsegne_;
+    // Each picture button's faces: 0 normal, 1 lit, 2 pressed.
+    std::vector<std::array<zel::ui::TPicture, 3>> facce_;
 };
 
 }  // namespace zelvora

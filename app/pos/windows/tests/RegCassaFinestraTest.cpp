@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -201,6 +202,70 @@ TEST_F(RegCassaFinestra, AnItemTypedAndContantiSaveANumberedReceiptAndSendItToTh
     EXPECT_EQ(Testo("SELECT CAST(CIFRA AS VARCHAR(20)) FROM DOCMAST_INCASSO WHERE ID_DOC = " + d).substr(0, 5), "12.20");
     // A new receipt is open, empty.
     EXPECT_TRUE(f->Documento().Righe().empty());
+}
+
+// With "grafica" on (the default) the six buttons are pictures from Res that show
+// their pressed face while held and pay as the plain ones do; the grid's layout is
+// kept under "RegCassa". Without the pictures the plain buttons stay.
+TEST_F(RegCassaFinestra, TheGraphicLayoutPressesItsPicturesAndTheGridKeepsItsLayout) {
+    namespace fs = std::filesystem;
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    main = app.CreateForm<zelvora::TFormMain>();
+    // This installation's Res (its skin there) lacking one of the till's pictures: the plain buttons.
+    const fs::path nostra = fs::path(main->VarGlob()->ZelDir()) / "Res";
+    fs::create_directories(nostra);
+    fs::copy_file(fs::path(ZEL_POS_RES_DIR) / "ActiveCaption.zel", nostra / "ActiveCaption.zel",
+                  fs::copy_options::overwrite_existing);
+    const std::string res = zelvora::CartellaImmagini(main->VarGlob()->ZelDir());
+    ASSERT_EQ(fs::path(res), nostra / "");
+    fs::remove(nostra / "Carta2.zel");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->soldi->Visible());
+    EXPECT_FALSE(f->gSoldi->Visible());
+    for (int k = 0; k < f->Griglia->ColumnCount(); ++k)
+        if (f->Griglia->Columns(k).FieldName == "SCONTO") f->Griglia->Columns(k).Width = 123;
+    f->Close();
+    app.ProcessMessages();
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFRegistratoreCassa"), nullptr);
+
+    fs::create_directories(res);
+    for (const char* base : {"cassetto", "Foglio", "croce", "Assegni", "Carta", "Soldi"})
+        for (int i = 0; i < 3; ++i) {
+            const std::string nome = base + std::to_string(i) + ".zel";
+            fs::copy_file(fs::path(ZEL_POS_RES_DIR) / nome, fs::path(res) / nome, fs::copy_options::overwrite_existing);
+        }
+    fs::copy_file(fs::path(ZEL_POS_RES_DIR) / "display.zel", fs::path(res) / "display.zel",
+                  fs::copy_options::overwrite_existing);
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    int larghezza = 0;
+    for (int k = 0; k < f->Griglia->ColumnCount(); ++k)
+        if (f->Griglia->Columns(k).FieldName == "SCONTO") larghezza = f->Griglia->Columns(k).Width;
+    EXPECT_EQ(larghezza, 123);
+    EXPECT_TRUE(f->gSoldi->Visible());
+    EXPECT_FALSE(f->soldi->Visible());
+    EXPECT_TRUE(f->Sfondo->Visible());
+    EXPECT_EQ(f->gSoldi->Hint(), "Contanti");
+    const auto faccia = [&](int i) {
+        zel::ui::TPicture p;
+        p.LoadFromFile(res + "Soldi" + std::to_string(i) + ".zel");
+        return p.Bitmap().Pixels() == f->gSoldi->Picture().Bitmap().Pixels();
+    };
+    EXPECT_TRUE(faccia(0));
+    f->gSoldi->MouseDown(zel::ui::TMouseButton::mbLeft, {}, 5, 5);
+    EXPECT_TRUE(faccia(2));
+    EXPECT_FALSE(faccia(0));
+    f->gSoldi->MouseUp(zel::ui::TMouseButton::mbLeft, {}, 5, 5);
+    EXPECT_TRUE(faccia(0));
+
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    f->gSoldi->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_GT(f->UltimoScontrino(), 0);
+    EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO WHERE ID_DOC = " + std::to_string(f->UltimoScontrino())), 1);
 }
 
 // A register fed by the command file: the card receipt's records written at its closing.
