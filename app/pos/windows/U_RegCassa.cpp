@@ -17,6 +17,8 @@
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_FCTRLLotto.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -39,7 +41,9 @@ const bool registrata = (RegisterWindowClass(&TFRegistratoreCassa::Classe), true
 zel::db::FieldDefs CampiRighe() {
     return {{"ID_AAA", zel::db::FieldType::Integer},          {"MEMO", zel::db::FieldType::String},
             {"PREZZOIVATO", zel::db::FieldType::Numeric, 0, 4}, {"SCONTO", zel::db::FieldType::String},
-            {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},    {"IMPORTO", zel::db::FieldType::Numeric, 0, 4}};
+            {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},    {"IMPORTO", zel::db::FieldType::Numeric, 0, 4},
+            {"NSERIE", zel::db::FieldType::String},            {"LOTTO", zel::db::FieldType::String},
+            {"ID_LOTTO", zel::db::FieldType::Integer},         {"CS", zel::db::FieldType::String}};
 }
 
 int TipoIncasso(const std::string& chiusura) {
@@ -74,6 +78,7 @@ void RegistraFinestreCassa() {
             if (v.Beta()) imp.CartellaLogPorta = CartellaProgramma();
             imp.Grafica = v.graficaRegCassa();
             imp.Griglia_Ini = v.Griglia_Ini();
+            imp.Debug = v.Debug();
         }
         if (imp.CartellaScontrino.empty() && FormMain && FormMain->VarGlob())
             imp.CartellaScontrino = ConBarra(FormMain->VarGlob()->ReportDir());
@@ -151,7 +156,14 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
     TColumn& tot = Griglia->AddColumn("IMPORTO", "Totale", 90);
     tot.DisplayFormat = "#,##0.00";
     tot.ReadOnly = true;
+    Griglia->AddColumn("NSERIE", "N° serie", 90);
+    // The batch itself: shown only for those who look into the till's workings.
+    TColumn& lotto = Griglia->AddColumn("LOTTO", "Lotto", 80);
+    lotto.Visible = false;
+    lotto.VisibleForCustomization = imp_.Debug;
+    lotto.ReadOnly = true;
     Griglia->SetColumnSorting(false);
+    ImpostaLotti();
     if (!imp_.Griglia_Ini.empty()) {
         try {
             ApriGriglia(*Griglia, "RegCassa", imp_.Griglia_Ini);
@@ -288,8 +300,9 @@ void TFRegistratoreCassa::MostraRighe() {
     righe_.EmptyDataSet();
     for (std::size_t i = 0; i < doc_.Righe().size(); ++i) {
         const rDOCDET& r = doc_.Righe()[i];
+        const TLottoRiga l = r.ID_LOTTO() > 0 ? doc_.LottoRiga(i) : TLottoRiga{};
         righe_.LoadRow({r.ID_AAA(), doc_.DescrizioneRiga(i), zel::Currency::FromDouble(r.PREZZOIVATO()),
-                        zel::Trim(r.SCONTO()), r.QUANTITA(), r.IMPORTO()});
+                        zel::Trim(r.SCONTO()), r.QUANTITA(), r.IMPORTO(), l.NSERIE, l.LOTTO, r.ID_LOTTO(), r.CS()});
     }
     righe_.First();
     carica_ = false;
@@ -758,6 +771,37 @@ void TFRegistratoreCassa::FormCloseQuery(bool& CanClose) {
         Avvisa("impossibile chiudere la finestra prima di aver salvato o cancellato lo scontrino");
         CanClose = false;
     }
+}
+
+void TFRegistratoreCassa::ImpostaLotti() {
+    if (doc_.LottoInVendita()) {
+        // The company types serial numbers: the column is plain text, written through to the row's batch.
+        righe_.FieldByName("NSERIE").SetOnChange([this](zel::db::Field f) {
+            const std::size_t i = RigaCorrente();
+            if (carica_ || i >= doc_.Righe().size()) return;
+            doc_.CambiaLotto(i, TCampoLotto::NSERIE, f.IsNull() ? "" : f.AsString());
+        });
+        return;
+    }
+    TAmbienteMagazzino m = AmbienteMagazzino();
+    m.Record = amb_.Documento.Rec;
+    lotti_ = new TFCTRLLotto(this, m);
+    lotti_->SetGriglia(Griglia, "DOCDET");
+    lotti_->SetmodalitaDefault(TModalitaLotto::mdPositivi);
+    lotti_->ServiColonna("NSERIE", "NSERIE");
+    // The batch chosen for a row goes into the receipt's row at once.
+    righe_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field f) {
+        const std::size_t i = RigaCorrente();
+        if (carica_ || i >= doc_.Righe().size()) return;
+        const int lotto = f.IsNull() ? 0 : f.AsInteger();
+        if (doc_.Righe()[i].ID_LOTTO() == lotto) return;
+        doc_.ScegliLotto(i, lotto);
+        const TLottoRiga l = doc_.LottoRiga(i);
+        carica_ = true;
+        righe_.FieldByName("NSERIE").SetValue(l.NSERIE);
+        righe_.FieldByName("LOTTO").SetValue(l.LOTTO);
+        carica_ = false;
+    });
 }
 
 bool TFRegistratoreCassa::CaricaGrafica() {

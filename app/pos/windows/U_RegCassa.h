@@ -19,6 +19,8 @@
 
 namespace zelvora {
 
+class TFCTRLLotto;
+
 // The main window's "FRegistratoreCassa": TFRegistratoreCassa or, with
 // RegCassaTouch, the touch screen TFRegCassaNew; and the windows around them.
 void RegistraFinestreCassa();
@@ -35,6 +37,7 @@ struct TImpostazioniRegCassa {
     bool Grafica = true;            // [CASSA] grafica: picture buttons instead of plain ones
     std::string CartellaRisorse;    // where the pictures are (Res, with a trailing '/')
     std::string Griglia_Ini;        // file of the grids' layouts (empty: not kept)
+    bool Debug = false;             // [General] Debug: the batch column is offered among the columns
 };
 
 class TFRegistratoreCassa : public TFDocumento,
@@ -76,6 +79,8 @@ public:
     void ChiudiOperatore(int n) override;
     // The command waiting for the driver (the unit's ComandoCassa).
     const std::string& ComandoCassa() const { return comando_; }
+    // The batches chooser of "N° serie" (null where the company types its batches).
+    TFCTRLLotto* Lotti() const { return lotti_; }
     // The last saved receipt (0: none yet).
     int UltimoScontrino() const { return ultimo_; }
 
@@ -113,6 +118,8 @@ private:
     // Layouts: the pictures (false when one is missing, the plain buttons then) or the plain buttons.
     bool CaricaGrafica();
     void ImpostaPulsanti();
+    // "N° serie": the batches chooser, or plain text where the company types its batches.
+    void ImpostaLotti();
     void ComandoRegistratore(std::string comando);
     void MostraRighe();
     void MostraTotali();
@@ -144,6 +151,7 @@ private:
     TAggiuntiviInSospeso aggConsegne_;
     // Each picture button's faces: 0 normal, 1 lit, 2 pressed.
     std::vector<std::array<zel::ui::TPicture, 3>> facce_;
+    TFCTRLLotto* lotti_ = nullptr;  // owned by the window
 };
 
 }  // namespace zelvora

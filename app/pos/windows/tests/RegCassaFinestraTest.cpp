@@ -25,6 +25,7 @@
 #include "app/pos/windows/U_Utenti.h"
 #include "app/pos/windows/U_VerdaliaControlli.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/stock/windows/U_FCTRLLotto.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -266,6 +267,55 @@ TEST_F(RegCassaFinestra, TheGraphicLayoutPressesItsPicturesAndTheGridKeepsItsLay
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
     EXPECT_GT(f->UltimoScontrino(), 0);
     EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO WHERE ID_DOC = " + std::to_string(f->UltimoScontrino())), 1);
+}
+
+// "N° serie" takes the batches chooser: the chosen batch is the row's and is saved
+// with the receipt; the batch column itself is not offered outside debugging.
+TEST_F(RegCassaFinestra, TheSerialNumberColumnChoosesTheRowsBatch) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* q : {"UPDATE AAA SET ID_M = 1 WHERE ID_AAA = 501",
+                              "INSERT INTO LOTTO (ID_LOTTO, LOTTO, NSERIE) VALUES (711, 'L1', 'SN-0001')",
+                              "INSERT INTO LOTTO (ID_LOTTO, LOTTO, NSERIE) VALUES (712, 'L2', 'SN-0002')",
+                              "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (910, 'CM', '2026-01-10')",
+                              "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (910, 501, 711, 'CM', 1, 1, 1)",
+                              "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (910, 501, 712, 'CM', 1, 1, 1)"})
+            t.Tr().Execute(q);
+        t.Commit();
+    }
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    const int lotto = Colonna(*f->Griglia, "LOTTO");
+    ASSERT_GE(lotto, 0);
+    EXPECT_FALSE(f->Griglia->Columns(lotto).Visible);
+    EXPECT_FALSE(f->Griglia->Columns(lotto).VisibleForCustomization);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    f->Griglia->SetRow(0);
+    ASSERT_TRUE(f->Griglia->ShowEditor(Colonna(*f->Griglia, "NSERIE")));
+    ASSERT_NE(f->Griglia->InplaceEditor(), nullptr);
+    ASSERT_TRUE(f->Griglia->InplaceEditor()->DropDown());
+    zelvora::TFCTRLLotto* l = f->Lotti();
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->GLotto_Serie->RowCount(), 2);
+    int riga = -1;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < l->GLotto_Serie->ColumnCount(); ++c)
+            if (l->GLotto_Serie->CellText(r, c) == "SN-0002") riga = r;
+    ASSERT_GE(riga, 0);
+    l->GLotto_Serie->UserEditCell(riga, 0, "1");
+    l->GLotto_Serie->SetRow(riga);
+    l->cxInserisciLotti->Click();
+    f->Griglia->HideEditor();
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    EXPECT_EQ(f->Documento().Righe()[0].ID_LOTTO(), 712);
+    EXPECT_EQ(f->Griglia->CellText(0, Colonna(*f->Griglia, "NSERIE")), "SN-0002");
+
+    f->soldi->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    ASSERT_GT(f->UltimoScontrino(), 0) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(Intero("SELECT ID_LOTTO FROM DOCDET WHERE ID_DOC = " + std::to_string(f->UltimoScontrino())), 712);
 }
 
 // A register fed by the command file: the card receipt's records written at its closing.
