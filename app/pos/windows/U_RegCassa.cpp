@@ -1,5 +1,7 @@
 #include "app/pos/windows/U_RegCassa.h"
 
+#include <map>
+
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_Micrelec.h"
 #include "app/pos/windows/U_ImportaFotoVerdalia.h"
@@ -43,7 +45,10 @@ zel::db::FieldDefs CampiRighe() {
             {"PREZZOIVATO", zel::db::FieldType::Numeric, 0, 4}, {"SCONTO", zel::db::FieldType::String},
             {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},    {"IMPORTO", zel::db::FieldType::Numeric, 0, 4},
             {"NSERIE", zel::db::FieldType::String},            {"LOTTO", zel::db::FieldType::String},
-            {"ID_LOTTO", zel::db::FieldType::Integer},         {"CS", zel::db::FieldType::String}};
+            {"ID_LOTTO", zel::db::FieldType::Integer},         {"CS", zel::db::FieldType::String},
+            {"RAEE", zel::db::FieldType::Numeric, 0, 4},        {"CODA", zel::db::FieldType::String},
+            {"CODN", zel::db::FieldType::String},              {"ID_UM", zel::db::FieldType::Integer},
+            {"ID_IVA", zel::db::FieldType::Integer}};
 }
 
 int TipoIncasso(const std::string& chiusura) {
@@ -156,7 +161,15 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
     TColumn& tot = Griglia->AddColumn("IMPORTO", "Totale", 90);
     tot.DisplayFormat = "#,##0.00";
     tot.ReadOnly = true;
+    Griglia->AddColumn("RAEE", "RAEE", 60).DisplayFormat = "#,##0.00";
     Griglia->AddColumn("NSERIE", "N° serie", 90);
+    // Offered in the column chooser, not shown at first.
+    for (auto [campo, titolo] : {std::pair{"CODA", "Cod. alfa"}, std::pair{"CODN", "Con. num"},
+                                 std::pair{"ID_UM", "U.m."}, std::pair{"ID_IVA", "Iva"}}) {
+        TColumn& c = Griglia->AddColumn(campo, titolo, 80);
+        c.Visible = false;
+        c.ReadOnly = true;
+    }
     // The batch itself: shown only for those who look into the till's workings.
     TColumn& lotto = Griglia->AddColumn("LOTTO", "Lotto", 80);
     lotto.Visible = false;
@@ -298,11 +311,32 @@ void TFRegistratoreCassa::NuovoScontrino() {
 void TFRegistratoreCassa::MostraRighe() {
     carica_ = true;
     righe_.EmptyDataSet();
+    // The items' codes, for the chooser's code columns.
+    std::map<int, std::pair<std::string, std::string>> codici;
+    if (amb_.Documento.Rec.Dati && !doc_.Righe().empty()) {
+        try {
+            Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+                zel::db::Statement q(tr, "SELECT CODA, CODN FROM AAA WHERE ID_AAA = :ID");
+                for (const rDOCDET& r : doc_.Righe()) {
+                    if (r.ID_AAA() < 1 || codici.count(r.ID_AAA())) continue;
+                    q.Set("ID", r.ID_AAA());
+                    q.Execute();
+                    if (q.Next()) codici[r.ID_AAA()] = {q.IsNull(0) ? "" : q.GetString(0), q.IsNull(1) ? "" : q.GetString(1)};
+                    q.CloseCursor();
+                }
+            });
+        } catch (const std::exception&) {
+            // Codes only shown: the receipt's rows stand without them.
+        }
+    }
     for (std::size_t i = 0; i < doc_.Righe().size(); ++i) {
         const rDOCDET& r = doc_.Righe()[i];
         const TLottoRiga l = r.ID_LOTTO() > 0 ? doc_.LottoRiga(i) : TLottoRiga{};
+        const auto c = codici.find(r.ID_AAA());
         righe_.LoadRow({r.ID_AAA(), doc_.DescrizioneRiga(i), zel::Currency::FromDouble(r.PREZZOIVATO()),
-                        zel::Trim(r.SCONTO()), r.QUANTITA(), r.IMPORTO(), l.NSERIE, l.LOTTO, r.ID_LOTTO(), r.CS()});
+                        zel::Trim(r.SCONTO()), r.QUANTITA(), r.IMPORTO(), l.NSERIE, l.LOTTO, r.ID_LOTTO(), r.CS(),
+                        r.RAEE(), c != codici.end() ? c->second.first : "", c != codici.end() ? c->second.second : "",
+                        r.ID_UM(), r.ID_IVA()});
     }
     righe_.First();
     carica_ = false;

@@ -270,7 +270,8 @@ TEST_F(RegCassaFinestra, TheGraphicLayoutPressesItsPicturesAndTheGridKeepsItsLay
 }
 
 // "N° serie" takes the batches chooser: the chosen batch is the row's and is saved
-// with the receipt; the batch column itself is not offered outside debugging.
+// with the receipt; the batch column itself is not offered outside debugging, the
+// item's codes are.
 TEST_F(RegCassaFinestra, TheSerialNumberColumnChoosesTheRowsBatch) {
     {
         zelvora::TTransazioneDati t(dati);
@@ -292,6 +293,12 @@ TEST_F(RegCassaFinestra, TheSerialNumberColumnChoosesTheRowsBatch) {
     EXPECT_FALSE(f->Griglia->Columns(lotto).VisibleForCustomization);
     Articolo(*f, "VINO0001");
     ASSERT_EQ(f->Documento().Righe().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    // The item's code is there for the column chooser, not shown at first.
+    const int coda = Colonna(*f->Griglia, "CODA");
+    ASSERT_GE(coda, 0);
+    EXPECT_FALSE(f->Griglia->Columns(coda).Visible);
+    EXPECT_TRUE(f->Griglia->Columns(coda).VisibleForCustomization);
+    EXPECT_EQ(f->Griglia->CellText(0, coda), "VINO0001");
     f->Griglia->SetRow(0);
     ASSERT_TRUE(f->Griglia->ShowEditor(Colonna(*f->Griglia, "NSERIE")));
     ASSERT_NE(f->Griglia->InplaceEditor(), nullptr);
