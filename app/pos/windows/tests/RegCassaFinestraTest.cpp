@@ -18,6 +18,7 @@
 #include "app/documents/windows/U_PreferenzeDocumenti.h"
 #include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_Micrelec.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
@@ -323,6 +324,30 @@ TEST_F(RegCassaFinestra, TheSerialNumberColumnChoosesTheRowsBatch) {
     for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
     ASSERT_GT(f->UltimoScontrino(), 0) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(Intero("SELECT ID_LOTTO FROM DOCDET WHERE ID_DOC = " + std::to_string(f->UltimoScontrino())), 712);
+}
+
+// The register panel opened by the program finds the command catalogue of the
+// installation: the expert phrase lists its reading requests.
+TEST_F(RegCassaFinestra, TheRegisterPanelReadsTheShippedCatalogue) {
+    namespace fs = std::filesystem;
+    Impostazioni("[CASSA]\nMicrelecFraseEsperti=" + zelvora::HashPasswordOperatore("tecnico") + "\n");
+    main = app.CreateForm<zelvora::TFormMain>();
+    const fs::path extdb = fs::path(main->VarGlob()->ZelDir()) / "ExtDb";
+    fs::create_directories(extdb);
+    fs::copy_file(fs::path(ZEL_POS_RES_DIR) / ".." / "ExtDb" / "Micrelec.db", extdb / "Micrelec.db");
+    auto* p = dynamic_cast<zelvora::TFMicrelec*>(zelvora::CreaFinestraUnaVolta("TFMicrelec"));
+    ASSERT_NE(p, nullptr);
+    std::string detto;
+    ScriptedModals().Expect([&detto](TForm& m) {
+        detto = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    p->edFrase->SetText("tecnico");
+    p->BtnAttiva->Click();
+    EXPECT_EQ(detto, "Attivati comandi esperti");
+    ASSERT_EQ(p->ListaComandi->Items().Count(), 4);
+    EXPECT_EQ(p->ListaComandi->Items()[0], "Leggi reparto [d]");
+    delete p;
 }
 
 // A register fed by the command file: the card receipt's records written at its closing.
