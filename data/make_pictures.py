@@ -771,7 +771,7 @@ def main():
     for name, symbol, colour in TILL_BUTTONS:
         for stato in range(3):
             till_button(symbol, colour, stato, w=90 if name == "Soldi" else 84).save(out / f"{name}{stato}.zel")
-    till_background(rgb(0x44, 0x4E, 0x5A), rgb(0x1F, 0x25, 0x2C)).save(out / "display.zel")
+    till_background(rgb(0xE8, 0xEC, 0xF0), rgb(0xC4, 0xCC, 0xD4)).save(out / "display.zel")
     till_background(rgb(0xFA, 0xFA, 0xF5), rgb(0xE6, 0xE9, 0xEC)).save(out / "SfondoRegCassa.zel")
 
 
