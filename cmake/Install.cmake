@@ -29,8 +29,11 @@ install(FILES "$<TARGET_FILE_DIR:zel_serial_driver>/W32SLS1.DLL"
 install(FILES "${ZEL_AGGDB_FILE}" DESTINATION ${ZEL_INSTALL_DIR} COMPONENT ${ZEL_INSTALL_COMPONENT})
 install(DIRECTORY "${ZEL_AZ0_DIR}/" DESTINATION ${ZEL_INSTALL_DIR}/Az0 COMPONENT ${ZEL_INSTALL_COMPONENT})
 
-# Res: pictures, the schema catalogue; Report: the shipped templates.
+# Res: pictures, the schema catalogue; ExtDb: the register panel's command catalogue;
+# Report: the shipped templates.
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/Res/" DESTINATION ${ZEL_INSTALL_DIR}/Res
+        COMPONENT ${ZEL_INSTALL_COMPONENT})
+install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/ExtDb/" DESTINATION ${ZEL_INSTALL_DIR}/ExtDb
         COMPONENT ${ZEL_INSTALL_COMPONENT})
 install(DIRECTORY "${PROJECT_SOURCE_DIR}/data/Report/" DESTINATION ${ZEL_INSTALL_DIR}/Report
         COMPONENT ${ZEL_INSTALL_COMPONENT} PATTERN "README.md" EXCLUDE)

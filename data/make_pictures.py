@@ -653,6 +653,74 @@ def altri(size=64):
     return img
 
 
+def sym_croce(m):
+    m.line(9, 9, 23, 23, 2.2, 1)
+    m.line(23, 9, 9, 23, 2.2, 1)
+
+
+def sym_foglio(m):
+    page(m)
+    for y in (13, 17, 21):
+        m.rect(11, y, 21, y + 1, 0)
+
+
+def sym_assegni(m):
+    m.rect(4, 10, 28, 23, 1)
+    m.frame(4, 10, 28, 23, 2)
+    m.rect(7, 14, 18, 15, 0)
+    m.line(18, 20, 25, 18, 0.8, 2)
+
+
+def sym_carta(m):
+    m.rounded(4, 9, 28, 24, 3, 1)
+    m.rect(4, 12, 28, 15, 0)
+    m.rect(7, 18, 13, 21, 2)
+
+
+def sym_soldi(m):
+    m.rect(3, 10, 29, 23, 1)
+    m.ring(16, 16.5, 0, 4, 2)
+    m.rect(5, 12, 7, 14, 2)
+    m.rect(25, 19, 27, 21, 2)
+
+
+def till_button(symbol, base, stato, w=84, h=60):
+    """One face of a classic till's button: 0 normal, 1 lit, 2 pressed (darker, one pixel down)."""
+    mask = Img(32, 32, 0)
+    symbol(mask)
+    c = [base, mix(base, WHITE, 0.3), mix(base, rgb(0, 0, 0), 0.25)][stato]
+    off = 1 if stato == 2 else 0
+    img = Img(w, h, WINDOW)
+    img.rounded(off, off, w - 1 + off, h - 1 + off, 8, mix(c, rgb(0, 0, 0), 0.3))
+    img.rounded(1 + off, 1 + off, w - 2 + off, h - 2 + off, 7, c)
+    img.rect(6 + off, 4 + off, w - 6 + off, 6 + off, mix(c, WHITE, 0.35))
+    x0, y0 = (w - 32) // 2 + off, (h - 32) // 2 + off
+    for y in range(32):
+        for x in range(32):
+            if mask.px[y][x]:
+                img.set(x0 + x, y0 + y, {1: WHITE, 2: ACCENT}[mask.px[y][x]])
+    return img
+
+
+def till_background(top, bottom, w=64, h=64):
+    """A vertical shade, stretched over the whole window or grid."""
+    img = Img(w, h, top)
+    for y in range(h):
+        img.rect(0, y, w, y + 1, mix(top, bottom, y / (h - 1)))
+    return img
+
+
+# The classic till's six buttons: name, symbol, colour (the names are the till's).
+TILL_BUTTONS = [
+    ("cassetto", sym_cassetto, rgb(0x60, 0x7D, 0x8B)),
+    ("Foglio", sym_foglio, rgb(0x1E, 0x88, 0xE5)),
+    ("croce", sym_croce, rgb(0xC6, 0x28, 0x28)),
+    ("Assegni", sym_assegni, rgb(0x6D, 0x4C, 0x41)),
+    ("Carta", sym_carta, rgb(0x3F, 0x51, 0xB5)),
+    ("Soldi", sym_soldi, rgb(0x2E, 0x7D, 0x32)),
+]
+
+
 def main():
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parent / "Res"
     out.mkdir(parents=True, exist_ok=True)
@@ -700,6 +768,11 @@ def main():
         for azione in azioni:
             command_picture(sigla(azione), colore).save_png(out / f"{azione}.png", KEY)
     altri().save_png(out / "Altri.png", KEY)
+    for name, symbol, colour in TILL_BUTTONS:
+        for stato in range(3):
+            till_button(symbol, colour, stato, w=90 if name == "Soldi" else 84).save(out / f"{name}{stato}.zel")
+    till_background(rgb(0xE8, 0xEC, 0xF0), rgb(0xC4, 0xCC, 0xD4)).save(out / "display.zel")
+    till_background(rgb(0xFA, 0xFA, 0xF5), rgb(0xE6, 0xE9, 0xEC)).save(out / "SfondoRegCassa.zel")
 
 
 if __name__ == "__main__":

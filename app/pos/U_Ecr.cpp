@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ZelFunctionIva.h"
+#include "platform/core/DateTime.h"
 #include "platform/core/Encoding.h"
 
 namespace zelvora {
@@ -189,7 +191,49 @@ TComPort::~TComPort() { Chiudi(); }
 
 std::string TComPort::Apri() {
     errore_ = ApriLinea();
+    Registra(true, errore_.empty() ? "APERTA " + DispositivoSeriale(ComNumber) + " 9600 XON/XOFF"
+                                   : "ERRORE APERTURA " + errore_);
     return errore_;
+}
+
+namespace {
+constexpr std::size_t kVociLog = 10000;
+
+std::size_t RigheFile(const std::string& f) {
+    std::ifstream in(f, std::ios::binary);
+    std::size_t n = 0;
+    for (std::string r; std::getline(in, r);) ++n;
+    return n;
+}
+
+std::string InEsadecimale(const std::string& b) {
+    static const char* cifre = "0123456789ABCDEF";
+    std::string h;
+    for (unsigned char c : b) {
+        if (!h.empty()) h += ' ';
+        h += cifre[c >> 4];
+        h += cifre[c & 15];
+    }
+    return h;
+}
+}  // namespace
+
+void TComPort::Registra(bool traccia, const std::string& riga) {
+    if (CartellaLog.empty()) return;
+    const std::filesystem::path dir(CartellaLog);
+    const std::string file = (dir / (traccia ? "TRACE_Zelvora.trc" : "LOG_Zelvora.log")).string();
+    if (!contate_) {
+        righeLog_ = RigheFile((dir / "LOG_Zelvora.log").string());
+        righeTraccia_ = RigheFile((dir / "TRACE_Zelvora.trc").string());
+        contate_ = true;
+    }
+    std::size_t& righe = traccia ? righeTraccia_ : righeLog_;
+    const bool daCapo = righe >= kVociLog;
+    std::ofstream out(file, daCapo ? std::ios::binary | std::ios::trunc : std::ios::binary | std::ios::app);
+    if (!out) return;  // a diagnostic aid only: the sale goes on without it
+    righe = daCapo ? 0 : righe;
+    out << zel::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", zel::Now()) << ' ' << riga << '\n';
+    ++righe;
 }
 
 std::string TComPort::ApriLinea() {
@@ -222,7 +266,10 @@ std::string TComPort::ApriLinea() {
 }
 
 void TComPort::Chiudi() {
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0) {
+        ::close(fd_);
+        Registra(true, "CHIUSA");
+    }
     fd_ = -1;
 }
 
@@ -234,9 +281,14 @@ bool TComPort::PutString(const std::string& testo) {
         const ssize_t n = ::write(fd_, b.data() + fatto, b.size() - fatto);
         if (n < 0 && errno == EINTR) continue;
         // A full line buffer (the register holding it with XOFF) is the line refusing.
-        if (n <= 0) return false;
+        if (n <= 0) {
+            Registra(false, "TX " + InEsadecimale(b.substr(0, fatto)));
+            Registra(true, "RIFIUTATO dopo " + std::to_string(fatto) + " di " + std::to_string(b.size()) + " byte");
+            return false;
+        }
         fatto += static_cast<std::size_t>(n);
     }
+    Registra(false, "TX " + InEsadecimale(b));
     return true;
 }
 

@@ -69,11 +69,18 @@ public:
     const std::string& UltimoErrore() const { return errore_; }
     // The text in Windows-1252; false when the line refused it.
     bool PutString(const std::string& testo);
+    // Set (the workstation's "Beta" switch): the port keeps in this folder a hex log of
+    // the bytes it writes ("LOG_Zelvora.log") and a trace of its openings, closings and
+    // refusals ("TRACE_Zelvora.trc"), each file started again after 10000 entries.
+    std::string CartellaLog;
 
 private:
     std::string ApriLinea();
+    void Registra(bool traccia, const std::string& riga);
     int fd_ = -1;
     std::string errore_;
+    std::size_t righeLog_ = 0, righeTraccia_ = 0;
+    bool contate_ = false;
 };
 
 // The serial driver library of types 0 and 1, loaded by path (the program's own

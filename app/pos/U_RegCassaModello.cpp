@@ -1,5 +1,7 @@
 #include "app/pos/U_RegCassaModello.h"
 
+#include "app/reports/U_ModelliDocumento.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -8,6 +10,7 @@
 #include "app/records/U_ObjArticolo.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjIva.h"
+#include "app/reports/U_ModelliDocumento.h"
 #include "app/pos/U_ShoppingPlus.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -55,6 +58,7 @@ TRegCassaModello::TRegCassaModello(TAmbienteCassa amb) : amb_(std::move(amb)) {
     const TImpostazioniCassa& i = amb_.Impostazioni;
     ecr_ = std::make_unique<TEcr>(i.RegCassa_Nporta, i.RegCassa_NEcr, [this](const std::string& t) { Avviso(t); },
                                   i.LibreriaSl);
+    ecr_->ComPort.CartellaLog = i.CartellaLogPorta;
     ecr_->SetfileComandiOli(i.fileComandiOli);
     ecr_->SetLocalReportDir(!i.EcrDir.empty() ? ConBarra(i.EcrDir)
                                               : ConBarra(i.CartellaAzienda + "Report"));
@@ -813,7 +817,24 @@ bool TRegCassaModello::Salva() {
             Avviso(std::string("errore nel salvataggio del premio\r\n") + e.what());
         }
     }
+    if (amb_.Impostazioni.RegCassa_NEcr == -1) StampaReportScontrino();
     return true;
+}
+
+void TRegCassaModello::StampaReportScontrino() {
+    // Without a register the receipt is a report of the till's folder ("11-..."); a missing
+    // template is told, the receipt staying saved. No printer wired: nothing to print.
+    if (!amb_.StampaReport) return;
+    try {
+        const TImpostazioniCassa& c = amb_.Impostazioni;
+        const std::string file = TemplateDocumento(c.ReportDir, c.ModelliDir, 11, "Reg Cassa Touch.zrp");
+        amb_.StampaReport(file,
+                          {"Operatore=" + operatore_.OPERATORE, "CodOperatore=" + std::to_string(operatore_.CODICE),
+                           "ID_DOC=" + std::to_string(testa_->ID_DOC)},
+                          c.Debug);
+    } catch (const std::exception& e) {
+        Avviso(e.what());
+    }
 }
 
 void TRegCassaModello::Cancella() {
@@ -844,6 +865,7 @@ void TRegCassaModello::ImpostaOperatore(int ID) {
         operatore_.ID_OPERATORE = ID;
     }
     amb_.Impostazioni.id_utente = ID;
+    if (amb_.SalvaOperatore) amb_.SalvaOperatore(ID);
     if (OnCambiaOperatore) OnCambiaOperatore();
 }
 

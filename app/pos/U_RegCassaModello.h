@@ -42,12 +42,16 @@ struct TImpostazioniCassa {
     std::string EcrDir, fileComandiOli;
     std::string CartellaAzienda;  // folder of Scontrino.txt when EcrDir is empty
     std::string LibreriaSl;       // path of the driver library of types 0 and 1
+    std::string CartellaLogPorta; // [GENERAL] Beta: where the serial port keeps its log (empty: none)
     bool ShoppingPlus = false;    // the loyalty service is in use
     int FPeso = 1;                // loyalty points per euro
     int Fid_aaa = 0;              // the loyalty partner-card item
     int id_utente = 0;            // the till operator
     bool CampagnaAttiva = false;  // the customer campaign (PREMI_CLIENTI 1) is on
-    bool Debug = false;           // [General] Debug: the loyalty lookup makes no request
+    bool Debug = false;           // [General] Debug: the loyalty lookup makes no request; the
+                                  // receipt's template opens in the designer instead of printing
+    // The company's and the installation's report folders (the receipt printed without register).
+    std::string ReportDir, ModelliDir;
     std::string FraseShoppingPlus;             // the pass phrase of the loyalty password
     TIndirizziShoppingPlus IndirizziShoppingPlus;
 };
@@ -56,6 +60,12 @@ struct TAmbienteCassa {
     TAmbienteDocumento Documento;  // the document save (its Rec.Dati the main connection)
     TImpostazioniCassa Impostazioni;
     std::function<zel::TDateTime()> Adesso;  // unset: the clock
+    // Keeps the till operator in the workstation's settings (unset: in memory only).
+    std::function<void(int id_utente)> SalvaOperatore;
+    // Prints a template with its "NAME=value" variables, or opens it in the designer
+    // (`modifica`); raises on failure. Unset: nothing printed.
+    std::function<void(const std::string& report, const std::vector<std::string>& variabili, bool modifica)>
+        StampaReport;
 };
 
 struct TTestaScontrino {
@@ -198,6 +208,8 @@ public:
     void ImpostaOperatore(int ID);
 
 private:
+    // The receipt as a report when no register is configured.
+    void StampaReportScontrino();
     void RicalcolaRiga(TRigaScontrino& r);
     void CalcolaTotali();
     void CalcolaResto();

@@ -39,7 +39,7 @@ struct TRispostaHttp {
     long Stato = 0;
     std::string Corpo;
 };
-// POSTs `corpo` to `url`; HTTP error statuses are answers, not errors.
+// POSTs `corpo` to `url` (https only); HTTP error statuses are answers, not errors.
 TRispostaHttp PostShoppingPlus(const TIndirizziShoppingPlus& ind, const std::string& url,
                                const std::string& tipoContenuto, const std::string& corpo,
                                const std::vector<std::string>& intestazioni = {});

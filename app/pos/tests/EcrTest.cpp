@@ -3,7 +3,9 @@
 // register simulator (a pseudo-terminal pair), paced on virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -225,6 +227,37 @@ TEST(XonXoffEcr, TheReceiptGoesOutCommandByCommandAndEndsAtTheClosing) {
         EXPECT_TRUE(avvisi.empty());
         e.ChiudiPorta();
     }
+    ::unsetenv("ZELVORA_SERIALE_2");
+}
+
+// With the log folder set the port writes the hex of every byte it sends and traces
+// its opening and closing.
+TEST(XonXoffEcr, TheBetaSwitchLogsTheLineInHex) {
+    zel::testing::RegistratoreSimulato sim;
+    ::setenv("ZELVORA_SERIALE_2", sim.Percorso().c_str(), 1);
+    zel::testing::TempDir log;
+    {
+        TEcr e(2, 4, {});
+        e.ComPort.CartellaLog = log.Path().string();
+        ASSERT_EQ(e.ApriPorta(), 0);
+        e.StampaScontrino("CASH", {Riga("VINO", 5, "12.20", "1")}, true);
+        Esegui(e);
+        ASSERT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+        e.ChiudiPorta();
+    }
+    const auto leggi = [](const std::filesystem::path& f) {
+        std::ifstream in(f);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    const std::string hex = leggi(log.Path() / "LOG_Zelvora.log"), traccia = leggi(log.Path() / "TRACE_Zelvora.trc");
+    // "VINO" in quotes, then the closing "1T".
+    EXPECT_NE(hex.find(" TX 22 56 49 4E 4F 22"), std::string::npos) << hex;
+    EXPECT_NE(hex.find(" TX 31 54\n"), std::string::npos) << hex;
+    EXPECT_NE(traccia.find(" APERTA " + sim.Percorso()), std::string::npos) << traccia;
+    EXPECT_NE(traccia.find(" CHIUSA\n"), std::string::npos) << traccia;
+    EXPECT_EQ(std::count(traccia.begin(), traccia.end(), '\n'), 2) << traccia;
     ::unsetenv("ZELVORA_SERIALE_2");
 }
 

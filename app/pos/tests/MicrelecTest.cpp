@@ -180,6 +180,48 @@ TEST_F(MicrelecLinea, CatalogueCommandFillsTheResultRowsAndDropsTheRest) {
     EXPECT_EQ(m.cdsR[2].VALORE, "30");
 }
 
+// The catalogue the program ships: reading requests with the expert phrase, the
+// writing ones only with the full one, each laid out as the panel's own requests.
+TEST_F(MicrelecLinea, TheShippedCatalogueSpeaksThePanelsOwnRequests) {
+    m.Catalogo = ZEL_EXTDB_DIR "/Micrelec.db";
+    const auto esperti = m.Comandi(false), tutti = m.Comandi(true);
+    ASSERT_EQ(esperti.size(), 4u);
+    EXPECT_EQ(esperti[2].Testo, "Leggi PLU [p]");
+    EXPECT_EQ(tutti.size(), 7u);
+    const auto id = [&](const std::string& testo) {
+        for (const auto& c : tutti)
+            if (c.Testo == testo) return c.ID;
+        return 0;
+    };
+
+    m.CaricaComando(id("Scrivi reparto [D]"));
+    ASSERT_EQ(m.cdsD.size(), 8u);
+    m.cdsD[0].VALORE = "7";
+    m.cdsD[1].VALORE = "Iva 10\\A";
+    m.cdsD[2].VALORE = "2";
+    reg.Rispondi([](const std::string&) { return std::string("00/0/0/"); });
+    ASSERT_TRUE(m.Linea.Apri(1, 3).empty());
+    m.InviaComando();
+    ASSERT_TRUE(reg.AttendiRichieste(1));
+    EXPECT_EQ(reg.Richieste().back(), RichiestaReparto({7, "Iva 10/A", zel::Currency::Parse("10")},
+                                                       {"4,00", "10,00", "22,00", "0,00", ""}));
+    ASSERT_TRUE(Pompa([&] { return !m.CodiceRisposta.empty(); }));
+    EXPECT_EQ(m.CodiceRisposta, "00 -> Comando eseguito");
+
+    m.CaricaComando(id("Leggi PLU [p]"));
+    ASSERT_EQ(m.cdsD.size(), 1u);
+    ASSERT_EQ(m.cdsR.size(), 11u);
+    EXPECT_EQ(m.cdsR[8].CAMPO, "Giacenza");
+    m.cdsD[0].VALORE = "5";
+    reg.Rispondi([](const std::string& r) {
+        return r == "p/5/" ? std::string("00/0/0/12345678/Caffe/1/0/00010000/5/1.20/99999/42/3/3.60/") : std::string();
+    });
+    m.InviaComando();
+    ASSERT_TRUE(Pompa([&] { return !m.cdsR[10].VALORE.empty(); }));
+    EXPECT_EQ(m.cdsR[0].VALORE, "12345678");
+    EXPECT_EQ(m.cdsR[8].VALORE, "42");
+}
+
 // Operations that read or write the company database.
 class MicrelecDitta : public zel::testing::CompanyTest {
 protected:

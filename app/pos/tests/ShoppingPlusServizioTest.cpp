@@ -185,6 +185,18 @@ TEST_F(ShoppingPlusTest, TransportFailuresAreRaisedAndChangeNothing) {
         EXPECT_THROW(m.RicercaCodiceCCC("0000999999999"), EShoppingPlus);
         EXPECT_FALSE(m.DOCMAST() && m.DOCMAST()->CLIENTE_CODC == "0000999999999");
     }
+    {  // never in the clear
+        amb.Impostazioni.IndirizziShoppingPlus = Indirizzi();
+        amb.Impostazioni.IndirizziShoppingPlus.Rest = "http" + servizio_->Base().substr(5);
+        TRegCassaModello m(amb);
+        try {
+            m.RicercaCodiceCCC("0123456789012");
+            FAIL() << "plain http is refused";
+        } catch (const EShoppingPlus& e) {
+            EXPECT_NE(std::string(e.what()).find("not supported"), std::string::npos) << e.what();
+        }
+    }
+    servizio_->Azzera();
     {  // the service's certificate is verified: an authority not trusted is refused
         amb.Impostazioni.IndirizziShoppingPlus = Indirizzi();
         amb.Impostazioni.IndirizziShoppingPlus.FileCA.clear();  // the system's authorities only

@@ -13,6 +13,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
+#include "platform/os/Environment.h"
 
 ZEL_FORM(U_Micrelec)
 
@@ -41,7 +42,9 @@ void RegistraFinestraMicrelec() {
     RegistraFinestra("TFMicrelec", [](TComponent* owner) -> TForm* {
         TVariabiliINI* ini = FormMain ? FormMain->VariabiliINI() : nullptr;
         std::string catalogo;
-        if (FormMain && FormMain->VarGlob()) catalogo = FormMain->VarGlob()->ExtDbDir() + "Micrelec.db";
+        // The workstation's own copy, else the one the program ships.
+        if (FormMain && FormMain->VarGlob())
+            catalogo = zel::os::InstalledFile("ExtDb/Micrelec.db", FormMain->VarGlob()->ZelDir()).string();
         return new TFMicrelec(owner, AmbienteDocumenti().Documento.Rec.Dati, ini, catalogo);
     });
 }

@@ -1,5 +1,7 @@
 #include "app/pos/windows/U_RegCassa.h"
 
+#include <map>
+
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_Micrelec.h"
 #include "app/pos/windows/U_ImportaFotoVerdalia.h"
@@ -16,6 +18,9 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/stock/windows/U_AmbienteMagazzino.h"
+#include "app/stock/windows/U_FCTRLLotto.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -38,7 +43,12 @@ const bool registrata = (RegisterWindowClass(&TFRegistratoreCassa::Classe), true
 zel::db::FieldDefs CampiRighe() {
     return {{"ID_AAA", zel::db::FieldType::Integer},          {"MEMO", zel::db::FieldType::String},
             {"PREZZOIVATO", zel::db::FieldType::Numeric, 0, 4}, {"SCONTO", zel::db::FieldType::String},
-            {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},    {"IMPORTO", zel::db::FieldType::Numeric, 0, 4}};
+            {"QUANTITA", zel::db::FieldType::Numeric, 0, 4},    {"IMPORTO", zel::db::FieldType::Numeric, 0, 4},
+            {"NSERIE", zel::db::FieldType::String},            {"LOTTO", zel::db::FieldType::String},
+            {"ID_LOTTO", zel::db::FieldType::Integer},         {"CS", zel::db::FieldType::String},
+            {"RAEE", zel::db::FieldType::Numeric, 0, 4},        {"CODA", zel::db::FieldType::String},
+            {"CODN", zel::db::FieldType::String},              {"ID_UM", zel::db::FieldType::Integer},
+            {"ID_IVA", zel::db::FieldType::Integer}};
 }
 
 int TipoIncasso(const std::string& chiusura) {
@@ -70,10 +80,15 @@ void RegistraFinestreCassa() {
             imp.CassaDefaultSize = v.CassaDefaultSize();
             imp.CartellaScontrino = ConBarra(v.EcrDir());
             imp.CartellaSafeMoney = v.CartellaSafeMoney();
+            if (v.Beta()) imp.CartellaLogPorta = CartellaProgramma();
+            imp.Grafica = v.graficaRegCassa();
+            imp.Griglia_Ini = v.Griglia_Ini();
+            imp.Debug = v.Debug();
         }
         if (imp.CartellaScontrino.empty() && FormMain && FormMain->VarGlob())
             imp.CartellaScontrino = ConBarra(FormMain->VarGlob()->ReportDir());
         imp.LibreriaSl = FileInstallato("W32SLM1.DLL");
+        if (FormMain && FormMain->VarGlob()) imp.CartellaRisorse = CartellaImmagini(FormMain->VarGlob()->ZelDir());
         return new TFRegistratoreCassa(owner, amb, imp);
     });
     RegistraFinestreRegCassaNew();
@@ -123,7 +138,10 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .Component("Croce", &T::Croce).Component("Assegni", &T::Assegni).Component("Carta", &T::Carta)
             .Component("soldi", &T::soldi)
             .Component("Azzeramento", &T::Azzeramento).Component("Operatore", &T::Operatore).Component("Multiplo", &T::Multiplo).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
-            .Component("RxTimer", &T::RxTimer).Component("MandaACapo", &T::MandaACapo);
+            .Component("RxTimer", &T::RxTimer).Component("MandaACapo", &T::MandaACapo)
+            .Component("Sfondo", &T::Sfondo).Component("gCassetto", &T::gCassetto).Component("gFoglio", &T::gFoglio)
+            .Component("gCroce", &T::gCroce).Component("gAssegni", &T::gAssegni).Component("gCarta", &T::gCarta)
+            .Component("gSoldi", &T::gSoldi);
         return c;
     }();
     return c;
@@ -143,7 +161,30 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
     TColumn& tot = Griglia->AddColumn("IMPORTO", "Totale", 90);
     tot.DisplayFormat = "#,##0.00";
     tot.ReadOnly = true;
+    Griglia->AddColumn("RAEE", "RAEE", 60).DisplayFormat = "#,##0.00";
+    Griglia->AddColumn("NSERIE", "N° serie", 90);
+    // Offered in the column chooser, not shown at first.
+    for (auto [campo, titolo] : {std::pair{"CODA", "Cod. alfa"}, std::pair{"CODN", "Con. num"},
+                                 std::pair{"ID_UM", "U.m."}, std::pair{"ID_IVA", "Iva"}}) {
+        TColumn& c = Griglia->AddColumn(campo, titolo, 80);
+        c.Visible = false;
+        c.ReadOnly = true;
+    }
+    // The batch itself: shown only for those who look into the till's workings.
+    TColumn& lotto = Griglia->AddColumn("LOTTO", "Lotto", 80);
+    lotto.Visible = false;
+    lotto.VisibleForCustomization = imp_.Debug;
+    lotto.ReadOnly = true;
     Griglia->SetColumnSorting(false);
+    ImpostaLotti();
+    if (!imp_.Griglia_Ini.empty()) {
+        try {
+            ApriGriglia(*Griglia, "RegCassa", imp_.Griglia_Ini);
+        } catch (const std::exception& e) {
+            Avvisa(e.what());
+        }
+    }
+    if (!imp_.Grafica || !CaricaGrafica()) ImpostaPulsanti();
     Griglia->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* col, TCellStyle& s) {
         if (!col && !r.FieldByName("ID_AAA").IsNull() && r.FieldByName("ID_AAA").AsInteger() == -1) s.Color = clGreen;
     };
@@ -205,6 +246,7 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
     const TAmbienteRecord rec = amb_.Documento.Rec;
     ae.Aliquota = [rec](int id) { return TDbIVA(rec, id).Aliquota(); };
     ImpostaAmbienteEcr(std::move(ae));
+    porta_.CartellaLog = imp_.CartellaLogPorta;
     if (EcrApriComunicazione(porta_, imp_.RegCassa_Nporta, imp_.RegCassa_NEcr) != 0 && imp_.RegCassa_NEcr == 4)
         Avvisa("Xon/Xoff Custom errore apertura porta\r\n" + porta_.UltimoErrore());
     NuovoScontrino();
@@ -269,10 +311,32 @@ void TFRegistratoreCassa::NuovoScontrino() {
 void TFRegistratoreCassa::MostraRighe() {
     carica_ = true;
     righe_.EmptyDataSet();
+    // The items' codes, for the chooser's code columns.
+    std::map<int, std::pair<std::string, std::string>> codici;
+    if (amb_.Documento.Rec.Dati && !doc_.Righe().empty()) {
+        try {
+            Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+                zel::db::Statement q(tr, "SELECT CODA, CODN FROM AAA WHERE ID_AAA = :ID");
+                for (const rDOCDET& r : doc_.Righe()) {
+                    if (r.ID_AAA() < 1 || codici.count(r.ID_AAA())) continue;
+                    q.Set("ID", r.ID_AAA());
+                    q.Execute();
+                    if (q.Next()) codici[r.ID_AAA()] = {q.IsNull(0) ? "" : q.GetString(0), q.IsNull(1) ? "" : q.GetString(1)};
+                    q.CloseCursor();
+                }
+            });
+        } catch (const std::exception&) {
+            // Codes only shown: the receipt's rows stand without them.
+        }
+    }
     for (std::size_t i = 0; i < doc_.Righe().size(); ++i) {
         const rDOCDET& r = doc_.Righe()[i];
+        const TLottoRiga l = r.ID_LOTTO() > 0 ? doc_.LottoRiga(i) : TLottoRiga{};
+        const auto c = codici.find(r.ID_AAA());
         righe_.LoadRow({r.ID_AAA(), doc_.DescrizioneRiga(i), zel::Currency::FromDouble(r.PREZZOIVATO()),
-                        zel::Trim(r.SCONTO()), r.QUANTITA(), r.IMPORTO()});
+                        zel::Trim(r.SCONTO()), r.QUANTITA(), r.IMPORTO(), l.NSERIE, l.LOTTO, r.ID_LOTTO(), r.CS(),
+                        r.RAEE(), c != codici.end() ? c->second.first : "", c != codici.end() ? c->second.second : "",
+                        r.ID_UM(), r.ID_IVA()});
     }
     righe_.First();
     carica_ = false;
@@ -743,7 +807,89 @@ void TFRegistratoreCassa::FormCloseQuery(bool& CanClose) {
     }
 }
 
+void TFRegistratoreCassa::ImpostaLotti() {
+    if (doc_.LottoInVendita()) {
+        // The company types serial numbers: the column is plain text, written through to the row's batch.
+        righe_.FieldByName("NSERIE").SetOnChange([this](zel::db::Field f) {
+            const std::size_t i = RigaCorrente();
+            if (carica_ || i >= doc_.Righe().size()) return;
+            doc_.CambiaLotto(i, TCampoLotto::NSERIE, f.IsNull() ? "" : f.AsString());
+        });
+        return;
+    }
+    TAmbienteMagazzino m = AmbienteMagazzino();
+    m.Record = amb_.Documento.Rec;
+    lotti_ = new TFCTRLLotto(this, m);
+    lotti_->SetGriglia(Griglia, "DOCDET");
+    lotti_->SetmodalitaDefault(TModalitaLotto::mdPositivi);
+    lotti_->ServiColonna("NSERIE", "NSERIE");
+    // The batch chosen for a row goes into the receipt's row at once.
+    righe_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field f) {
+        const std::size_t i = RigaCorrente();
+        if (carica_ || i >= doc_.Righe().size()) return;
+        const int lotto = f.IsNull() ? 0 : f.AsInteger();
+        if (doc_.Righe()[i].ID_LOTTO() == lotto) return;
+        doc_.ScegliLotto(i, lotto);
+        const TLottoRiga l = doc_.LottoRiga(i);
+        carica_ = true;
+        righe_.FieldByName("NSERIE").SetValue(l.NSERIE);
+        righe_.FieldByName("LOTTO").SetValue(l.LOTTO);
+        carica_ = false;
+    });
+}
+
+bool TFRegistratoreCassa::CaricaGrafica() {
+    const std::array<std::pair<TImage*, const char*>, 6> bottoni = {{{gCassetto, "cassetto"}, {gFoglio, "Foglio"},
+                                                                     {gCroce, "croce"}, {gAssegni, "Assegni"},
+                                                                     {gCarta, "Carta"}, {gSoldi, "Soldi"}}};
+    std::vector<std::array<TPicture, 3>> facce(bottoni.size());
+    TPicture sfondo;
+    try {
+        for (std::size_t b = 0; b < bottoni.size(); ++b)
+            for (int i = 0; i < 3; ++i)
+                facce[b][static_cast<std::size_t>(i)].LoadFromFile(imp_.CartellaRisorse + bottoni[b].second +
+                                                                    std::to_string(i) + ".zel");
+        sfondo.LoadFromFile(imp_.CartellaRisorse + "display.zel");
+    } catch (const std::exception&) {
+        // A picture missing from the installation: the plain buttons, never a till without buttons.
+        return false;
+    }
+    facce_ = std::move(facce);
+    Sfondo->Picture() = sfondo;
+    Sfondo->SetVisible(true);
+    const std::array<TButton*, 6> semplici = {Cassetto, Foglio, Croce, Assegni, Carta, soldi};
+    for (std::size_t b = 0; b < bottoni.size(); ++b) {
+        TImage* img = bottoni[b].first;
+        img->Picture() = facce_[b][0];
+        img->SetVisible(true);
+        img->OnClick = semplici[b]->OnClick;
+        img->OnMouseDown = [this, img, b](TObject*, TMouseButton, TShiftState, int, int) { img->Picture() = facce_[b][2]; };
+        img->OnMouseUp = [this, img, b](TObject*, TMouseButton, TShiftState, int, int) { img->Picture() = facce_[b][0]; };
+        semplici[b]->SetVisible(false);
+    }
+    return true;
+}
+
+void TFRegistratoreCassa::ImpostaPulsanti() {
+    Sfondo->SetVisible(false);
+    for (TImage* img : {gCassetto, gFoglio, gCroce, gAssegni, gCarta, gSoldi}) img->SetVisible(false);
+    for (TButton* b : {Cassetto, Foglio, Croce, Assegni, Carta, soldi}) b->SetVisible(true);
+    Griglia->SetAnchors(akLeft | akTop | akRight | akBottom);
+    for (TControl* c : std::initializer_list<TControl*>{LabTotale, TOTALEFATTURA, LabResto, Resto, LabIncasso, DenaroDato})
+        c->SetAnchors(akLeft | akBottom);
+    SetBorderStyle(TFormBorderStyle::bsSizeable);
+    SetMinWidth(787);
+    SetMinHeight(572);
+}
+
 void TFRegistratoreCassa::FormClose(TCloseAction& Action) {
+    if (!imp_.Griglia_Ini.empty()) {
+        try {
+            SalvaGriglia(*Griglia, "RegCassa", imp_.Griglia_Ini);
+        } catch (const std::exception& e) {
+            Avvisa(e.what());
+        }
+    }
     if (doc_.Stato() != TStatoDoc::stBrowse) doc_.Annulla();
     EcrChiudiComunicazione(porta_, imp_.RegCassa_Nporta, imp_.RegCassa_NEcr);
     TxTimer->SetEnabled(false);

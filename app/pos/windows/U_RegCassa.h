@@ -3,6 +3,7 @@
 // specialised for one receipt at a time (type 11 over TDocumento). Paying saves and
 // numbers the receipt and hands it, row by row, in the neutral register language to
 // the register through the stateless driver path, paced by the window's timers.
+#include <array>
 #include <string>
 
 #include "app/documents/windows/U_Documento.h"
@@ -18,6 +19,8 @@
 
 namespace zelvora {
 
+class TFCTRLLotto;
+
 // The main window's "FRegistratoreCassa": TFRegistratoreCassa or, with
 // RegCassaTouch, the touch screen TFRegCassaNew; and the windows around them.
 void RegistraFinestreCassa();
@@ -28,8 +31,13 @@ struct TImpostazioniRegCassa {
     bool NuovaRiga = false, StampaReport = false;
     std::string CartellaScontrino, FileComandiOli, LibreriaSl;
     std::string CartellaSafeMoney;  // the cash-handling machine's exchange folder (empty: none)
+    std::string CartellaLogPorta;   // [GENERAL] Beta: where the serial port keeps its log (empty: none)
     int NcaretteriRicerca = 8;
     int CassaPagamentoMultiplo = 1, CassaDefaultSize = 16;  // 1: the "Multiplo" button is shown
+    bool Grafica = true;            // [CASSA] grafica: picture buttons instead of plain ones
+    std::string CartellaRisorse;    // where the pictures are (Res, with a trailing '/')
+    std::string Griglia_Ini;        // file of the grids' layouts (empty: not kept)
+    bool Debug = false;             // [General] Debug: the batch column is offered among the columns
 };
 
 class TFRegistratoreCassa : public TFDocumento,
@@ -48,6 +56,9 @@ public:
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TButton *Cassetto = nullptr, *Foglio = nullptr, *Croce = nullptr, *Assegni = nullptr, *Carta = nullptr,
                      *soldi = nullptr, *Azzeramento = nullptr, *Operatore = nullptr, *Multiplo = nullptr;
+    // The graphic layout: the window's background and a picture for each of the six buttons.
+    zel::ui::TImage *Sfondo = nullptr, *gCassetto = nullptr, *gFoglio = nullptr, *gCroce = nullptr,
+                    *gAssegni = nullptr, *gCarta = nullptr, *gSoldi = nullptr;
     zel::ui::TMemo* Log = nullptr;
     zel::ui::TTimer *TxTimer = nullptr, *RxTimer = nullptr, *MandaACapo = nullptr;
 
@@ -68,6 +79,8 @@ public:
     void ChiudiOperatore(int n) override;
     // The command waiting for the driver (the unit's ComandoCassa).
     const std::string& ComandoCassa() const { return comando_; }
+    // The batches chooser of "N° serie" (null where the company types its batches).
+    TFCTRLLotto* Lotti() const { return lotti_; }
     // The last saved receipt (0: none yet).
     int UltimoScontrino() const { return ultimo_; }
 
@@ -102,6 +115,11 @@ public:
     void GrigliaExit();
 
 private:
+    // Layouts: the pictures (false when one is missing, the plain buttons then) or the plain buttons.
+    bool CaricaGrafica();
+    void ImpostaPulsanti();
+    // "N° serie": the batches chooser, or plain text where the company types its batches.
+    void ImpostaLotti();
     void ComandoRegistratore(std::string comando);
     void MostraRighe();
     void MostraTotali();
@@ -131,6 +149,9 @@ private:
     // The rows' user columns, and those of the delivered order lines, written with the receipt.
     std::vector<TColonnaAggiuntiva> agg_;
     TAggiuntiviInSospeso aggConsegne_;
+    // Each picture button's faces: 0 normal, 1 lit, 2 pressed.
+    std::vector<std::array<zel::ui::TPicture, 3>> facce_;
+    TFCTRLLotto* lotti_ = nullptr;  // owned by the window
 };
 
 }  // namespace zelvora

@@ -15,6 +15,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/windows/U_Clienti.h"
+#include "app/reports/U_ModuloReport.h"
 #include "app/pos/windows/U_PremiPuntiFinestre.h"
 #include "app/pos/windows/U_RegCassaArticoli.h"
 #include "app/pos/windows/U_RegCassaNewGrafica.h"
@@ -114,6 +115,8 @@ void RegistraFinestreRegCassaNew() {
             c.EcrDir = v.EcrDir();
             c.fileComandiOli = v.fileComandiOli();
             c.id_utente = v.id_utente();
+            amb.SalvaOperatore = [ini](int id) { ini->Setid_utente(id); };
+            if (v.Beta()) c.CartellaLogPorta = CartellaProgramma();
             c.Debug = v.Debug();
             c.FraseShoppingPlus = v.Chiavi().Azienda;
             c.IndirizziShoppingPlus = LeggiIndirizziShoppingPlus(v.Zelvora_ini());
@@ -122,6 +125,18 @@ void RegistraFinestreRegCassaNew() {
         }
         // The receipt file goes to the company's report folder when no folder is set.
         if (c.EcrDir.empty() && FormMain && FormMain->VarGlob()) c.EcrDir = FormMain->VarGlob()->ReportDir();
+        if (TModuloReport* m = ModuloReport(); m && m->RepView) {
+            c.ReportDir = m->RepView->ReportDir();
+            c.ModelliDir = m->RepView->ModelliDir();
+        }
+        amb.StampaReport = [](const std::string& report, const std::vector<std::string>& variabili, bool modifica) {
+            TRepView* host = ModuloReport() ? ModuloReport()->RepView.get() : nullptr;
+            if (!host) throw std::runtime_error("Stampa non disponibile");
+            TRichiestaReport r{report};
+            r.Variabili = variabili;
+            if (modifica) host->ReportModifica(r);
+            else host->ReportStampa(r, 1, "");
+        };
         c.LibreriaSl = FileInstallato("W32SLM1.DLL");
         if (TVariabiliDB* vdb = VarDB()) {
             c.ShoppingPlus = vdb->ShoppingPlus() == 1;

@@ -9,6 +9,7 @@
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Popups.h"
 
 ZEL_FORM(U_VerdaliaDoppi)
 ZEL_FORM(U_VerdaliaControlli)
@@ -80,7 +81,7 @@ TFVerdaliaDoppi::TFVerdaliaDoppi(TComponent* AOwner, TSQLConnection& dati, zel::
                                                {"DATDOC", FieldType::Date},
                                                {"TOTALEFATTURA", FieldType::Numeric, 0, 2},
                                                {"ORACONS", FieldType::String, 5},
-                                               {"DEL", FieldType::Boolean},
+                                               {"DEL", FieldType::Integer},
                                                {"GR", FieldType::Integer}})),
       righe_(zel::db::Dataset::CreateInMemory({{"CODA", FieldType::String, 20},
                                                {"CODN", FieldType::String, 20},
@@ -98,7 +99,12 @@ TFVerdaliaDoppi::TFVerdaliaDoppi(TComponent* AOwner, TSQLConnection& dati, zel::
     TColumn& apri = GrigliaDoppi->AddColumn("ID_DOC", "<<<", 40);
     apri.ReadOnly = true;
     apri.OnGetText = [](const zel::db::Field&) { return std::string("<<<"); };
-    GrigliaDoppi->AddColumn("DEL", "Del", 40);
+    auto* spunta = new TEditRepositoryCheckBoxItem(this);
+    spunta->Values.Add("0=");
+    spunta->Values.Add("1=Sì");
+    TColumn& del = GrigliaDoppi->AddColumn("DEL", "Del", 40);
+    del.RepositoryItem = spunta;
+    del.Summary = skSum;  // the marked rows
     TColumn& id = GrigliaDoppi->AddColumn("ID_DOC", "id_doc", 80);
     id.ReadOnly = true;
     id.Summary = skCount;
@@ -112,7 +118,7 @@ TFVerdaliaDoppi::TFVerdaliaDoppi(TComponent* AOwner, TSQLConnection& dati, zel::
     GrigliaDoppi->SetColumnSorting(false);
     GrigliaDoppi->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn*, TCellStyle& s) {
         if (r.FieldByName("GR").AsInteger() % 2 == 1) s.Color = VerdeDispari;
-        if (r.FieldByName("DEL").AsBoolean()) s.Color = RossoSegnato;
+        if (r.FieldByName("DEL").AsInteger() == 1) s.Color = RossoSegnato;
     };
     GrigliaDoppi->OnCellClick = [this](TColumn& c) {
         if (c.Title == "<<<") ApriDocumento();
@@ -179,7 +185,7 @@ void TFVerdaliaDoppi::MostraDoppi() {
     int i = 0;
     for (const TDoppioVerdalia& d : coppie_)
         doppi_.LoadRow({++i, d.S.ID_DOC, d.S.ID_NOMEDOC, d.S.NOMEDOC, d.S.NUMDOC, d.S.ALFADOC, D(d.S.DATDOC),
-                        d.S.TOTALEFATTURA, d.S.ORACONS, d.DEL, d.GR});
+                        d.S.TOTALEFATTURA, d.S.ORACONS, d.DEL ? 1 : 0, d.GR});
     doppi_.First();
     carica_ = false;
     CaricaRighe();
@@ -205,10 +211,10 @@ void TFVerdaliaDoppi::DelCambiato(zel::db::Field f) {
     if (carica_) return;
     const int riga = doppi_.FieldByName("RIGA").AsInteger() - 1;
     if (riga < 0 || riga >= static_cast<int>(coppie_.size())) return;
-    const std::string no = scelta_.Segna(coppie_, static_cast<std::size_t>(riga), !f.IsNull() && f.AsBoolean());
+    const std::string no = scelta_.Segna(coppie_, static_cast<std::size_t>(riga), !f.IsNull() && f.AsInteger() == 1);
     if (!no.empty()) {
         carica_ = true;
-        f.SetValue(false);
+        f.SetValue(0);
         carica_ = false;
         MessaggioAttenzione(no);
     }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -17,6 +18,7 @@
 #include "app/documents/windows/U_PreferenzeDocumenti.h"
 #include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_Micrelec.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassa.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
@@ -24,6 +26,7 @@
 #include "app/pos/windows/U_Utenti.h"
 #include "app/pos/windows/U_VerdaliaControlli.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/stock/windows/U_FCTRLLotto.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -201,6 +204,150 @@ TEST_F(RegCassaFinestra, AnItemTypedAndContantiSaveANumberedReceiptAndSendItToTh
     EXPECT_EQ(Testo("SELECT CAST(CIFRA AS VARCHAR(20)) FROM DOCMAST_INCASSO WHERE ID_DOC = " + d).substr(0, 5), "12.20");
     // A new receipt is open, empty.
     EXPECT_TRUE(f->Documento().Righe().empty());
+}
+
+// With "grafica" on (the default) the six buttons are pictures from Res that show
+// their pressed face while held and pay as the plain ones do; the grid's layout is
+// kept under "RegCassa". Without the pictures the plain buttons stay.
+TEST_F(RegCassaFinestra, TheGraphicLayoutPressesItsPicturesAndTheGridKeepsItsLayout) {
+    namespace fs = std::filesystem;
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    main = app.CreateForm<zelvora::TFormMain>();
+    // This installation's Res (its skin there) lacking one of the till's pictures: the plain buttons.
+    const fs::path nostra = fs::path(main->VarGlob()->ZelDir()) / "Res";
+    fs::create_directories(nostra);
+    fs::copy_file(fs::path(ZEL_POS_RES_DIR) / "ActiveCaption.zel", nostra / "ActiveCaption.zel",
+                  fs::copy_options::overwrite_existing);
+    const std::string res = zelvora::CartellaImmagini(main->VarGlob()->ZelDir());
+    ASSERT_EQ(fs::path(res), nostra / "");
+    fs::remove(nostra / "Carta2.zel");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->soldi->Visible());
+    EXPECT_FALSE(f->gSoldi->Visible());
+    for (int k = 0; k < f->Griglia->ColumnCount(); ++k)
+        if (f->Griglia->Columns(k).FieldName == "SCONTO") f->Griglia->Columns(k).Width = 123;
+    f->Close();
+    app.ProcessMessages();
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFRegistratoreCassa"), nullptr);
+
+    fs::create_directories(res);
+    for (const char* base : {"cassetto", "Foglio", "croce", "Assegni", "Carta", "Soldi"})
+        for (int i = 0; i < 3; ++i) {
+            const std::string nome = base + std::to_string(i) + ".zel";
+            fs::copy_file(fs::path(ZEL_POS_RES_DIR) / nome, fs::path(res) / nome, fs::copy_options::overwrite_existing);
+        }
+    fs::copy_file(fs::path(ZEL_POS_RES_DIR) / "display.zel", fs::path(res) / "display.zel",
+                  fs::copy_options::overwrite_existing);
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    int larghezza = 0;
+    for (int k = 0; k < f->Griglia->ColumnCount(); ++k)
+        if (f->Griglia->Columns(k).FieldName == "SCONTO") larghezza = f->Griglia->Columns(k).Width;
+    EXPECT_EQ(larghezza, 123);
+    EXPECT_TRUE(f->gSoldi->Visible());
+    EXPECT_FALSE(f->soldi->Visible());
+    EXPECT_TRUE(f->Sfondo->Visible());
+    EXPECT_EQ(f->gSoldi->Hint(), "Contanti");
+    const auto faccia = [&](int i) {
+        zel::ui::TPicture p;
+        p.LoadFromFile(res + "Soldi" + std::to_string(i) + ".zel");
+        return p.Bitmap().Pixels() == f->gSoldi->Picture().Bitmap().Pixels();
+    };
+    EXPECT_TRUE(faccia(0));
+    f->gSoldi->MouseDown(zel::ui::TMouseButton::mbLeft, {}, 5, 5);
+    EXPECT_TRUE(faccia(2));
+    EXPECT_FALSE(faccia(0));
+    f->gSoldi->MouseUp(zel::ui::TMouseButton::mbLeft, {}, 5, 5);
+    EXPECT_TRUE(faccia(0));
+
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    f->gSoldi->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_GT(f->UltimoScontrino(), 0);
+    EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO WHERE ID_DOC = " + std::to_string(f->UltimoScontrino())), 1);
+}
+
+// "N° serie" takes the batches chooser: the chosen batch is the row's and is saved
+// with the receipt; the batch column itself is not offered outside debugging, the
+// item's codes are.
+TEST_F(RegCassaFinestra, TheSerialNumberColumnChoosesTheRowsBatch) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* q : {"UPDATE AAA SET ID_M = 1 WHERE ID_AAA = 501",
+                              "INSERT INTO LOTTO (ID_LOTTO, LOTTO, NSERIE) VALUES (711, 'L1', 'SN-0001')",
+                              "INSERT INTO LOTTO (ID_LOTTO, LOTTO, NSERIE) VALUES (712, 'L2', 'SN-0002')",
+                              "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (910, 'CM', '2026-01-10')",
+                              "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (910, 501, 711, 'CM', 1, 1, 1)",
+                              "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (910, 501, 712, 'CM', 1, 1, 1)"})
+            t.Tr().Execute(q);
+        t.Commit();
+    }
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    const int lotto = Colonna(*f->Griglia, "LOTTO");
+    ASSERT_GE(lotto, 0);
+    EXPECT_FALSE(f->Griglia->Columns(lotto).Visible);
+    EXPECT_FALSE(f->Griglia->Columns(lotto).VisibleForCustomization);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    // The item's code is there for the column chooser, not shown at first.
+    const int coda = Colonna(*f->Griglia, "CODA");
+    ASSERT_GE(coda, 0);
+    EXPECT_FALSE(f->Griglia->Columns(coda).Visible);
+    EXPECT_TRUE(f->Griglia->Columns(coda).VisibleForCustomization);
+    EXPECT_EQ(f->Griglia->CellText(0, coda), "VINO0001");
+    f->Griglia->SetRow(0);
+    ASSERT_TRUE(f->Griglia->ShowEditor(Colonna(*f->Griglia, "NSERIE")));
+    ASSERT_NE(f->Griglia->InplaceEditor(), nullptr);
+    ASSERT_TRUE(f->Griglia->InplaceEditor()->DropDown());
+    zelvora::TFCTRLLotto* l = f->Lotti();
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->GLotto_Serie->RowCount(), 2);
+    int riga = -1;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < l->GLotto_Serie->ColumnCount(); ++c)
+            if (l->GLotto_Serie->CellText(r, c) == "SN-0002") riga = r;
+    ASSERT_GE(riga, 0);
+    l->GLotto_Serie->UserEditCell(riga, 0, "1");
+    l->GLotto_Serie->SetRow(riga);
+    l->cxInserisciLotti->Click();
+    f->Griglia->HideEditor();
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    EXPECT_EQ(f->Documento().Righe()[0].ID_LOTTO(), 712);
+    EXPECT_EQ(f->Griglia->CellText(0, Colonna(*f->Griglia, "NSERIE")), "SN-0002");
+
+    f->soldi->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    ASSERT_GT(f->UltimoScontrino(), 0) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(Intero("SELECT ID_LOTTO FROM DOCDET WHERE ID_DOC = " + std::to_string(f->UltimoScontrino())), 712);
+}
+
+// The register panel opened by the program finds the command catalogue of the
+// installation: the expert phrase lists its reading requests.
+TEST_F(RegCassaFinestra, TheRegisterPanelReadsTheShippedCatalogue) {
+    namespace fs = std::filesystem;
+    Impostazioni("[CASSA]\nMicrelecFraseEsperti=" + zelvora::HashPasswordOperatore("tecnico") + "\n");
+    main = app.CreateForm<zelvora::TFormMain>();
+    const fs::path extdb = fs::path(main->VarGlob()->ZelDir()) / "ExtDb";
+    fs::create_directories(extdb);
+    fs::copy_file(fs::path(ZEL_POS_RES_DIR) / ".." / "ExtDb" / "Micrelec.db", extdb / "Micrelec.db");
+    auto* p = dynamic_cast<zelvora::TFMicrelec*>(zelvora::CreaFinestraUnaVolta("TFMicrelec"));
+    ASSERT_NE(p, nullptr);
+    std::string detto;
+    ScriptedModals().Expect([&detto](TForm& m) {
+        detto = dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption();
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    p->edFrase->SetText("tecnico");
+    p->BtnAttiva->Click();
+    EXPECT_EQ(detto, "Attivati comandi esperti");
+    ASSERT_EQ(p->ListaComandi->Items().Count(), 4);
+    EXPECT_EQ(p->ListaComandi->Items()[0], "Leggi reparto [d]");
+    delete p;
 }
 
 // A register fed by the command file: the card receipt's records written at its closing.
@@ -1050,6 +1197,8 @@ TEST_F(RegCassaFinestra, TheRetailNetworksChecksFindDuplicatesAndCompareTheDay) 
             t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC, TOTALEFATTURA, ORACONS) "
                            "VALUES (" + std::to_string(id) + ", 11, " + std::to_string(idDoc) + ", " +
                            std::to_string(id) + ", '" + oggi + "', 12.20, '10.00')");
+        t.Tr().Execute("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, IMPORTO, ORD, CS, CP) "
+                       "VALUES (7021, 702, 501, 1, 12.20, 1, 'S', 0)");
         t.Tr().Execute("INSERT INTO CASSA_CHIUSURA_FISCALE (ID_CASSA_CHIUSURA_FISCALE, ID_NOMEDOC, DATA, ORA, "
                        "CORRISPETTIVI_GIORNO, SCO_FIS_NUMERO) VALUES (1, " + std::to_string(idDoc) + ", '" + oggi +
                        "', '20:00', 24.40, 2)");
@@ -1067,17 +1216,24 @@ TEST_F(RegCassaFinestra, TheRetailNetworksChecksFindDuplicatesAndCompareTheDay) 
     ASSERT_EQ(g.RowCount(), 4);
     const int del = Colonna(g, "DEL");
     EXPECT_EQ(g.CellText(1, Colonna(g, "NUMDOC")), "702");
-    ASSERT_TRUE(g.UserEditCell(1, del, "True"));  // 702 in the first pair
+    EXPECT_EQ(d->Righe().RecordCount(), 0);  // 701 has no lines
+    g.SetRow(1);
+    ASSERT_EQ(d->Righe().RecordCount(), 1);  // the focused receipt's lines
+    EXPECT_EQ(d->Righe().FieldByName("DES").AsString(), "Vino");
+    EXPECT_EQ(d->GrigliaRighe->FooterText(Colonna(*d->GrigliaRighe, "IMPORTO")), "12,20");
+    ASSERT_TRUE(g.UserEditCell(1, del, "1"));  // 702 in the first pair
     d->Doppi().Post();
     std::vector<std::string> testi;
     ScriptedModals().Expect([&](TForm& m) {
         testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
         dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
     });
-    ASSERT_TRUE(g.UserEditCell(0, del, "True"));  // 701, the same pair: refused
+    ASSERT_TRUE(g.UserEditCell(0, del, "1"));  // 701, the same pair: refused
     d->Doppi().Post();
     EXPECT_EQ(testi, std::vector<std::string>{"Impossibile scegliere entrambi i documenti nel gruppo"});
     EXPECT_EQ(d->Segnati(), 1);
+    EXPECT_EQ(g.FooterText(del), "1");
+    EXPECT_EQ(g.FooterText(del + 1), "4");  // "id_doc": the rows
     ScriptedModals().Expect([&](TForm& m) {
         testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
         dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();  // "OK"
@@ -1087,6 +1243,9 @@ TEST_F(RegCassaFinestra, TheRetailNetworksChecksFindDuplicatesAndCompareTheDay) 
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11"), 2);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = 702"), 0);
     EXPECT_EQ(g.RowCount(), 2);
+    d->Giorno->UserSetDateTime(zel::EncodeDate(2020, 1, 1));  // another day: the pairs go
+    EXPECT_EQ(g.RowCount(), 0);
+    EXPECT_EQ(d->lblStato->Caption(), "");
 
     p->BtnVerdaliaControlli->Click();
     auto* c = dynamic_cast<zelvora::TFVerdaliaControlli*>(zelvora::IstanzaFinestra("TFVerdaliaControlli"));

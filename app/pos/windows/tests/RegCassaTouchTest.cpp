@@ -28,9 +28,13 @@
 #include "app/records/windows/U_Clienti.h"
 #include "app/core/windows/U_NAV.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/reports/U_ModuloReport.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
+#include "testing/CodaPdf.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/RegistratoreSimulato.h"
+#include "testing/TempDir.h"
 #include "testing/ServizioFedelta.h"
 
 using namespace zel::ui;
@@ -96,8 +100,10 @@ protected:
         t.Commit();
     }
     // The till on register type 4 of the simulator, `altro` further INI lines.
-    zelvora::TFRegCassaNew* Apri(const std::string& altro = "") {
-        std::ofstream(dir / "Zelvora.ini") << "[GENERAL]\nRegCassaTouch=1\n[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n"
+    zelvora::TFRegCassaNew* Apri(const std::string& altro = "", const std::string& registratore = "NEcr=4\nNporta=2\n",
+                                 const std::string& generale = "") {
+        std::ofstream(dir / "Zelvora.ini") << "[GENERAL]\nRegCassaTouch=1\n" << generale << "[REGISTRATORE CASSA]\n"
+                                           << registratore
                                            << "[CASSA]\nID_DocCassa=" << idDoc << "\n" << altro;
         if (!main) main = app.CreateForm<zelvora::TFormMain>();
         main->ApriFinestraNew("FRegistratoreCassa");
@@ -389,8 +395,82 @@ TEST_F(RegCassaTouch, TheMenuZeroingAndOperatorDriveThisTillsRegister) {
     EXPECT_EQ(o->MyForm, static_cast<zelvora::ICassaRegistratore*>(&f->DATI()));
     f->DATI().AzzeramentoFiscale();
     EXPECT_TRUE(sim.AttendiFine("1F")) << sim.Ricevuto();
+    // The operator label makes operator 2 this workstation's till operator, kept for the next opening.
+    Esegui({"UPDATE OR INSERT INTO UTENTI (ID_UT, UTENTE, CODICE) VALUES (2, 'Bianchi', 5) MATCHING (ID_UT)"});
+    EXPECT_EQ(f->LabOperatore->Caption(), "Operatore: ");
+    f->LabOperatore->Click();
+    EXPECT_EQ(f->LabOperatore->Caption(), "Operatore: Bianchi");
+    EXPECT_EQ(f->LabCodiceOperatore->Caption(), "Codice: 5");
+    EXPECT_EQ(zel::ini::TIniFile((dir / "Zelvora.ini").string()).ReadInteger("CASSA", "id_utente", 0), 2);
     f->mnuShoppingPlus->Click();
     EXPECT_NE(dynamic_cast<zelvora::TFShoppingPlus*>(zelvora::IstanzaFinestra("TFShoppingPlus")), nullptr);
+}
+
+// "Beta" on: the till's serial port logs what it sends in the program folder.
+TEST_F(RegCassaTouch, TheBetaSwitchLogsTheRegistersLineInTheProgramFolder) {
+    ::setenv("ZELVORA_DIR", dir.c_str(), 1);
+    auto* f = Apri("", "NEcr=4\nNporta=2\n", "Beta=1\n");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(f->DATI().Ecr(), nullptr);
+    EXPECT_EQ(f->DATI().Ecr()->ComPort.CartellaLog, zelvora::CartellaProgramma());
+    f->ListaBotoni()[0]->MyText->Click();
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    std::ifstream in(dir / "LOG_Zelvora.log");
+    std::stringstream log;
+    log << in.rdbuf();
+    EXPECT_NE(log.str().find(" TX 31 54"), std::string::npos) << log.str();
+    EXPECT_TRUE(std::filesystem::exists(dir / "TRACE_Zelvora.trc"));
+}
+
+// Without a register a paid receipt prints as the till's report, with its operator;
+// a missing template is told and the receipt stays saved.
+TEST_F(RegCassaTouch, WithoutARegisterThePaidReceiptPrintsAsTheTillsReport) {
+    namespace fs = std::filesystem;
+    zel::testing::TempDir cartella;
+    zelvora::TDatiReport datiReport;
+    datiReport.ReportDir = cartella.Path().string() + "/";
+    std::vector<std::string> stampati;
+    zelvora::TRepView::Porte porte;
+    porte.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int copie) {
+        EXPECT_EQ(copie, 1);
+        stampati.push_back(zel::testing::TestoPdf(pdf));
+    };
+    zelvora::TModuloReport modulo;
+    modulo.RepView = std::make_unique<zelvora::TRepView>(zelvora::TAmbienteDati{&dati, glob.get(), {}, {}},
+                                                         [&] { return datiReport; }, porte);
+    zelvora::ImpostaModuloReport(&modulo);
+    Esegui({"UPDATE OR INSERT INTO UTENTI (ID_UT, UTENTE, CODICE) VALUES (2, 'Bianchi', 5) MATCHING (ID_UT)"});
+    auto* f = Apri("id_utente=2\n", "NEcr=-1\n");
+    ASSERT_NE(f, nullptr);
+    const auto paga = [&] {
+        f->ListaBotoni()[0]->MyText->Click();
+        f->Pagamento("btn_1")->Click();
+        Invia(*f);
+    };
+    paga();
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11 AND NUMDOC > 0"), 1);
+    ASSERT_FALSE(avvisi.empty());
+    EXPECT_NE(avvisi.back().find("Il report selezionato non esiste"), std::string::npos) << avvisi.back();
+    EXPECT_TRUE(stampati.empty());
+
+    fs::create_directories(cartella.Path() / "11-Reg Cassa");
+    fs::copy_file(fs::path(ZEL_POS_RES_DIR) / ".." / "Report" / "11-Reg Cassa" / "Reg Cassa Touch.zrp",
+                  cartella.Path() / "11-Reg Cassa" / "Reg Cassa Touch.zrp");
+    avvisi.clear();
+    paga();
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+    ASSERT_EQ(stampati.size(), 1u);
+    const std::string numero = std::to_string(Intero("SELECT MAX(NUMDOC) FROM DOCMAST WHERE ID_TIPODOC = 11"));
+    for (const std::string atteso : {"Scontrino n. " + numero, std::string("Operatore: Bianchi (5)"),
+                                     std::string("Vino"), std::string("12,20"), std::string("Contanti")})
+        EXPECT_NE(stampati[0].find(atteso), std::string::npos) << atteso << "\n" << stampati[0];
+    EXPECT_TRUE(f->DATI().DOCDET().empty());
+    f->Close();
+    app.ProcessMessages();
+    zelvora::ImpostaModuloReport(nullptr);
 }
 
 }  // namespace
