@@ -368,6 +368,73 @@ TEST_F(FattureDifferiteRicerche, ARowEmptiedByF5TakesAnItemTypedByItsCode) {
     EXPECT_EQ(Intero("SELECT ID_DOC FROM DOCDET WHERE ID_DOCDET = 1010"), 101) << "the row stays in its note";
 }
 
+TEST_F(FattureDifferiteRicerche, TheHeadsListsBankAndExpenseVatAreChosenAndClosingWhileEditingAsksToSave) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
+                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE) VALUES (9101, 'Bonifico 60 gg', 1)",
+                 "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, D) VALUES (9101, 'Banca Differita', '03069', '32960', 0)",
+                 "INSERT INTO VALUTE (ID_VAL, DIVISA, CAMBIO) VALUES (9101, 'Dollaro', 1)",
+                 "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO) VALUES (9101, 'Listino differite')",
+                 "UPDATE DOCDET SET ID_AAA = 501, MEMO = 'Vite' WHERE ID_DOCDET = 1010",  // an item row, at 22 %
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxTR->UserToggle(0);
+    f->rgFattura->SetItemIndex(1);
+    const auto scegli = [](TLookupEdit* e, const std::string& nome) {
+        e->UserSetText(nome);
+        e->DoExit();
+    };
+    bool spentiInVisione = false;
+    std::string banca, ivaRiga, ivaSpesa, pagamento;
+    Editor([&](zelvora::TFFattureDifferiteD& e) {
+        spentiInVisione = !e.PAGAMENTO->Enabled() && !e.BANCA->Enabled() && !e.SP1_IVA->Enabled();
+        e.NAV1->Edit->Click();
+        ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stEdit) << (avvisi.empty() ? "" : avvisi.back());
+        scegli(e.PAGAMENTO, "Bonifico 60 gg");
+        scegli(e.VALUTA, "Dollaro");
+        scegli(e.LISTINO, "Listino differite");
+        e.BANCA->UserSetText("9101");
+        e.BANCA->DoExit();
+        banca = e.BANCA_DES->Caption();
+        e.SP1->SetText("10");
+        scegli(e.SP1_IVA, "Iva 10");
+        e.NAV1->Salva->Click();
+        ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+        pagamento = e.PAGAMENTO->Text();
+        ivaSpesa = e.SP1_IVA->Text();
+        // The VAT treatment moves the item row's code; closing unsaved asks, and "OK" saves.
+        e.NAV1->Edit->Click();
+        scegli(e.TIPOIVA, "Iva 10");
+        const int vite = RigaGriglia(*e.DEFAULT, "Vite");
+        ASSERT_GE(vite, 0);
+        ivaRiga = e.DEFAULT->CellText(vite, Colonna(*e.DEFAULT, "IVA"));
+    });
+    f->Ok->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_TRUE(spentiInVisione) << "the head's lists wait for Modifica";
+    EXPECT_EQ(banca, "Banca Differita  ABI 03069  CAB 32960");
+    EXPECT_EQ(pagamento, "Bonifico 60 gg");
+    EXPECT_EQ(ivaSpesa, "Iva 10") << "the saved invoice shows its expense's VAT";
+    EXPECT_EQ(ivaRiga, "Iva 10");
+    ASSERT_FALSE(domande.empty());
+    EXPECT_EQ(domande.back(), "Si è in modifica di un documento di vendita salvare le modifiche?");
+    const std::string fattura = std::to_string(Intero("SELECT ID_DOC FROM DOCMAST WHERE ID_TIPODOC = 10"));
+    EXPECT_EQ(Intero("SELECT ID_PAG FROM DOCMAST WHERE ID_DOC = " + fattura), 9101);
+    EXPECT_EQ(Intero("SELECT ID_BAN FROM DOCMAST WHERE ID_DOC = " + fattura), 9101);
+    EXPECT_EQ(Intero("SELECT ID_VAL FROM DOCMAST WHERE ID_DOC = " + fattura), 9101);
+    EXPECT_EQ(Intero("SELECT ID_LISTINO FROM DOCMAST WHERE ID_DOC = " + fattura), 9101);
+    EXPECT_EQ(Intero("SELECT CAST(SP1 AS INTEGER) FROM DOCMAST WHERE ID_DOC = " + fattura), 10);
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM DOCMAST WHERE ID_DOC = " + fattura), 10) << "saved when closing";
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM DOCDET WHERE ID_DOCDET = 1010"), 10);
+}
+
 // "Gestione effetti" from the main window's command: bills ticked, the CBI file
 // saved where the user says, the bills marked presented to the chosen bank.
 class GestioneEffettiFinestra : public FattureDifferiteFinestra {
