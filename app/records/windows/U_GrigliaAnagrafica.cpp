@@ -99,6 +99,8 @@ TFGrigliaAnagrafica::TFGrigliaAnagrafica(TComponent* AOwner, const TAmbienteReco
 }
 
 TFGrigliaAnagrafica::~TFGrigliaAnagrafica() {
+    // Freed with its card while still shown: kept as a closing would keep it.
+    if (Visible()) Conserva();
     righe_.BeforeInsert = righe_.BeforeDelete = nullptr;
     if (DsRighe) DsRighe->SetDataSet(nullptr);
 }
@@ -134,6 +136,11 @@ void TFGrigliaAnagrafica::TastoGiu(Word& Key, TShiftState) {
 
 // Kept by its card, which frees it, and shown again at the next "Tabella".
 void TFGrigliaAnagrafica::FormClose(TCloseAction& Action) {
+    Conserva();
+    Action = caHide;
+}
+
+void TFGrigliaAnagrafica::Conserva() {
     try {
         zel::ini::TIniFile ini(Ini());
         ini.WriteInteger(Sezione(fornitori_), Chiave(fornitori_), cxCk->Checked() ? 1 : 0);
@@ -142,7 +149,6 @@ void TFGrigliaAnagrafica::FormClose(TCloseAction& Action) {
         // Only a preference of the window.
     }
     SalvaGriglia(*gRighe, Vista(fornitori_), FileGriglie());
-    Action = caHide;
 }
 
 }  // namespace zelvora

@@ -37,6 +37,8 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
+    // The stay-open tick and the grid's layout, for the next opening.
+    void Conserva();
     TAmbienteRecord amb_;
     bool fornitori_;
     std::function<void(int)> mostra_;

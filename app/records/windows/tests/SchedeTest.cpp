@@ -1027,7 +1027,10 @@ TEST_F(Schede, TheTablesShowTheirNamedColumnsAndKeepTheTickAndTheLayoutAcrossOpe
     EXPECT_EQ(ColonnaDi(*f->gRighe, "CLIENTE")->Width, 321);
     EXPECT_FALSE(ColonnaDi(*f->gRighe, "EMAIL")->Visible);
     EXPECT_TRUE(std::filesystem::exists(griglie));
+    // Closed with its card while shown, the table keeps its tick too.
+    f->cxCk->SetChecked(true);
     delete c;
+    EXPECT_EQ(zel::ini::TIniFile(ini.string()).ReadInteger("FGrigliaClienti", "griClienti", -1), 1);
 
     // The supplier table: bank and payment names, its own key and layout.
     Esegui("insert into BAN (ID_BAN, N, AGE) values (99001, 99001, 'Banca Tabella')");
