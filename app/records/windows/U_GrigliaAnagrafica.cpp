@@ -48,10 +48,10 @@ const TWindowClass& TFGrigliaAnagrafica::Classe() {
     using T = TFGrigliaAnagrafica;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFGrigliaAnagrafica", zel::forms::U_GrigliaAnagrafica, "TShapedForm");
-        c.On("FiltroCambiato", &T::FiltroCambiato).On("CDClick", &T::CDClick).On("TrovaClick", &T::TrovaClick).On("TastoGiu", &T::TastoGiu)
-            .On("EsportaClick", &T::EsportaClick).On("FormClose", &T::FormClose);
-        c.Component("edFiltro", &T::edFiltro).Component("cxCD", &T::cxCD).Component("cxCk", &T::cxCk).Component("DsRighe", &T::DsRighe)
-            .Component("gRighe", &T::gRighe).Component("BtnEsporta", &T::BtnEsporta);
+        c.On("FiltroCambiato", &T::FiltroCambiato).On("CDClick", &T::CDClick).On("TrovaClick", &T::TrovaClick)
+            .On("TastoGiu", &T::TastoGiu).On("EsportaClick", &T::EsportaClick).On("FormClose", &T::FormClose);
+        c.Component("edFiltro", &T::edFiltro).Component("cxCD", &T::cxCD).Component("cxCk", &T::cxCk)
+            .Component("DsRighe", &T::DsRighe).Component("gRighe", &T::gRighe).Component("BtnEsporta", &T::BtnEsporta);
         return c;
     }();
     return c;

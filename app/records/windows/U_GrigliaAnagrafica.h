@@ -1,7 +1,8 @@
 #pragma once
 // TFGrigliaAnagrafica: "Tabella clienti" / "Tabella fornitori", opened by the
 // table button of their card; "<<<" shows the chosen row in the card, "Esporta"
-// hands the grid to the grid export.
+// hands the grid to the grid export. The stay-open tick (Zelvora.ini) and the
+// grid's layout are kept for the next opening.
 #include <functional>
 #include <string>
 
