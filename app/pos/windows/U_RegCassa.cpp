@@ -2,7 +2,9 @@
 
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_Micrelec.h"
+#include "app/pos/windows/U_ImportaFotoVerdalia.h"
 #include "app/pos/windows/U_ShoppingPlus.h"
+#include "app/pos/windows/U_VerdaliaControlli.h"
 #include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/U_SafeMoney.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
@@ -85,6 +87,8 @@ void RegistraFinestreCassa() {
     RegistraFinestreChiusureCassa();
     RegistraFinestraMicrelec();
     RegistraFinestraShoppingPlus();
+    RegistraFinestraImportaFotoVerdalia();
+    RegistraFinestreVerdalia();
     RegistraFinestreOperatoreCassa();
     RegistraFinestraUtenti();
 }
