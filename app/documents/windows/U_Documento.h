@@ -88,6 +88,10 @@ protected:
     void EtichetteSpese(zel::ui::TLabel* sp1, zel::ui::TLabel* sp2, zel::ui::TLabel* sp3);
     // The sales preferences ("Preferenze documenti di vendita"), centred over the editor.
     void Cassetto();
+    // A key chosen in one of the head's lists or searches, by its column's name, into
+    // the document being edited: the document follows it (prices, VAT, instalments,
+    // charges, totals). Nothing while browsing, and a name it does not know changes nothing.
+    void ImpostaTestata(const std::string& campo, int v);
 
     TAmbienteDocumenti amb_;
     TDocumento doc_;

@@ -301,29 +301,11 @@ void TFFattureDifferiteD::MostraChiavi() {
 }
 
 void TFFattureDifferiteD::SceltaTestata(const std::string& campo, int v) {
-    if (doc_.Stato() == TStatoDoc::stBrowse) {
-        MostraChiavi();
-        return;
-    }
-    rDOCMAST& t = doc_.Testa();
-    if (campo == "ID_LISTINO") {
-        if (v != t.ID_LISTINO()) doc_.CambioListino(v);
-    } else if (campo == "ID_IVA") {
-        if (v != t.ID_IVA()) doc_.ImpostaIva(v);
-    } else if (campo == "ID_PAG") {
-        if (v != t.ID_PAG()) {
-            doc_.ImpostaPagamento(v);
-            doc_.RicalcolaTotali();
-        }
-    } else if (campo == "ID_BAN") {
-        t.SetID_BAN(v);
-    } else if (campo == "ID_VAL") {
-        t.SetID_VAL(v);
-    } else {  // SP1_IVA .. SP3_IVA
-        doc_.ImpostaIvaSpesa(campo[2] - '0', v);
-    }
-    const int rec = righe_.IsEmpty() ? 0 : righe_.RecNo();
+    const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
+    ImpostaTestata(campo, v);
     MostraChiavi();
+    if (!modifica) return;
+    const int rec = righe_.IsEmpty() ? 0 : righe_.RecNo();
     MostraRighe();
     if (rec > 0) righe_.SetRecNo(std::min(rec, righe_.RecordCount()));
     MostraTotali();
