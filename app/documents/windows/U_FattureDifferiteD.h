@@ -107,7 +107,7 @@ private:
     void MostraChiavi();
     // F5 in the row grid.
     void RigaLiberaF5();
-    // Ctrl+Del in the row grid: the row goes, after asking (from its note too).
+    // Ctrl+Del in the row grid: the invoice's own row goes after asking; a note's row is refused.
     void EliminaRiga();
     // The focus on the current row's "Articolo".
     void SuArticolo();

@@ -166,6 +166,12 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
     }
     // The program's document printing, with a second template in the type's folder.
     a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [this] { return modulo.RepView.get(); });
+    std::vector<std::string> titoli;
+    a.Documento.Domanda = [this, &titoli](const std::string& titolo, const std::string& t) {
+        titoli.push_back(titolo);
+        domande.push_back(t);
+        return true;
+    };
     zelvora::ImpostaAmbienteDocumenti(a);
     const std::filesystem::path cartella = std::filesystem::path(reportDir) / "10-Fatture differite";
     std::filesystem::create_directories(cartella);
@@ -218,6 +224,19 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
         iva = e.DEFAULT->CellText(nuova, Colonna(*e.DEFAULT, "IVA"));
         ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "QUANTITA"), "1"));
         ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "PREZZO"), "5"));
+        // Ctrl+Del: a note's row is refused without a question; a row of the invoice
+        // alone goes once the question is answered.
+        e.DEFAULT->SetRow(RigaGriglia(*e.DEFAULT, "a"));
+        e.PressKey(VK_DELETE, ssCtrl);
+        ASSERT_EQ(e.DEFAULT->RowCount(), 3);
+        ASSERT_FALSE(avvisi.empty());
+        EXPECT_EQ(avvisi.back(), "Impossibile cancellare riga che proviene da un DDT");
+        e.PressKey(VK_INSERT);
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(e.DEFAULT->Row(), Colonna(*e.DEFAULT, "MEMO"), "di troppo"));
+        ASSERT_EQ(e.DEFAULT->RowCount(), 4);
+        e.PressKey(VK_DELETE, ssCtrl);
+        EXPECT_EQ(e.DEFAULT->RowCount(), 3);
+        EXPECT_EQ(RigaGriglia(*e.DEFAULT, "di troppo"), -1);
         e.NAV1->Salva->Click();
         EXPECT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
         e.NAV1->cassetto->Click();
@@ -232,8 +251,10 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
     EXPECT_EQ(ddt, "DDT N° 1 del 02/03/2026");
     EXPECT_TRUE(verde) << "a free-text row's indicator is green";
     EXPECT_EQ(totale, "110,00");  // 3 at 20.00 and the other note's 50.00
-    ASSERT_EQ(domande.size(), 1u);
+    ASSERT_EQ(domande.size(), 2u);
     EXPECT_EQ(domande[0], "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo");
+    EXPECT_EQ(titoli[1], "Attenzione");
+    EXPECT_EQ(domande[1], "Cancellare la riga selezionata?");
     EXPECT_TRUE(cassetto) << "the drawer is the sales preferences";
     EXPECT_EQ(iva, "Iva 22") << "a VAT code typed as its number shows as its description";
     EXPECT_EQ(report, "Altra.zrp");
