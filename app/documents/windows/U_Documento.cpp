@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
@@ -183,6 +185,48 @@ void TFDocumento::ImpostaTestata(const std::string& campo, int v) {
     } else if (campo.size() == 7 && campo.compare(0, 2, "SP") == 0 && campo.compare(3, 4, "_IVA") == 0) {
         doc_.ImpostaIvaSpesa(campo[2] - '0', v);  // SP1_IVA .. SP3_IVA
     }
+}
+
+std::optional<TStile> TFDocumento::Stile(const std::string& nome) const {
+    if (const TFComuniForm* c = FComuni()) return c->Stile(nome);
+    if (!colori_) {
+        // Without the shared editors: the workstation's colours, read once.
+        std::optional<TVariabiliINI> proprio;
+        const TVariabiliINI* ini = amb_.VarIni ? amb_.VarIni() : nullptr;
+        if (!ini) ini = &proprio.emplace(amb_.ProgramDir);
+        colori_ = TColoriGriglia{ini->ClrEdit(), ini->ClrEditFocus(), ini->ClrBrowse(), ini->ClrBrowseFocus()};
+    }
+    return StileComune(nome, *colori_);
+}
+
+void TFDocumento::StiliStato(std::initializer_list<TWinControl*> editori, TDBGrid* griglia) {
+    stiliModifica_ = doc_.Stato() != TStatoDoc::stBrowse;
+    const auto colora = [this](TWinControl* e, bool fuoco) {
+        if (const std::optional<TStile> s = Stile(stiliModifica_ ? "StileEdit" : "StileBrowse"))
+            e->SetColor(fuoco ? s->SfondoAttivo : s->Sfondo);
+    };
+    for (TWinControl* e : editori) {
+        colora(e, ActiveControl() == e);
+        if (!stilati_.insert(e).second) continue;
+        // Once per editor: the focus colour follows the state of the moment.
+        e->OnEnter = [colora, e, prima = e->OnEnter](TObject* s) {
+            if (prima) prima(s);
+            colora(e, true);
+        };
+        e->OnExit = [colora, e, prima = e->OnExit](TObject* s) {
+            if (prima) prima(s);
+            colora(e, false);
+        };
+    }
+    if (!griglia || !stilati_.insert(griglia).second) return;
+    griglia->OnGetContentStyle = [this, griglia, prima = griglia->OnGetContentStyle](
+                                     const zel::db::Dataset& r, const TColumn* col, TCellStyle& st) {
+        if (prima) prima(r, col, st);
+        if (!col || st.Color != clNone) return;
+        const bool attiva = griglia->PaintingRow() >= 0 && griglia->PaintingRow() == griglia->Row();
+        const std::string nome = std::string(stiliModifica_ ? "Edit" : "Browse") + (attiva ? "Attivo" : "Pari");
+        if (const std::optional<TStile> s = Stile(nome)) st.Color = s->Sfondo;
+    };
 }
 
 }  // namespace zelvora

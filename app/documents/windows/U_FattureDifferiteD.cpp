@@ -403,6 +403,9 @@ void TFFattureDifferiteD::SetfrmStato() {
     cxReport->SetEnabled(!prova_);
     DEFAULT->SetReadOnly(!modifica);
     DsRighe->SetAutoEdit(modifica);
+    StiliStato({NUMDOC, DATDOC, SCONTO, SCONTOC, SP1, SP2, SP3, SP1_PER, SP2_PER, SP3_PER, LISTINO, VALUTA, PAGAMENTO,
+                TIPOIVA, SP1_IVA, SP2_IVA, SP3_IVA, BANCA},
+               DEFAULT);
 }
 
 void TFFattureDifferiteD::RigaCambiata(const std::string& campo) {

@@ -203,8 +203,22 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
         ASSERT_GE(a, 0);
         ddt = e.DEFAULT->CellText(a, Colonna(*e.DEFAULT, "NUMDDT"));
         verde = e.DEFAULT->CellStyle(a, -1).Color == clGreen;
+        // The workstation's colours (its defaults here): browse, then edit, then browse again.
+        constexpr TColor modifica = 14155007, naviga = 13619151, rigaModifica = 65280;
+        const int m = Colonna(*e.DEFAULT, "MEMO");
+        const int altra = a == 0 ? 1 : 0;
+        EXPECT_EQ(e.NUMDOC->Color(), naviga);
+        EXPECT_EQ(e.DEFAULT->CellStyle(altra, m).Color, naviga);
         e.NAV1->Edit->Click();
         ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stEdit) << (avvisi.empty() ? "" : avvisi.back());
+        EXPECT_EQ(e.NUMDOC->Color(), modifica);
+        EXPECT_EQ(e.BANCA->Color(), modifica);
+        e.DEFAULT->SetRow(a);
+        EXPECT_EQ(e.DEFAULT->CellStyle(altra, m).Color, modifica);
+        EXPECT_EQ(e.DEFAULT->CellStyle(a, m).Color, rigaModifica) << "the current row in the focused colour";
+        EXPECT_EQ(e.DEFAULT->CellStyle(a, -1).Color, clGreen) << "the free-text row's indicator stays green";
+        e.DATDOC->SetFocus();
+        EXPECT_EQ(e.DATDOC->Color(), rigaModifica) << "a focused editor in the edit focus colour";
         ASSERT_TRUE(e.DEFAULT->UserEditCell(a, Colonna(*e.DEFAULT, "PREZZO"), "20"));
         ASSERT_TRUE(e.DEFAULT->UserEditCell(a, Colonna(*e.DEFAULT, "QUANTITA"), "3"));
         totale = e.TOTIMPONIBILE->Caption();
@@ -239,6 +253,9 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
         EXPECT_EQ(RigaGriglia(*e.DEFAULT, "di troppo"), -1);
         e.NAV1->Salva->Click();
         EXPECT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+        EXPECT_EQ(e.NUMDOC->Color(), naviga);
+        EXPECT_EQ(e.DEFAULT->CellStyle(e.DEFAULT->Row() == 0 ? 1 : 0, m).Color, naviga);
+        EXPECT_EQ(e.DEFAULT->CellStyle(e.DEFAULT->Row(), m).Color, TColor(16711680)) << "the browse focus colour";
         e.NAV1->cassetto->Click();
         cassetto = zelvora::IstanzaFinestra("TFCassettoDocAcc") != nullptr;
     });
