@@ -1245,7 +1245,16 @@ void TDocumento::CambiaPrezzoIvato(std::size_t i, zel::Currency pi) {
     RicalcolaTotali();
 }
 
-void TDocumento::EliminaRiga(std::size_t i) {
+bool TDocumento::RigaDiDdt(std::size_t i) const {
+    const rDOCDET& r = doc_.FDOCDET.at(i);
+    return doc_.FID_TIPODOC == 10 && r.FID_DOC > 0 && r.FID_DOC != doc_.FID_DOC;
+}
+
+bool TDocumento::EliminaRiga(std::size_t i) {
+    if (RigaDiDdt(i)) {
+        Attenzione("Impossibile cancellare riga che proviene da un DDT");
+        return false;
+    }
     const rDOCDET r = doc_.FDOCDET.at(i);
     doc_.FDOCDET.erase(doc_.FDOCDET.begin() + static_cast<std::ptrdiff_t>(i));
     // A saved row still moves its batch until the save deletes it.
@@ -1256,6 +1265,7 @@ void TDocumento::EliminaRiga(std::size_t i) {
     calcolaColli_ = true;
     calcolaAspetto_ = true;
     RicalcolaTotali();
+    return true;
 }
 
 bool TDocumento::SpostaRighe(std::size_t da, std::size_t n, std::size_t prima) {

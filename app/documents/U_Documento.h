@@ -277,8 +277,11 @@ public:
     void CambiaSconto(std::size_t riga, const std::string& sconto);
     void CambiaPrezzo(std::size_t riga, zel::Currency prezzo);
     void CambiaPrezzoIvato(std::size_t riga, zel::Currency prezzoIvato);
-    // Releases the row's batch when nothing else uses it.
-    void EliminaRiga(std::size_t riga);
+    // A deferred invoice's row that came from one of its delivery notes: the note's row.
+    bool RigaDiDdt(std::size_t riga) const;
+    // Releases the row's batch when nothing else uses it. False, with the warning, for a
+    // row of a delivery note: the save would take it from the note as well.
+    bool EliminaRiga(std::size_t riga);
     // Moves the rows [da, da + n) to stand before the row now at `prima` (the rows'
     // count: at the end) and numbers every row's ORD 1, 2, 3 … in the new order. False,
     // nothing moved, for a deferred invoice (its rows keep their notes' order) or a

@@ -112,19 +112,74 @@ int AggiungiAlListinoCliente(TSQLConnection& Dati, int idCli, const std::string&
 
 namespace zelvora {
 
-std::vector<TRigaTabellaAnagrafica> TabellaAnagrafica(TSQLConnection& Dati, bool fornitori, const std::string& filtro) {
-    std::vector<TRigaTabellaAnagrafica> v;
-    const std::string sql = std::string("select ") + (fornitori ? "ID_FOR" : "ID_CLI") +
-                            ", N, RAG, INDI, LOCALITA, PROV, PIVA, CFIS, CCON from " + (fornitori ? "FORN" : "CCC") +
-                            " where coalesce(D, 0) = 0 and (cast(:F as varchar(80)) = '' or upper(RAG) containing "
-                            "cast(:F as varchar(80)) or upper(LOCALITA) containing cast(:F as varchar(80)) or "
-                            "upper(PIVA) containing cast(:F as varchar(80))) order by N";
+namespace {
+using zel::db::FieldType;
+constexpr TColonnaTabellaAnagrafica kClienti[] = {
+    {"ID_CLI", "Trova", FieldType::Integer, 0},        {"N", "N° ", FieldType::Integer, 0},
+    {"CLIENTE", "Cliente", FieldType::String, 80},     {"INDI", "Indirizzo", FieldType::String, 40},
+    {"CAP", "CAP", FieldType::String, 5},              {"LOCALITA", "Località", FieldType::String, 50},
+    {"PROV", "Provincia", FieldType::String, 4},       {"NAZIONE", "Nazione", FieldType::String, 50},
+    {"CFIS", "Cod. fiscale", FieldType::String, 20},   {"PIVA", "Partita IVA", FieldType::String, 15},
+    {"AGENTE", "Agente", FieldType::String, 80},       {"PAGAMENTO", "Pagamento", FieldType::String, 30},
+    {"IVA", "Aliquota iva", FieldType::String, 30},    {"VALUTE", "Valuta", FieldType::String, 25},
+    {"LISTINO", "Listino", FieldType::String, 20},     {"LISTINO2", "Listino alternativo", FieldType::String, 20},
+    {"DATES", "Data es. iva", FieldType::Date, 0},     {"NUMES", "N° doc es. iva", FieldType::String, 10},
+    {"PROTES", "N° prot es. iva", FieldType::Integer, 0}, {"DATA1", "DATA1", FieldType::Date, 0},
+    {"DATA2", "DATA2", FieldType::Date, 0},            {"NUMERIC1", "NUMERIC1", FieldType::Numeric, 2},
+    {"CHAR1", "CHAR1", FieldType::String, 20},         {"CHAR2", "CHAR2", FieldType::String, 20},
+    {"CHAR3", "CHAR3", FieldType::String, 20},         {"CCON", "Sottoconto", FieldType::String, 10},
+    {"MEM1", "MEM1", FieldType::Text, 0},              {"MEM2", "MEM2", FieldType::Text, 0},
+    {"MEMORAN", "Note", FieldType::Text, 0},           {"TEL", "Telefono", FieldType::String, 20},
+    {"EMAIL", "E-Mail", FieldType::String, 255}};
+constexpr TColonnaTabellaAnagrafica kFornitori[] = {
+    {"ID_FOR", "Trova", FieldType::Integer, 0},        {"N", "N°", FieldType::Integer, 0},
+    {"RAG", "Fornitore", FieldType::String, 80},       {"INDI", "Indirizzo", FieldType::String, 40},
+    {"LOCALITA", "Località", FieldType::String, 50},   {"CAP", "Cap", FieldType::String, 5},
+    {"PROV", "Prov", FieldType::String, 4},            {"CFIS", "Cod.Fisc", FieldType::String, 20},
+    {"CCON", "Sottoconto", FieldType::String, 10},     {"PIVA", "P.iva", FieldType::String, 15},
+    {"NAZIONE", "Nazione", FieldType::String, 50},     {"BANCA", "Banca", FieldType::String, 80},
+    {"PAGAMENTO", "Pagamento", FieldType::String, 30}, {"CHAR1", "Char1", FieldType::String, 20},
+    {"CHAR2", "Char2", FieldType::String, 20},         {"CHAR3", "Char3", FieldType::String, 20},
+    {"MEMORANDUM", "Note", FieldType::Text, 0},        {"DATA1", "Data1", FieldType::Date, 0},
+    {"DATA2", "Data2", FieldType::Date, 0},            {"LOGIC1", "Logic1", FieldType::Integer, 0},
+    {"LOGIC2", "Logic2", FieldType::Integer, 0},       {"NUMERIC1", "Numeric1", FieldType::Numeric, 2}};
+}  // namespace
+
+std::span<const TColonnaTabellaAnagrafica> ColonneTabellaAnagrafica(bool fornitori) {
+    if (fornitori) return kFornitori;
+    return kClienti;
+}
+
+std::vector<std::vector<zel::db::Value>> TabellaAnagrafica(TSQLConnection& Dati, bool fornitori,
+                                                           const std::string& filtro) {
+    constexpr const char* kFiltro =
+        " (cast(:F as varchar(80)) = '' or upper(%R) containing cast(:F as varchar(80)) or "
+        "upper(%L) containing cast(:F as varchar(80)) or upper(%P) containing cast(:F as varchar(80))) order by N";
+    std::string sql;
+    if (fornitori) {
+        sql = "select F.ID_FOR, F.N, F.RAG, F.INDI, F.LOCALITA, F.CAP, F.PROV, F.CFIS, F.CCON, F.PIVA, F.NAZIONE, "
+              "B.AGE as BANCA, G.PAGAME as PAGAMENTO, F.CHAR1, F.CHAR2, F.CHAR3, F.MEMORANDUM, F.DATA1, F.DATA2, "
+              "F.LOGIC1, F.LOGIC2, F.NUMERIC1 from FORN F left join BAN B on B.ID_BAN = F.ID_BAN "
+              "left join PAGAMEN G on G.ID_PAG = F.ID_PAG where coalesce(F.D, 0) = 0 and";
+        sql += zel::StringReplace(zel::StringReplace(zel::StringReplace(kFiltro, "%R", "F.RAG"), "%L", "F.LOCALITA"),
+                                  "%P", "F.PIVA");
+        sql = zel::StringReplace(sql, "order by N", "order by F.N");
+    } else {
+        sql = "select * from TABELLA_CCC where";
+        sql += zel::StringReplace(zel::StringReplace(zel::StringReplace(kFiltro, "%R", "CLIENTE"), "%L", "LOCALITA"),
+                                  "%P", "PIVA");
+    }
+    const auto colonne = ColonneTabellaAnagrafica(fornitori);
+    std::vector<std::vector<zel::db::Value>> v;
     Lettura(Dati, [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, sql);
         st.Set("F", Taglia(zel::UpperCase(zel::Trim(filtro)), 80));
-        const auto t = [&](int i) { return st.IsNull(i) ? std::string() : zel::Trim(st.GetString(i)); };
-        while (st.Next())
-            v.push_back({st.GetInt(0), st.IsNull(1) ? 0 : st.GetInt(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8)});
+        while (st.Next()) {
+            std::vector<zel::db::Value> r;
+            r.reserve(colonne.size());
+            for (const TColonnaTabellaAnagrafica& c : colonne) r.push_back(st.Get(c.campo));
+            v.push_back(std::move(r));
+        }
     });
     return v;
 }

@@ -1,10 +1,12 @@
 #pragma once
 // Around the customer card: the due dates of a customer or supplier, and the
 // items a customer bought, which go into the customer's own price list.
+#include <span>
 #include <string>
 #include <vector>
 
 #include "app/records/U_Tipi_Per_Rec.h"
+#include "platform/db/Value.h"
 
 namespace zelvora {
 
@@ -43,13 +45,20 @@ int AggiungiAlListinoCliente(TSQLConnection& Dati, int idCli, const std::string&
 
 namespace zelvora {
 
-// One live customer or supplier of the registry table.
-struct TRigaTabellaAnagrafica {
-    int ID = 0, N = 0;
-    std::string RAG, INDI, LOCALITA, PROV, PIVA, CFIS, CCON;
+// A column of the customer or supplier table: its field, title and type
+// (strings: characters; numbers: decimals).
+struct TColonnaTabellaAnagrafica {
+    const char* campo;
+    const char* titolo;
+    zel::db::FieldType tipo;
+    int lunghezza;
 };
-// The live customers (fornitori false) or suppliers, by number; `filtro` (any
-// case) narrows them to names, towns or VAT numbers that contain it.
-std::vector<TRigaTabellaAnagrafica> TabellaAnagrafica(TSQLConnection& Dati, bool fornitori, const std::string& filtro);
+// The table's columns in order, the key ("Trova") first.
+std::span<const TColonnaTabellaAnagrafica> ColonneTabellaAnagrafica(bool fornitori);
+// The live customers (fornitori false, TABELLA_CCC) or suppliers with their bank and
+// payment terms, by number, one value per column; `filtro` (any case) narrows them
+// to names, towns or VAT numbers that contain it.
+std::vector<std::vector<zel::db::Value>> TabellaAnagrafica(TSQLConnection& Dati, bool fornitori,
+                                                           const std::string& filtro);
 
 }  // namespace zelvora

@@ -254,16 +254,26 @@ TEST_F(FattureDifferiteTest, TheInvoiceEditsTheRowsOfItsNotesAndARowAddedBelongs
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC IN (" + std::to_string(a) + ", " + std::to_string(b) + ")"), 2);
     EXPECT_EQ(Valuta("SELECT TOTIMPONIBILE FROM DOCMAST WHERE ID_DOC = " + F), C("262"));
 
-    // Opened again, the row added is there and a row taken out goes from its note too.
+    // Opened again, the row added is there and can be taken out; a note's row cannot,
+    // or the save would take it from the note.
     ASSERT_TRUE(doc.Apri(f));
     ASSERT_EQ(doc.Righe().size(), 3u);
     ASSERT_TRUE(doc.ModificaDocumento());
+    std::size_t diNota = 0;
+    while (diNota < doc.Righe().size() && doc.Righe()[diNota].ID_DOC() != a) ++diNota;
+    ASSERT_LT(diNota, doc.Righe().size());
+    ASSERT_TRUE(doc.RigaDiDdt(diNota));
+    EXPECT_FALSE(doc.EliminaRiga(diNota));
+    EXPECT_EQ(avvisi.back(), "Impossibile cancellare riga che proviene da un DDT");
+    ASSERT_EQ(doc.Righe().size(), 3u);
     std::size_t aggiunta = 0;
     while (aggiunta < doc.Righe().size() && doc.Righe()[aggiunta].MEMO() != "trasporto") ++aggiunta;
     ASSERT_LT(aggiunta, doc.Righe().size());
-    doc.EliminaRiga(aggiunta);
+    EXPECT_FALSE(doc.RigaDiDdt(aggiunta));
+    EXPECT_TRUE(doc.EliminaRiga(aggiunta));
     ASSERT_TRUE(doc.Salvataggio()) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + F), 2);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC IN (" + std::to_string(a) + ", " + std::to_string(b) + ")"), 2);
     EXPECT_EQ(Valuta("SELECT TOTIMPONIBILE FROM DOCMAST WHERE ID_DOC = " + F), C("252"));
 }
 

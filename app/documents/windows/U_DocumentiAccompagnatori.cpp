@@ -1041,53 +1041,7 @@ void TFDocumentiAccompagnatori::Mostra() {
 }
 
 void TFDocumentiAccompagnatori::SceltaTestata(const std::string& campo, int v) {
-    if (doc_.Stato() == TStatoDoc::stBrowse) {
-        Mostra();
-        return;
-    }
-    rDOCMAST& t = doc_.Testa();
-    if (campo == "ID_NOMEDOC") {
-        if (v != t.ID_NOMEDOC()) doc_.ImpostaNomeDoc(v);
-    } else if (campo == "ID_LISTINO") {
-        if (v != t.ID_LISTINO()) doc_.CambioListino(v);
-    } else if (campo == "ID_IVA") {
-        if (v != t.ID_IVA()) doc_.ImpostaIva(v);
-    } else if (campo == "ID_PAG") {
-        if (v != t.ID_PAG()) {
-            doc_.ImpostaPagamento(v);
-            doc_.RicalcolaTotali();
-        }
-    } else if (campo == "ID_PAG30") {
-        t.SetID_PAG30(v);
-    } else if (campo == "ID_CAUS") {
-        t.SetID_CAUS(v);
-    } else if (campo == "ID_CT") {
-        t.SetID_CT(v);
-    } else if (campo == "PORTO") {
-        t.SetPORTO(static_cast<std::int16_t>(v));
-    } else if (campo == "TRASP") {
-        t.SetTRASP(static_cast<std::int16_t>(v));
-    } else if (campo == "ID_AGE") {
-        t.SetID_AGE(v);
-    } else if (campo == "ID_BAN") {
-        t.SetID_BAN(v);
-    } else if (campo == "ID_SPE") {
-        doc_.ImpostaVettore(v);
-    } else if (campo.size() == 6 && campo.compare(0, 5, "ID_AD") == 0) {  // ID_AD1 .. ID_AD4
-        doc_.ImpostaAddebito(campo[5] - '0', v);
-    } else if (campo == "ID_RIV" || campo == "ID_CASSA") {
-        if (campo == "ID_RIV") doc_.ImpostaRivalsa(v);
-        else doc_.ImpostaCassa(v);
-        doc_.RicalcolaTotali();
-    } else if (campo == "ID_SPESE_P" || campo == "RIV_ID_IVA" || campo == "CASSA_ID_IVA" || campo == "SPESE_P_ID_IVA") {
-        if (campo == "ID_SPESE_P") t.SetID_SPESE_P(v);
-        else if (campo == "RIV_ID_IVA") t.SetRIV_ID_IVA(v);
-        else if (campo == "CASSA_ID_IVA") t.SetCASSA_ID_IVA(v);
-        else t.SetSPESE_P_ID_IVA(v);
-        doc_.RicalcolaTotali();
-    } else if (campo.size() == 7 && campo.compare(0, 2, "SP") == 0) {  // SP1_IVA .. SP3_IVA
-        doc_.ImpostaIvaSpesa(campo[2] - '0', v);
-    }
+    ImpostaTestata(campo, v);
     Mostra();
 }
 

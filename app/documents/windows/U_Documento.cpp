@@ -1,11 +1,14 @@
 #include "app/documents/windows/U_Documento.h"
 
+#include <cstdint>
 #include <memory>
 
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_SchedaBase.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
@@ -133,6 +136,97 @@ void TFDocumento::Cassetto() {
     f->SetLeft(Left() + (Width() - f->Width()) / 2);
     f->SetTop(Top() + (Height() - f->Height()) / 2);
     f->Show();
+}
+
+void TFDocumento::ImpostaTestata(const std::string& campo, int v) {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    rDOCMAST& t = doc_.Testa();
+    if (campo == "ID_NOMEDOC") {
+        if (v != t.ID_NOMEDOC()) doc_.ImpostaNomeDoc(v);
+    } else if (campo == "ID_LISTINO") {
+        if (v != t.ID_LISTINO()) doc_.CambioListino(v);
+    } else if (campo == "ID_IVA") {
+        if (v != t.ID_IVA()) doc_.ImpostaIva(v);
+    } else if (campo == "ID_PAG") {
+        if (v != t.ID_PAG()) {
+            doc_.ImpostaPagamento(v);
+            doc_.RicalcolaTotali();
+        }
+    } else if (campo == "ID_PAG30") {
+        t.SetID_PAG30(v);
+    } else if (campo == "ID_CAUS") {
+        t.SetID_CAUS(v);
+    } else if (campo == "ID_CT") {
+        t.SetID_CT(v);
+    } else if (campo == "PORTO") {
+        t.SetPORTO(static_cast<std::int16_t>(v));
+    } else if (campo == "TRASP") {
+        t.SetTRASP(static_cast<std::int16_t>(v));
+    } else if (campo == "ID_AGE") {
+        t.SetID_AGE(v);
+    } else if (campo == "ID_BAN") {
+        t.SetID_BAN(v);
+    } else if (campo == "ID_VAL") {
+        t.SetID_VAL(v);
+    } else if (campo == "ID_SPE") {
+        doc_.ImpostaVettore(v);
+    } else if (campo.size() == 6 && campo.compare(0, 5, "ID_AD") == 0) {  // ID_AD1 .. ID_AD4
+        doc_.ImpostaAddebito(campo[5] - '0', v);
+    } else if (campo == "ID_RIV" || campo == "ID_CASSA") {
+        if (campo == "ID_RIV") doc_.ImpostaRivalsa(v);
+        else doc_.ImpostaCassa(v);
+        doc_.RicalcolaTotali();
+    } else if (campo == "ID_SPESE_P" || campo == "RIV_ID_IVA" || campo == "CASSA_ID_IVA" || campo == "SPESE_P_ID_IVA") {
+        if (campo == "ID_SPESE_P") t.SetID_SPESE_P(v);
+        else if (campo == "RIV_ID_IVA") t.SetRIV_ID_IVA(v);
+        else if (campo == "CASSA_ID_IVA") t.SetCASSA_ID_IVA(v);
+        else t.SetSPESE_P_ID_IVA(v);
+        doc_.RicalcolaTotali();
+    } else if (campo.size() == 7 && campo.compare(0, 2, "SP") == 0 && campo.compare(3, 4, "_IVA") == 0) {
+        doc_.ImpostaIvaSpesa(campo[2] - '0', v);  // SP1_IVA .. SP3_IVA
+    }
+}
+
+std::optional<TStile> TFDocumento::Stile(const std::string& nome) const {
+    if (const TFComuniForm* c = FComuni()) return c->Stile(nome);
+    if (!colori_) {
+        // Without the shared editors: the workstation's colours, read once.
+        std::optional<TVariabiliINI> proprio;
+        const TVariabiliINI* ini = amb_.VarIni ? amb_.VarIni() : nullptr;
+        if (!ini) ini = &proprio.emplace(amb_.ProgramDir);
+        colori_ = TColoriGriglia{ini->ClrEdit(), ini->ClrEditFocus(), ini->ClrBrowse(), ini->ClrBrowseFocus()};
+    }
+    return StileComune(nome, *colori_);
+}
+
+void TFDocumento::StiliStato(std::initializer_list<TWinControl*> editori, TDBGrid* griglia) {
+    stiliModifica_ = doc_.Stato() != TStatoDoc::stBrowse;
+    const auto colora = [this](TWinControl* e, bool fuoco) {
+        if (const std::optional<TStile> s = Stile(stiliModifica_ ? "StileEdit" : "StileBrowse"))
+            e->SetColor(fuoco ? s->SfondoAttivo : s->Sfondo);
+    };
+    for (TWinControl* e : editori) {
+        colora(e, ActiveControl() == e);
+        if (!stilati_.insert(e).second) continue;
+        // Once per editor: the focus colour follows the state of the moment.
+        e->OnEnter = [colora, e, prima = e->OnEnter](TObject* s) {
+            if (prima) prima(s);
+            colora(e, true);
+        };
+        e->OnExit = [colora, e, prima = e->OnExit](TObject* s) {
+            if (prima) prima(s);
+            colora(e, false);
+        };
+    }
+    if (!griglia || !stilati_.insert(griglia).second) return;
+    griglia->OnGetContentStyle = [this, griglia, prima = griglia->OnGetContentStyle](
+                                     const zel::db::Dataset& r, const TColumn* col, TCellStyle& st) {
+        if (prima) prima(r, col, st);
+        if (!col || st.Color != clNone) return;
+        const bool attiva = griglia->PaintingRow() >= 0 && griglia->PaintingRow() == griglia->Row();
+        const std::string nome = std::string(stiliModifica_ ? "Edit" : "Browse") + (attiva ? "Attivo" : "Pari");
+        if (const std::optional<TStile> s = Stile(nome)) st.Color = s->Sfondo;
+    };
 }
 
 }  // namespace zelvora

@@ -6,7 +6,9 @@
 // document beside its journal entry, the expense names and the sales-preferences
 // drawer. The editors derive from it and add their controls.
 #include <functional>
+#include <initializer_list>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/core/windows/WindowsForms.h"
@@ -15,6 +17,8 @@
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_RicevuteBancarie.h"
 #include "app/documents/U_StampaInvio.h"
+#include "app/records/U_EditorComuni.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -88,9 +92,24 @@ protected:
     void EtichetteSpese(zel::ui::TLabel* sp1, zel::ui::TLabel* sp2, zel::ui::TLabel* sp3);
     // The sales preferences ("Preferenze documenti di vendita"), centred over the editor.
     void Cassetto();
+    // A key chosen in one of the head's lists or searches, by its column's name, into
+    // the document being edited: the document follows it (prices, VAT, instalments,
+    // charges, totals). Nothing while browsing, and a name it does not know changes nothing.
+    void ImpostaTestata(const std::string& campo, int v);
+    // The shared edit styles while the document edits, the browse ones otherwise: the
+    // editors' background (another while focused) and the grid's rows (its current row
+    // in the focused colour). A colour the grid's own drawing gives a cell stays.
+    void StiliStato(std::initializer_list<zel::ui::TWinControl*> editori, zel::ui::TDBGrid* griglia);
 
     TAmbienteDocumenti amb_;
     TDocumento doc_;
+
+private:
+    // A shared style by name in this workstation's colours.
+    std::optional<TStile> Stile(const std::string& nome) const;
+    mutable std::optional<TColoriGriglia> colori_;
+    bool stiliModifica_ = false;
+    std::set<zel::ui::TWinControl*> stilati_;  // the controls whose focus and drawing follow the styles
 };
 
 }  // namespace zelvora

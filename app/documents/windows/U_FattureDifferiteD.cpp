@@ -8,6 +8,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/U_StampaReport.h"
+#include "app/records/U_ObjBanca.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjIva.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -39,6 +40,15 @@ std::string Nome(const TAmbienteRecord& rec, const char* sql, int id) {
     return r;
 }
 
+// The head's keys the lists and the bank search write.
+const char* const kChiavi[] = {"ID_LISTINO", "ID_VAL", "ID_BAN", "ID_PAG", "ID_IVA", "SP1_IVA", "SP2_IVA", "SP3_IVA"};
+
+zel::db::FieldDefs CampiScelte() {
+    zel::db::FieldDefs d;
+    for (const char* k : kChiavi) d.push_back({k, zel::db::FieldType::Integer});
+    return d;
+}
+
 zel::db::FieldDefs CampiRighe() {
     return {{"ID_AAA", zel::db::FieldType::Integer},      {"NUMDDT", zel::db::FieldType::String},
             {"MEMO", zel::db::FieldType::String},         {"LOTTO", zel::db::FieldType::String},
@@ -54,6 +64,7 @@ const TWindowClass& TFFattureDifferiteD::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFFattureDifferiteD", zel::forms::U_FattureDifferiteD, "TShapedForm");
         c.On("FormClose", &T::FormClose)
+            .On("FormCloseQuery", &T::FormCloseQuery)
             .On("FormResize", &T::FormResize)
             .On("FormKeyDown", &T::FormKeyDown)
             .On("FormKeyUp", &T::FormKeyUp)
@@ -73,7 +84,8 @@ const TWindowClass& TFFattureDifferiteD::Classe() {
             .Component("CCC_INDIRIZZO", &T::CCC_INDIRIZZO).Component("SCONTO_CLI", &T::SCONTO_CLI)
             .Component("LabSP1", &T::LabSP1).Component("LabSP2", &T::LabSP2).Component("LabSP3", &T::LabSP3)
             .Component("VALUTA", &T::VALUTA).Component("BANCA", &T::BANCA).Component("PAGAMENTO", &T::PAGAMENTO)
-            .Component("TIPOIVA", &T::TIPOIVA).Component("TOTMERCE", &T::TOTMERCE)
+            .Component("TIPOIVA", &T::TIPOIVA).Component("BANCA_DES", &T::BANCA_DES).Component("SP1_IVA", &T::SP1_IVA)
+            .Component("SP2_IVA", &T::SP2_IVA).Component("SP3_IVA", &T::SP3_IVA).Component("DsScelte", &T::DsScelte).Component("TOTMERCE", &T::TOTMERCE)
             .Component("TOTSCONTO", &T::TOTSCONTO).Component("TOTSPESE", &T::TOTSPESE)
             .Component("TOTIMPONIBILE", &T::TOTIMPONIBILE).Component("TOTIVA", &T::TOTIVA)
             .Component("TOTALEFATTURA", &T::TOTALEFATTURA).Component("TOTALEDAPAGARE", &T::TOTALEDAPAGARE)
@@ -92,17 +104,28 @@ TFFattureDifferiteD::TFFattureDifferiteD(TComponent* AOwner, const TAmbienteDocu
                                              {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 2},
                                              {"IMPORTO", zel::db::FieldType::Numeric, 0, 2},
                                              {"IMPOSTA", zel::db::FieldType::Numeric, 0, 2},
-                                             {"ALIVA", zel::db::FieldType::Numeric, 0, 2}})) {
+                                             {"ALIVA", zel::db::FieldType::Numeric, 0, 2}})),
+      scelte_(zel::db::Dataset::CreateInMemory(CampiScelte())) {
     (void)registrata;
     LoadForm(*this, Classe());
     Navigatore();
     DsRighe->SetDataSet(&righe_);
     DsIva->SetDataSet(&iva_);
+    scelte_.Append();
+    DsScelte->SetDataSet(&scelte_);
+    for (const char* k : kChiavi) {
+        const std::string nome = k;
+        scelte_.FieldByName(nome).SetOnChange([this, nome](zel::db::Field f) {
+            if (!carica_) SceltaTestata(nome, f.IsNull() ? 0 : f.AsInteger());
+        });
+    }
     EtichetteSpese(LabSP1, LabSP2, LabSP3);
     // The rows grouped by the delivery note they belong to.
     TColumn& ddt = DEFAULT->AddColumn("NUMDDT", "Documento di trasporto", 170);
     ddt.GroupIndex = 0;
     ddt.ReadOnly = true;
+    // The note's name heads its rows centred; the invoice's own rows have none.
+    ddt.Alignment = taCenter;
     DEFAULT->AddColumn("MEMO", "Articolo", 180);
     DEFAULT->AddColumn("LOTTO", "Lotto", 60).ReadOnly = true;
     DEFAULT->AddColumn("CAT", "Cat", 60).ReadOnly = true;
@@ -137,6 +160,11 @@ TFFattureDifferiteD::TFFattureDifferiteD(TComponent* AOwner, const TAmbienteDocu
         MostraTotali();
     });
     if (TFComuniForm* c = FComuni()) {
+        LISTINO->SetRepositoryItem(c->Lookup("LKListini"));
+        VALUTA->SetRepositoryItem(c->Lookup("LkValute"));
+        PAGAMENTO->SetRepositoryItem(c->Lookup("LkPagamenti"));
+        for (TLookupEdit* e : {TIPOIVA, SP1_IVA, SP2_IVA, SP3_IVA}) e->SetRepositoryItem(c->Lookup("LkIva"));
+        BANCA->SetRepositoryItem(c->Item("cxPopBAN"));
         TPannelloRicerca::TOpzioniArticolo opz;
         if (FormMain && FormMain->VariabiliINI()) opz.NcaretteriRicerca = FormMain->VariabiliINI()->NcaretteriRicerca();
         opz.RigheDocumento = true;
@@ -166,6 +194,7 @@ TFFattureDifferiteD::~TFFattureDifferiteD() {
     righe_.AfterScroll = nullptr;
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsIva) DsIva->SetDataSet(nullptr);
+    if (DsScelte) DsScelte->SetDataSet(nullptr);
 }
 
 void TFFattureDifferiteD::Navigatore() {
@@ -232,11 +261,6 @@ void TFFattureDifferiteD::DOCMASTAfterScroll() {
     CCC_INDIRIZZO->SetCaption(zel::Trim(zel::Trim(c.INDI()) + " " + zel::Trim(c.CAP()) + " " + zel::Trim(c.LOCALITA())));
     labRB->SetCaption(c.RAGGB() == 1 ? "Ragg.Bolle Sì" : "Ragg.Bolle No");
     ALFADOC->SetCaption(t.ALFADOC());
-    LISTINO->SetCaption(Nome(rec, "Select LISTINO From NOME_LISTINI Where ID_LISTINO = :K", t.ID_LISTINO()));
-    VALUTA->SetCaption(Nome(rec, "Select DIVISA From VALUTE Where ID_VAL = :K", t.ID_VAL()));
-    BANCA->SetCaption(Nome(rec, "Select AGE From BAN Where ID_BAN = :K", t.ID_BAN()));
-    PAGAMENTO->SetCaption(Nome(rec, "Select PAGAME From PAGAMEN Where ID_PAG = :K", t.ID_PAG()));
-    TIPOIVA->SetCaption(t.ID_IVA() > 0 ? zel::Trim(TDbIVA(rec, t.ID_IVA()).IV_A()) : "");
     SCONTO_CLI->SetCaption(zel::Trim(t.SCONTO_CLI()));
     carica_ = true;
     cxID_NOMEDOC->SetItemIndex(-1);
@@ -244,6 +268,7 @@ void TFFattureDifferiteD::DOCMASTAfterScroll() {
         if (nomi_[k] == t.ID_NOMEDOC()) cxID_NOMEDOC->SetItemIndex(static_cast<int>(k));
     IVAINC->SetChecked(t.IVAINC() != 0);
     carica_ = false;
+    MostraChiavi();
     NUMDOC->SetText(t.NUMDOC() > 0 ? std::to_string(t.NUMDOC()) : "");
     DATDOC->SetText(t.DATDOC() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATDOC()) : "");
     SCONTO->SetText(zel::Trim(t.SCONTO()));
@@ -256,6 +281,34 @@ void TFFattureDifferiteD::DOCMASTAfterScroll() {
     MostraRighe();
     MostraTotali();
     SetfrmStato();
+}
+
+void TFFattureDifferiteD::MostraChiavi() {
+    const rDOCMAST& t = doc_.Testa();
+    const std::pair<const char*, int> chiavi[] = {{"ID_LISTINO", t.ID_LISTINO()}, {"ID_VAL", t.ID_VAL()},
+                                                  {"ID_BAN", t.ID_BAN()},         {"ID_PAG", t.ID_PAG()},
+                                                  {"ID_IVA", t.ID_IVA()},         {"SP1_IVA", t.SP1_IVA()},
+                                                  {"SP2_IVA", t.SP2_IVA()},       {"SP3_IVA", t.SP3_IVA()}};
+    carica_ = true;
+    for (const auto& [campo, v] : chiavi)
+        scelte_.FieldByName(campo).SetValue(v > 0 ? zel::db::Value(v) : zel::db::Value());
+    carica_ = false;
+    BANCA_DES->SetCaption("");
+    if (t.ID_BAN() > 0) {
+        const TDbBanca b(amb_.Documento.Rec, t.ID_BAN());
+        BANCA_DES->SetCaption(zel::Trim(zel::Trim(b.AGE()) + "  ABI " + zel::Trim(b.ABI()) + "  CAB " + zel::Trim(b.CAB())));
+    }
+}
+
+void TFFattureDifferiteD::SceltaTestata(const std::string& campo, int v) {
+    const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
+    ImpostaTestata(campo, v);
+    MostraChiavi();
+    if (!modifica) return;
+    const int rec = righe_.IsEmpty() ? 0 : righe_.RecNo();
+    MostraRighe();
+    if (rec > 0) righe_.SetRecNo(std::min(rec, righe_.RecordCount()));
+    MostraTotali();
 }
 
 void TFFattureDifferiteD::DOCMASTID_NOMEDOCChange() {
@@ -343,10 +396,16 @@ void TFFattureDifferiteD::SetfrmStato() {
     for (TEdit* e : {NUMDOC, DATDOC, SCONTO, SCONTOC, SP1, SP2, SP3, SP1_PER, SP2_PER, SP3_PER}) e->SetReadOnly(!modifica);
     IVAINC->SetEnabled(modifica);
     cxID_NOMEDOC->SetEnabled(modifica);
+    for (TWinControl* e : std::initializer_list<TWinControl*>{LISTINO, VALUTA, PAGAMENTO, TIPOIVA, SP1_IVA, SP2_IVA,
+                                                              SP3_IVA, BANCA})
+        e->SetEnabled(modifica);
     // A trial's run holds its transaction: the name's template is chosen outside a trial.
     cxReport->SetEnabled(!prova_);
     DEFAULT->SetReadOnly(!modifica);
     DsRighe->SetAutoEdit(modifica);
+    StiliStato({NUMDOC, DATDOC, SCONTO, SCONTOC, SP1, SP2, SP3, SP1_PER, SP2_PER, SP3_PER, LISTINO, VALUTA, PAGAMENTO,
+                TIPOIVA, SP1_IVA, SP2_IVA, SP3_IVA, BANCA},
+               DEFAULT);
 }
 
 void TFFattureDifferiteD::RigaCambiata(const std::string& campo) {
@@ -531,9 +590,10 @@ void TFFattureDifferiteD::EliminaRiga() {
     if (righe_.IsEmpty()) return;
     const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
     if (i >= doc_.Righe().size()) return;
+    // A delivery note's row is refused by the document itself, without a question first.
     const CDomanda& chiedi = amb_.Documento.Domanda;
-    if (!chiedi || !chiedi("Attenzione !", "Eliminare la riga?")) return;
-    doc_.EliminaRiga(i);
+    if (!doc_.RigaDiDdt(i) && (!chiedi || !chiedi("Attenzione", "Cancellare la riga selezionata?"))) return;
+    if (!doc_.EliminaRiga(i)) return;
     MostraRighe();
     righe_.SetRecNo(std::min(static_cast<int>(i) + 1, std::max(1, righe_.RecordCount())));
     MostraTotali();
@@ -608,8 +668,17 @@ void TFFattureDifferiteD::NAV1StampaClick() {
     if (doc_.Stato() == TStatoDoc::stBrowse) Anteprima(true);
 }
 
+void TFFattureDifferiteD::FormCloseQuery(bool& CanClose) {
+    if (doc_.Stato() == TStatoDoc::stBrowse) return;
+    const CDomanda& chiedi = amb_.Documento.Domanda;
+    if (chiedi && chiedi("Attenzione !", "Si è in modifica di un documento di vendita salvare le modifiche?")) {
+        NAV1SalvaClick();
+        CanClose = doc_.Stato() == TStatoDoc::stBrowse;
+    }
+}
+
 void TFFattureDifferiteD::FormClose(TCloseAction& Action) {
-    // An invoice still being edited is left as it was saved.
+    // Not saved when asked: the invoice is left as it was saved.
     if (doc_.Stato() != TStatoDoc::stBrowse) doc_.Annulla();
     if (TForm* p = IstanzaFinestra("TFCassettoDocAcc")) p->Close();
     Action = caHide;

@@ -36,18 +36,23 @@ public:
     zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *SP1 = nullptr,
                    *SP2 = nullptr, *SP3 = nullptr, *SP1_PER = nullptr, *SP2_PER = nullptr, *SP3_PER = nullptr;
     zel::ui::TCheckBox* IVAINC = nullptr;
-    zel::ui::TLabel *labContatore = nullptr, *labRB = nullptr, *ALFADOC = nullptr, *LISTINO = nullptr,
-                    *RAGIONE = nullptr, *CCC_INDIRIZZO = nullptr, *SCONTO_CLI = nullptr, *LabSP1 = nullptr,
-                    *LabSP2 = nullptr, *LabSP3 = nullptr, *VALUTA = nullptr, *BANCA = nullptr, *PAGAMENTO = nullptr,
-                    *TIPOIVA = nullptr, *TOTMERCE = nullptr, *TOTSCONTO = nullptr, *TOTSPESE = nullptr,
+    zel::ui::TLabel *labContatore = nullptr, *labRB = nullptr, *ALFADOC = nullptr, *RAGIONE = nullptr,
+                    *CCC_INDIRIZZO = nullptr, *SCONTO_CLI = nullptr, *LabSP1 = nullptr, *LabSP2 = nullptr,
+                    *LabSP3 = nullptr, *BANCA_DES = nullptr, *TOTMERCE = nullptr, *TOTSCONTO = nullptr, *TOTSPESE = nullptr,
                     *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr, *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr,
                     *RAEE_TOT = nullptr, *TOTPROV = nullptr;
-    zel::ui::TDataSource *DsRighe = nullptr, *DsIva = nullptr;
+    // The head's keys chosen from the shared lists and the bank search.
+    zel::ui::TLookupEdit *LISTINO = nullptr, *VALUTA = nullptr, *PAGAMENTO = nullptr, *TIPOIVA = nullptr,
+                         *SP1_IVA = nullptr, *SP2_IVA = nullptr, *SP3_IVA = nullptr;
+    zel::ui::TDBPopupEdit* BANCA = nullptr;
+    zel::ui::TDataSource *DsRighe = nullptr, *DsIva = nullptr, *DsScelte = nullptr;
     zel::ui::TDBGrid *DEFAULT = nullptr, *GridIva = nullptr;
     // The item search of the rows' "Articolo" (none without the shared searches).
     TPannelloRicerca* popAAA = nullptr;
     zel::ui::TEditRepositoryItem* cxPopAAA = nullptr;
 
+    // While an invoice is edited: asked whether to save it; a failed save keeps it open.
+    void FormCloseQuery(bool& CanClose);
     void FormClose(zel::ui::TCloseAction& Action);
     void FormResize();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
@@ -97,9 +102,12 @@ private:
     // The head's typed fields into the invoice; false after the message at the first
     // one that cannot be read.
     bool LeggiTestata();
+    // A key chosen in the head: the invoice follows it (rows, expenses, totals).
+    void SceltaTestata(const std::string& campo, int v);
+    void MostraChiavi();
     // F5 in the row grid.
     void RigaLiberaF5();
-    // Ctrl+Del in the row grid: the row goes, after asking (from its note too).
+    // Ctrl+Del in the row grid: the invoice's own row goes after asking; a note's row is refused.
     void EliminaRiga();
     // The focus on the current row's "Articolo".
     void SuArticolo();
@@ -118,6 +126,7 @@ private:
     std::map<int, std::string> aliquote_;  // VAT code -> description
     zel::db::Dataset righe_;
     zel::db::Dataset iva_;
+    zel::db::Dataset scelte_;  // what the lists and the bank search write
 };
 
 }  // namespace zelvora

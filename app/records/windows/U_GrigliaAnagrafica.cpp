@@ -1,9 +1,13 @@
 #include "app/records/windows/U_GrigliaAnagrafica.h"
 
 #include <cstdint>
-#include <span>
 
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "platform/ini/IniFile.h"
 #include "platform/core/SysUtils.h"
 
 ZEL_FORM(U_GrigliaAnagrafica)
@@ -16,38 +20,38 @@ using zel::db::FieldType;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFGrigliaAnagrafica::Classe), true);
 
-zel::db::FieldDefs Campi() {
-    return {{"ID", FieldType::Integer},         {"N", FieldType::Integer},
-            {"RAG", FieldType::String, 80},     {"INDI", FieldType::String, 80},
-            {"LOCALITA", FieldType::String, 80}, {"PROV", FieldType::String, 10},
-            {"CFIS", FieldType::String, 20},    {"PIVA", FieldType::String, 20},
-            {"CCON", FieldType::String, 20}};
+zel::db::FieldDefs Campi(bool fornitori) {
+    zel::db::FieldDefs d;
+    for (const TColonnaTabellaAnagrafica& c : ColonneTabellaAnagrafica(fornitori)) {
+        if (c.tipo == FieldType::String)
+            d.push_back({c.campo, c.tipo, c.lunghezza});
+        else if (c.tipo == FieldType::Numeric)
+            d.push_back({c.campo, c.tipo, 0, c.lunghezza});
+        else
+            d.push_back({c.campo, c.tipo});
+    }
+    return d;
 }
 
-struct TColonna {
-    const char* campo;
-    const char* titolo;
-    int larghezza;
-};
-// The titles each card's table gives its columns, in its order.
-constexpr TColonna kClienti[] = {{"N", "N° ", 50},          {"RAG", "Cliente", 220},
-                                 {"INDI", "Indirizzo", 180}, {"LOCALITA", "Località", 140},
-                                 {"PROV", "Provincia", 60},  {"CFIS", "Cod. fiscale", 120},
-                                 {"PIVA", "Partita IVA", 100}, {"CCON", "Sottoconto", 90}};
-constexpr TColonna kFornitori[] = {{"N", "N°", 50},         {"RAG", "Fornitore", 220},
-                                   {"INDI", "Indirizzo", 180}, {"LOCALITA", "Località", 140},
-                                   {"PROV", "Prov", 60},    {"CFIS", "Cod.Fisc", 120},
-                                   {"CCON", "Sottoconto", 90}, {"PIVA", "P.iva", 100}};
+// The window's section in the program's INI file, its key and its saved layout.
+const char* Sezione(bool fornitori) { return fornitori ? "FGrigliaFornitori" : "FGrigliaClienti"; }
+const char* Chiave(bool fornitori) { return fornitori ? "griFornitori" : "griClienti"; }
+const char* Vista(bool fornitori) { return fornitori ? "GrigliaFornitori" : "GrigliaClienti"; }
+std::string Ini() { return CartellaProgramma() + "Zelvora.ini"; }
+std::string FileGriglie() {
+    if (FormMain && FormMain->VariabiliINI()) return FormMain->VariabiliINI()->Griglia_Ini();
+    return TVariabiliINI(CartellaProgramma()).Griglia_Ini();
+}
 }  // namespace
 
 const TWindowClass& TFGrigliaAnagrafica::Classe() {
     using T = TFGrigliaAnagrafica;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFGrigliaAnagrafica", zel::forms::U_GrigliaAnagrafica, "TShapedForm");
-        c.On("FiltroCambiato", &T::FiltroCambiato).On("TrovaClick", &T::TrovaClick).On("TastoGiu", &T::TastoGiu)
-            .On("EsportaClick", &T::EsportaClick).On("FormClose", &T::FormClose);
-        c.Component("edFiltro", &T::edFiltro).Component("cxCk", &T::cxCk).Component("DsRighe", &T::DsRighe)
-            .Component("gRighe", &T::gRighe).Component("BtnEsporta", &T::BtnEsporta);
+        c.On("FiltroCambiato", &T::FiltroCambiato).On("CDClick", &T::CDClick).On("TrovaClick", &T::TrovaClick)
+            .On("TastoGiu", &T::TastoGiu).On("EsportaClick", &T::EsportaClick).On("FormClose", &T::FormClose);
+        c.Component("edFiltro", &T::edFiltro).Component("cxCD", &T::cxCD).Component("cxCk", &T::cxCk)
+            .Component("DsRighe", &T::DsRighe).Component("gRighe", &T::gRighe).Component("BtnEsporta", &T::BtnEsporta);
         return c;
     }();
     return c;
@@ -55,29 +59,48 @@ const TWindowClass& TFGrigliaAnagrafica::Classe() {
 
 TFGrigliaAnagrafica::TFGrigliaAnagrafica(TComponent* AOwner, const TAmbienteRecord& amb, bool fornitori,
                                          std::function<void(int)> mostra)
-    : TShapedForm(AOwner), amb_(amb), fornitori_(fornitori), mostra_(std::move(mostra)), righe_(Campi()) {
+    : TShapedForm(AOwner), amb_(amb), fornitori_(fornitori), mostra_(std::move(mostra)), righe_(Campi(fornitori)),
+      chiave_(ColonneTabellaAnagrafica(fornitori).front().campo) {
     (void)registrata;
     LoadForm(*this, Classe());
     SetCaption(fornitori ? "Tabella fornitori" : "Tabella clienti");
-    TColumn& trova = gRighe->AddColumn("ID", "Trova", 36);
-    trova.ReadOnly = true;
-    trova.VisibleForCustomization = false;
-    trova.OnGetText = [](const zel::db::Field&) { return std::string("<<<"); };
-    for (const TColonna& c : fornitori ? std::span<const TColonna>(kFornitori) : std::span<const TColonna>(kClienti))
-        gRighe->AddColumn(c.campo, c.titolo, c.larghezza).ReadOnly = true;
+    try {
+        cxCk->SetChecked(zel::ini::TIniFile(Ini()).ReadInteger(Sezione(fornitori), Chiave(fornitori), 1) != 0);
+    } catch (const std::exception&) {
+        cxCk->SetChecked(true);
+    }
+    for (const TColonnaTabellaAnagrafica& c : ColonneTabellaAnagrafica(fornitori)) {
+        const std::string campo = c.campo;
+        const bool largo = campo == "CLIENTE" || (fornitori && campo == "RAG") || campo == "INDI";
+        TColumn& col = gRighe->AddColumn(campo, c.titolo, largo ? 200 : 90);
+        col.ReadOnly = true;
+        if (campo == chiave_) {
+            col.Width = 36;
+            col.VisibleForCustomization = false;
+            col.Sorting = false;
+            col.OnGetText = [](const zel::db::Field&) { return std::string("<<<"); };
+        } else if (c.tipo == FieldType::Date) {
+            col.DisplayFormat = "dd/mm/yyyy";
+        }
+    }
     gRighe->SetReadOnly(true);
     gRighe->OnCellClick = [this](TColumn& c) {
-        if (c.FieldName == "ID") TrovaClick();
+        if (c.FieldName == chiave_) TrovaClick();
     };
     gRighe->ColumnsChanged();
+    ApriGriglia(*gRighe, Vista(fornitori), FileGriglie());
+    if (FormMain && FormMain->ZelBmp()) ZelBotEsporta(*BtnEsporta, *FormMain->ZelBmp());
     // The table is read-only: no row is added or removed from the grid.
     righe_.BeforeInsert = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
     righe_.BeforeDelete = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
     DsRighe->SetDataSet(&righe_);
     FiltroCambiato();
+    CDClick();
 }
 
 TFGrigliaAnagrafica::~TFGrigliaAnagrafica() {
+    // Freed with its card while still shown: kept as a closing would keep it.
+    if (Visible()) Conserva();
     righe_.BeforeInsert = righe_.BeforeDelete = nullptr;
     if (DsRighe) DsRighe->SetDataSet(nullptr);
 }
@@ -85,10 +108,8 @@ TFGrigliaAnagrafica::~TFGrigliaAnagrafica() {
 void TFGrigliaAnagrafica::FiltroCambiato() {
     righe_.EmptyDataSet();
     try {
-        for (const TRigaTabellaAnagrafica& r : TabellaAnagrafica(amb_.Connessione(), fornitori_, edFiltro->Text()))
-            righe_.LoadRow({zel::db::Value(r.ID), zel::db::Value(r.N), zel::db::Value(r.RAG), zel::db::Value(r.INDI),
-                            zel::db::Value(r.LOCALITA), zel::db::Value(r.PROV), zel::db::Value(r.CFIS),
-                            zel::db::Value(r.PIVA), zel::db::Value(r.CCON)});
+        for (std::vector<zel::db::Value>& r : TabellaAnagrafica(amb_.Connessione(), fornitori_, edFiltro->Text()))
+            righe_.LoadRow(std::move(r));
     } catch (const std::exception& e) {
         if (amb_.Avviso) amb_.Avviso(std::string(fornitori_ ? "Tabella fornitori" : "Tabella clienti") +
                                      " non caricata: " + e.what());
@@ -99,11 +120,13 @@ void TFGrigliaAnagrafica::FiltroCambiato() {
 void TFGrigliaAnagrafica::TrovaClick() {
     const int n = righe_.RecNo();
     if (n < 1) return;
-    const auto* id = righe_.RowValue(n, "ID").GetIf<std::int64_t>();
+    const auto* id = righe_.RowValue(n, chiave_).GetIf<std::int64_t>();
     if (!id || *id <= 0) return;
     if (mostra_) mostra_(static_cast<int>(*id));
     if (!cxCk->Checked()) Close();
 }
+
+void TFGrigliaAnagrafica::CDClick() { gRighe->SetColumnSorting(cxCD->Checked()); }
 
 void TFGrigliaAnagrafica::EsportaClick() { EsportaGriglia(gRighe, Caption()); }
 
@@ -112,6 +135,20 @@ void TFGrigliaAnagrafica::TastoGiu(Word& Key, TShiftState) {
 }
 
 // Kept by its card, which frees it, and shown again at the next "Tabella".
-void TFGrigliaAnagrafica::FormClose(TCloseAction& Action) { Action = caHide; }
+void TFGrigliaAnagrafica::FormClose(TCloseAction& Action) {
+    Conserva();
+    Action = caHide;
+}
+
+void TFGrigliaAnagrafica::Conserva() {
+    try {
+        zel::ini::TIniFile ini(Ini());
+        ini.WriteInteger(Sezione(fornitori_), Chiave(fornitori_), cxCk->Checked() ? 1 : 0);
+        ini.UpdateFile();
+    } catch (const std::exception&) {
+        // Only a preference of the window.
+    }
+    SalvaGriglia(*gRighe, Vista(fornitori_), FileGriglie());
+}
 
 }  // namespace zelvora

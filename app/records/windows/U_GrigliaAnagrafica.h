@@ -1,8 +1,10 @@
 #pragma once
 // TFGrigliaAnagrafica: "Tabella clienti" / "Tabella fornitori", opened by the
 // table button of their card; "<<<" shows the chosen row in the card, "Esporta"
-// hands the grid to the grid export.
+// hands the grid to the grid export. The stay-open tick (Zelvora.ini) and the
+// grid's layout are kept for the next opening.
 #include <functional>
+#include <string>
 
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
@@ -22,11 +24,13 @@ public:
     ~TFGrigliaAnagrafica() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_GrigliaAnagrafica.zfm
     zel::ui::TEdit* edFiltro = nullptr;
-    zel::ui::TCheckBox* cxCk = nullptr;
+    zel::ui::TCheckBox *cxCD = nullptr, *cxCk = nullptr;
     zel::ui::TDataSource* DsRighe = nullptr;
     zel::ui::TDBGrid* gRighe = nullptr;
     ZelBitBtn* BtnEsporta = nullptr;
     void FiltroCambiato();
+    // Ticked: the columns can be sorted.
+    void CDClick();
     // The focused row in the card; the table closes unless it is to stay open.
     void TrovaClick();
     void EsportaClick();
@@ -34,10 +38,13 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
+    // The stay-open tick and the grid's layout, for the next opening.
+    void Conserva();
     TAmbienteRecord amb_;
     bool fornitori_;
     std::function<void(int)> mostra_;
     zel::db::Dataset righe_;
+    std::string chiave_;  // the key column: ID_CLI or ID_FOR
 };
 
 }  // namespace zelvora

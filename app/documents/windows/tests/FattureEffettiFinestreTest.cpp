@@ -166,6 +166,12 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
     }
     // The program's document printing, with a second template in the type's folder.
     a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [this] { return modulo.RepView.get(); });
+    std::vector<std::string> titoli;
+    a.Documento.Domanda = [this, &titoli](const std::string& titolo, const std::string& t) {
+        titoli.push_back(titolo);
+        domande.push_back(t);
+        return true;
+    };
     zelvora::ImpostaAmbienteDocumenti(a);
     const std::filesystem::path cartella = std::filesystem::path(reportDir) / "10-Fatture differite";
     std::filesystem::create_directories(cartella);
@@ -197,8 +203,22 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
         ASSERT_GE(a, 0);
         ddt = e.DEFAULT->CellText(a, Colonna(*e.DEFAULT, "NUMDDT"));
         verde = e.DEFAULT->CellStyle(a, -1).Color == clGreen;
+        // The workstation's colours (its defaults here): browse, then edit, then browse again.
+        constexpr TColor modifica = 14155007, naviga = 13619151, rigaModifica = 65280;
+        const int m = Colonna(*e.DEFAULT, "MEMO");
+        const int altra = a == 0 ? 1 : 0;
+        EXPECT_EQ(e.NUMDOC->Color(), naviga);
+        EXPECT_EQ(e.DEFAULT->CellStyle(altra, m).Color, naviga);
         e.NAV1->Edit->Click();
         ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stEdit) << (avvisi.empty() ? "" : avvisi.back());
+        EXPECT_EQ(e.NUMDOC->Color(), modifica);
+        EXPECT_EQ(e.BANCA->Color(), modifica);
+        e.DEFAULT->SetRow(a);
+        EXPECT_EQ(e.DEFAULT->CellStyle(altra, m).Color, modifica);
+        EXPECT_EQ(e.DEFAULT->CellStyle(a, m).Color, rigaModifica) << "the current row in the focused colour";
+        EXPECT_EQ(e.DEFAULT->CellStyle(a, -1).Color, clGreen) << "the free-text row's indicator stays green";
+        e.DATDOC->SetFocus();
+        EXPECT_EQ(e.DATDOC->Color(), rigaModifica) << "a focused editor in the edit focus colour";
         ASSERT_TRUE(e.DEFAULT->UserEditCell(a, Colonna(*e.DEFAULT, "PREZZO"), "20"));
         ASSERT_TRUE(e.DEFAULT->UserEditCell(a, Colonna(*e.DEFAULT, "QUANTITA"), "3"));
         totale = e.TOTIMPONIBILE->Caption();
@@ -218,8 +238,24 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
         iva = e.DEFAULT->CellText(nuova, Colonna(*e.DEFAULT, "IVA"));
         ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "QUANTITA"), "1"));
         ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "PREZZO"), "5"));
+        // Ctrl+Del: a note's row is refused without a question; a row of the invoice
+        // alone goes once the question is answered.
+        e.DEFAULT->SetRow(RigaGriglia(*e.DEFAULT, "a"));
+        e.PressKey(VK_DELETE, ssCtrl);
+        ASSERT_EQ(e.DEFAULT->RowCount(), 3);
+        ASSERT_FALSE(avvisi.empty());
+        EXPECT_EQ(avvisi.back(), "Impossibile cancellare riga che proviene da un DDT");
+        e.PressKey(VK_INSERT);
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(e.DEFAULT->Row(), Colonna(*e.DEFAULT, "MEMO"), "di troppo"));
+        ASSERT_EQ(e.DEFAULT->RowCount(), 4);
+        e.PressKey(VK_DELETE, ssCtrl);
+        EXPECT_EQ(e.DEFAULT->RowCount(), 3);
+        EXPECT_EQ(RigaGriglia(*e.DEFAULT, "di troppo"), -1);
         e.NAV1->Salva->Click();
         EXPECT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+        EXPECT_EQ(e.NUMDOC->Color(), naviga);
+        EXPECT_EQ(e.DEFAULT->CellStyle(e.DEFAULT->Row() == 0 ? 1 : 0, m).Color, naviga);
+        EXPECT_EQ(e.DEFAULT->CellStyle(e.DEFAULT->Row(), m).Color, TColor(16711680)) << "the browse focus colour";
         e.NAV1->cassetto->Click();
         cassetto = zelvora::IstanzaFinestra("TFCassettoDocAcc") != nullptr;
     });
@@ -232,8 +268,10 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
     EXPECT_EQ(ddt, "DDT N° 1 del 02/03/2026");
     EXPECT_TRUE(verde) << "a free-text row's indicator is green";
     EXPECT_EQ(totale, "110,00");  // 3 at 20.00 and the other note's 50.00
-    ASSERT_EQ(domande.size(), 1u);
+    ASSERT_EQ(domande.size(), 2u);
     EXPECT_EQ(domande[0], "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo");
+    EXPECT_EQ(titoli[1], "Attenzione");
+    EXPECT_EQ(domande[1], "Cancellare la riga selezionata?");
     EXPECT_TRUE(cassetto) << "the drawer is the sales preferences";
     EXPECT_EQ(iva, "Iva 22") << "a VAT code typed as its number shows as its description";
     EXPECT_EQ(report, "Altra.zrp");
@@ -366,6 +404,73 @@ TEST_F(FattureDifferiteRicerche, ARowEmptiedByF5TakesAnItemTypedByItsCode) {
     EXPECT_EQ(iva, "Iva 22");
     EXPECT_EQ(Intero("SELECT ID_AAA FROM DOCDET WHERE ID_DOCDET = 1010"), 501);
     EXPECT_EQ(Intero("SELECT ID_DOC FROM DOCDET WHERE ID_DOCDET = 1010"), 101) << "the row stays in its note";
+}
+
+TEST_F(FattureDifferiteRicerche, TheHeadsListsBankAndExpenseVatAreChosenAndClosingWhileEditingAsksToSave) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
+                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE) VALUES (9101, 'Bonifico 60 gg', 1)",
+                 "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, D) VALUES (9101, 'Banca Differita', '03069', '32960', 0)",
+                 "INSERT INTO VALUTE (ID_VAL, DIVISA, CAMBIO) VALUES (9101, 'Dollaro', 1)",
+                 "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO) VALUES (9101, 'Listino differite')",
+                 "UPDATE DOCDET SET ID_AAA = 501, MEMO = 'Vite' WHERE ID_DOCDET = 1010",  // an item row, at 22 %
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxTR->UserToggle(0);
+    f->rgFattura->SetItemIndex(1);
+    const auto scegli = [](TLookupEdit* e, const std::string& nome) {
+        e->UserSetText(nome);
+        e->DoExit();
+    };
+    bool spentiInVisione = false;
+    std::string banca, ivaRiga, ivaSpesa, pagamento;
+    Editor([&](zelvora::TFFattureDifferiteD& e) {
+        spentiInVisione = !e.PAGAMENTO->Enabled() && !e.BANCA->Enabled() && !e.SP1_IVA->Enabled();
+        e.NAV1->Edit->Click();
+        ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stEdit) << (avvisi.empty() ? "" : avvisi.back());
+        scegli(e.PAGAMENTO, "Bonifico 60 gg");
+        scegli(e.VALUTA, "Dollaro");
+        scegli(e.LISTINO, "Listino differite");
+        e.BANCA->UserSetText("9101");
+        e.BANCA->DoExit();
+        banca = e.BANCA_DES->Caption();
+        e.SP1->SetText("10");
+        scegli(e.SP1_IVA, "Iva 10");
+        e.NAV1->Salva->Click();
+        ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+        pagamento = e.PAGAMENTO->Text();
+        ivaSpesa = e.SP1_IVA->Text();
+        // The VAT treatment moves the item row's code; closing unsaved asks, and "OK" saves.
+        e.NAV1->Edit->Click();
+        scegli(e.TIPOIVA, "Iva 10");
+        const int vite = RigaGriglia(*e.DEFAULT, "Vite");
+        ASSERT_GE(vite, 0);
+        ivaRiga = e.DEFAULT->CellText(vite, Colonna(*e.DEFAULT, "IVA"));
+    });
+    f->Ok->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_TRUE(spentiInVisione) << "the head's lists wait for Modifica";
+    EXPECT_EQ(banca, "Banca Differita  ABI 03069  CAB 32960");
+    EXPECT_EQ(pagamento, "Bonifico 60 gg");
+    EXPECT_EQ(ivaSpesa, "Iva 10") << "the saved invoice shows its expense's VAT";
+    EXPECT_EQ(ivaRiga, "Iva 10");
+    ASSERT_FALSE(domande.empty());
+    EXPECT_EQ(domande.back(), "Si è in modifica di un documento di vendita salvare le modifiche?");
+    const std::string fattura = std::to_string(Intero("SELECT ID_DOC FROM DOCMAST WHERE ID_TIPODOC = 10"));
+    EXPECT_EQ(Intero("SELECT ID_PAG FROM DOCMAST WHERE ID_DOC = " + fattura), 9101);
+    EXPECT_EQ(Intero("SELECT ID_BAN FROM DOCMAST WHERE ID_DOC = " + fattura), 9101);
+    EXPECT_EQ(Intero("SELECT ID_VAL FROM DOCMAST WHERE ID_DOC = " + fattura), 9101);
+    EXPECT_EQ(Intero("SELECT ID_LISTINO FROM DOCMAST WHERE ID_DOC = " + fattura), 9101);
+    EXPECT_EQ(Intero("SELECT CAST(SP1 AS INTEGER) FROM DOCMAST WHERE ID_DOC = " + fattura), 10);
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM DOCMAST WHERE ID_DOC = " + fattura), 10) << "saved when closing";
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM DOCDET WHERE ID_DOCDET = 1010"), 10);
 }
 
 // "Gestione effetti" from the main window's command: bills ticked, the CBI file

@@ -44,6 +44,7 @@
 #include "app/records/windows/U_Spese.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/records/windows/testing/RisposteDiProva.h"
+#include "platform/ini/IniFile.h"
 #include "app/records/windows/testing/SchedeDiProva.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_Stampa.h"
@@ -966,6 +967,100 @@ TEST_F(Schede, TheTableButtonFindsACustomerAndTheCardShowsIt) {
     }
     EXPECT_EQ(c->RAG->Text(), "Secondo");
     delete c;
+}
+
+// The grid's column bound to a field.
+TColumn* ColonnaDi(TDBGrid& g, const std::string& campo) {
+    for (int i = 0; i < g.ColumnCount(); ++i)
+        if (g.Columns(i).FieldName == campo) return &g.Columns(i);
+    return nullptr;
+}
+int IndiceDi(TDBGrid& g, const std::string& campo) {
+    for (int i = 0; i < g.ColumnCount(); ++i)
+        if (g.Columns(i).FieldName == campo) return i;
+    return -1;
+}
+
+TEST_F(Schede, TheTablesShowTheirNamedColumnsAndKeepTheTickAndTheLayoutAcrossOpenings) {
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM, PRE) values (99001, 9001, 'C', 'Tel1', '011 1', 0)");
+    Esegui("insert into TELEFONI (ID_TEL, ID_CHI, CHI, TIPO, NUM, PRE) values (99002, 9001, 'C', 'Cell', '333 2', 1)");
+    Esegui("update CCC set ID_PAG = (select min(ID_PAG) from PAGAMEN), CAP = '10034' where ID_CLI = 9001");
+    const std::string pagamento = Testo("select PAGAME from PAGAMEN where ID_PAG = (select min(ID_PAG) from PAGAMEN)");
+    ASSERT_FALSE(pagamento.empty());
+    const std::filesystem::path ini = azienda.DataRoot() / "Zelvora.ini";
+    const std::filesystem::path griglie = azienda.DataRoot() / "Griglie.ini";
+
+    auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    c->NAV->Tabella->Click();
+    zelvora::TFGrigliaAnagrafica* f = TabellaDi(*c);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->cxCk->Checked()) << "kept open by default";
+    TDBGrid& g = *f->gRighe;
+    for (const auto& [campo, titolo] : std::vector<std::pair<std::string, std::string>>{
+             {"CAP", "CAP"}, {"PAGAMENTO", "Pagamento"}, {"LISTINO2", "Listino alternativo"},
+             {"PROTES", "N° prot es. iva"}, {"MEMORAN", "Note"}, {"TEL", "Telefono"}, {"EMAIL", "E-Mail"}}) {
+        TColumn* col = ColonnaDi(g, campo);
+        ASSERT_NE(col, nullptr) << campo;
+        EXPECT_EQ(col->TitleCaption(), titolo);
+        EXPECT_TRUE(col->ReadOnly) << campo;
+    }
+    f->edFiltro->SetText("primo");
+    f->FiltroCambiato();
+    ASSERT_EQ(g.RowCount(), 1);
+    EXPECT_EQ(g.CellText(0, IndiceDi(g, "TEL")), "333 2") << "the preferred phone";
+    EXPECT_EQ(g.CellText(0, IndiceDi(g, "PAGAMENTO")), pagamento);
+    EXPECT_EQ(g.CellText(0, IndiceDi(g, "CAP")), "10034");
+    // Sorting only once all the data is loaded.
+    EXPECT_FALSE(g.ColumnSorting());
+    f->cxCD->SetChecked(true);
+    f->CDClick();
+    EXPECT_TRUE(g.ColumnSorting());
+    // The tick and the layout are stored at closing and come back in a new card's table.
+    f->cxCk->SetChecked(false);
+    ColonnaDi(g, "CLIENTE")->Width = 321;
+    ColonnaDi(g, "EMAIL")->Visible = false;
+    f->Close();
+    EXPECT_EQ(zel::ini::TIniFile(ini.string()).ReadInteger("FGrigliaClienti", "griClienti", -1), 0);
+    delete c;
+    c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
+    ASSERT_NE(c, nullptr);
+    c->NAV->Tabella->Click();
+    f = TabellaDi(*c);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->cxCk->Checked());
+    EXPECT_EQ(ColonnaDi(*f->gRighe, "CLIENTE")->Width, 321);
+    EXPECT_FALSE(ColonnaDi(*f->gRighe, "EMAIL")->Visible);
+    EXPECT_TRUE(std::filesystem::exists(griglie));
+    // Closed with its card while shown, the table keeps its tick too.
+    f->cxCk->SetChecked(true);
+    delete c;
+    EXPECT_EQ(zel::ini::TIniFile(ini.string()).ReadInteger("FGrigliaClienti", "griClienti", -1), 1);
+
+    // The supplier table: bank and payment names, its own key and layout.
+    Esegui("insert into BAN (ID_BAN, N, AGE) values (99001, 99001, 'Banca Tabella')");
+    Esegui("insert into FORN (ID_FOR, N, RAG, CCON, ID_BAN, ID_PAG, CHAR2, D) values "
+           "(9003, 9003, 'Fornitore Uno', '7000009003', 99001, (select min(ID_PAG) from PAGAMEN), 'ch2', 0)");
+    auto* fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
+    ASSERT_NE(fo, nullptr);
+    fo->NAV->Tabella->Click();
+    zelvora::TFGrigliaAnagrafica* tf = TabellaDi(*fo);
+    ASSERT_NE(tf, nullptr);
+    EXPECT_TRUE(tf->cxCk->Checked()) << "its own key, not the customers'";
+    tf->edFiltro->SetText("fornitore uno");
+    tf->FiltroCambiato();
+    TDBGrid& gf = *tf->gRighe;
+    ASSERT_EQ(gf.RowCount(), 1);
+    EXPECT_EQ(ColonnaDi(gf, "BANCA")->TitleCaption(), "Banca");
+    EXPECT_EQ(gf.CellText(0, IndiceDi(gf, "BANCA")), "Banca Tabella");
+    EXPECT_EQ(gf.CellText(0, IndiceDi(gf, "PAGAMENTO")), pagamento);
+    EXPECT_EQ(gf.CellText(0, IndiceDi(gf, "CHAR2")), "ch2");
+    EXPECT_EQ(ColonnaDi(gf, "RAG")->Width, 200) << "the customers' layout is not the suppliers'";
+    gf.UserCellClick(0, 0);
+    EXPECT_EQ(fo->RAG->Text(), "Fornitore Uno");
+    tf->Close();
+    EXPECT_EQ(zel::ini::TIniFile(ini.string()).ReadInteger("FGrigliaFornitori", "griFornitori", -1), 1);
+    delete fo;
 }
 
 TEST_F(Schede, ContractManagementAssignsAndRemovesTheContractOfTheTickedEntries) {
