@@ -1237,11 +1237,13 @@ TEST_F(EditorFinestre, TheNamesAdditionalReportsAreAddedMarkedAndPrintedAfterThe
     datiReport.ReportDir = cartella.Path().string() + "/";
     zelvora::TRepView::Porte porte;
     std::string disegnato, anteprima;
+    zelvora::TOpzioniAnteprima opzioni;  // the last preview's, its print hook included
     porte.Designer = [&](std::shared_ptr<zel::report::Template>, const std::string& path) { disegnato = path; };
-    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima&) {
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
         const std::string pdf = (cartella.Path() / "anteprima.pdf").string();
         zel::report::WritePdf(*p, pdf);
         anteprima = zel::testing::TestoPdf(pdf);
+        opzioni = o;
     };
     std::vector<std::string> stampati;  // the text of each PDF sent to the printer
     porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
@@ -1308,8 +1310,18 @@ TEST_F(EditorFinestre, TheNamesAdditionalReportsAreAddedMarkedAndPrintedAfterThe
     EXPECT_NE(stampati[0].find("Fattura n. 15/A"), std::string::npos) << stampati[0];
     EXPECT_NE(stampati[1].find(garanzia), std::string::npos) << stampati[1];
     EXPECT_NE(Ultimo(avvisi).find("Stampato anche: Garanzia.zrp"), std::string::npos) << Ultimo(avvisi);
-    // The chosen template on its own: previewed and printed for this document.
+    // "Stampa" opens the preview to print: printed from there, the marked report follows
+    // to the queue chosen in it, and the preview's message says so.
+    f->BtnStampa->Click();
+    ASSERT_TRUE(opzioni.Stampata);
+    EXPECT_EQ(stampati.size(), 2u) << "nothing printed before the preview prints";
+    EXPECT_EQ(opzioni.Stampata("ZelvoraPDF", 1), "\nStampato anche: Garanzia.zrp");
+    ASSERT_EQ(stampati.size(), 3u);
+    EXPECT_NE(stampati[2].find(garanzia), std::string::npos) << stampati[2];
+    stampati.pop_back();
+    // The chosen template on its own: previewed (nothing follows its print) and printed.
     f->BtnReportDetAnteprima->Click();
+    EXPECT_FALSE(opzioni.Stampata);
     EXPECT_NE(anteprima.find("Etichetta del documento " + std::to_string(id)), std::string::npos) << anteprima;
     f->BtnReportDetStampa->Click();
     ASSERT_EQ(stampati.size(), 3u) << Ultimo(avvisi);
