@@ -1521,7 +1521,7 @@ TEsitoFE TFatturaPA::AutofatturaAgr(int idOrd, const std::string& tipo, const TO
             d.CCC_NazioneISO = c.empty() || c == "00" ? (naz.size() == 2 ? UpperCase(naz) : "IT") : c;
         }
         {
-            zel::db::Statement s(tr, "SELECT QORDDEF.*, UM.UM FROM QORDDEF INNER JOIN UM ON UM.ID_UM = QORDDEF.ID_UM "
+            zel::db::Statement s(tr, "SELECT QORDDEF.*, UM.UM FROM QORDDEF LEFT JOIN UM ON UM.ID_UM = QORDDEF.ID_UM "
                                      "WHERE QORDDEF.ID_ORD =:ID_DOC ORDER BY QORDDEF.ID_ORDFDET");
             zel::db::Statement q(tr, "select ALIVA, TIVA, IV_A from IVA where ID_IVA = :P");
             s.Set("ID_DOC", idOrd);

@@ -81,12 +81,7 @@ const char* const kChiavi[] = {"ID_CLI", "ID_AAA", "ID_NOMEDOC", "ID_LISTINO", "
 
 // The extra columns the company added to the rows; none when the table cannot be read.
 std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
-    if (!rec.Dati) return {};
-    try {
-        return ColonneAggiuntive(*rec.Dati, kAgg, "ID_DOCDET_AGG", "ID_DOCDET");
-    } catch (const std::exception&) {
-        return {};
-    }
+    return ColonneAggiuntiveRighe(rec.Dati);
 }
 
 zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
@@ -104,7 +99,8 @@ zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
                          {"LOTTO", zel::db::FieldType::String},
                          {"NSERIE", zel::db::FieldType::String},
                          {"LOTTO_DATA", zel::db::FieldType::Date},
-                         {"LOTTO_ALTRO", zel::db::FieldType::String}};
+                         {"LOTTO_ALTRO", zel::db::FieldType::String},
+                         {"ID_UM", zel::db::FieldType::Integer}};
     // Typed as the card types them: text, read back by the extra-data writer.
     for (const TColonnaAggiuntiva& c : agg) d.push_back({c.Nome, zel::db::FieldType::String});
     return d;
@@ -394,6 +390,8 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("CODA", "Cod.Alfanumerico", 112);
     Righe->AddColumn("DESCRIZIONE", "Articolo", 318);
     Righe->AddColumn("QUANTITA", "Quant.", 70).DisplayFormat = "#,##0.###";
+    TColumn& um = Righe->AddColumn("ID_UM", "U.m.", 50);
+    if (TFComuniForm* c = FComuni()) um.RepositoryItem = c->Lookup("LkUM");
     Righe->AddColumn("PREZZO", "Prezzo", 90).DisplayFormat = "#,##0.00##";
     Righe->AddColumn("SCONTO", "Sconto", 60);
     Righe->AddColumn("TOTALE", "Imponibile", 100).DisplayFormat = "#,##0.00";
@@ -402,9 +400,16 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("NSERIE", "N° Serie", 80);
     Righe->AddColumn("LOTTO_DATA", "Lotto data", 70).DisplayFormat = "dd/mm/yyyy";
     Righe->AddColumn("LOTTO_ALTRO", "Lotto altro", 80);
-    // Only the batch columns (through the chooser) and the company's own columns
-    // are edited in the grid; the rest is the entry line's.
+    // Only the unit, the batch columns (through the chooser) and the company's own
+    // columns are edited in the grid, the first two while the document is edited;
+    // the rest is the entry line's.
     for (int i = 0; i < Righe->ColumnCount(); ++i) Righe->Columns(i).ReadOnly = true;
+    righe_.FieldByName("ID_UM").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || righe_.IsEmpty() || doc_.Stato() == TStatoDoc::stBrowse) return;
+        const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
+        if (righe_.State() != zel::db::DataSetState::Insert && i < doc_.Righe().size())
+            doc_.CambiaUM(i, f.IsNull() ? 0 : f.AsInteger());
+    });
     Righe->SetReadOnly(false);
     DsRighe->SetAutoEdit(true);
     {
@@ -974,6 +979,7 @@ void TFDocumentiAccompagnatori::Mostra() {
         if (c.FieldName == "LOTTO" || c.FieldName == "NSERIE" || c.FieldName == "LOTTO_DATA" ||
             c.FieldName == "LOTTO_ALTRO")
             c.ReadOnly = !sceltaLotto;
+        if (c.FieldName == "ID_UM") c.ReadOnly = !modifica;
     }
     Righe->ColumnsChanged();
     // The due dates of the document's journal entry.
@@ -1712,6 +1718,7 @@ std::vector<zel::db::Value> TFDocumentiAccompagnatori::ValoriRiga(std::size_t i,
     } else {
         v.insert(v.end(), {zel::db::Value(), zel::db::Value(), zel::db::Value(), zel::db::Value()});
     }
+    v.push_back(r.ID_UM() > 0 ? zel::db::Value(r.ID_UM()) : zel::db::Value());
     return v;
 }
 
@@ -1875,18 +1882,9 @@ void TFDocumentiAccompagnatori::SalvaClick() {
 }
 
 void TFDocumentiAccompagnatori::ScriviAggiuntiviIncollati() {
-    if (aggIncollati_.empty() || agg_.empty()) return;
-    std::map<int, std::map<std::string, std::string>> pendenti;
-    pendenti.swap(aggIncollati_);
+    if (aggIncollati_.empty()) return;
     try {
-        TTransazioneDati t(*amb_.Documento.Rec.Dati);
-        for (const rDOCDET& r : doc_.Righe()) {
-            auto it = pendenti.find(r.ORD());
-            if (it == pendenti.end() || r.ID_DOCDET() < 1) continue;
-            SalvaValoriAggiuntivi(t.Tr(), kAgg, "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", r.ID_DOCDET(), agg_,
-                                  it->second);
-        }
-        t.Commit();
+        ScriviAggiuntiviInSospeso(*amb_.Documento.Rec.Dati, doc_.Righe(), agg_, aggIncollati_);
     } catch (const std::exception& e) {
         Avvisa(std::string("Dati aggiuntivi delle righe incollate non salvati\n") + e.what());
     }
@@ -1942,7 +1940,7 @@ void TFDocumentiAccompagnatori::IncollaClick() {
     }
     std::vector<rDOCDET> righe;
     for (TRigaIncollata& r : esito.Righe) {
-        if (!r.Aggiuntivi.empty()) aggIncollati_[r.Riga.ORD()] = r.Aggiuntivi;
+        if (!r.Aggiuntivi.empty()) aggIncollati_.PerRiga[r.Riga.ORD()] = r.Aggiuntivi;
         righe.push_back(std::move(r.Riga));
     }
     doc_.IncollaRighe(std::move(righe));
@@ -2011,17 +2009,8 @@ bool TFDocumentiAccompagnatori::ConsegnaOrdini(const TConsegnaOrdini& c) {
         return false;
     }
     // The order lines' own columns go with their delivery rows, written by the save.
-    std::vector<std::string> erroriAgg;
-    if (!agg_.empty())
-        for (const rDOCDET& r : righe) {
-            try {
-                auto v = ValoriAggiuntivi(amb_.Documento.Rec.Connessione(), kAgg, "ID_DOCDET", r.ID_ORD(), agg_);
-                if (std::any_of(v.begin(), v.end(), [](const auto& c) { return !c.second.empty(); }))
-                    aggIncollati_[r.ORD()] = std::move(v);
-            } catch (const std::exception& e) {
-                erroriAgg.push_back(e.what());
-            }
-        }
+    const std::vector<std::string> erroriAgg =
+        AggiuntiviDelleConsegne(amb_.Documento.Rec.Connessione(), righe, agg_, aggIncollati_);
     doc_.IncollaRighe(std::move(righe));  // the head's packages follow the rows
     for (const std::string& e : erroriAgg) Avvisa("Dati aggiuntivi della riga non copiati\n" + e);
     if (const auto d = DestinazioneComune(c.Righe)) {

@@ -353,7 +353,7 @@ private:
     // The text each typed head field showed (a field typed into differs from it).
     std::map<const zel::ui::TCustomEdit*, std::string> mostrati_;
     // Extra columns of pasted rows, by ORD, written once the document saved them.
-    std::map<int, std::map<std::string, std::string>> aggIncollati_;
+    TAggiuntiviInSospeso aggIncollati_;
     int rigaLinea_ = -1;          // the row the entry line shows (-1: a new row)
     bool carica_ = false;
 

@@ -138,7 +138,7 @@ TEST_F(EditorFinestre, AVatInclusiveDocumentTakesAndShowsPricesWithVat) {
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZO(), 100);
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(100));
     EXPECT_EQ(f->Documento().Righe()[0].IMPORTO(), zel::Currency::FromInt(122));
-    EXPECT_EQ(f->Righe->CellText(0, 4), "122,00");
+    EXPECT_EQ(f->Righe->CellText(0, 5), "122,00");
 
     f->Righe->UserCellClick(0, 2);  // the row into the entry line
     EXPECT_EQ(f->RigaPrezzo->Text(), "122,00");
@@ -1794,7 +1794,7 @@ TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(9));
     EXPECT_EQ(f->Righe->CellText(0, 1), "VT01");
     EXPECT_EQ(f->Righe->CellText(0, 2), "Vite");
-    EXPECT_EQ(f->Righe->CellText(0, 7), "Iva 22");
+    EXPECT_EQ(f->Righe->CellText(0, 8), "Iva 22");
     EXPECT_EQ(f->RigaArticolo->Text(), "") << "the entry line is ready for the next item";
     EXPECT_EQ(f->RigaDescrizione->Text(), "");
 
@@ -2800,6 +2800,54 @@ TEST_F(VariantiDocumento, TheSearchTurnsEveryQuantityIntoARowTheFirstReplacingTh
 // The grid's batch columns drop down the batch chooser while the document is edited:
 // a sales row lists the item's batches with stock, in the order of the column; the
 // ticked ones go into the row and into new rows of the same item.
+// A row's unit is picked in its cell while the document is edited; the row's
+// fourth measure takes the unit's value and both are saved.
+TEST_F(EditorFinestre, TheRowsUnitIsPickedInItsCellAndSetsTheFourthMeasure) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {"INSERT INTO UM (ID_UM, UM, ALTRO) VALUES (901, 'mq', 2.5)",
+                              "INSERT INTO UM (ID_UM, UM) VALUES (902, 'pz')",
+                              "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, ID_UM, D) "
+                              "VALUES (502, 502, 'Piastrella', 'PI', 22, 1, 902, 0)"})
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    int um = -1;
+    for (int i = 0; i < f->Righe->ColumnCount(); ++i)
+        if (f->Righe->Columns(i).FieldName == "ID_UM") um = i;
+    ASSERT_GE(um, 0);
+    EXPECT_EQ(f->Righe->Columns(um).Title, "U.m.");
+    NuovaFattura(f);
+    f->RigaArticolo->UserSetText("502");
+    f->RigaQuantita->SetText("4");
+    f->BtnAggiungiRiga->Click();
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    EXPECT_EQ(f->Righe->CellText(0, um), "pz") << "the item's unit";
+    ASSERT_TRUE(f->Righe->UserEditCell(0, um, "901"));
+    f->Righe->DataSource()->DataSet()->Post();
+    EXPECT_EQ(f->Documento().Righe()[0].ID_UM(), 901);
+    EXPECT_EQ(f->Documento().Righe()[0].Q4(), zel::Currency::Parse("2.5"));
+    EXPECT_EQ(f->Righe->CellText(0, um), "mq");
+    // A unit without a value clears the measure.
+    ASSERT_TRUE(f->Righe->UserEditCell(0, um, "902"));
+    EXPECT_EQ(f->Documento().Righe()[0].Q4(), zel::Currency());
+    ASSERT_TRUE(f->Righe->UserEditCell(0, um, "901"));
+    f->Righe->DataSource()->DataSet()->Post();
+
+    f->BtnSalva->Click();
+    {
+        zelvora::TTransazioneDati t(dati);
+        zel::db::Statement st(t.Tr(), "SELECT ID_UM || ':' || CAST(Q4 AS NUMERIC(9,2)) || ':' || CAST(QUANTITA AS INTEGER) "
+                                      "FROM DOCDET");
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(st.GetString(0), "901:2.50:4");
+    }
+    EXPECT_FALSE(f->Righe->UserEditCell(0, um, "902")) << "a saved document in browse";
+    for (const std::string& a : avvisi) ADD_FAILURE() << a;
+}
+
 TEST_F(EditorFinestre, TheRowsBatchColumnsChooseBatchesWithStock) {
     {
         zelvora::TTransazioneDati t(dati);
