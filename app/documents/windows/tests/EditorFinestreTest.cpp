@@ -2208,13 +2208,18 @@ TEST_F(EditorFinestre, SendingFollowsTheRecipientCodeTypedOnTheDocument) {
         EXPECT_GT(f->Documento().Testa().ID_DOC(), id) << Ultimo(avvisi);
         return f->BtnInvia->Caption();
     };
+    // Saved, it is made out as the button promised: the six characters it carries
+    // over its destination's seven make it an invoice to a public office.
+    const std::size_t costruite = fattura->costruite.size();
     EXPECT_EQ(preventivo("QGGT71"), "Invia");
+    EXPECT_EQ(fattura->costruite.size(), costruite + 1);
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("UPDATE DESTINAS SET CODICE_UNIVOCO_UFFICIO = 'QGGT71' WHERE ID_DES = 900");
         t.Commit();
     }
     EXPECT_EQ(preventivo("ABC1234"), "Email");
+    EXPECT_EQ(fattura->costruite.size(), costruite + 1);
     EXPECT_EQ(ScriptedModals().Pending(), 0);
 }
 
