@@ -3,6 +3,7 @@
 // driven like a user (headless backend, scripted modal step); its customer and
 // item picked in the shared search drop-downs.
 #include "platform/core/Format.h"
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -2221,6 +2222,46 @@ TEST_F(EditorFinestre, SendingFollowsTheRecipientCodeTypedOnTheDocument) {
     EXPECT_EQ(preventivo("ABC1234"), "Email");
     EXPECT_EQ(fattura->costruite.size(), costruite + 1);
     EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
+// The recipient code typed on a document becomes its destination's when the document
+// is saved; one of the wrong length is refused there and the document is saved anyway.
+TEST_F(EditorFinestre, SavingWritesTheTypedRecipientCodeIntoTheDestination) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE CCC SET ID_DES = 900 WHERE ID_CLI = 8");
+        t.Commit();
+    }
+    const auto codiceDestinazione = [&] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement s(tr, "SELECT CODICE_UNIVOCO_UFFICIO FROM DESTINAS WHERE ID_DES = 900");
+        return s.Next() ? s.GetString(0) : std::string("?");
+    };
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    const struct {
+        const char* digitato;
+        const char* destinazione;
+        const char* avviso;
+    } casi[] = {
+        {" qggt71 ", "QGGT71", ""},
+        {"UF12", "QGGT71", "Il codice univoco deve avere una lunghezza di 6 o 7 caratteri !"},
+        {"", "QGGT71", ""},
+        {"xyz9876", "XYZ9876", ""},
+    };
+    int ultimo = 0;
+    for (const auto& c : casi) {
+        NuovaFattura(f);
+        f->DES_CODICE_UNIVOCO_UFFICIO->SetText(c.digitato);
+        f->DES_CODICE_UNIVOCO_UFFICIO->DoExit();
+        avvisi.clear();
+        RigaESalva(f);
+        EXPECT_GT(f->Documento().Testa().ID_DOC(), ultimo) << c.digitato << ": " << Ultimo(avvisi);
+        ultimo = f->Documento().Testa().ID_DOC();
+        EXPECT_EQ(codiceDestinazione(), c.destinazione) << c.digitato;
+        EXPECT_EQ(std::count(avvisi.begin(), avvisi.end(), std::string(c.avviso)), *c.avviso ? 1 : 0)
+            << c.digitato << ": " << Ultimo(avvisi);
+    }
 }
 
 // "Dati aggiuntivi": the second payment term and the causal picked by name are
