@@ -1705,6 +1705,26 @@ bool TDocumento::Scrivi() {
     }
 }
 
+void TDocumento::AggiornaCodiceUnivoco(const std::string& digitato) {
+    const std::string codice = zel::UpperCase(zel::Trim(digitato));
+    if (codice.empty()) return;
+    std::size_t caratteri = 0;
+    for (const unsigned char c : codice) caratteri += (c & 0xC0) != 0x80;
+    if (caratteri != 6 && caratteri != 7) {
+        Avvisa(amb_.Rec.Messaggio, "Il codice univoco deve avere una lunghezza di 6 o 7 caratteri !");
+        return;
+    }
+    if (doc_.FID_DES < 1) return;
+    try {
+        TTransazioneDati t(amb_.Rec.Connessione());
+        t.Tr().Execute("Update DESTINAS Set CODICE_UNIVOCO_UFFICIO = :C Where ID_DES = :D",
+                       {{"C", codice}, {"D", doc_.FID_DES}});
+        t.Commit();
+    } catch (const std::exception& e) {
+        Avvisa(amb_.Rec.Messaggio, std::string("Errore nel cambiare Codice Univoco\n") + e.what());
+    }
+}
+
 bool TDocumento::Salvataggio() {
     postata_ = 0;
     salvaClick_ = true;

@@ -326,6 +326,10 @@ public:
     // document was discarded. Nothing changes when the document is in browse (a
     // second save is a no-op).
     bool Salvataggio();
+    // The recipient code typed in the editor, upper-cased and trimmed, becomes the
+    // code of the header's destination, so the customer's next documents carry it
+    // too. Empty: nothing; not 6 or 7 characters: said, nothing written.
+    void AggiornaCodiceUnivoco(const std::string& digitato);
     // Leaves a new document unsaved; a number it already took is given back to
     // its series only while it is still the series' last.
     void Annulla();

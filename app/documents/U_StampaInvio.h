@@ -18,13 +18,15 @@ class IStampaDocumento {
 public:
     virtual ~IStampaDocumento() = default;
     // Shows the saved document in the preview; `stampa`: opened to print, with the
-    // printer and copies of its name offered. Raises on failure (a missing template
+    // printer and copies of its name offered (printed there, its name's marked
+    // additional reports follow). Raises on failure (a missing template
     // says "Il report selezionato non esiste !").
     virtual void Anteprima(int ID_DOC, bool stampa) = 0;
     // The templates a document of this type may print with, sorted (none known: empty).
     virtual std::vector<std::string> ReportDisponibili(int ID_TIPODOC) { (void)ID_TIPODOC; return {}; }
     // Prints the saved document with its name's template on its name's printer and
-    // copies, with no preview; returns what was done ("Inviato alla stampante …").
+    // copies, with no preview, then the name's additional reports marked to print with
+    // it; returns what was done ("Inviato alla stampante …", "Stampato anche: …").
     virtual std::string Stampa(int ID_DOC) {
         (void)ID_DOC;
         throw std::runtime_error("il motore dei report non è presente in questo programma");

@@ -136,6 +136,59 @@ TDatiStampa LeggiDatiStampa(const TAmbienteRecord& amb, int ID_DOC) {
     return d;
 }
 
+// The document's template: its name's, or `aggiuntivo`, one of the type's folder
+// that must be there (a missing one is never replaced by the shipped template).
+TRichiestaReport Richiesta(TRepView& host, const TDatiStampa& d, int ID_DOC, const std::string* aggiuntivo) {
+    TRichiestaReport r;
+    if (aggiuntivo) {
+        const std::string nome = zel::Trim(*aggiuntivo);
+        if (nome.empty() || !zel::SameText(fs::path(nome).extension().string(), ".zrp"))
+            throw std::runtime_error("Il report selezionato non esiste !\n" + nome + "\nSelezionane un altro");
+        r.Report = TemplateDocumento(host.ReportDir(), host.ModelliDir(), d.ID_TIPODOC, nome);
+    } else {
+        r.Report = TemplateDocumento(host.ReportDir(), host.ModelliDir(), d.ID_TIPODOC, d.REPORT);
+    }
+    r.Variabili = {"ID_DOC=" + std::to_string(ID_DOC)};
+    // A trial deferred invoice prints as one; its additional reports carry no stamp.
+    r.Prova = !aggiuntivo && d.PROVA == 1 && d.ID_TIPODOC == 10;
+    return r;
+}
+
+// "Fattura n. 15/A del 10/03/2026": the preview's caption and the print job's title.
+std::string Titolo(const TDatiStampa& d, const TRichiestaReport& r) {
+    return (d.NOMEDOC.empty() ? fs::path(r.Report).stem().string() : d.NOMEDOC) + " n. " + std::to_string(d.NUMDOC) +
+           d.ALFADOC + (d.DATDOC.Val != 0 ? " del " + zel::DateToStr(d.DATDOC) : "");
+}
+
+std::string StampaModello(TRepView& host, const TDatiStampa& d, int ID_DOC, const std::string* aggiuntivo,
+                          const std::string& coda, int copie) {
+    const TRichiestaReport r = Richiesta(host, d, ID_DOC, aggiuntivo);
+    // The host's print, so a template's after-print script runs as in every print;
+    // an additional report's job says which it is ("Fattura n. 15/A del … - Etichetta").
+    host.ReportStampa(r, copie, coda,
+                      Titolo(d, r) + (aggiuntivo ? " - " + fs::path(r.Report).stem().string() : std::string()));
+    return "Inviato alla stampante " + (coda.empty() ? std::string("predefinita") : coda) + ": " +
+           std::to_string(copie) + (copie == 1 ? " copia" : " copie");
+}
+
+// After the document, the name's additional reports marked to print with it, to the
+// same queue; one that fails is said and the others still print.
+std::string StampaAggiuntivi(const TAmbienteRecord& amb, TRepView& host, const TDatiStampa& d, int ID_DOC,
+                             const std::string& coda, int copie) {
+    std::string esito;
+    if (d.ID_NOMEDOC < 1) return esito;
+    for (const TReportAggiuntivo& r : LeggiReportAggiuntivi(amb, d.ID_NOMEDOC)) {
+        if (r.STAMPA != 1) continue;
+        try {
+            StampaModello(host, d, ID_DOC, &r.REPORT, coda, copie);
+            esito += "\nStampato anche: " + r.REPORT;
+        } catch (const std::exception& e) {
+            esito += "\nerrore nello stampare il report: " + r.REPORT + " (" + e.what() + ")";
+        }
+    }
+    return esito;
+}
+
 class TStampaReport final : public IStampaDocumento {
 public:
     TStampaReport(TAmbienteRecord amb, std::function<TRepView*()> host) : amb_(std::move(amb)), host_(std::move(host)) {}
@@ -148,27 +201,15 @@ public:
         const TDatiStampa d = LeggiDatiStampa(amb_, ID_DOC);
         const std::string coda = CodaStampante(d.STAMPANTE, zel::report::PrintQueues());
         const int copie = std::max(1, d.NCOPIE);
-        std::string esito = Stampa(host, d, ID_DOC, nullptr, coda, copie);
-        // Then the name's additional reports marked to print with it; one that fails
-        // is said and the others still print.
-        if (d.ID_NOMEDOC > 0)
-            for (const TReportAggiuntivo& r : LeggiReportAggiuntivi(amb_, d.ID_NOMEDOC)) {
-                if (r.STAMPA != 1) continue;
-                try {
-                    Stampa(host, d, ID_DOC, &r.REPORT, coda, copie);
-                    esito += "\nStampato anche: " + r.REPORT;
-                } catch (const std::exception& e) {
-                    esito += "\nerrore nello stampare il report: " + r.REPORT + " (" + e.what() + ")";
-                }
-            }
-        return esito;
+        const std::string esito = StampaModello(host, d, ID_DOC, nullptr, coda, copie);
+        return esito + StampaAggiuntivi(amb_, host, d, ID_DOC, coda, copie);
     }
 
     std::string StampaReport(int ID_DOC, const std::string& REPORT) override {
         TRepView& host = Host();
         const TDatiStampa d = LeggiDatiStampa(amb_, ID_DOC);
-        return Stampa(host, d, ID_DOC, &REPORT, CodaStampante(d.STAMPANTE, zel::report::PrintQueues()),
-                      std::max(1, d.NCOPIE));
+        return StampaModello(host, d, ID_DOC, &REPORT, CodaStampante(d.STAMPANTE, zel::report::PrintQueues()),
+                             std::max(1, d.NCOPIE));
     }
 
     void Modifica(int ID_TIPODOC, const std::string& REPORT, int ID_DOC) override {
@@ -195,29 +236,6 @@ public:
     }
 
 private:
-    // The document's template: its name's, or `aggiuntivo`, one of the type's folder
-    // that must be there (a missing one is never replaced by the shipped template).
-    TRichiestaReport Richiesta(TRepView& host, const TDatiStampa& d, int ID_DOC, const std::string* aggiuntivo) {
-        TRichiestaReport r;
-        if (aggiuntivo) {
-            const std::string nome = zel::Trim(*aggiuntivo);
-            if (nome.empty() || !zel::SameText(fs::path(nome).extension().string(), ".zrp"))
-                throw std::runtime_error("Il report selezionato non esiste !\n" + nome + "\nSelezionane un altro");
-            r.Report = TemplateDocumento(host.ReportDir(), host.ModelliDir(), d.ID_TIPODOC, nome);
-        } else {
-            r.Report = TemplateDocumento(host.ReportDir(), host.ModelliDir(), d.ID_TIPODOC, d.REPORT);
-        }
-        r.Variabili = {"ID_DOC=" + std::to_string(ID_DOC)};
-        // A trial deferred invoice prints as one; its additional reports carry no stamp.
-        r.Prova = !aggiuntivo && d.PROVA == 1 && d.ID_TIPODOC == 10;
-        return r;
-    }
-    // "Fattura n. 15/A del 10/03/2026": the preview's caption and the print job's title.
-    static std::string Titolo(const TDatiStampa& d, const TRichiestaReport& r) {
-        return (d.NOMEDOC.empty() ? fs::path(r.Report).stem().string() : d.NOMEDOC) + " n. " +
-               std::to_string(d.NUMDOC) + d.ALFADOC + (d.DATDOC.Val != 0 ? " del " + zel::DateToStr(d.DATDOC) : "");
-    }
-
     void Anteprima(int ID_DOC, bool stampa, const std::string* aggiuntivo) {
         TRepView& host = Host();
         const TDatiStampa d = LeggiDatiStampa(amb_, ID_DOC);
@@ -227,19 +245,15 @@ private:
         if (stampa) {
             o.Stampante = CodaStampante(d.STAMPANTE, zel::report::PrintQueues());
             o.Copie = std::max(1, d.NCOPIE);
+            // Printed from the preview: its additional reports follow, to the queue chosen
+            // there (the preview may outlive the editor: nothing of it is held).
+            if (!aggiuntivo)
+                o.Stampata = [amb = amb_, host = host_, d, ID_DOC](const std::string& coda, int copie) {
+                    TRepView* h = host ? host() : nullptr;
+                    return h ? StampaAggiuntivi(amb, *h, d, ID_DOC, coda, copie) : std::string();
+                };
         }
         if (!host.Anteprima(r, o)) throw std::runtime_error("l'anteprima non è disponibile in questo programma");
-    }
-
-    std::string Stampa(TRepView& host, const TDatiStampa& d, int ID_DOC, const std::string* aggiuntivo,
-                       const std::string& coda, int copie) {
-        const TRichiestaReport r = Richiesta(host, d, ID_DOC, aggiuntivo);
-        // The host's print, so a template's after-print script runs as in every print;
-        // an additional report's job says which it is ("Fattura n. 15/A del … - Etichetta").
-        host.ReportStampa(r, copie, coda,
-                          Titolo(d, r) + (aggiuntivo ? " - " + fs::path(r.Report).stem().string() : std::string()));
-        return "Inviato alla stampante " + (coda.empty() ? std::string("predefinita") : coda) + ": " +
-               std::to_string(copie) + (copie == 1 ? " copia" : " copie");
     }
 
     TRepView& Host() {

@@ -165,11 +165,6 @@ bool IbanValido(const std::string& iban) {
     return iban.size() >= 2 && UpperCase(iban.substr(0, 2)) == "IT" && std::regex_match(iban, forma);
 }
 
-std::string CodiceDestinatarioDocumento(const std::string& delDocumento, const std::string& dellaDestinazione) {
-    const std::string c = Trim(delDocumento);
-    return c.empty() ? Trim(dellaDestinazione) : c;
-}
-
 std::string NaturaDaTIVA(int tiva) {
     static const char* tab[] = {"  ",   "N4",   "N3",   "N1",   "N2",   "N5",   "N6",   "N7",   "N2.1",
                                 "N2.2", "N3.1", "N3.2", "N3.3", "N3.4", "N3.5", "N3.6", "N6.1", "N6.2",

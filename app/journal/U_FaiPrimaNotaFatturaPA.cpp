@@ -16,6 +16,11 @@ std::size_t Caratteri(const std::string& s) {
 
 }  // namespace
 
+std::string CodiceDestinatarioDocumento(const std::string& delDocumento, const std::string& dellaDestinazione) {
+    const std::string c = zel::Trim(delDocumento);
+    return c.empty() ? zel::Trim(dellaDestinazione) : c;
+}
+
 bool FatturaPADovuta(int ID_TIPODOC, bool b2b, const std::string& CUP, const std::string& CIG,
                      const std::string& CODICE_UNIVOCO_UFFICIO) {
     if (!b2b) return false;
@@ -35,24 +40,27 @@ bool FatturaPADovuta(zel::db::Transaction& tr, int ID_DOC, bool b2b) {
         if (!s.Next()) return false;
         tipo = s.IsNull(0) ? 0 : static_cast<int>(s.GetInt64(0));
     }
+    auto testo = [](zel::db::Statement& s, int i) { return s.IsNull(i) ? std::string() : s.GetString(i); };
     if (tipo == 10) {
         if (b2b) return true;
         zel::db::Statement s(tr,
-                             "Select Count(*) From DOCDET r Join DOCMAST m On m.ID_DOC = r.ID_DOC "
-                             "Join DESTINAS s On s.ID_DES = m.ID_DES Where r.ID_FATT = :D And "
-                             "(Coalesce(s.CUP, '') <> '' Or Coalesce(s.CIG, '') <> '' Or "
-                             "Char_Length(Coalesce(s.CODICE_UNIVOCO_UFFICIO, '')) = 6)");
+                             "Select Distinct s.CUP, s.CIG, m.DES_CODICE_UNIVOCO_UFFICIO, s.CODICE_UNIVOCO_UFFICIO "
+                             "From DOCDET r Join DOCMAST m On m.ID_DOC = r.ID_DOC "
+                             "Left Join DESTINAS s On s.ID_DES = m.ID_DES Where r.ID_FATT = :D");
         s.Set("D", ID_DOC);
-        return s.Next() && s.GetInt64(0) > 0;
+        while (s.Next())
+            if (FatturaPADovuta(7, true, testo(s, 0), testo(s, 1), CodiceDestinatarioDocumento(testo(s, 2), testo(s, 3))))
+                return true;
+        return false;
     }
     std::string cup, cig, ufficio;
-    zel::db::Statement s(tr, "Select s.CUP, s.CIG, s.CODICE_UNIVOCO_UFFICIO From DOCMAST d "
-                             "Join DESTINAS s On s.ID_DES = d.ID_DES Where d.ID_DOC = :D");
+    zel::db::Statement s(tr, "Select s.CUP, s.CIG, d.DES_CODICE_UNIVOCO_UFFICIO, s.CODICE_UNIVOCO_UFFICIO "
+                             "From DOCMAST d Left Join DESTINAS s On s.ID_DES = d.ID_DES Where d.ID_DOC = :D");
     s.Set("D", ID_DOC);
     if (s.Next()) {
-        cup = s.IsNull(0) ? "" : s.GetString(0);
-        cig = s.IsNull(1) ? "" : s.GetString(1);
-        ufficio = s.IsNull(2) ? "" : s.GetString(2);
+        cup = testo(s, 0);
+        cig = testo(s, 1);
+        ufficio = CodiceDestinatarioDocumento(testo(s, 2), testo(s, 3));
     }
     return FatturaPADovuta(tipo, b2b, cup, cig, ufficio);
 }

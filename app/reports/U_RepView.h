@@ -90,6 +90,9 @@ struct TOpzioniAnteprima {
     int Copie = 1;
     // Called once after the preview window has closed (a final print asks then whether it went well).
     std::function<void()> Chiusa;
+    // Called after the preview printed to a queue: what the caller printed with it
+    // (said after the print's own message; empty: nothing).
+    std::function<std::string(const std::string& coda, int copie)> Stampata;
 };
 
 class TRepView {

@@ -230,6 +230,12 @@ class Program:
         with open(opener, "w") as f:
             f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened_urls}"\n')
         os.chmod(opener, 0o755)
+        # The network's service discovery is outside this machine: the test network
+        # announces no server.
+        browser = os.path.join(bindir, "avahi-browse")
+        with open(browser, "w") as f:
+            f.write("#!/bin/sh\nexit 0\n")
+        os.chmod(browser, 0o755)
         return bindir
 
     def _start_service(self):

@@ -1,8 +1,10 @@
 #pragma once
 // The rules of the client connection window (TFPassaClient): where a server's
 // shared settings file is reached, the server a choice names, when the users
-// button may act.
+// button may act, the servers the local network announces.
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace zelvora {
 
@@ -21,5 +23,11 @@ std::string NomeServer(const std::string& testoLista, const std::string& indiriz
 // The users of the server can be edited only when its shared folder and its
 // database port both answered.
 inline bool UtentiRaggiungibili(bool esitoDir, bool esitoPorta) { return esitoDir && esitoPorta; }
+
+// The host names of the SMB servers announced on the local network through DNS-SD,
+// as `avahi-browse` (found on PATH) resolves them: each once, in the order found,
+// at most 100 characters. Raises std::runtime_error, with the reason, when the
+// discovery cannot run, fails or outlasts `attesa`.
+std::vector<std::string> ServerAnnunciati(std::chrono::milliseconds attesa = std::chrono::seconds(10));
 
 }  // namespace zelvora

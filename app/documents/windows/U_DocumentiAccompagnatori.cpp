@@ -1805,6 +1805,7 @@ void TFDocumentiAccompagnatori::SalvaClick() {
     if (!LeggiTestata()) return;
     DataDocExit();
     ClienteExit();
+    doc_.AggiornaCodiceUnivoco(DES_CODICE_UNIVOCO_UFFICIO->Text());
     const bool salvato = doc_.Salvataggio();
     if (std::string errore; salvato && !PdfPrimaNota(errore))
         Avvisa("Pdf del documento non associato alla scrittura di prima nota\n" + errore);

@@ -40,6 +40,16 @@ TEST_F(FatturaPADb, DeferredInvoiceFollowsItsDeliveryNotesAndTheBuilderIsCalledO
         "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT) VALUES (2001, 201, 200)",
         "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC) VALUES (300, 2, 7, 3)",
         "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, ID_DES, NUMDOC) VALUES (400, 7, 7, 32, 4)",
+        // The code a document carries goes before its destination's, either way.
+        "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, ID_DES, NUMDOC, DES_CODICE_UNIVOCO_UFFICIO) "
+        "VALUES (401, 7, 7, 32, 5, 'QGGT71')",
+        "UPDATE OR INSERT INTO DESTINAS (ID_DES, ID_CLI, CODICE_UNIVOCO_UFFICIO) VALUES (33, 7, 'UFF001') MATCHING (ID_DES)",
+        "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, ID_DES, NUMDOC, DES_CODICE_UNIVOCO_UFFICIO) "
+        "VALUES (402, 7, 7, 33, 6, 'ABC1234')",
+        "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC) VALUES (500, 10, 7, 7)",
+        "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, ID_DES, NUMDOC, DES_CODICE_UNIVOCO_UFFICIO) "
+        "VALUES (501, 0, 7, 32, 7, 'QGGT71')",
+        "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT) VALUES (5001, 501, 500)",
     });
     std::vector<int> costruite;
     auto costruisci = [&](int id) { costruite.push_back(id); };
@@ -49,8 +59,11 @@ TEST_F(FatturaPADb, DeferredInvoiceFollowsItsDeliveryNotesAndTheBuilderIsCalledO
     EXPECT_FALSE(FatturaElettronica(amb, 300, false, costruisci));
     EXPECT_TRUE(FatturaElettronica(amb, 300, true, costruisci));
     EXPECT_FALSE(FatturaElettronica(amb, 400, true, costruisci));
+    EXPECT_TRUE(FatturaElettronica(amb, 401, true, costruisci));
+    EXPECT_FALSE(FatturaElettronica(amb, 402, true, costruisci));
+    EXPECT_TRUE(FatturaElettronica(amb, 500, false, costruisci));
     EXPECT_FALSE(FatturaElettronica(amb, 999, true, costruisci));  // no such document
-    EXPECT_EQ(costruite, (std::vector<int>{100, 200, 300}));
+    EXPECT_EQ(costruite, (std::vector<int>{100, 200, 300, 401, 500}));
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ void TFAnteprima::Mostra(std::shared_ptr<zel::report::PreparedReport> report, co
     report_ = std::move(report);
     titolo_ = opzioni.Titolo;
     chiusa_ = opzioni.Chiusa;
+    stampata_ = opzioni.Stampata;
     pagina_ = 0;
     SetCaption("Anteprima - " + titolo_);
     cxStampante->Items().Clear();
@@ -121,8 +122,9 @@ void TFAnteprima::StampaClick() {
     const std::string coda = cxStampante->Items()[i];
     try {
         const std::string lavoro = zel::report::PrintReport(*report_, coda, copie, titolo_);
+        const std::string anche = stampata_ ? stampata_(coda, copie) : std::string();
         ShowMessage("Inviato alla stampante " + coda + ": " + std::to_string(copie) + (copie == 1 ? " copia" : " copie") +
-                    (lavoro.empty() ? std::string() : " (lavoro " + lavoro + ")"));
+                    (lavoro.empty() ? std::string() : " (lavoro " + lavoro + ")") + anche);
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("non riesco a stampare\r\n") + e.what());
     }

@@ -45,6 +45,7 @@ private:
     std::shared_ptr<zel::report::PreparedReport> report_;
     std::string titolo_;
     std::function<void()> chiusa_;
+    std::function<std::string(const std::string& coda, int copie)> stampata_;
     int pagina_ = 0;
 };
 

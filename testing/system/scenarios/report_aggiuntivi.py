@@ -2,8 +2,8 @@
 (Vendite -> Documenti accompagnatori) on the demo company: an invoice typed and saved,
 then on the page "Report" a template of the invoices' folder chosen, added to the name's
 additional reports and marked "Stampa con il documento"; the page's "Stampa" prints the
-invoice and then that report to a private CUPS PDF queue. Both printed PDFs are read
-back; once the program has ended, the name's additional report is read from the company
+invoice and then that report to a private CUPS PDF queue, and so does the navigator's
+"Stampa" through its preview. The printed PDFs are read back; once the program has ended, the name's additional report is read from the company
 database.
 
 The set-up is the 'fattura' scenario's, with a small template "Etichetta.zrp" in the
@@ -77,6 +77,14 @@ def run(p):
         testi.append(subprocess.run(["pdftotext", "-layout", f, "-"], capture_output=True, text=True).stdout)
         os.remove(f)
     p.answer_box(box)
+    # "Stampa" of the navigator: printed from its preview, the marked report follows.
+    inizio = time.time() - 1
+    testo = vendite.anteprima_e_stampa(p, w, titolo, 1)
+    check("Consulenza" in testo, f"the invoice printed from the preview: {testo}")
+    f = p.wait_for("the additional report printed after the preview's print",
+                   vendite.pdf_stampato(p, titolo + " - Etichetta", inizio))
+    testi.append(subprocess.run(["pdftotext", "-layout", f, "-"], capture_output=True, text=True).stdout)
+    os.remove(f)
     p.end_program(main)
 
     documenti = righe(p, "select ID_DOC, ID_NOMEDOC from DOCMAST")
@@ -85,4 +93,5 @@ def run(p):
     report = righe(p, f"select trim(REPORT) REPORT, STAMPA from REPORT where ID_NOMEDOC = {nome}")
     check(report == [{"REPORT": ETICHETTA, "STAMPA": "1"}], f"the name's additional report, to print: {report}")
     check("Consulenza" in testi[0], f"the invoice printed with its row: {testi[0]}")
-    check("Etichetta del documento " + id_doc in testi[1], f"the additional report printed for the invoice {id_doc}: {testi[1]}")
+    for t in testi[1:]:
+        check("Etichetta del documento " + id_doc in t, f"the additional report printed for the invoice {id_doc}: {t}")

@@ -8,6 +8,7 @@
 #include "app/core/windows/S_UserPw.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "platform/core/Text.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/ui/Dialogs.h"
 
 ZEL_FORM(U_PassaClient)
@@ -34,6 +35,7 @@ const TWindowClass& TFPassaClient::Classe() {
             .Component("cxPassword", &T::cxPassword).Component("labIP", &T::labIP)
             .Component("labUserName", &T::labUserName).Component("labDir", &T::labDir)
             .Component("labPing", &T::labPing).Component("labPorta", &T::labPorta).Component("ricorda", &T::ricorda)
+            .Component("imgDir", &T::imgDir).Component("imgPing", &T::imgPing).Component("imgPorta", &T::imgPorta)
             .Component("SpeedButton1", &T::SpeedButton1).Component("SpeedButton2", &T::SpeedButton2)
             .Component("BtnOk", &T::BtnOk).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("ecoScandaglio", &T::ecoScandaglio).Component("Timer1", &T::Timer1);
@@ -53,6 +55,15 @@ TFPassaClient::TFPassaClient(TComponent* AOwner, const TAmbienteManutenzione& am
     FConnesso = false;
     SpeedButton1->SetEnabled(false);
     ricorda->SetEnabled(false);
+    const std::string res = TZelForm::Corrente() ? TZelForm::Corrente()->ResDir() : CartellaRisorse();
+    const char* file[] = {"Ko.png", "Ok.png"};
+    for (int i = 0; i < 2; ++i) {
+        try {
+            immagini_[i] = zel::ui::ReadFileBytes(res + file[i]);
+        } catch (const std::exception&) {
+            immagini_[i].clear();  // the line's text still tells
+        }
+    }
 }
 
 TVarGlob& TFPassaClient::G() const { return *amb_.VarGlob(); }
@@ -92,12 +103,26 @@ void TFPassaClient::ecoScandaglioTimer() {
     ElencaServer();
 }
 
-// The servers offered: the one configured; any other is typed.
+// The servers offered: those announced on the network, the one configured, and
+// the entry for typing another.
 void TFPassaClient::ElencaServer() {
     cxServer->Items().Clear();
-    if (!G().Server_name().empty()) cxServer->Items().Add(G().Server_name());
+    cxServer->SetItemIndex(-1);
+    {
+        struct Attesa {
+            Attesa() { Screen().SetCursor(crHourGlass); }
+            ~Attesa() { Screen().SetCursor(crDefault); }
+        } attesa;
+        try {
+            for (const std::string& s : ServerAnnunciati()) cxServer->Items().Add(s);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("Errore nella ricerca dei pc della rete\n") + e.what());
+        }
+    }
+    const std::string configurato = G().Server_name();
+    if (!configurato.empty() && cxServer->Items().IndexOf(configurato) < 0) cxServer->Items().Add(configurato);
     cxServer->Items().Add(VoceServerManuale);
-    cxServer->SetText(G().Server_name());
+    cxServer->SetText(configurato);
     cxServerPropertiesEditValueChanged();
 }
 
@@ -128,6 +153,7 @@ void TFPassaClient::Timer1Timer() {
 
 void TFPassaClient::VerificaServer(const std::string& host) {
     EsitoDir = EsitoPing = EsitoPorta = false;
+    for (TImage* i : {imgDir, imgPing, imgPorta}) MostraEsito(*i, -1);
     labDir->SetCaption("controllo se la porta 3050 è aperta");
     std::string cartella;
     try {
@@ -139,10 +165,12 @@ void TFPassaClient::VerificaServer(const std::string& host) {
         EsitoDir = false;
         labDir->SetCaption("ERRORE: La cartella " + (cartella.empty() ? host : cartella) + " non è raggiungibile");
     }
+    MostraEsito(*imgDir, EsitoDir);
     std::string perche;
     EsitoPing = Ping(host, [&perche](const std::string& t) { perche = t; });
     labPing->SetCaption(EsitoPing ? "Ping: OK"
                                   : "Ping: Errore:" + perche + " non è indispensabile per il funzionamento di Zelvora.");
+    MostraEsito(*imgPing, EsitoPing);
     try {
         EsitoPorta = TestPorta3050(host, PortaServer);
     } catch (const std::exception& e) {
@@ -151,6 +179,7 @@ void TFPassaClient::VerificaServer(const std::string& host) {
     }
     MessaggioDebug(EsitoPorta ? "La pora 3050 è aperta" : "La porta 3050 è chiusa!");
     labPorta->SetCaption(EsitoPorta ? "porta OK" : "errore su apertura porta");
+    MostraEsito(*imgPorta, EsitoPorta);
     AggiornaPulsanti();
 }
 
@@ -159,6 +188,13 @@ void TFPassaClient::AggiornaPulsanti() {
     SpeedButton1->SetEnabled(ok);
     ricorda->SetEnabled(ok);
     if (ok) cxPassword->SetEnabled(true);
+}
+
+void TFPassaClient::MostraEsito(TImage& img, int esito) {
+    img.SetHint(esito < 0 ? "" : esito ? "OK" : "KO");
+    img.SetVisible(esito >= 0);
+    if (esito < 0 || immagini_[esito].empty()) img.Picture().Clear();
+    else if (img.Picture().Encoded() != immagini_[esito]) img.Picture().LoadFromBytes(immagini_[esito]);
 }
 
 void TFPassaClient::SpeedButton2Click() {

@@ -5,7 +5,9 @@
 // by the administrator, and OK proves the login before it is stored. The caller
 // tells the role by Tag (1: administrative client) and reads ModalResult (mrOk:
 // connected).
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
 #include "app/core/windows/U_ZelBtns.h"
@@ -37,6 +39,8 @@ public:
     void ElencaServer();
     void VerificaServer(const std::string& host);
     void AggiornaPulsanti();
+    // The picture beside a status line: 1 success, 0 failure, -1 none.
+    void MostraEsito(zel::ui::TImage& img, int esito);
 
     TTipoLan FTipoLan = pcClient;
     std::string Utente;
@@ -48,6 +52,7 @@ public:
     zel::ui::TEdit *cxIP_Server = nullptr, *cxPassword = nullptr;
     zel::ui::TLabel *labIP = nullptr, *labUserName = nullptr, *labDir = nullptr, *labPing = nullptr,
                     *labPorta = nullptr;
+    zel::ui::TImage *imgDir = nullptr, *imgPing = nullptr, *imgPorta = nullptr;
     zel::ui::TCheckBox* ricorda = nullptr;
     ZelBitBtn *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *BtnOk = nullptr, *BtnAnnulla = nullptr;
     zel::ui::TTimer *ecoScandaglio = nullptr, *Timer1 = nullptr;
@@ -56,6 +61,7 @@ private:
     TVarGlob& G() const;
     std::string Valore() const;
     TAmbienteManutenzione amb_;
+    std::vector<std::uint8_t> immagini_[2];  // failure, success, as read from the resources folder
 };
 
 }  // namespace zelvora

@@ -3,6 +3,7 @@
 // driven like a user (headless backend, scripted modal step); its customer and
 // item picked in the shared search drop-downs.
 #include "platform/core/Format.h"
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
@@ -1237,11 +1238,13 @@ TEST_F(EditorFinestre, TheNamesAdditionalReportsAreAddedMarkedAndPrintedAfterThe
     datiReport.ReportDir = cartella.Path().string() + "/";
     zelvora::TRepView::Porte porte;
     std::string disegnato, anteprima;
+    zelvora::TOpzioniAnteprima opzioni;  // the last preview's, its print hook included
     porte.Designer = [&](std::shared_ptr<zel::report::Template>, const std::string& path) { disegnato = path; };
-    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima&) {
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
         const std::string pdf = (cartella.Path() / "anteprima.pdf").string();
         zel::report::WritePdf(*p, pdf);
         anteprima = zel::testing::TestoPdf(pdf);
+        opzioni = o;
     };
     std::vector<std::string> stampati;  // the text of each PDF sent to the printer
     porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
@@ -1308,8 +1311,18 @@ TEST_F(EditorFinestre, TheNamesAdditionalReportsAreAddedMarkedAndPrintedAfterThe
     EXPECT_NE(stampati[0].find("Fattura n. 15/A"), std::string::npos) << stampati[0];
     EXPECT_NE(stampati[1].find(garanzia), std::string::npos) << stampati[1];
     EXPECT_NE(Ultimo(avvisi).find("Stampato anche: Garanzia.zrp"), std::string::npos) << Ultimo(avvisi);
-    // The chosen template on its own: previewed and printed for this document.
+    // "Stampa" opens the preview to print: printed from there, the marked report follows
+    // to the queue chosen in it, and the preview's message says so.
+    f->BtnStampa->Click();
+    ASSERT_TRUE(opzioni.Stampata);
+    EXPECT_EQ(stampati.size(), 2u) << "nothing printed before the preview prints";
+    EXPECT_EQ(opzioni.Stampata("ZelvoraPDF", 1), "\nStampato anche: Garanzia.zrp");
+    ASSERT_EQ(stampati.size(), 3u);
+    EXPECT_NE(stampati[2].find(garanzia), std::string::npos) << stampati[2];
+    stampati.pop_back();
+    // The chosen template on its own: previewed (nothing follows its print) and printed.
     f->BtnReportDetAnteprima->Click();
+    EXPECT_FALSE(opzioni.Stampata);
     EXPECT_NE(anteprima.find("Etichetta del documento " + std::to_string(id)), std::string::npos) << anteprima;
     f->BtnReportDetStampa->Click();
     ASSERT_EQ(stampati.size(), 3u) << Ultimo(avvisi);
@@ -2196,14 +2209,59 @@ TEST_F(EditorFinestre, SendingFollowsTheRecipientCodeTypedOnTheDocument) {
         EXPECT_GT(f->Documento().Testa().ID_DOC(), id) << Ultimo(avvisi);
         return f->BtnInvia->Caption();
     };
+    // Saved, it is made out as the button promised: the six characters it carries
+    // over its destination's seven make it an invoice to a public office.
+    const std::size_t costruite = fattura->costruite.size();
     EXPECT_EQ(preventivo("QGGT71"), "Invia");
+    EXPECT_EQ(fattura->costruite.size(), costruite + 1);
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("UPDATE DESTINAS SET CODICE_UNIVOCO_UFFICIO = 'QGGT71' WHERE ID_DES = 900");
         t.Commit();
     }
     EXPECT_EQ(preventivo("ABC1234"), "Email");
+    EXPECT_EQ(fattura->costruite.size(), costruite + 1);
     EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
+// The recipient code typed on a document becomes its destination's when the document
+// is saved; one of the wrong length is refused there and the document is saved anyway.
+TEST_F(EditorFinestre, SavingWritesTheTypedRecipientCodeIntoTheDestination) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE CCC SET ID_DES = 900 WHERE ID_CLI = 8");
+        t.Commit();
+    }
+    const auto codiceDestinazione = [&] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement s(tr, "SELECT CODICE_UNIVOCO_UFFICIO FROM DESTINAS WHERE ID_DES = 900");
+        return s.Next() ? s.GetString(0) : std::string("?");
+    };
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    const struct {
+        const char* digitato;
+        const char* destinazione;
+        const char* avviso;
+    } casi[] = {
+        {" qggt71 ", "QGGT71", ""},
+        {"UF12", "QGGT71", "Il codice univoco deve avere una lunghezza di 6 o 7 caratteri !"},
+        {"", "QGGT71", ""},
+        {"xyz9876", "XYZ9876", ""},
+    };
+    int ultimo = 0;
+    for (const auto& c : casi) {
+        NuovaFattura(f);
+        f->DES_CODICE_UNIVOCO_UFFICIO->SetText(c.digitato);
+        f->DES_CODICE_UNIVOCO_UFFICIO->DoExit();
+        avvisi.clear();
+        RigaESalva(f);
+        EXPECT_GT(f->Documento().Testa().ID_DOC(), ultimo) << c.digitato << ": " << Ultimo(avvisi);
+        ultimo = f->Documento().Testa().ID_DOC();
+        EXPECT_EQ(codiceDestinazione(), c.destinazione) << c.digitato;
+        EXPECT_EQ(std::count(avvisi.begin(), avvisi.end(), std::string(c.avviso)), *c.avviso ? 1 : 0)
+            << c.digitato << ": " << Ultimo(avvisi);
+    }
 }
 
 // "Dati aggiuntivi": the second payment term and the causal picked by name are

@@ -25,6 +25,7 @@
 #include "app/core/windows/S_UserPw.h"
 #include "app/core/windows/S_gdpr.h"
 #include "app/pos/windows/U_Micrelec.h"
+#include "platform/graphics/Graphics.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Headless.h"
 #include "testing/FirebirdServer.h"
@@ -432,6 +433,27 @@ protected:
         zel::ini::TIniFile((ins.Dir() / "Zelvora.ini").string())
             .WriteString("General", "CartellaCondivisioni", condivisioni.Path().string());
         g = std::make_unique<zelvora::TVarGlob>(ins.Dir().string());
+        // The network's service discovery answers through a stand-in for
+        // avahi-browse found first on PATH: no server unless a test announces one.
+        Annuncia("");
+        const char* p = ::getenv("PATH");
+        percorso = p ? p : "";
+        ::setenv("PATH", (rete.Path().string() + ":" + percorso).c_str(), 1);
+    }
+    void TearDown() override {
+        ::setenv("PATH", percorso.c_str(), 1);
+        Manutenzione::TearDown();
+    }
+    // What avahi-browse answers: its output, its error text and its status; the
+    // arguments it was given are kept in "argomenti".
+    void Annuncia(const std::string& uscita, const std::string& errore = "", int stato = 0) {
+        const fs::path d = rete.Path();
+        Scrivi(d / "uscita", uscita);
+        Scrivi(d / "errore", errore);
+        Scrivi(d / "avahi-browse", "#!/bin/sh\nprintf '%s' \"$*\" > '" + (d / "argomenti").string() + "'\ncat '" +
+                                       (d / "uscita").string() + "'\ncat '" + (d / "errore").string() + "' >&2\nexit " +
+                                       std::to_string(stato) + "\n");
+        fs::permissions(d / "avahi-browse", fs::perms::owner_all);
     }
     // The server's share Az1Res with its settings file, as mounted here.
     void Condividi(const std::string& host) {
@@ -445,8 +467,58 @@ protected:
         f->Show();
         return f;
     }
-    zel::testing::TempDir condivisioni;
+    zel::testing::TempDir condivisioni, rete;
+    std::string percorso;
 };
+
+// The scan lists the SMB servers the network announces, each host once however
+// many interfaces and protocols announce it, then the configured server and the
+// entry for typing one; the configured server is chosen.
+TEST_F(PassaClient, LaRicercaElencaIServerAnnunciatiSullaRete) {
+    Annuncia("+;eth0;IPv4;SRV01;Microsoft Windows Network;local\n"
+             "=;eth0;IPv4;SRV01;Microsoft Windows Network;local;srv01.local;192.168.1.10;445;\n"
+             "=;eth0;IPv6;SRV01;Microsoft Windows Network;local;srv01.local;fe80::1;445;\n"
+             "=;eth0;IPv4;Ufficio\\032Nord\\059A;Microsoft Windows Network;local;nas-ufficio.local;192.168.1.20;445;\n");
+    g->SetServer_name("SRV-SEDE");
+    auto* f = Apri(0);
+    ASSERT_NE(f, nullptr);
+    VirtualTimers().Advance(1000);
+    std::vector<std::string> voci;
+    for (int i = 0; i < f->cxServer->Items().Count(); ++i) voci.push_back(f->cxServer->Items()[i]);
+    EXPECT_EQ(voci, (std::vector<std::string>{"srv01.local", "nas-ufficio.local", "SRV-SEDE",
+                                              "(inserisci nome o indirizzo IP del server)"}));
+    EXPECT_EQ(f->cxServer->Text(), "SRV-SEDE");
+    EXPECT_TRUE(risposte->Testi.empty()) << risposte->Testi.front();
+    std::ifstream argomenti(rete.Path() / "argomenti");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(argomenti), {}), "-p -t -r _smb._tcp");
+}
+
+// No discovery on this workstation, or one that fails: said, and the configured
+// server and the typed entry are still offered.
+TEST_F(PassaClient, SenzaRicercaDellaReteRestanoIlServerConfiguratoELaVoceManuale) {
+    g->SetServer_name("SRV-SEDE");
+    zel::testing::TempDir vuota;
+    for (const bool manca : {true, false}) {
+        if (manca) ::setenv("PATH", vuota.Path().c_str(), 1);
+        else {
+            ::setenv("PATH", (rete.Path().string() + ":" + percorso).c_str(), 1);
+            Annuncia("", "Failed to create client object: Daemon not running\n", 1);
+        }
+        risposte->Testi.clear();
+        auto* f = Apri(0);
+        ASSERT_NE(f, nullptr);
+        VirtualTimers().Advance(1000);
+        ::setenv("PATH", (rete.Path().string() + ":" + percorso).c_str(), 1);
+        ASSERT_EQ(risposte->Testi.size(), 1u) << manca;
+        EXPECT_EQ(risposte->Testi[0].substr(0, risposte->Testi[0].find('\n')), "Errore nella ricerca dei pc della rete");
+        if (!manca) EXPECT_NE(risposte->Testi[0].find("Daemon not running"), std::string::npos) << risposte->Testi[0];
+        ASSERT_EQ(f->cxServer->Items().Count(), 2) << manca;
+        EXPECT_EQ(f->cxServer->Items()[0], "SRV-SEDE");
+        EXPECT_EQ(f->cxServer->Items()[1], "(inserisci nome o indirizzo IP del server)");
+        EXPECT_EQ(f->cxServer->Text(), "SRV-SEDE");
+        f->Free();
+    }
+}
 
 TEST_F(PassaClient, SenzaServerSceltoOkChiedeDiSceglierlo) {
     auto* f = Apri(0);
@@ -467,6 +539,12 @@ TEST_F(PassaClient, SenzaServerSceltoOkChiedeDiSceglierlo) {
 // The shared folder answers but the database port does not: the users button stays off.
 TEST_F(PassaClient, CartellaRaggiungibileEPortaChiusaLasciaSpentiGliUtenti) {
     Condividi("127.0.0.1");
+    // The program's pictures beside the status lines, for this test only.
+    const std::string res = std::string(ZEL_TEST_DATA_DIR) + "/../../../../../data/Res/";
+    zelvora::TZelForm::Crea(res);
+    struct Pelle {
+        ~Pelle() { zelvora::TZelForm::Rilascia(); }
+    } pelle;
     auto* f = Apri(1);
     ASSERT_NE(f, nullptr);
     f->PortaServer = 1;  // nothing listens there
@@ -477,6 +555,15 @@ TEST_F(PassaClient, CartellaRaggiungibileEPortaChiusaLasciaSpentiGliUtenti) {
     EXPECT_EQ(f->labPorta->Caption(), "errore su apertura porta");
     EXPECT_FALSE(f->SpeedButton1->Enabled());
     EXPECT_FALSE(f->cxIP_Server->Enabled());
+    const auto byte = [&](const char* file) { return zel::ui::ReadFileBytes(res + file); };
+    EXPECT_TRUE(f->imgDir->Visible());
+    EXPECT_EQ(f->imgDir->Hint(), "OK");
+    EXPECT_EQ(f->imgDir->Picture().Encoded(), byte("Ok.png"));
+    EXPECT_TRUE(f->imgPorta->Visible());
+    EXPECT_EQ(f->imgPorta->Hint(), "KO");
+    EXPECT_EQ(f->imgPorta->Picture().Encoded(), byte("Ko.png"));
+    EXPECT_TRUE(f->imgPing->Visible());
+    EXPECT_EQ(f->imgPing->Picture().Encoded(), byte(f->EsitoPing ? "Ok.png" : "Ko.png"));
 }
 
 // On the local server: the port answers (users button on), OK proves the
