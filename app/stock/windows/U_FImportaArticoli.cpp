@@ -349,10 +349,11 @@ void TFImportaArticoli::ImportaMetel(bool noAcquisto) {
     if (!d.Execute()) return;
     TListinoMetel l;
     try {
+        // No event processing here: this runs inside the menu's own handler, which
+        // must not be re-entered (the list is read from memory in moments).
         l = LeggiFileMetel(d.FileName(), noAcquisto, amb_.Decimali, [this](int n, int totale) {
             Progresso->SetRange(0, totale);
             Progresso->SetPosition(n);
-            if (n % 250 == 1) Application().ProcessMessages();
         });
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CercaArticoliMetel(tr, l.Righe); });
     } catch (const std::exception& e) {
