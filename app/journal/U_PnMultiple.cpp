@@ -1,13 +1,17 @@
 #include "app/journal/U_PnMultiple.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionIva.h"
+#include "app/journal/U_CausaliContabili.h"
 #include "app/journal/U_NumerazionePN.h"
 #include "app/journal/U_Scadenze.h"
+#include "app/records/U_CassettoClienti.h"
+#include "app/records/U_Tipi_Per_Rec.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 
@@ -20,6 +24,8 @@ namespace {
 std::string Testo(const zel::db::Statement& st, int i) { return st.IsNull(i) ? std::string() : st.GetString(i); }
 int Intero(const zel::db::Statement& st, int i) { return st.IsNull(i) ? 0 : static_cast<int>(st.GetInt64(i)); }
 Currency Valuta(const zel::db::Statement& st, int i) { return st.IsNull(i) ? Currency() : st.GetCurrency(i); }
+
+const char* const kDesAutofattura = "DES-AUTOFATTURA";
 
 int TipoSoggetto(int tipo) { return tipo == 1 ? 0 : tipo == 2 ? 1 : 2; }
 
@@ -109,7 +115,7 @@ void TPnMultiple::Carica(int idCausW) {
     }
     for (const auto& m : marcatori_)
         if (!marcatoreDataReg_.empty() && m.MARCATORE == marcatoreDataReg_) aliasDataReg_ = m.ALIAS;
-    int nomeDoc = 0;  // the document type of the step being walked
+    int nomeDoc = 0, td = 0;  // the document type and the numbering kind of the step being walked
     const auto aggiungi = [&](const std::string& nome) {
         if (nome.empty()) return;
         for (const auto& r : richiesti_)
@@ -123,6 +129,8 @@ void TPnMultiple::Carica(int idCausW) {
             r.TSOGG = TipoSoggetto(m.TIPO);
             if (m.TIPO == 1 || m.TIPO == 2) r.VALORE = m.VALORE;
             if (m.TIPO == 5 && nomeDoc > 0) r.VALORE = ProssimoNumeroDocumento(tr, nomeDoc);
+            if (td >= 17 && td <= 19 && (nome == "Data_Doc" || nome == "Data_Doc1"))
+                r.VALORE = zel::DateToStr(zel::Date());
             richiesti_.push_back(r);
             if (!r.VALORE.empty()) SetValoreMarcatore(nome, r.VALORE);
             return;
@@ -135,11 +143,21 @@ void TPnMultiple::Carica(int idCausW) {
         st.Set("ID", id_);
         while (st.Next()) {
             nomeDoc = Intero(st, 3);
-            const int td = Intero(st, 5);
-            if (Intero(st, 4) == 1 && td >= 17 && td <= 19) tipoAutofattura_ = "TD" + std::to_string(td);
+            td = Intero(st, 5);
+            const bool autofattura = Intero(st, 4) == 1;
+            if (autofattura && td >= 17 && td <= 19) tipoAutofattura_ = "TD" + std::to_string(td);
             aggiungi(Testo(st, 0));
             aggiungi(Testo(st, 1));
             aggiungi(Testo(st, 2));
+            if (autofattura) {
+                // The text the self-invoice's lines open with; no marker bears it.
+                TDatoRichiesto r;
+                r.MARCATORE = kDesAutofattura;
+                r.DESCRIZIONE = "Descrizione autofattura";
+                r.TIPO = 7;
+                if (td >= 17 && td <= 19) r.VALORE = descrizione_;
+                richiesti_.push_back(r);
+            }
         }
     }
     {
@@ -189,10 +207,72 @@ void TPnMultiple::SetValoreMarcatore(const std::string& nome, const std::string&
         DataRegistrazione = DataDi(valore).value_or(zel::TDateTime{});
 }
 
-void TPnMultiple::SetDatoRichiesto(std::size_t i, const std::string& valore) {
-    if (i >= richiesti_.size()) return;
+bool TPnMultiple::SetDatoRichiesto(std::size_t i, const std::string& valore) {
+    if (i >= richiesti_.size()) return false;
     richiesti_[i].VALORE = valore;
     SetValoreMarcatore(richiesti_[i].MARCATORE, valore);
+    // A self-invoice is issued to a customer mirroring the supplier chosen.
+    const int fornitore = Chiave(valore);
+    if (richiesti_[i].TSOGG != 1 || fornitore <= 0 || tipoAutofattura_.empty()) return false;
+    for (std::size_t j = 0; j < richiesti_.size(); ++j)
+        if (richiesti_[j].MARCATORE == "Cliente") {
+            const int cliente = ClienteTransitorio(fornitore);
+            if (cliente <= 0) return false;
+            SetDatoRichiesto(j, std::to_string(cliente));
+            return true;
+        }
+    return false;
+}
+
+// The customer "<supplier> (transitorio)" with the supplier's VAT number, made
+// once from the supplier's data and the defaults of new customers; 0 when the
+// supplier is not there.
+int TPnMultiple::ClienteTransitorio(int idFor) {
+    const TClientiDefault def = LeggiDefaultClienti(dati_);
+    TTransazioneDati t(dati_);
+    auto& tr = t.Tr();
+    zel::db::Statement f(tr, "Select RAG, PIVA, INDI, CAP, LOCALITA, PROV, NAZIONE, CFIS, ID_BAN, ID_PAG "
+                             "From FORN Where ID_FOR = :IDF And Coalesce(D, 0) = 0");
+    f.Set("IDF", idFor);
+    if (!f.Next()) return 0;
+    std::string rag = Testo(f, 0) + " (transitorio)";
+    if (rag.size() > 80) rag.resize(80);
+    const std::string piva = Testo(f, 1);
+    {
+        zel::db::Statement c(tr, "Select ID_CLI From CCC Where Coalesce(PIVA, '') = :PI And RAG = :RS "
+                                 "And Coalesce(D, 0) = 0 Order By ID_CLI");
+        c.Set("PI", piva);
+        c.Set("RS", rag);
+        if (c.Next()) return Intero(c, 0);
+    }
+    const int k = MyDB::newID_CLI(tr);
+    const auto chiave = [](int v) { return v > 0 ? zel::db::Value(v) : zel::db::Value(); };
+    const auto testo = [&](int i) { return f.IsNull(i) ? zel::db::Value() : zel::db::Value(f.GetString(i)); };
+    tr.Execute("Insert Into CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, CFIS, PIVA, ID_BAN, ID_PAG, N, "
+               "CCON, ID_IVA, ID_VAL, ID_NOMEDOC, ID_LISTINO, ID_LISTINO2, D) Values (:K, :RAG, :INDI, :CAP, :LOC, "
+               ":PROV, :NAZ, :CFIS, :PIVA, :BAN, :PAG, :N, :CCON, :IVA, :VAL, :NOMEDOC, :L1, :L2, 0)",
+               {{"K", k}, {"RAG", rag}, {"INDI", testo(2)}, {"CAP", testo(3)}, {"LOC", testo(4)},
+                {"PROV", testo(5)}, {"NAZ", testo(6)}, {"CFIS", testo(7)}, {"PIVA", testo(1)},
+                {"BAN", chiave(Intero(f, 8))}, {"PAG", chiave(Intero(f, 9))}, {"N", MyDB::newN(tr, "CCC")},
+                {"CCON", "30" + std::to_string(k + 10000000)}, {"IVA", chiave(def.ID_IVA)},
+                {"VAL", chiave(def.ID_VAL)}, {"NOMEDOC", chiave(def.ID_NOMEDOC)}, {"L1", chiave(def.ID_LISTINO)},
+                {"L2", chiave(def.ID_LISTINO2)}});
+    t.Commit();
+    return k;
+}
+
+std::string TPnMultiple::DescrizioneAutofattura(std::size_t k) const {
+    for (const auto& r : richiesti_)
+        if (r.TIPO == 7 && k-- == 0) return r.VALORE;
+    return {};
+}
+
+bool TPnMultiple::SoggettoEsiste(int tsogg, const std::string& testo) const {
+    const std::string t = zel::Trim(testo);
+    if (tsogg > 1 || t.empty() || !std::all_of(t.begin(), t.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    TTransazioneDati tr(dati_);
+    return !NomeSoggetto(tr.Tr(), tsogg, Chiave(t)).empty();
 }
 
 std::string TPnMultiple::NomeDatoRichiesto(std::size_t i) const {
@@ -291,7 +371,8 @@ std::vector<std::string> TPnMultiple::DatiMancanti(bool& soloImponibileZero) con
 
 // The self-invoice document of a step, built from its entry: the customer's
 // defaults, the document type's kind, one line per VAT line.
-TDocumentoAutofattura TPnMultiple::DocumentoAutofattura(zel::db::Transaction& tr, const rPN& pn, int idNomeDoc) const {
+TDocumentoAutofattura TPnMultiple::DocumentoAutofattura(zel::db::Transaction& tr, const rPN& pn, int idNomeDoc,
+                                                        const std::string& descrizione) const {
     TDocumentoAutofattura d;
     d.Presente = true;
     d.ID_CLI = pn.NSOGG();
@@ -320,7 +401,7 @@ TDocumentoAutofattura TPnMultiple::DocumentoAutofattura(zel::db::Transaction& tr
     }
     std::string collegata = " Fattura collegata n° " + ValoreMarcatore("N_Doc") + " del ";
     if (const TDataNull dd = DataDi(ValoreMarcatore("Data_Doc"))) collegata += zel::FormatDateTime("dd-mm-yyyy", *dd);
-    const std::string memo = zel::Trim(ValoreMarcatore("DES-AUTOFATTURA") + collegata);
+    const std::string memo = zel::Trim(descrizione + collegata);
     for (const rREIV& r : pn.REIV()) {
         d.Righe.push_back({r.ID_IVA(), memo, r.IMPONIBILE(), r.IMPOSTA(), r.IMPORTO()});
         d.TOTIMPONIBILE += r.IMPONIBILE();
@@ -367,6 +448,7 @@ bool TPnMultiple::Genera(std::string& avviso) {
         TDataNull DATDOC;
     };
     std::vector<Incasso> incassi;
+    std::size_t autofatture = 0;  // self-invoice steps before this one
     for (const Passo& p : passi) {
         TScritturaMultipla s;
         rPN& pn = s.Pn;
@@ -430,10 +512,12 @@ bool TPnMultiple::Genera(std::string& avviso) {
                 iva.push_back(r);
             }
             pn.SetREIV(std::move(iva));
-            if (p.AUTOFATTURA == 1) s.Documento = DocumentoAutofattura(tr, pn, p.ID_NOMEDOC);
+            if (p.AUTOFATTURA == 1)
+                s.Documento = DocumentoAutofattura(tr, pn, p.ID_NOMEDOC, DescrizioneAutofattura(autofatture));
         }
         if (tpag == 1) {
             // Due dates on the amounts the step names, else on the whole taxable and VAT.
+            s.TPAG = 1;
             Currency base, iva;
             bool nominati = false;
             zel::db::Statement q(tr, "Select CAUSM_PAG From CAUSM_PAG Where ID_CAUSM = :S Order By ID_CAUSM_PAG");
@@ -444,10 +528,12 @@ bool TPnMultiple::Genera(std::string& avviso) {
                 if (m.rfind("Iva", 0) == 0) iva += Importo(ValoreMarcatore(m));
                 else if (m.rfind("Imp", 0) == 0) base += Importo(ValoreMarcatore(m));
                 else avviso += (avviso.empty() ? "" : "\n") + ("Marcatore: " + m + " non valido");
+                s.SCADENZE_SU += (s.SCADENZE_SU.empty() ? "" : " + ") + m;
             }
             if (!nominati) {
                 base = Importo(ValoreMarcatore("Imp"));
                 iva = Importo(ValoreMarcatore("Iva"));
+                s.SCADENZE_SU = "Imp + Iva";
             }
             int idPag = 0;
             if (pn.TSOGG() <= 1 && pn.NSOGG() > 0) {
@@ -457,6 +543,11 @@ bool TPnMultiple::Genera(std::string& avviso) {
                 if (c.Next()) idPag = Intero(c, 0);
             }
             pn.SetID_PAG(idPag);
+            if (idPag > 0) {
+                zel::db::Statement c(tr, "Select PAGAME From PAGAMEN Where ID_PAG = :P");
+                c.Set("P", idPag);
+                if (c.Next()) s.FORMA_PAGAMENTO = Testo(c, 0);
+            }
             std::vector<rSCADFA> scad;
             if (base + iva != Currency() && pn.DATDOC())
                 for (const TRata& r : CalcolaScadenzePagamento(tr, idPag, iva, base, *pn.DATDOC())) {
@@ -478,6 +569,7 @@ bool TPnMultiple::Genera(std::string& avviso) {
                 }
             pn.SetSCADFA(std::move(scad));
         }
+        if (p.AUTOFATTURA == 1) ++autofatture;
         scritture_.push_back(std::move(s));
     }
     for (const Incasso& c : incassi) {
@@ -513,6 +605,45 @@ bool TPnMultiple::Genera(std::string& avviso) {
         scritture_.push_back(std::move(s));
     }
     return true;
+}
+
+void TPnMultiple::SetDescrizione(std::size_t scrittura, const std::string& testo) {
+    if (scrittura >= scritture_.size()) return;
+    std::string t = testo;
+    if (t.size() > 120) t.resize(120);
+    scritture_[scrittura].Pn.SetCAUSALE(t);
+}
+
+std::string TPnMultiple::DescrizioneConto(const std::string& cco) const {
+    if (zel::Trim(cco).empty()) return {};
+    TTransazioneDati t(dati_);
+    return zelvora::DescrizioneConto(t.Tr(), zel::Trim(cco));
+}
+
+bool TPnMultiple::SetConto(std::size_t scrittura, std::size_t riga, const std::string& cco) {
+    if (scrittura >= scritture_.size() || riga >= scritture_[scrittura].Pn.PNCONT().size()) return false;
+    if (DescrizioneConto(cco).empty()) return false;
+    auto righe = scritture_[scrittura].Pn.PNCONT();
+    righe[riga].SetCCO(zel::Trim(cco));
+    scritture_[scrittura].Pn.SetPNCONT(std::move(righe));
+    return true;
+}
+
+bool TPnMultiple::SetCompetenza(std::size_t scrittura, std::size_t riga, TDataNull dal, TDataNull al) {
+    if (scrittura >= scritture_.size() || riga >= scritture_[scrittura].Pn.PNCONT().size()) return false;
+    if (dal && al && al->Val < dal->Val) return false;
+    auto righe = scritture_[scrittura].Pn.PNCONT();
+    righe[riga].SetDAL(dal);
+    righe[riga].SetAL(al);
+    scritture_[scrittura].Pn.SetPNCONT(std::move(righe));
+    return true;
+}
+
+void TPnMultiple::SetMemoAutofattura(std::size_t scrittura, std::size_t riga, const std::string& testo) {
+    if (scrittura >= scritture_.size() || riga >= scritture_[scrittura].Documento.Righe.size()) return;
+    std::string t = testo;
+    if (t.size() > 1000) t.resize(1000);
+    scritture_[scrittura].Documento.Righe[riga].MEMO = t;
 }
 
 int TPnMultiple::Salva() {

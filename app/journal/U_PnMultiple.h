@@ -27,7 +27,7 @@ struct TMarcatoreMultiplo {
 // One row of the data the user is asked for (a subject, document number or date).
 struct TDatoRichiesto {
     std::string MARCATORE, DESCRIZIONE, VALORE;
-    int TIPO = 0;
+    int TIPO = 0;   // the marker's kind; 7 the self-invoice description, no marker
     int TSOGG = 2;  // 0 customer, 1 supplier, 2 other
 };
 
@@ -74,6 +74,9 @@ struct TScritturaMultipla {
     std::string DESCON, SOGGETTO;
     TDocumentoAutofattura Documento;  // of a self-invoice step
     int AUTOFATTURA = 0;
+    int TPAG = 0;                         // the causal asks for a payment term: the entry has due dates
+    std::string FORMA_PAGAMENTO;          // the payment term's description
+    std::string SCADENZE_SU;              // the amounts the due dates were computed on
     int ID_NOMEDOC = 0;    // the document type whose numbering the entry's number moves
     bool Incasso = false;  // the collection or payment of a due date born paid
     int Origine = -1;      // of the entry (its index) whose due date it pays
@@ -97,7 +100,16 @@ public:
     void SetValoreMarcatore(const std::string& nome, const std::string& valore);
 
     const std::vector<TDatoRichiesto>& DatiRichiesti() const { return richiesti_; }
-    void SetDatoRichiesto(std::size_t i, const std::string& valore);
+    // True when another row took a value too: a supplier chosen on a
+    // self-invoice automatism fills the "Cliente" row with its transitional
+    // customer (created the first time, found by VAT number and name after).
+    bool SetDatoRichiesto(std::size_t i, const std::string& valore);
+    // The customer mirroring supplier `idFor` for its self-invoices (0: no such supplier).
+    int ClienteTransitorio(int idFor);
+    // The text of the k-th self-invoice step's description row (kind 7).
+    std::string DescrizioneAutofattura(std::size_t k) const;
+    // Whether `testo` is the key of a customer (tsogg 0) or supplier (1).
+    bool SoggettoEsiste(int tsogg, const std::string& testo) const;
     // The name of the customer or supplier a subject row holds (empty otherwise).
     std::string NomeDatoRichiesto(std::size_t i) const;
 
@@ -119,6 +131,18 @@ public:
     const std::vector<TScritturaMultipla>& Scritture() const { return scritture_; }
     std::vector<TScritturaMultipla>& Scritture() { return scritture_; }
 
+    // Edits of the review, kept until the next generation and written by the
+    // save: an entry's description (120 characters), the account of a line
+    // (false, nothing changed, when the chart has no such account), a line's
+    // accrual period (false when it ends before it starts) and the text of a
+    // self-invoice line (1000 characters). Amounts are not edited here.
+    void SetDescrizione(std::size_t scrittura, const std::string& testo);
+    bool SetConto(std::size_t scrittura, std::size_t riga, const std::string& cco);
+    bool SetCompetenza(std::size_t scrittura, std::size_t riga, TDataNull dal, TDataNull al);
+    void SetMemoAutofattura(std::size_t scrittura, std::size_t riga, const std::string& testo);
+    // The chart's description of an account ("" when it has none).
+    std::string DescrizioneConto(const std::string& cco) const;
+
     // Writes the run in one transaction and returns the first entry's key.
     // Raises EScritturaPN (with the entry named) or the database's error; then
     // nothing of the run is in the database.
@@ -132,7 +156,8 @@ public:
 
 private:
     int ScriviAutofattura(zel::db::Transaction& tr, TDocumentoAutofattura& d, int idCaus) const;
-    TDocumentoAutofattura DocumentoAutofattura(zel::db::Transaction& tr, const rPN& pn, int idNomeDoc) const;
+    TDocumentoAutofattura DocumentoAutofattura(zel::db::Transaction& tr, const rPN& pn, int idNomeDoc,
+                                               const std::string& descrizione) const;
     void Ricalcola(TRigaValori& r, bool daLordo);
     void Totali();
     static zel::Currency Importo(const std::string& testo);

@@ -166,7 +166,7 @@ TEST_F(PnMultipleTest, ASelfInvoiceStepWritesItsDocumentWithTheRun) {
     EXPECT_EQ(Testo("Select ID_TIPODOC || ':' || ID_NOMEDOC || ':' || ID_CLI || ':' || NUMDOC || ':' || Trim(ALFADOC) || "
                     "':' || TOTIMPONIBILE || ':' || TOTIVA || ':' || TOTALEFATTURA || ':' || ID_CAUS From DOCMAST "
                     "Where ID_DOC = " + doc),
-              "16:9301:7:5:AF:100.00:22.00:122.00:25");
+              "16:9301:" + m.ValoreMarcatore("Cliente") + ":5:AF:100.00:22.00:122.00:25");
     EXPECT_EQ(Testo("Select ID_AAA || ':' || ID_IVA || ':' || IMPONIBILE || ':' || ORD From DOCDET Where ID_DOC = " + doc),
               "-1:22:100.00:1");
     EXPECT_EQ(Testo("Select ID_IVA || ':' || IMPONIBILE || ':' || IMPOSTA From CAST_IVA Where ID_DOC = " + doc), "22:100.00:22.00");
@@ -178,6 +178,59 @@ TEST_F(PnMultipleTest, ASelfInvoiceStepWritesItsDocumentWithTheRun) {
     EXPECT_EQ(Testo("Select CAUSALE" + gruppo + " And ID_DOC = " + doc),
               "Autofattura estero rif. fat. n°77 del 10/03/2024 Bianchi");
     EXPECT_EQ(m.AvvisoAutofattura(), "");
+}
+
+// The supplier chosen on a self-invoice automatism fills the customer row with
+// a customer mirroring it, made the first time and found again after; the
+// automatism's description opens the self-invoice's lines.
+TEST_F(PnMultipleTest, TheSupplierOfASelfInvoiceGivesItsTransitionalCustomerAndTheLinesTheirText) {
+    Esegui(AutofatturaDiProva());
+    Esegui({"UPDATE FORN SET PIVA = '09876543210', NAZIONE = 'DE', INDI = 'Hauptstr. 1' WHERE ID_FOR = 9",
+            "UPDATE CAUS_W SET DESCRIZIONE = 'Servizi esteri' WHERE ID_CAUS_W = 901"});
+    const std::int64_t clienti = Intero("Select Count(*) From CCC");
+    TPnMultiple m(dati);
+    m.Carica(901);
+    std::vector<std::string> nomi;
+    for (const auto& r : m.DatiRichiesti()) nomi.push_back(r.MARCATORE + ":" + std::to_string(r.TIPO));
+    EXPECT_EQ(nomi, (std::vector<std::string>{"Fornitore:2", "N_Doc:5", "Data_Doc:4", "Cliente:1", "N_Doc1:5",
+                                              "DES-AUTOFATTURA:7"}));
+    EXPECT_EQ(m.DatiRichiesti()[5].DESCRIZIONE, "Descrizione autofattura");
+    EXPECT_EQ(m.DatiRichiesti()[5].VALORE, "Servizi esteri");
+    EXPECT_EQ(m.DatiRichiesti()[3].VALORE, "7");  // the marker's default until a supplier is chosen
+
+    EXPECT_FALSE(m.SetDatoRichiesto(1, "77"));
+    ASSERT_TRUE(m.SetDatoRichiesto(0, "9"));
+    const std::string k = m.DatiRichiesti()[3].VALORE;
+    ASSERT_NE(k, "7");
+    EXPECT_EQ(m.ValoreMarcatore("Cliente"), k);
+    EXPECT_EQ(m.NomeDatoRichiesto(3), "Bianchi (transitorio)");
+    EXPECT_EQ(Testo("Select PIVA || ':' || NAZIONE || ':' || INDI || ':' || CCON || ':' || Coalesce(D, 0) From CCC "
+                    "Where ID_CLI = " + k),
+              "09876543210:DE:Hauptstr. 1:30" + std::to_string(std::stoi(k) + 10000000) + ":0");
+    EXPECT_GT(Intero("Select N From CCC Where ID_CLI = " + k), 0);
+    // Another run finds it: no second customer.
+    TPnMultiple altra(dati);
+    altra.Carica(901);
+    altra.SetDatoRichiesto(0, "9");
+    EXPECT_EQ(altra.ValoreMarcatore("Cliente"), k);
+    EXPECT_EQ(Intero("Select Count(*) From CCC"), clienti + 1);
+
+    m.SetDatoRichiesto(1, "77");
+    m.SetDatoRichiesto(2, "10/03/2024");
+    m.SetImporto(0, C("122"));
+    std::string avviso;
+    ASSERT_TRUE(m.Genera(avviso)) << avviso;
+    const TDocumentoAutofattura& d = m.Scritture()[2].Documento;
+    ASSERT_EQ(d.Righe.size(), 1u);
+    EXPECT_EQ(d.ID_CLI, std::stoi(k));
+    EXPECT_EQ(d.Righe[0].MEMO, "Servizi esteri Fattura collegata n° 77 del 10-03-2024");
+    // A supplier on an automatism with no self-invoice touches no other row.
+    Esegui({"UPDATE CAUS SET ID_NUM = 0 WHERE ID_CAUS = 25"});
+    TPnMultiple senza(dati);
+    senza.Carica(901);
+    EXPECT_FALSE(senza.SetDatoRichiesto(0, "9"));
+    EXPECT_EQ(senza.ValoreMarcatore("Cliente"), "7");
+    EXPECT_EQ(senza.DatiRichiesti()[5].VALORE, "");
 }
 
 // With no supplier's entry before it the self-invoice has no supplier: the

@@ -235,6 +235,16 @@ void TPannelloRicerca::Seleziona() {
     if (consegna) ChiudiDropDown();
 }
 
+void TPannelloRicerca::CercaTesto(TCustomPopupEdit* e, const std::string& testo) {
+    if (!e || (!e->DroppedDown() && !e->DropDown())) return;
+    const int campo = r_.CampoCorrente().IDRICERCAD;
+    innerXXX->SetText(testo);
+    r_.SceltaIntelligente(testo);
+    r_.Cerca(testo);
+    if (r_.CampoCorrente().IDRICERCAD != campo) Colonne();
+    Stato();
+}
+
 // ---- item mode
 
 void TPannelloRicerca::RicercaArticolo(TDBGrid* griglia, TOpzioniArticolo opz) {
@@ -286,14 +296,6 @@ void TPannelloRicerca::ScattoAAA() {
     if (innerPop_ && innerPop_->Visible()) CercaNelPop();
 }
 
-void TPannelloRicerca::CercaNelPop() {
-    if (!innerPop_->DroppedDown() && !innerPop_->DropDown()) return;
-    const int campo = r_.CampoCorrente().IDRICERCAD;
-    innerXXX->SetText(xxxAAA_);
-    r_.SceltaIntelligente(xxxAAA_);
-    r_.Cerca(xxxAAA_);
-    if (r_.CampoCorrente().IDRICERCAD != campo) Colonne();
-    Stato();
-}
+void TPannelloRicerca::CercaNelPop() { CercaTesto(innerPop_, xxxAAA_); }
 
 }  // namespace zelvora

@@ -53,6 +53,9 @@ public:
     void GrigliaKeyDown(zel::ui::Word& key, zel::ui::TShiftState shift);
     // Enter in the grid or a click on a row: the key goes to the caller, the drop-down closes.
     void Seleziona();
+    // Drops down editor `e` on a search of `testo`, the user's keys kept as its
+    // starting text (a cell that takes its text before looking it up).
+    void CercaTesto(zel::ui::TCustomPopupEdit* e, const std::string& testo);
 
     // Item mode: the search serves the cells of a grid of rows whose column has
     // this drop-down's popup item. A click opens the cell's editor at once; typing

@@ -509,11 +509,14 @@ void TFArticoli::GiacenzaClick() {
 }
 
 void TFArticoli::CassettoClick() {
-    if (TForm* f = CreaFinestraUnaVolta("TFCassettoArticoli")) f->Show();
+    TForm* f = CreaFinestraUnaVolta("TFCassettoArticoli");
+    if (!f) return;
+    if (!OnHide) OnHide = [](TObject*) { ChiudiFinestreScheda(); };
+    f->Show();
 }
 
 void TFArticoli::ChiudiFinestreScheda() {
-    for (const char* nome : {"TFAggiornaListini", "TFGrigliaArticoli", "TFImportaArticoli"})
+    for (const char* nome : {"TFAggiornaListini", "TFGrigliaArticoli", "TFImportaArticoli", "TFCassettoArticoli"})
         if (TForm* f = IstanzaFinestra(nome)) f->Close();
 }
 

@@ -4,12 +4,14 @@ purchase case chosen, its three causals picked (a purchase, a self-invoice and a
 transfer, added to the demo company first), the VAT rate typed on the purchase's cost row
 and on the self-invoice's revenue row (their template rows on chart accounts beginning
 with 8 or 9), the self-invoice's document name chosen, "Genera automatismo prima nota"
-says "Fatto !". Once the program has ended the new automatism is read back: 10 markers,
+says "Fatto !"; the editor's "Colori marcatori" opens "Colori Principali", where the first
+marker type's colour is typed and ">>>" takes it. Once the program has ended the new automatism is read back: 10 markers,
 3 steps, 8 step rows, 1 due-date basis, the rates in the two causals' templates, and the
-journal editor's causal list holding it by its negative key. Then Prima Nota -> new -> the
-automatism as causal opens "Scritture multiple": supplier, document number and date,
-transit customer and self-invoice date typed, 100 of taxable, "Genera scritture", "Salva
-Scritture"; the three entries are read back in one group, each balanced, the purchase with
+journal editor's causal list holding it by its negative key, and the colour typed. Then Prima Nota -> new -> the
+automatism as causal opens "Scritture multiple": the supplier's name typed and picked in
+the search it drops down, document number and date, transit customer and self-invoice
+date typed, 122 of gross in the VAT line's last cell
+and Return there generating the entries, "Salva Scritture"; the three entries are read back in one group, each balanced, the purchase with
 122.00 in DARE."""
 import datetime
 
@@ -25,6 +27,21 @@ zelsys.FORMS.update({
     MULTIPLE: ("app/journal/windows/U_CausaliMultiple.zfm", (zelsys.CLIENT_X, 0)),
     WIZARD: ("app/journal/windows/U_AutomatismiWizard.zfm", (0, 0)),
 })
+COLORI = "Colori Principali"
+zelsys.FORMS[COLORI] = ("app/records/windows/U_ColoriPrincipali.zfm", (0, 0))
+COLORE = 255  # pure red
+FORM_LARGHEZZA = {COLORI: 520}
+
+
+def clic_form(p, win, form, nome):
+    """A control of a skinned form found in its form file: the window is the form's
+    client area (16 less than the form) when shown without the program's frame, else
+    that area starts inside the frame."""
+    cornice = (0, 0) if win.w == FORM_LARGHEZZA[form] - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    x, y = zelsys.control_center(form, nome)
+    p.click(win, cornice[0] + x, cornice[1] + y)
+
+
 # The causals' navigator (the card is narrower than its form: no frame): the star, shown
 # by the card after its other buttons were laid out, stands right after "Primo".
 STELLA = (32 + 18, zelsys.NAVIGATOR_Y)
@@ -42,13 +59,12 @@ CAUSALE_PN = (8 + 260 - 8, 60 + 10)
 MULTIPLA = "Scritture multiple"
 # The multiple-entry window (900 wide): "Dati richiesti" at (8, 24) with "Dato" 180 and
 # "Valore" 100 wide; "Valori" at (448, 24) with "Descrizione" 100, "Iva" 50, "Imponibile"
-# 90; a title row, 18-pixel rows; its two buttons.
+# 90, "Imposta" 80, "Totale" 90; a title row, 18-pixel rows; its save button.
 def dato(riga):
     return (8 + 180 + 50, 24 + 28 + 18 * riga)
 
 
-IMPONIBILE = (448 + 100 + 50 + 45, 24 + 28)
-GENERA = (740 + 72, 180 + 12)
+TOTALE = (448 + 100 + 50 + 90 + 80 + 45, 24 + 28)
 SALVA = (740 + 72, 570 + 12)
 
 
@@ -132,6 +148,18 @@ def run(p):
     zelsys.expect(p, lambda: p.click_control(wizard, WIZARD, "btnAutomatismo"), "fatto", boxes=1)
     p.wait_gone(wizard)
     p.shot("generato")
+    # "Colori marcatori": the first marker type's colour typed, ">>>" takes it and shows
+    # its red, green and blue.
+    prima = p.known_ids()
+    p.click_control(multiple, MULTIPLE, "btnColori")
+    colori = p.wait_window(COLORI, new_after=prima)
+    p.shot("colori-marcatori")
+    clic_form(p, colori, COLORI, "edColore")
+    p.key("ctrl+a", "BackSpace")
+    p.type(str(COLORE))
+    clic_form(p, colori, COLORI, "btnMostra")
+    p.shot("colore-scritto")
+    zelsys.close_window(p, colori)
     zelsys.close_window(p, multiple)
     zelsys.close_window(p, causali)
 
@@ -149,18 +177,30 @@ def run(p):
     p.wait_gone(tendina)
     multipla = p.wait_window(MULTIPLA, new_after=prima)
     p.shot("scritture-multiple")
-    # The values asked once (the self-invoice's number is proposed), each cell clicked,
-    # then the taxable amount: its VAT follows.
+    # The supplier by its name: Return on the text typed drops down the search on it
+    # (every key kept), the row clicked there gives the key.
+    clic_pn(p, multipla, dato(0))
+    prima = p.known_ids()
+    p.type("Fornitore C")
+    p.key("Return")
+    ricerca = p.wait_window("zelvora", new_after=prima)
+    p.shot("ricerca-fornitore")
+    # Its one result, under the chooser, the text box and the titles, clicked.
+    p.click(ricerca, 50, 75)
+    p.wait_gone(ricerca)
+    p.shot("fornitore-scelto")
+    p.key("Return")
+    # The other values asked once (the self-invoice's number is proposed), each cell
+    # clicked; the customer by its key.
     oggi = datetime.date.today().strftime("%d/%m/%Y")
-    for riga, valore in ((0, "990251"), (1, "77"), (2, oggi), (3, "990252"), (5, oggi)):
+    for riga, valore in ((1, "77"), (2, oggi), (3, "990252"), (5, oggi)):
         clic_pn(p, multipla, dato(riga))
         p.type(valore)
         p.key("Return")
-    clic_pn(p, multipla, IMPONIBILE)
-    p.type("100")
+    # The gross typed in the last cell of the last VAT line: Return there generates.
+    clic_pn(p, multipla, TOTALE)
+    p.type("122")
     p.key("Return")
-    p.shot("valori")
-    clic_pn(p, multipla, GENERA)
     p.shot("scritture-generate")
     clic_pn(p, multipla, SALVA)
     p.wait_gone(multipla)
@@ -195,3 +235,7 @@ def run(p):
     acquisto = numero(f"select cast(sum(C.CIFRA) * 100 as integer) from PN P join PNCONT C on C.ID_PN = P.ID_PN "
                       f"where P.ID_GRUPPO = {gruppo} and P.ID_CAUS = 990211 and C.DARAV = 'D'")
     check(acquisto == 12200, f"the purchase: 100.00 taxable and 22.00 VAT in DARE: {acquisto}")
+    colore = numero("select COLORE from CAUSM_TIPO_M where ID_CAUSM_TIPO_M = 1")
+    check(colore == COLORE, f"the first marker type's colour as typed in \"Colori marcatori\": {colore}")
+    fornitore = numero(f"select NSOGG from PN where ID_GRUPPO = {gruppo} and ID_CAUS = 990211")
+    check(fornitore == 990251, f"the supplier picked in the search is the purchase's: {fornitore}")

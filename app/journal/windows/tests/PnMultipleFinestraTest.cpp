@@ -9,6 +9,7 @@
 #include "app/journal/testing/FixtureMultipla.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/U_PnMultipleFinestra.h"
+#include "app/records/windows/U_RicercaPop.h"
 #include "app/reports/U_ModuloReport.h"
 #include "platform/os/Process.h"
 #include "platform/ui/Headless.h"
@@ -152,6 +153,159 @@ TEST_F(PnMultipleFinestra, TheSavedSelfInvoiceGoesOnToItsEInvoiceAndPrints) {
     ASSERT_EQ(stampe.size(), 1u);
     EXPECT_NE(stampe[0].find("Fattura collegata n° 77 del 10-03-2024"), std::string::npos) << stampe[0];
     ImpostaModuloReport(nullptr);
+}
+
+// The subject cells search: the keys typed are kept as the search's text and
+// nothing of them is lost; a key typed is taken as it is; the supplier of a
+// self-invoice fills the customer row with its transitional customer.
+TEST_F(PnMultipleFinestra, TheSubjectCellsSearchOnTheTextTypedAndTakeAKeyAsItIs) {
+    Esegui(AutofatturaDiProva());
+    Esegui({"UPDATE FORN SET URAG = 'BIANCHI', D = 0 WHERE ID_FOR = 9",
+            "INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (19, 'Bianchetti', 'BIANCHETTI', '7000000019', 0)",
+            "INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (29, 'Verdi', 'VERDI', '7000000029', 0)"});
+    modali->Expect([&](TForm& form) {
+        auto& m = dynamic_cast<TFPnMultiple&>(form);
+        zel::db::Dataset& d = *m.DsDati->DataSet();
+        const auto cella = [&](int riga) {
+            d.SetRecNo(riga + 1);
+            m.GrDati->SetSelectedIndex(1);
+            m.SetActiveControl(m.GrDati);
+        };
+        // Rows: supplier, invoice number, invoice date, customer, self-invoice number, its text.
+        ASSERT_EQ(d.RecordCount(), 6);
+        cella(1);
+        EXPECT_EQ(m.GrDati->Columns(1).RepositoryItem, nullptr) << "a number row is plain text";
+        cella(2);
+        ASSERT_NE(m.GrDati->Columns(1).RepositoryItem, nullptr);
+        EXPECT_EQ(m.GrDati->Columns(1).RepositoryItem->Kind(), ekDate);
+
+        cella(0);
+        TPannelloRicerca* p = m.RicercaSoggetti(1);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(m.GrDati->Columns(1).RepositoryItem->Kind(), ekPopup);
+        m.TypeText("bianch\n");
+        TCustomPopupEdit* e = m.GrDati->CellEditor();
+        ASSERT_NE(e, nullptr);
+        ASSERT_TRUE(e->DroppedDown()) << "a name typed opens the search";
+        EXPECT_EQ(p->innerXXX->Text(), "bianch") << "every key typed reaches the search";
+        ASSERT_EQ(p->innerGrid->RowCount(), 2);  // Bianchetti, Bianchi: not Verdi
+        EXPECT_EQ(d.FieldByName("VALORE").AsString(), "") << "the text is not the value";
+        p->innerGrid->SetRow(1);
+        Word invio = VK_RETURN;
+        p->GrigliaKeyDown(invio, {});
+        EXPECT_FALSE(e->DroppedDown());
+        EXPECT_EQ(d.FieldByName("VALORE").AsString(), "9");
+        EXPECT_EQ(d.FieldByName("NOME").AsString(), "Bianchi");
+        m.PressKey(VK_RETURN);
+        EXPECT_EQ(m.GrDati->CellEditor(), nullptr);
+        d.Post();
+        EXPECT_EQ(m.Multipla().ValoreMarcatore("Fornitore"), "9");
+        // The customer row now holds the supplier's transitional customer.
+        d.SetRecNo(4);
+        EXPECT_EQ(d.FieldByName("NOME").AsString(), "Bianchi (transitorio)");
+        EXPECT_EQ(d.FieldByName("VALORE").AsString(), m.Multipla().ValoreMarcatore("Cliente"));
+
+        // A key typed is the value, with no search.
+        cella(0);
+        m.TypeText("29\n");
+        EXPECT_EQ(m.GrDati->CellEditor(), nullptr);
+        d.Post();
+        EXPECT_EQ(m.Multipla().ValoreMarcatore("Fornitore"), "29");
+        d.SetRecNo(1);
+        EXPECT_EQ(d.FieldByName("NOME").AsString(), "Verdi");
+        m.Close();
+    });
+    ScegliAutomatismo();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_TRUE(dialoghi.empty()) << dialoghi.front();
+}
+
+// Enter on the last VAT cell generates; the review shows each entry's pages,
+// takes an account, an accrual period, a description and the self-invoice's
+// text, refuses an account the chart lacks, and the save writes the edits.
+TEST_F(PnMultipleFinestra, TheReviewEditsAccountsAccrualsAndTextsAndTheSaveWritesThem) {
+    Esegui(AutofatturaDiProva());
+    Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9011, '820300', 'Consulenze estere')"});
+    std::string posizione;
+    modali->Expect([&](TForm& form) {
+        auto& m = dynamic_cast<TFPnMultiple&>(form);
+        Compila(m, "122");
+        zel::db::Dataset& v = *m.DsValori->DataSet();
+        v.Last();
+        m.GrValori->SetSelectedIndex(m.GrValori->ColumnCount() - 2);
+        m.SetActiveControl(m.GrValori);
+        // The generation waits for the cell's own turn to write it.
+        const auto turni = [&] {
+            app.ProcessPosted();
+            app.ProcessPosted();
+        };
+        m.PressKey(VK_RETURN);
+        turni();
+        EXPECT_EQ(m.Posizione->Caption(), "") << "Enter off the last column does not generate";
+        m.GrValori->SetSelectedIndex(m.GrValori->ColumnCount() - 1);
+        m.PressKey(VK_RETURN);
+        app.ProcessPosted();
+        EXPECT_EQ(m.Posizione->Caption(), "");
+        app.ProcessPosted();
+        ASSERT_EQ(m.Posizione->Caption(), "1 di 3");
+        m.btnSeguente->Click();
+        m.SetActiveControl(m.GrValori);
+        m.PressKey(VK_TAB);  // Tab generates as Enter does: the review starts again
+        turni();
+        ASSERT_EQ(m.Posizione->Caption(), "1 di 3");
+        EXPECT_TRUE(m.cxSalvaScritture->Enabled());
+
+        // The purchase: register and due dates, no self-invoice.
+        EXPECT_TRUE(m.TabRegistroIva->TabVisible());
+        EXPECT_TRUE(m.TabScadenzario->TabVisible());
+        EXPECT_FALSE(m.TabAutofattura->TabVisible());
+        EXPECT_EQ(m.FORMA_PAGAMENTO->Caption(), "Rimessa diretta");
+        EXPECT_EQ(m.SCADENZE_SU->Caption(), "Imp + Iva");
+        zel::db::Dataset& c = *m.DsPNCONT->DataSet();
+        EXPECT_FALSE(m.GrPNCONT->UserEditCell(1, 2, "50")) << "amounts are not edited";
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 0, "999999"));
+        EXPECT_EQ(dialoghi, std::vector<std::string>{"Sottoconto 999999 inesistente"});
+        EXPECT_EQ(c.FieldByName("CCO").AsString(), "820100");
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 0, "820300"));
+        EXPECT_EQ(c.FieldByName("DES").AsString(), "Consulenze estere");
+        m.cxCheckCompetenze->SetChecked(true);
+        EXPECT_TRUE(m.GrPNCONT->Columns(4).Visible);
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 4, "01/04/2024"));
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 5, "31/03/2024"));
+        EXPECT_EQ(dialoghi.back(), "La fine della competenza precede il suo inizio");
+        EXPECT_TRUE(c.FieldByName("AL").IsNull());
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 5, "31/03/2025"));
+        m.CAUSALE->SetText("Consulenza marzo");
+
+        // The self-invoice: its page and its lines' text.
+        m.btnUltimo->Click();
+        EXPECT_EQ(m.Posizione->Caption(), "3 di 3");
+        EXPECT_TRUE(m.TabAutofattura->TabVisible());
+        EXPECT_FALSE(m.TabScadenzario->TabVisible());
+        EXPECT_FALSE(m.btnSeguente->Enabled());
+        ASSERT_EQ(m.DsAUTOFATTURA->DataSet()->RecordCount(), 1);
+        ASSERT_TRUE(m.GrAUTOFATTURA->UserEditCell(0, 0, "Consulenza tecnica, fattura 77"));
+        EXPECT_FALSE(m.GrAUTOFATTURA->UserEditCell(0, 2, "1")) << "its amounts are the entry's";
+        // Back to the values: the entries stay.
+        m.cxBackClick();
+        EXPECT_EQ(m.ActiveControl(), m.GrDati);
+        m.btnPrimo->Click();
+        posizione = m.Posizione->Caption();
+        EXPECT_EQ(m.CAUSALE->Text(), "Consulenza marzo");
+        m.cxSalvaScritture->Click();
+    });
+    ScegliAutomatismo();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_EQ(posizione, "1 di 3");
+    const std::string primo = std::to_string(Intero("Select Max(ID_PN_PADRE) From PN"));
+    EXPECT_EQ(Testo("Select CAUSALE From PN Where ID_PN = " + primo), "Consulenza marzo");
+    EXPECT_EQ(Testo("Select Trim(CCO) || ':' || DAL || ':' || AL From PNCONT Where ID_PN = " + primo +
+                    " And CCO = '820300'"),
+              "820300:2024-04-01:2025-03-31");
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where ID_PN = " + primo + " And CCO = '820100'"), 0);
+    ASSERT_EQ(autofatture.size(), 1u);
+    EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_DOC = " + std::to_string(autofatture[0].ID_DOC)),
+              "Consulenza tecnica, fattura 77");
 }
 
 TEST_F(PnMultipleFinestra, ARefusedSaveKeepsTheWindowAndClosingAsksFirst) {
