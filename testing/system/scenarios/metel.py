@@ -99,6 +99,7 @@ def run(p):
     p.click_control(w, FORM, "cxImportaArchivi")
     box = p.wait_window("Zelvora", new_after=prima, where=lambda x: x.w < 640)
     p.shot("importati")
+    p.wait_for("the box to take the keys", lambda: focused(p) == box.id)
     p.key("Return")
     p.wait_gone(box)
     p.wait_gone(w)
