@@ -116,6 +116,12 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
                             return it != widgets.end() ? it->second.data() : nullptr;
                         }};
     std::vector<TForm*> pendingMenus;
+    // Qt goes on handling the chosen action inside its menu after the command returns, so a
+    // popup menu is deleted only once it has closed and no menu command runs: a command that
+    // runs a loop (ProcessMessages, a modal window) would otherwise let Qt's deferred delete
+    // free the menu under it.
+    std::vector<QPointer<QMenu>> popups;
+    int menuCommands = 0;
     QTimer idle;
     bool syncing = false;
 
@@ -164,6 +170,7 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
 
     ~Impl() override {
         idle.stop();
+        for (QPointer<QMenu>& m : popups) delete m.data();
         qApp->removeEventFilter(this);
         app.Screen().OnFormCreated = nullptr;
         app.Screen().OnCursorChange = nullptr;
@@ -359,7 +366,13 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
             if (item->ShortCut() != scNone) a->setText(Q(item->Caption() + "\t" + ShortCutToText(item->ShortCut())));
             if (images && item->ImageIndex() >= 0 && item->ImageIndex() < images->Count())
                 a->setIcon(QIcon(QPixmap::fromImage(ToImage(images->GetBitmap(item->ImageIndex())))));
-            QObject::connect(a, &QAction::triggered, [item] { Safely([item] { item->Click(); }); });
+            QObject::connect(a, &QAction::triggered, [this, item] {
+                ++menuCommands;
+                zel::ScopeGuard done([this] {
+                    if (--menuCommands == 0) QTimer::singleShot(0, this, [this] { DeleteClosedPopups(); });
+                });
+                Safely([item] { item->Click(); });
+            });
         }
     }
 
@@ -388,7 +401,10 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
 
     void ShowPopup(TPopupMenu* m) {
         auto* menu = new QMenu();
-        menu->setAttribute(Qt::WA_DeleteOnClose);
+        popups.emplace_back(menu);
+        QObject::connect(menu, &QMenu::aboutToHide, this, [this] {
+            QTimer::singleShot(0, this, [this] { DeleteClosedPopups(); });
+        });
         menu->setObjectName(Q(m->Name()));
         FillMenu(menu, m->Items(), m->Images());
         QPoint at(m->PopupPoint().X, m->PopupPoint().Y);
@@ -397,6 +413,16 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
             if (auto it = widgets.find(tb); it != widgets.end() && it->second)
                 at = it->second->mapToGlobal(QPoint(0, it->second->height()));
         menu->popup(at);
+    }
+
+    void DeleteClosedPopups() {
+        if (menuCommands > 0) return;  // again when the last one returns
+        std::vector<QPointer<QMenu>> open;
+        for (QPointer<QMenu>& m : popups) {
+            if (m && m->isVisible()) open.push_back(m);
+            else delete m.data();
+        }
+        popups = std::move(open);
     }
 
     // ---- observer

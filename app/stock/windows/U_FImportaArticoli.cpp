@@ -94,7 +94,8 @@ TFImportaArticoli::TFImportaArticoli(TComponent* AOwner, const TAmbienteMagazzin
       a_(CampiA()),
       valori_(zel::db::Dataset::CreateInMemory({{"ID_CAT", zel::db::FieldType::Integer},
                                                 {"ID_UM", zel::db::FieldType::Integer},
-                                                {"ID_VAL", zel::db::FieldType::Integer}})) {
+                                                {"ID_VAL", zel::db::FieldType::Integer},
+                                                {"ID_FOR", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     int ivaDefault = 0, magDefault = 0, ricarico = 0, cat = 0, um = 0, val = 0;
@@ -133,7 +134,10 @@ TFImportaArticoli::TFImportaArticoli(TComponent* AOwner, const TAmbienteMagazzin
         ID_CAT->SetRepositoryItem(c->Lookup("LkCategorie"));
         ID_UM->SetRepositoryItem(c->Lookup("LkUM"));
         ID_VAL->SetRepositoryItem(c->Lookup("LkValute"));
+        cxForn->SetRepositoryItem(c->Item("cxPopFORN"));
     }
+    // A supplier picked in the search shows its name as a typed key does.
+    valori_.FieldByName("ID_FOR").SetOnChange([this](zel::db::Field) { MostraFornitore(); });
     for (const std::string& campo : CampiImportArticoli()) cxCampi->Items().Add(campo);
     for (int i = 0; i < cxCampi->Items().Count(); ++i) cxCampi->SetChecked(i, true);
     DsA->SetDataSet(&a_);
@@ -349,10 +353,11 @@ void TFImportaArticoli::ImportaMetel(bool noAcquisto) {
     if (!d.Execute()) return;
     TListinoMetel l;
     try {
+        // No event processing while reading: a click meanwhile ("Importa Archivi") would act
+        // on a grid not yet filled; the list is read in moments.
         l = LeggiFileMetel(d.FileName(), noAcquisto, amb_.Decimali, [this](int n, int totale) {
             Progresso->SetRange(0, totale);
             Progresso->SetPosition(n);
-            if (n % 250 == 1) Application().ProcessMessages();
         });
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CercaArticoliMetel(tr, l.Righe); });
     } catch (const std::exception& e) {
@@ -378,7 +383,9 @@ void TFImportaArticoli::LabIvaClick() {
     if (TForm* f = CreaFinestraUnaVolta("TFImportaPardeline")) f->Show();
 }
 
-void TFImportaArticoli::cxFornChange() {
+void TFImportaArticoli::cxFornChange() { MostraFornitore(); }
+
+void TFImportaArticoli::MostraFornitore() {
     std::string rag;
     const std::string t = zel::Trim(cxForn->Text());
     if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos && t.size() < 10)
@@ -460,7 +467,11 @@ void TFImportaArticoli::cxImportaArchiviClick() {
     Close();
 }
 
-void TFImportaArticoli::FormKeyDown(Word& Key, TShiftState Shift) { TastiFinestra(*this, Gimp, Key, Shift); }
+void TFImportaArticoli::FormKeyDown(Word& Key, TShiftState Shift) {
+    // While the supplier search is open Enter and Esc are its own (the row picked, the search closed).
+    if (cxForn->DroppedDown()) return;
+    TastiFinestra(*this, Gimp, Key, Shift);
+}
 
 void TFImportaArticoli::FormClose(TCloseAction& Action) { Action = caFree; }
 

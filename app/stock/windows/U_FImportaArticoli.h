@@ -28,7 +28,8 @@ public:
     ~TFImportaArticoli() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FImportaArticoli.zfm
 
-    zel::ui::TEdit *NomeFile = nullptr, *cxForn = nullptr, *cxDecimali = nullptr;
+    zel::ui::TEdit *NomeFile = nullptr, *cxDecimali = nullptr;
+    zel::ui::TDBPopupEdit* cxForn = nullptr;  // the shared supplier search; its name beside it
     zel::ui::TLabel* RagForn = nullptr;
     zel::ui::TLabel* LabIva = nullptr;
     zel::ui::TComboBox *cxIva = nullptr, *cxMagazzino = nullptr, *cxChiavi = nullptr, *cxModalita = nullptr,
@@ -75,6 +76,7 @@ private:
     void ImportaMetel(bool noAcquisto);
     void LeggiGriglia();
     int Valore(const char* campo) const;
+    void MostraFornitore();
     void Mostra();
     TAmbienteMagazzino amb_;
     std::vector<int> iva_, magazzini_;

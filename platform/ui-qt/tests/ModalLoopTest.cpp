@@ -5,11 +5,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
+#include <QEventLoop>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Menus.h"
 
 using namespace zel::ui;
 
@@ -110,4 +114,55 @@ TEST_F(ModalLoop, AModalWindowKeptAfterItClosedBlocksNoOtherWindow) {
         EXPECT_EQ(QGuiApplication::modalWindow(), nullptr);
     }));
     EXPECT_FALSE(tenuta->Visible());
+}
+
+// A command chosen in a popup menu that runs loops of its own (as reading a long file with
+// ProcessMessages, or an open dialog, does): the menu Qt is still handling must outlive it.
+TEST_F(ModalLoop, APopupMenuOutlivesItsCommandThatProcessesEventsAndOpensAModalWindow) {
+    auto* main = app.CreateForm<TForm>();
+    main->SetCaption("Principale");
+    main->SetBounds(10, 10, 300, 200);
+    main->Show();
+    auto* menu = new TPopupMenu(main);
+    menu->SetName("MenuFormati");
+    menu->Items()->AddItem("Primo", "Primo");
+    QEventLoop attesa;
+    int eseguiti = 0;
+    bool vivoDopoEventi = false, vivoDopoModale = false;
+    menu->Items()->AddItem("Secondo", "Secondo", [&](TObject*) {
+        QPointer<QWidget> qmenu;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "MenuFormati") qmenu = w;
+        for (int i = 0; i < 3; ++i) app.ProcessMessages();
+        vivoDopoEventi = !qmenu.isNull();
+        auto* modale = app.CreateForm<TForm>();
+        modale->SetCaption("Apri");
+        modale->SetBounds(20, 20, 200, 100);
+        modale->OnShow = [modale](TObject*) { QTimer::singleShot(0, [modale] { modale->SetModalResult(mrOk); }); };
+        modale->ShowModal();
+        app.ProcessMessages();
+        vivoDopoModale = !qmenu.isNull();
+        ++eseguiti;
+        attesa.quit();
+    });
+    QPointer<QWidget> qmenu;
+    EXPECT_TRUE(RunInLoop([&] {
+        menu->Popup(40, 40);
+        qmenu = QApplication::activePopupWidget();
+        ASSERT_NE(qmenu, nullptr);
+        // The user's keys come through the loop, so the command runs inside Qt's handling of the menu.
+        for (Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Return})
+            QCoreApplication::postEvent(qmenu, new QKeyEvent(QEvent::KeyPress, k, Qt::NoModifier));
+        attesa.exec();
+        // Once the command has returned the closed menu goes.
+        if (qmenu) {
+            QEventLoop fine;
+            QObject::connect(qmenu, &QObject::destroyed, &fine, &QEventLoop::quit);
+            fine.exec();
+        }
+    }));
+    EXPECT_EQ(eseguiti, 1);
+    EXPECT_TRUE(vivoDopoEventi);
+    EXPECT_TRUE(vivoDopoModale);
+    EXPECT_TRUE(qmenu.isNull());
 }

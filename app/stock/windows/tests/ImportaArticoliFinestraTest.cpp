@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FImportaArticoli.h"
 #include "app/stock/windows/U_FImportaTechData.h"
@@ -344,3 +345,35 @@ TEST_F(ImportaArticoliFinestra, TheDefaultVatLabelOpensThePromotionalArticlesImp
 }
 
 }  // namespace
+
+// "Fornitore" through the shared supplier search: the picked supplier's key and name shown,
+// and its purchase price row written by the import.
+TEST_F(ImportaArticoliFinestra, TheSupplierIsPickedInTheSharedSearchAndTakesThePurchaseRows) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG, D) VALUES (7, 'Ferramenta Srl', 0)"});
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    const std::string file = File("articoli.csv", "Articolo;CodAlfa;CodFor;PzzoAcq\nDado;DADO;DD-7;12\n");
+    zelvora::TFImportaArticoli* f = Finestra();
+    ASSERT_NE(f, nullptr);
+    ASSERT_TRUE(f->cxForn->DropDown());
+    zelvora::TPannelloRicerca* p = ricerche.Pannello("cxPopFORN");
+    ASSERT_EQ(p->Editor(), f->cxForn);
+    zelvora::test::TRicercheDiProva::Digita(*p, *tempo, "Ferr");
+    ASSERT_EQ(p->innerGrid->RowCount(), 1);
+    // Enter on the result takes it: the window's own Enter (to the next field) leaves it to the search.
+    Word invio = VK_RETURN;
+    f->DispatchKeyDown(p->innerGrid, invio, {});
+    EXPECT_FALSE(f->cxForn->DroppedDown());
+    EXPECT_EQ(f->cxForn->Text(), "7");
+    EXPECT_EQ(f->RagForn->Caption(), "Ferramenta Srl");
+
+    f->NomeFile->SetText(file);
+    f->cxAttivaWizard->Click();
+    ASSERT_EQ(f->Righe().size(), 1u);
+    f->cxImportaArchivi->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(Valore(0, "SELECT F.CODF || ':' || CAST(F.ACQ AS NUMERIC(9,2)) FROM AAA_FOR F JOIN AAA A ON A.ID_AAA = "
+                        "F.ID_AAA WHERE A.CODA = 'DADO' AND F.ID_FOR = 7"),
+              "DD-7:12.00");
+}
