@@ -222,6 +222,9 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     giacenze_.OnNewRecord = [](zel::db::Dataset& d) { d.FieldByName("GIACENZA").SetValue(zel::Currency{}); };
     giacenze_.BeforePost = [this](zel::db::Dataset&) { GIACENZABeforePost(); };
     giacenze_.AfterPost = [this](zel::db::Dataset&) { GIACENZAAfterPost(); };
+    // The batches are read only while their page is shown.
+    PagMagazzino->OnShow = [this](TObject*) { MostraLotti(); };
+    PagMagazzino->OnHide = [this](TObject*) { lotti_.EmptyDataSet(); };
     // The row stays in insert state: the lists drop down only over a row being edited.
     scelte_.Append();
     DsScelte->SetDataSet(&scelte_);
@@ -328,6 +331,7 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
 }
 
 TFArticoli::~TFArticoli() {
+    if (PagMagazzino) PagMagazzino->OnShow = PagMagazzino->OnHide = nullptr;
     for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_}) d->BeforeInsert = d->BeforeDelete = d->BeforePost = nullptr;
     if (DsMatrice) DsMatrice->OnDataChange = nullptr;
     ChiudiFinestreScheda();
@@ -1113,7 +1117,7 @@ void TFArticoli::GiacenzaVarianteClick() {
 void TFArticoli::MostraLotti() {
     lotti_.EmptyDataSet();
     const int id = editor_.Articolo().ID_AAA();
-    if (id <= 0 || editor_.IsNuovo()) return;
+    if (id <= 0 || editor_.IsNuovo() || Pagine->ActivePage() != PagMagazzino) return;
     std::vector<TLottoArticolo> lotti;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lotti = LottiArticolo(tr, id); });
     for (const TLottoArticolo& l : lotti) lotti_.LoadRow({l.LOTTO, l.DATA, l.NSERIE, l.ALTRO, l.Q});

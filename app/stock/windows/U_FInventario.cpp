@@ -117,10 +117,34 @@ TFInventario::~TFInventario() {
 }
 
 void TFInventario::CaricaInventario() {
+    // Sorting and filtering work on rows in memory: only offered once every row is loaded.
+    const bool tutte = cxCD->Checked();
+    gInventario->SetColumnFiltering(false);
+    gInventario->SetColumnSorting(false);
+    gInventario->OnFetchMore = nullptr;
     lista_.EmptyDataSet();
+    letti_ = 0;
+    if (tutte) Leggi(0);
+    else if (CaricaPagina()) gInventario->OnFetchMore = [this] { return CaricaPagina(); };
+    lista_.First();
+    gInventario->SetColumnSorting(tutte);
+    gInventario->SetColumnFiltering(tutte);
+}
+
+bool TFInventario::CaricaPagina() { return Leggi(kPagina) == kPagina; }
+
+int TFInventario::Leggi(int quante) {
+    int n = 0;
     try {
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, SqlInventario(cxInventario->Checked()));
+            // Each page is a query of its own, ordered on the key too so that pages
+            // neither repeat nor skip.
+            const std::string sql = SqlInventario(cxInventario->Checked());
+            zel::db::Statement st(tr, quante > 0 ? sql + " rows :DA to :A" : sql);
+            if (quante > 0) {
+                st.Set("DA", letti_ + 1);
+                st.Set("A", letti_ + quante);
+            }
             while (st.Next()) {
                 std::vector<Value> v;
                 for (int i = 0; i < 16; ++i) v.push_back(st.Get(i));
@@ -130,17 +154,20 @@ void TFInventario::CaricaInventario() {
                 v.push_back(articolo);
                 v.push_back(std::string());
                 lista_.LoadRow(std::move(v));
+                ++n;
             }
         });
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return 0;
     }
-    lista_.First();
+    letti_ += n;
+    return n;
 }
 
 void TFInventario::InventarioClick() { CaricaInventario(); }
 
-void TFInventario::CDClick() { gInventario->SetColumnSorting(cxCD->Checked()); }
+void TFInventario::CDClick() { CaricaInventario(); }
 
 void TFInventario::CalcolaClick() {
     TMetodiValore m{cxFIFO->Checked(), cxLIFO->Checked(), cxCostoMedio->Checked()};

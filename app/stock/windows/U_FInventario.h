@@ -36,11 +36,16 @@ public:
     // The card of the focused row's item (the grid's button column).
     void ApriScheda();
     zel::db::Dataset& Lista() { return lista_; }
+    static constexpr int kPagina = 100;  // rows read at a time while not loaded whole
 
 private:
     void CaricaInventario();
+    bool CaricaPagina();
+    // Reads the next `quante` rows (0: all of them); the number read.
+    int Leggi(int quante);
     TAmbienteMagazzino amb_;
     zel::db::Dataset lista_;
+    int letti_ = 0;  // rows read so far
 };
 
 class TFCalcolo_valore_rimanenze : public TShapedForm {

@@ -38,6 +38,9 @@ void ColonneMovimenti(TDBGrid& g, bool nuovo) {
                                        {"NUMDOC", "Numero doc"},  {"ALFADOC", "Alfa doc"}};
     for (const Col& c : kColonne) g.AddColumn(c.campo, c.titolo, 80).ReadOnly = true;
     if (nuovo) g.AddColumn("NUOVO", "Nuovo lotto", 70);
+    for (int i = 0; i < g.ColumnCount(); ++i)
+        if (g.Columns(i).FieldName == "QUAN" || g.Columns(i).FieldName == "NUOVO") g.Columns(i).Summary = skSum;
+    g.SetFooterVisible(true);
 }
 
 Value Data(const std::optional<zel::TDateTime>& d) { return d ? Value(*d) : Value(); }
@@ -77,7 +80,9 @@ TFLottiAnnoPrecedente::TFLottiAnnoPrecedente(TComponent* AOwner, const TAmbiente
                                 {"D_NSERIE", FieldType::Boolean},
                                 {"D_LOTTO", FieldType::Boolean},
                                 {"D_ALTRO", FieldType::Boolean},
-                                {"D_DATA", FieldType::Boolean}}),
+                                {"D_DATA", FieldType::Boolean},
+                                {"COPIA_A1", FieldType::String, 4},
+                                {"COPIA_A0", FieldType::String, 4}}),
       movA1_(CampiMovimenti()),
       movA0_(CampiMovimenti()) {
     (void)registrata;
@@ -86,12 +91,30 @@ TFLottiAnnoPrecedente::TFLottiAnnoPrecedente(TComponent* AOwner, const TAmbiente
         const char *campo, *titolo;
     };
     static constexpr Col kColonne[] = {{"NSERIE_A1", "N° serie"}, {"LOTTO_A1", "Lotto"}, {"ALTRO_A1", "Altro"},
-                                       {"DATA_A1", "Data"},       {"NSERIE", "N° serie"}, {"LOTTO", "Lotto"},
-                                       {"ALTRO", "Altro"},        {"DATA", "Data"}};
-    for (const Col& c : kColonne) gLotti->AddColumn(c.campo, c.titolo, 110).ReadOnly = true;
+                                       {"DATA_A1", "Data"},       {"COPIA_A1", "<<<-"},   {"COPIA_A0", "->>>"},
+                                       {"NSERIE", "N° serie"},    {"LOTTO", "Lotto"},     {"ALTRO", "Altro"},
+                                       {"DATA", "Data"}};
+    for (const Col& c : kColonne) {
+        const std::string campo = c.campo;
+        const bool copia = campo.starts_with("COPIA_");
+        TColumn& col = gLotti->AddColumn(campo, c.titolo, copia ? 40 : 110);
+        col.ReadOnly = true;
+        if (!copia) continue;
+        // The row's own copy buttons, the same as the ones above the grid.
+        const std::string testo = c.titolo;
+        col.OnGetText = [testo](const zel::db::Field&) { return testo; };
+        col.Sorting = false;
+        col.VisibleForCustomization = false;
+    }
+    gLotti->Columns(4).Summary = skCount;
+    gLotti->SetFooterVisible(true);
+    gLotti->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "COPIA_A1") Copia(false);
+        else if (c.FieldName == "COPIA_A0") Copia(true);
+    };
     // A year without the batch in grey, a differing descriptor in the error style.
     gLotti->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& st) {
-        if (!c) return;
+        if (!c || c->FieldName.starts_with("COPIA_")) return;
         const bool a1 = c->FieldName.ends_with("_A1");
         const std::string campo = a1 ? c->FieldName.substr(0, c->FieldName.size() - 3) : c->FieldName;
         const zel::db::Field chiave = r.FieldByName(a1 ? "ID_LOTTO_A1" : "ID_LOTTO");
@@ -148,7 +171,7 @@ void TFLottiAnnoPrecedente::Mostra() {
     for (const TConfrontoLotto& r : lista_)
         lotti_.LoadRow({r.ID, r.A1.ID_LOTTO, r.A1.NSERIE, r.A1.LOTTO, r.A1.ALTRO, Data(r.A1.DATA), r.A0.ID_LOTTO,
                         r.A0.NSERIE, r.A0.LOTTO, r.A0.ALTRO, Data(r.A0.DATA), r.D_NSERIE, r.D_LOTTO, r.D_ALTRO,
-                        r.D_DATA});
+                        r.D_DATA, std::string(), std::string()});
     lotti_.First();
     Movimenti();
 }

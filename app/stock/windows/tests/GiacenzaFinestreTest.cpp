@@ -715,11 +715,27 @@ TEST_F(Finestre, TheStockPageListsTheItemsBatches) {
                "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA) VALUES (71, 10, 'L-2026-2', '2026-03-01')",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) VALUES (900, 10, 'CM', 4, 1, 1, 70)"});
     zelvora::TFArticoli* ed = Editor();
+    // Read only while the "Magazzino" page is shown.
+    const int pagina = ed->PagMagazzino->PageIndex();
+    const int altra = pagina == 0 ? 1 : 0;
+    if (ed->Pagine->ActivePage() == ed->PagMagazzino) {
+        ASSERT_TRUE(ed->Pagine->UserSelectPage(altra));
+    }
+    EXPECT_EQ(ed->GrigliaLotti->RowCount(), 0);
+    ed->Mostra(10);
+    EXPECT_EQ(ed->GrigliaLotti->RowCount(), 0) << "an item shown elsewhere reads no batches";
+    ASSERT_TRUE(ed->Pagine->UserSelectPage(pagina));
     ASSERT_EQ(ed->GrigliaLotti->RowCount(), 2);
     EXPECT_EQ(ed->GrigliaLotti->CellText(0, 0), "L-2026-1");
     EXPECT_EQ(ed->GrigliaLotti->CellText(0, 1), "01/02/2026");
     EXPECT_NE(ed->GrigliaLotti->CellText(0, 4).find('4'), std::string::npos);
     EXPECT_NE(ed->GrigliaLotti->CellText(1, 4).find('0'), std::string::npos);  // an empty batch is listed too
+    // While shown, the item shown again brings its batches with it.
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO) VALUES (72, 10, 'L-2026-3')"});
+    ed->Mostra(10);
+    EXPECT_EQ(ed->GrigliaLotti->RowCount(), 3);
+    ASSERT_TRUE(ed->Pagine->UserSelectPage(altra));
+    EXPECT_EQ(ed->GrigliaLotti->RowCount(), 0) << "left, the page lets its batches go";
 }
 
 // The stock page: a row per warehouse (a new one at 0, written at its post, its

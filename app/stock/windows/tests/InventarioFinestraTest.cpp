@@ -5,12 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FInventario.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+
+using namespace zel::ui;
 
 namespace {
 
@@ -108,3 +111,52 @@ TEST_F(Inventario, TheCardsBreakdownsShowHowEachValueIsMadeUp) {
 }
 
 }  // namespace
+
+// Not loaded whole, the list reads a page of rows at a time as the grid asks for
+// more, with neither sorting nor filtering; loaded whole, every row at once.
+TEST_F(Inventario, UntickedTheListReadsItsRowsAPageAtATimeAsTheGridAsks) {
+    Esegui(0, {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 250) DO BEGIN "
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, ACQ) VALUES (1000 + :I, 1000 + :I, 'Bullone', 1, -1, 0, 1); "
+               "I = I + 1; END END"});
+    const int tutte = std::stoi(Valore(0, "SELECT COUNT(*) FROM AAA WHERE D = 0"));
+    ASSERT_GT(tutte, 2 * zelvora::TFInventario::kPagina);
+    zelvora::TFInventario* f = Apri();
+    ASSERT_NE(f, nullptr);
+    TDBGrid& g = *f->gInventario;
+    ASSERT_FALSE(f->cxCD->Checked());
+    EXPECT_EQ(g.RowCount(), zelvora::TFInventario::kPagina);
+    EXPECT_FALSE(g.ColumnSorting());
+    ASSERT_TRUE(g.CanFetchMore());
+    g.SetRow(10);
+    EXPECT_TRUE(g.FetchMore());
+    EXPECT_EQ(g.RowCount(), 2 * zelvora::TFInventario::kPagina);
+    EXPECT_EQ(g.Row(), 10) << "the user stays on the row";
+    while (g.CanFetchMore()) g.FetchMore();
+    ASSERT_EQ(g.RowCount(), tutte);
+    // Many rows share one description: the key keeps pages from repeating or skipping.
+    std::set<std::int64_t> chiavi;
+    for (int r = 1; r <= f->Lista().RecordCount(); ++r)
+        if (const auto* id = f->Lista().RowValue(r, "ID_AAA").GetIf<std::int64_t>()) chiavi.insert(*id);
+    EXPECT_EQ(static_cast<int>(chiavi.size()), tutte) << "no item read twice";
+
+    // Recomputing or changing the stock choice starts again from the first page.
+    f->cxInventario->SetChecked(false);
+    f->InventarioClick();
+    EXPECT_EQ(Descrizioni(*f), (std::vector<std::string>{"A vite", "B dado"}));
+    EXPECT_FALSE(g.CanFetchMore());
+    f->cxInventario->SetChecked(true);
+    f->InventarioClick();
+    EXPECT_EQ(g.RowCount(), zelvora::TFInventario::kPagina);
+
+    f->cxCD->SetChecked(true);
+    f->CDClick();
+    EXPECT_EQ(g.RowCount(), tutte);
+    EXPECT_FALSE(g.CanFetchMore());
+    EXPECT_TRUE(g.ColumnSorting());
+    f->cxCD->SetChecked(false);
+    f->CDClick();
+    EXPECT_EQ(g.RowCount(), zelvora::TFInventario::kPagina);
+    EXPECT_TRUE(g.CanFetchMore());
+    EXPECT_FALSE(g.ColumnSorting());
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}

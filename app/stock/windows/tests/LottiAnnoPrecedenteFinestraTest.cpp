@@ -13,6 +13,8 @@
 #include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
+using zel::ui::TDBGrid;
+
 namespace {
 
 class LottiAnnoPrecedente : public FinestreMagazzinoDiProva {
@@ -67,11 +69,12 @@ TEST_F(LottiAnnoPrecedente, ADateOnlyDifferenceIsListedAndCopiedIntoTheOpenYear)
     ASSERT_EQ(f->Lotti().RecordCount(), 1);
     EXPECT_EQ(*f->Lotti().RowValue(1, "ID").GetIf<std::int64_t>(), 40);
     EXPECT_EQ(Marche(f->Lotti(), 1), "0001");
-    // Only the two date cells ("Data" of each year, columns 3 and 7) in the error style.
+    // Only the two date cells ("Data" of each year, columns 3 and 9: the copy buttons
+    // stand between the years) in the error style.
     std::vector<int> evidenziate;
     for (int c = 0; c < f->gLotti->ColumnCount(); ++c)
         if (f->gLotti->CellStyle(0, c) != zel::ui::TCellStyle{}) evidenziate.push_back(c);
-    EXPECT_EQ(evidenziate, (std::vector<int>{3, 7}));
+    EXPECT_EQ(evidenziate, (std::vector<int>{3, 9}));
     EXPECT_EQ(f->MovimentiAnnoInCorso().RecordCount(), 2);  // the focused batch's movements
 
     f->BtnVersoCorrente->Click();
@@ -102,6 +105,47 @@ TEST_F(LottiAnnoPrecedente, MarkedOpenYearMovementsMoveToANewBatchAndUnmarkedOne
     EXPECT_EQ(Valore(0, "SELECT LOTTO || '/' || NSERIE || '/' || DATA FROM LOTTO WHERE ID_LOTTO = " + nuovo), "L40/S1/2025-02-02");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO_DET WHERE ID_LOTTO = 40"), "1");
     EXPECT_EQ(m.RecordCount(), 1);  // the lists reloaded
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+// Each row carries its own copy buttons between the two years, the footer counts
+// the rows and the movement lists sum their quantities.
+TEST_F(LottiAnnoPrecedente, TheRowsCopyButtonsCopyThatRowAndTheFooterCountsTheRows) {
+    Esegui(0, {"UPDATE LOTTO SET ALTRO = 'Scaffale' WHERE ID_LOTTO = 41"});
+    zelvora::TFLottiAnnoPrecedente* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxCaricaLotti->Click();
+    TDBGrid& g = *f->gLotti;
+    ASSERT_EQ(f->Lotti().RecordCount(), 2);
+    auto colonna = [](TDBGrid& g, const std::string& campo) {
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (g.Columns(c).FieldName == campo) return c;
+        return -1;
+    };
+    const int indietro = colonna(g, "COPIA_A1"), avanti = colonna(g, "COPIA_A0");
+    ASSERT_EQ(avanti, indietro + 1);
+    EXPECT_EQ(g.CellText(0, indietro), "<<<-");
+    EXPECT_EQ(g.CellText(0, avanti), "->>>");
+    EXPECT_EQ(g.FooterText(indietro), "2");
+    const int riga41 = *f->Lotti().RowValue(1, "ID").GetIf<std::int64_t>() == 41 ? 0 : 1;
+    g.UserCellClick(riga41, colonna(g, "NSERIE"));  // a plain cell copies nothing
+    EXPECT_TRUE(domande.empty());
+    TDBGrid& m0 = *f->gMovA0;
+    EXPECT_EQ(m0.FooterText(colonna(m0, "QUAN")), "3") << "batch 41's one movement of 3";
+    EXPECT_EQ(m0.FooterText(colonna(m0, "NUOVO")), "0");
+
+    // "<<<-" of batch 41's row: the open year's descriptors go to the year before.
+    g.UserCellClick(riga41, indietro);
+    EXPECT_EQ(domande, (std::vector<std::string>{"Copiare descrizioni lotto \n<--- da Anno in corso ad anno precedente"}));
+    EXPECT_EQ(Valore(1, "SELECT ALTRO FROM LOTTO WHERE ID_LOTTO = 41"), "Scaffale");
+    ASSERT_EQ(f->Lotti().RecordCount(), 1);
+    EXPECT_EQ(*f->Lotti().RowValue(1, "ID").GetIf<std::int64_t>(), 40);
+    EXPECT_EQ(g.FooterText(indietro), "1");
+    // "->>>" of batch 40's row: the year before's date comes into the open year.
+    g.UserCellClick(0, avanti);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LOTTO WHERE ID_LOTTO = 40 AND DATA = '2025-02-01'"), "1");
+    EXPECT_EQ(f->Lotti().RecordCount(), 0);
+    EXPECT_EQ(g.FooterText(indietro), "0");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
