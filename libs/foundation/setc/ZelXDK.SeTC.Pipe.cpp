@@ -12,6 +12,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <type_traits>
+#include <typeinfo>
 
 namespace ZelXDK::SeTC {
 
@@ -20,6 +22,15 @@ using Threading::TETaskStatus;
 using TPayloadSource = ITaskCompletionSource<ISetcPayloadPtr>;
 
 namespace {
+
+// The packet as one of the final packet classes, or null. The type is compared
+// first: a cast through the packets' virtual bases walks them all before it fails.
+template <class T>
+std::shared_ptr<T> PacketAs(const ISetcPacketPtr& packet) {
+    static_assert(std::is_final_v<T>);
+    if (!packet || typeid(*packet) != typeid(T)) return nullptr;
+    return std::dynamic_pointer_cast<T>(packet);
+}
 
 // The pipe whose packets the calling thread reads: it cannot wait for its own close.
 thread_local const void* t_readerOf = nullptr;
@@ -627,7 +638,7 @@ const S::TTypeInfo* TISetcPipe::GetTransactionPayloadType(const std::string& con
 Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationToken& ct) {
     if (!packet) throw SysUtils::EArgumentNilException("packet");
     const std::int64_t id = packet->GetTransaction();
-    if (auto request = std::dynamic_pointer_cast<TISetcReqPacket>(packet)) {
+    if (auto request = PacketAs<TISetcReqPacket>(packet)) {
         // The handler's token: canceled with the pipe (CancelOpenWork) or with ct.
         CancellationTokenSource cts = ct.Intf() && ct.Intf() != GetStopToken().Intf()
                                           ? CancellationTokenSource::CreateLinked({ct})
@@ -659,13 +670,13 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
         _inLog.LogWarning("Risposta SeTC a una transazione non aperta, ignorata (%s).", packet->ToString());
         return Threading::CompletedTask();
     }
-    if (auto ok = std::dynamic_pointer_cast<TISetcRspOkPacket>(packet)) {
+    if (auto ok = PacketAs<TISetcRspOkPacket>(packet)) {
         if (_outLog.Sink()) _outLog.LogInformation(packet->ToString());
         transaction->MarkAsComplete(ok->GetPayload());
-    } else if (auto fail = std::dynamic_pointer_cast<TISetcRspFailPacket>(packet)) {
+    } else if (auto fail = PacketAs<TISetcRspFailPacket>(packet)) {
         _outLog.LogWarning(packet->ToString());
         transaction->MarkAsFailed(fail->GetError());
-    } else if (std::dynamic_pointer_cast<TISetcRspAbortPacket>(packet)) {
+    } else if (PacketAs<TISetcRspAbortPacket>(packet)) {
         _outLog.LogWarning(packet->ToString());
         transaction->MarkAsCanceled();
     } else {
@@ -702,7 +713,7 @@ void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet, c
     try {
         OnWritePacketAsync(answer, GetStopToken());
         if (_inLog.Sink()) {
-            if (std::dynamic_pointer_cast<TISetcRspOkPacket>(answer))
+            if (PacketAs<TISetcRspOkPacket>(answer))
                 _inLog.LogInformation(answer->ToString());
             else
                 _inLog.LogWarning(answer->ToString());
@@ -845,7 +856,7 @@ void TISetcPipe::ReadInTurns(const std::shared_ptr<TReadRelay>& relay, const Can
                     EndReading(relay, nullptr);
                     return;
                 }
-                request = std::dynamic_pointer_cast<TISetcReqPacket>(packet);
+                request = PacketAs<TISetcReqPacket>(packet);
                 if (request) break;
                 // An answer completes its transaction here, and reading goes on.
                 NotifyAsync(packet, stopToken);
@@ -985,7 +996,7 @@ void TISetcPipe::ReadForCaller(Threading::ITask<>& task, Threading::ITask<>& out
                 EndReading(relay, nullptr);
                 break;
             }
-            if (auto request = std::dynamic_pointer_cast<TISetcReqPacket>(packet)) {
+            if (auto request = PacketAs<TISetcReqPacket>(packet)) {
                 // To the pool: the caller goes back to its own work.
                 HandleOnPool(relay, request);
                 continue;

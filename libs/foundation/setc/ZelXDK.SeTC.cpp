@@ -326,9 +326,22 @@ S::IJsonSerializationOptionsPtr TISetcJsonSerializer::CreateOptions(ISetcSeriali
     });
 }
 
+ISetcSerializationContext::ISetcSerializationContext() : _jsonOptions(TISetcJsonSerializer::CreateOptions(this)) {}
+
+namespace {
+// The context's own options; without a context, ones made for the call in `made`.
+const S::IJsonSerializationOptionsPtr& OptionsFor(ISetcSerializationContext* context,
+                                                  S::IJsonSerializationOptionsPtr& made) {
+    if (context) return context->JsonOptions();
+    made = TISetcJsonSerializer::CreateOptions(nullptr);
+    return made;
+}
+}  // namespace
+
 std::string TISetcJsonSerializer::PacketToLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
     if (!packet) throw SysUtils::EArgumentNilException("packet");
-    return S::JsonSerializer::SerializeToString(S::TValue::From(packet), CreateOptions(context));
+    S::IJsonSerializationOptionsPtr made;
+    return S::JsonSerializer::SerializeToString(S::TValue::From(packet), OptionsFor(context, made));
 }
 
 ISetcPacketPtr TISetcJsonSerializer::LineToPacket(std::string_view line, ISetcSerializationContext* context) {
@@ -336,7 +349,8 @@ ISetcPacketPtr TISetcJsonSerializer::LineToPacket(std::string_view line, ISetcSe
     if (trimmed.empty()) return nullptr;
     try {
         ISetcPacketPtr packet;
-        S::JsonSerializer::Deserialize(&S::TypeOf<ISetcPacketPtr>(), trimmed, &packet, CreateOptions(context));
+        S::IJsonSerializationOptionsPtr made;
+        S::JsonSerializer::Deserialize(&S::TypeOf<ISetcPacketPtr>(), trimmed, &packet, OptionsFor(context, made));
         return packet;
     } catch (...) {
         throw ESetcProtocolViolation("Errore durante la deserializzazione della linea JSON:\n" + std::string(trimmed),

@@ -469,11 +469,22 @@ private:
 
 class ISetcSerializationContext {
 public:
+    ISetcSerializationContext();
+    // The options refer to the context they were made for.
+    ISetcSerializationContext(const ISetcSerializationContext&) = delete;
+    ISetcSerializationContext& operator=(const ISetcSerializationContext&) = delete;
     virtual ~ISetcSerializationContext() = default;
     // The type of a payload under `convention`: a request's (no id) or an
     // answer's (its id); null keeps the payload unresolved.
     virtual const S::TTypeInfo* ResolvePayloadType(std::optional<std::int64_t> transaction,
                                                    const std::string& convention) = 0;
+    // The JSON coding options of this context, made with it and released with
+    // it. They never change once made and coding only reads them, so every
+    // thread coding for this context shares them.
+    const S::IJsonSerializationOptionsPtr& JsonOptions() const noexcept { return _jsonOptions; }
+
+private:
+    S::IJsonSerializationOptionsPtr _jsonOptions;
 };
 
 class ISetcSerializer {
@@ -498,7 +509,8 @@ public:
     // One trimmed line as a packet (null when blank); a bad line raises
     // ESetcProtocolViolation "Errore durante la deserializzazione della linea JSON:\n<line>".
     static ISetcPacketPtr LineToPacket(std::string_view line, ISetcSerializationContext* context);
-    // The options of one call: camel case, case-insensitive names, the packet converter last.
+    // Options for `context`: camel case, case-insensitive names, the packet converter
+    // last (a context keeps its own: JsonOptions).
     static S::IJsonSerializationOptionsPtr CreateOptions(ISetcSerializationContext* context);
 };
 

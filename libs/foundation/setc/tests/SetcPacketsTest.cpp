@@ -2,9 +2,11 @@
 // the line bound, and a bounded replay of a packet corpus with mutations.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 #include <cstring>
 
@@ -120,6 +122,47 @@ TEST(SetcPackets, ReaderAcceptsTheFourKindsAndUnknownConventions) {
         EXPECT_TRUE(req->GetPayload()->GetIsUnresolved());
         EXPECT_EQ(req->GetPayload()->ToString(), "$sys.x:?");
     }
+}
+
+// Each context codes with options of its own, and threads coding for one
+// context at once share them: what a line reads as follows the context alone.
+TEST(SetcPackets, ThreadsCodingAtOnceEachReadByTheirOwnContext) {
+    class TBlind : public ISetcSerializationContext {
+    public:
+        const S::TTypeInfo* ResolvePayloadType(std::optional<std::int64_t>, const std::string&) override {
+            return nullptr;
+        }
+    };
+    TBlind blind;
+    EXPECT_NE(gContext.JsonOptions(), blind.JsonOptions());
+    ASSERT_EQ(gContext.JsonOptions(), gContext.JsonOptions());
+
+    constexpr int kThreads = 4, kRounds = 300;
+    std::atomic<int> ready{0};
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            ISetcSerializationContext& context = t % 2 ? static_cast<ISetcSerializationContext&>(blind) : gContext;
+            ready.fetch_add(1);
+            while (ready.load() < kThreads) std::this_thread::yield();  // all code together
+            for (int i = 0; i < kRounds; ++i) {
+                std::string line = R"({"$setc.req":)" + std::to_string(i) + R"(,"test.text":"n)" + std::to_string(i) + R"("})";
+                auto req = std::dynamic_pointer_cast<TISetcReqPacket>(TISetcJsonSerializer::LineToPacket(line, &context));
+                if (!req || req->GetTransaction() != i) {
+                    ++wrong;
+                    continue;
+                }
+                if (&context == &blind) {
+                    if (!req->GetPayload()->GetIsUnresolved()) ++wrong;
+                } else if (req->GetPayload()->GetIsUnresolved() ||
+                           TISetcJsonSerializer::PacketToLine(req, &context) != line) {
+                    ++wrong;
+                }
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(SetcPackets, UnresolvedPayloadIsNeverWritten) {
