@@ -55,7 +55,7 @@ std::vector<TFileTerminale> TGestioneTerminali::Controlla(std::int64_t oraMs) {
     for (TOsservato& o : osservati_) {
         bool cambiato = false;
         for (const auto& ev : o.Watch->ReadEvents())
-            if (!ev.isFolder && ev.name != "Importati") cambiato = true;
+            if (!ev.isFolder && ev.name != CartellaImportatiTerminale) cambiato = true;
         if (cambiato) o.UltimaModifica = oraMs;
         if (o.UltimaModifica < 0 || oraMs - o.UltimaModifica < quiete_) continue;
         o.UltimaModifica = -1;
@@ -68,7 +68,7 @@ std::vector<TFileTerminale> TGestioneTerminali::Controlla(std::int64_t oraMs) {
 
 std::string ArchiviaFileTerminale(const std::string& file) {
     const fs::path origine(file);
-    const fs::path cartella = origine.parent_path() / "Importati";
+    const fs::path cartella = origine.parent_path() / CartellaImportatiTerminale;
     fs::create_directories(cartella);
     const std::string radice = origine.stem().string(), estensione = origine.extension().string();
     for (int n = 1;; ++n) {

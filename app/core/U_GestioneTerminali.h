@@ -3,7 +3,7 @@
 // is watched; a file that arrived and then stayed unchanged for a short quiet
 // time is handed over once, so a terminal that writes in several goes is read
 // whole. The file stays where it is until its import succeeded; only then is it
-// moved into the folder's "Importati" sub-folder, under a name of its own, so a
+// moved into the folder's "BK" sub-folder, under a name of its own, so a
 // file whose import failed or was cancelled is offered again and an imported
 // one is never imported twice nor replaced by the next file of the same name.
 #include <cstdint>
@@ -18,6 +18,9 @@
 namespace zelvora {
 
 enum class TTerminale { Denso, Formula, Cipherlab, Custom };
+
+// The sub-folder of a terminal's folder that keeps the files imported.
+inline constexpr const char* CartellaImportatiTerminale = "BK";
 
 struct TConfigTerminale {
     TTerminale Tipo = TTerminale::Denso;
@@ -34,7 +37,7 @@ struct TFileTerminale {
 // The file a kind imports from its folder ("" when none is there).
 std::string FileTerminale(const TConfigTerminale& c);
 
-// After a successful import: moves the file into "Importati" beside it, as
+// After a successful import: moves the file into "BK" beside it, as
 // "name.ext", or "name (2).ext", "name (3).ext" ... when that name is taken,
 // never replacing a file there. Returns the new path; raises on failure.
 std::string ArchiviaFileTerminale(const std::string& file);

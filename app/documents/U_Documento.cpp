@@ -20,6 +20,7 @@
 #include "app/records/U_ObjArticolo.h"
 #include "app/records/U_ObjIva.h"
 #include "app/records/U_ObjCliente.h"
+#include "app/records/U_ObjUm.h"
 #include "app/journal/U_FaiPrimaNota.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "platform/core/DateTime.h"
@@ -1127,6 +1128,12 @@ void TDocumento::CambiaMisure(std::size_t i, zel::Currency quantita, zel::Curren
     r.FQ4 = Q4;
     CambiaColli(i, static_cast<int>(Q3.Raw() / zel::Currency::Scale));
     CambiaQuantita(i, quantita);
+}
+
+void TDocumento::CambiaUM(std::size_t i, int ID_UM) {
+    rDOCDET& r = doc_.FDOCDET.at(i);
+    r.FID_UM = ID_UM;
+    r.FQ4 = TDbUM(amb_.Rec, ID_UM).ALTRO();
 }
 
 void TDocumento::CambiaLordoTara(std::size_t i, zel::Currency lordo, zel::Currency numero, zel::Currency tara) {

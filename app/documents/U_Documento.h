@@ -297,6 +297,8 @@ public:
     void AggiungiDescrizioneMisura(std::size_t riga, const std::string& descrizione);
     void CambiaMisure(std::size_t riga, zel::Currency quantita, zel::Currency Q1, zel::Currency Q2, zel::Currency Q3,
                       zel::Currency Q4);
+    // A row's unit of measure: its fourth measure (Q4) becomes the unit's value ALTRO.
+    void CambiaUM(std::size_t riga, int ID_UM);
     // Gross weight, pieces and tare: the quantity is gross minus pieces x tare.
     void CambiaLordoTara(std::size_t riga, zel::Currency lordo, zel::Currency numero, zel::Currency tara);
 

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ObjComuni.h"
 #include "app/core/U_RigheApp.h"
 #include "app/documents/U_Documento.h"
 #include "platform/core/DateTime.h"
@@ -291,6 +292,56 @@ std::vector<rDOCDET> RigheDiConsegna(Transaction& tr, const std::vector<TRigaOrd
         v.push_back(std::move(r));
     }
     return v;
+}
+
+std::vector<TColonnaAggiuntiva> ColonneAggiuntiveRighe(TSQLConnection* Dati) {
+    if (!Dati) return {};
+    try {
+        return ColonneAggiuntive(*Dati, "DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+std::vector<std::string> AggiuntiviDelleConsegne(TSQLConnection& Dati, const std::vector<rDOCDET>& righe,
+                                                 const std::vector<TColonnaAggiuntiva>& colonne,
+                                                 TAggiuntiviInSospeso& sospesi) {
+    std::vector<std::string> errori;
+    if (colonne.empty()) return errori;
+    for (const rDOCDET& r : righe) {
+        if (r.ID_ORD() < 1) continue;
+        try {
+            auto v = ValoriAggiuntivi(Dati, "DOCDET_AGG", "ID_DOCDET", r.ID_ORD(), colonne);
+            if (std::any_of(v.begin(), v.end(), [](const auto& c) { return !c.second.empty(); }))
+                sospesi.PerOrdine[r.ID_ORD()] = std::move(v);
+        } catch (const std::exception& e) {
+            errori.push_back(e.what());
+        }
+    }
+    return errori;
+}
+
+void ScriviAggiuntiviInSospeso(TSQLConnection& Dati, const std::vector<rDOCDET>& righe,
+                               const std::vector<TColonnaAggiuntiva>& colonne, TAggiuntiviInSospeso& sospesi) {
+    if (sospesi.empty() || colonne.empty()) {
+        sospesi.clear();
+        return;
+    }
+    TAggiuntiviInSospeso pendenti;
+    std::swap(pendenti, sospesi);
+    TTransazioneDati t(Dati);
+    for (const rDOCDET& r : righe) {
+        if (r.ID_DOCDET() < 1) continue;
+        const std::map<std::string, std::string>* valori = nullptr;
+        if (auto o = pendenti.PerOrdine.find(r.ID_ORD()); r.ID_ORD() > 0 && o != pendenti.PerOrdine.end())
+            valori = &o->second;
+        else if (auto p = pendenti.PerRiga.find(r.ORD()); p != pendenti.PerRiga.end())
+            valori = &p->second;
+        if (valori)
+            SalvaValoriAggiuntivi(t.Tr(), "DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", r.ID_DOCDET(),
+                                  colonne, *valori);
+    }
+    t.Commit();
 }
 
 std::optional<int> DestinazioneComune(const std::vector<TRigaOrdineCliente>& righe) {

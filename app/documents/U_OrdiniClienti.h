@@ -6,10 +6,12 @@
 // document is saved the triggers raise the line's delivered quantity (QLORDA) and
 // lower the item's quantity on customer order.
 #include <array>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/records/U_DatiAggiuntivi.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "app/records/recDOCDET.h"
 #include "platform/core/Currency.h"
@@ -97,6 +99,31 @@ std::vector<TNomeDocConsegna> NomiDocConsegna(zel::db::Transaction& tr);
 // amount decimals.
 std::vector<rDOCDET> RigheDiConsegna(zel::db::Transaction& tr, const std::vector<TRigaOrdineCliente>& righe,
                                      int ID_NOMEDOC, int ID_M, int ordDa);
+// The user columns of the rows (DOCDET_AGG); none when the table cannot be read.
+std::vector<TColonnaAggiuntiva> ColonneAggiuntiveRighe(TSQLConnection* Dati);
+
+// Extra values of rows not written yet, written once the document is saved: a
+// delivery's by the order line delivered (every row delivering it gets them, moved
+// or not), a paste's by the row's ORD.
+struct TAggiuntiviInSospeso {
+    std::map<int, std::map<std::string, std::string>> PerOrdine, PerRiga;  // by ID_ORD, by ORD
+    bool empty() const { return PerOrdine.empty() && PerRiga.empty(); }
+    void clear() {
+        PerOrdine.clear();
+        PerRiga.clear();
+    }
+};
+// Adds to `sospesi` the extra values of the order line each delivery row points
+// to (ID_ORD); a line with nothing set adds nothing. The messages of the lines
+// that could not be read are returned.
+std::vector<std::string> AggiuntiviDelleConsegne(TSQLConnection& Dati, const std::vector<rDOCDET>& righe,
+                                                 const std::vector<TColonnaAggiuntiva>& colonne,
+                                                 TAggiuntiviInSospeso& sospesi);
+// Writes `sospesi` onto the saved rows they belong to, in one transaction, and
+// empties it (a failed write raises and loses them: the rows are saved already).
+void ScriviAggiuntiviInSospeso(TSQLConnection& Dati, const std::vector<rDOCDET>& righe,
+                               const std::vector<TColonnaAggiuntiva>& colonne, TAggiuntiviInSospeso& sospesi);
+
 // The destination every delivered line's order shares; nullopt when they differ.
 std::optional<int> DestinazioneComune(const std::vector<TRigaOrdineCliente>& righe);
 

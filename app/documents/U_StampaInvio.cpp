@@ -34,29 +34,42 @@ TRichiestaInvioSdi RichiestaInvioSdi(const std::string& cartellaAzienda, const s
     return r;
 }
 
-TEsitoOperazione AnteprimaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, bool stampa) {
+namespace {
+// One guard for every print of a saved document: unsaved, no report host, a failure said.
+TEsitoOperazione StampaGuardata(const IStampaDocumentoPtr& host, int ID_DOC,
+                                const std::function<std::string(IStampaDocumento&)>& stampa) {
     if (ID_DOC < 1) return {false, "Salvare il documento prima di stamparlo"};
     if (!host)
         return {false, "Stampa non disponibile: il motore dei report non è presente in questo programma, il documento "
                        "non è stato stampato"};
     try {
-        host->Anteprima(ID_DOC, stampa);
-        return {true, ""};
+        return {true, stampa(*host)};
     } catch (const std::exception& e) {
         return {false, std::string("Errore nella stampa del documento: ") + e.what()};
     }
 }
+}  // namespace
+
+TEsitoOperazione AnteprimaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, bool stampa) {
+    return StampaGuardata(host, ID_DOC, [&](IStampaDocumento& h) {
+        h.Anteprima(ID_DOC, stampa);
+        return std::string();
+    });
+}
 
 TEsitoOperazione StampaDocumento(const IStampaDocumentoPtr& host, int ID_DOC) {
-    if (ID_DOC < 1) return {false, "Salvare il documento prima di stamparlo"};
-    if (!host)
-        return {false, "Stampa non disponibile: il motore dei report non è presente in questo programma, il documento "
-                       "non è stato stampato"};
-    try {
-        return {true, host->Stampa(ID_DOC)};
-    } catch (const std::exception& e) {
-        return {false, std::string("Errore nella stampa del documento: ") + e.what()};
-    }
+    return StampaGuardata(host, ID_DOC, [&](IStampaDocumento& h) { return h.Stampa(ID_DOC); });
+}
+
+TEsitoOperazione AnteprimaReportDocumento(const IStampaDocumentoPtr& host, int ID_DOC, const std::string& REPORT) {
+    return StampaGuardata(host, ID_DOC, [&](IStampaDocumento& h) {
+        h.AnteprimaReport(ID_DOC, REPORT);
+        return std::string();
+    });
+}
+
+TEsitoOperazione StampaReportDocumento(const IStampaDocumentoPtr& host, int ID_DOC, const std::string& REPORT) {
+    return StampaGuardata(host, ID_DOC, [&](IStampaDocumento& h) { return h.StampaReport(ID_DOC, REPORT); });
 }
 
 bool InvioElettronico(int ID_TIPODOC, const std::string& codiceDestinatario, bool b2bAttivo) {

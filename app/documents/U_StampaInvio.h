@@ -29,6 +29,18 @@ public:
         (void)ID_DOC;
         throw std::runtime_error("il motore dei report non è presente in questo programma");
     }
+    // The same two with another template of the document type's folder (one of its
+    // name's additional reports) in place of its name's.
+    virtual void AnteprimaReport(int ID_DOC, const std::string& REPORT) {
+        (void)ID_DOC;
+        (void)REPORT;
+        throw std::runtime_error("il motore dei report non è presente in questo programma");
+    }
+    virtual std::string StampaReport(int ID_DOC, const std::string& REPORT) {
+        (void)ID_DOC;
+        (void)REPORT;
+        throw std::runtime_error("il motore dei report non è presente in questo programma");
+    }
     // Opens in the designer the template a document of this type with this name's
     // template prints with (ID_DOC, 0 for none yet, given to it).
     virtual void Modifica(int ID_TIPODOC, const std::string& REPORT, int ID_DOC) {
@@ -93,6 +105,9 @@ struct TEsitoOperazione {
 TEsitoOperazione AnteprimaDocumento(const IStampaDocumentoPtr& host, int ID_DOC, bool stampa);
 // Prints the saved document with no preview; the message says what was done or why not.
 TEsitoOperazione StampaDocumento(const IStampaDocumentoPtr& host, int ID_DOC);
+// The same two with one of its name's additional reports (REPORT, a file name).
+TEsitoOperazione AnteprimaReportDocumento(const IStampaDocumentoPtr& host, int ID_DOC, const std::string& REPORT);
+TEsitoOperazione StampaReportDocumento(const IStampaDocumentoPtr& host, int ID_DOC, const std::string& REPORT);
 
 // Whether "Invia" hands the document to the SdI (true) or mails it: quotes only to
 // the two offices that take them electronically, invoices and credit notes while

@@ -27,6 +27,20 @@ void ScegliReportNome(const TAmbienteRecord& amb, int ID_NOMEDOC, const std::str
 // A name's e-mail template chosen: written at once (empty: the print template).
 void ScegliReportMailNome(const TAmbienteRecord& amb, int ID_NOMEDOC, const std::string& REPORT_MAIL);
 
+// A name's additional report (table REPORT): a template of the type's folder,
+// printed after the document by a direct print when STAMPA is 1.
+struct TReportAggiuntivo {
+    int ID_REPORT = 0;
+    std::string REPORT;
+    int STAMPA = 0;
+};
+// In the order they were added.
+std::vector<TReportAggiuntivo> LeggiReportAggiuntivi(const TAmbienteRecord& amb, int ID_NOMEDOC);
+// Added not to be printed with the document; returns its key.
+int AggiungiReportAggiuntivo(const TAmbienteRecord& amb, int ID_NOMEDOC, const std::string& REPORT);
+void ImpostaStampaReportAggiuntivo(const TAmbienteRecord& amb, int ID_REPORT, bool stampa);
+void CancellaReportAggiuntivo(const TAmbienteRecord& amb, int ID_REPORT);
+
 // The print queue of a name's printer index into the system's queues (the
 // default one first); an index out of the list: the default queue ("").
 std::string CodaStampante(int STAMPANTE, const std::vector<std::string>& code);

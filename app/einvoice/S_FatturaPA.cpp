@@ -165,6 +165,11 @@ bool IbanValido(const std::string& iban) {
     return iban.size() >= 2 && UpperCase(iban.substr(0, 2)) == "IT" && std::regex_match(iban, forma);
 }
 
+std::string CodiceDestinatarioDocumento(const std::string& delDocumento, const std::string& dellaDestinazione) {
+    const std::string c = Trim(delDocumento);
+    return c.empty() ? Trim(dellaDestinazione) : c;
+}
+
 std::string NaturaDaTIVA(int tiva) {
     static const char* tab[] = {"  ",   "N4",   "N3",   "N1",   "N2",   "N5",   "N6",   "N7",   "N2.1",
                                 "N2.2", "N3.1", "N3.2", "N3.3", "N3.4", "N3.5", "N3.6", "N6.1", "N6.2",
@@ -1052,14 +1057,15 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         zel::db::Statement s(tr,
                              "select N.COD_TD, DS.CODICE_UNIVOCO_UFFICIO, P.COD_MP, D.AMMINISTRAZIONE, D.CUP, D.CIG, "
                              "D.CODICECOMMESSACONVENZIONE, DS.NUMDOC, DS.DATADOC, DS.TIPO_ORDINE, DS.CUP, DS.CIG, D.PESO_SPED, "
-                             "N.NOMEDOC, P.PAGAME "
+                             "N.NOMEDOC, P.PAGAME, D.DES_CODICE_UNIVOCO_UFFICIO "
                              "from DOCMAST D left join NOMEDOC N on N.ID_NOMEDOC = D.ID_NOMEDOC "
                              "left join DESTINAS DS on DS.ID_DES = D.ID_DES "
                              "left join PAGAMEN P on P.ID_PAG = D.ID_PAG where D.ID_DOC = :ID");
         s.Set("ID", idDoc);
         if (s.Next()) {
             d.COD_TD = s.GetString(0);
-            d.DES_CODICE_UNIVOCO_UFFICIO = s.GetString(1);
+            d.DES_CODICE_UNIVOCO_UFFICIO =
+                CodiceDestinatarioDocumento(s.IsNull(15) ? "" : s.GetString(15), s.IsNull(1) ? "" : s.GetString(1));
             d.PAG_COD_MP = s.GetString(2);
             d.AMMINISTRAZIONE = s.GetString(3);
             d.CUP = s.GetString(4);
@@ -1515,7 +1521,7 @@ TEsitoFE TFatturaPA::AutofatturaAgr(int idOrd, const std::string& tipo, const TO
             d.CCC_NazioneISO = c.empty() || c == "00" ? (naz.size() == 2 ? UpperCase(naz) : "IT") : c;
         }
         {
-            zel::db::Statement s(tr, "SELECT QORDDEF.*, UM.UM FROM QORDDEF INNER JOIN UM ON UM.ID_UM = QORDDEF.ID_UM "
+            zel::db::Statement s(tr, "SELECT QORDDEF.*, UM.UM FROM QORDDEF LEFT JOIN UM ON UM.ID_UM = QORDDEF.ID_UM "
                                      "WHERE QORDDEF.ID_ORD =:ID_DOC ORDER BY QORDDEF.ID_ORDFDET");
             zel::db::Statement q(tr, "select ALIVA, TIVA, IV_A from IVA where ID_IVA = :P");
             s.Set("ID_DOC", idOrd);

@@ -172,6 +172,10 @@ bool IbanValido(const std::string& iban);
 std::string NaturaDaTIVA(int tiva);
 // "<IdPaese><IdCodice>_<number in hex, 5 digits at least>.xml"
 std::string NomeFileFatturaPA(const std::string& idPaese, const std::string& idCodice, int progressivo);
+// The recipient code a document goes to (trimmed): the one it carries, copied from
+// its destination and typed over in the editor; a document that carries none
+// (saved before destinations were copied onto documents) goes to its destination's.
+std::string CodiceDestinatarioDocumento(const std::string& delDocumento, const std::string& dellaDestinazione);
 
 // Builds the document through the binding; `esito.costruito` false when a check
 // stopped it (nothing was built).

@@ -45,12 +45,14 @@ void SalvaMappaturaIva(zel::db::Transaction& tr, int idMappatura, int idIva) {
     tr.Execute("UPDATE XML_IMPORT_IVA SET ID_IVA = :I WHERE ID_XML_IMPORT_IVA = :M", {{"I", idIva}, {"M", idMappatura}});
 }
 
-std::vector<TVoceImport> CausaliImport(zel::db::Transaction& tr, TListaCausali l) {
+std::vector<TVoceImport> CausaliImport(zel::db::Transaction& tr, TListaCausali l, const std::string& simile) {
     const char* filtro = l == TListaCausali::Acquisti ? "SOGG = 1 AND REIVA > 0"
                          : l == TListaCausali::Vendite ? "SOGG = 0 AND REIVA > 0"
                                                        : "SOGG = 0 AND REIVA = 0";
     std::vector<TVoceImport> v;
-    zel::db::Statement s(tr, std::string("SELECT ID_CAUS, DESCON FROM CAUS WHERE ") + filtro + " ORDER BY UPPER(DESCON)");
+    zel::db::Statement s(tr, std::string("SELECT ID_CAUS, DESCON FROM CAUS WHERE ") + filtro +
+                                 (simile.empty() ? "" : " AND UPPER(DESCON) LIKE CAST(:P AS VARCHAR(250))") + " ORDER BY UPPER(DESCON)");
+    if (!simile.empty()) s.Set("P", simile);
     while (s.Next()) v.push_back({s.GetInt(0), s.IsNull(1) ? std::string() : s.GetString(1), {}});
     return v;
 }

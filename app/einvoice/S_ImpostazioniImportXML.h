@@ -31,8 +31,9 @@ struct TVoceImport {
     std::string codTd;  // document kinds: their FatturaPA type
 };
 enum class TListaCausali { Acquisti, Vendite, Incassi };
-// Causals ordered by their upper-cased description.
-std::vector<TVoceImport> CausaliImport(zel::db::Transaction& tr, TListaCausali l);
+// Causals ordered by their upper-cased description; with `simile`, only those
+// whose upper-cased description is LIKE it.
+std::vector<TVoceImport> CausaliImport(zel::db::Transaction& tr, TListaCausali l, const std::string& simile = {});
 std::vector<TVoceImport> CodiciIvaImport(zel::db::Transaction& tr);
 // Document kinds whose numbering is in use (NUM > 0), by name.
 std::vector<TVoceImport> DocumentiImport(zel::db::Transaction& tr);

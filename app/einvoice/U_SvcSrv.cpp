@@ -8,6 +8,7 @@
 #include "app/core/U_CartelleFE.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/einvoice/U_ImportaOrdiniECom.h"
+#include "libs/foundation/hosting/ZelXDK.Logging.Sinks.h"
 #include "libs/svcframework/shtc/Zel.SHTC.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -357,7 +358,7 @@ void TSvcSrv::OnSDIMessage(const TReq& req, const TRsp&) {
     const std::string out = az_.CartellaImg + std::string(CartellaFeInviate) + "/";
     if (ricevuta) {
         if (propria) {
-            ImportaFattVen(e, TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocOut, out + e.ContentName, ""), uno);
+            ImportaFattVen(e, TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocOut, out + e.ContentName, ""), ricezione, uno);
             return;
         } else {
             ImportaFattAcq(e, TRZelSdiXmlPath::Create(TEZelSdiXmlType::DocIn, in + e.ContentName, ""), ricezione);
@@ -399,7 +400,18 @@ void TSvcSrv::OnSDIMessage(const TReq& req, const TRsp&) {
     }
 }
 
+ZelXDK::Logging::TRZelLogger TSvcSrv::LogPredefinito() { return ZelXDK::Logging::Sinks::CreateDefaultLogger("ZelSvc"); }
+
+void TSvcSrv::ImpostaLog(ZelXDK::Logging::TRZelLogger log) { log_ = std::move(log); }
+
+void TSvcSrv::LogRicezione(TDateTime ricezione) {
+    log_.LogInformation("Data Ricezione: " + zel::DateTimeToStr(ricezione) + " Inizio esercizio: " +
+                        zel::DateTimeToStr(az_.InizioEsercizio) + " Fine esercizio: " +
+                        zel::DateTimeToStr(az_.FineEsercizio));
+}
+
 void TSvcSrv::ImportaFattAcq(const TEsitoSdi& e, const TRZelSdiXmlPath& set, TDateTime ricezione) {
+    LogRicezione(ricezione);
     if (!NelEsercizio(ricezione, az_)) throw std::runtime_error("Esercizio corrente non corrispondente alla data del documento.");
     const std::string nfo = NomeFile(set._origFile);
     std::string nfx = nfo;
@@ -436,7 +448,9 @@ void TSvcSrv::ImportaFattAcq(const TEsitoSdi& e, const TRZelSdiXmlPath& set, TDa
     }
 }
 
-void TSvcSrv::ImportaFattVen(const TEsitoSdi& e, const TRZelSdiXmlPath& set, std::unique_lock<std::mutex>& uno) {
+void TSvcSrv::ImportaFattVen(const TEsitoSdi& e, const TRZelSdiXmlPath& set, TDateTime ricezione,
+                             std::unique_lock<std::mutex>& uno) {
+    LogRicezione(ricezione);
     if (!NelEsercizio(e.FatturaDate, az_)) throw std::runtime_error("Esercizio corrente non corrispondente alla data del documento.");
     const TPorteSvc porte = porte_;
     // The window works on the main connection and the push waits for it; the

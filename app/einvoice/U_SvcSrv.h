@@ -14,6 +14,7 @@
 
 #include "app/einvoice/ZelSvc_Utils.h"
 #include "app/svcclient/ZelSvc.Bridge.h"
+#include "libs/foundation/core/ZelXDK.Logging.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Transaction.h"
@@ -106,6 +107,8 @@ public:
 
     // For tests and the link's own joins: the company without a join.
     void UsaAzienda(TAziendaSvc az);
+    // The link's log (source "ZelSvc", the program's default sinks unless set).
+    void ImpostaLog(ZelXDK::Logging::TRZelLogger log);
 
 private:
     // The company's number checked against az-id (403 when another one is open).
@@ -116,7 +119,11 @@ private:
     void Aggiorna(int griglie);
     void ImportaFattAcq(const TEsitoSdi& e, const TRZelSdiXmlPath& set, zel::TDateTime ricezione);
     // Lets `uno` go before it waits for the window.
-    void ImportaFattVen(const TEsitoSdi& e, const TRZelSdiXmlPath& set, std::unique_lock<std::mutex>& uno);
+    void ImportaFattVen(const TEsitoSdi& e, const TRZelSdiXmlPath& set, zel::TDateTime ricezione,
+                        std::unique_lock<std::mutex>& uno);
+    // A received invoice's receipt time beside the fiscal year it is checked against.
+    void LogRicezione(zel::TDateTime ricezione);
+    static ZelXDK::Logging::TRZelLogger LogPredefinito();
 
     std::mutex push_;  // one push at a time
     std::mutex stato_;
@@ -124,6 +131,7 @@ private:
     TAziendaSvc az_;
     TPorteSvc porte_;
     std::unique_ptr<zel::db::Connection> svcDati_;
+    ZelXDK::Logging::TRZelLogger log_ = LogPredefinito();
 };
 using TSvcSrvPtr = std::shared_ptr<TSvcSrv>;
 

@@ -8,6 +8,7 @@
 #include "app/records/U_ObjArticolo.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjIva.h"
+#include "app/pos/U_ShoppingPlus.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 
@@ -77,6 +78,7 @@ TRegCassaModello::TRegCassaModello(TAmbienteCassa amb) : amb_(std::move(amb)) {
         });
     }
     if (i.id_utente > 0) operatore_.ID_OPERATORE = i.id_utente;
+    DataN = zel::EncodeDate(1900, 1, 1);
 }
 
 TRegCassaModello::~TRegCassaModello() {
@@ -415,7 +417,96 @@ bool TRegCassaModello::RicercaCodiceCCC(const std::string& codice) {
         ImpostaCliente(id);
         return true;
     }
-    return false;
+    return amb_.Impostazioni.ShoppingPlus && cercoShoppingPlus(codice);
+}
+
+TContestoShoppingPlus TRegCassaModello::ContestoShoppingPlus() const {
+    TContestoShoppingPlus c;
+    c.Attivo = amb_.Impostazioni.ShoppingPlus;
+    c.Indirizzi = amb_.Impostazioni.IndirizziShoppingPlus;
+    c.Attenzione = [this](const std::string& t) { Avviso(t); };
+    c.Impostazioni = [this] {
+        rShoppingPlus r;
+        Lettura(*amb_.Documento.Rec.Dati,
+                [&](zel::db::Transaction& tr) { r = LeggiShoppingPlus(tr, amb_.Impostazioni.FraseShoppingPlus); });
+        return r;
+    };
+    return c;
+}
+
+bool TRegCassaModello::cercoShoppingPlus(const std::string& codice) {
+    recPunti p;
+    InizializzaPunti(p);
+    zel::TDateTime nascita = DataN;
+    p = amb_.Impostazioni.Debug ? LeggiPuntiShoppingPlusFake(ContestoShoppingPlus())
+                                : LeggiPuntiShoppingPlus(ContestoShoppingPlus(), codice, nascita);
+    DataN = nascita;
+    SistemaDOCMAST();
+    if (p.stato != "0") return false;
+    SetStatoScontrino(TStatoScontrino::ssOpen);
+    testa_->NOTE_SP.clear();
+    const int id = IdClienteDaTessera(codice);
+    if (id > 0) {
+        ImpostaCliente(id);
+    } else {
+        testa_->ID_CLI = 0;
+        testa_->CLIENTE.clear();
+        testa_->SCONTO_CLI.clear();
+        testa_->SCONTO_CLI_C = 0;
+        testa_->cccFOTO.clear();
+    }
+    testa_->CLIENTE_CODC = codice;
+    const std::string saldo = zel::Trim(p.saldor);
+    testa_->CLIENTE_SALDO_PUNTI =
+        !saldo.empty() && saldo.size() <= 9 && saldo.find_first_not_of("0123456789") == std::string::npos
+            ? std::stoi(saldo)
+            : 0;
+    testa_->PUNTI_TOTALI = testa_->DOCUMENTO_PUNTI + testa_->CLIENTE_SALDO_PUNTI;
+    testa_->cccNote.clear();
+    if (id > 0)
+        Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement s(tr, "SELECT MEMORAN FROM CCC WHERE ID_CLI = :C");
+            s.Set("C", id);
+            if (s.Next() && !s.IsNull(0)) testa_->cccNote = s.GetString(0);
+        });
+    if (OnCaricaCliente) OnCaricaCliente();
+    return true;
+}
+
+int TRegCassaModello::IdClienteDaTessera(const std::string& codice) {
+    int id = 0;
+    std::string memo;
+    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+        for (const char* campo : {"CODC", "CODC2"}) {
+            zel::db::Statement s(tr, std::string("SELECT FIRST 1 ID_CLI, MEMORAN FROM CCC WHERE ") + campo + " = :C");
+            s.Set("C", codice);
+            if (s.Next() && !s.IsNull(0) && s.GetInt(0) > 0) {
+                id = s.GetInt(0);
+                memo = s.IsNull(1) ? "" : s.GetString(1);
+                return;
+            }
+        }
+    });
+    if (id > 0 && OnNotaCliente) OnNotaCliente(memo);
+    return id;
+}
+
+void TRegCassaModello::PuntiShoppingPlus() {
+    if (!testa_ || !amb_.Impostazioni.ShoppingPlus || zel::Trim(testa_->CLIENTE_CODC).empty()) return;
+    const TContestoShoppingPlus c = ContestoShoppingPlus();
+    (void)ScriviPuntiShoppingPlus(c, testa_->CLIENTE_CODC, testa_->DOCUMENTO_PUNTI, testa_->ID_DOC);
+    int scalati = 0;
+    if (testa_->partner_card) {
+        try {
+            // The 2500 points go only when the service took them.
+            if (PremioPartnerShoppingPlus(c, testa_->CLIENTE_CODC)) scalati = 2500;
+        } catch (const std::exception& e) {
+            Avviso(std::string("Errore nello scaricare i punti della partner card!\r\n") + e.what());
+        }
+    }
+    ecr_->SaldoPuntiShoppingPlus = std::to_string(testa_->PUNTI_TOTALI - scalati);
+    ecr_->DocumentoSaldoPuntiShoppingPlus = std::to_string(testa_->DOCUMENTO_PUNTI);
+    ecr_->VecchioSaldoPuntiShoppingPlus = std::to_string(testa_->CLIENTE_SALDO_PUNTI);
 }
 
 void TRegCassaModello::ImpostaCliente(int ID_CLI) {
@@ -579,6 +670,8 @@ void TRegCassaModello::IncassoSingolo(int tipo) {
     } catch (const std::exception& e) {
         Avviso(e.what());
     }
+    // A receipt that was not saved earns nothing yet: paying it again posts its points once.
+    if (salvato) PuntiShoppingPlus();
     // Not saved: the receipt stays open, to be paid again.
     if (!salvato && stato_ == TStatoScontrino::ssInStampa) SetStatoScontrino(TStatoScontrino::ssOpen);
 }

@@ -19,6 +19,7 @@
 #include "app/documents/U_Documento.h"
 #include "app/pos/U_Ecr.h"
 #include "app/pos/U_OperatoreCassa.h"
+#include "app/pos/U_ServizioShoppingPlus.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
@@ -46,6 +47,9 @@ struct TImpostazioniCassa {
     int Fid_aaa = 0;              // the loyalty partner-card item
     int id_utente = 0;            // the till operator
     bool CampagnaAttiva = false;  // the customer campaign (PREMI_CLIENTI 1) is on
+    bool Debug = false;           // [General] Debug: the loyalty lookup makes no request
+    std::string FraseShoppingPlus;             // the pass phrase of the loyalty password
+    TIndirizziShoppingPlus IndirizziShoppingPlus;
 };
 
 struct TAmbienteCassa {
@@ -71,6 +75,7 @@ struct TTestaScontrino {
     int cccPREMIO_RICEVUTO = 0, cccID_DOC = 0;
     std::string cccPREMIO_DES, cccDOC;
     std::string cccFOTO;  // the customer's photo file (empty: none)
+    std::string NOTE_SP, cccNote;  // loyalty notes; the customer's memo (CCC.MEMORAN)
 };
 
 struct TRigaScontrino {
@@ -156,6 +161,16 @@ public:
     bool RicercaCodiceAAA(const std::string& codice);
     bool CercaCodicePeso(const std::string& codice);
     bool RicercaCodiceCCC(const std::string& codice);
+    // The loyalty card: the service's lookup and, when it accepts the card, its
+    // customer and balance taken into the receipt (true). Service failures are
+    // raised and change nothing.
+    bool cercoShoppingPlus(const std::string& codice);
+    // The till's customer of a card code (CODC, then CODC2), 0 when none; the
+    // customer's memo goes to the till's note area.
+    int IdClienteDaTessera(const std::string& codice);
+    // The customer's birth date from the loyalty service (1/1/1900: unknown).
+    zel::TDateTime DataN{};
+    std::function<void(const std::string&)> OnNotaCliente;
     void ImpostaCliente(int ID_CLI);
     // The campaign prize `ID_AAA` given with this receipt (recorded on the customer when it is saved).
     void PremioCliente(int ID_AAA);
@@ -196,6 +211,8 @@ private:
     void Avviso(const std::string& t) const;
     std::vector<TRigaEcr> RigheEcr() const;
     TRigaScontrino NuovaRiga() const;
+    TContestoShoppingPlus ContestoShoppingPlus() const;
+    void PuntiShoppingPlus();
 
     TAmbienteCassa amb_;
     TStatoScontrino stato_ = TStatoScontrino::ssClose;

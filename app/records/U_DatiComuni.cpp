@@ -100,6 +100,7 @@ zel::db::Dataset& TDatiComuni::Apri(const std::string& nome) {
                 else
                     d.ApplyUpdates(m.tabella, m.chiave, zel::db::MakeExecutor(tr));
             });
+            if (std::string(m.nome) == "UM" && DopoUM) DopoUM();
         };
         ds.AfterPost = applica;
         if (nome == "UM" || nome == "MARCA" || nome == "STAGIONE") ds.AfterDelete = applica;
@@ -176,6 +177,7 @@ std::optional<int> TDatiComuni::AggiungiUM(const std::string& testo, const CDoma
         tr.Execute("Insert Into UM (ID_UM, UM) Values (:ID, :UM)", {{"ID", id}, {"UM", Taglia(testo, 10)}});
     });
     if (Aperto("UM")) Apri("UM");
+    if (DopoUM) DopoUM();
     return id;
 }
 

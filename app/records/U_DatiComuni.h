@@ -53,6 +53,9 @@ public:
     // "unità di misura <text> non in archivio, aggiungerlo?"; on OK the row is
     // written at once and its key returned. Nothing for an empty text or "Annulla".
     std::optional<int> AggiungiUM(const std::string& testo, const CDomandaComune& chiedi);
+    // Told after a unit is written here (a row of the UM list posted or deleted, a
+    // typed unit added): the item options read their own unit list again.
+    std::function<void()> DopoUM;
     // The questions of the other lookups for a text that is not in their list.
     static std::string DomandaNuovo(const std::string& lookup, const std::string& testo);
 

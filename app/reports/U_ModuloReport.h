@@ -24,6 +24,7 @@ struct TModuloReport {
     // The company settings (SALVA_EMAIL) and the workstation settings (ID_MiaMail); may be empty.
     std::function<TVariabiliDB*()> VarDB;
     std::function<TVariabiliINI*()> VarIni;
+    std::function<bool()> Debug;  // the workstation's debug switch; empty: off
 };
 
 void ImpostaModuloReport(TModuloReport* m);

@@ -155,7 +155,7 @@ void CancellaArticolo(zel::db::Transaction& tr, int ID_AAA) {
 
 TDefaultArticoli::TDefaultArticoli(zel::db::Transaction& tr) {
     zel::db::Statement st(tr,
-                          "Select RIC_SCO, ID_IVA, ID_UM, ID_VAL, ID_M, CODICE_AUTOMATICO, PREFISSO_EAN "
+                          "Select RIC_SCO, ID_IVA, ID_UM, ID_VAL, ID_M, CODICE_AUTOMATICO, PREFISSO_EAN, ID_CAT "
                           "From AAA_DEFAULT Where ID_AAA_DEFAULT = 1");
     if (!st.Next()) return;
     auto i = [&](int k) { return st.IsNull(k) ? 0 : st.GetInt(k); };
@@ -166,6 +166,7 @@ TDefaultArticoli::TDefaultArticoli(zel::db::Transaction& tr) {
     id_m_ = i(4);
     automatico_ = i(5);
     prefisso_ = st.IsNull(6) ? std::string() : st.GetString(6);
+    id_cat_ = i(7);
 }
 
 bool TDefaultArticoli::Scrivi(zel::db::Transaction& tr, const char* colonna, int& campo, int v) {

@@ -79,6 +79,7 @@ public:
     int RIC_SCO() const { return ric_sco_; }
     int ID_IVA() const { return id_iva_; }
     int ID_UM() const { return id_um_; }
+    int ID_CAT() const { return id_cat_; }
     int ID_VAL() const { return id_val_; }
     int ID_M() const { return id_m_; }
     int CODICE_AUTOMATICO() const { return automatico_; }
@@ -94,7 +95,7 @@ public:
 
 private:
     bool Scrivi(zel::db::Transaction& tr, const char* colonna, int& campo, int v);
-    int ric_sco_ = 0, id_iva_ = 0, id_um_ = 0, id_val_ = 0, id_m_ = 0, automatico_ = 0;
+    int ric_sco_ = 0, id_iva_ = 0, id_um_ = 0, id_cat_ = 0, id_val_ = 0, id_m_ = 0, automatico_ = 0;
     std::string prefisso_;
 };
 

@@ -2,12 +2,16 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "app/stock/U_ListinoMetel.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Encoding.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -91,7 +95,7 @@ public:
             x = Arrotonda(x, d);
             return imp_.IvaInclusa ? Arrotonda(x * 100 / (v.iva + Currency::FromDouble(100)), d) : x;
         };
-        v.acq = valore(r.PzzoAcq);
+        v.acq = valore(r.PzzoAcq.value_or(Currency{}));
         for (std::size_t i = 0; i < 5; ++i) v.L[i] = valore(r.Lis[i]);
         v.DES = zel::Trim(r.Articolo);
         v.ID_IVA = TrovaIva(r);
@@ -157,7 +161,8 @@ public:
             }
         if (imp_.ID_FOR > 0) {
             set("FOR_PRE", imp_.ID_FOR);
-            if (prezzo)
+            // A row without a purchase price must not zero the supplier's.
+            if (prezzo && v.acq > Currency{})
                 tr_.Execute("Update AAA_FOR Set ACQ = :Q, DATACQ = :D Where ID_AAA = :A And ID_FOR = :F",
                             {{"Q", v.acq}, {"D", zel::Date()}, {"A", r.ID}, {"F", imp_.ID_FOR}});
         }
@@ -286,7 +291,7 @@ std::vector<TRigaImportArticolo> RigheImportArticoli(const TFoglio& foglio) {
         x.CodNum = cella("CodNum");
         x.CodFor = cella("CodFor");
         x.Iva = numero("Iva");
-        x.PzzoAcq = importo("PzzoAcq");
+        x.PzzoAcq = numero("PzzoAcq");
         for (std::size_t i = 0; i < 5; ++i) x.Lis[i] = importo("Lis" + std::to_string(i + 1));
         x.Um = cella("Um");
         x.Imballo = importo("Imballo");
@@ -354,6 +359,55 @@ void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImpo
     if (f.Next()) r.ID = f.GetInt(0);
 }
 
+TRigaImportArticolo RigaImportMetel(const TRigaMetel& m) {
+    TRigaImportArticolo r;
+    r.Riga = m.Linea + 1;  // the file's line, the header being the first
+    r.MARCA = m.MARCA;
+    r.CodFor = m.CodFor;
+    r.CodNum = m.CodNum;
+    r.Articolo = m.Articolo;
+    r.Imballo = m.Imballo;
+    r.PzzoAcq = m.PzzoAcq;
+    r.Lis[0] = m.Lis1;
+    r.Um = m.Um;
+    r.CHAR1 = m.CHAR1;
+    r.CHAR2 = m.CHAR2;
+    r.CHAR3 = m.CHAR3;
+    r.ID = m.ID;
+    r.D = m.D;
+    return r;
+}
+
+TFileEsterni::TFileEsterni(const TImpostazioniFileEsterni& imp) : imp_(imp) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (zel::Trim(imp.Cartella).empty() || !fs::is_directory(imp.Cartella, ec))
+        throw std::runtime_error("La cartella dei files esterni non esiste: " + imp.Cartella);
+    for (fs::directory_iterator it(imp.Cartella, ec), fine; !ec && it != fine; it.increment(ec))
+        if (it->is_regular_file(ec)) file_.emplace(zel::UpperCase(it->path().filename().string()), it->path().string());
+}
+
+std::string TFileEsterni::Trova(const std::string& nome) const {
+    auto it = file_.find(zel::UpperCase(nome));
+    return it == file_.end() ? std::string() : it->second;
+}
+
+void TFileEsterni::Leggi(TRigaImportArticolo& r) const {
+    const std::string chiave = zel::Trim(imp_.CodiceNumerico ? r.CodNum : r.CodAlfa);
+    // The key comes from the file: it names a file of this folder and nothing else.
+    if (chiave.empty() || chiave.find_first_of("/\\") != std::string::npos || chiave.find("..") != std::string::npos)
+        return;
+    if (const std::string txt = Trova(chiave + ".txt"); !txt.empty()) {
+        std::ifstream in(txt, std::ios::binary);
+        if (!in) throw std::runtime_error("Impossibile leggere il file " + txt);
+        std::ostringstream s;
+        s << in.rdbuf();
+        r.DesEstesa = zel::IsValidUtf8(s.str()) ? s.str() : zel::Cp1252ToUtf8(s.str());
+    }
+    if (const std::string img = Trova(zel::Trim(imp_.Prefisso) + chiave + zel::Trim(imp_.Estensione)); !img.empty())
+        r.PathImmagine = img;
+}
+
 void SistemaDecimali(std::vector<TRigaImportArticolo>& righe, int applicati, int nuovi) {
     if (nuovi == applicati) return;
     const Currency p = Potenza10(std::abs(nuovi - applicati));
@@ -362,7 +416,7 @@ void SistemaDecimali(std::vector<TRigaImportArticolo>& righe, int applicati, int
         x = nuovi > applicati ? x / p : x * p;
     };
     for (TRigaImportArticolo& r : righe) {
-        cambia(r.PzzoAcq);
+        if (r.PzzoAcq) cambia(*r.PzzoAcq);
         for (Currency& l : r.Lis) cambia(l);
     }
 }
@@ -399,8 +453,15 @@ TEsitoImport ImportaArchivi(zel::db::Transaction& tr, std::vector<TRigaImportArt
                                {{"K", esito.ID_CARICO}, {"F", Nullo(imp.ID_FOR)}, {"N", "Carico da file esterno"},
                                 {"D", zel::Date()}});
                 }
+                // Without a purchase price in the file the load is valued at the item's own.
+                Currency prezzo = r.PzzoAcq.value_or(Currency{});
+                if (!r.PzzoAcq) {
+                    zel::db::Statement st(tr, "Select Coalesce(ACQ, 0) From AAA Where ID_AAA = :A");
+                    st.Set("A", r.ID);
+                    if (st.Next()) prezzo = st.GetCurrency(0);
+                }
                 tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) Values (:K, :A, :Q, :P, :M, 'CM')",
-                           {{"K", esito.ID_CARICO}, {"A", r.ID}, {"Q", r.QtaCarico}, {"P", r.PzzoAcq},
+                           {{"K", esito.ID_CARICO}, {"A", r.ID}, {"Q", r.QtaCarico}, {"P", prezzo},
                             {"M", imp.ID_M > 0 ? imp.ID_M : 1}});
             }
         } catch (const std::exception& e) {

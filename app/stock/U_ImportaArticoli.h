@@ -8,6 +8,7 @@
 // load. A failing row rolls the whole run back and is named by its sheet row.
 #include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,10 +22,12 @@ class Transaction;
 
 namespace zelvora {
 
+struct TRigaMetel;
+
 struct TRigaImportArticolo {
     std::string Articolo, CodAlfa, CodNum, CodFor;
     std::optional<zel::Currency> Iva;  // empty: the default VAT code's rate
-    zel::Currency PzzoAcq;
+    std::optional<zel::Currency> PzzoAcq;  // none: the stored purchase price is left alone
     std::array<zel::Currency, 5> Lis{};
     std::string Um;
     zel::Currency Imballo;
@@ -51,6 +54,31 @@ enum class TChiaviImport { Default = 0, CodAlfaMarca = 1 };
 // (upper-cased) or CODN, else the item of that supplier code (any supplier);
 // "Cod.Alfa + Marca" the live item of that CODA and brand, else the row unchanged.
 void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImport chiavi);
+
+// A row of the wholesalers' fixed-column price list as a staging row.
+TRigaImportArticolo RigaImportMetel(const TRigaMetel& m);
+
+// The extended descriptions and pictures kept beside the file, one pair per item:
+// folder + key + ".txt" and folder + prefix + key + extension, names compared
+// without case as on the system the files come from.
+struct TImpostazioniFileEsterni {
+    bool CodiceNumerico = true;  // the key: CodNum, else CodAlfa
+    std::string Cartella, Prefisso, Estensione;
+};
+class TFileEsterni {
+public:
+    // Raises when the folder does not exist.
+    explicit TFileEsterni(const TImpostazioniFileEsterni& imp);
+    // DesEstesa from the text file (Windows-1252 unless it reads as UTF-8) and
+    // PathImmagine from the picture, each when found; a key holding "/", "\" or
+    // ".." reads nothing.
+    void Leggi(TRigaImportArticolo& r) const;
+
+private:
+    std::string Trova(const std::string& nome) const;
+    TImpostazioniFileEsterni imp_;
+    std::map<std::string, std::string> file_;  // upper-cased name -> path
+};
 
 // Prices and list prices not 0 divided by 10^(nuovi - applicati) when more
 // decimals are asked than applied so far, multiplied when fewer.

@@ -587,4 +587,45 @@ std::string CancellaMagazzino(zel::db::Transaction& tr, int ID_M) {
     return {};
 }
 
+std::vector<TVoceUM> ElencoUnitaMisura(zel::db::Transaction& tr) {
+    std::vector<TVoceUM> r;
+    Statement st(tr, "Select ID_UM, UM, CONV, Coalesce(PID_UM, 0), Coalesce(TIPO, 0), ALTRO From UM Order By ID_UM");
+    while (st.Next())
+        r.push_back({st.GetInt(0), st.IsNull(1) ? std::string() : zel::Trim(st.GetString(1)),
+                     st.IsNull(2) ? std::optional<Currency>() : st.GetCurrency(2), st.GetInt(3), st.GetInt(4),
+                     st.IsNull(5) ? Currency() : st.GetCurrency(5)});
+    return r;
+}
+
+int SalvaUnitaMisura(zel::db::Transaction& tr, const TVoceUM& u) {
+    const int id = u.ID_UM > 0 ? u.ID_UM : Pk(tr, "ID_UM");
+    const zel::db::Params p{{"ID", id},
+                            {"UM", u.UM},
+                            {"CONV", u.CONV},
+                            {"PID", u.PID_UM > 0 ? zel::db::Value(u.PID_UM) : zel::db::Value()},
+                            {"TIPO", u.TIPO},
+                            {"ALTRO", u.ALTRO}};
+    if (u.ID_UM > 0)
+        tr.Execute("Update UM Set UM = :UM, CONV = :CONV, PID_UM = :PID, TIPO = :TIPO, ALTRO = :ALTRO Where ID_UM = :ID", p);
+    else
+        tr.Execute("Insert Into UM (ID_UM, UM, CONV, PID_UM, TIPO, ALTRO) Values (:ID, :UM, :CONV, :PID, :TIPO, :ALTRO)", p);
+    return id;
+}
+
+std::string CancellaUnitaMisura(zel::db::Transaction& tr, int ID_UM) {
+    for (const char* sql : {"Select First 1 1 From AAA Where ID_UM = :U", "Select First 1 1 From AAA_DEFAULT Where ID_UM = :U",
+                            "Select First 1 1 From DOCDET Where ID_UM = :U", "Select First 1 1 From ORDFDET Where ID_UM = :U",
+                            "Select First 1 1 From UM Where PID_UM = :U And ID_UM <> :U"}) {
+        Statement st(tr, sql);
+        st.Set("U", ID_UM);
+        if (!st.Next()) continue;
+        Statement n(tr, "Select UM From UM Where ID_UM = :U");
+        n.Set("U", ID_UM);
+        const std::string nome = n.Next() && !n.IsNull(0) ? zel::Trim(n.GetString(0)) : std::string();
+        return "Impossibile cancellare l'unità di misura: " + nome + " perchè usata negli articoli o nei documenti !";
+    }
+    tr.Execute("Delete From UM Where ID_UM = :U", {{"U", ID_UM}});
+    return {};
+}
+
 }  // namespace zelvora

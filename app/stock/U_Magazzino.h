@@ -167,4 +167,22 @@ int SalvaMagazzino(zel::db::Transaction& tr, const TVoceMagazzino& m);
 // document lines is kept (their stock would belong nowhere) and the reason returned.
 std::string CancellaMagazzino(zel::db::Transaction& tr, int ID_M);
 
+// The units of measure as the item options keep them, in key order: a unit
+// converts into its base unit PID_UM (0: none) by CONV; TIPO is its kind of
+// measure (1 weight … 5 cubic metre, 0 none). A new one (ID_UM <= 0) takes its
+// key from ID_UM; the key is returned.
+struct TVoceUM {
+    int ID_UM = 0;
+    std::string UM;
+    std::optional<zel::Currency> CONV;  // none: no factor given
+    int PID_UM = 0;
+    int TIPO = 0;
+    zel::Currency ALTRO;
+};
+std::vector<TVoceUM> ElencoUnitaMisura(zel::db::Transaction& tr);
+int SalvaUnitaMisura(zel::db::Transaction& tr, const TVoceUM& u);
+// "" when deleted; a unit still named by items, their defaults, document or order
+// lines, or as another unit's base is kept and the reason returned.
+std::string CancellaUnitaMisura(zel::db::Transaction& tr, int ID_UM);
+
 }  // namespace zelvora

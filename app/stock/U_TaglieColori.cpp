@@ -236,4 +236,15 @@ TEsitoGenerazione GeneraFigli(zel::db::Transaction& tr, const TGeneratori& gen, 
     return esito;
 }
 
+std::vector<std::uint8_t> SfondoColore(zel::db::Transaction& tr, int ID_COLORI) {
+    zel::db::Statement st(tr, "Select SFONDO From COLORI Where ID_COLORI = :ID");
+    st.Set("ID", ID_COLORI);
+    return st.Next() && !st.IsNull(0) ? st.GetBytes(0) : std::vector<std::uint8_t>();
+}
+
+void SalvaSfondoColore(zel::db::Transaction& tr, int ID_COLORI, const std::vector<std::uint8_t>& sfondo) {
+    tr.Execute("Update COLORI Set SFONDO = :S Where ID_COLORI = :ID",
+               {{"S", sfondo.empty() ? zel::db::Value() : zel::db::Value(sfondo)}, {"ID", ID_COLORI}});
+}
+
 }  // namespace zelvora

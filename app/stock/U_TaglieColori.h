@@ -5,6 +5,7 @@
 // into combinations, and the children made for them under a parent in one
 // transaction: missing ones added with what they inherit and one price row per
 // price row of the parent, logically deleted ones reactivated, live ones left.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +45,11 @@ int SalvaValoreVariante(zel::db::Transaction& tr, TTabellaVariante t, int id, co
 // Deletes the row unless it is in use (a type with sizes; a size, colour or other
 // value on an item, deleted items too): "" when deleted, else why not, nothing changed.
 std::string CancellaValoreVariante(zel::db::Transaction& tr, TTabellaVariante t, int id);
+
+// A colour's background picture (COLORI.SFONDO) as stored, encoded; empty: none.
+std::vector<std::uint8_t> SfondoColore(zel::db::Transaction& tr, int ID_COLORI);
+// Stores it; an empty picture clears it.
+void SalvaSfondoColore(zel::db::Transaction& tr, int ID_COLORI, const std::vector<std::uint8_t>& sfondo);
 
 // Brands and seasons of the items, stored as the variant tables are (a new row,
 // id <= 0, takes its key from ID_MARCA / ID_STAGIONE); the key is returned.

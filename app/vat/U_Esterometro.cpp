@@ -269,7 +269,8 @@ std::vector<TDocumentoDat20> LeggiDocumentiDat20(zel::db::Transaction& tr, bool 
 TEsitoEsterometro CreaFileEsterometro(const TAziendaDat20& az, const std::vector<TDocumentoDat20>& vendite,
                                       const std::vector<TDocumentoDat20>& acquisti, const std::string& progressivo,
                                       const std::string& versione, zel::TDateTime oggi,
-                                      const std::function<void(const std::string&)>& avviso) {
+                                      const std::function<void(const std::string&)>& avviso,
+                                      const std::function<void(int)>& scrittaVendita) {
     TEsitoEsterometro esito;
     std::string prog = progressivo;
     const std::string pivaAz = PartitaIvaLipe(az.PartitaIva);
@@ -282,7 +283,7 @@ TEsitoEsterometro CreaFileEsterometro(const TAziendaDat20& az, const std::vector
         const std::vector<TDocumentoDat20>& righe = acq ? acquisti : vendite;
         xmlNodePtr root = nullptr, corpo = nullptr, blocco = nullptr;
         std::unique_ptr<xmlDoc, DocFree> doc;
-        int blocchi = 0;
+        int blocchi = 0, scritte = 0;
         std::optional<int> ultimo;
         const auto nuovo = [&] {
             doc = NuovoDocumento(prog, &az, root);
@@ -339,6 +340,7 @@ TEsitoEsterometro CreaFileEsterometro(const TAziendaDat20& az, const std::vector
             Testo(gen, "Numero", NumeroDocumento(d.NDocAlfa));
             if (acq) Testo(gen, "DataRegistrazione", Data(d.DatReg));
             Riepiloghi(body, d, td, acq, esito.Anomalie);
+            if (!acq && scrittaVendita) scrittaVendita(++scritte);
         }
         if (!righe.empty()) scrivi(doc.get());
         // The purchases start one progressive on, whether or not there were sales.

@@ -86,11 +86,13 @@ struct TEsitoEsterometro {
 // What the run writes, from its first progressive: the sales files (at most
 // 1000 customers each), then, one progressive on, the purchases files. Every
 // file has had its header rewritten. `avviso` gets MsgPartitaIvaLunga once per
-// sales file when the company's number is longer than 11 characters.
+// sales file when the company's number is longer than 11 characters;
+// `scrittaVendita` the running number (from 1) of each sales entry once written.
 TEsitoEsterometro CreaFileEsterometro(const TAziendaDat20& az, const std::vector<TDocumentoDat20>& vendite,
                                       const std::vector<TDocumentoDat20>& acquisti, const std::string& progressivo,
                                       const std::string& versione, zel::TDateTime oggi,
-                                      const std::function<void(const std::string&)>& avviso = {});
+                                      const std::function<void(const std::string&)>& avviso = {},
+                                      const std::function<void(int)>& scrittaVendita = {});
 
 // The progressive of a cancellation file from the chosen name (without folder):
 // the five characters after "_DF_", else the five from the fourth on.

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPainter>
 #include <QTableView>
@@ -359,6 +360,27 @@ public:
                 QObject::connect(a, &QAction::triggered, [g, mc, raggruppata] {
                     Safely([&] { g->UserGroupColumn(mc, !raggruppata); });
                 });
+                if (g->ColumnFiltering()) {
+                    QAction* f = menu.addAction(QStringLiteral("Filtra per questa colonna..."));
+                    f->setObjectName(QStringLiteral("Filtra per questa colonna"));
+                    QObject::connect(f, &QAction::triggered, [g, mc, titles] {
+                        bool ok = false;
+                        const QString t = QInputDialog::getText(
+                            titles, Q(g->Columns(mc).TitleCaption()), QStringLiteral("Filtro (* qualsiasi testo):"),
+                            QLineEdit::Normal, Q(g->Columns(mc).Filter), &ok);
+                        if (ok) Safely([&] { g->UserSetColumnFilter(mc, t.toStdString()); });
+                    });
+                }
+                if (g->Filtering()) {
+                    QAction* via = menu.addAction(QStringLiteral("Togli tutti i filtri"));
+                    via->setObjectName(QStringLiteral("Togli tutti i filtri"));
+                    QObject::connect(via, &QAction::triggered, [g] {
+                        Safely([&] {
+                            for (int c = 0; c < g->ColumnCount(); ++c)
+                                if (!g->Columns(c).Filter.empty()) g->UserSetColumnFilter(c, {});
+                        });
+                    });
+                }
                 menu.addSeparator();
             }
             for (int c : g->ChooserColumns()) {

@@ -289,7 +289,77 @@ TDBGrid::TDBGrid(TComponent* AOwner) : TWinControl(AOwner) {
     link_.grid = this;
 }
 
-TDBGrid::~TDBGrid() { MarkDestroying(); }
+TDBGrid::~TDBGrid() {
+    MarkDestroying();
+    *alive_ = false;
+    // The filter reads this grid's columns: it goes with the grid.
+    if (filtered_ && filtered_ == link_.DataSet()) filtered_->ClearFilter();
+}
+
+bool TDBGrid::MatchesFilter(std::string_view text, std::string_view filter) {
+    const std::string t = zel::UpperCase(text), f = zel::UpperCase(filter);
+    // Glob with '*' only, backtracking to the last star.
+    std::size_t i = 0, j = 0, stella = std::string::npos, dopo = 0;
+    while (i < t.size()) {
+        if (j < f.size() && f[j] == '*') {
+            stella = j++;
+            dopo = i;
+        } else if (j < f.size() && f[j] == t[i]) {
+            ++i;
+            ++j;
+        } else if (stella != std::string::npos) {
+            j = stella + 1;
+            i = ++dopo;
+        } else {
+            return false;
+        }
+    }
+    while (j < f.size() && f[j] == '*') ++j;
+    return j == f.size();
+}
+
+void TDBGrid::SetColumnFiltering(bool v) {
+    columnFiltering_ = v;
+    if (!v) {
+        for (TColumn& c : columns_) c.Filter.clear();
+        ApplyFilters();
+    }
+    Changed(Prop::Style);
+}
+
+bool TDBGrid::UserSetColumnFilter(int col, std::string filter) {
+    if (!columnFiltering_ || col < 0 || col >= ColumnCount()) return false;
+    HideEditor(false, false);
+    if (columns_.empty()) columns_ = EffectiveColumns();  // the automatic columns become the grid's own
+    columns_[static_cast<std::size_t>(col)].Filter = std::move(filter);
+    ApplyFilters();
+    ColumnsChanged();
+    return true;
+}
+
+void TDBGrid::ApplyFilters() {
+    db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
+    // A dataset the source no longer shows may be gone: its filter is left to the
+    // token below.
+    if (filtered_ && filtered_ != ds) filtered_ = nullptr;
+    std::vector<std::pair<int, TColumn>> filtri;
+    if (ds)
+        for (const TColumn& c : columns_)
+            if (!c.Filter.empty())
+                if (const int i = ds->FindField(c.FieldName); i >= 0) filtri.emplace_back(i, c);
+    if (filtri.empty()) {
+        if (filtered_) filtered_->ClearFilter();
+        filtered_ = nullptr;
+        return;
+    }
+    ds->SetFilter([this, vivo = alive_, filtri = std::move(filtri)](const db::Dataset& d) {
+        if (!*vivo) return true;
+        for (const auto& [i, c] : filtri)
+            if (!MatchesFilter(FieldText(d.Fields(i), c), c.Filter)) return false;
+        return true;
+    });
+    filtered_ = ds;
+}
 
 void TDBGrid::SetDataSource(TDataSource* s) { link_.SetDataSource(s); }
 

@@ -222,6 +222,9 @@ public:
     int SortIndex = -1;
     int GroupIndex = -1;  // -1: not grouped
     bool Sorting = true;  // the user may sort by this column
+    // The user's filter on the column's shown text (TDBGrid::ColumnFiltering);
+    // empty: none.
+    std::string Filter;
     std::string TitleCaption() const { return Title.empty() ? FieldName : Title; }
 };
 
@@ -297,6 +300,17 @@ public:
     void UserTitleClick(int col, bool aggiungi = false);
     bool ColumnSorting() const { return columnSorting_; }
     void SetColumnSorting(bool v) { columnSorting_ = v; Changed(Prop::Style); }
+    // Column filtering: the rows shown are those whose every filtered column's
+    // text matches its filter ("*" any characters, letters in either case). While
+    // a column has one the grid owns its dataset's filter. Switching filtering
+    // off drops the filters.
+    bool ColumnFiltering() const { return columnFiltering_; }
+    void SetColumnFiltering(bool v);
+    // The user filtered a column (an empty text drops its filter); false, and
+    // nothing changes, when the grid does not filter.
+    bool UserSetColumnFilter(int col, std::string filter);
+    bool Filtering() const { return filtered_ != nullptr; }
+    static bool MatchesFilter(std::string_view text, std::string_view filter);
     // The user grouped the rows by a column (as the last grouping) or ungrouped it.
     void UserGroupColumn(int col, bool group);
     // The columns that order the rows, grouping ones first: (column, descending).
@@ -355,13 +369,20 @@ public:
 private:
     struct Link : TDataLink {
         TDBGrid* grid = nullptr;
-        void ActiveChanged() override { grid->InvalidateRows(); grid->Changed(Prop::Data); }
+        void ActiveChanged() override {
+            grid->ApplyFilters();
+            grid->InvalidateRows();
+            grid->Changed(Prop::Data);
+        }
         void DataSetChanged() override { grid->InvalidateRows(); grid->Changed(Prop::Data); }
         void DataSetScrolled() override { grid->ScrolledRow(); }
         void EditingChanged() override { grid->InvalidateRows(); grid->Changed(Prop::Data); }
     };
     friend struct Link;
     void InvalidateRows() { rowsValid_ = false; }
+    // Sets, replaces or clears the dataset filter of the column filters (the one
+    // set on a dataset the grid no longer shows is cleared).
+    void ApplyFilters();
     void ScrolledRow();
     void BuildRows() const;
     // Display row <-> dataset record (0-based), the identity while nothing orders the rows.
@@ -378,6 +399,11 @@ private:
     mutable bool rowsValid_ = false;
     mutable std::vector<int> order_, inverse_;  // empty: the dataset's order
     bool columnSorting_ = true;
+    bool columnFiltering_ = false;
+    db::Dataset* filtered_ = nullptr;  // the dataset whose filter the grid set
+    // False once the grid is gone: a filter left on a dataset the grid stopped
+    // showing then lets every row through.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     TGridOptions options_ = dgEditing | dgTitles | dgIndicator | dgColLines | dgRowLines;
     bool readOnly_ = false;
     bool footerVisible_ = false;

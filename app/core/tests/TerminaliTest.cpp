@@ -40,14 +40,14 @@ TEST(Terminali, IlCustomSenzaNomePrendeL_UltimoFileUnaVoltaDopoLaQuiete) {
 // Two files of one name, one after the other: each is moved only once imported,
 // and the second never replaces the first; a file whose import did not succeed
 // stays and is offered again when the folder changes.
-TEST(Terminali, DueFileDelloStessoNomeFinisconoEntrambiInImportati) {
+TEST(Terminali, DueFileDelloStessoNomeFinisconoEntrambiInBK) {
     zel::testing::TempDir dir;
     TGestioneTerminali g({{TTerminale::Denso, true, dir.Path().string(), "DATI.TXT"}}, {}, 500);
     const fs::path file = dir.Path() / "DATI.TXT";
     const struct {
         const char* contenuto;
         bool importato;
-        const char* archiviato;  // under Importati, when imported
+        const char* archiviato;  // under BK, when imported
     } arrivi[] = {
         {"prima lettura", true, "DATI.TXT"},
         {"seconda lettura", false, nullptr},  // the import window was closed without importing
@@ -64,7 +64,7 @@ TEST(Terminali, DueFileDelloStessoNomeFinisconoEntrambiInImportati) {
         ASSERT_EQ(pronti.size(), 1u) << a.contenuto;
         ASSERT_EQ(fs::path(pronti[0].File), file) << a.contenuto;
         if (a.importato) {
-            EXPECT_EQ(fs::path(ArchiviaFileTerminale(pronti[0].File)), dir.Path() / "Importati" / a.archiviato);
+            EXPECT_EQ(fs::path(ArchiviaFileTerminale(pronti[0].File)), dir.Path() / "BK" / a.archiviato);
         }
         EXPECT_EQ(fs::exists(file), !a.importato) << a.contenuto;
         ora += 1000;
@@ -74,9 +74,9 @@ TEST(Terminali, DueFileDelloStessoNomeFinisconoEntrambiInImportati) {
         std::ifstream in(f);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    EXPECT_EQ(leggi(dir.Path() / "Importati" / "DATI.TXT"), "prima lettura");
-    EXPECT_EQ(leggi(dir.Path() / "Importati" / "DATI (2).TXT"), "seconda lettura, ancora");
-    EXPECT_EQ(leggi(dir.Path() / "Importati" / "DATI (3).TXT"), "terza lettura");
+    EXPECT_EQ(leggi(dir.Path() / "BK" / "DATI.TXT"), "prima lettura");
+    EXPECT_EQ(leggi(dir.Path() / "BK" / "DATI (2).TXT"), "seconda lettura, ancora");
+    EXPECT_EQ(leggi(dir.Path() / "BK" / "DATI (3).TXT"), "terza lettura");
 }
 
 TEST(Terminali, NomeFissoSoloQuelFile) {

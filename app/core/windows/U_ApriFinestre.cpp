@@ -9,6 +9,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/DBCtrls.h"
 
 namespace zelvora {
 
@@ -154,6 +155,20 @@ void VerificaPrimaNotaAnno(int id, int anni) {
     f->Show();
 }
 
+namespace {
+// A window shown modally takes every input: a dialog beside it could not be used,
+// so over such a window the dialog is modal too.
+void MostraEsportazione(TForm& f, const TControl* da) {
+    const TForm* finestra = da ? da->ParentForm() : nullptr;
+    if (finestra && finestra->Modal()) {
+        if (f.Visible()) f.Hide();
+        f.ShowModal();
+        return;
+    }
+    f.Show();
+}
+}  // namespace
+
 void EsportaGriglia(TDBGrid* griglia, const std::string& nome) {
     TForm* f = nullptr;
     if (auto* e = Crea<IFinestraEsporta>("TFEsportaGriglia", false, f)) {
@@ -161,7 +176,7 @@ void EsportaGriglia(TDBGrid* griglia, const std::string& nome) {
         e->SetTipo("G");
         e->SetNome(nome);
         f->SetCaption("Esporta griglia");
-        f->Show();
+        MostraEsportazione(*f, griglia);
     }
 }
 
@@ -172,7 +187,7 @@ void EsportaAlbero(TTreeList* albero, const std::string& nome) {
         e->SetTipo("A");
         e->SetNome(nome);
         f->SetCaption("Esporta albero");
-        f->Show();
+        MostraEsportazione(*f, albero);
     }
 }
 

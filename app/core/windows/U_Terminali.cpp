@@ -48,8 +48,9 @@ void TTerminaliFinestra::Tick() {
                 } catch (const std::exception& e) {
                     // Left in place it would be offered, and imported, again.
                     MessaggioAttenzione("Il file " + file +
-                                        " è stato importato ma non è stato possibile spostarlo nella cartella "
-                                        "Importati: toglierlo dalla cartella del terminale prima di importarlo di "
+                                        " è stato importato ma non è stato possibile spostarlo nella cartella " +
+                                        std::string(CartellaImportatiTerminale) +
+                                        ": toglierlo dalla cartella del terminale prima di importarlo di "
                                         "nuovo.\n" + e.what());
                 }
             });

@@ -36,6 +36,7 @@
 #include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/documents/windows/U_DocRicorsivi.h"
 #include "app/documents/windows/U_TemplateDoc.h"
+#include "app/einvoice/S_FatturaPA.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/U_ObjAgente.h"
 #include "app/records/U_ObjArticolo.h"
@@ -80,12 +81,7 @@ const char* const kChiavi[] = {"ID_CLI", "ID_AAA", "ID_NOMEDOC", "ID_LISTINO", "
 
 // The extra columns the company added to the rows; none when the table cannot be read.
 std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
-    if (!rec.Dati) return {};
-    try {
-        return ColonneAggiuntive(*rec.Dati, kAgg, "ID_DOCDET_AGG", "ID_DOCDET");
-    } catch (const std::exception&) {
-        return {};
-    }
+    return ColonneAggiuntiveRighe(rec.Dati);
 }
 
 zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
@@ -103,7 +99,8 @@ zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
                          {"LOTTO", zel::db::FieldType::String},
                          {"NSERIE", zel::db::FieldType::String},
                          {"LOTTO_DATA", zel::db::FieldType::Date},
-                         {"LOTTO_ALTRO", zel::db::FieldType::String}};
+                         {"LOTTO_ALTRO", zel::db::FieldType::String},
+                         {"ID_UM", zel::db::FieldType::Integer}};
     // Typed as the card types them: text, read back by the extra-data writer.
     for (const TColonnaAggiuntiva& c : agg) d.push_back({c.Nome, zel::db::FieldType::String});
     return d;
@@ -209,6 +206,12 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("ReportDropDown", &T::ReportDropDown).On("ReportChange", &T::ReportChange)
             .On("ReportMailChange", &T::ReportMailChange).On("ReportAnteprimaClick", &T::ReportAnteprimaClick)
             .On("ReportStampaClick", &T::ReportStampaClick).On("ReportModificaClick", &T::ReportModificaClick)
+            .On("ReportDetDropDown", &T::ReportDetDropDown).On("ReportDetStampaClick", &T::ReportDetStampaClick)
+            .On("ReportDetEliminaClick", &T::ReportDetEliminaClick)
+            .On("ReportDetAnteprimaClick", &T::ReportDetAnteprimaClick)
+            .On("ReportDetStampaDocClick", &T::ReportDetStampaDocClick)
+            .On("ReportDetModificaClick", &T::ReportDetModificaClick)
+            .On("ReportDetAggiungiClick", &T::ReportDetAggiungiClick)
             .On("MisuraClick", &T::MisuraClick).On("TipoOrdineChange", &T::TipoOrdineChange);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnAnnulla", &T::BtnAnnulla)
             .Component("BtnModifica", &T::BtnModifica).Component("BtnCancella", &T::BtnCancella)
@@ -302,7 +305,14 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnPerimetro", &T::BtnPerimetro).Component("BtnVolume", &T::BtnVolume)
             .Component("sB", &T::sB).Component("LabAggiuntiviDoc", &T::LabAggiuntiviDoc)
             .Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte).Component("DsScadenze", &T::DsScadenze)
-            .Component("Righe", &T::Righe).Component("Scadenze", &T::Scadenze);
+            .Component("Righe", &T::Righe).Component("Scadenze", &T::Scadenze)
+            .Component("ReportDet", &T::ReportDet).Component("DsReportDet", &T::DsReportDet)
+            .Component("cxReportDetStampa", &T::cxReportDetStampa).Component("cxReportDet", &T::cxReportDet)
+            .Component("BtnReportDetElimina", &T::BtnReportDetElimina)
+            .Component("BtnReportDetAnteprima", &T::BtnReportDetAnteprima)
+            .Component("BtnReportDetStampa", &T::BtnReportDetStampa)
+            .Component("BtnReportDetModifica", &T::BtnReportDetModifica)
+            .Component("BtnReportDetAggiungi", &T::BtnReportDetAggiungi);
         return c;
     }();
     return c;
@@ -315,11 +325,25 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
       scelte_(zel::db::Dataset::CreateInMemory(CampiScelte())),
       scadenze_(zel::db::Dataset::CreateInMemory({{"SCAD", zel::db::FieldType::Date},
                                                   {"IMPOR", zel::db::FieldType::Numeric, 0, 2},
-                                                  {"PAGATO", zel::db::FieldType::String}})) {
+                                                  {"PAGATO", zel::db::FieldType::String}})),
+      reportDet_(zel::db::Dataset::CreateInMemory({{"ID_REPORT", zel::db::FieldType::Integer},
+                                                   {"REPORT", zel::db::FieldType::String},
+                                                   {"STAMPA", zel::db::FieldType::String}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
     DsScadenze->SetDataSet(&scadenze_);
+    DsReportDet->SetDataSet(&reportDet_);
+    // The selected additional report: its mark on the check box, its file chosen below.
+    reportDet_.AfterScroll = [this](zel::db::Dataset&) {
+        if (reportDet_.IsEmpty()) return;
+        const std::string file = reportDet_.FieldByName("REPORT").AsString();
+        mostraReportDet_ = true;
+        cxReportDetStampa->SetChecked(reportDet_.FieldByName("STAMPA").AsString() == "Sì");
+        mostraReportDet_ = false;
+        for (int k = 0; k < cxReportDet->Items().Count(); ++k)
+            if (zel::SameText(cxReportDet->Items()[k], file)) cxReportDet->SetItemIndex(k);
+    };
     // A row selected by the user comes into the entry line, to be changed there.
     righe_.AfterScroll = [this](zel::db::Dataset&) {
         MostraLotto();
@@ -366,6 +390,8 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("CODA", "Cod.Alfanumerico", 112);
     Righe->AddColumn("DESCRIZIONE", "Articolo", 318);
     Righe->AddColumn("QUANTITA", "Quant.", 70).DisplayFormat = "#,##0.###";
+    TColumn& um = Righe->AddColumn("ID_UM", "U.m.", 50);
+    if (TFComuniForm* c = FComuni()) um.RepositoryItem = c->Lookup("LkUM");
     Righe->AddColumn("PREZZO", "Prezzo", 90).DisplayFormat = "#,##0.00##";
     Righe->AddColumn("SCONTO", "Sconto", 60);
     Righe->AddColumn("TOTALE", "Imponibile", 100).DisplayFormat = "#,##0.00";
@@ -374,9 +400,16 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Righe->AddColumn("NSERIE", "N° Serie", 80);
     Righe->AddColumn("LOTTO_DATA", "Lotto data", 70).DisplayFormat = "dd/mm/yyyy";
     Righe->AddColumn("LOTTO_ALTRO", "Lotto altro", 80);
-    // Only the batch columns (through the chooser) and the company's own columns
-    // are edited in the grid; the rest is the entry line's.
+    // Only the unit, the batch columns (through the chooser) and the company's own
+    // columns are edited in the grid, the first two while the document is edited;
+    // the rest is the entry line's.
     for (int i = 0; i < Righe->ColumnCount(); ++i) Righe->Columns(i).ReadOnly = true;
+    righe_.FieldByName("ID_UM").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || righe_.IsEmpty() || doc_.Stato() == TStatoDoc::stBrowse) return;
+        const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
+        if (righe_.State() != zel::db::DataSetState::Insert && i < doc_.Righe().size())
+            doc_.CambiaUM(i, f.IsNull() ? 0 : f.AsInteger());
+    });
     Righe->SetReadOnly(false);
     DsRighe->SetAutoEdit(true);
     {
@@ -408,6 +441,8 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
     Scadenze->AddColumn("SCAD", "Data scadenza", 110);
     Scadenze->AddColumn("IMPOR", "Importo", 110).DisplayFormat = "#,##0.00";
     Scadenze->AddColumn("PAGATO", "Pagato", 60);
+    ReportDet->AddColumn("REPORT", "Report", 220);
+    ReportDet->AddColumn("STAMPA", "Stampa", 60);
     btnFatturaPA->SetVisible(amb_.Debug);
     if (amb_.Documento.Rec.Dati)
         aggTesta_ = std::make_unique<TAggiuntiviScheda>(this, sB, *amb_.Documento.Rec.Dati, "DOCMAST_AGG", "ID_DOCMAST_AGG",
@@ -495,6 +530,8 @@ TFDocumentiAccompagnatori::~TFDocumentiAccompagnatori() {
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsScelte) DsScelte->SetDataSet(nullptr);
     if (DsScadenze) DsScadenze->SetDataSet(nullptr);
+    reportDet_.AfterScroll = nullptr;
+    if (DsReportDet) DsReportDet->SetDataSet(nullptr);
 }
 
 void TFDocumentiAccompagnatori::PaginaClick(TObject* Sender) {
@@ -521,6 +558,7 @@ void TFDocumentiAccompagnatori::CaricaReport(bool sempre) {
     } catch (const std::exception& e) {
         Avvisa(std::string("Report del documento non letti\n") + e.what());
     }
+    const std::vector<std::string> tipo = report;  // the type's templates, for the additional ones
     // A name's template no longer among the type's is shown all the same, to be changed.
     std::vector<std::string> mail = report;
     if (!scelta.REPORT.empty() && std::none_of(report.begin(), report.end(), [&](const std::string& r) {
@@ -538,8 +576,32 @@ void TFDocumentiAccompagnatori::CaricaReport(bool sempre) {
         for (std::size_t k = 0; k < voci.size(); ++k)
             if (zel::SameText(voci[k], scelto)) c->SetItemIndex(static_cast<int>(k));
     };
+    const std::string file = cxReportDet->ItemIndex() < 0 ? std::string() : cxReportDet->Items()[cxReportDet->ItemIndex()];
+    mostra(cxReportDet, tipo, file);
     mostra(cxReport, report, scelta.REPORT);
     mostra(cxREPORT_MAIL, mail, scelta.REPORT_MAIL);
+    CaricaReportDet(ReportDetScelto());
+}
+
+void TFDocumentiAccompagnatori::CaricaReportDet(int scelto) {
+    const int nome = doc_.Testa().ID_NOMEDOC();
+    std::vector<TReportAggiuntivo> righe;
+    try {
+        if (nome > 0) righe = LeggiReportAggiuntivi(amb_.Documento.Rec, nome);
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report aggiuntivi non letti\n") + e.what());
+    }
+    reportDet_.EmptyDataSet();
+    for (const TReportAggiuntivo& r : righe)
+        reportDet_.LoadRow({zel::db::Value(r.ID_REPORT), zel::db::Value(r.REPORT),
+                            zel::db::Value(std::string(r.STAMPA == 1 ? "Sì" : ""))});
+    reportDet_.First();
+    if (scelto > 0) reportDet_.Locate("ID_REPORT", zel::db::Value(scelto));
+    mostraReportDet_ = true;
+    cxReportDetStampa->SetChecked(!reportDet_.IsEmpty() && reportDet_.FieldByName("STAMPA").AsString() == "Sì");
+    mostraReportDet_ = false;
+    cxReportDetStampa->SetEnabled(!reportDet_.IsEmpty());
+    BtnReportDetElimina->SetEnabled(!reportDet_.IsEmpty());
 }
 
 void TFDocumentiAccompagnatori::ReportDropDown() { CaricaReport(true); }
@@ -597,15 +659,111 @@ void TFDocumentiAccompagnatori::ReportModificaClick() {
     }
 }
 
+int TFDocumentiAccompagnatori::ReportDetScelto() {
+    return reportDet_.IsEmpty() ? 0 : reportDet_.FieldByName("ID_REPORT").AsInteger();
+}
+
+std::string TFDocumentiAccompagnatori::ReportDetFile() {
+    const int k = cxReportDet->ItemIndex();
+    if (k < 0) {
+        Avvisa("Scegliere un report");
+        return {};
+    }
+    return cxReportDet->Items()[k];
+}
+
+void TFDocumentiAccompagnatori::ReportDetDropDown() {
+    const int k = cxReportDet->ItemIndex();
+    const std::string file = k < 0 ? std::string() : cxReportDet->Items()[k];
+    std::vector<std::string> voci;
+    try {
+        if (amb_.Stampa) voci = amb_.Stampa->ReportDisponibili(doc_.Testa().ID_TIPODOC());
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report del documento non letti\n") + e.what());
+    }
+    cxReportDet->Items().Assign(voci);
+    cxReportDet->SetItemIndex(-1);
+    for (std::size_t i = 0; i < voci.size(); ++i)
+        if (zel::SameText(voci[i], file)) cxReportDet->SetItemIndex(static_cast<int>(i));
+}
+
+void TFDocumentiAccompagnatori::ReportDetStampaClick() {
+    if (mostraReportDet_) return;
+    const int id = ReportDetScelto();
+    if (id < 1) return;
+    try {
+        ImpostaStampaReportAggiuntivo(amb_.Documento.Rec, id, cxReportDetStampa->Checked());
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report aggiuntivo non salvato\n") + e.what());
+    }
+    CaricaReportDet(id);
+}
+
+void TFDocumentiAccompagnatori::ReportDetEliminaClick() {
+    const int id = ReportDetScelto();
+    if (id < 1) return;
+    try {
+        CancellaReportAggiuntivo(amb_.Documento.Rec, id);
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report aggiuntivo non tolto\n") + e.what());
+    }
+    CaricaReportDet();
+}
+
+void TFDocumentiAccompagnatori::ReportDetAggiungiClick() {
+    const int nome = doc_.Testa().ID_NOMEDOC();
+    if (nome < 1) {
+        Avvisa("Scegliere il tipo di documento prima del suo report");
+        return;
+    }
+    const std::string file = ReportDetFile();
+    if (file.empty()) return;
+    int id = 0;
+    try {
+        id = AggiungiReportAggiuntivo(amb_.Documento.Rec, nome, file);
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Report aggiuntivo non salvato\n") + e.what());
+    }
+    CaricaReportDet(id);
+}
+
+void TFDocumentiAccompagnatori::ReportDetAnteprimaClick() {
+    const std::string file = ReportDetFile();
+    if (file.empty()) return;
+    if (const TEsitoOperazione e = AnteprimaReportDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), file); !e.Fatto)
+        Avvisa(e.Messaggio);
+}
+
+void TFDocumentiAccompagnatori::ReportDetStampaDocClick() {
+    const std::string file = ReportDetFile();
+    if (file.empty()) return;
+    Avvisa(StampaReportDocumento(amb_.Stampa, doc_.Testa().ID_DOC(), file).Messaggio);
+}
+
+void TFDocumentiAccompagnatori::ReportDetModificaClick() {
+    if (!amb_.Stampa) {
+        Avvisa("Il motore dei report non è presente in questo programma");
+        return;
+    }
+    const std::string file = ReportDetFile();
+    if (file.empty()) return;
+    try {
+        amb_.Stampa->Modifica(doc_.Testa().ID_TIPODOC(), file, std::max(0, doc_.Testa().ID_DOC()));
+    } catch (const std::exception& e) {
+        Avvisa(e.what());
+    }
+}
+
 std::string TFDocumentiAccompagnatori::CodiceDestinatario() {
-    std::string codice;
-    if (doc_.Testa().ID_DES() < 1) return codice;
-    Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement s(tr, "Select CODICE_UNIVOCO_UFFICIO From DESTINAS Where ID_DES = :D");
-        s.Set("D", doc_.Testa().ID_DES());
-        if (s.Next() && !s.IsNull(0)) codice = zel::Trim(s.GetString(0));
-    });
-    return codice;
+    const std::string delDocumento = doc_.Testa().DES_CODICE_UNIVOCO_UFFICIO();
+    std::string destinazione;
+    if (zel::Trim(delDocumento).empty() && doc_.Testa().ID_DES() >= 1)
+        Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement s(tr, "Select CODICE_UNIVOCO_UFFICIO From DESTINAS Where ID_DES = :D");
+            s.Set("D", doc_.Testa().ID_DES());
+            if (s.Next() && !s.IsNull(0)) destinazione = s.GetString(0);
+        });
+    return CodiceDestinatarioDocumento(delDocumento, destinazione);
 }
 
 void TFDocumentiAccompagnatori::MostraChiave(TLookupEdit* e, const char* campo, int valore) {
@@ -821,6 +979,7 @@ void TFDocumentiAccompagnatori::Mostra() {
         if (c.FieldName == "LOTTO" || c.FieldName == "NSERIE" || c.FieldName == "LOTTO_DATA" ||
             c.FieldName == "LOTTO_ALTRO")
             c.ReadOnly = !sceltaLotto;
+        if (c.FieldName == "ID_UM") c.ReadOnly = !modifica;
     }
     Righe->ColumnsChanged();
     // The due dates of the document's journal entry.
@@ -1559,6 +1718,7 @@ std::vector<zel::db::Value> TFDocumentiAccompagnatori::ValoriRiga(std::size_t i,
     } else {
         v.insert(v.end(), {zel::db::Value(), zel::db::Value(), zel::db::Value(), zel::db::Value()});
     }
+    v.push_back(r.ID_UM() > 0 ? zel::db::Value(r.ID_UM()) : zel::db::Value());
     return v;
 }
 
@@ -1722,18 +1882,9 @@ void TFDocumentiAccompagnatori::SalvaClick() {
 }
 
 void TFDocumentiAccompagnatori::ScriviAggiuntiviIncollati() {
-    if (aggIncollati_.empty() || agg_.empty()) return;
-    std::map<int, std::map<std::string, std::string>> pendenti;
-    pendenti.swap(aggIncollati_);
+    if (aggIncollati_.empty()) return;
     try {
-        TTransazioneDati t(*amb_.Documento.Rec.Dati);
-        for (const rDOCDET& r : doc_.Righe()) {
-            auto it = pendenti.find(r.ORD());
-            if (it == pendenti.end() || r.ID_DOCDET() < 1) continue;
-            SalvaValoriAggiuntivi(t.Tr(), kAgg, "ID_DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET", r.ID_DOCDET(), agg_,
-                                  it->second);
-        }
-        t.Commit();
+        ScriviAggiuntiviInSospeso(*amb_.Documento.Rec.Dati, doc_.Righe(), agg_, aggIncollati_);
     } catch (const std::exception& e) {
         Avvisa(std::string("Dati aggiuntivi delle righe incollate non salvati\n") + e.what());
     }
@@ -1789,7 +1940,7 @@ void TFDocumentiAccompagnatori::IncollaClick() {
     }
     std::vector<rDOCDET> righe;
     for (TRigaIncollata& r : esito.Righe) {
-        if (!r.Aggiuntivi.empty()) aggIncollati_[r.Riga.ORD()] = r.Aggiuntivi;
+        if (!r.Aggiuntivi.empty()) aggIncollati_.PerRiga[r.Riga.ORD()] = r.Aggiuntivi;
         righe.push_back(std::move(r.Riga));
     }
     doc_.IncollaRighe(std::move(righe));
@@ -1858,17 +2009,8 @@ bool TFDocumentiAccompagnatori::ConsegnaOrdini(const TConsegnaOrdini& c) {
         return false;
     }
     // The order lines' own columns go with their delivery rows, written by the save.
-    std::vector<std::string> erroriAgg;
-    if (!agg_.empty())
-        for (const rDOCDET& r : righe) {
-            try {
-                auto v = ValoriAggiuntivi(amb_.Documento.Rec.Connessione(), kAgg, "ID_DOCDET", r.ID_ORD(), agg_);
-                if (std::any_of(v.begin(), v.end(), [](const auto& c) { return !c.second.empty(); }))
-                    aggIncollati_[r.ORD()] = std::move(v);
-            } catch (const std::exception& e) {
-                erroriAgg.push_back(e.what());
-            }
-        }
+    const std::vector<std::string> erroriAgg =
+        AggiuntiviDelleConsegne(amb_.Documento.Rec.Connessione(), righe, agg_, aggIncollati_);
     doc_.IncollaRighe(std::move(righe));  // the head's packages follow the rows
     for (const std::string& e : erroriAgg) Avvisa("Dati aggiuntivi della riga non copiati\n" + e);
     if (const auto d = DestinazioneComune(c.Righe)) {

@@ -138,6 +138,15 @@ public:
     // The report page: the name's print and e-mail templates, chosen among its type's
     // templates and written at once; the document previewed, printed or its template designed.
     zel::ui::TComboBox *cxReport = nullptr, *cxREPORT_MAIL = nullptr;
+    // The name's additional reports (REPORT), each marked or not to print after the
+    // document; a template of the type chosen in cxReportDet is previewed, printed,
+    // designed or added to them.
+    zel::ui::TDBGrid* ReportDet = nullptr;
+    zel::ui::TDataSource* DsReportDet = nullptr;
+    zel::ui::TCheckBox* cxReportDetStampa = nullptr;
+    zel::ui::TComboBox* cxReportDet = nullptr;
+    ZelBitBtn *BtnReportDetElimina = nullptr, *BtnReportDetAnteprima = nullptr, *BtnReportDetStampa = nullptr,
+              *BtnReportDetModifica = nullptr, *BtnReportDetAggiungi = nullptr;
     // The destination's references kept with the document: copied with the destination, typed over while editing.
     zel::ui::TEdit *DES_CUP = nullptr, *DES_COD_CLIENTE = nullptr, *DES_COD_COOP = nullptr, *DES_COD_SOCIO = nullptr,
                    *DES_CODICE_UNIVOCO_UFFICIO = nullptr, *DES_EDI_UNB = nullptr, *DES_EDI_GLN_SOCIETA = nullptr,
@@ -250,6 +259,13 @@ public:
     void ReportAnteprimaClick();
     void ReportStampaClick();
     void ReportModificaClick();
+    void ReportDetDropDown();
+    void ReportDetStampaClick();
+    void ReportDetEliminaClick();
+    void ReportDetAnteprimaClick();
+    void ReportDetStampaDocClick();
+    void ReportDetModificaClick();
+    void ReportDetAggiungiClick();
     // The row of the entry line (added first when new) measured in the calculator of
     // the button; the description of the measure follows it as a text row.
     void MisuraClick(zel::ui::TObject* Sender);
@@ -316,7 +332,7 @@ private:
     void ScriviAggiuntiviIncollati();
     // The e-mail way of "Invia": the mail window for the customer with the document's PDF.
     void InviaPerMail();
-    // The recipient code of the document's destination (empty: none).
+    // The recipient code the document goes to, as typed on it (empty: none).
     std::string CodiceDestinatario();
     // A lookup showing its key's text; its list read again when the key is not in it
     // (a record added elsewhere since the list was read).
@@ -326,10 +342,18 @@ private:
     zel::db::Dataset righe_;
     zel::db::Dataset scelte_;     // what the searches and lists write: the keys of head and entry line
     zel::db::Dataset scadenze_;   // the due dates of the document's journal entry
+    zel::db::Dataset reportDet_;  // the name's additional reports, as read
+    // The additional reports of the document's name read again; `scelto` (a key) selected.
+    void CaricaReportDet(int scelto = 0);
+    // The additional report the grid selects (0: none).
+    int ReportDetScelto();
+    // The template chosen in cxReportDet (empty when none, said).
+    std::string ReportDetFile();
+    bool mostraReportDet_ = false;  // the check box being set from the row, not by the user
     // The text each typed head field showed (a field typed into differs from it).
     std::map<const zel::ui::TCustomEdit*, std::string> mostrati_;
     // Extra columns of pasted rows, by ORD, written once the document saved them.
-    std::map<int, std::map<std::string, std::string>> aggIncollati_;
+    TAggiuntiviInSospeso aggIncollati_;
     int rigaLinea_ = -1;          // the row the entry line shows (-1: a new row)
     bool carica_ = false;
 

@@ -25,12 +25,7 @@ const bool registrata = (RegisterWindowClass(&TFOrdiniClienti::Classe), true);
 const char* const kVista = "cxGgiraOrdiniClienti";
 
 std::vector<TColonnaAggiuntiva> ColonneRighe(const TAmbienteRecord& rec) {
-    if (!rec.Dati) return {};
-    try {
-        return ColonneAggiuntive(*rec.Dati, "DOCDET_AGG", "ID_DOCDET_AGG", "ID_DOCDET");
-    } catch (const std::exception&) {
-        return {};
-    }
+    return ColonneAggiuntiveRighe(rec.Dati);
 }
 
 zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {

@@ -964,6 +964,27 @@ TEST_F(AutofatturaDb, AnUnsentRowIsReplacedASentOneOrAnotherSuppliersIsRefusedAn
 // A farmer's order: one line of 90.91 at 10% (total 100.00) in three instalments,
 // a line of half a unit (no whole quantity: no line), the company with no recipient
 // code of its own.
+// An order line with no unit of measure (as the order window saves one for an item
+// that has none) is still a line of the file, so the lines match the VAT summary.
+TEST_F(AutofatturaDb, AnOrderLineWithoutUnitOfMeasureIsStillALineOfTheSelfInvoice) {
+    InserisciOrdine();
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("update ORDFDET set ID_UM = null where ID_ORDFDET = 9101");
+        tr.Commit();
+    }
+    zel::testing::TempDir out;
+    TFatturaPA fpa(Db(), Azienda(), {(out.Path() / "Out").string(), S122(), Catalogo()});
+    Currency totale;
+    TEsitoFE e = fpa.AutofatturaAgr(9101, "TD01", {}, totale);
+    ASSERT_FALSE(e.percorso.empty()) << MessaggioEsitoFE(e);
+    XP x(e.xml);
+    EXPECT_EQ(x("count(" + B + "DatiBeniServizi/DettaglioLinee)"), "1");
+    EXPECT_EQ(x(L1 + "Descrizione"), "Olive da olio");
+    EXPECT_EQ(x(L1 + "PrezzoTotale"), "90.91");
+    EXPECT_EQ(x("count(" + L1 + "UnitaMisura)"), "0");
+}
+
 TEST_F(AutofatturaDb, AFarmersOrderBecomesASelfInvoiceTheSchemasAcceptInTheCompanysName) {
     InserisciOrdine();
     zel::testing::TempDir out;

@@ -353,6 +353,36 @@ TEST_F(FatturaRicevutaTest, OnlyInvoicesReceivedWithinTheFiscalYearAreTaken) {
     EXPECT_EQ(Esegui(Arrivata("POST", zel::EncodeDateTime(2026, 12, 31, 23, 59, 59, 999)), &msg), 200) << msg;
 }
 
+// The link's log tells the receipt time beside the fiscal year it is checked
+// against, also for one refused; the company's own invoices are told the same way.
+TEST_F(FatturaRicevutaTest, TheReceiptTimeAndTheFiscalYearAreLoggedBeforeTheCheck) {
+    std::vector<std::string> righe;
+    link_->ImpostaLog(ZelXDK::Logging::TRZelLogger::Create(
+        "ZelSvc", std::make_shared<ZelXDK::Logging::TIZelLogToProcSink>(
+                      [&](const ZelXDK::Logging::TRZelLogMessage& m) { righe.push_back(m.ToString(false)); }, true)));
+    const std::string anno = " Inizio esercizio: 01/01/2026 Fine esercizio: 31/12/2026";
+    ASSERT_EQ(Esegui(Arrivata("POST", zel::EncodeDateTime(2026, 3, 15, 10, 0, 0, 0))), 200);
+    EXPECT_EQ(Esegui(Arrivata("POST", zel::EncodeDateTime(2027, 1, 1, 0, 0, 1, 0))), -1);
+    const fs::path out = fs::path(az_.CartellaImg) / std::string(CartellaFeInviate);
+    Scrivi(out / "IT01234567890_00001.xml.p7m", "firmato");
+    Scrivi(out / "IT01234567890_00001#0.zel.xml", fattura_);
+    std::string msg;
+    ASSERT_EQ(Esegui(Push("POST", "/sdi/ricevuta-fattura",
+                          {{"fattura-out", "1"},
+                           {"imap-timestamp", Invariante(zel::EncodeDateTime(2026, 4, 2, 8, 30, 0, 0))},
+                           {"fattura-id", "IT01234567890_00001"},
+                           {"fattura-id-sdi", "2002"},
+                           {"fattura-num", "1"},
+                           {"fattura-date", Invariante(zel::EncodeDate(2026, 4, 1))}},
+                          "IT01234567890_00001#0.zel.xml", fattura_),
+                     &msg),
+              200)
+        << msg;
+    EXPECT_EQ(righe, (std::vector<std::string>{"[I] [ZelSvc]: Data Ricezione: 15/03/2026 10:00:00" + anno,
+                                               "[I] [ZelSvc]: Data Ricezione: 01/01/2027 00:00:01" + anno,
+                                               "[I] [ZelSvc]: Data Ricezione: 02/04/2026 08:30:00" + anno}));
+}
+
 TEST_F(FatturaRicevutaTest, AnIntegrationDocumentMarksItsSelfInvoiceDelivered) {
     std::string td17 = fattura_;
     td17.replace(td17.find("<TipoDocumento>TD01"), 19, "<TipoDocumento>TD17");

@@ -7,6 +7,7 @@
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/journal/U_FormPN.h"
+#include "app/journal/U_RicercaPrimaNota.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -151,6 +152,7 @@ const TWindowClass& TFFatturaXML::Classe() {
             .On("SuccessivoClick", &T::SuccessivoClick).On("UltimoClick", &T::UltimoClick)
             .On("EliminaClick", &T::EliminaClick).On("ImportaClick", &T::ImportaClick)
             .On("ImpostazioniClick", &T::ImpostazioniClick).On("CausaleChange", &T::CausaleChange)
+            .On("CausaleEnter", &T::CausaleEnter).On("CausaleExit", &T::CausaleExit)
             .On("CaricoMerceClick", &T::CaricoMerceClick).On("BtnFornitoreClick", &T::BtnFornitoreClick)
             .On("VisualizzaXMLClick", &T::VisualizzaXMLClick)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
@@ -166,11 +168,15 @@ const TWindowClass& TFFatturaXML::Classe() {
             .Component("LabCodiceFiscaleCC", &T::LabCodiceFiscaleCC).Component("LabGiaCarico", &T::LabGiaCarico)
             .Component("LabGiaPN", &T::LabGiaPN).Component("Posizione", &T::Posizione)
             .Component("LampFornitore", &T::LampFornitore).Component("LampCliente", &T::LampCliente)
-            .Component("Causale", &T::Causale).Component("CaricoMerce", &T::CaricoMerce)
+            .Component("Causale", &T::Causale).Component("Forzatura", &T::Forzatura).Component("CaricoMerce", &T::CaricoMerce)
             .Component("DsDocdet", &T::DsDocdet).Component("DsIva", &T::DsIva).Component("GrDocdet", &T::GrDocdet)
             .Component("GrIva", &T::GrIva).Component("DsPagamenti", &T::DsPagamenti)
             .Component("GrPagamenti", &T::GrPagamenti).Component("Pagine", &T::Pagine)
             .Component("PagRighe", &T::PagRighe).Component("PagPagamenti", &T::PagPagamenti)
+            .Component("DsOrdini", &T::DsOrdini).Component("GrOrdini", &T::GrOrdini)
+            .Component("PagOrdini", &T::PagOrdini).Component("DsDDT", &T::DsDDT).Component("GrDDT", &T::GrDDT)
+            .Component("PagDDT", &T::PagDDT).Component("DsAltriDati", &T::DsAltriDati)
+            .Component("GrAltriDati", &T::GrAltriDati).Component("PagAltriDati", &T::PagAltriDati)
             .Component("btnPrimo", &T::btnPrimo)
             .Component("btnPrecedente", &T::btnPrecedente).Component("btnSuccessivo", &T::btnSuccessivo)
             .Component("btnUltimo", &T::btnUltimo).Component("btnElimina", &T::btnElimina)
@@ -217,7 +223,22 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
                                                    {"ABI", FieldType::String, 5},
                                                    {"CAB", FieldType::String, 5},
                                                    {"BIC", FieldType::String, 11},
-                                                   {"CodicePagamento", FieldType::String, 60}})) {
+                                                   {"CodicePagamento", FieldType::String, 60}})),
+      ordini_(zel::db::Dataset::CreateInMemory({{"RiferimentoNumeroLineaORD", FieldType::String, 1000},
+                                                {"IdDocumentoORD", FieldType::String, 20},
+                                                {"DataORD", FieldType::String, 10},
+                                                {"NumItemORD", FieldType::String, 20},
+                                                {"CodiceCommessaConvenzioneORD", FieldType::String, 100},
+                                                {"CodiceCUPORD", FieldType::String, 15},
+                                                {"CodiceCIGORD", FieldType::String, 15}})),
+      ddt_(zel::db::Dataset::CreateInMemory({{"NumeroDDT", FieldType::String, 20},
+                                             {"DataDDT", FieldType::String, 10},
+                                             {"RiferimentoNumeroLineaDDT", FieldType::String, 1000}})),
+      altriDati_(zel::db::Dataset::CreateInMemory({{"numeroLINEA", FieldType::Integer},
+                                                   {"TipoDato", FieldType::String, 10},
+                                                   {"Testo", FieldType::String, 60},
+                                                   {"NUMERO", FieldType::String, 21},
+                                                   {"Data", FieldType::String, 10}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     GrDocdet->ClearColumns();
@@ -269,6 +290,27 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
     GrPagamenti->AddColumn("BIC", "BIC", 80);
     GrPagamenti->AddColumn("CodicePagamento", "Codice pagamento", 120);
     DsPagamenti->SetDataSet(&pagamenti_);
+    GrOrdini->ClearColumns();
+    GrOrdini->AddColumn("RiferimentoNumeroLineaORD", "Righe", 60);
+    GrOrdini->AddColumn("IdDocumentoORD", "Ordine", 120);
+    GrOrdini->AddColumn("DataORD", "Data", 80);
+    GrOrdini->AddColumn("NumItemORD", "Num. riga", 80);
+    GrOrdini->AddColumn("CodiceCommessaConvenzioneORD", "Commessa/Convenzione", 200);
+    GrOrdini->AddColumn("CodiceCUPORD", "CUP", 120);
+    GrOrdini->AddColumn("CodiceCIGORD", "CIG", 120);
+    DsOrdini->SetDataSet(&ordini_);
+    GrDDT->ClearColumns();
+    GrDDT->AddColumn("NumeroDDT", "Numero DDT", 120);
+    GrDDT->AddColumn("DataDDT", "Data DDT", 80);
+    GrDDT->AddColumn("RiferimentoNumeroLineaDDT", "Righe", 60);
+    DsDDT->SetDataSet(&ddt_);
+    GrAltriDati->ClearColumns();
+    GrAltriDati->AddColumn("numeroLINEA", "Riga", 50);
+    GrAltriDati->AddColumn("TipoDato", "Tipo dato", 80);
+    GrAltriDati->AddColumn("Testo", "Testo", 300);
+    GrAltriDati->AddColumn("NUMERO", "Numero", 120);
+    GrAltriDati->AddColumn("Data", "Data", 80);
+    DsAltriDati->SetDataSet(&altriDati_);
     Pagine->SetActivePage(PagRighe);
     modello_ = std::make_unique<TFatturaXML>(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
     aperta = this;
@@ -277,7 +319,7 @@ TFFatturaXML::TFFatturaXML(TComponent* AOwner)
 
 TFFatturaXML::~TFFatturaXML() {
     if (aperta == this) aperta = nullptr;
-    for (TDataSource* d : {DsDocdet, DsIva, DsPagamenti})
+    for (TDataSource* d : {DsDocdet, DsIva, DsPagamenti, DsOrdini, DsDDT, DsAltriDati})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -302,11 +344,13 @@ void TFFatturaXML::CaricaXML() {
     Vai(static_cast<int>(modello_->documenti.size()) - 1);
 }
 
-void TFFatturaXML::CaricaCausali(bool vendite) {
+void TFFatturaXML::CaricaCausali(bool vendite, const std::string& simile) {
+    vendite_ = vendite;
+    filtrate_ = !simile.empty();
     causali_.clear();
     Causale->Items().Clear();
     zel::db::Transaction tr(Conn(), zel::db::TransactionAccess::ReadOnly);
-    for (const TVoceImport& v : CausaliImport(tr, vendite ? TListaCausali::Vendite : TListaCausali::Acquisti)) {
+    for (const TVoceImport& v : CausaliImport(tr, vendite ? TListaCausali::Vendite : TListaCausali::Acquisti, simile)) {
         causali_.push_back(v.id);
         Causale->Items().Add(v.testo);
     }
@@ -362,13 +406,8 @@ void TFFatturaXML::Mostra() {
     if (vendita) LampCliente->SetColor(d->ID_CLI > 0 ? clLime : clYellow);
     LabGiaCarico->SetCaption(d && d->ckCARICO != 0 ? "Già Importato in carico merci!" : "");
     LabGiaPN->SetCaption(d && d->ckPN != 0 ? "Già Importato in prima nota!" : "");
-    int idx = -1;
-    for (std::size_t i = 0; d && i < causali_.size(); ++i)
-        if (causali_[i] == d->ID_CAUS) idx = static_cast<int>(i);
-    Causale->SetItemIndex(idx);
-    docdet_.EmptyDataSet();
-    iva_.EmptyDataSet();
-    pagamenti_.EmptyDataSet();
+    MostraCausale();
+    for (zel::db::Dataset* t : {&docdet_, &iva_, &pagamenti_, &ordini_, &ddt_, &altriDati_}) t->EmptyDataSet();
     if (d) {
         for (const auto& r : d->righe)
             docdet_.LoadRow({r.ID_IVA, r.CARICO == 1, r.NUOVO == 1, r.codiceTipo, r.codiceValore, r.descrizione,
@@ -381,10 +420,14 @@ void TFFatturaXML::Mostra() {
             pagamenti_.LoadRow({p.ModalitaPagamento, p.DataRiferimentoTerminiPagamento, p.GiorniTerminiPagamento,
                                 p.DataScadenzaPagamento, p.ImportoPagamento, p.Beneficiario, p.Istitutofinanziario,
                                 p.IBAN, p.ABI, p.CAB, p.BIC, p.CodicePagamento});
+        for (const auto& o : d->ordini)
+            ordini_.LoadRow({o.RiferimentoNumeroLineaORD, o.IdDocumentoORD, o.DataORD, o.NumItemORD,
+                             o.CodiceCommessaConvenzioneORD, o.CodiceCUPORD, o.CodiceCIGORD});
+        for (const auto& t : d->ddt) ddt_.LoadRow({t.NumeroDDT, t.DataDDT, t.RiferimentoNumeroLineaDDT});
+        for (const auto& r : d->righe)
+            for (const auto& a : r.adg) altriDati_.LoadRow({r.numeroLINEA, a.TipoDato, a.Testo, a.NUMERO, a.Data});
     }
-    docdet_.First();
-    iva_.First();
-    pagamenti_.First();
+    for (zel::db::Dataset* t : {&docdet_, &iva_, &pagamenti_, &ordini_, &ddt_, &altriDati_}) t->First();
     mostra_ = false;
 }
 
@@ -415,13 +458,46 @@ void TFFatturaXML::EliminaClick() {
     Vai(0);
 }
 
+void TFFatturaXML::MostraCausale() {
+    const TImpDocumento* d = Corrente();
+    int idx = -1;
+    for (std::size_t i = 0; d && i < causali_.size(); ++i)
+        if (causali_[i] == d->ID_CAUS) idx = static_cast<int>(i);
+    Causale->SetItemIndex(idx);
+}
+
+void TFFatturaXML::CausaleEnter() { Unlock_Caus = true; }
+
+void TFFatturaXML::CausaleExit() {
+    if (!filtrate_) return;
+    CaricaCausali(vendite_);
+    MostraCausale();
+}
+
 void TFFatturaXML::CausaleChange() {
-    TImpDocumento* d = Corrente();
+    if (mostra_) return;
     const int i = Causale->ItemIndex();
-    if (mostra_ || !d || i < 0 || i >= static_cast<int>(causali_.size())) return;
+    if (i < 0 || i >= static_cast<int>(causali_.size())) {
+        const std::string testo = Causale->Text();
+        try {
+            if (!testo.empty() && testo[0] == '*') CaricaCausali(vendite_, PatternDescrizionePN(testo));
+            else if (filtrate_) CaricaCausali(vendite_);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+        return;
+    }
     const int id = causali_[static_cast<std::size_t>(i)];
+    // The choice ends the narrowing: the whole list again, on the chosen causal.
+    if (filtrate_) {
+        CaricaCausali(vendite_);
+        for (std::size_t k = 0; k < causali_.size(); ++k)
+            if (causali_[k] == id) Causale->SetItemIndex(static_cast<int>(k));
+    }
+    TImpDocumento* d = Corrente();
+    if (!d) return;
     d->ID_CAUS = id;
-    if (modello_->documenti.size() > 1 &&
+    if (Unlock_Caus && modello_->documenti.size() > 1 &&
         DialogoMessaggio("Attenzione", "Cambio la causale a tutte le fatture appena importate?", 0, "OK", "Annulla") == 1)
         for (auto& x : modello_->documenti) x.ID_CAUS = id;
 }
@@ -454,7 +530,10 @@ void TFFatturaXML::BtnFornitoreClick() {
     Mostra();
 }
 
-void TFFatturaXML::ImpostazioniClick() { Impostazioni(false); }
+void TFFatturaXML::ImpostazioniClick() {
+    Impostazioni(false);
+    Unlock_Caus = true;
+}
 
 void TFFatturaXML::Impostazioni(bool modifica) {
     Riprendi();
@@ -475,6 +554,7 @@ void TFFatturaXML::Impostazioni(bool modifica) {
 }
 
 void TFFatturaXML::ImportaClick() {
+    Unlock_Caus = false;
     TImpDocumento* d = Corrente();
     if (!d) return;
     Riprendi();

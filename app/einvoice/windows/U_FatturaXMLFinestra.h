@@ -43,12 +43,19 @@ public:
                     *LabGiaCarico = nullptr, *LabGiaPN = nullptr, *Posizione = nullptr;
     zel::ui::TPanel *LampFornitore = nullptr, *LampCliente = nullptr;
     zel::ui::TComboBox* Causale = nullptr;
+    // Hidden: "Normale", "Finto Cliente", "Finto Fornitore", left on the first.
+    zel::ui::TComboBox* Forzatura = nullptr;
     zel::ui::TCheckBox* CaricoMerce = nullptr;
-    zel::ui::TDataSource *DsDocdet = nullptr, *DsIva = nullptr, *DsPagamenti = nullptr;
-    zel::ui::TDBGrid *GrDocdet = nullptr, *GrIva = nullptr, *GrPagamenti = nullptr;
-    // Pages without tabs: the lines and VAT are shown, the payments kept beside them.
+    zel::ui::TDataSource *DsDocdet = nullptr, *DsIva = nullptr, *DsPagamenti = nullptr, *DsOrdini = nullptr,
+                         *DsDDT = nullptr, *DsAltriDati = nullptr;
+    zel::ui::TDBGrid *GrDocdet = nullptr, *GrIva = nullptr, *GrPagamenti = nullptr, *GrOrdini = nullptr,
+                     *GrDDT = nullptr, *GrAltriDati = nullptr;
+    // Pages without tabs: the lines and VAT are shown; the payments, purchase
+    // orders, transport documents and the lines' other management data are kept
+    // beside them.
     zel::ui::TPageControl* Pagine = nullptr;
-    zel::ui::TTabSheet *PagRighe = nullptr, *PagPagamenti = nullptr;
+    zel::ui::TTabSheet *PagRighe = nullptr, *PagPagamenti = nullptr, *PagOrdini = nullptr, *PagDDT = nullptr,
+                       *PagAltriDati = nullptr;
     zel::ui::TButton *btnPrimo = nullptr, *btnPrecedente = nullptr, *btnSuccessivo = nullptr, *btnUltimo = nullptr,
                      *btnElimina = nullptr, *btnImpostazioni = nullptr, *btnImporta = nullptr, *BtnFornitore = nullptr,
                      *btnVisualizzaXML = nullptr;  // hidden
@@ -59,6 +66,7 @@ public:
     zel::TDateTime DataRicezione{};
     std::string FileXMLOrig, FileXML;
     std::string FfileXML;  // the file loaded last
+    bool Unlock_Caus = false;  // the user is in the causal box
 
     // Loads FileXML into the model (appending to what is there) and shows it; a
     // reading error reaches the caller, the model keeps what it held.
@@ -74,7 +82,10 @@ public:
     void EliminaClick();
     void ImportaClick();
     void ImpostazioniClick();
+    // Typing "*text" narrows the causals to those whose description holds it.
     void CausaleChange();
+    void CausaleEnter();
+    void CausaleExit();
     void CaricoMerceClick();
     void BtnFornitoreClick();
     // The file loaded last in the plain XML viewer.
@@ -89,14 +100,18 @@ private:
     void Mostra();
     // The lines' edited accounts and goods marks back into the model.
     void Riprendi();
-    void CaricaCausali(bool vendite);
+    // The causal box's list for that side; `simile` narrows it (LIKE pattern).
+    void CaricaCausali(bool vendite, const std::string& simile = {});
+    // The box on the current document's causal (none when the list lacks it).
+    void MostraCausale();
     // The settings window, modally; afterwards the model takes what was set there.
     void Impostazioni(bool modifica);
     // The entries of the model in a new journal-entry template, shown modally.
     void PrimaNota();
     std::unique_ptr<TFatturaXML> modello_;
-    zel::db::Dataset docdet_, iva_, pagamenti_;
+    zel::db::Dataset docdet_, iva_, pagamenti_, ordini_, ddt_, altriDati_;
     std::vector<int> causali_;  // ID_CAUS of each item of the causal box
+    bool vendite_ = false, filtrate_ = false;  // the box's side; narrowed by "*"
     int corrente_ = -1;
     bool mostra_ = false;
 };

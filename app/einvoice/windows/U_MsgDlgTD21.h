@@ -1,31 +1,18 @@
 #pragma once
 // The dialog that asks for the extra data of a TD21 document before its e-invoice
-// is built: the kind of the other management data (F24 when paid with an F24 form)
-// and the number of the supplier's invoice it refers to.
+// is built (the TD22 dialog's fields, its own text).
 #include <optional>
 
-#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_MsgDlgTD22.h"
 #include "app/einvoice/S_FatturaPA.h"
-#include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
 
-class TMsgDlgTd21 : public TShapedForm {
+class TMsgDlgTd21 : public TMsgDlgDatiTD {
 public:
     explicit TMsgDlgTd21(zel::ui::TComponent* AOwner);
     ~TMsgDlgTd21() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_MsgDlgTD21.zfm
-    zel::ui::TLabel* Testo = nullptr;
-    zel::ui::TLabel* Label1 = nullptr;
-    zel::ui::TLabel* Label2 = nullptr;
-    zel::ui::TEdit* Edit1 = nullptr;
-    zel::ui::TEdit* Edit2 = nullptr;
-    ZelBitBtn* Ok = nullptr;
-    ZelBitBtn* No = nullptr;
-    void OKClick();
-    void NOClick();
-    void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
-    void FormClose(zel::ui::TCloseAction& Action);
 };
 
 // Created on demand; nullptr once it was shown and closed.

@@ -14,6 +14,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -24,6 +25,8 @@
 #include "app/documents/windows/U_ECommerceFinestre.h"
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
+#include "app/svcclient/U_ServizioUtenteBridge.h"
+#include "app/svcclient/ZelSvc.Bridge.h"
 #include "eshop/testing/FakeShopApi.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Connection.h"
@@ -248,6 +251,128 @@ TEST_F(ECommerceNelProgramma, AShopIsKeptWithItsKeyEncipheredAndTheSyncProgramRe
     EXPECT_NE(uscita.find("PrestashopCompletion"), std::string::npos) << uscita;
     ASSERT_FALSE(shop.Requests().empty());
     EXPECT_EQ(shop.Requests()[0].target, "/api/?ws_key=" + api.key);
+}
+
+// The user service program itself, run in a workspace of its own choosing, and
+// the program's link to it through the bridge library.
+class NegozioSulServizio : public ECommerceNelProgramma {
+protected:
+    ~NegozioSulServizio() override {
+        if (svc.Valid() && !svc.HasExited()) svc.Kill();
+        ZelSvc::Bridge::TRZelSvcBridge::SetDefaultFactory(nullptr);
+        ZelSvc::Bridge::TRZelSvcBridge::Process() = ZelSvc::Bridge::TRZelSvcBridge();
+    }
+    // Starts the service on `ws` as installed beside it and waits for its pipe.
+    void Avvia(const fs::path& ws) {
+        static const std::string runtime = [] {
+            char t[] = "/tmp/zelecsrtXXXXXX";
+            std::string d = ::mkdtemp(t);
+            ::setenv("XDG_RUNTIME_DIR", d.c_str(), 1);
+            return d;
+        }();
+        fs::create_symlink(ZEL_SVCU_EXE, ws / "ZelSvcU");
+        fs::create_symlink(ZEL_ESHOP_BIN, ws / "Zel2Prestashop.bin");
+        fs::create_directories(comune.Path() / "common");
+        fs::create_directories(ws / "ZelSvc" / "Conf");
+        std::ofstream(ws / "ZelSvc" / "Conf" / "ZelSvc.ini") << "[Logging]\nEnabled=1\n";
+        zel::os::ProcessOptions o;
+        o.environment = {{"ZELVORA_DIR", ws.string()}, {"ZELVORA_COMMON_DATA", (comune.Path() / "common").string()}};
+        o.removeEnvironment = {"DISPLAY", "WAYLAND_DISPLAY"};
+        o.stdinMode = zel::os::Stdio::Null;
+        o.stdoutMode = zel::os::Stdio::Null;
+        o.stderrMode = zel::os::Stdio::Null;
+        const fs::path pipe = ws / "Scambio" / "ZelSvcU.sock";
+        svc = zel::os::Process::Start({ZEL_SVCU_EXE, "--local"}, o);
+        const auto fine = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(pipe) && std::chrono::steady_clock::now() < fine)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(fs::exists(pipe)) << "the service did not start";
+        TOpzioniServizioBridge b;
+        b.Cartella = ws.string();
+        b.Libreria = ZEL_BRIDGE_LIB;
+        reale = ServizioUtenteBridge(b);
+    }
+    // A PrestaShop shop saved in "Invio/Ricezione dati", "Sincronizza", then deleted.
+    void SincronizzaECancella(int& negozio) {
+        TOpzioniProgramma o;
+        o.Worker = std::make_shared<prova::WorkerFinto>();
+        o.Servizio = reale;
+        o.Messaggi = std::make_shared<prova::Messaggi>(messaggi);
+        o.Risposte = utente;
+        bool fatto = false;
+        o.AllaFine = [&](TAvvioDati&, TFormMain& main) {
+            main.ApriFinestraNew("FECAgg");
+            auto* f = dynamic_cast<TFECAgg*>(IstanzaFinestra("TFECAgg"));
+            ASSERT_NE(f, nullptr);
+            f->NAV->new_->Click();
+            f->SHOPNAME->SetText("Negozio del servizio");
+            f->SHOPURL->SetText("https://negozio.invalid");
+            f->SHOPPANELURL->SetText("CHIAVESERVIZIO0123456789ABCDEFGH");
+            f->NAV->Salva->Click();
+            negozio = f->Negozio().ID_ECOMMERCE;
+            ASSERT_GT(negozio, 0);
+            f->BtnSincronizza->Click();
+            f->NAV->cancella->Click();
+            f->Close();
+            fatto = true;
+        };
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        ASSERT_EQ(EseguiProgramma(argc, argv, std::move(o)), 0);
+        ASSERT_TRUE(fatto);
+    }
+    // The service stopped as the program stops it, then what it logged.
+    std::string LogDelServizio(const fs::path& ws) {
+        reale->Ferma();
+        EXPECT_EQ(svc.Wait(std::chrono::seconds(30)), 0);
+        std::string t;
+        for (const auto& e : fs::directory_iterator(ws / "ZelSvc" / "Logs")) {
+            std::ifstream in(e.path());
+            t += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        return t;
+    }
+    zel::testing::TempDir comune;
+    zel::os::Process svc;
+    IServizioUtentePtr reale;
+};
+
+// The service of the program's own folder takes the shop's sync and its stop: the
+// user is told the sync started, and the shop goes once its sync is stopped.
+TEST_F(NegozioSulServizio, TheServiceStartsTheShopsSyncAndStopsItWhenTheShopIsDeleted) {
+    Avvia(dir.Path());
+    int negozio = 0;
+    SincronizzaECancella(negozio);
+    EXPECT_TRUE(Detto(MsgSincronizzazioneAvviata));
+    EXPECT_TRUE(Detto("Cancellare il negozio: Negozio del servizio ?"));
+    for (const std::string& t : Tutti()) EXPECT_EQ(t.find("Azienda"), std::string::npos) << t;
+    EXPECT_EQ(Testo("select count(*) from ECOMMERCE where ID_ECOMMERCE = " + std::to_string(negozio)), "0");
+    // The service started the shop's sync program, then stopped it.
+    const std::string log = LogDelServizio(dir.Path());
+    const auto avvio = log.find("Ri/avvio della sincronizzazione..."),
+               arresto = log.find("Arresto della sincronizzazione richiesto");
+    ASSERT_NE(avvio, std::string::npos) << log;
+    ASSERT_NE(arresto, std::string::npos) << log;
+    EXPECT_LT(avvio, arresto);
+}
+
+// A service that does not know the company refuses both: the user reads its
+// reason, nothing is said started, and the shop stays, as its sync could not be stopped.
+TEST_F(NegozioSulServizio, AServiceThatDoesNotKnowTheCompanyRefusesAndTheShopStays) {
+    const fs::path altro = comune.Path() / "altro";
+    fs::create_directories(altro / "Res");
+    fs::create_directories(altro / "Az2" / "eCommerce");
+    std::ofstream(altro / "Res" / "Data.ini") << "[General]\nDataRoot=" << altro.string() << "/\n[Aziende]\n2=Altra\n";
+    Avvia(altro);
+    int negozio = 0;
+    SincronizzaECancella(negozio);
+    EXPECT_FALSE(Detto(MsgSincronizzazioneAvviata));
+    int rifiuti = 0;
+    // The text of the service's error header, as it sends it.
+    for (const std::string& t : Tutti()) rifiuti += t == "[EZelSHTCReqException] Azienda 1 inesistente.";
+    EXPECT_EQ(rifiuti, 2) << ::testing::PrintToString(Tutti());
+    EXPECT_EQ(Testo("select count(*) from ECOMMERCE where ID_ECOMMERCE = " + std::to_string(negozio)), "1");
 }
 
 TEST_F(ECommerceNelProgramma, TheOrdersListShowsAnOrderTheWorkerAnnouncesWithoutBeingAsked) {

@@ -382,6 +382,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             reports.ScambioDir = main->VarGlob()->ScambioDir();
             reports.VarDB = [&dati] { return dati.VariabiliDB(); };
             reports.VarIni = [main] { return main->VariabiliINI(); };
+            reports.Debug = [main] { return main->VarGlob() && main->VarGlob()->Debug(); };
             ImpostaModuloReport(&reports);
             // The privacy wizard's address-collection forms are previewed by the same host.
             ImpostaAnteprimaGdpr([&reports](const std::string& report, const std::string&) {

@@ -2,7 +2,9 @@
 
 #include "app/pos/windows/U_CassettoRegCassa.h"
 #include "app/pos/windows/U_Micrelec.h"
+#include "app/pos/windows/U_ImportaFotoVerdalia.h"
 #include "app/pos/windows/U_ShoppingPlus.h"
+#include "app/pos/windows/U_VerdaliaControlli.h"
 #include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/U_SafeMoney.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
@@ -85,6 +87,8 @@ void RegistraFinestreCassa() {
     RegistraFinestreChiusureCassa();
     RegistraFinestraMicrelec();
     RegistraFinestraShoppingPlus();
+    RegistraFinestraImportaFotoVerdalia();
+    RegistraFinestreVerdalia();
     RegistraFinestreOperatoreCassa();
     RegistraFinestraUtenti();
 }
@@ -126,7 +130,8 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
 }
 
 TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocumenti& amb, TImpostazioniRegCassa imp)
-    : TFDocumento(AOwner, amb), imp_(std::move(imp)), righe_(zel::db::Dataset::CreateInMemory(CampiRighe())) {
+    : TFDocumento(AOwner, amb), imp_(std::move(imp)), righe_(zel::db::Dataset::CreateInMemory(CampiRighe())),
+      agg_(ColonneAggiuntiveRighe(amb.Documento.Rec.Dati)) {
     (void)registrata;
     LoadForm(*this, Classe());
     Multiplo->SetVisible(imp_.CassaPagamentoMultiplo == 1);
@@ -237,6 +242,7 @@ void TFRegistratoreCassa::NuovoScontrino() {
     const zel::TDateTime oggi = amb_.Oggi ? amb_.Oggi() : zel::Now();
     if (imp_.ID_DocCassa == 0) Avvisa("Impostare il registratore di cassa (documento) per questa postazione!");
     doc_.Nuovo(imp_.ID_DocCassa, oggi);
+    aggConsegne_.clear();
     rDOCMAST& t = doc_.Testa();
     t.SetID_TIPODOC(11);
     t.FID_CLI = -2;
@@ -459,6 +465,11 @@ bool TFRegistratoreCassa::SalvaScontrino() {
         return false;
     }
     ultimo_ = doc_.Testa().ID_DOC();
+    try {
+        ScriviAggiuntiviInSospeso(*amb_.Documento.Rec.Dati, doc_.Righe(), agg_, aggConsegne_);
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Dati aggiuntivi delle righe degli ordini non salvati\n") + e.what());
+    }
     return true;
 }
 
@@ -713,7 +724,10 @@ bool TFRegistratoreCassa::ConsegnaOrdini(const TConsegnaOrdini& c) {
         r.FPESO = {};
         r.FTOT_PESO = {};
     }
+    const std::vector<std::string> erroriAgg =
+        AggiuntiviDelleConsegne(amb_.Documento.Rec.Connessione(), righe, agg_, aggConsegne_);
     doc_.IncollaRighe(std::move(righe));
+    for (const std::string& e : erroriAgg) Avvisa("Dati aggiuntivi della riga non copiati\n" + e);
     if (const auto d = DestinazioneComune(c.Righe)) doc_.ImpostaDestinazione(*d);
     else Avvisa("Scegliere la destinazione merci");
     MostraRighe();

@@ -128,6 +128,9 @@ private:
     zel::ui::TEditRepositoryItem* cxPopAAA_ = nullptr;
     int listinoCassa_ = 0, ultimo_ = 0;
     std::vector<TIncasso> incassi_;
+    // The rows' user columns, and those of the delivered order lines, written with the receipt.
+    std::vector<TColonnaAggiuntiva> agg_;
+    TAggiuntiviInSospeso aggConsegne_;
 };
 
 }  // namespace zelvora

@@ -1,5 +1,7 @@
 #include "app/pos/windows/U_RegCassaNew.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +22,7 @@
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/pos/U_ArticoliCassa.h"
 #include "app/pos/U_SafeMoney.h"
+#include "app/pos/U_ShoppingPlus.h"
 #include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
@@ -111,6 +114,11 @@ void RegistraFinestreRegCassaNew() {
             c.EcrDir = v.EcrDir();
             c.fileComandiOli = v.fileComandiOli();
             c.id_utente = v.id_utente();
+            c.Debug = v.Debug();
+            c.FraseShoppingPlus = v.Chiavi().Azienda;
+            c.IndirizziShoppingPlus = LeggiIndirizziShoppingPlus(v.Zelvora_ini());
+        } else {
+            c.FraseShoppingPlus = TChiaviCifratura{}.Azienda;
         }
         // The receipt file goes to the company's report folder when no folder is set.
         if (c.EcrDir.empty() && FormMain && FormMain->VarGlob()) c.EcrDir = FormMain->VarGlob()->ReportDir();
@@ -118,6 +126,14 @@ void RegistraFinestreRegCassaNew() {
         if (TVariabiliDB* vdb = VarDB()) {
             c.ShoppingPlus = vdb->ShoppingPlus() == 1;
             c.CampagnaAttiva = vdb->CampagnaAttiva();
+        }
+        if (c.ShoppingPlus) {
+            // Points per euro and the partner-card item come from the loyalty settings.
+            Lettura(*amb.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
+                const rShoppingPlus sp = LeggiShoppingPlus(tr, c.FraseShoppingPlus);
+                c.FPeso = sp.FPeso;
+                c.Fid_aaa = sp.Fid_aaa;
+            });
         }
         auto* f = new TFRegCassaNew(owner, std::move(amb), LeggiImpostazioniTouch(), ini);
         f->MostraShoppingPlus(c.ShoppingPlus);
@@ -262,6 +278,9 @@ TFRegCassaNew::TFRegCassaNew(TComponent* AOwner, TAmbienteCassa amb, TImpostazio
     dati_->OnStatoScontrino = [this] { MostraStatoScontrino(); };
     dati_->OnCaricaCliente = [this] { CaricaFoto(); };
     dati_->OnCambiaOperatore = [this] { MostraOperatore(); };
+    dati_->OnNotaCliente = [this](const std::string& nota) {
+        Messaggi->SetCaption(Messaggi->Caption().empty() ? nota : Messaggi->Caption() + "\n" + nota);
+    };
     // Offered once the customer is shown, by the timer.
     dati_->OnOffriPremio = [this](int cli) {
         premioCliente_ = cli;
@@ -326,6 +345,7 @@ TFRegCassaNew::~TFRegCassaNew() {
     if (dati_) {
         dati_->OnStatoScontrino = dati_->OnCaricaCliente = dati_->OnCambiaOperatore = nullptr;
         dati_->OnOffriPremio = nullptr;
+        dati_->OnNotaCliente = nullptr;
     }
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (myRicerca_) myRicerca_->ImpostaInserisci(nullptr);
@@ -916,6 +936,18 @@ void TFRegCassaNew::PremioCliente(int ID_AAA) {
 
 void TFRegCassaNew::TimerPremioTimer() {
     TimerPremio->SetEnabled(false);
+    // The birth date the loyalty service gave (1/1/1900: none) heads the notes.
+    const zel::TDateTime nascita = dati_->DataN;
+    if (std::floor(nascita.Val) != zel::EncodeDate(1900, 1, 1).Val && nascita.Val != 0) {
+        std::string giorno = zel::FormatDateTime("dd/mm/yyyy", nascita).substr(0, 5);
+        giorno.erase(std::remove(giorno.begin(), giorno.end(), '/'), giorno.end());
+        std::string note = giorno + (Messaggi->Caption().empty() ? "" : "\n" + Messaggi->Caption());
+        if (zel::FormatDateTime("ddmm", nascita) == zel::FormatDateTime("ddmm", zel::Now())) {
+            note += "\nAuguri buon compleanno !";
+            Messaggi->SetColor(clYellow);
+        }
+        Messaggi->SetCaption(note);
+    }
     TSQLConnection* d = AmbienteDati();
     if (!d || premioCliente_ <= 0) return;
     const auto f = std::make_unique<TFPremioCliente>(nullptr, *d);

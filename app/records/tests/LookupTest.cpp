@@ -10,6 +10,7 @@
 #include "app/records/U_ObjPagamenti.h"
 #include "app/records/U_ObjPianoDeiConti.h"
 #include "app/records/U_ObjRegIva.h"
+#include "app/records/U_ObjUm.h"
 #include "app/records/recDOCDET.h"
 #include "app/records/testing/Fixture.h"
 
@@ -72,6 +73,11 @@ TEST_F(LookupTest, AnUnreadableRowWarnsWithTheClassText) {
     EXPECT_EQ(avvisi[0], "Impossibile leggere i valori del Lotto");
     EXPECT_EQ(l.ID_LOTTO(), 1);
     EXPECT_EQ(l.LOTTO(), "");
+    TDbUM u(altro, 2);
+    ASSERT_EQ(avvisi.size(), 2u);
+    EXPECT_EQ(avvisi[1], "Impossibile leggere i valori del'unità di misura");
+    EXPECT_EQ(u.UM(), "");
+    EXPECT_EQ(u.ALTRO(), zel::Currency());
 }
 
 }  // namespace

@@ -165,9 +165,16 @@ void TSchedaBase::TabellaDalNavigatore(bool fornitori) {
     NAV->Tabella->SetVisible(true);
     NAV->CaricaBmpNew();
     NAV->Tabella->OnClick = [this, fornitori](TObject*) {
-        std::unique_ptr<TFGrigliaAnagrafica> f(
-            CreateForm<TFGrigliaAnagrafica>(nullptr, amb_, fornitori, [this](int k) { VaiA(k); }));
-        f->ShowModal();
+        // Beside the card, not over it, so that its export can be used; the card owns it.
+        if (!tabella_) tabella_ = CreateForm<TFGrigliaAnagrafica>(this, amb_, fornitori, [this](int k) { VaiA(k); });
+        else tabella_->FiltroCambiato();
+        // A card shown modally (a quick insert) would leave a table beside it unreachable.
+        if (Modal()) {
+            if (!tabella_->Visible()) tabella_->ShowModal();
+            return;
+        }
+        tabella_->Show();
+        tabella_->BringToFront();
     };
 }
 

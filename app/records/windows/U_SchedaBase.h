@@ -17,6 +17,7 @@
 namespace zelvora {
 
 class TCopiatore;
+class TFGrigliaAnagrafica;
 struct TGeneratori;
 class TLookupScheda;
 class TPopupScheda;
@@ -126,6 +127,7 @@ private:
     TStato stato_ = stClose;
     bool carica_ = false;
     int mostrata_ = -1;  // the key the card shows
+    TFGrigliaAnagrafica* tabella_ = nullptr;  // the table button's window, owned by the card
 };
 
 // The quick insert from a drop-down where the user typed `testo` that no row has:

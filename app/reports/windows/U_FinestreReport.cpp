@@ -21,6 +21,7 @@ void RegistraFinestreReport() {
     RegistraFinestra("TFCassettoEmail", [](TComponent* o) -> TForm* { return new TFCassettoEmail(o); });
     RegistraFinestra("TFEsportaGriglia", [](TComponent* o) -> TForm* { return new TFEsportaGriglia(o); });
     RegistraFinestra("TFStatistiche", [](TComponent* o) -> TForm* { return new TFStatistiche(o); });
+    RegistraFinestra("TFStatistichePluriannuali", [](TComponent* o) -> TForm* { return new TFStatistichePluriannuali(o); });
 }
 
 void ApriComposizioneDiProva(int account) {

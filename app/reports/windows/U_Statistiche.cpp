@@ -1,10 +1,12 @@
 #include "app/reports/windows/U_Statistiche.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
 #include "app/reports/U_Statistiche.h"
@@ -12,6 +14,7 @@
 
 ZEL_FORM(U_Statistiche)
 ZEL_FORM(U_StatisticheGrafici)
+ZEL_FORM(U_StatistichePluriannuali)
 
 namespace zelvora {
 
@@ -20,6 +23,12 @@ using namespace zel::ui;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFStatistiche::Classe), true);
 const bool registrataG = (RegisterWindowClass(&TFStatisticheGrafici::Classe), true);
+const bool registrataP = (RegisterWindowClass(&TFStatistichePluriannuali::Classe), true);
+
+bool Debug() {
+    TModuloReport* m = ModuloReport();
+    return m && m->Debug && m->Debug();
+}
 }  // namespace
 
 const TWindowClass& TFStatistiche::Classe() {
@@ -27,6 +36,8 @@ const TWindowClass& TFStatistiche::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFStatistiche", zel::forms::U_Statistiche, "TShapedForm");
         c.On("btnStampeclick", &T::btnStampeclick).On("ArchivioClick", &T::ArchivioClick)
+            .On("PluriannualiClick", &T::PluriannualiClick)
+            .On("StatistichePluriannualiClick", &T::StatistichePluriannualiClick)
             .On("BtnVideoClick", &T::BtnVideoClick).On("BtnStampaClick", &T::BtnStampaClick)
             .On("BtnDesignerClick", &T::BtnDesignerClick).On("ApriStatisticaClick", &T::ApriStatisticaClick)
             .On("TastoGiu", &T::TastoGiu).On("FormShow", &T::FormShow).On("FormClose", &T::FormClose);
@@ -34,7 +45,8 @@ const TWindowClass& TFStatistiche::Classe() {
             .Component("ListaReport", &T::ListaReport).Component("BtnDesigner", &T::BtnDesigner)
             .Component("BtnVideo", &T::BtnVideo).Component("BtnStampa", &T::BtnStampa)
             .Component("BtnApriStatistica", &T::BtnApriStatistica).Component("DsStatistiche", &T::DsStatistiche)
-            .Component("GrStatistiche", &T::GrStatistiche);
+            .Component("GrStatistiche", &T::GrStatistiche).Component("BtnPluriannuali", &T::BtnPluriannuali)
+            .Component("BtnStatistichePluriannuali", &T::BtnStatistichePluriannuali);
         return c;
     }();
     return c;
@@ -49,6 +61,7 @@ TFStatistiche::TFStatistiche(TComponent* AOwner)
     for (int i = 0; i < Pagine->PageCount(); ++i) Pagine->Pages(i)->SetTabVisible(false);
     Pagine->SetActivePageIndex(0);
     BtnStampe->SetDown(true);
+    BtnStatistichePluriannuali->SetVisible(Debug());
     CaricaReport("44", "Statistiche");
     TModuloReport* m = ModuloReport();
     if (!m || !m->Amb.Dati) return;
@@ -91,6 +104,15 @@ std::string TFStatistiche::Scelto() const {
 
 void TFStatistiche::btnStampeclick() { Pagine->SetActivePageIndex(0); }
 void TFStatistiche::ArchivioClick() { Pagine->SetActivePageIndex(1); }
+void TFStatistiche::PluriannualiClick() { Pagine->SetActivePageIndex(2); }
+
+void TFStatistiche::StatistichePluriannualiClick() {
+    if (!Debug()) return;
+    if (TForm* f = CreaFinestraUnaVolta("TFStatistichePluriannuali")) {
+        f->Show();
+        f->BringToFront();
+    }
+}
 
 void TFStatistiche::BtnVideoClick() {
     const std::string r = Scelto();
@@ -196,6 +218,41 @@ void TFStatisticheGrafici::TastoGiu(Word& Key, TShiftState Shift) {
 }
 
 void TFStatisticheGrafici::FormClose(TCloseAction& Action) { Action = caFree; }
+
+// ---------------------------------------------------------------- multi-year
+
+const TWindowClass& TFStatistichePluriannuali::Classe() {
+    using T = TFStatistichePluriannuali;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFStatistichePluriannuali", zel::forms::U_StatistichePluriannuali, "TShapedForm");
+        c.On("TastoGiu", &T::TastoGiu).On("FormShow", &T::FormShow).On("FormClose", &T::FormClose);
+        return c;
+    }();
+    return c;
+}
+
+TFStatistichePluriannuali::TFStatistichePluriannuali(TComponent* AOwner) : TShapedForm(AOwner) {
+    (void)registrataP;
+    LoadForm(*this, Classe());
+    TModuloReport* m = ModuloReport();
+    try {
+        if (!m || !m->Amb.Dati) throw std::runtime_error("nessuna connessione");
+        m->Amb.Dati->Connessione();
+        connesso_ = true;
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Non riesco ad aprire il database\r\n") + e.what());
+    }
+}
+
+void TFStatistichePluriannuali::TastoGiu(Word& Key, TShiftState) {
+    if (Key == VK_ESCAPE) Close();
+}
+
+void TFStatistichePluriannuali::FormShow() {
+    if (!connesso_) Close();
+}
+
+void TFStatistichePluriannuali::FormClose(TCloseAction& Action) { Action = caFree; }
 
 TFStatisticheGrafici* ApriStatisticheGrafici(int id) {
     auto* f = new TFStatisticheGrafici(nullptr);

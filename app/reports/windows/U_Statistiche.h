@@ -1,7 +1,8 @@
 #pragma once
 // TFStatistiche ("Statistiche"): the templates of the statistics area, previewed,
-// printed or designed through the report host, and the statistics stored in the
-// database, each shown by a results window (TFStatisticheGrafici).
+// printed or designed through the report host, the statistics stored in the
+// database, each shown by a results window (TFStatisticheGrafici), and the page of
+// the multi-year statistics, still being developed (TFStatistichePluriannuali).
 #include <string>
 #include <vector>
 
@@ -25,15 +26,19 @@ public:
     void CaricaReport(const std::string& R, const std::string& Titolo);
     void CaricaVariabili(const std::string& str) { variabili_.push_back(str); }
 
-    zel::ui::TSpeedButton *BtnStampe = nullptr, *BtnArchivio = nullptr;
+    zel::ui::TSpeedButton *BtnStampe = nullptr, *BtnArchivio = nullptr, *BtnPluriannuali = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TListBox* ListaReport = nullptr;
-    zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr, *BtnApriStatistica = nullptr;
+    zel::ui::TButton *BtnDesigner = nullptr, *BtnVideo = nullptr, *BtnStampa = nullptr, *BtnApriStatistica = nullptr,
+                     *BtnStatistichePluriannuali = nullptr;
     zel::ui::TDataSource* DsStatistiche = nullptr;
     zel::ui::TDBGrid* GrStatistiche = nullptr;
 
     void btnStampeclick();
     void ArchivioClick();
+    void PluriannualiClick();
+    // Debug only: the multi-year window.
+    void StatistichePluriannualiClick();
     void BtnVideoClick();
     void BtnStampaClick();
     void BtnDesignerClick();
@@ -79,6 +84,22 @@ public:
 private:
     std::string descrizione_;
     zel::db::Dataset risultato_;
+};
+
+// "Statistiche pluriannuali": an empty window for now; it needs the database and
+// closes on Esc.
+class TFStatistichePluriannuali : public TShapedForm {
+public:
+    explicit TFStatistichePluriannuali(zel::ui::TComponent* AOwner);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_StatistichePluriannuali.zfm
+
+    void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // Without the database the window closes as soon as it is shown.
+    void FormShow();
+    void FormClose(zel::ui::TCloseAction& Action);
+
+private:
+    bool connesso_ = false;
 };
 
 // A new results window for the stored statistic `id` (1 or more), shown.

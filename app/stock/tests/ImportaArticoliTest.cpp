@@ -1,6 +1,10 @@
 // The item import on a template copy: the sheet read into staging rows, the
 // matching, the decimals, and the run written in one transaction.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "app/stock/U_ImportaArticoli.h"
 #include "app/stock/tests/Fixture.h"
@@ -43,6 +47,45 @@ TEST(RigheImportArticoli, DecimalsAreAppliedAgainEachTimeAndUndoneGoingBack) {
     SistemaDecimali(r, 2, 0);
     EXPECT_EQ(r[0].PzzoAcq, Currency::Parse("12.34"));
     EXPECT_EQ(r[0].Lis[1], Currency::FromInt(5));
+}
+
+TEST(FileEsterni, TextAndPictureByTheKeyWithoutCaseAndNeverOutsideTheFolder) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::temp_directory_path() / ("zel_fileest_" + std::to_string(::getpid()));
+    const fs::path cartella = base / "files";
+    fs::create_directories(cartella);
+    auto scrivi = [](const fs::path& p, const std::string& t) { std::ofstream(p, std::ios::binary) << t; };
+    scrivi(cartella / "123.txt", "Vite a testa \xe0 croce");  // Windows-1252
+    scrivi(cartella / "F_123.JPG", "x");
+    scrivi(cartella / "VITE.txt", "Per il codice alfanumerico");
+    scrivi(base / "segreto.txt", "fuori");
+    TImpostazioniFileEsterni imp;
+    imp.Cartella = cartella.string();
+    imp.Prefisso = " F_ ";
+    imp.Estensione = ".Jpg";
+    const TFileEsterni file(imp);
+    struct Caso {
+        const char *codn, *des, *img;
+    };
+    for (const Caso& c : {Caso{"123", "Vite a testa \u00e0 croce", "F_123.JPG"}, Caso{"124", "letta", ""},
+                          Caso{"../segreto", "letta", ""}, Caso{"..", "letta", ""}, Caso{"x/../../segreto", "letta", ""},
+                          Caso{"a\\b", "letta", ""}, Caso{"", "letta", ""}}) {
+        TRigaImportArticolo r;
+        r.CodNum = c.codn;
+        r.CodAlfa = "VITE";
+        r.DesEstesa = "letta";
+        file.Leggi(r);
+        EXPECT_EQ(r.DesEstesa, c.des) << c.codn;
+        EXPECT_EQ(r.PathImmagine.empty() ? "" : fs::path(r.PathImmagine).filename().string(), c.img) << c.codn;
+    }
+    imp.CodiceNumerico = false;
+    TRigaImportArticolo r;
+    r.CodAlfa = "vite";
+    TFileEsterni(imp).Leggi(r);
+    EXPECT_EQ(r.DesEstesa, "Per il codice alfanumerico");
+    imp.Cartella = (base / "manca").string();
+    EXPECT_THROW(TFileEsterni{imp}, std::runtime_error);
+    fs::remove_all(base);
 }
 
 class ImportaArticoli : public test::StockTest {
@@ -125,6 +168,21 @@ TEST_F(ImportaArticoli, AMatchedItemsListsFollowItsNewPurchasePriceBeforeTheFile
     EXPECT_EQ(Testo("SELECT DES FROM AAA WHERE ID_AAA = 11"), "Bullone nuovo");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA_FOR WHERE ID_AAA = 10"), 0) << "no supplier row is added";
     EXPECT_EQ(e.ID_CARICO, 0);
+}
+
+TEST_F(ImportaArticoli, ARowWithoutAPurchasePriceLeavesTheStoredOnesAloneAndLoadsAtTheItemsOwn) {
+    Esegui({"INSERT INTO AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ) VALUES (10, 7, 'F-VITE', 10)"});
+    std::vector<TRigaImportArticolo> r =
+        RigheImportArticoli({{"CodAlfa", "PzzoAcq", "Lis1", "QtaCarico"}, {"VITE", "", "16", "3"}});
+    ASSERT_FALSE(r[0].PzzoAcq) << "an empty cell is no price";
+    const TEsitoImport e = Importa(r);
+    EXPECT_EQ(Testo("SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA WHERE ID_AAA = 10"), "10.00");
+    EXPECT_EQ(Testo("SELECT CAST(ACQ AS NUMERIC(9,2)) FROM AAA_FOR WHERE ID_AAA = 10"), "10.00")
+        << "a list price alone does not zero the supplier's purchase price";
+    EXPECT_EQ(Testo("SELECT CAST(LISTINO AS NUMERIC(9,2)) FROM LISTINI_AAA WHERE ID_LAAA = 9001"), "16.00");
+    EXPECT_EQ(Testo("SELECT CAST(PREZZO AS NUMERIC(9,2)) || ':' || CAST(QUAN AS NUMERIC(9,2)) FROM CARICO_DET"
+                    " WHERE ID_CARICO = " + std::to_string(e.ID_CARICO)),
+              "10.00:3.00");
 }
 
 TEST_F(ImportaArticoli, VariantRowsShareOneParentAndAFailingRowLeavesNothingWritten) {

@@ -53,6 +53,7 @@
 #include "app/stock/windows/U_FGeneraCodAlfa.h"
 #include "app/stock/windows/U_FUtilityArticoli.h"
 #include "app/stock/windows/U_FImportaArticoli.h"
+#include "app/stock/windows/U_FImportaTechData.h"
 #include "app/stock/windows/U_FLotti.h"
 
 namespace zelvora {
@@ -153,6 +154,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFImportaArticoli", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFImportaArticoli(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFImportaTechData", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFImportaTechData(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFRicercaVarianti", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFRicercaVarianti(owner, AmbienteMagazzino());

@@ -509,11 +509,14 @@ void TFArticoli::GiacenzaClick() {
 }
 
 void TFArticoli::CassettoClick() {
-    if (TForm* f = CreaFinestraUnaVolta("TFCassettoArticoli")) f->Show();
+    TForm* f = CreaFinestraUnaVolta("TFCassettoArticoli");
+    if (!f) return;
+    if (!OnHide) OnHide = [](TObject*) { ChiudiFinestreScheda(); };
+    f->Show();
 }
 
 void TFArticoli::ChiudiFinestreScheda() {
-    for (const char* nome : {"TFAggiornaListini", "TFGrigliaArticoli"})
+    for (const char* nome : {"TFAggiornaListini", "TFGrigliaArticoli", "TFImportaArticoli", "TFCassettoArticoli"})
         if (TForm* f = IstanzaFinestra(nome)) f->Close();
 }
 
@@ -1305,7 +1308,10 @@ void TFArticoli::CopiaArticoloClick() {
 }
 
 void TFArticoli::ImbutoClick() {
-    if (TForm* f = CreaFinestraUnaVolta("TFImportaArticoli")) f->Show();
+    TForm* f = CreaFinestraUnaVolta("TFImportaArticoli");
+    if (!f) return;
+    if (!OnHide) OnHide = [](TObject*) { ChiudiFinestreScheda(); };
+    f->Show();
 }
 
 void TFArticoli::IncollaArticoloClick() {

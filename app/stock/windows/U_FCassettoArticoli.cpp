@@ -7,6 +7,7 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/U_DatiComuni.h"
 #include "app/records/U_ListinoCliente.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_SchedaCliente.h"
@@ -18,6 +19,7 @@
 #include "app/stock/windows/U_FArticoli.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_FCassettoArticoli)
 
@@ -46,14 +48,19 @@ const TWindowClass& TFCassettoArticoli::Classe() {
             .On("NuovoAltroClick", &T::NuovoAltroClick).On("CancellaAltroClick", &T::CancellaAltroClick)
             .On("NuovaMarcaClick", &T::NuovaMarcaClick).On("CancellaMarcaClick", &T::CancellaMarcaClick)
             .On("NuovaStagioneClick", &T::NuovaStagioneClick).On("CancellaStagioneClick", &T::CancellaStagioneClick)
-            .On("NuovoMagazzinoClick", &T::NuovoMagazzinoClick).On("CancellaMagazzinoClick", &T::CancellaMagazzinoClick);
+            .On("NuovoMagazzinoClick", &T::NuovoMagazzinoClick).On("CancellaMagazzinoClick", &T::CancellaMagazzinoClick)
+            .On("NuovaUMClick", &T::NuovaUMClick).On("CancellaUMClick", &T::CancellaUMClick).On("FormClose", &T::FormClose)
+            .On("SfondoClick", &T::SfondoClick).On("CancellaSfondoClick", &T::CancellaSfondoClick);
         c.On("BtnCampiClick", &T::BtnCampiClick).On("BtnValoriClick", &T::BtnValoriClick)
             .On("BtnMagazziniClick", &T::BtnMagazziniClick).On("BtnListiniClick", &T::BtnListiniClick)
-            .On("BtnVariantiClick", &T::BtnVariantiClick).On("BtnMarcaClick", &T::BtnMarcaClick)
+            .On("BtnVariantiClick", &T::BtnVariantiClick).On("BtnUMClick", &T::BtnUMClick).On("BtnMarcaClick", &T::BtnMarcaClick)
             .On("BtnVarieClick", &T::BtnVarieClick);
         c.Component("BtnCampi", &T::BtnCampi).Component("BtnValori", &T::BtnValori).Component("BtnMagazzini", &T::BtnMagazzini)
             .Component("BtnListini", &T::BtnListini).Component("BtnVarianti", &T::BtnVarianti).Component("BtnMarca", &T::BtnMarca)
-            .Component("BtnVarie", &T::BtnVarie).Component("Pagine", &T::Pagine).Component("PagCampi", &T::PagCampi)
+            .Component("BtnVarie", &T::BtnVarie).Component("BtnUM", &T::BtnUM).Component("PagUM", &T::PagUM)
+            .Component("DsUM", &T::DsUM).Component("GrigliaUM", &T::GrigliaUM).Component("BtnNuovaUM", &T::BtnNuovaUM)
+            .Component("BtnCancellaUM", &T::BtnCancellaUM).Component("ImgSfondo", &T::ImgSfondo)
+            .Component("BtnSfondo", &T::BtnSfondo).Component("BtnCancellaSfondo", &T::BtnCancellaSfondo).Component("Pagine", &T::Pagine).Component("PagCampi", &T::PagCampi)
             .Component("PagValori", &T::PagValori).Component("PagMagazzini", &T::PagMagazzini)
             .Component("PagListini", &T::PagListini).Component("PagVarianti", &T::PagVarianti)
             .Component("PagMarca", &T::PagMarca).Component("PagVarie", &T::PagVarie);
@@ -124,7 +131,14 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
                                                   {"NOME", zel::db::FieldType::String, 50}})),
       magazzini_(zel::db::Dataset::CreateInMemory({{"ID_M", zel::db::FieldType::Integer},
                                                    {"MAGAZZINO", zel::db::FieldType::String, 40},
-                                                   {"PREDEFINITO", zel::db::FieldType::Integer}})) {
+                                                   {"PREDEFINITO", zel::db::FieldType::Integer}})),
+      um_(zel::db::Dataset::CreateInMemory({{"ID_UM", zel::db::FieldType::Integer},
+                                            {"UM", zel::db::FieldType::String, 10},
+                                            {"ETIC", zel::db::FieldType::String, 20},
+                                            {"CONV", zel::db::FieldType::Numeric, 0, 4},
+                                            {"PID_UM", zel::db::FieldType::Integer},
+                                            {"TIPO", zel::db::FieldType::Integer},
+                                            {"ALTRO", zel::db::FieldType::Numeric, 0, 4}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     Lettura(amb_.Record.Connessione(),
@@ -184,6 +198,9 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
         varianti_[i].AfterPost = [this, i](zel::db::Dataset& d) { SalvaVariante(i, d); };
         sorgenti[i]->SetDataSet(&varianti_[i]);
     }
+    varianti_[2].AfterScroll = [this](zel::db::Dataset&) {
+        if (!caricaVarianti_) MostraSfondo();
+    };
     // The sizes follow the current type.
     varianti_[0].AfterScroll = [this](zel::db::Dataset&) {
         if (!caricaVarianti_) CaricaTabellaVariante(1);
@@ -203,6 +220,24 @@ TFCassettoArticoli::TFCassettoArticoli(TComponent* AOwner, const TAmbienteMagazz
     magazzini_.AfterPost = [this](zel::db::Dataset& d) { SalvaMagazzinoRiga(d); };
     DsMagazzini->SetDataSet(&magazzini_);
     CaricaMagazzini();
+    GrigliaUM->AddColumn("UM", "Unità di misura", 110);
+    GrigliaUM->AddColumn("ETIC", "Etic", 100).ReadOnly = true;
+    GrigliaUM->AddColumn("CONV", "Coef.", 80).DisplayFormat = "0.0000";
+    basiUM_ = new TEditRepositoryImageComboBoxItem(this);
+    GrigliaUM->AddColumn("PID_UM", "Unità di base", 110).RepositoryItem = basiUM_;
+    auto* tipi = new TEditRepositoryImageComboBoxItem(this);
+    for (const TVoce& t : TDatiComuni::TipoUM()) tipi->Values.Add(std::to_string(t.Valore) + "=" + t.Descrizione);
+    GrigliaUM->AddColumn("TIPO", "Tipo", 150).RepositoryItem = tipi;
+    GrigliaUM->AddColumn("ALTRO", "Altro", 80).DisplayFormat = "0.####";
+    um_.AfterPost = [this](zel::db::Dataset& d) { SalvaUMRiga(d); };
+    DsUM->SetDataSet(&um_);
+    CaricaUM();
+    // A unit written elsewhere (typed in a unit list) shows here too; a row being
+    // typed here is left alone.
+    if (TModuliCondivisi* m = ModuliCondivisi())
+        m->DatiComuni().DopoUM = [this] {
+            if (um_.State() == zel::db::DataSetState::Browse) CaricaUM();
+        };
     MostraPagina(PagCampi);
     apertura_ = false;
 }
@@ -218,12 +253,14 @@ void TFCassettoArticoli::MostraPagina(TTabSheet* p) {
     // Other users may have changed the tables meanwhile.
     if (!apertura_ && p == PagVarianti) CaricaVarianti();
     if (!apertura_ && p == PagMarca) CaricaMarche();
+    if (!apertura_ && p == PagUM) CaricaUM();
 }
 
 TFCassettoArticoli::~TFCassettoArticoli() {
+    if (TModuliCondivisi* m = ModuliCondivisi()) m->DatiComuni().DopoUM = nullptr;
     if (DsValori) DsValori->SetDataSet(nullptr);
     if (DsListini) DsListini->SetDataSet(nullptr);
-    for (TDataSource* d : {DsTipiTaglia, DsTaglie, DsColori, DsAltro, DsMarche, DsStagioni, DsMagazzini})
+    for (TDataSource* d : {DsTipiTaglia, DsTaglie, DsColori, DsAltro, DsMarche, DsStagioni, DsMagazzini, DsUM})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -272,6 +309,7 @@ void TFCassettoArticoli::CaricaTabellaVariante(int i) {
     d.First();
     if (corrente > 0) d.Locate("ID", corrente);
     caricaVarianti_ = false;
+    if (i == 2) MostraSfondo();
     if (i == 0 || i == 1) {
         // The sizes' header names their type.
         std::string nome;
@@ -280,6 +318,57 @@ void TFCassettoArticoli::CaricaTabellaVariante(int i) {
         GrigliaTaglie->ColumnsChanged();
         if (i == 0) CaricaTabellaVariante(1);
     }
+}
+
+void TFCassettoArticoli::MostraSfondo() {
+    const int id = Chiave(varianti_[2], "ID");
+    std::vector<std::uint8_t> sfondo;
+    if (id > 0) Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { sfondo = SfondoColore(tr, id); });
+    if (sfondo.empty()) {
+        ImgSfondo->Picture().Clear();
+        return;
+    }
+    try {
+        ImgSfondo->Picture().LoadFromBytes(std::move(sfondo));
+    } catch (const std::exception&) {
+        ImgSfondo->Picture().Clear();  // stored by another program in a format not shown here
+    }
+}
+
+void TFCassettoArticoli::SfondoClick() {
+    const int id = Chiave(varianti_[2], "ID");
+    if (id <= 0) {
+        MessaggioAttenzione("Salvare prima il colore");
+        return;
+    }
+    TOpenDialog d(this);
+    d.SetFilter("Immagini (*.bmp;*.png;*.jpg;*.jpeg;*.gif)|*.bmp;*.png;*.jpg;*.jpeg;*.gif");
+    if (!d.Execute()) return;
+    std::vector<std::uint8_t> sfondo;
+    try {
+        sfondo = zel::ui::ReadFileBytes(d.FileName());
+        zel::ui::TPicture prova;
+        prova.LoadFromBytes(sfondo);
+        if (prova.Empty() || prova.Format() == zel::ui::TPictureFormat::Other)
+            throw std::runtime_error("formato non riconosciuto");
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaSfondoColore(tr, id, sfondo); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione("Sfondo non salvato: " + d.FileName() + ": " + e.what());
+        return;
+    }
+    MostraSfondo();
+}
+
+void TFCassettoArticoli::CancellaSfondoClick() {
+    const int id = Chiave(varianti_[2], "ID");
+    if (id <= 0) return;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaSfondoColore(tr, id, {}); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del record nella griglia ! ") + e.what());
+        return;
+    }
+    MostraSfondo();
 }
 
 void TFCassettoArticoli::CaricaMarche() {
@@ -402,6 +491,86 @@ void TFCassettoArticoli::CancellaMagazzinoClick() {
     }
     CaricaMagazzini();
     AggiornaListe({"MAGAZZINO"});
+}
+
+void TFCassettoArticoli::CaricaUM() {
+    std::vector<TVoceUM> v;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { v = ElencoUnitaMisura(tr); });
+    const int corrente = Chiave(um_, "ID_UM");
+    caricaVarianti_ = true;
+    um_.EmptyDataSet();
+    basiUM_->Values.Clear();
+    const auto chiave = [](int k) { return k > 0 ? zel::db::Value(k) : zel::db::Value(); };
+    for (const TVoceUM& u : v) {
+        um_.LoadRow({u.ID_UM, u.UM, "Corrisponde a", u.CONV, chiave(u.PID_UM), chiave(u.TIPO), u.ALTRO});
+        basiUM_->Values.Add(std::to_string(u.ID_UM) + "=" + u.UM);
+    }
+    um_.First();
+    if (corrente > 0) um_.Locate("ID_UM", corrente);
+    caricaVarianti_ = false;
+    GrigliaUM->ColumnsChanged();
+}
+
+void TFCassettoArticoli::SalvaUMRiga(zel::db::Dataset& d) {
+    if (caricaVarianti_) return;
+    const auto valuta = [&d](const char* c) {
+        const zel::db::Field f = d.FieldByName(c);
+        return f.IsNull() ? zel::Currency() : f.AsCurrency();
+    };
+    TVoceUM u;
+    u.ID_UM = Chiave(d, "ID_UM");
+    u.UM = d.FieldByName("UM").IsNull() ? "" : zel::Trim(d.FieldByName("UM").AsString());
+    if (!d.FieldByName("CONV").IsNull()) u.CONV = d.FieldByName("CONV").AsCurrency();
+    u.PID_UM = Chiave(d, "PID_UM");
+    u.TIPO = Chiave(d, "TIPO");
+    u.ALTRO = valuta("ALTRO");
+    int nuovo = u.ID_UM;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nuovo = SalvaUnitaMisura(tr, u); });
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio del record nella griglia ! ") + e.what());
+    }
+    CaricaUM();
+    if (nuovo > 0) um_.Locate("ID_UM", nuovo);
+    AggiornaListe({"UM"});
+}
+
+void TFCassettoArticoli::NuovaUMClick() {
+    um_.Append();
+    um_.FieldByName("ETIC").SetValue(zel::db::Value("Corrisponde a"));
+}
+
+void TFCassettoArticoli::CancellaUMClick() {
+    if (!um_.Active() || um_.IsEmpty()) return;
+    const int id = Chiave(um_, "ID_UM");
+    if (id <= 0) {
+        um_.Cancel();
+        return;
+    }
+    std::string rifiuto;
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { rifiuto = CancellaUnitaMisura(tr, id); });
+    } catch (const std::exception& e) {
+        rifiuto = e.what();
+    }
+    if (!rifiuto.empty()) {
+        MessaggioAttenzione(rifiuto);
+        return;
+    }
+    CaricaUM();
+    AggiornaListe({"UM"});
+}
+
+void TFCassettoArticoli::FormClose(TCloseAction& Action) {
+    CampoExit();
+    ValoreExit();
+    // A row still being typed is stored as leaving it would store it.
+    for (zel::db::Dataset* d : {&listini_, &varianti_[0], &varianti_[1], &varianti_[2], &varianti_[3], &marche_,
+                                &stagioni_, &magazzini_, &um_})
+        if (d->Active() && d->State() != zel::db::DataSetState::Browse) d->Post();
+    AggiornaListe({"NomeListini", "TAGLIE", "COLORI", "ALTRO"});
+    Action = caFree;
 }
 
 void TFCassettoArticoli::NuovaVariante(int i) {

@@ -12,6 +12,7 @@
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
@@ -26,16 +27,17 @@ public:
 
     // The pages, chosen with the latching buttons (the tabs are hidden).
     zel::ui::TSpeedButton *BtnCampi = nullptr, *BtnValori = nullptr, *BtnMagazzini = nullptr, *BtnListini = nullptr,
-                          *BtnVarianti = nullptr, *BtnMarca = nullptr, *BtnVarie = nullptr;
+                          *BtnVarianti = nullptr, *BtnUM = nullptr, *BtnMarca = nullptr, *BtnVarie = nullptr;
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagCampi = nullptr, *PagValori = nullptr, *PagMagazzini = nullptr, *PagListini = nullptr,
-                       *PagVarianti = nullptr, *PagMarca = nullptr, *PagVarie = nullptr;
+                       *PagVarianti = nullptr, *PagUM = nullptr, *PagMarca = nullptr, *PagVarie = nullptr;
     void MostraPagina(zel::ui::TTabSheet* p);
     void BtnCampiClick() { MostraPagina(PagCampi); }
     void BtnValoriClick() { MostraPagina(PagValori); }
     void BtnMagazziniClick() { MostraPagina(PagMagazzini); }
     void BtnListiniClick() { MostraPagina(PagListini); }
     void BtnVariantiClick() { MostraPagina(PagVarianti); }
+    void BtnUMClick() { MostraPagina(PagUM); }
     void BtnMarcaClick() { MostraPagina(PagMarca); }
     void BtnVarieClick() { MostraPagina(PagVarie); }
 
@@ -94,6 +96,12 @@ public:
                      *BtnCancellaTaglia = nullptr, *BtnNuovoColore = nullptr, *BtnCancellaColore = nullptr,
                      *BtnNuovoAltro = nullptr, *BtnCancellaAltro = nullptr;
     void CaricaVarianti();
+    // The current colour's background picture: loaded from a picture file or
+    // cleared, stored at once.
+    zel::ui::TImage* ImgSfondo = nullptr;
+    zel::ui::TButton *BtnSfondo = nullptr, *BtnCancellaSfondo = nullptr;
+    void SfondoClick();
+    void CancellaSfondoClick();
     void NuovoTipoTagliaClick() { NuovaVariante(0); }
     void CancellaTipoTagliaClick() { CancellaVariante(0); }
     void NuovaTagliaClick() { NuovaVariante(1); }
@@ -102,6 +110,19 @@ public:
     void CancellaColoreClick() { CancellaVariante(2); }
     void NuovoAltroClick() { NuovaVariante(3); }
     void CancellaAltroClick() { CancellaVariante(3); }
+
+    // "Unità di misura": the units, each row stored when posted; the base unit is
+    // picked among the units, one still in use is never deleted.
+    zel::ui::TDataSource* DsUM = nullptr;
+    zel::ui::TDBGrid* GrigliaUM = nullptr;
+    zel::ui::TButton *BtnNuovaUM = nullptr, *BtnCancellaUM = nullptr;
+    void CaricaUM();
+    void NuovaUMClick();
+    void CancellaUMClick();
+
+    // Closing stores what is still typed and lets the other windows see the
+    // changed lists; the drawer is freed.
+    void FormClose(zel::ui::TCloseAction& Action);
 
     // "Marca/stagione": brands and seasons, stored as the variant tables are.
     zel::ui::TDataSource *DsMarche = nullptr, *DsStagioni = nullptr;
@@ -124,6 +145,9 @@ public:
     void CancellaMagazzinoClick();
 
 private:
+    void SalvaUMRiga(zel::db::Dataset& d);
+    zel::db::Dataset um_;
+    zel::ui::TEditRepositoryImageComboBoxItem* basiUM_ = nullptr;  // the units, as base units
     void SalvaMagazzinoRiga(zel::db::Dataset& d);
     zel::db::Dataset magazzini_;
     void SalvaMarcaStagione(bool marca, zel::db::Dataset& d);
@@ -132,6 +156,7 @@ private:
     void CancellaVariante(int tabella);
     void SalvaVariante(int tabella, zel::db::Dataset& d);
     void CaricaTabellaVariante(int tabella);
+    void MostraSfondo();
     zel::db::Dataset varianti_[4];  // size types, sizes, colours, other values
     bool caricaVarianti_ = false;
     void Numerazione(bool senzaBuchi);

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_FArticoli.h"
@@ -94,12 +95,9 @@ void TFCreaSeriale::cxTestClick() {
     const auto testo = [this](const char* c) {
         return serie_.FieldByName(c).IsNull() ? std::string() : serie_.FieldByName(c).AsString();
     };
-    int k = 10;
-    try {
-        k = std::stoi(zel::Trim(Quanti->Text()));
-    } catch (const std::exception&) {
-        k = 1;
-    }
+    // "12x" is refused, not read as 12; nothing typed asks for one.
+    int k = 0;
+    if (!InteroDaCasella(*Quanti, k)) return;
     if (k < 1) k = 1;
     Quanti->SetText(std::to_string(k));
     Anteprima->Items().Clear();

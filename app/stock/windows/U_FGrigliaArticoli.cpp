@@ -163,7 +163,10 @@ void TFGrigliaArticoli::Carica() {
     articoli_.First();
 }
 
-void TFGrigliaArticoli::CDClick() { gArticoli->SetColumnSorting(cxCD->Checked()); }
+void TFGrigliaArticoli::CDClick() {
+    gArticoli->SetColumnSorting(cxCD->Checked());
+    gArticoli->SetColumnFiltering(cxCD->Checked());
+}
 
 void TFGrigliaArticoli::EsportaClick() { EsportaGriglia(gArticoli, "Tabella articoli"); }
 

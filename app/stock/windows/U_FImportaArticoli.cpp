@@ -3,10 +3,13 @@
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/stock/U_Articoli.h"
+#include "app/stock/U_ListinoMetel.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_FImportaArticoli)
 
@@ -17,13 +20,39 @@ using namespace zel::ui;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFImportaArticoli::Classe), true);
 
-zel::db::FieldDefs CampiA() {
+struct TColonnaImport {
+    const char *campo, *titolo;
+    zel::db::FieldType tipo;
+    int larghezza;
+};
+// The staging fields in the grid's order; "Immagine" shows whether the row has a picture.
+const std::vector<TColonnaImport>& Colonne() {
     using zel::db::FieldType;
-    return {{"D", FieldType::String, 2},         {"Articolo", FieldType::String, 80}, {"CodAlfa", FieldType::String, 20},
-            {"CodNum", FieldType::String, 20},   {"CodFor", FieldType::String, 20},  {"PzzoAcq", FieldType::Numeric, 0, 4},
-            {"Lis1", FieldType::Numeric, 0, 4},  {"Lis2", FieldType::Numeric, 0, 4}, {"MARCA", FieldType::String, 30},
-            {"Immagine", FieldType::String, 2},  {"QtaCarico", FieldType::Numeric, 0, 4}};
+    constexpr FieldType S = FieldType::String, N = FieldType::Numeric;
+    static const std::vector<TColonnaImport> c{
+        {"D", "D", S, 24}, {"Articolo", "Descrizione Articolo", S, 220}, {"CodAlfa", "Cod. alfanumerico", S, 100},
+        {"CodNum", "Cod. numerico", S, 100}, {"CodFor", "Cod. fornitore", S, 90}, {"Iva", "Iva", N, 50},
+        {"PzzoAcq", "Prezzo Acquisto", N, 80}, {"Lis1", "Lis1", N, 70}, {"Lis2", "Lis2", N, 70}, {"Lis3", "Lis3", N, 70},
+        {"Lis4", "Lis4", N, 70}, {"Lis5", "Lis5", N, 70}, {"Um", "Um", S, 50}, {"Imballo", "Imballo", N, 60},
+        {"Cat", "Cat", S, 100}, {"Sotto_Cat", "Sotto_Cat", S, 100}, {"Sconto1", "Sconto1", N, 60},
+        {"Sconto2", "Sconto2", N, 60}, {"CHAR1", "CHAR1", S, 90}, {"CHAR2", "CHAR2", S, 90}, {"CHAR3", "CHAR3", S, 90},
+        {"Numeric1", "Numeric1", FieldType::Integer, 60}, {"Taglia", "Taglia", S, 70}, {"Colore", "Colore", S, 70},
+        {"AltraVariante", "AltraVariante", S, 70}, {"DesEstesa", "DesEstesa", S, 200}, {"MARCA", "Marca", S, 80},
+        {"CodPadre", "CodPadre", S, 90}, {"PathImmagine", "PathImmagine", S, 200}, {"Immagine", "Immagine", S, 60},
+        {"QtaCarico", "Q.tà Carico", N, 70}, {"Stagione", "Stagione", S, 80}, {"Peso", "Peso", N, 60}};
+    return c;
 }
+zel::db::FieldDefs CampiA() {
+    zel::db::FieldDefs d;
+    for (const TColonnaImport& c : Colonne())
+        if (std::string(c.campo) != "Immagine")
+            d.push_back({c.campo, c.tipo, 0, c.tipo == zel::db::FieldType::Numeric ? 4 : 0});
+    d.push_back({"ID", zel::db::FieldType::Integer});
+    d.push_back({"Riga", zel::db::FieldType::Integer});
+    return d;
+}
+zel::db::Value Val(const std::optional<zel::Currency>& c) { return c ? zel::db::Value(*c) : zel::db::Value(); }
+zel::db::Value Val(const std::string& t) { return t.empty() ? zel::db::Value() : zel::db::Value(t); }
 int Scelto(const TComboBox* c, const std::vector<int>& ids) {
     const int i = c->ItemIndex();
     return i >= 0 && static_cast<std::size_t>(i) < ids.size() ? ids[static_cast<std::size_t>(i)] : 0;
@@ -35,34 +64,48 @@ const TWindowClass& TFImportaArticoli::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFImportaArticoli", zel::forms::U_FImportaArticoli, "TShapedForm");
         c.On("cxAttivaWizardClick", &T::cxAttivaWizardClick).On("cxSistemaDecimaliClick", &T::cxSistemaDecimaliClick)
+            .On("cxDecimaliChange", &T::cxDecimaliChange)
             .On("cxFornChange", &T::cxFornChange).On("cxImportaArchiviClick", &T::cxImportaArchiviClick)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose)
-            .On("LabIvaClick", &T::LabIvaClick);
+            .On("LabIvaClick", &T::LabIvaClick).On("Metel1Click", &T::Metel1Click)
+            .On("Metel_no_acqClick", &T::Metel_no_acqClick).On("TechDataClick", &T::TechDataClick).On("cxAttivaClick", &T::cxAttivaClick)
+            .On("BtnNuovaRigaClick", &T::BtnNuovaRigaClick).On("BtnEliminaRigaClick", &T::BtnEliminaRigaClick);
         c.Component("NomeFile", &T::NomeFile).Component("cxForn", &T::cxForn).Component("cxDecimali", &T::cxDecimali)
             .Component("RagForn", &T::RagForn).Component("LabIva", &T::LabIva).Component("cxIva", &T::cxIva).Component("cxMagazzino", &T::cxMagazzino)
             .Component("cxChiavi", &T::cxChiavi).Component("cxModalita", &T::cxModalita)
             .Component("cxRicarico", &T::cxRicarico).Component("cxIvaInclusa", &T::cxIvaInclusa)
-            .Component("cxAggListini", &T::cxAggListini).Component("cxAggDescrizione", &T::cxAggDescrizione)
+            .Component("cxAggListini", &T::cxAggListini).Component("ID_CAT", &T::ID_CAT).Component("ID_UM", &T::ID_UM)
+            .Component("ID_VAL", &T::ID_VAL).Component("DsValori", &T::DsValori).Component("cxCampi", &T::cxCampi)
+            .Component("cxAttiva", &T::cxAttiva).Component("cxCodiceFiles", &T::cxCodiceFiles)
+            .Component("cxEstensione", &T::cxEstensione).Component("cxCartella", &T::cxCartella)
+            .Component("cxPrefisso", &T::cxPrefisso).Component("BtnNuovaRiga", &T::BtnNuovaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
             .Component("cxAttivaWizard", &T::cxAttivaWizard).Component("cxSistemaDecimali", &T::cxSistemaDecimali)
             .Component("cxImportaArchivi", &T::cxImportaArchivi).Component("DsA", &T::DsA).Component("Gimp", &T::Gimp)
-            .Component("Progresso", &T::Progresso);
+            .Component("Progresso", &T::Progresso).Component("Metel1", &T::Metel1)
+            .Component("Metel_no_acq", &T::Metel_no_acq).Component("TechData", &T::TechData);
         return c;
     }();
     return c;
 }
 
 TFImportaArticoli::TFImportaArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
-    : TShapedForm(AOwner), amb_(amb), a_(CampiA()) {
+    : TShapedForm(AOwner),
+      amb_(amb),
+      a_(CampiA()),
+      valori_(zel::db::Dataset::CreateInMemory({{"ID_CAT", zel::db::FieldType::Integer},
+                                                {"ID_UM", zel::db::FieldType::Integer},
+                                                {"ID_VAL", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
-    int ivaDefault = 0, magDefault = 0, ricarico = 0;
+    int ivaDefault = 0, magDefault = 0, ricarico = 0, cat = 0, um = 0, val = 0;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         const TDefaultArticoli d(tr);
         ivaDefault = d.ID_IVA();
         magDefault = d.ID_M();
         ricarico = d.RIC_SCO();
-        ID_UM = d.ID_UM();
-        ID_VAL = d.ID_VAL();
+        cat = d.ID_CAT();
+        um = d.ID_UM();
+        val = d.ID_VAL();
         zel::db::Statement iva(tr, "Select ID_IVA, IV_A From IVA Where ARTICOLI = 1 And Coalesce(D, 0) = 0 Order By N, ID_IVA");
         while (iva.Next()) {
             iva_.push_back(iva.GetInt(0));
@@ -81,28 +124,156 @@ TFImportaArticoli::TFImportaArticoli(TComponent* AOwner, const TAmbienteMagazzin
     cxRicarico->SetItemIndex(ricarico == 1 ? 1 : 0);
     cxChiavi->SetItemIndex(0);
     cxModalita->SetItemIndex(0);
+    // The row stays in insert state: the lists drop down only over a row being edited.
+    valori_.Append();
+    DsValori->SetDataSet(&valori_);
+    for (auto [campo, id] : {std::pair{"ID_CAT", cat}, {"ID_UM", um}, {"ID_VAL", val}})
+        valori_.FieldByName(campo).SetValue(id > 0 ? zel::db::Value(id) : zel::db::Value());
+    if (TFComuniForm* c = FComuni()) {
+        ID_CAT->SetRepositoryItem(c->Lookup("LkCategorie"));
+        ID_UM->SetRepositoryItem(c->Lookup("LkUM"));
+        ID_VAL->SetRepositoryItem(c->Lookup("LkValute"));
+    }
+    for (const std::string& campo : CampiImportArticoli()) cxCampi->Items().Add(campo);
+    for (int i = 0; i < cxCampi->Items().Count(); ++i) cxCampi->SetChecked(i, true);
     DsA->SetDataSet(&a_);
-    for (auto [campo, titolo, larghezza] :
-         {std::tuple{"D", "D", 24}, {"Articolo", "Descrizione Articolo", 220}, {"CodAlfa", "Cod. alfanumerico", 100},
-          {"CodNum", "Cod. numerico", 100}, {"CodFor", "Cod. fornitore", 90}, {"PzzoAcq", "Prezzo Acquisto", 80},
-          {"Lis1", "Lis1", 70}, {"Lis2", "Lis2", 70}, {"MARCA", "Marca", 80}, {"Immagine", "Immagine", 60},
-          {"QtaCarico", "Q.tà Carico", 70}}) {
-        TColumn& c = Gimp->AddColumn(campo, titolo, larghezza);
-        if (std::string(campo) == "Articolo") c.Summary = skCount;
+    for (const TColonnaImport& k : Colonne()) {
+        const std::string campo = k.campo;
+        TColumn& c = Gimp->AddColumn(campo == "Immagine" ? "PathImmagine" : campo, k.titolo, k.larghezza);
+        if (campo == "Articolo") c.Summary = skCount;
+        if (campo == "D" || campo == "Immagine") c.ReadOnly = true;
+        if (campo == "Immagine") c.OnGetText = [](const zel::db::Field& f) {
+            return f.IsNull() || zel::Trim(f.AsString()).empty() ? std::string() : std::string("X");
+        };
+    }
+    // A field typed in shows its column.
+    for (const TColonnaImport& k : Colonne()) {
+        const std::string campo = k.campo;
+        if (campo == "Immagine" || campo == "D") continue;
+        a_.FieldByName(campo).SetOnChange([this, campo](zel::db::Field) {
+            bool cambiata = false;
+            for (int i = 0; i < Gimp->ColumnCount(); ++i)
+                if (Gimp->Columns(i).FieldName == campo && !Gimp->Columns(i).Visible) cambiata = Gimp->Columns(i).Visible = true;
+            if (cambiata) Gimp->ColumnsChanged();
+        });
     }
     Gimp->SetFooterVisible(true);
 }
 
 TFImportaArticoli::~TFImportaArticoli() {
     if (DsA) DsA->SetDataSet(nullptr);
+    if (DsValori) DsValori->SetDataSet(nullptr);
+}
+
+int TFImportaArticoli::Valore(const char* campo) const {
+    const zel::db::Field f = valori_.FieldByName(campo);
+    return f.IsNull() ? 0 : f.AsInteger();
 }
 
 void TFImportaArticoli::Mostra() {
     a_.EmptyDataSet();
-    for (const TRigaImportArticolo& r : righe_)
-        a_.LoadRow({r.D ? std::string("X") : std::string(), r.Articolo, r.CodAlfa, r.CodNum, r.CodFor, r.PzzoAcq, r.Lis[0],
-                    r.Lis[1], r.MARCA, r.PathImmagine.empty() ? std::string() : std::string("X"), r.QtaCarico});
+    for (const TRigaImportArticolo& r : righe_) {
+        std::vector<zel::db::Value> v{Val(r.D ? std::string("X") : std::string()), Val(r.Articolo), Val(r.CodAlfa),
+                                      Val(r.CodNum), Val(r.CodFor), Val(r.Iva), Val(r.PzzoAcq)};
+        for (const zel::Currency& l : r.Lis) v.push_back(l);
+        v.push_back(Val(r.Um));
+        v.push_back(r.Imballo);
+        v.push_back(Val(r.Cat));
+        v.push_back(Val(r.Sotto_Cat));
+        v.push_back(Val(r.Sconto1));
+        v.push_back(Val(r.Sconto2));
+        for (const std::string* t : {&r.CHAR1, &r.CHAR2, &r.CHAR3}) v.push_back(Val(*t));
+        v.push_back(r.Numeric1 ? zel::db::Value(*r.Numeric1) : zel::db::Value());
+        for (const std::string* t : {&r.Taglia, &r.Colore, &r.AltraVariante, &r.DesEstesa, &r.MARCA, &r.CodPadre,
+                                     &r.PathImmagine})
+            v.push_back(Val(*t));
+        v.push_back(r.QtaCarico);
+        v.push_back(Val(r.Stagione));
+        v.push_back(r.Peso);
+        v.push_back(r.ID);
+        v.push_back(r.Riga);
+        a_.LoadRow(std::move(v));
+    }
     a_.First();
+    // The columns the file filled, and the match flag; every column while the grid is empty.
+    for (int i = 0; i < Gimp->ColumnCount(); ++i) {
+        TColumn& c = Gimp->Columns(i);
+        bool piena = righe_.empty() || c.FieldName == "D";
+        for (int k = 1; !piena && k <= a_.RecordCount(); ++k) {
+            const zel::db::Value& v = a_.RowValue(k, c.FieldName);
+            piena = !v.IsNull() && !(v.GetIf<zel::Currency>() && *v.GetIf<zel::Currency>() == zel::Currency{});
+        }
+        c.Visible = piena;
+    }
+    Gimp->ColumnsChanged();
+}
+
+void TFImportaArticoli::LeggiGriglia() {
+    if (a_.State() == zel::db::DataSetState::Edit || a_.State() == zel::db::DataSetState::Insert) a_.Post();
+    std::vector<TRigaImportArticolo> righe;
+    for (int k = 1; k <= a_.RecordCount(); ++k)
+        a_.ReadRow(k, [&](const zel::db::Dataset& d) {
+            auto testo = [&](const char* c) {
+                const zel::db::Field f = d.FieldByName(c);
+                return f.IsNull() ? std::string() : f.AsString();
+            };
+            auto numero = [&](const char* c) -> std::optional<zel::Currency> {
+                const zel::db::Field f = d.FieldByName(c);
+                if (f.IsNull()) return std::nullopt;
+                return f.AsCurrency();
+            };
+            auto importo = [&](const char* c) { return numero(c).value_or(zel::Currency{}); };
+            TRigaImportArticolo r;
+            r.D = testo("D") == "X";
+            r.Articolo = testo("Articolo");
+            r.CodAlfa = testo("CodAlfa");
+            r.CodNum = testo("CodNum");
+            r.CodFor = testo("CodFor");
+            r.Iva = numero("Iva");
+            r.PzzoAcq = numero("PzzoAcq");
+            for (std::size_t i = 0; i < 5; ++i) r.Lis[i] = importo(("Lis" + std::to_string(i + 1)).c_str());
+            r.Um = testo("Um");
+            r.Imballo = importo("Imballo");
+            r.Cat = testo("Cat");
+            r.Sotto_Cat = testo("Sotto_Cat");
+            r.Sconto1 = numero("Sconto1");
+            r.Sconto2 = numero("Sconto2");
+            r.CHAR1 = testo("CHAR1");
+            r.CHAR2 = testo("CHAR2");
+            r.CHAR3 = testo("CHAR3");
+            if (!d.FieldByName("Numeric1").IsNull()) r.Numeric1 = d.FieldByName("Numeric1").AsInteger();
+            r.Taglia = testo("Taglia");
+            r.Colore = testo("Colore");
+            r.AltraVariante = testo("AltraVariante");
+            r.DesEstesa = testo("DesEstesa");
+            r.MARCA = testo("MARCA");
+            r.CodPadre = testo("CodPadre");
+            r.PathImmagine = testo("PathImmagine");
+            r.QtaCarico = importo("QtaCarico");
+            r.Stagione = testo("Stagione");
+            r.Peso = importo("Peso");
+            r.ID = d.FieldByName("ID").IsNull() ? 0 : d.FieldByName("ID").AsInteger();
+            r.Riga = d.FieldByName("Riga").IsNull() ? 0 : d.FieldByName("Riga").AsInteger();
+            righe.push_back(std::move(r));
+        });
+    righe_ = std::move(righe);
+}
+
+void TFImportaArticoli::BtnNuovaRigaClick() {
+    if (a_.State() != zel::db::DataSetState::Browse) a_.Post();
+    // A row added here is numbered after the others, for the messages of the run.
+    int ultima = 0;
+    for (int k = 1; k <= a_.RecordCount(); ++k) {
+        if (const auto* v = a_.RowValue(k, "Riga").GetIf<std::int64_t>()) ultima = std::max(ultima, static_cast<int>(*v));
+    }
+    a_.Append();
+    a_.FieldByName("Riga").SetValue(ultima + 1);
+    SetActiveControl(Gimp);
+}
+
+void TFImportaArticoli::BtnEliminaRigaClick() {
+    if (a_.State() == zel::db::DataSetState::Insert) a_.Cancel();
+    else if (!a_.IsEmpty()) a_.Delete();
 }
 
 int TFImportaArticoli::Decimali(bool& ok) {
@@ -123,6 +294,15 @@ void TFImportaArticoli::cxAttivaWizardClick() {
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             for (TRigaImportArticolo& r : righe) CercaArticolo(tr, r, chiavi);
         });
+        if (cxAttiva->Checked()) {
+            TImpostazioniFileEsterni e;
+            e.CodiceNumerico = cxCodiceFiles->ItemIndex() != 1;
+            e.Cartella = zel::Trim(cxCartella->Text());
+            e.Prefisso = cxPrefisso->Text();
+            e.Estensione = cxEstensione->Text();
+            const TFileEsterni file(e);
+            for (TRigaImportArticolo& r : righe) file.Leggi(r);
+        }
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Non riesco ad importare !\n") + e.what());
         return;
@@ -134,15 +314,63 @@ void TFImportaArticoli::cxAttivaWizardClick() {
     Mostra();
 }
 
+void TFImportaArticoli::cxDecimaliChange() { cxSistemaDecimali->SetEnabled(true); }
+
 void TFImportaArticoli::cxSistemaDecimaliClick() {
     bool ok = false;
     const int n = Decimali(ok);
     if (!ok) return;
+    LeggiGriglia();
     SetCaption("Attendere mentre sistemo i decimali");
     SistemaDecimali(righe_, FnDecimali, n);
     FnDecimali = n;
     Mostra();
     SetCaption("Importa articoli");
+}
+
+void TFImportaArticoli::Metel1Click() { ImportaMetel(false); }
+
+void TFImportaArticoli::Metel_no_acqClick() { ImportaMetel(true); }
+
+void TFImportaArticoli::cxAttivaClick() {
+    const bool on = cxAttiva->Checked();
+    for (TControl* c : std::initializer_list<TControl*>{cxCodiceFiles, cxCartella, cxPrefisso, cxEstensione}) c->SetEnabled(on);
+    if (on) cxCodiceFiles->SetItemIndex(0);
+}
+
+void TFImportaArticoli::TechDataClick() {
+    if (TForm* f = CreaFinestraUnaVolta("TFImportaTechData")) f->Show();
+}
+
+void TFImportaArticoli::ImportaMetel(bool noAcquisto) {
+    TOpenDialog d(nullptr);
+    d.SetTitle("Apri listino Metel");
+    d.SetFilter("Listino Metel|*.txt;*.TXT|Tutti i file|*");
+    if (!d.Execute()) return;
+    TListinoMetel l;
+    try {
+        l = LeggiFileMetel(d.FileName(), noAcquisto, amb_.Decimali, [this](int n, int totale) {
+            Progresso->SetRange(0, totale);
+            Progresso->SetPosition(n);
+            if (n % 250 == 1) Application().ProcessMessages();
+        });
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CercaArticoliMetel(tr, l.Righe); });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    std::vector<TRigaImportArticolo> righe;
+    righe.reserve(l.Righe.size());
+    for (const TRigaMetel& m : l.Righe) righe.push_back(RigaImportMetel(m));
+    righe_ = std::move(righe);
+    FnDecimali = 0;
+    Mostra();
+    // The unreadable lines together, once the others are staged.
+    if (!l.Errori.empty() && amb_.Record.Avviso) {
+        std::string t = "Righe non lette:";
+        for (const std::string& e : l.Errori) t += "\n" + e;
+        amb_.Record.Avviso(t);
+    }
 }
 
 // The promotional-articles spreadsheet has its own importer, reached from here.
@@ -163,6 +391,12 @@ void TFImportaArticoli::cxFornChange() {
 }
 
 void TFImportaArticoli::cxImportaArchiviClick() {
+    try {
+        LeggiGriglia();
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
     if (righe_.empty()) return;
     TImpostazioniImport imp;
     const std::string forn = zel::Trim(cxForn->Text());
@@ -179,17 +413,25 @@ void TFImportaArticoli::cxImportaArchiviClick() {
         return;
     }
     imp.ID_M = Scelto(cxMagazzino, magazzini_);
-    imp.ID_UM = ID_UM;
-    imp.ID_VAL = ID_VAL;
+    imp.ID_CAT = Valore("ID_CAT");
+    imp.ID_UM = Valore("ID_UM");
+    imp.ID_VAL = Valore("ID_VAL");
     imp.Ricarico = cxRicarico->ItemIndex() == 1 ? 1 : 0;
     imp.IvaInclusa = cxIvaInclusa->Checked();
     imp.AggiornaListini = cxAggListini->Checked();
-    imp.AggiornaDescrizione = cxAggDescrizione->Checked();
+    // Of the fields listed only the description may be kept: the others follow the file.
+    imp.AggiornaDescrizione = cxCampi->Checked(cxCampi->Items().IndexOf("Articolo"));
     imp.Modalita = static_cast<TModalitaImport>(std::max(0, cxModalita->ItemIndex()));
     imp.DecimaliImporti = amb_.Decimali;
     // The way back from a wrong file: nothing is written without it.
-    if (!BackupAutomatico()) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso("Backup non eseguito: importazione annullata");
+    std::string errore;
+    try {
+        if (!BackupAutomatico()) errore = "Backup non eseguito: importazione annullata";
+    } catch (const std::exception& e) {
+        errore = std::string("Backup non eseguito: importazione annullata\n") + e.what();
+    }
+    if (!errore.empty()) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(errore);
         return;
     }
     Progresso->SetRange(0, 100);

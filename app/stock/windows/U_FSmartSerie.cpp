@@ -1,5 +1,6 @@
 #include "app/stock/windows/U_FSmartSerie.h"
 
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/stock/U_SmartSerie.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "platform/core/ScopeGuard.h"
@@ -13,6 +14,7 @@ using zel::db::FieldType;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFSmartSerie::Classe), true);
+constexpr const char* kVista = "cxGSmartLotto";  // the grid's layout in the workstation's file
 }  // namespace
 
 const TWindowClass& TFSmartSerie::Classe() {
@@ -45,7 +47,9 @@ TFSmartSerie::TFSmartSerie(TComponent* AOwner, const TAmbienteMagazzino& amb)
     cxGrid1->AddColumn("DATA", "Data", 90);
     cxGrid1->AddColumn("NSERIE", "N° serie", 140);
     cxGrid1->AddColumn("ALTRO", "Altro", 120);
+    cxGrid1->AddColumn("NOTE", "Note", 160).Visible = false;
     cxGrid1->SetFooterVisible(true);
+    if (const std::string f = FileGriglie(); !f.empty()) ApriGriglia(*cxGrid1, kVista, f);
     lotti_.AfterPost = [this](zel::db::Dataset&) { LOTTOAfterPost(); };
     lotti_.BeforeDelete = [this](zel::db::Dataset& d) {
         cancellato_ = d.FieldByName("ID_LOTTO").IsNull() ? 0 : d.FieldByName("ID_LOTTO").AsInteger();
@@ -119,6 +123,11 @@ void TFSmartSerie::TastoGiu(Word& key, TShiftState) {
     if (key == VK_ESCAPE) Close();
 }
 
-void TFSmartSerie::FormClose(TCloseAction& Action) { Action = caFree; }
+void TFSmartSerie::FormClose(TCloseAction& Action) {
+    if (const std::string f = FileGriglie(); !f.empty()) SalvaGriglia(*cxGrid1, kVista, f);
+    Action = caFree;
+}
+
+std::string TFSmartSerie::FileGriglie() const { return amb_.FileGriglie ? amb_.FileGriglie() : std::string(); }
 
 }  // namespace zelvora

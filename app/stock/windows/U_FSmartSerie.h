@@ -3,6 +3,7 @@
 // goods receipt's current line, each written at once; "Inserisci" turns them into
 // one receipt line each.
 #include <memory>
+#include <string>
 
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
@@ -35,6 +36,7 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
+    std::string FileGriglie() const;
     void LOTTOBeforePost();
     void LOTTOAfterPost();
     const TAmbienteMagazzino& amb_;

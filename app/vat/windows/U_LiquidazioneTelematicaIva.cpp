@@ -57,6 +57,7 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
             .Component("btnRigeneraValori", &T::btnRigeneraValori).Component("btnElimina", &T::btnElimina)
             .Component("btnStampa", &T::btnStampa).Component("pcEsterometro", &T::pcEsterometro)
             .Component("btnDettaglioVP2", &T::btnDettaglioVP2).Component("btnDettaglioVP3", &T::btnDettaglioVP3)
+            .Component("lblIvaDaVersare", &T::lblIvaDaVersare)
             .Component("tabEsterometro", &T::tabEsterometro).Component("tabErrori", &T::tabErrori)
             .Component("TabAnnullo", &T::TabAnnullo).Component("EsterometroMese", &T::EsterometroMese)
             .Component("EsterometroTrimestre", &T::EsterometroTrimestre).Component("btnEsterometro", &T::btnEsterometro)
@@ -614,9 +615,19 @@ void TFLiquidazioneTelematicaIva::CreaFileEsterometro() {
             vendite = LeggiDocumentiDat20(tr, false, periodo->first, periodo->second);
             acquisti = LeggiDocumentiDat20(tr, true, periodo->first, periodo->second);
         });
+        const std::string didascalia = lblIvaDaVersare->Caption();
+        struct Ripristina {
+            TLabel* l;
+            std::string c;
+            ~Ripristina() { l->SetCaption(c); }
+        } ripristina{lblIvaDaVersare, didascalia};
         esito = zelvora::CreaFileEsterometro(az, vendite, acquisti, primo, std::string(VersioneZel),
                                              amb_.Oggi ? amb_.Oggi() : zel::Date(),
-                                             [this](const std::string& t) { Avvisa(t); });
+                                             [this](const std::string& t) { Avvisa(t); },
+                                             [this](int n) {
+                                                 lblIvaDaVersare->SetCaption(std::to_string(n));
+                                                 Application().ProcessMessages();
+                                             });
         fs::create_directories(cartella);
     } catch (const std::exception& e) {
         Avvisa(e.what());

@@ -49,6 +49,7 @@ public:
     zel::ui::TSaveDialog* SaveDialog1 = nullptr;
     zel::ui::TButton *btnAggiungi = nullptr, *btnRigeneraValori = nullptr, *btnElimina = nullptr, *btnStampa = nullptr;
     zel::ui::TButton *btnDettaglioVP2 = nullptr, *btnDettaglioVP3 = nullptr;
+    zel::ui::TLabel* lblIvaDaVersare = nullptr;
     zel::ui::TPageControl* pcEsterometro = nullptr;
     zel::ui::TTabSheet *tabEsterometro = nullptr, *tabErrori = nullptr, *TabAnnullo = nullptr;
     zel::ui::TComboBox *EsterometroMese = nullptr, *EsterometroTrimestre = nullptr;

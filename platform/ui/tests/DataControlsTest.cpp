@@ -437,6 +437,69 @@ TEST_F(DataControls, SourceListensBesideTheFormsHandlersAndGridsReadRowsInPlace)
     EXPECT_EQ(label->Caption(), "");
 }
 
+TEST(GridFilter, StarsStandForAnyTextAndLettersMatchInEitherCase) {
+    struct Caso {
+        const char *testo, *filtro;
+        bool atteso;
+    };
+    for (const Caso& c : {Caso{"Vite", "vite", true}, {"Vite", "vit", false}, {"Vite", "v*", true},
+                          {"Vite M6", "*m6", true}, {"Tassello", "*SS*", true}, {"Tassello", "t*l*o", true},
+                          {"Tassello", "t*x*", false}, {"Perché", "PERCHÉ", true}, {"", "*", true},
+                          {"", "a", false}, {"abc", "**", true}, {"1500,5", "15*", true}})
+        EXPECT_EQ(TDBGrid::MatchesFilter(c.testo, c.filtro), c.atteso) << c.testo << " / " << c.filtro;
+}
+
+// The filters of the columns combine; the rows shown, the footer and the row
+// moves follow them; switching filtering off shows every row again.
+TEST_F(DataControls, ColumnFiltersShowOnlyTheMatchingRows) {
+    ds.LoadRow({4, "bianchi", zel::Currency::Parse("7"), 10});
+    ds.First();
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->AddColumn("NOME").Summary = skCount;
+    grid->AddColumn("FIDO");
+    grid->AddColumn("ID_ZONA");
+    grid->SetFooterVisible(true);
+    auto colonna = [&](int c) {
+        std::vector<std::string> v;
+        for (int r = 0; r < grid->RowCount(); ++r) v.push_back(grid->CellText(r, c));
+        return v;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_FALSE(grid->UserSetColumnFilter(0, "b*")) << "not offered until switched on";
+    EXPECT_EQ(grid->RowCount(), 4);
+    grid->SetColumnFiltering(true);
+    ASSERT_TRUE(grid->UserSetColumnFilter(0, "b*"));
+    EXPECT_EQ(colonna(0), (V{"Bianchi", "bianchi"}));
+    EXPECT_EQ(grid->FooterText(0), "2");
+    EXPECT_TRUE(grid->Filtering());
+    ASSERT_TRUE(grid->UserSetColumnFilter(2, "10"));  // the shown text of a number
+    EXPECT_EQ(colonna(0), (V{"bianchi"}));
+    grid->SetRow(0);
+    EXPECT_EQ(ds.FieldByName("ID").AsInteger(), 4);
+    ASSERT_TRUE(grid->UserSetColumnFilter(0, ""));
+    EXPECT_EQ(colonna(0), (V{"Rossi", "bianchi"}));
+    grid->SetColumnFiltering(false);
+    EXPECT_EQ(grid->RowCount(), 4);
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_FALSE(grid->Filtering());
+    EXPECT_TRUE(grid->Columns(2).Filter.empty());
+}
+
+// A grid that goes leaves the dataset it showed unfiltered.
+TEST_F(DataControls, AGridThatGoesTakesItsFilterAlong) {
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->SetColumnFiltering(true);
+    ASSERT_TRUE(grid->UserSetColumnFilter(1, "verdi"));
+    EXPECT_EQ(grid->RowCount(), 1);
+    delete grid;
+    EXPECT_FALSE(ds.Filtered());
+    EXPECT_EQ(ds.RecordCount(), 3);
+}
+
 TEST_F(DataControls, TitlesSortAndGroupTheRowsShownWhileTheDatasetKeepsItsOrder) {
     ds.LoadRow({4, "bianchi", zel::Currency::Parse("7"), 10});  // the same name in small letters
     ds.First();

@@ -4,9 +4,10 @@ purchase case chosen, its three causals picked (a purchase, a self-invoice and a
 transfer, added to the demo company first), the VAT rate typed on the purchase's cost row
 and on the self-invoice's revenue row (their template rows on chart accounts beginning
 with 8 or 9), the self-invoice's document name chosen, "Genera automatismo prima nota"
-says "Fatto !". Once the program has ended the new automatism is read back: 10 markers,
+says "Fatto !"; the editor's "Colori marcatori" opens "Colori Principali", where the first
+marker type's colour is typed and ">>>" takes it. Once the program has ended the new automatism is read back: 10 markers,
 3 steps, 8 step rows, 1 due-date basis, the rates in the two causals' templates, and the
-journal editor's causal list holding it by its negative key. Then Prima Nota -> new -> the
+journal editor's causal list holding it by its negative key, and the colour typed. Then Prima Nota -> new -> the
 automatism as causal opens "Scritture multiple": the supplier's name typed and picked in
 the search it drops down, document number and date, transit customer and self-invoice
 date typed, 122 of gross in the VAT line's last cell
@@ -26,6 +27,21 @@ zelsys.FORMS.update({
     MULTIPLE: ("app/journal/windows/U_CausaliMultiple.zfm", (zelsys.CLIENT_X, 0)),
     WIZARD: ("app/journal/windows/U_AutomatismiWizard.zfm", (0, 0)),
 })
+COLORI = "Colori Principali"
+zelsys.FORMS[COLORI] = ("app/records/windows/U_ColoriPrincipali.zfm", (0, 0))
+COLORE = 255  # pure red
+FORM_LARGHEZZA = {COLORI: 520}
+
+
+def clic_form(p, win, form, nome):
+    """A control of a skinned form found in its form file: the window is the form's
+    client area (16 less than the form) when shown without the program's frame, else
+    that area starts inside the frame."""
+    cornice = (0, 0) if win.w == FORM_LARGHEZZA[form] - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    x, y = zelsys.control_center(form, nome)
+    p.click(win, cornice[0] + x, cornice[1] + y)
+
+
 # The causals' navigator (the card is narrower than its form: no frame): the star, shown
 # by the card after its other buttons were laid out, stands right after "Primo".
 STELLA = (32 + 18, zelsys.NAVIGATOR_Y)
@@ -132,6 +148,18 @@ def run(p):
     zelsys.expect(p, lambda: p.click_control(wizard, WIZARD, "btnAutomatismo"), "fatto", boxes=1)
     p.wait_gone(wizard)
     p.shot("generato")
+    # "Colori marcatori": the first marker type's colour typed, ">>>" takes it and shows
+    # its red, green and blue.
+    prima = p.known_ids()
+    p.click_control(multiple, MULTIPLE, "btnColori")
+    colori = p.wait_window(COLORI, new_after=prima)
+    p.shot("colori-marcatori")
+    clic_form(p, colori, COLORI, "edColore")
+    p.key("ctrl+a", "BackSpace")
+    p.type(str(COLORE))
+    clic_form(p, colori, COLORI, "btnMostra")
+    p.shot("colore-scritto")
+    zelsys.close_window(p, colori)
     zelsys.close_window(p, multiple)
     zelsys.close_window(p, causali)
 
@@ -207,5 +235,7 @@ def run(p):
     acquisto = numero(f"select cast(sum(C.CIFRA) * 100 as integer) from PN P join PNCONT C on C.ID_PN = P.ID_PN "
                       f"where P.ID_GRUPPO = {gruppo} and P.ID_CAUS = 990211 and C.DARAV = 'D'")
     check(acquisto == 12200, f"the purchase: 100.00 taxable and 22.00 VAT in DARE: {acquisto}")
+    colore = numero("select COLORE from CAUSM_TIPO_M where ID_CAUSM_TIPO_M = 1")
+    check(colore == COLORE, f"the first marker type's colour as typed in \"Colori marcatori\": {colore}")
     fornitore = numero(f"select NSOGG from PN where ID_GRUPPO = {gruppo} and ID_CAUS = 990211")
     check(fornitore == 990251, f"the supplier picked in the search is the purchase's: {fornitore}")

@@ -1,7 +1,9 @@
 """A customer's order spreadsheet into a new invoice on the demo company: the sales
 editor's "Importa ordine" opens "Tarsino importa ordini", the file chosen in the open
 dialog shows its customer and rows, "Importa" starts the invoice with the item found
-(the row of an unknown code listed as left out), and the editor's "Salva" writes it.
+(the row of an unknown code listed as left out); while that new invoice is entered,
+"Ordine EC" opens "Importa ordini", whose "Importa Ordine" takes a shop's order file
+in the open dialog and shows its name; the editor's "Salva" writes the invoice.
 Once the program has ended: the invoice of that customer and name holds the one row
 with the file's quantity, and the workstation keeps the name for the next order.
 
@@ -23,6 +25,10 @@ CODICE = "990001"
 TARSINO = "Tarsino importa ordini"
 zelsys.FORMS.update({TARSINO: ("app/documents/windows/U_TarsinoImportaOrdini.zfm", (0, 0))})
 IMPORTA_ORDINE = (1066 + 46, 8 + 12)
+ORDINE_EC = (1160 + 31, 8 + 12)
+ORDINI_EC = "Importa ordini"
+ORDINI_EC_LARGO = 420
+zelsys.FORMS.update({ORDINI_EC: ("app/core/windows/U_ImportaOrdiniExt.zfm", (0, 0))})
 
 
 def prepare(p):
@@ -38,6 +44,36 @@ def prepare(p):
         ["VT01", 4, int(CODICE), "Viti"],
         ["XX", 1, 999999, "Sconosciuto"],
     ])
+    open(os.path.join(p.tmp, "negozio.db"), "wb").close()
+
+
+def nuovo_dialogo(p, prima):
+    for x in p.windows():
+        if x.id not in prima and x.title != "Zelvora":
+            return x
+    return None
+
+
+def ordine_ec(p, editor):
+    """While the new document is entered, "Ordine EC" opens "Importa ordini"; its
+    "Importa Ordine" asks for the order file, whose name the window then shows."""
+    prima = p.known_ids()
+    clic(p, editor, ORDINE_EC)
+    w = p.wait_window(ORDINI_EC, new_after=prima)
+    p.shot("ordine-ec")
+    cornice = (0, 0) if w.w == ORDINI_EC_LARGO - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    x, y = zelsys.control_center(ORDINI_EC, "cxImportaFile")
+    prima = p.known_ids()
+    p.click(w, cornice[0] + x, cornice[1] + y)
+    d = p.wait_for("the order file's dialog", lambda: nuovo_dialogo(p, prima))
+    p.key("ctrl+a")
+    p.type(os.path.join(p.tmp, "negozio.db"))
+    p.key("Return")
+    p.wait_gone(d)
+    x, y, _, _ = zelsys.form_controls(ORDINI_EC)["NomeFile"]
+    p.wait_for("the order file's name", lambda: scritto(p, w, cornice[0] + x, cornice[1] + y, 300, 14))
+    p.shot("ordine-ec-file")
+    zelsys.close_window(p, w)
 
 
 def run(p):
@@ -73,6 +109,7 @@ def run(p):
     p.shot("righe-non-importate")
     p.answer_box(box)
     p.wait_gone(t)
+    ordine_ec(p, editor)
     vendite.salva(p, editor)
     p.end_program(main)
 

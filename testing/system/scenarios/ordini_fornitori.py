@@ -1,8 +1,11 @@
 """A supplier order from the Magazzino menu on the demo company: "Ordini fornitori"
 opens its window on a new order (no order yet) with the seeded document name; the
-seeded supplier typed by number, a line of 5 of the seeded item added by its code,
+seeded supplier typed by number, a line of 5 of the seeded item added by its code;
+the grid's hidden "Lotto" column shown from its title row's menu, the line's batch
+cell dropped down: "Nuovo lotto" at once (the item has no batch), a batch typed;
 "Salva". Once the program has ended: the order holds the number its document name's
-numbering gave, the item's quantity on order is 5 and the numbering moved on by one.
+numbering gave, the item's quantity on order is 5, the numbering moved on by one and
+the line holds the new batch of the item.
 
 The set-up gives the demo company a supplier, an item and a document name for
 supplier orders with its own numbering at 7, chosen as the company's default."""
@@ -14,6 +17,16 @@ CHIAVE = 990001
 ORDINI = "Ordini Fornitori"
 zelsys.FORMS.update({ORDINI: ("app/stock/windows/U_FOrdiniFornitori.zfm", (0, 0))})
 MENU_MAGAZZINO, ORDINI_FORNITORI = 3, 4
+NUOVO_LOTTO = "Nuovo lotto"
+NUOVO_LOTTO_LARGO = 420
+zelsys.FORMS.update({NUOVO_LOTTO: ("app/records/windows/U_NewLotto.zfm", (0, 0))})
+LOTTO = "LSYS1"
+# The lines grid at (8, 136), 744 x 290: its title row, then 18-pixel rows; its columns
+# are 870 wide with "Lotto" shown (the last 80 but "N° serie"), so scrolled to its right
+# end (a click on the scroll bar's trough) the batch column starts 630 from its left.
+TITOLI = (8 + 45, 136 + 10)
+TROGOLO = (8 + 700, 136 + 290 - 8)
+CELLA_LOTTO = (8 + 630 + 40, 136 + 20 + 9)
 
 
 def prepare(p):
@@ -40,6 +53,38 @@ def cerca(p, win, campo, testo, nome):
     p.wait_gone(tendina)
 
 
+def colonne(p, win, *tasti):
+    """The grid's column chooser (the title row's right button), an entry reached by keys."""
+    prima = p.known_ids()
+    p.x("xdotool", "mousemove", "--sync", str(win.x + TITOLI[0]), str(win.y + TITOLI[1]), "click", "3")
+    menu = p.wait_window("zelvora", new_after=prima)
+    p.key(*tasti, "Return")
+    p.wait_gone(menu)
+
+
+def lotto_nuovo(p, win):
+    """The hidden "Lotto" column shown (the chooser's last entry but one), the grid
+    scrolled to it; the line's batch cell opened and dropped down (F4): the item has no
+    batch yet, so "Nuovo lotto" comes at once; a batch typed, OK."""
+    colonne(p, win, "Up", "Up")
+    p.click(win, *TROGOLO)
+    p.shot("colonna-lotto")
+    prima = p.known_ids()
+    p.x("xdotool", "mousemove", "--sync", str(win.x + CELLA_LOTTO[0]), str(win.y + CELLA_LOTTO[1]),
+        "click", "--repeat", "2", "--delay", "100", "1")
+    p.key("F4")
+    n = p.wait_window(NUOVO_LOTTO, new_after=prima)
+    p.shot("nuovo-lotto")
+    cornice = (0, 0) if n.w == NUOVO_LOTTO_LARGO - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    x, y = zelsys.control_center(NUOVO_LOTTO, "LOTTO")
+    p.click(n, cornice[0] + x, cornice[1] + y)
+    p.type(LOTTO)
+    x, y = zelsys.control_center(NUOVO_LOTTO, "BtnOk")
+    p.click(n, cornice[0] + x, cornice[1] + y)
+    p.wait_gone(n)
+    p.shot("lotto-scelto")
+
+
 def run(p):
     main = p.start_to_main_window()
     prima = p.known_ids()
@@ -52,6 +97,7 @@ def run(p):
     p.fill_control(w, ORDINI, "Quantita", "5")
     p.click_control(w, ORDINI, "BtnAggiungi")
     p.shot("riga-aggiunta")
+    lotto_nuovo(p, w)
     p.click_control(w, ORDINI, "BtnSalva")
     p.shot("ordine-salvato")
     zelsys.close_window(p, w)
@@ -64,3 +110,6 @@ def run(p):
     resto = record(p, f"select cast(A.ORD_FOR as integer) ORD_FOR, (select NUM from NUMERAZIONE where ID_NUM = {CHIAVE}) NUM "
                       f"from AAA A where A.ID_AAA = {CHIAVE}")
     check(resto == [{"ORD_FOR": "5", "NUM": "8"}], f"quantity on order 5, numbering moved on by one: {resto}")
+    lotto = record(p, f"select L.LOTTO, L.ID_AAA from ORDFDET R join LOTTO L on L.ID_LOTTO = R.ID_LOTTO "
+                      f"where R.ID_AAA = {CHIAVE}")
+    check(lotto == [{"LOTTO": LOTTO, "ID_AAA": str(CHIAVE)}], f"the line's new batch of the item: {lotto}")

@@ -1,7 +1,8 @@
 """The account card of a customer (Contabilità -> Schede contabili) on the demo company:
 the window opens on the fiscal year, the customer's account is typed and "Stampa" sends
 its card to the PDF queue; the printed card shows the customer, both lines and the
-running balance of 999,75 left by the collection. Esc closes the window.
+running balance of 999,75 left by the collection; "Vista tabellare" opens the card's check
+window, titled with the account, with its two lines. Esc closes the window.
 
 The set-up gives the demo company the customer, an invoice line of 1.770,00 in DARE and
 a collection of 770,25 in AVERE on its account, and a fiscal year that holds today."""
@@ -17,6 +18,10 @@ FORM = "Schede contabili"
 # The height of a row of the search's list.
 RIGA = 18
 zelsys.FORMS[FORM] = ("app/vat/windows/U_SchedeContabili.zfm", (0, 0))
+# The check window is titled with its account and period; it shows without a frame, its
+# grid at (8, 8): a title row, then 18-pixel rows.
+CONTROLLO = "Scheda contabile: 3000009701-Scheda Rossi Srl"
+SECONDA_RIGA = (8 + 4, 8 + 20 + 18 + 2, 300, 10)
 
 
 def prepare(p):
@@ -67,6 +72,14 @@ def scheda(p):
     testo = subprocess.run(["pdftotext", "-layout", stampato, "-"], capture_output=True, text=True).stdout
     for atteso in ("Scheda Rossi Srl", "Fattura scheda", "Incasso scheda", "1.770,00", "770,25", "999,75"):
         check(atteso in testo, f"{atteso!r} in the printed card:\n{testo}")
+    # "Vista tabellare": the card's check window on the same account, its lines in the grid.
+    prima = p.known_ids()
+    p.click_control(w, FORM, "btnTabella")
+    c = p.wait_for("the card's check window", lambda: next(
+        (x for x in p.windows() if x.id not in prima and x.title.startswith(CONTROLLO)), None))
+    p.wait_for("the card's second line", lambda: vendite.scritto(p, c, *SECONDA_RIGA))
+    p.shot("controllo-scheda")
+    zelsys.close_window(p, c)
     p.key("Escape")
     p.wait_gone(w)
     p.end_program(main)

@@ -3,7 +3,7 @@ folder; the terminal writes its file, the import window comes up with its rows, 
 user picks "Carico/Scarico merce" and "Importa"; the goods receipt opens with the
 known item's row (the unknown code left out) and is saved. Once the program has
 ended: one movement row of 4 pieces for the item, none for the unknown code, and the
-file moved from the terminal's folder into "Importati"."""
+file moved from the terminal's folder into "BK"."""
 import os
 
 from vendite import record
@@ -56,5 +56,5 @@ def run(p):
     sconosciuti = record(p, "select count(*) N from CARICO_DET where ID_AAA <= 0")
     check(sconosciuti == [{"N": "0"}], f"no movement for the unknown code: {sconosciuti}")
     check(not os.path.exists(os.path.join(cartella(p), "lettura.txt"))
-          and os.path.exists(os.path.join(cartella(p), "Importati", "lettura.txt")),
-          "the file moved into Importati")
+          and os.path.exists(os.path.join(cartella(p), "BK", "lettura.txt")),
+          "the file moved into BK")

@@ -561,7 +561,7 @@ struct ImportaFinto : zel::ui::TForm, zelvora::IImportaTerminale {
 
 // The main window watches the terminal folder from its creation: the file reaches
 // the import window once, on the event loop's timers, and leaves the folder for
-// "Importati" when the window reports its import done.
+// "BK" when the window reports its import done.
 TEST_F(ProgramFolder, IlFileDelTerminaleArrivaAllaFinestraDiImportUnaVolta) {
     const fs::path cartella = dir / "Terminale";
     fs::create_directories(cartella);
@@ -582,12 +582,12 @@ TEST_F(ProgramFolder, IlFileDelTerminaleArrivaAllaFinestraDiImportUnaVolta) {
     timer->Advance(5000);
     EXPECT_EQ(w->file.size(), 1u);
     EXPECT_TRUE(fs::exists(cartella / "lettura.txt")) << "not imported yet";
-    fs::create_directories(cartella / "Importati");
-    std::ofstream(cartella / "Importati" / "lettura.txt") << "importato ieri";
+    fs::create_directories(cartella / "BK");
+    std::ofstream(cartella / "BK" / "lettura.txt") << "importato ieri";
     ASSERT_TRUE(w->fatto);
     w->fatto();
     EXPECT_FALSE(fs::exists(cartella / "lettura.txt"));
-    EXPECT_TRUE(fs::exists(cartella / "Importati" / "lettura (2).txt"));
+    EXPECT_TRUE(fs::exists(cartella / "BK" / "lettura (2).txt"));
     timer->Advance(5000);
     EXPECT_EQ(w->file.size(), 1u) << "the move offers nothing new";
     m->Free();

@@ -41,6 +41,7 @@
 #include "app/reports/U_RepView.h"
 #include "app/reports/windows/U_Anteprima.h"
 #include "testing/CodaPdf.h"
+#include "platform/report/Output.h"
 #include "testing/Standard.h"
 
 using namespace zel::ui;
@@ -137,7 +138,7 @@ TEST_F(EditorFinestre, AVatInclusiveDocumentTakesAndShowsPricesWithVat) {
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZO(), 100);
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(100));
     EXPECT_EQ(f->Documento().Righe()[0].IMPORTO(), zel::Currency::FromInt(122));
-    EXPECT_EQ(f->Righe->CellText(0, 4), "122,00");
+    EXPECT_EQ(f->Righe->CellText(0, 5), "122,00");
 
     f->Righe->UserCellClick(0, 2);  // the row into the entry line
     EXPECT_EQ(f->RigaPrezzo->Text(), "122,00");
@@ -1208,6 +1209,127 @@ TEST_F(EditorFinestre, TheReportPageChoosesTheNamesTemplatesPrintsAndDesigns) {
     EXPECT_NE(Ultimo(avvisi).find("Il report selezionato non esiste"), std::string::npos) << Ultimo(avvisi);
 }
 
+// The name's additional reports: chosen among the type's templates and added, marked
+// to print with the document, printed after it by a direct print (one gone is said,
+// the document still printed), each also previewed, printed or designed on its own,
+// and taken off; another name's are not listed.
+TEST_F(EditorFinestre, TheNamesAdditionalReportsAreAddedMarkedAndPrintedAfterTheDocument) {
+    zel::testing::TempDir cartella;
+    namespace fs = std::filesystem;
+    const fs::path tipo = cartella.Path() / "03-Fatture";
+    fs::create_directories(tipo);
+    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", tipo / "Fattura.zrp");
+    for (const char* n : {"Etichetta", "Garanzia"})
+        std::ofstream(tipo / (std::string(n) + ".zrp"))
+            << "<report name=\"" << n << "\"><page/><band kind=\"title\" height=\"10\">"
+            << "<text x=\"0\" y=\"0\" w=\"150\" h=\"6\">" << n << " del documento [ID_DOC]</text></band></report>";
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Fattura.zrp' WHERE ID_NOMEDOC = 1");
+        t.Tr().Execute("INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (2, 'Altra', 3, 1, 0)");
+        t.Tr().Execute("INSERT INTO REPORT (ID_NOMEDOC, REPORT, STAMPA) VALUES (2, 'Garanzia.zrp', 1)");
+        t.Commit();
+    }
+    zelvora::TAmbienteDati ambReport;
+    ambReport.Dati = &dati;
+    zelvora::TDatiReport datiReport;
+    datiReport.ZelDir = cartella.Path().string();
+    datiReport.ReportDir = cartella.Path().string() + "/";
+    zelvora::TRepView::Porte porte;
+    std::string disegnato, anteprima;
+    porte.Designer = [&](std::shared_ptr<zel::report::Template>, const std::string& path) { disegnato = path; };
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima&) {
+        const std::string pdf = (cartella.Path() / "anteprima.pdf").string();
+        zel::report::WritePdf(*p, pdf);
+        anteprima = zel::testing::TestoPdf(pdf);
+    };
+    std::vector<std::string> stampati;  // the text of each PDF sent to the printer
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
+        stampati.push_back(zel::testing::TestoPdf(pdf));
+    };
+    zelvora::TRepView host(ambReport, [&] { return datiReport; }, porte);
+    a.Stampa = zelvora::StampaDocumentoReport(a.Documento.Rec, [&] { return &host; });
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    const auto righe = [&] {
+        std::string r;
+        for (int i = 0; i < f->ReportDet->RowCount(); ++i)
+            r += f->ReportDet->CellText(i, 0) + ":" + f->ReportDet->CellText(i, 1) + ";";
+        return r;
+    };
+    const auto tabella = [this] {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT REPORT, STAMPA FROM REPORT WHERE ID_NOMEDOC = 1 ORDER BY ID_REPORT");
+        std::string r;
+        while (st.Next()) r += zel::Trim(st.GetString(0)) + ":" + std::to_string(st.GetInt(1)) + ";";
+        return r;
+    };
+    const auto scegli = [&](const std::string& nome) {
+        for (int k = 0; k < f->cxReportDet->Items().Count(); ++k)
+            if (f->cxReportDet->Items()[k] == nome) f->cxReportDet->UserSelect(k);
+    };
+    NuovaFattura(f);
+    f->BtnPagReport->Click();
+    EXPECT_EQ(righe(), "") << "another name's are not listed";
+    f->cxReportDet->OnDropDown(f->cxReportDet);
+    ASSERT_EQ(f->cxReportDet->Items().Count(), 3);
+    EXPECT_FALSE(f->cxReportDetStampa->Enabled());
+
+    f->BtnReportDetAggiungi->Click();
+    EXPECT_EQ(Ultimo(avvisi), "Scegliere un report");
+    EXPECT_EQ(tabella(), "");
+    scegli("Etichetta.zrp");
+    f->BtnReportDetAggiungi->Click();
+    scegli("Garanzia.zrp");
+    f->BtnReportDetAggiungi->Click();
+    EXPECT_EQ(tabella(), "Etichetta.zrp:0;Garanzia.zrp:0;") << "added not to print with the document";
+    EXPECT_EQ(righe(), "Etichetta.zrp:;Garanzia.zrp:;");
+    // The row just added is the selected one: marked, written at once.
+    f->cxReportDetStampa->SetChecked(true);
+    EXPECT_EQ(tabella(), "Etichetta.zrp:0;Garanzia.zrp:1;");
+    EXPECT_EQ(righe(), "Etichetta.zrp:;Garanzia.zrp:Sì;");
+    // Selecting a row shows its mark and chooses its template.
+    f->ReportDet->UserCellClick(0, 0);
+    EXPECT_FALSE(f->cxReportDetStampa->Checked());
+    EXPECT_EQ(f->cxReportDet->Items()[f->cxReportDet->ItemIndex()], "Etichetta.zrp");
+    f->BtnReportDetModifica->Click();
+    EXPECT_EQ(fs::path(disegnato), tipo / "Etichetta.zrp");
+    f->BtnReportDetStampa->Click();
+    EXPECT_EQ(Ultimo(avvisi), "Salvare il documento prima di stamparlo");
+
+    RigaESalva(f);
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    const std::string garanzia = "Garanzia del documento " + std::to_string(id);
+    // The direct print: the document, then the marked report only.
+    f->BtnReportStampa->Click();
+    ASSERT_EQ(stampati.size(), 2u) << Ultimo(avvisi);
+    EXPECT_NE(stampati[0].find("Fattura n. 15/A"), std::string::npos) << stampati[0];
+    EXPECT_NE(stampati[1].find(garanzia), std::string::npos) << stampati[1];
+    EXPECT_NE(Ultimo(avvisi).find("Stampato anche: Garanzia.zrp"), std::string::npos) << Ultimo(avvisi);
+    // The chosen template on its own: previewed and printed for this document.
+    f->BtnReportDetAnteprima->Click();
+    EXPECT_NE(anteprima.find("Etichetta del documento " + std::to_string(id)), std::string::npos) << anteprima;
+    f->BtnReportDetStampa->Click();
+    ASSERT_EQ(stampati.size(), 3u) << Ultimo(avvisi);
+    EXPECT_NE(stampati[2].find("Etichetta del documento " + std::to_string(id)), std::string::npos) << stampati[2];
+
+    // A marked report since removed: said, the document printed all the same.
+    fs::remove(tipo / "Garanzia.zrp");
+    avvisi.clear();
+    f->BtnReportStampa->Click();
+    EXPECT_EQ(stampati.size(), 4u);
+    EXPECT_NE(Ultimo(avvisi).find("errore nello stampare il report: Garanzia.zrp"), std::string::npos) << Ultimo(avvisi);
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)).rfind("Inviato alla stampante ", 0), 0u) << Ultimo(avvisi);
+
+    // Taken off: the selected row only.
+    f->ReportDet->UserCellClick(1, 0);
+    f->BtnReportDetElimina->Click();
+    EXPECT_EQ(tabella(), "Etichetta.zrp:0;");
+    EXPECT_EQ(righe(), "Etichetta.zrp:;");
+}
+
 // The company's own columns of the rows: a grid column each, captioned by its
 // description (its name without one); a value typed on a saved row is written at once (inserted, then updated).
 TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
@@ -1660,7 +1782,7 @@ TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(9));
     EXPECT_EQ(f->Righe->CellText(0, 1), "VT01");
     EXPECT_EQ(f->Righe->CellText(0, 2), "Vite");
-    EXPECT_EQ(f->Righe->CellText(0, 7), "Iva 22");
+    EXPECT_EQ(f->Righe->CellText(0, 8), "Iva 22");
     EXPECT_EQ(f->RigaArticolo->Text(), "") << "the entry line is ready for the next item";
     EXPECT_EQ(f->RigaDescrizione->Text(), "");
 
@@ -1981,6 +2103,106 @@ TEST_F(EditorFinestre, APublicAdministrationInvoiceIsSignedBeforeSending) {
     f->BtnInvia->Click();
     EXPECT_EQ(Ultimo(avvisi), "Il file da firmare non esiste (" + fattura->cartella + "Sparito.xml)");
     EXPECT_EQ(inviati.size(), 1u);
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+}
+
+// The recipient code typed on the document over its destination's decides the way
+// "Invia" sends it and what the file says: an office code typed over a company's
+// code is signed and sent as FPA, a quote goes electronically only to the code it
+// carries.
+TEST_F(EditorFinestre, SendingFollowsTheRecipientCodeTypedOnTheDocument) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (2, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)");
+        t.Tr().Execute("UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (7, 'Preventivo', 'N', 0) MATCHING (ID_TIPODOC)");
+        t.Tr().Execute("UPDATE NOMEDOC SET ID_TIPODOC = 2 WHERE ID_NOMEDOC = 1");
+        t.Tr().Execute("INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (3, 'Preventivo', 7, 1, 0)");
+        t.Tr().Execute("UPDATE CCC SET ID_DES = 900 WHERE ID_CLI = 8");  // code ABC1234: a company
+        t.Commit();
+    }
+    zel::testing::TempDir programma;
+    ::setenv("ZELVORA_DIR", programma.Path().c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    {
+        std::ofstream s(programma.Path() / "ZelSign");
+        s << "#!/bin/bash\n{ printf 'P7M:'; cat \"$(printenv sign.input)\"; } > \"$(printenv sign.output)\"\n";
+    }
+    std::filesystem::permissions(programma.Path() / "ZelSign", std::filesystem::perms::owner_all);
+    auto fattura = std::make_shared<FatturaInCartella>();
+    fattura->cartella = programma.Path().string() + "/";
+    std::vector<std::string> inviati;
+    a.Fattura = fattura;
+    a.Sdi = zelvora::InvioSdiTramite([&](const std::string&, const std::string&,
+                                         const std::vector<std::pair<std::string, std::string>>&,
+                                         const std::string& tipo, const std::string& nome, const std::string&) {
+        inviati.push_back(tipo + " " + nome);
+    });
+    a.B2BAttivo = [] { return true; };
+    a.CartellaInvio = fattura->cartella;
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    ASSERT_EQ(f->DES_CODICE_UNIVOCO_UFFICIO->Text(), "ABC1234");
+    f->DES_CODICE_UNIVOCO_UFFICIO->SetText("UFABCD");
+    f->DES_CODICE_UNIVOCO_UFFICIO->DoExit();
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); });
+    RigaESalva(f);
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO PN (ID_PN, ID_DOC) VALUES (:P, :D)", {{"P", 990003}, {"D", id}});
+        t.Commit();
+    }
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTrascinaFile&>(m).BtnOk->Click(); });
+    f->BtnInvia->Click();
+    EXPECT_EQ(inviati, std::vector<std::string>{"application/pkcs7-mime IT01234567890_00001.xml.p7m"}) << Ultimo(avvisi);
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement s(tr, "SELECT COALESCE(TIPOFE, '') FROM PN WHERE ID_DOC = :D");
+        s.Set("D", id);
+        ASSERT_TRUE(s.Next());
+        EXPECT_EQ(zel::Trim(s.GetString(0)), "FPA");
+    }
+    // The file is made out to the office typed on the document, as the signed sending assumed.
+    zelvora::TAziendaFE az;
+    az.COD_FISC = az.PIVA = "01234567890";
+    az.RAG_SOC = "ALFA SRL";
+    az.RegimeFiscale = "RF01";
+    az.INDIRIZZO = "VIA ROMA 1";
+    az.CAP = "07100SASSARI";
+    zel::testing::TempDir out;
+    zelvora::TFatturaPA fpa(dati.Connessione(), az,
+                            {(out.Path() / "OUT").string(),
+                             (CartellaStandard() / "fatturapa/xsd/Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string(),
+                             (CartellaStandard() / "fatturapa/catalog.xml").string()});
+    const zelvora::TEsitoFE e = fpa.FatturaPA(id, {});
+    ASSERT_TRUE(e.costruito) << e.messaggio;
+    EXPECT_NE(e.xml.find("<FormatoTrasmissione>FPA12</FormatoTrasmissione>"), std::string::npos) << e.xml;
+    EXPECT_NE(e.xml.find("<CodiceDestinatario>UFABCD</CodiceDestinatario>"), std::string::npos) << e.xml;
+
+    // A quote: electronic only to the code it carries, whatever its destination's.
+    const auto preventivo = [&](const char* codice) {
+        f->BtnNuovo->Click();
+        Scegli(f->ID_NOMEDOC, "Preventivo");
+        f->CLIENTE->SetText("8");
+        f->ClienteExit();
+        f->DES_CODICE_UNIVOCO_UFFICIO->SetText(codice);
+        f->DES_CODICE_UNIVOCO_UFFICIO->DoExit();
+        RigaESalva(f);
+        EXPECT_GT(f->Documento().Testa().ID_DOC(), id) << Ultimo(avvisi);
+        return f->BtnInvia->Caption();
+    };
+    EXPECT_EQ(preventivo("QGGT71"), "Invia");
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE DESTINAS SET CODICE_UNIVOCO_UFFICIO = 'QGGT71' WHERE ID_DES = 900");
+        t.Commit();
+    }
+    EXPECT_EQ(preventivo("ABC1234"), "Email");
     EXPECT_EQ(ScriptedModals().Pending(), 0);
 }
 
@@ -2566,6 +2788,54 @@ TEST_F(VariantiDocumento, TheSearchTurnsEveryQuantityIntoARowTheFirstReplacingTh
 // The grid's batch columns drop down the batch chooser while the document is edited:
 // a sales row lists the item's batches with stock, in the order of the column; the
 // ticked ones go into the row and into new rows of the same item.
+// A row's unit is picked in its cell while the document is edited; the row's
+// fourth measure takes the unit's value and both are saved.
+TEST_F(EditorFinestre, TheRowsUnitIsPickedInItsCellAndSetsTheFourthMeasure) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {"INSERT INTO UM (ID_UM, UM, ALTRO) VALUES (901, 'mq', 2.5)",
+                              "INSERT INTO UM (ID_UM, UM) VALUES (902, 'pz')",
+                              "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, ID_UM, D) "
+                              "VALUES (502, 502, 'Piastrella', 'PI', 22, 1, 902, 0)"})
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    int um = -1;
+    for (int i = 0; i < f->Righe->ColumnCount(); ++i)
+        if (f->Righe->Columns(i).FieldName == "ID_UM") um = i;
+    ASSERT_GE(um, 0);
+    EXPECT_EQ(f->Righe->Columns(um).Title, "U.m.");
+    NuovaFattura(f);
+    f->RigaArticolo->UserSetText("502");
+    f->RigaQuantita->SetText("4");
+    f->BtnAggiungiRiga->Click();
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    EXPECT_EQ(f->Righe->CellText(0, um), "pz") << "the item's unit";
+    ASSERT_TRUE(f->Righe->UserEditCell(0, um, "901"));
+    f->Righe->DataSource()->DataSet()->Post();
+    EXPECT_EQ(f->Documento().Righe()[0].ID_UM(), 901);
+    EXPECT_EQ(f->Documento().Righe()[0].Q4(), zel::Currency::Parse("2.5"));
+    EXPECT_EQ(f->Righe->CellText(0, um), "mq");
+    // A unit without a value clears the measure.
+    ASSERT_TRUE(f->Righe->UserEditCell(0, um, "902"));
+    EXPECT_EQ(f->Documento().Righe()[0].Q4(), zel::Currency());
+    ASSERT_TRUE(f->Righe->UserEditCell(0, um, "901"));
+    f->Righe->DataSource()->DataSet()->Post();
+
+    f->BtnSalva->Click();
+    {
+        zelvora::TTransazioneDati t(dati);
+        zel::db::Statement st(t.Tr(), "SELECT ID_UM || ':' || CAST(Q4 AS NUMERIC(9,2)) || ':' || CAST(QUANTITA AS INTEGER) "
+                                      "FROM DOCDET");
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(st.GetString(0), "901:2.50:4");
+    }
+    EXPECT_FALSE(f->Righe->UserEditCell(0, um, "902")) << "a saved document in browse";
+    for (const std::string& a : avvisi) ADD_FAILURE() << a;
+}
+
 TEST_F(EditorFinestre, TheRowsBatchColumnsChooseBatchesWithStock) {
     {
         zelvora::TTransazioneDati t(dati);

@@ -141,7 +141,7 @@ TEST_F(ImportaTerminaleFinestre, AGoodsMovementFromTheTerminalsFileIsSavedAndThe
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFImportaTerminale"), nullptr) << "closed after the transfer";
     EXPECT_FALSE(fs::exists(cartella / "lettura.txt"));
-    EXPECT_TRUE(fs::exists(cartella / "Importati" / "lettura.txt"));
+    EXPECT_TRUE(fs::exists(cartella / "BK" / "lettura.txt"));
     auto* c = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::IstanzaFinestra("TFCaricoMerci"));
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->Visible());
@@ -221,7 +221,7 @@ TEST_F(ImportaTerminaleFinestre, ACustomFileBecomesASavedDocumentWithItsNewItem)
     w->cxImporta->Click();
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFImportaTerminale"), nullptr) << (avvisi.empty() ? "" : avvisi.back());
-    EXPECT_TRUE(fs::exists(custom / "Importati" / "fornitore.csv"));
+    EXPECT_TRUE(fs::exists(custom / "BK" / "fornitore.csv"));
     const std::int64_t nuovo = Intero("Select ID_AAA From AAA Where CODA = 'NUOVO7'");
     ASSERT_GT(nuovo, 0);
     auto* d = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::IstanzaFinestra("TFDocumentiAccompagnatori"));

@@ -219,6 +219,12 @@ TEST_F(OrdiniClientiFinestra, TheOrderLinesExtraColumnsGoWithTheirDeliveryRows) 
     EXPECT_FALSE(w->Griglia->UserEditCell(0, col, "x"));
     w->BtnConsegnaTutto->Click();
     w->BtnGira->Click();
+    // The delivered rows moved before the save: the values follow their row.
+    ASSERT_EQ(ed->Documento().Righe().size(), 2u);
+    ASSERT_EQ(ed->Documento().Righe()[0].ID_ORD(), 5000);
+    ed->Righe->SetRow(0);
+    ed->BtnGiu->Click();
+    ASSERT_EQ(ed->Documento().Righe()[1].ID_ORD(), 5000);
     ed->BtnSalva->Click();
     ASSERT_EQ(ed->Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
     std::vector<std::pair<int, std::string>> note;

@@ -330,6 +330,7 @@ TEST_F(ContabilizzaTest, APurchaseOfAKnownSupplierIsProposedAndOnceInTheJournalO
     x->CaricaXML();
     EXPECT_EQ(x->Posizione->Caption(), "2 di 2");
     ASSERT_EQ(x->Causale->Items()[0], "Acquisto merci");
+    x->SetActiveControl(x->Causale);
     x->Causale->UserSelect(0);
     EXPECT_EQ(UltimoMessaggio(), "Cambio la causale a tutte le fatture appena importate?");
     for (const auto& d : x->Modello()->documenti) EXPECT_EQ(d.ID_CAUS, 902);
@@ -409,6 +410,109 @@ TEST_F(ContabilizzaTest, ThePaymentsPageHoldsThePaymentsOfTheDocumentShown) {
     EXPECT_EQ(pagamenti(), ultimo);
     x->PrimoClick();
     EXPECT_EQ(pagamenti(), std::vector<std::string>{"MP01 2015-01-30 6.1"});
+    x->Close();
+    app.ProcessPosted();
+}
+
+// The purchase orders, transport documents and the lines' other management data
+// of the document shown are kept on pages beside the lines, as is the override
+// box, and follow the navigator.
+TEST_F(ContabilizzaTest, TheOrdersTransportDocumentsAndOtherDataPagesFollowTheDocumentShown) {
+    const std::string stdDir = "/work/shared/standards/fatturapa/samples/";
+    const std::string dueCorpi = stdDir + "IT02182030391_32.xml", altriDati = stdDir + "third-party/invoice-reverse-charge.xml";
+    if (!fs::is_regular_file(dueCorpi) || !fs::is_regular_file(altriDati)) GTEST_SKIP() << "samples missing";
+    auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_FALSE(x->Forzatura->Visible());
+    EXPECT_EQ(x->Forzatura->Items().Count(), 3);
+    ASSERT_EQ(x->Forzatura->ItemIndex(), 0);
+    EXPECT_EQ(x->Forzatura->Items()[0], "Normale");
+    EXPECT_EQ(x->Forzatura->Items()[1], "Finto Cliente");
+    EXPECT_EQ(x->Forzatura->Items()[2], "Finto Fornitore");
+    for (const std::string& f : {std::string(Campione), dueCorpi, altriDati}) {
+        x->FileXML = f;
+        x->CaricaXML();
+    }
+    ASSERT_EQ(x->Posizione->Caption(), "4 di 4");  // the second file holds two invoices
+    EXPECT_EQ(x->Pagine->ActivePage(), x->PagRighe);
+    for (TTabSheet* p : {x->PagOrdini, x->PagDDT, x->PagAltriDati}) EXPECT_FALSE(p->TabVisible()) << p->Caption();
+    const auto righe = [](TDataSource* ds, const std::vector<std::string>& campi) {
+        std::vector<std::string> v;
+        zel::db::Dataset& d = *ds->DataSet();
+        for (d.First(); !d.Eof(); d.Next()) {
+            std::string r;
+            for (std::size_t i = 0; i < campi.size(); ++i) r += (i ? "|" : "") + d.FieldByName(campi[i]).AsString();
+            v.push_back(r);
+        }
+        return v;
+    };
+    const std::vector<std::string> ordine{"RiferimentoNumeroLineaORD", "IdDocumentoORD", "DataORD", "NumItemORD",
+                                          "CodiceCommessaConvenzioneORD", "CodiceCUPORD", "CodiceCIGORD"},
+        ddt{"NumeroDDT", "DataDDT"}, adg{"numeroLINEA", "TipoDato", "Testo"};
+    const std::string inversione = "INVCONT|Inversione contabile - art. 21 c.6 bis lett. a) DPR 633/72";
+    EXPECT_EQ(righe(x->DsAltriDati, adg), (std::vector<std::string>{"1|" + inversione, "2|" + inversione}));
+    EXPECT_TRUE(righe(x->DsOrdini, ordine).empty());
+    EXPECT_TRUE(righe(x->DsDDT, ddt).empty());
+    x->PrecedenteClick();
+    EXPECT_EQ(righe(x->DsOrdini, ordine),
+              (std::vector<std::string>{"|99/bis|2017-02-28||alfacomm|cup|cig", "|99/bis|||||"}));
+    EXPECT_EQ(righe(x->DsDDT, ddt), (std::vector<std::string>{"12tries|2017-02-28", "12triesdf|2017-02-28"}));
+    EXPECT_TRUE(righe(x->DsAltriDati, adg).empty());
+    x->PrimoClick();
+    EXPECT_EQ(righe(x->DsOrdini, ordine), std::vector<std::string>{"1|66685||1|||"});
+    EXPECT_TRUE(righe(x->DsDDT, ddt).empty());
+    x->Close();
+    app.ProcessPosted();
+}
+
+// "*" and a text narrow the causal box to the causals of the document's side whose
+// description holds the text; picking one, any other text or leaving the box
+// brings the whole list back.
+TEST_F(ContabilizzaTest, AStarredTextNarrowsTheCausalBoxToTheCausalsHoldingIt) {
+    Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (902, 'Acquisto merci', 1, 2, 1, 1, 0)",
+            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (903, 'Vendita merci', 0, 2, 1, 1, 0)",
+            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (904, 'Merci senza IVA', 1, 0, 1, 1, 0)"});
+    auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
+    ASSERT_NE(x, nullptr);
+    x->FileXML = Campione;
+    x->CaricaXML();
+    const auto voci = [&] {
+        std::vector<std::string> v;
+        for (int i = 0; i < x->Causale->Items().Count(); ++i) v.push_back(x->Causale->Items()[i]);
+        return v;
+    };
+    const std::vector<std::string> tutte = voci();
+    ASSERT_GT(tutte.size(), 1u);
+    const int prima = x->Modello()->documenti[0].ID_CAUS;
+    x->SetActiveControl(x->Causale);
+    EXPECT_TRUE(x->Unlock_Caus);
+    struct Caso {
+        const char* testo;
+        std::vector<std::string> attese;
+    };
+    for (const Caso& c : std::vector<Caso>{
+             {"*MErc ", {"Acquisto merci"}},      // purchases only, with VAT, any case, trimmed
+             {"*acq*merci", {}},                  // a second star stays a star
+             {"*'; drop table CAUS --", {}},      // taken as text
+             {"merci", tutte},                    // no star: the whole list
+         }) {
+        x->Causale->UserSetText(c.testo);
+        EXPECT_EQ(voci(), c.attese) << c.testo;
+        EXPECT_EQ(x->Causale->Text(), c.testo);
+    }
+    EXPECT_EQ(x->Modello()->documenti[0].ID_CAUS, prima);  // typing chooses nothing
+    x->Causale->UserSetText("*merc");
+    ASSERT_EQ(voci(), std::vector<std::string>{"Acquisto merci"});
+    x->Causale->UserSelect(0);
+    EXPECT_EQ(voci(), tutte);
+    ASSERT_GE(x->Causale->ItemIndex(), 0);
+    EXPECT_EQ(x->Causale->Items()[x->Causale->ItemIndex()], "Acquisto merci");
+    EXPECT_EQ(x->Modello()->documenti[0].ID_CAUS, 902);
+    // Leaving the box while narrowed: the whole list, on the document's causal.
+    x->Causale->UserSetText("*merc");
+    x->SetActiveControl(x->btnImporta);
+    EXPECT_EQ(voci(), tutte);
+    EXPECT_EQ(x->Causale->Items()[x->Causale->ItemIndex()], "Acquisto merci");
     x->Close();
     app.ProcessPosted();
 }

@@ -22,6 +22,7 @@
 #include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_Utenti.h"
+#include "app/pos/windows/U_VerdaliaControlli.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/core/DateTime.h"
 #include "platform/ui/Headless.h"
@@ -77,7 +78,7 @@ protected:
         if (main) {
             for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFRegCassaChiusura", "TFRegCassaChiusure",
                                   "TFCassettoRegCassa", "TFOrdiniClienti", "TFRegistratoreCassa", "TFUtenti", "TFCassettoDocAcc",
-                                  "TFDocumentiAccompagnatori"})
+                                  "TFVerdaliaDoppi", "TFVerdaliaControlli", "TFDocumentiAccompagnatori"})
                 if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         }
         ricerche.reset();
@@ -89,6 +90,14 @@ protected:
         if (!main) main = app.CreateForm<zelvora::TFormMain>();
         main->ApriFinestraNew("FRegistratoreCassa");
         return dynamic_cast<zelvora::TFRegistratoreCassa*>(zelvora::IstanzaFinestra("TFRegistratoreCassa"));
+    }
+    // The sales editor's "Preferenze" (the document settings window).
+    zelvora::TFCassettoDocAcc* Preferenze() {
+        if (!main) main = app.CreateForm<zelvora::TFormMain>();
+        auto* ed = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));
+        if (!ed) return nullptr;
+        ed->BtnPreferenze->Click();
+        return dynamic_cast<zelvora::TFCassettoDocAcc*>(zelvora::IstanzaFinestra("TFCassettoDocAcc"));
     }
     // The sales editor's "Preferenze", then its operators button.
     zelvora::TFUtenti* Operatori() {
@@ -910,6 +919,11 @@ TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDel
     Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
     {
         zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("ALTER TABLE DOCDET_AGG ADD NOTA_RIGA VARCHAR(40)");
+        t.Commit();
+    }
+    {
+        zelvora::TTransazioneDati t(dati);
         for (const char* s : {
                  "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (6, 'Ordine Cliente', 'OC', 0) MATCHING (ID_TIPODOC)",
                  "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (96, 30, 'Ordini cassa', '')",
@@ -921,6 +935,7 @@ TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDel
                  "VALUES (7000, 700, 1, 501, 5, 0, 'OC', 10, 12.2, 22, 0, 0)",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, MEMO, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, STOP_ORDINE, CP) "
                  "VALUES (7001, 700, 2, -1, 'Consegna', 1, 0, 'OC', 2.5, 3.05, 22, 0, 0)",
+                 "INSERT INTO DOCDET_AGG (ID_DOCDET_AGG, ID_DOCDET, NOTA_RIGA) VALUES (70, 7000, 'Al piano terra')",
              })
             t.Tr().Execute(s);
         t.Commit();
@@ -966,6 +981,13 @@ TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDel
     EXPECT_EQ(Intero("SELECT CAST(QLORDA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 7000"), 2);
     EXPECT_EQ(Intero("SELECT CAST(QLORDA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 7001"), 1);
     EXPECT_EQ(Intero("SELECT CAST(ORD_CLI AS INTEGER) FROM AAA WHERE ID_AAA = 501"), 3);
+    // The order line's own columns went with its receipt row; the line without any adds no row.
+    EXPECT_EQ(Testo("SELECT A.NOTA_RIGA FROM DOCDET R JOIN DOCDET_AGG A ON A.ID_DOCDET = R.ID_DOCDET "
+                    "WHERE R.ID_DOC = " + d + " AND R.ID_ORD = 7000"),
+              "Al piano terra");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET R JOIN DOCDET_AGG A ON A.ID_DOCDET = R.ID_DOCDET "
+                     "WHERE R.ID_DOC = " + d),
+              1);
     // Opened again, the order shows only what is still open.
     f->Foglio->Click();
     ASSERT_TRUE(w->Visible());
@@ -1015,6 +1037,94 @@ TEST_F(RegCassaFinestra, CashWaitsForTheMachineAndAReceiptNotPaidThereIsNotSaved
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
     EXPECT_GT(f->UltimoScontrino(), 0);
     EXPECT_FALSE(fs::exists(sm / "void.txt"));
+}
+
+// The document settings' "Documenti doppi Verdalia" and "Controlli Verdalia":
+// today's three equal receipts give two pairs, one receipt of a pair is deleted;
+// the day against the register's closure; the closures and the registers' codes.
+TEST_F(RegCassaFinestra, TheRetailNetworksChecksFindDuplicatesAndCompareTheDay) {
+    const std::string oggi = zel::FormatDateTime("yyyy-mm-dd", zel::Now());
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (int id : {701, 702, 703})
+            t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC, TOTALEFATTURA, ORACONS) "
+                           "VALUES (" + std::to_string(id) + ", 11, " + std::to_string(idDoc) + ", " +
+                           std::to_string(id) + ", '" + oggi + "', 12.20, '10.00')");
+        t.Tr().Execute("INSERT INTO CASSA_CHIUSURA_FISCALE (ID_CASSA_CHIUSURA_FISCALE, ID_NOMEDOC, DATA, ORA, "
+                       "CORRISPETTIVI_GIORNO, SCO_FIS_NUMERO) VALUES (1, " + std::to_string(idDoc) + ", '" + oggi +
+                       "', '20:00', 24.40, 2)");
+        t.Commit();
+    }
+    auto* p = Preferenze();
+    ASSERT_NE(p, nullptr);
+    p->BtnVerdaliaDoppi->Click();
+    auto* d = dynamic_cast<zelvora::TFVerdaliaDoppi*>(zelvora::IstanzaFinestra("TFVerdaliaDoppi"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->Caption(), "Documenti doppi Verdalia");
+    d->cxApri->Click();
+    EXPECT_EQ(d->lblStato->Caption(), "Ricerca terminata");
+    TDBGrid& g = *d->GrigliaDoppi;
+    ASSERT_EQ(g.RowCount(), 4);
+    const int del = Colonna(g, "DEL");
+    EXPECT_EQ(g.CellText(1, Colonna(g, "NUMDOC")), "702");
+    ASSERT_TRUE(g.UserEditCell(1, del, "True"));  // 702 in the first pair
+    d->Doppi().Post();
+    std::vector<std::string> testi;
+    ScriptedModals().Expect([&](TForm& m) {
+        testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();
+    });
+    ASSERT_TRUE(g.UserEditCell(0, del, "True"));  // 701, the same pair: refused
+    d->Doppi().Post();
+    EXPECT_EQ(testi, std::vector<std::string>{"Impossibile scegliere entrambi i documenti nel gruppo"});
+    EXPECT_EQ(d->Segnati(), 1);
+    ScriptedModals().Expect([&](TForm& m) {
+        testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
+        dynamic_cast<zelvora::TMsgDlg&>(m).Ok->Click();  // "OK"
+    });
+    d->cxCancella->Click();
+    EXPECT_EQ(testi.back(), "Cancellare i documenti selezionati?");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11"), 2);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = 702"), 0);
+    EXPECT_EQ(g.RowCount(), 2);
+
+    p->BtnVerdaliaControlli->Click();
+    auto* c = dynamic_cast<zelvora::TFVerdaliaControlli*>(zelvora::IstanzaFinestra("TFVerdaliaControlli"));
+    ASSERT_NE(c, nullptr);
+    c->btnRicerca->Click();
+    ASSERT_EQ(c->Importi().RecordCount(), 1);
+    EXPECT_EQ(c->Importi().FieldByName("NUMERO_SC").AsInteger(), 2);
+    EXPECT_EQ(c->Importi().FieldByName("TOTALE_DOC").AsString(), c->Importi().FieldByName("TOTALE_CASSA").AsString());
+    EXPECT_EQ(c->GrigliaImporti->FooterText(Colonna(*c->GrigliaImporti, "TOTALE_CASSA")), "24,40");
+    c->btnChiusure->Click();
+    EXPECT_TRUE(c->PagChiusure->Visible());
+    ASSERT_EQ(c->Chiusure().RecordCount(), 1);
+    c->btnCodici->Click();
+    EXPECT_EQ(c->Chiusure().RecordCount(), 0);  // closed when left
+    TDBGrid& k = *c->GrigliaCasse;
+    ASSERT_GE(k.RowCount(), 1);
+    ASSERT_TRUE(k.UserEditCell(0, 1, "NEG-1"));
+    c->btnConfronto->Click();  // leaving the page posts the change
+    EXPECT_EQ(Testo("SELECT SHOPPING_PLUS FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(idDoc)), "NEG-1");
+    // A closure deleted only on "OK".
+    c->btnChiusure->Click();
+    for (bool ok : {false, true}) {
+        ScriptedModals().Expect([&](TForm& m) {
+            auto& dlg = dynamic_cast<zelvora::TMsgDlg&>(m);
+            testi.push_back(dlg.Msg->Caption());
+            (ok ? dlg.Ok : dlg.No)->Click();
+        });
+        c->btnCancella->Click();
+        EXPECT_EQ(testi.back(), "Cancellare chiusura contabile selezionata?");
+        EXPECT_EQ(Intero("SELECT COUNT(*) FROM CASSA_CHIUSURA_FISCALE"), ok ? 0 : 1);
+    }
+    EXPECT_EQ(c->Chiusure().RecordCount(), 0);
+    c->btnCancella->Click();  // nothing to delete: nothing asked
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    Word esc = VK_ESCAPE;
+    c->FormKeyDown(esc, {});
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFVerdaliaControlli"), nullptr);
 }
 
 }  // namespace

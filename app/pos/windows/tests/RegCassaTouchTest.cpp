@@ -19,6 +19,7 @@
 #include "app/pos/windows/U_RegCassa.h"
 #include "app/pos/windows/S_MsgSafeMoney.h"
 #include "app/pos/windows/U_ShoppingPlus.h"
+#include "app/pos/windows/U_ImportaFotoVerdalia.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_RegCassaArticoli.h"
 #include "app/pos/windows/U_RegCassaNew.h"
@@ -30,6 +31,7 @@
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/RegistratoreSimulato.h"
+#include "testing/ServizioFedelta.h"
 
 using namespace zel::ui;
 
@@ -82,7 +84,7 @@ protected:
             if (dynamic_cast<zelvora::TFRicerca*>(f)) delete f;
         for (const char* c : {"TFECROperatore", "TFEcrAzzeramento", "TFCassettoRegCassa", "TFRegCassaArticoli",
                               "TFPremiPunti", "TFSaldoPunti",
-                              "TFregCassaNewGrafica", "TFShoppingPlus", "TFRegCassaNew"})
+                              "TFregCassaNewGrafica", "TFShoppingPlus", "TFImportaFotoVerdalia", "TFRegCassaNew"})
             if (TForm* f = zelvora::IstanzaFinestra(c)) delete f;
         ricerche.reset();
         ::unsetenv("ZELVORA_SERIALE_2");
@@ -531,12 +533,17 @@ TEST_F(RegCassaTouch, TheCampaignPrizeIsOfferedOnceAndRecordedOnTheCustomer) {
         campagna = d.Campagna->Caption();
         d.btnConsegna->Click();
     });
+    // A birthday today, as the loyalty service told it.
+    const zel::TDateTime oggi = zel::Now();
+    f->DATI().DataN = zel::EncodeDate(1980, std::stoi(zel::FormatDateTime("m", oggi)), std::stoi(zel::FormatDateTime("d", oggi)));
     f->TypeText("CCC3000000008");
     tempo->Advance(150);
     EXPECT_EQ(ScriptedModals().Pending(), 1);  // shown once the customer is on the receipt
     tempo->Advance(150);
     EXPECT_EQ(ScriptedModals().Pending(), 0);
     EXPECT_EQ(campagna, "Campagna: Natale");
+    EXPECT_EQ(f->Messaggi->Caption(), zel::FormatDateTime("ddmm", oggi) + "\nAuguri buon compleanno !");
+    EXPECT_EQ(f->Messaggi->Color(), clYellow);
     ASSERT_EQ(f->DATI().DOCDET().size(), 2u);
     EXPECT_EQ(f->DATI().DOCDET()[1].ID_AAA, 502);
     EXPECT_EQ(f->DATI().DOCDET()[1].IMPORTO, zel::Currency());
@@ -778,6 +785,89 @@ TEST_F(RegCassaTouch, LoyaltySettingsAreEditedFromTheMenuAndThePasswordStoredEnc
     s->Close();
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFShoppingPlus"), nullptr);
+}
+
+// A loyalty card read at the till: the service's customer and balance on the
+// receipt, the points posted when it is paid, the balances printed at its end.
+TEST_F(RegCassaTouch, ALoyaltyCardReadAtTheTillEarnsItsPoints) {
+    zel::testing::ServizioFedelta servizio(R"({
+      "credenziali": {"IdUtente": "U1", "Login": "negozio", "Password": "segreta", "IdServ": "S9"},
+      "namespace": "https://127.0.0.1/webservices/spservice",
+      "carte": {"456789012": {"saldor": "1200", "saldop": "0", "idcliente": "77"}},
+      "clienti": {"77": {"cognome": "Rossi", "nome": "Anna", "datanascita": "19800512"}}})");
+    Esegui({"INSERT INTO SHOPPING_PLUS (ID, ID_UTENTE, LOGIN, PSSWRD, ID_SERV, ID_CAMPAGNA, ID_TERM, PESO, ID_AAA) "
+            "VALUES (1, 'U1', 'negozio', 'segreta', 'S9', 'C5', 'T7', 1, 0)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, CODC, MEMORAN, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) "
+            "VALUES (8, 'Bianchi', '3000000008', '0123456789012', 'cliente abituale', 1, 0, 1, 0)"});
+    vdb->SetShoppingPlus(1);
+    auto* f = Apri("[SHOPPING_PLUS]\nIndirizzoRest=" + servizio.Base() + "\nFileCA=" + servizio.CaFile() + "\n");
+    ASSERT_NE(f, nullptr);
+    f->ListaBotoni()[0]->MyText->Click();  // Vino, 12,20
+    f->TypeText("0123456789012");
+    tempo->Advance(150);
+    ASSERT_TRUE(f->DATI().DOCMAST());
+    EXPECT_EQ(f->DATI().DOCMAST()->ID_CLI, 8) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->DATI().DOCMAST()->CLIENTE_SALDO_PUNTI, 1200);
+    EXPECT_EQ(f->Messaggi->Caption(), "cliente abituale");
+    EXPECT_EQ(servizio.Richieste().size(), 3u);
+    f->Pagamento("btn_1")->Click();
+    Invia(*f);
+    EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H22R\"SALDO PUNTI 1200+12=1212\"@40F1T");
+    ASSERT_EQ(servizio.Richieste().size(), 4u);
+    EXPECT_NE(servizio.Richieste()[3].find("movimentoaddsaldo"), std::string::npos);
+    EXPECT_NE(servizio.Leggi().find(R"("saldor": "1212")"), std::string::npos);
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+}
+
+// "Shopping Plus Clienti": the photos of a folder go to their customers, an
+// unknown code becomes a customer from the loyalty service; the folder is kept.
+TEST_F(RegCassaTouch, ShoppingPlusClientiImportsTheCustomersPhotos) {
+    namespace fs = std::filesystem;
+    zel::testing::ServizioFedelta servizio(R"({
+      "credenziali": {"IdUtente": "U1", "Login": "negozio", "Password": "segreta", "IdServ": "S9"},
+      "namespace": "https://127.0.0.1/webservices/spservice",
+      "carte": {"456789012": {"idcliente": "77"}},
+      "clienti": {"77": {"cognome": "Rossi", "nome": "Anna", "citta": "Pisa"}}})");
+    Esegui({"INSERT INTO SHOPPING_PLUS (ID, ID_UTENTE, LOGIN, PSSWRD, ID_SERV, PESO, ID_AAA) "
+            "VALUES (1, 'U1', 'negozio', 'segreta', 'S9', 1, 0)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, CODC, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) "
+            "VALUES (8, 'Bianchi', '3000000008', '0123456789012', 1, 0, 1, 0)"});
+    vdb->SetShoppingPlus(1);
+    auto* f = Apri("[SHOPPING_PLUS]\nIndirizzoSoap=" + servizio.Soap() +
+                   "\nNamespaceSoap=https://127.0.0.1/webservices/spservice\nFileCA=" + servizio.CaFile() + "\n");
+    ASSERT_NE(f, nullptr);
+    const fs::path foto = azienda.DataRoot() / "foto";
+    fs::create_directories(foto);
+    for (const char* n : {"0123456789012.jpg", "9999456789012.jpg"}) std::ofstream(foto / n) << n;
+    ASSERT_TRUE(main->VarGlob());
+    const fs::path immagini = main->VarGlob()->BmpDir();
+    fs::create_directories(immagini);
+
+    f->mnuShoppingPlusClienti->Click();
+    auto* w = dynamic_cast<zelvora::TFImportaFotoVerdalia*>(zelvora::IstanzaFinestra("TFImportaFotoVerdalia"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->Caption(), "Importa foto clienti");
+    EXPECT_EQ(w->Cartella->Text(), "C:\\");
+    w->Cartella->SetText(foto.string());
+    w->cxImporta->Click();
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+    zel::db::Dataset& r = w->Risultati();
+    ASSERT_EQ(r.RecordCount(), 2);
+    r.First();
+    EXPECT_EQ(r.FieldByName("Risultato").AsString(), "aggiornata Foto");
+    EXPECT_EQ(r.FieldByName("RAG").AsString(), "Bianchi");
+    r.Next();
+    EXPECT_EQ(r.FieldByName("Risultato").AsString(), "Cliente Aggiunto");
+    EXPECT_EQ(r.FieldByName("RAG").AsString(), "Rossi Anna");
+    EXPECT_EQ(Testo("SELECT FOTO FROM CCC WHERE ID_CLI = 8"), "0123456789012.jpg");
+    EXPECT_EQ(Testo("SELECT LOCALITA FROM CCC WHERE CODC = '9999456789012'"), "Pisa");
+    EXPECT_TRUE(fs::exists(immagini / "9999456789012.jpg"));
+    EXPECT_TRUE(fs::is_empty(foto));
+    w->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFImportaFotoVerdalia"), nullptr);
+    EXPECT_EQ(zelvora::LeggiCartellaFotoVerdalia(zelvora::CartellaProgramma()), foto.string());
 }
 
 }  // namespace

@@ -887,22 +887,66 @@ TEST_F(Schede, ThePictureViewerReplacesSavesAndDeletesThePictureFile) {
     delete v;
 }
 
+// The card's own table window, shown beside it.
+zelvora::TFGrigliaAnagrafica* TabellaDi(TForm& scheda) {
+    for (int i = 0; i < scheda.ComponentCount(); ++i)
+        if (auto* t = dynamic_cast<zelvora::TFGrigliaAnagrafica*>(scheda.Components(i))) return t;
+    return nullptr;
+}
+
 TEST_F(Schede, TheTableButtonFindsACustomerAndTheCardShowsIt) {
     auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
     ASSERT_NE(c, nullptr);
     ASSERT_EQ(c->RAG->Text(), "Secondo");
-    risposte->passo = [&](TForm& form) {
-        auto& f = dynamic_cast<zelvora::TFGrigliaAnagrafica&>(form);
-        EXPECT_EQ(f.Caption(), "Tabella clienti");
-        f.edFiltro->SetText("prim");
-        f.FiltroCambiato();
-        ASSERT_EQ(f.lbRighe->Items().Count(), 1);
-        f.cxCk->SetChecked(false);
-        f.lbRighe->SetItemIndex(0);
-        f.TrovaClick();
-    };
     c->NAV->Tabella->Click();
+    zelvora::TFGrigliaAnagrafica* f = TabellaDi(*c);
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->Visible());
+    EXPECT_FALSE(f->Modal()) << "beside the card, so that its export can be used";
+    EXPECT_EQ(f->Caption(), "Tabella clienti");
+    f->edFiltro->SetText("prim");
+    f->FiltroCambiato();
+    ASSERT_EQ(f->gRighe->RowCount(), 1);
+    EXPECT_EQ(f->gRighe->CellText(0, 0), "<<<");
+    EXPECT_EQ(f->gRighe->Columns(2).TitleCaption(), "Cliente");
+    EXPECT_EQ(f->gRighe->CellText(0, 2), "Primo");
+    // Ticked, the table stays after "<<<"; unticked it goes and comes back on the next click.
+    f->gRighe->UserCellClick(0, 0);
     EXPECT_EQ(c->RAG->Text(), "Primo");
+    EXPECT_TRUE(f->Visible());
+    f->edFiltro->SetText("sec");
+    f->FiltroCambiato();
+    ASSERT_EQ(f->gRighe->RowCount(), 1);
+    f->cxCk->SetChecked(false);
+    f->gRighe->UserCellClick(0, 0);
+    EXPECT_EQ(c->RAG->Text(), "Secondo");
+    EXPECT_FALSE(f->Visible());
+    c->NAV->Tabella->Click();
+    EXPECT_EQ(TabellaDi(*c), f);
+    EXPECT_TRUE(f->Visible());
+    // "Esporta" hands the table's grid to the grid export under the table's name.
+    zelvora::RegistraFinestra("TFEsportaGriglia", [](TComponent* o) -> TForm* { return new Esportazione(o); });
+    f->BtnEsporta->Click();
+    auto* e = dynamic_cast<Esportazione*>(zelvora::IstanzaFinestra("TFEsportaGriglia"));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->griglia, f->gRighe);
+    EXPECT_EQ(e->tipo + "/" + e->nome, "G/Tabella clienti");
+    // The supplier card's table the same, under its own name and titles.
+    Esegui("insert into FORN (ID_FOR, N, RAG, CCON, D) values (9003, 9003, 'Fornitore Uno', '7000009003', 0)");
+    auto* fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
+    ASSERT_NE(fo, nullptr);
+    fo->NAV->Tabella->Click();
+    zelvora::TFGrigliaAnagrafica* tf = TabellaDi(*fo);
+    ASSERT_NE(tf, nullptr);
+    EXPECT_EQ(tf->Caption(), "Tabella fornitori");
+    EXPECT_EQ(tf->gRighe->Columns(2).TitleCaption(), "Fornitore");
+    tf->BtnEsporta->Click();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFEsportaGriglia"), e) << "one dialog, handed the new grid";
+    EXPECT_EQ(e->griglia, tf->gRighe);
+    EXPECT_EQ(e->nome, "Tabella fornitori");
+    zelvora::RimuoviFinestra("TFEsportaGriglia");
+    delete e;
+    delete fo;
     // The navigator's search: the chosen customer is shown.
     c->NAV->cerca->Click();
     zelvora::TFRicerca* r = nullptr;
@@ -1227,8 +1271,12 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
     Esegui("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, IMPONIBILE, PERC_PROV, PROV) values (9611, 9601, -1, 'Servizio', 200, 5, 10)");
     auto* g = dynamic_cast<zelvora::TFAgenti*>(zelvora::CreaFinestraUnaVolta("TFAgenti"));
     ASSERT_NE(g, nullptr);
-    bool aperta = false;
+    bool aperta = false, esportaModale = false;
     risposte->passo = [&](TForm& form) {
+        if (auto* e = dynamic_cast<Esportazione*>(&form)) {
+            esportaModale = e->Modal();
+            return;
+        }
         auto& f = dynamic_cast<zelvora::TFProvvAgenti&>(form);
         aperta = true;
         ASSERT_EQ(f.Documenti().size(), 3u);
@@ -1268,7 +1316,7 @@ TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e->griglia, f.Griglia);
         EXPECT_EQ(e->tipo + "/" + e->nome, "G/Provvigioni agenti");
-        EXPECT_TRUE(e->Visible());
+        EXPECT_TRUE(esportaModale) << "over the modal list the dialog is modal too, or it could not be used";
         delete e;
     };
     zelvora::RegistraFinestra("TFEsportaGriglia", [](TComponent* o) -> TForm* { return new Esportazione(o); });

@@ -10,6 +10,7 @@
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_Tipi_Per_Rec.h"
+#include "app/records/windows/U_GrigliaAnagrafica.h"
 #include "app/records/windows/U_ProvvAgenti.h"
 #include "app/reports/windows/U_EsportaGriglia.h"
 #include "app/reports/windows/U_FinestreReport.h"
@@ -137,5 +138,61 @@ TEST(EsportaGriglia, CommissionsGridToSpreadsheetThenATreeInTheSameDialog) {
     EXPECT_NE(risposte->testi.back().find("è stata chiusa"), std::string::npos) << risposte->testi.back();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFEsportaGriglia"), e3);
     delete e3;
+    dati.Close();
+}
+
+// The customer table's "Esporta": the table as shown, its filter included, into a
+// spreadsheet. The table is shown modally here (as over a card in a quick insert): the
+// dialog then comes modally over it, since a window beside a modal one takes no input.
+TEST(EsportaGriglia, TheCustomerTableExportsWhatItShows) {
+    zel::testing::CompanyCopy azienda({0});
+    TApplication app;
+    auto risposte = zelvora::prova::ProgrammaDiProva(azienda.DataRoot(), app);
+    zelvora::TSQLConnection dati;
+    dati.SetDatabase(azienda.Params(0).database);
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("insert into CCC (ID_CLI, N, RAG, URAG, INDI, LOCALITA, PROV, PIVA, CCON, D) values (9002, 9002, "
+                       "'Rossi & Figli', 'ROSSI', 'Via Roma 1', 'Torino', 'TO', '01234567890', '3000009002', 0)");
+        t.Tr().Execute("insert into CCC (ID_CLI, N, RAG, URAG, LOCALITA, CCON, D) values (9003, 9003, 'Verdi', "
+                       "'VERDI', 'Asti', '3000009003', 0)");
+        t.Commit();
+    }
+    zelvora::RegistraFinestreReport();
+    zelvora::TAmbienteRecord amb;
+    amb.Dati = &dati;
+    amb.Avviso = [&](const std::string& s) { risposte->testi.push_back(s); };
+    amb.Messaggio = amb.Avviso;
+    auto* tabella = new zelvora::TFGrigliaAnagrafica(nullptr, amb, false, {});
+    tabella->edFiltro->SetText("torino");
+    tabella->FiltroCambiato();
+    ASSERT_EQ(tabella->gRighe->RowCount(), 1);
+    const fs::path cartella = azienda.DataRoot() / "esportazioni";
+    fs::create_directories(cartella);
+    bool esportato = false;
+    risposte->passi.push_back([&](TForm&) { tabella->BtnEsporta->Click(); });
+    risposte->passi.push_back([&](TForm& m) {
+        auto* e = dynamic_cast<zelvora::TFEsportaGriglia*>(&m);
+        ASSERT_NE(e, nullptr);
+        EXPECT_TRUE(e->Modal());
+        EXPECT_EQ(e->Caption(), "Esporta griglia");
+        EXPECT_EQ(e->cxNome->Caption(), "Tabella clienti");
+        ASSERT_NE(ApriFino(*e->cxShell, cartella), nullptr);
+        e->cxEsporta->Click();
+        esportato = true;
+    });
+    tabella->ShowModal();
+    app.ProcessPosted();
+    EXPECT_TRUE(esportato);
+    EXPECT_TRUE(risposte->passi.empty());
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFEsportaGriglia"), nullptr);
+    EXPECT_TRUE(risposte->testi.empty()) << risposte->testi[0];
+    const auto celle = zelvora::test::RigheFoglio(cartella / "Tabella clienti.xlsx");
+    ASSERT_EQ(celle.size(), 2u);
+    EXPECT_EQ(celle[0], "s:Trova|s:N° |s:Cliente|s:Indirizzo|s:Località|s:Provincia|s:Cod. fiscale|s:Partita IVA|"
+                        "s:Sottoconto");
+    EXPECT_EQ(celle[1].substr(0, celle[1].find("|s:Via")), "s:<<<|n:9002|s:Rossi & Figli") << celle[1];
+    EXPECT_NE(celle[1].find("|s:Torino|s:TO|"), std::string::npos) << celle[1];
+    delete tabella;
     dati.Close();
 }

@@ -163,6 +163,39 @@ TEST_F(Statistiche, AStoredStatisticRunsAsOneReadOnlySelectAndExports) {
 
 namespace {
 
+// The multi-year page says it is being developed; only with the debug switch does its
+// button open the (empty) multi-year window, which Esc closes.
+TEST_F(Statistiche, TheMultiYearPageOpensItsWindowOnlyWithTheDebugSwitch) {
+    for (const bool debug : {false, true}) {
+        SCOPED_TRACE(debug ? "debug" : "no debug");
+        modulo.Debug = [debug] { return debug; };
+        auto* f = dynamic_cast<zelvora::TFStatistiche*>(zelvora::CreaFinestraUnaVolta("TFStatistiche"));
+        ASSERT_NE(f, nullptr);
+        f->Show();
+        f->BtnPluriannuali->Click();
+        EXPECT_EQ(f->Pagine->ActivePageIndex(), 2);
+        auto* testo = f->Find<TLabel>("LabSviluppo");
+        ASSERT_NE(testo, nullptr);
+        EXPECT_EQ(testo->Caption(), "Per ora in sviluppo");
+        EXPECT_EQ(f->BtnStatistichePluriannuali->Visible(), debug);
+        f->BtnStatistichePluriannuali->Click();
+        TForm* p = zelvora::IstanzaFinestra("TFStatistichePluriannuali");
+        if (!debug) {
+            EXPECT_EQ(p, nullptr);
+        } else {
+            ASSERT_NE(p, nullptr);
+            EXPECT_TRUE(p->Visible());
+            EXPECT_EQ(p->Caption(), "Statistiche pluriannuali");
+            p->PressKey(VK_ESCAPE);
+            app.ProcessMessages();
+            EXPECT_EQ(zelvora::IstanzaFinestra("TFStatistichePluriannuali"), nullptr);
+        }
+        f->Close();
+        app.ProcessMessages();
+    }
+    EXPECT_TRUE(avvisi.empty());
+}
+
 TEST_F(Statistiche, WithoutTheDatabaseTheWindowSaysSoAndCloses) {
     zelvora::TSQLConnection assente;
     assente.SetDatabase((azienda.DataRoot() / "manca.fdb").string());
@@ -175,6 +208,15 @@ TEST_F(Statistiche, WithoutTheDatabaseTheWindowSaysSoAndCloses) {
     ASSERT_EQ(risposte->testi.size(), 1u);
     EXPECT_EQ(risposte->testi[0].rfind("Non riesco ad aprire il database", 0), 0u) << risposte->testi[0];
     EXPECT_EQ(zelvora::IstanzaFinestra("TFStatistiche"), nullptr);
+    // The multi-year window the same.
+    risposte->testi.clear();
+    TForm* p = zelvora::CreaFinestraUnaVolta("TFStatistichePluriannuali");
+    ASSERT_NE(p, nullptr);
+    p->Show();
+    app.ProcessMessages();
+    ASSERT_EQ(risposte->testi.size(), 1u);
+    EXPECT_EQ(risposte->testi[0].rfind("Non riesco ad aprire il database", 0), 0u) << risposte->testi[0];
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFStatistichePluriannuali"), nullptr);
     modulo.Amb.Dati = &dati;
 }
 

@@ -96,11 +96,23 @@ TEST_F(GrigliaArticoli, TheCardsTableShowsLiveItemsWithTheListsPricesAndExports)
     EXPECT_EQ(std::count(scelte.begin(), scelte.end(), Colonna(g, "ID_AAA")), 0) << "\"Trova\" not offered";
     EXPECT_FALSE(g.CanEditCell(Colonna(g, "DES")));
 
-    // Sorting only once every row is loaded.
+    // Sorting and filtering only once every row is loaded.
     EXPECT_FALSE(g.ColumnSorting());
+    EXPECT_FALSE(g.UserSetColumnFilter(Colonna(g, "DES"), "v*"));
     f->cxCD->SetChecked(true);
     f->CDClick();
     EXPECT_TRUE(g.ColumnSorting());
+    // A filter, without regard to case and with "*" for any text; unticking drops it.
+    ASSERT_TRUE(g.UserSetColumnFilter(Colonna(g, "DES"), "*SSEL*"));
+    ASSERT_EQ(g.RowCount(), 1);
+    EXPECT_EQ(g.CellText(0, Colonna(g, "DES")), "Tassello");
+    ASSERT_TRUE(g.UserSetColumnFilter(Colonna(g, "CODA"), "v*"));
+    EXPECT_EQ(g.RowCount(), 0) << "the filters of two columns combine";
+    f->cxCD->SetChecked(false);
+    f->CDClick();
+    EXPECT_EQ(g.RowCount(), std::stoi(Valore(0, "SELECT COUNT(*) FROM AAA WHERE COALESCE(D, 0) = 0")));
+    f->cxCD->SetChecked(true);
+    f->CDClick();
 
     f->BtnEsporta->Click();
     auto* esporta = dynamic_cast<zelvora::TFEsportaGriglia*>(zelvora::IstanzaFinestra("TFEsportaGriglia"));

@@ -3,11 +3,15 @@
 // "Aggiungi articoli da categorie ", on a copy of the template company.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "app/core/U_Avvisi.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_ObjUm.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/records/windows/testing/SchedeDiProva.h"
 #include "app/stock/windows/U_FAggiornaListini.h"
@@ -19,6 +23,7 @@
 #include "app/stock/windows/U_FListiniFornitori.h"
 #include "app/stock/windows/U_FProvvigioniArticoli.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "platform/ui/FileDialogs.h"
 
 using namespace zel::ui;
 
@@ -602,6 +607,147 @@ TEST_F(ListiniFinestre, TheDrawersWarehousesAreStoredAndThoseInUseKept) {
     op->BtnCancellaMagazzino->Click();
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM MAGAZZINO WHERE ID_M = " + id), "0");
     EXPECT_EQ(g->RowCount(), prima);
+}
+
+// Units: stored when posted with their base unit, factor and kind; the shared
+// unit list sees them; one still in use is kept. The unit's values then reach a
+// row through its look-up object.
+TEST_F(ListiniFinestre, TheDrawersUnitsAreStoredWithTheirBaseUnitAndThoseInUseKept) {
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zel::db::Dataset& lista = zelvora::ModuliCondivisi()->DatiComuni().Apri("UM");
+    const int prima = lista.RecordCount();
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    op->BtnUM->Click();
+    EXPECT_EQ(op->Pagine->ActivePage(), op->PagUM);
+    TDBGrid* g = op->GrigliaUM;
+    ASSERT_EQ(g->RowCount(), prima);
+    const auto nuova = [&](const std::vector<std::pair<int, std::string>>& celle) {
+        op->BtnNuovaUM->Click();
+        for (const auto& [c, t] : celle) ASSERT_TRUE(g->UserEditCell(g->RowCount() - 1, c, t));
+        g->DataSource()->DataSet()->Post();
+    };
+    nuova({{0, "Kg"}, {4, "1"}});
+    const std::string kg = Valore(0, "SELECT ID_UM FROM UM WHERE UM = 'Kg'");
+    ASSERT_FALSE(kg.empty());
+    nuova({{0, "g"}, {2, "0,001"}, {3, kg}, {4, "1"}, {5, "2,5"}});
+    EXPECT_EQ(Valore(0, "SELECT CAST(CONV AS VARCHAR(20)) || ':' || PID_UM || ':' || TIPO || ':' || "
+                        "CAST(ALTRO AS NUMERIC(18,2)) FROM UM WHERE UM = 'g'"),
+              "0.001:" + kg + ":1:2.50");
+    const int r = g->RowCount() - 1;
+    EXPECT_EQ(g->CellText(r, 1), "Corrisponde a");
+    EXPECT_EQ(g->CellText(r, 3), "Kg");
+    EXPECT_EQ(g->CellText(r, 4), "Peso");
+    EXPECT_EQ(lista.RecordCount(), prima + 2);
+    // An edit keeps the row's key.
+    const std::string id = Valore(0, "SELECT ID_UM FROM UM WHERE UM = 'g'");
+    ASSERT_TRUE(g->UserEditCell(r, 0, "gr"));
+    g->DataSource()->DataSet()->Post();
+    EXPECT_EQ(Valore(0, "SELECT ID_UM FROM UM WHERE UM = 'gr'"), id);
+
+    const zelvora::TDbUM u(a.Record, std::stoi(id));
+    EXPECT_EQ(u.UM(), "gr");
+    EXPECT_EQ(u.CONV(), zel::Currency::Parse("0.001"));
+    EXPECT_EQ(u.PID_UM(), std::stoi(kg));
+    EXPECT_EQ(u.TIPO(), 1);
+    EXPECT_EQ(u.ALTRO(), zel::Currency::Parse("2.5"));
+
+    // Kg is the base of gr, gr is an item's unit: both kept; unused, gr goes.
+    Esegui(0, {"UPDATE AAA SET ID_UM = " + id + " WHERE ID_AAA = 12"});
+    // The warning box is the program's own here (the shared resources are loaded).
+    std::vector<std::string> box;
+    for (int riga : {r - 1, r}) {
+        g->SetRow(riga);
+        runner->Expect([&box](TForm& f) {
+            for (int k = 0; k < f.ComponentCount(); ++k)
+                if (auto* l = dynamic_cast<TLabel*>(f.Components(k))) box.push_back(l->Caption());
+            f.SetModalResult(mrOk);
+        });
+        op->BtnCancellaUM->Click();
+        ASSERT_FALSE(box.empty());
+        EXPECT_EQ(box.back(), std::string("Impossibile cancellare l'unità di misura: ") + (riga == r ? "gr" : "Kg") +
+                                  " perchè usata negli articoli o nei documenti !");
+    }
+    EXPECT_EQ(g->RowCount(), prima + 2);
+    Esegui(0, {"UPDATE AAA SET ID_UM = NULL WHERE ID_AAA = 12"});
+    g->SetRow(r);
+    op->BtnCancellaUM->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM UM WHERE ID_UM = " + id), "0");
+    EXPECT_EQ(lista.RecordCount(), prima + 1);
+    // A unit typed into a unit list elsewhere and added there shows in the page.
+    const int righe = g->RowCount();
+    ASSERT_TRUE(zelvora::ModuliCondivisi()->DatiComuni().AggiungiUM("Pz", [](const std::string&) { return true; }));
+    EXPECT_EQ(g->RowCount(), righe + 1);
+    EXPECT_EQ(g->CellText(righe, 0), "Pz");
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_TRUE(Mostrati().empty()) << Mostrati().front();
+}
+
+// A colour's background picture: loaded from a picture file into the colour's
+// row, shown for the current colour, cleared; a file that is no picture is
+// refused with nothing stored.
+TEST_F(ListiniFinestre, TheDrawersColourBackgroundIsLoadedShownAndCleared) {
+    Esegui(0, {"DELETE FROM COLORI", "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (901, 'Rosso')",
+               "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (902, 'Verde')"});
+    const std::string png = std::string(ZEL_STOCK_RES_DIR) + "/Backup.png";
+    const std::string testo = (azienda.DataRoot() / "nota.txt").string();
+    std::ofstream(testo) << "non un'immagine";
+    auto scelte = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(scelte);
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    op->BtnVarianti->Click();
+    op->GrigliaColori->SetRow(0);
+    EXPECT_TRUE(op->ImgSfondo->Picture().Empty());
+    scelte->Answers = {png};
+    op->BtnSfondo->Click();
+    const std::string lunghezza = std::to_string(std::filesystem::file_size(png));
+    EXPECT_EQ(Valore(0, "SELECT OCTET_LENGTH(SFONDO) FROM COLORI WHERE ID_COLORI = 901"), lunghezza);
+    EXPECT_EQ(op->ImgSfondo->Picture().Format(), TPictureFormat::Png);
+    op->GrigliaColori->SetRow(1);
+    EXPECT_TRUE(op->ImgSfondo->Picture().Empty()) << "Verde has none";
+    ScriptedDialogPort().Answer(mrOk);
+    scelte->Answers = {testo};
+    op->BtnSfondo->Click();
+    ASSERT_FALSE(Mostrati().empty());
+    EXPECT_EQ(Mostrati().back().rfind("Sfondo non salvato: " + testo, 0), 0u) << Mostrati().back();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM COLORI WHERE SFONDO IS NOT NULL"), "1");
+    op->GrigliaColori->SetRow(0);
+    EXPECT_FALSE(op->ImgSfondo->Picture().Empty());
+    op->BtnCancellaSfondo->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM COLORI WHERE SFONDO IS NOT NULL"), "0");
+    EXPECT_TRUE(op->ImgSfondo->Picture().Empty());
+    SetFileDialogPort(nullptr);
+}
+
+// Closing the drawer frees it and refreshes the shared lists other windows pick
+// from; the item card takes its open drawer with it.
+TEST_F(ListiniFinestre, ClosingTheDrawerRefreshesTheSharedListsAndTheCardClosesIt) {
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zel::db::Dataset& colori = zelvora::ModuliCondivisi()->DatiComuni().Apri("COLORI");
+    zel::db::Dataset& listini = zelvora::ModuliCondivisi()->DatiComuni().Apri("NomeListini");
+    const int c = colori.RecordCount(), l = listini.RecordCount();
+    auto* op = Cassetto();
+    ASSERT_NE(op, nullptr);
+    Esegui(0, {"INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (901, 'Ocra')",
+               "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (9, 'Fiera', -1)"});
+    // A unit still being typed is stored, not lost.
+    op->BtnUM->Click();
+    op->BtnNuovaUM->Click();
+    ASSERT_TRUE(op->GrigliaUM->UserEditCell(op->GrigliaUM->RowCount() - 1, 0, "Cf"));
+    op->Close();
+    app.ProcessMessages();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCassettoArticoli"), nullptr);
+    EXPECT_EQ(colori.RecordCount(), c + 1);
+    EXPECT_EQ(listini.RecordCount(), l + 1);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM UM WHERE UM = 'Cf' AND CONV IS NULL"), "1");
+
+    ASSERT_NE(Cassetto(), nullptr);
+    zelvora::IstanzaFinestra("TFArticoli")->Close();
+    app.ProcessMessages();
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCassettoArticoli"), nullptr) << "closed with the item card";
 }
 
 class ListiniCliente : public zelvora::test::TSchedeDiProva {

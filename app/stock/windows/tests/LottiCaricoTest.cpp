@@ -4,6 +4,8 @@
 // company copied from the template.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
@@ -12,6 +14,7 @@
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FSmartSerie.h"
 #include "platform/db/Statement.h"
+#include "platform/ini/IniFile.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
@@ -298,6 +301,45 @@ TEST_F(LottiCarico, SmartLottoHandsTheRowToTheQuickBatchEntry) {
     EXPECT_EQ(fc->TOT_IMPONIBILE->Text(), "16,00");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     StockCoerente();
+}
+
+// The grid's layout is the workstation's: kept when the window closes and
+// restored the next time, the notes column hidden until the user shows it.
+TEST_F(LottiCarico, SmartSerieKeepsItsGridLayoutBetweenOpenings) {
+    const std::string griglie = (azienda.DataRoot() / "griglie.ini").string();
+    a.FileGriglie = [griglie] { return griglie; };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto* fc = Carico();
+    fc->Articolo->SetText("VT");
+    fc->Quantita->SetText("1");
+    fc->BtnAggiungi->Click();
+    const auto apri = [fc]() -> zel::ui::TDBGrid& {
+        fc->BtnSmartLotto->Click();
+        auto* s = dynamic_cast<zelvora::TFSmartSerie*>(zelvora::IstanzaFinestra("TFSmartSerie"));
+        if (!s) throw std::runtime_error("Smart Lotto not open");
+        return *s->cxGrid1;
+    };
+    const auto colonna = [](zel::ui::TDBGrid& g, const std::string& campo) -> zel::ui::TColumn& {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == campo) return g.Columns(i);
+        throw std::runtime_error("no column " + campo);
+    };
+    zel::ui::TDBGrid* g = &apri();
+    EXPECT_FALSE(colonna(*g, "NOTE").Visible);
+    colonna(*g, "ALTRO").Visible = false;
+    colonna(*g, "LOTTO").Width = 210;
+    g->ColumnsChanged();
+    zelvora::IstanzaFinestra("TFSmartSerie")->Close();
+    app.ProcessMessages();
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFSmartSerie"), nullptr);
+    EXPECT_TRUE(zel::ini::TIniFile(griglie).SectionExists("cxGSmartLotto"));
+
+    g = &apri();
+    EXPECT_FALSE(colonna(*g, "ALTRO").Visible);
+    EXPECT_EQ(colonna(*g, "LOTTO").Width, 210);
+    EXPECT_TRUE(colonna(*g, "NSERIE").Visible);
+    EXPECT_FALSE(colonna(*g, "NOTE").Visible);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
 TEST_F(LottiCarico, SmartSerieWritesEachBatchAtOnceAndMakesOneLineEach) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
@@ -16,10 +17,12 @@
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FControlloMagazzino.h"
+#include "app/stock/windows/U_FImportaArticoli.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 
@@ -134,6 +137,88 @@ TEST(MagazzinoQt, ItemEditorAndGoodsReceiptOpenFromTheRegistryAndWork) {
         fc->Close();
         fa->Close();
         app.ProcessPosted();
+        dati.Close();
+    }
+    ::unsetenv("ZELVORA_DIR");
+}
+
+struct BackupQt : TForm, zelvora::IAutoBackup {
+    using TForm::TForm;
+    void Autobackup() override {}
+};
+
+// The import window drawn by Qt while a fixed-column list fills its grid, columns
+// shown and hidden, a row edited, and the run.
+TEST(MagazzinoQt, TheItemImportShowsAMetelListAndImportsIt) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    zel::testing::CompanyCopy azienda({0});
+    const fs::path root = azienda.DataRoot();
+    zelvora::test::CopiaRisorse(root.string() + "/");
+    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    auto pad = [](std::string t, std::size_t n) {
+        t.resize(n, ' ');
+        return t;
+    };
+    const fs::path file = root / "listino.txt";
+    std::ofstream(file, std::ios::binary)
+        << pad("LISTINO METEL", 20) + pad("ABB", 156) + "\r\n" + pad("ABB", 3) + pad("INT-1", 16) + "8012345678901" +
+               pad("Interruttore", 43) + "00010" + pad("", 16) + " " + "00000001200" + "00000002000" + "000001" +
+               "EURPZ   20240131" + pad("FAM", 18) + pad("STAT", 18) + "\r\n";
+    {
+        zelvora::TSQLConnection dati;
+        dati.SetDatabase(azienda.Params(0).database);
+        {
+            zelvora::TTransazioneDati t(dati);
+            t.Tr().Execute("INSERT INTO IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) VALUES (90, 90, 'Iva 22 prova', 22, 1, 0)");
+            t.Tr().Execute("UPDATE OR INSERT INTO AAA_DEFAULT (ID_AAA_DEFAULT, ID_M, ID_IVA) VALUES (1, 1, 90)"
+                           " MATCHING (ID_AAA_DEFAULT)");
+            t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, CODN, ID_M, ID_PADRE, ACQ, D)"
+                           " VALUES (10, 10, 'Interruttore', '8012345678901', 1, -1, 10, 0)");
+            t.Commit();
+        }
+        std::vector<std::string> avvisi;
+        TApplication app;
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+        auto scelte = std::make_shared<ScriptedFileDialogs>();
+        SetFileDialogPort(scelte);
+        zelvora::TAmbienteMagazzino a;
+        a.Record.Dati = &dati;
+        a.Record.Avviso = [&](const std::string& t) { avvisi.push_back(t); };
+        std::vector<std::string> messaggi;
+        a.Record.Messaggio = [&](const std::string& t) { messaggi.push_back(t); };
+        a.Chiedi = [](const std::string&) { return true; };
+        zelvora::ImpostaAmbienteMagazzino(a);
+        zelvora::RegistraFinestreMagazzino();
+        zelvora::RegistraFinestra("TFBackup", [](TComponent* o) { return new BackupQt(o); });
+        auto* f = dynamic_cast<zelvora::TFImportaArticoli*>(zelvora::CreaFinestraUnaVolta("TFImportaArticoli"));
+        ASSERT_NE(f, nullptr);
+        f->Show();
+        platform.ProcessEvents();
+        scelte->Answers = {file.string()};
+        f->Metel_no_acq->Click();
+        platform.ProcessEvents();
+        ASSERT_EQ(f->Gimp->RowCount(), 1);
+        f->Gimp->UserEditCell(0, 1, "Interruttore bipolare");
+        platform.ProcessEvents();
+        f->BtnNuovaRiga->Click();
+        platform.ProcessEvents();
+        f->BtnEliminaRiga->Click();
+        platform.ProcessEvents();
+        const std::string dir = ZEL_STOCK_ARTIFACT_DIR;
+        zel::ui::qt::GrabToPng(platform, *f, dir + "/magazzino_FImportaArticoli.png");
+        f->cxImportaArchivi->Click();
+        platform.ProcessEvents();
+        for (const std::string& t : avvisi) ADD_FAILURE() << t;
+        EXPECT_EQ(messaggi, (std::vector<std::string>{"Articoli inseriti: 0, aggiornati: 1"}));
+        EXPECT_EQ(Intero(dati, "SELECT CAST(ACQ AS INTEGER) FROM AAA WHERE ID_AAA = 10"), 10);
+        app.ProcessPosted();
+        platform.ProcessEvents();
+        zelvora::RimuoviFinestra("TFBackup");
+        SetFileDialogPort(nullptr);
         dati.Close();
     }
     ::unsetenv("ZELVORA_DIR");

@@ -8,6 +8,7 @@
 #include "app/stock/windows/U_FGeneraNumeroSerie.h"
 #include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "platform/ui/Headless.h"
 
 using namespace zel::ui;
 
@@ -44,6 +45,14 @@ TEST_F(SerialiFinestre, TheSeriesButtonOpensTheSeriesOnTheItemsOwn) {
     EXPECT_EQ(f->Anteprima->Items()[2], "SN000044");
     EXPECT_EQ(Valore(0, "SELECT N FROM NSERIE WHERE ID_NSERIE = 103"), "42");
     EXPECT_EQ(ed->ESEMPIO->Caption(), "SN000042");
+    // A count that is not a whole number is refused, the preview left as it was.
+    f->Quanti->SetText("2x");
+    const std::size_t mostrati = ScriptedDialogPort().Shown().size();
+    ScriptedDialogPort().Answer(mrOk);
+    f->cxTestClick();
+    ASSERT_EQ(ScriptedDialogPort().Shown().size(), mostrati + 1);
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Valore non valido: 2x");
+    EXPECT_EQ(f->Anteprima->Items().Count(), 3);
     s.Edit();  // the card shows the new next serial at once
     s.FieldByName("N").SetValue(50);
     s.Post();

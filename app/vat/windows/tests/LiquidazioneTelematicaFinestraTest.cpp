@@ -536,6 +536,46 @@ TEST_F(LiquidazioneTelematicaFinestra, EnterMovesBetweenTheFieldsOutsideTheGrids
     EXPECT_EQ(l->ActiveControl(), l->grdLiqTelDet);
 }
 
+TEST_F(LiquidazioneTelematicaFinestra, VP14sLabelCountsTheSalesEntriesWhileTheFilesAreMade) {
+    {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c);
+        for (const char* s : {
+                 "INSERT INTO CCC (ID_CLI, N, RAG, URAG, CCON, PIVA, NAZIONE, D) VALUES (7002, 7002, 'Client SARL', 'CLIENT SARL', '3000007002', 'FR99999999999', 'Francia', 0)",
+                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9003, 3, '2025-01-20', '2025-01-20', 'F2', 91, 2, 0, 7002, 991)",
+                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9003, 922, 50, 11, 61)",
+                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9004, 4, '2025-03-20', '2025-03-20', 'F3', 91, 3, 0, 7001, 991)",
+                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9004, 922, 10, 2.2, 12.2)"})
+            t.Execute(s);
+        t.Commit();
+    }
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(l->lblIvaDaVersare->Caption(), "Iva da versare");
+    l->EsterometroTrimestre->UserSelect(0);
+    zel::testing::TempDir dir;
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    dialoghi->Answers = {(dir.Path() / "scelto.xml").string()};
+    SetFileDialogPort(dialoghi);
+    // What the label shows each time the window lets pending work run.
+    std::vector<std::string> viste;
+    bool guarda = true;
+    std::function<void()> osserva = [&] {
+        const std::string c = l->lblIvaDaVersare->Caption();
+        if (c != "Iva da versare" && (viste.empty() || viste.back() != c)) viste.push_back(c);
+        if (guarda) app.Post(osserva);
+    };
+    app.Post(osserva);
+    l->btnEsterometro->Click();
+    guarda = false;
+    app.ProcessPosted();
+    // Three sales entries of two customers; the purchase is not counted.
+    EXPECT_EQ(viste, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(l->lblIvaDaVersare->Caption(), "Iva da versare");
+    const std::string vendite = Leggi(dir.Path() / "Esterometro gennaio - marzo" / "IT01234567890_DF_25101.xml");
+    EXPECT_NE(vendite.find("<Numero>F3</Numero>"), std::string::npos) << vendite;
+}
+
 TEST_F(LiquidazioneTelematicaFinestra, TheCancellationPageProposesTheCompanysName) {
     auto* l = Apri();
     ASSERT_NE(l, nullptr);
