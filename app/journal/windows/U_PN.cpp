@@ -1,5 +1,7 @@
 #include "app/journal/windows/U_PN.h"
 
+#include <filesystem>
+
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_ApriFinestre.h"
@@ -21,6 +23,9 @@
 #include "app/journal/windows/U_PnMultipleFinestra.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
+#include "app/journal/U_AllegatiPN.h"
+#include "app/core/U_ZelRisorseGrafiche.h"
+#include "platform/ui/FileDialogs.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "platform/core/SysUtils.h"
 #include "app/core/windows/U_TastiNavigatore.h"
@@ -320,6 +325,10 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     NAV->Tabella->OnClick = [this](TObject*) {
         if (TForm* f = CreaFinestraUnaVolta("TFBrogliaccio")) f->Show();
     };
+    NAV->Immagine->SetVisible(true);
+    NAV->Immagine->OnClick = [this](TObject*) { ImmagineClick(); };
+    NAV->NoImmagine->SetVisible(true);
+    NAV->NoImmagine->OnClick = [this](TObject*) { EliminaAllegatoClick(); };
     NAV->S->OnDataChange = [this](TObject*) { Segui(); };
     NAV->new_->OnClick = [this](TObject*) { NuovoClick(); };
     NAV->Edit->OnClick = [this](TObject*) { ModificaClick(); };
@@ -531,6 +540,66 @@ void TFPrimaNota::AbilitaTestata() {
     Inverti->SetVisible(modifica);
     // The navigator: only "save" while an entry is typed.
     if (NAV) modifica ? NAV->Modifica() : NAV->Naviga();
+    AggiornaIconaAllegato();
+}
+
+std::string TFPrimaNota::CartellaAllegati() const {
+    return amb_.CartellaAllegati ? amb_.CartellaAllegati() : std::string();
+}
+
+void TFPrimaNota::AggiornaIconaAllegato() {
+    if (!NAV) return;
+    const int id = editor_.Aperta() ? editor_.PN().Pn.ID_PN() : 0;
+    const std::string cartella = CartellaAllegati();
+    foto_ = id > 0 && !cartella.empty() && !FileAllegati(cartella, id).empty();
+    if (NAV->Bmp) NAV->Immagine->SetAnimGlyph(foto_ ? NAV->Bmp->Immagine() : NAV->Bmp->ImmagineGrigio());
+    NAV->Immagine->Disegna();
+    NAV->NoImmagine->SetEnabled(foto_);
+    NAV->NoImmagine->Disegna();
+}
+
+void TFPrimaNota::ImmagineClick() {
+    const int id = editor_.Aperta() ? editor_.PN().Pn.ID_PN() : 0;
+    const std::string cartella = CartellaAllegati();
+    if (id < 1 || cartella.empty()) return;
+    const bool debug = amb_.Debug && amb_.Debug() && amb_.Dialoghi.Debug;
+    const std::string nome = NomeFileAllegato(id);
+    try {
+        if (foto_) {
+            if (debug) amb_.Dialoghi.Debug("cosa cerco\ndirectory: " + cartella + " nome file: " + nome);
+            // Each file on its own: one refused (not a document or an image) is named
+            // and the others still open.
+            for (const std::string& f : FileAllegati(cartella, id)) {
+                if (debug) amb_.Dialoghi.Debug("Trovato\ndirectory: " + cartella + " nome file: " + f);
+                try {
+                    zel::os::OpenWithSystem(f, amb_.AvvioVisualizzatore);
+                } catch (const std::exception& e) {
+                    if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso(f + "\n" + e.what());
+                }
+            }
+            return;
+        }
+        TOpenDialog o(this);
+        if (!o.Execute()) return;
+        AggiungiAllegato(cartella, id, o.FileName());
+    } catch (const std::exception& e) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso(e.what());
+    }
+    AggiornaIconaAllegato();
+}
+
+void TFPrimaNota::EliminaAllegatoClick() {
+    const int id = editor_.Aperta() ? editor_.PN().Pn.ID_PN() : 0;
+    const std::string cartella = CartellaAllegati();
+    const std::vector<std::string> file = id > 0 && !cartella.empty() ? FileAllegati(cartella, id) : std::vector<std::string>();
+    if (file.empty()) return AggiornaIconaAllegato();
+    const std::string nome = std::filesystem::path(file.back()).filename().string();
+    if (!amb_.Dialoghi.Domanda || !amb_.Dialoghi.Domanda("Cancellare il file associato " + nome + "?", "OK", "Annulla"))
+        return;
+    std::error_code ec;
+    if (!std::filesystem::remove(file.back(), ec) && amb_.Dialoghi.Avviso)
+        amb_.Dialoghi.Avviso("Impossibile cancellare il file " + file.back() + (ec ? ": " + ec.message() : std::string()));
+    AggiornaIconaAllegato();
 }
 
 // The header's texts into the entry (fields without events of their own).

@@ -13,6 +13,7 @@
 #include "app/core/windows/WindowsForms.h"
 #include "app/journal/U_PnMultiple.h"
 #include "app/journal/U_PrimaNota.h"
+#include "platform/os/ShellOpen.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -50,6 +51,10 @@ struct TAmbientePrimaNota {
     // The e-invoice of the self-invoice an automatism's run saved, with the user's
     // attachments; returns what to tell the user (empty: the e-invoice cannot be made here).
     std::function<std::string(const TAutofatturaSalvata&)> Autofattura;
+    // The folder of the entries' attached files, with a trailing '/' (empty: no attachments).
+    std::function<std::string()> CartellaAllegati;
+    // Starts the system's viewer on an attachment (empty: the desktop's default handler).
+    zel::os::ShellLauncher AvvioVisualizzatore;
 };
 
 void ImpostaAmbientePrimaNota(TAmbientePrimaNota amb);
@@ -148,6 +153,12 @@ public:
     void LabNREGClick();
     // The padlock shown or hidden as the workstation setting now says.
     void AggiornaLucchetto();
+    // The navigator's picture buttons: the entry's attached file opened in the
+    // system's viewer, or, without one, a file chosen and copied in as it; the
+    // attachment deleted after asking. Whether the entry shown has one.
+    void ImmagineClick();
+    void EliminaAllegatoClick();
+    bool Foto() const { return foto_; }
     TPrimaNota& Editor() { return editor_; }
     // Header, lines, VAT lines, due dates and slots shown again from the entry.
     void Mostra();
@@ -179,6 +190,9 @@ private:
     void Posiziona(int idPn);
     // Shows a window of this one's tools centred over it.
     void Centra(zel::ui::TForm* f);
+    // The picture buttons as the entry shown has an attachment or not.
+    void AggiornaIconaAllegato();
+    std::string CartellaAllegati() const;
 
     TAmbientePrimaNota amb_;
     TPrimaNota editor_;
@@ -186,7 +200,7 @@ private:
     zel::db::Dataset tes_, pnc_, reiv_, scad_, per_;
     std::unique_ptr<TCdsChiave> cds_;
     zel::ui::TEditRepositoryItem* importo_ = nullptr;
-    bool carica_ = false, segue_ = false, lock_ = false;
+    bool carica_ = false, segue_ = false, lock_ = false, foto_ = false;
 };
 
 }  // namespace zelvora

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -13,7 +14,9 @@
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
+#include "testing/TempDir.h"
 
 using namespace zel::ui;
 
@@ -40,6 +43,8 @@ protected:
             return true;
         };
         a.FileGriglie = [this] { return griglie; };
+        a.CartellaAllegati = [this] { return allegati; };
+        a.AvvioVisualizzatore = [this](const std::vector<std::string>& argv) { avviati.push_back(argv); };
         ImpostaAmbientePrimaNota(a);
         RegistraFinestrePrimaNota();
         f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
@@ -90,6 +95,8 @@ protected:
     std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
     std::vector<std::string> dialoghi;
     std::string griglie;
+    std::string allegati;  // the attachments' folder
+    std::vector<std::vector<std::string>> avviati;  // the viewer's command lines
     TFPrimaNota* f = nullptr;
 };
 
@@ -246,6 +253,49 @@ TEST_F(PrimaNotaComandi, TheQuickEntryKeepsItsGridLayoutsInTheWorkstationsFile) 
     EXPECT_EQ(FPnVeloce->GrSCADFA->Columns(0).Width, 100);  // the due dates keep their design
     FPnVeloce->cxAnnullaClick();
     app.ProcessPosted();
+}
+
+// The navigator's picture buttons: an entry's attachment found by its name with any
+// extension and opened in the viewer (only a document or an image), one chosen
+// copied in under the entry's name, and deleted after asking.
+TEST_F(PrimaNotaComandi, ThePictureButtonsOpenAttachAndDeleteTheEntrysFile) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (901, 1, '2024-03-01', 6, 2, 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (902, 2, '2024-03-02', 6, 2, 0)"});
+    namespace fs = std::filesystem;
+    zel::testing::TempDir t;
+    allegati = (t.Path() / "Img").string() + "/";
+    fs::create_directories(allegati);
+    std::ofstream(allegati + "PN000901.pdf") << "%PDF-1.4";
+    std::ofstream(allegati + "PN000901.sh") << "echo";
+    std::ofstream(t.Path() / "scansione.jpg") << "jpg";
+    auto file = std::make_shared<ScriptedFileDialogs>();
+    file->Answers.push_back((t.Path() / "scansione.jpg").string());
+    SetFileDialogPort(file);
+
+    f->Apri(901);
+    EXPECT_TRUE(f->Foto());
+    EXPECT_TRUE(f->NAV->NoImmagine->Enabled());
+    f->NAV->Immagine->Click();
+    ASSERT_EQ(avviati.size(), 1u) << "the script is not opened";
+    EXPECT_EQ(fs::path(avviati[0].back()).filename(), "PN000901.pdf");
+    ASSERT_EQ(dialoghi.size(), 1u);
+    EXPECT_NE(dialoghi[0].find("PN000901.sh"), std::string::npos) << dialoghi[0];
+    EXPECT_TRUE(file->Asked.empty()) << "an entry with its file asks for none";
+
+    f->Apri(902);
+    EXPECT_FALSE(f->Foto());
+    EXPECT_FALSE(f->NAV->NoImmagine->Enabled());
+    f->NAV->Immagine->Click();
+    ASSERT_EQ(file->Asked.size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(allegati + "PN000902.jpg"));
+    EXPECT_TRUE(f->Foto());
+    EXPECT_TRUE(f->NAV->NoImmagine->Enabled());
+    f->NAV->NoImmagine->Click();
+    EXPECT_EQ(dialoghi.back(), "Cancellare il file associato PN000902.jpg?");
+    EXPECT_FALSE(fs::exists(allegati + "PN000902.jpg"));
+    EXPECT_FALSE(f->Foto());
+    EXPECT_TRUE(fs::exists(allegati + "PN000901.pdf")) << "the other entry's file stays";
+    SetFileDialogPort(nullptr);
 }
 
 }  // namespace
