@@ -111,6 +111,7 @@ void TPrimaNota::SetSoggetto(int nsogg) {
     modello_.SetNSOGG(nsogg);
     NomeSoggetto.clear();
     CodSoggetto.clear();
+    NotaSoggetto = false;
     IdPagamento = IdBanca = 0;
     std::string ccoFornitore;
     if (TipoSoggetto == 0) {
@@ -119,6 +120,7 @@ void TPrimaNota::SetSoggetto(int nsogg) {
         IdPagamento = c.ID_PAG();
         CodSoggetto = c.CCON();
         IdBanca = c.ID_BAN();
+        NotaSoggetto = nsogg > 0 && c.ALARMPN() == 1;
     } else if (TipoSoggetto == 1) {
         TdbFornitore f(amb_, nsogg);
         NomeSoggetto = f.RAG();
@@ -126,6 +128,7 @@ void TPrimaNota::SetSoggetto(int nsogg) {
         CodSoggetto = f.CCON();
         IdBanca = f.ID_BAN();
         ccoFornitore = f.CCO();
+        NotaSoggetto = nsogg > 0 && f.ALARMPN() == 1;
         if (s.Pn.RIVA() > 0 && !ccoFornitore.empty() && s.PNCONT.size() > 1) modello_.SetCCO(1, ccoFornitore);
     }
     if (!NomeSoggetto.empty()) s.CF_SOGGETTO = NomeSoggetto;

@@ -94,6 +94,8 @@ public:
     // characters or with "xx"); a supplier's cost account on line 2.
     void SetSoggetto(int nsogg);
     std::string NomeSoggetto, CodSoggetto;
+    // The subject chosen asks for its note to be shown in the journal (ALARMPN).
+    bool NotaSoggetto = false;
     int IdPagamento = 0, IdBanca = 0;
     // ---- lines
     // An amount typed on a side: a negative debit is refused (the old value

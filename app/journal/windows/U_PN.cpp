@@ -31,6 +31,7 @@
 #include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
+#include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -724,6 +725,8 @@ void TFPrimaNota::Soggetto(int nsogg) {
     PAGAME->SetCaption(editor_.PN().PAGAMEN_PAGAME);
     CampiTestata();
     MostraRighe();
+    if (editor_.NotaSoggetto)
+        MostraNotaSoggetto(amb_.Record.Connessione(), editor_.TipoSoggetto == 0 ? 'C' : 'F', nsogg);
 }
 
 void TFPrimaNota::NPROTDblClick() {

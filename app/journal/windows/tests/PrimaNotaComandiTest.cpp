@@ -14,6 +14,7 @@
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
+#include "app/reports/windows/U_NotaCliente.h"
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/TempDir.h"
@@ -296,6 +297,49 @@ TEST_F(PrimaNotaComandi, ThePictureButtonsOpenAttachAndDeleteTheEntrysFile) {
     EXPECT_FALSE(f->Foto());
     EXPECT_TRUE(fs::exists(allegati + "PN000901.pdf")) << "the other entry's file stays";
     SetFileDialogPort(nullptr);
+}
+
+// A subject whose journal flag is set shows its note modally when chosen: the
+// supplier's or the customer's own memo, both stored as left when it closes.
+TEST_F(PrimaNotaComandi, ASubjectFlaggedForTheJournalShowsItsNoteWhenChosen) {
+    Esegui({"UPDATE FORN SET ALARMPN = 1, MEMORANDUM = 'Pagare a 60 giorni' WHERE ID_FOR = 9",
+            "UPDATE CCC SET ALARMPN = 1, MEMORAN = 'Cliente moroso', ALARM = 0 WHERE ID_CLI = 7",
+            "UPDATE CCC SET ALARMPN = 0 WHERE ID_CLI <> 7"});
+    struct Caso {
+        const char* causale;
+        int soggetto;
+        const char *titolo, *nota, *lettura;
+    };
+    for (const Caso& c : {Caso{"Fattura di acquisto", 9, "Nota fornitore", "Pagare a 60 giorni",
+                               "Select ALARMPN || ':' || MEMORANDUM From FORN Where ID_FOR = 9"},
+                          Caso{"Fattura di vendita", 7, "Nota Cliente", "Cliente moroso",
+                               "Select ALARMPN || ':' || MEMORAN From CCC Where ID_CLI = 7"}}) {
+        SCOPED_TRACE(c.causale);
+        f->NuovoClick();
+        Causale(c.causale);
+        modali->Expect([&](TForm& form) {
+            auto& n = dynamic_cast<TFNotaCliente&>(form);
+            EXPECT_EQ(n.Caption(), c.titolo);
+            EXPECT_EQ(n.cxVisualizza->Caption(), "Visualizza nota in prima nota");
+            EXPECT_TRUE(n.cxVisualizza->Checked());
+            EXPECT_EQ(n.cxNota->Text(), c.nota);
+            n.cxVisualizza->SetChecked(false);
+            n.cxNota->SetText(std::string(c.nota) + " (letta)");
+            n.Close();
+        });
+        f->NSOGG->SetText(std::to_string(c.soggetto));
+        f->NSOGGExit();
+        EXPECT_EQ(modali->Pending(), 0);
+        EXPECT_EQ(Testo(c.lettura), "0:" + std::string(c.nota) + " (letta)");
+        // Unflagged now: choosing it again shows nothing.
+        f->NSOGG->SetText("");
+        f->NSOGGExit();
+        f->NSOGG->SetText(std::to_string(c.soggetto));
+        f->NSOGGExit();
+        f->Editor().Stato = TPrimaNota::TStato::stBrowse;
+    }
+    EXPECT_EQ(modali->Shown().size(), 2u);
+    EXPECT_EQ(Intero("Select ALARM From CCC Where ID_CLI = 7"), 0) << "the sales note's flag is another";
 }
 
 }  // namespace
