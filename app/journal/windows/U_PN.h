@@ -72,9 +72,10 @@ public:
     // save, delete, refresh and print buttons run the handlers below.
     TNAV* NAV = nullptr;
     ZelBitBtn *PopREGISTRO_IVA = nullptr, *BPn = nullptr, *BRiva = nullptr, *Bsca = nullptr, *OkIva = nullptr, *NoIva = nullptr;
-    // The line grid's menu: "Inverti dare-avere", shown while an entry is typed.
+    // The line grid's menu: "Inverti dare-avere", shown while an entry is typed;
+    // "Controllo", the account card of the line's account.
     zel::ui::TPopupMenu* MenuRighe = nullptr;
-    zel::ui::TMenuItem* Inverti = nullptr;
+    zel::ui::TMenuItem *Inverti = nullptr, *Controllo = nullptr;
     zel::ui::TComboBox* cxDESCON = nullptr;
     zel::ui::TEdit *NREG = nullptr, *DATREG = nullptr, *NPROT = nullptr, *NDOCALFA = nullptr, *DATDOC = nullptr;
     // Subject and payment term: typed as numbers or chosen in the shared searches.
@@ -120,6 +121,7 @@ public:
     // Debug aid: the current entry in the journal-entry template.
     void LabCausaleClick();
     void InvertiClick();
+    void ControlloClick();
     void NPROTDblClick();
     void NPROTExit();
     void GrPNCONTEnter();

@@ -657,5 +657,27 @@ TEST_F(PreferenzePN, TheGearsVatCheckListsTheRegistersDisagreementsWithTheirCoun
     EXPECT_EQ(pn->Editor().PN().Pn.ID_PN(), 901);
 }
 
+// The line grid's "Controllo": the account card of the current line's account over
+// the fiscal year.
+TEST_F(PreferenzePN, TheLineGridsControlloOpensTheLinesAccountCardOverTheYear) {
+    TAmbienteRegistriIva iva;
+    iva.Record = amb;
+    ImpostaAmbienteRegistriIva(iva);
+    RegistraFinestraControlloSchedaContabile();
+    ImpostaAmbienteFinestre({&dati, glob.get(), vdb.get()});
+    pn->Apri(903);
+    ASSERT_EQ(pn->GrPNCONT->PopupMenu(), pn->MenuRighe);
+    ASSERT_EQ(pn->Controllo->Caption(), "Controllo");
+    pn->DsPNCONT->DataSet()->SetRecNo(2);
+    pn->Controllo->Click();
+    auto* scheda = dynamic_cast<TFControlloSchedaContabile*>(IstanzaFinestra("TFControlloSchedaContabile"));
+    ASSERT_NE(scheda, nullptr);
+    EXPECT_EQ(scheda->Conto, "260100");
+    EXPECT_EQ(scheda->Dal, zel::EncodeDate(2024, 1, 1));
+    EXPECT_EQ(scheda->Al, zel::EncodeDate(2024, 12, 31));
+    scheda->Close();
+    ImpostaAmbienteFinestre({});
+}
+
 }  // namespace
 }  // namespace zelvora::test
