@@ -1,5 +1,7 @@
 #include "app/journal/U_PrimaNota.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
 
 #include "app/core/U_Avvisi.h"
@@ -103,6 +105,27 @@ void TPrimaNota::SetCausale(int idCaus) {
         Lettura(amb_.Connessione(),
                 [&](zel::db::Transaction& tr) { s.Pn.SetNPROT(ProtocolloProvvisorio(tr, s.Pn.RIVA())); });
     modello_.SetTSOGG(TipoSoggetto);
+}
+
+std::vector<TPrimaNota::TRigaCompetenza> TPrimaNota::RigheCompetenza() const {
+    std::vector<TRigaCompetenza> v;
+    if (!Aperta() || (Stato != TStato::stEdit && Stato != TStato::stInsert)) return v;
+    const auto& s = PN();
+    if ((s.Pn.TSOGG() == 0 || s.Pn.TSOGG() == 1) && s.Pn.NSOGG() == 0) return v;
+    for (std::size_t i = 0; i < s.PNCONT.size(); ++i) {
+        const rPNCONT& r = s.PNCONT[i].R;
+        const std::string cco = zel::Trim(r.CCO());
+        if (cco.empty() || (cco[0] != '8' && cco[0] != '9')) continue;
+        v.push_back({i, r.ID_PNCONT(), cco, s.PNCONT[i].PDC_IT_DES, r.DAL(), r.AL(), r.CIFRA()});
+    }
+    return v;
+}
+
+void TPrimaNota::SetCompetenza(std::size_t riga, TDataNull dal, TDataNull al) {
+    if (!Aperta() || riga >= PN().PNCONT.size()) return;
+    rPNCONT& r = PN().PNCONT[riga].R;
+    r.SetDAL(dal);
+    r.SetAL(al);
 }
 
 void TPrimaNota::SetSoggetto(int nsogg) {

@@ -97,6 +97,20 @@ public:
     // The subject chosen asks for its note to be shown in the journal (ALARMPN).
     bool NotaSoggetto = false;
     int IdPagamento = 0, IdBanca = 0;
+    // ---- accruals
+    // A line on an accrual account (code starting with 8 or 9) as the accrual popup shows it.
+    struct TRigaCompetenza {
+        std::size_t Riga = 0;  // index into the entry's lines
+        int ID_PNCONT = 0;
+        std::string CCO, DES;
+        TDataNull DAL, AL;
+        zel::Currency CIFRA;
+    };
+    // The lines on accrual accounts; empty (the popup refused) unless the entry is
+    // typed, when its customer or supplier is missing, or when no line qualifies.
+    std::vector<TRigaCompetenza> RigheCompetenza() const;
+    // The accrual period of line `riga` (its start and end, each may be empty).
+    void SetCompetenza(std::size_t riga, TDataNull dal, TDataNull al);
     // ---- lines
     // An amount typed on a side: a negative debit is refused (the old value
     // stays), a negative credit is cleared; false when refused.

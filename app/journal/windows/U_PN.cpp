@@ -117,12 +117,12 @@ const TWindowClass& TFPrimaNota::Classe() {
         TWindowClassOf<T> c("TFPrimaNota", zel::forms::U_PN, "TShapedForm");
         c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("FormKeyPress", &T::FormKeyPress)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
-            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("LabCausaleClick", &T::LabCausaleClick).On("InvertiClick", &T::InvertiClick).On("ControlloClick", &T::ControlloClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("LabCausaleClick", &T::LabCausaleClick).On("InvertiClick", &T::InvertiClick).On("ControlloClick", &T::ControlloClick).On("rateiEnter", &T::rateiEnter).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("LabNREGClick", &T::LabNREGClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
         c.Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
-            .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("Controllo", &T::Controllo).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
+            .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("Controllo", &T::Controllo).Component("LabRatei", &T::LabRatei).Component("ratei", &T::ratei).Component("PanCompetenze", &T::PanCompetenze).Component("gCompetenzeTW", &T::gCompetenzeTW).Component("DsComp", &T::DsComp).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
             .Component("OkIva", &T::OkIva).Component("NoIva", &T::NoIva).Component("cxDESCON", &T::cxDESCON)
             .Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("NPROT", &T::NPROT)
             .Component("NDOCALFA", &T::NDOCALFA).Component("DATDOC", &T::DATDOC).Component("NSOGG", &T::NSOGG)
@@ -165,13 +165,40 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
                                              {"IMPONIBILE", FieldType::Numeric, 0, 2},
                                              {"IMPORTO", FieldType::Numeric, 0, 2},
                                              {"IMPOSTA", FieldType::Numeric, 0, 2},
-                                             {"IMPOSTAIND", FieldType::Numeric, 0, 2}})) {
+                                             {"IMPOSTAIND", FieldType::Numeric, 0, 2}})),
+      comp_(zel::db::Dataset::CreateInMemory({{"RIGA", FieldType::Integer},
+                                              {"ID_PNCONT", FieldType::Integer},
+                                              {"CCO", FieldType::String, 10},
+                                              {"DES", FieldType::String, 124},
+                                              {"CIFRA", FieldType::Numeric, 0, 2},
+                                              {"DAL", FieldType::Date},
+                                              {"AL", FieldType::Date}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     // The padlock starts open.
     MostraImmagine(FComuni() ? FComuni()->Unlock : nullptr, *Lucchetto);
     tes_.Append();
     DsTestata->SetDataSet(&tes_);
+    DsComp->SetDataSet(&comp_);
+    gCompetenzeTW->AddColumn("CCO", "N° Conto", 90).ReadOnly = true;
+    gCompetenzeTW->AddColumn("DES", "Descrizione", 220).ReadOnly = true;
+    gCompetenzeTW->AddColumn("CIFRA", "Valore", 80);
+    gCompetenzeTW->AddColumn("DAL", "Dal", 60);
+    gCompetenzeTW->AddColumn("AL", "Al", 60);
+    gCompetenzeTW->ColumnsChanged();
+    ratei->SetPopupControl(PanCompetenze);
+    ratei->PopupColor = 0xF1F1F1;
+    ratei->OnInitPopup = [this](TObject*, bool& allow) { allow = CaricaCompetenze(); };
+    // A period changed reaches its line at once; "Valore" stays here.
+    for (const char* campo : {"DAL", "AL"})
+        comp_.FieldByName(campo).SetOnChange([this](zel::db::Field) {
+            if (carica_ || comp_.IsEmpty()) return;
+            const auto data = [this](const char* c) {
+                const zel::db::Field f = comp_.FieldByName(c);
+                return f.IsNull() ? TDataNull() : TDataNull(f.AsDateTime());
+            };
+            editor_.SetCompetenza(static_cast<std::size_t>(comp_.FieldByName("RIGA").AsInteger()), data("DAL"), data("AL"));
+        });
     DsPNCONT->SetDataSet(&pnc_);
     DsREIV->SetDataSet(&reiv_);
     DsSCADFA->SetDataSet(&scad_);
@@ -741,6 +768,28 @@ void TFPrimaNota::NPROTExit() {
         editor_.Modello().SetNPROT(n);
     }
     NPROT->SetReadOnly(true);
+}
+
+bool TFPrimaNota::CaricaCompetenze() {
+    if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
+    const std::vector<TPrimaNota::TRigaCompetenza> righe = editor_.RigheCompetenza();
+    const bool era = carica_;
+    carica_ = true;
+    comp_.EmptyDataSet();
+    for (const auto& r : righe)
+        comp_.LoadRow({Value(static_cast<std::int64_t>(r.Riga)), Value(r.ID_PNCONT), Value(r.CCO), Value(r.DES),
+                       Importo(r.CIFRA), r.DAL ? Value(*r.DAL) : Value(), r.AL ? Value(*r.AL) : Value()});
+    comp_.First();
+    carica_ = era;
+    ratei->PopupHeight = std::min(60 + 22 * static_cast<int>(righe.size()), 300);
+    return !righe.empty();
+}
+
+void TFPrimaNota::rateiEnter() {
+    const bool modifica = editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert;
+    if (!modifica || !editor_.Aperta()) return;
+    const int tsogg = editor_.PN().Pn.TSOGG();
+    if ((tsogg == 0 || tsogg == 1) && editor_.PN().Pn.NSOGG() == 0 && NSOGG->CanFocus()) NSOGG->SetFocus();
 }
 
 // The account card of the current line's account over the fiscal year.

@@ -91,6 +91,13 @@ public:
     zel::ui::TTabSheet *PagPN = nullptr, *PagReiv = nullptr, *PagScad = nullptr;
     zel::ui::TDBGrid *GrPNCONT = nullptr, *greiv = nullptr, *GrSCADFA = nullptr, *GrReiv = nullptr;
     zel::ui::TPanel* PanReiv = nullptr;
+    // The accrual periods of the lines on accounts 8 and 9, in the drop-down of
+    // `ratei` while the entry is typed; "Dal" and "Al" go to the lines at once.
+    zel::ui::TLabel* LabRatei = nullptr;
+    zel::ui::TPopupEdit* ratei = nullptr;
+    zel::ui::TPanel* PanCompetenze = nullptr;
+    zel::ui::TDBGrid* gCompetenzeTW = nullptr;
+    zel::ui::TDataSource* DsComp = nullptr;
 
     void NuovoClick();
     void ModificaClick();
@@ -122,6 +129,8 @@ public:
     void LabCausaleClick();
     void InvertiClick();
     void ControlloClick();
+    // Entering the accrual field without the entry's customer or supplier goes to the subject.
+    void rateiEnter();
     void NPROTDblClick();
     void NPROTExit();
     void GrPNCONTEnter();
@@ -192,6 +201,8 @@ private:
     void Posiziona(int idPn);
     // Shows a window of this one's tools centred over it.
     void Centra(zel::ui::TForm* f);
+    // The accrual rows of the entry being typed; false (no drop-down) when none.
+    bool CaricaCompetenze();
     // The picture buttons as the entry shown has an attachment or not.
     void AggiornaIconaAllegato();
     std::string CartellaAllegati() const;
@@ -199,7 +210,7 @@ private:
     TAmbientePrimaNota amb_;
     TPrimaNota editor_;
     std::vector<int> causali_;
-    zel::db::Dataset tes_, pnc_, reiv_, scad_, per_;
+    zel::db::Dataset tes_, pnc_, reiv_, scad_, per_, comp_;
     std::unique_ptr<TCdsChiave> cds_;
     zel::ui::TEditRepositoryItem* importo_ = nullptr;
     bool carica_ = false, segue_ = false, lock_ = false, foto_ = false;

@@ -342,5 +342,33 @@ TEST_F(PrimaNotaComandi, ASubjectFlaggedForTheJournalShowsItsNoteWhenChosen) {
     EXPECT_EQ(Intero("Select ALARM From CCC Where ID_CLI = 7"), 0) << "the sales note's flag is another";
 }
 
+// The accrual drop-down lists the lines on accounts 8 and 9 of the entry being typed
+// (with its subject); a period typed there reaches the line and the save.
+TEST_F(PrimaNotaComandi, TheAccrualDropDownGivesTheCostLinesTheirPeriod) {
+    f->NuovoClick();
+    Causale("Fattura di acquisto");
+    EXPECT_FALSE(f->ratei->DropDown()) << "no supplier yet";
+    Acquisto("22", "100");
+    f->OkIvaClick();
+    ASSERT_TRUE(f->ratei->DropDown());
+    zel::db::Dataset& c = *f->DsComp->DataSet();
+    ASSERT_EQ(c.RecordCount(), 1);
+    EXPECT_EQ(c.FieldByName("CCO").AsString(), "820100");
+    EXPECT_EQ(c.FieldByName("CIFRA").AsCurrency(), C("100"));
+    c.Edit();
+    c.FieldByName("DAL").SetValue(zel::db::Value(zel::EncodeDate(2024, 3, 1)));
+    c.FieldByName("AL").SetValue(zel::db::Value(zel::EncodeDate(2025, 2, 28)));
+    c.FieldByName("CIFRA").SetValue(zel::db::Value(C("1")));
+    c.Post();
+    f->ratei->CloseUp();
+    f->SalvaClick();
+    ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse) << (dialoghi.empty() ? "" : dialoghi.back());
+    const std::string id = std::to_string(f->Editor().PN().Pn.ID_PN());
+    EXPECT_EQ(Testo("Select DAL || ' ' || AL || ' ' || CIFRA From PNCONT Where CCO = '820100' And ID_PN = " + id),
+              "2024-03-01 2025-02-28 100.00");
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where DAL Is Not Null And ID_PN = " + id), 1);
+    EXPECT_FALSE(f->ratei->DropDown()) << "a saved entry is not being typed";
+}
+
 }  // namespace
 }  // namespace zelvora::test
