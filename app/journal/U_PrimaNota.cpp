@@ -107,6 +107,17 @@ void TPrimaNota::SetCausale(int idCaus) {
     modello_.SetTSOGG(TipoSoggetto);
 }
 
+std::vector<TContratto> TPrimaNota::ContrattiSoggetto() const {
+    if (!Aperta()) return {};
+    const int tsogg = PN().Pn.TSOGG(), nsogg = PN().Pn.NSOGG();
+    if (nsogg < 1 || (tsogg != 0 && tsogg != 1)) return {};
+    return ContrattiDi(amb_.Connessione(), tsogg == 0 ? nsogg : 0, tsogg == 1 ? nsogg : 0);
+}
+
+void TPrimaNota::SetContratto(int idContratto) {
+    if (Aperta()) PN().Pn.SetID_CONTRATTI(idContratto);
+}
+
 std::vector<TPrimaNota::TRigaCompetenza> TPrimaNota::RigheCompetenza() const {
     std::vector<TRigaCompetenza> v;
     if (!Aperta() || (Stato != TStato::stEdit && Stato != TStato::stInsert)) return v;

@@ -17,6 +17,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/journal/U_IvaPN.h"
 #include "app/journal/U_ModelloPN.h"
+#include "app/records/U_ObjContratti.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/records/U_RegolePagamentiIva.h"
 
@@ -97,6 +98,11 @@ public:
     // The subject chosen asks for its note to be shown in the journal (ALARMPN).
     bool NotaSoggetto = false;
     int IdPagamento = 0, IdBanca = 0;
+    // ---- contracts
+    // The contracts of the entry's customer (kind 0) or supplier (kind 1); none
+    // without one.
+    std::vector<TContratto> ContrattiSoggetto() const;
+    void SetContratto(int idContratto);
     // ---- accruals
     // A line on an accrual account (code starting with 8 or 9) as the accrual popup shows it.
     struct TRigaCompetenza {

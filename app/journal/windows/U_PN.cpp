@@ -30,6 +30,7 @@
 #include "platform/core/SysUtils.h"
 #include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
@@ -117,12 +118,12 @@ const TWindowClass& TFPrimaNota::Classe() {
         TWindowClassOf<T> c("TFPrimaNota", zel::forms::U_PN, "TShapedForm");
         c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("FormKeyPress", &T::FormKeyPress)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
-            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("LabCausaleClick", &T::LabCausaleClick).On("InvertiClick", &T::InvertiClick).On("ControlloClick", &T::ControlloClick).On("rateiEnter", &T::rateiEnter).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("LabCausaleClick", &T::LabCausaleClick).On("InvertiClick", &T::InvertiClick).On("ControlloClick", &T::ControlloClick).On("rateiEnter", &T::rateiEnter).On("ContrattoChange", &T::ContrattoChange).On("VediContratto", &T::VediContratto).On("NuovoContratto", &T::NuovoContratto).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("LabNREGClick", &T::LabNREGClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
         c.Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
-            .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("Controllo", &T::Controllo).Component("LabRatei", &T::LabRatei).Component("ratei", &T::ratei).Component("PanCompetenze", &T::PanCompetenze).Component("gCompetenzeTW", &T::gCompetenzeTW).Component("DsComp", &T::DsComp).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
+            .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("Controllo", &T::Controllo).Component("LabRatei", &T::LabRatei).Component("ratei", &T::ratei).Component("PanCompetenze", &T::PanCompetenze).Component("gCompetenzeTW", &T::gCompetenzeTW).Component("DsComp", &T::DsComp).Component("LabContratto", &T::LabContratto).Component("cxContratto", &T::cxContratto).Component("btnVediContratto", &T::btnVediContratto).Component("btnNuovoContratto", &T::btnNuovoContratto).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
             .Component("OkIva", &T::OkIva).Component("NoIva", &T::NoIva).Component("cxDESCON", &T::cxDESCON)
             .Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("NPROT", &T::NPROT)
             .Component("NDOCALFA", &T::NDOCALFA).Component("DATDOC", &T::DATDOC).Component("NSOGG", &T::NSOGG)
@@ -569,6 +570,57 @@ void TFPrimaNota::AbilitaTestata() {
     // The navigator: only "save" while an entry is typed.
     if (NAV) modifica ? NAV->Modifica() : NAV->Naviga();
     AggiornaIconaAllegato();
+    TVariabiliINI* ini = amb_.VariabiliINI ? amb_.VariabiliINI() : nullptr;
+    const bool contratti = ini && ini->Contratti();
+    for (TControl* c : std::initializer_list<TControl*>{LabContratto, cxContratto, btnVediContratto, btnNuovoContratto})
+        c->SetVisible(contratti);
+    cxContratto->SetEnabled(modifica);
+    if (contratti) FiltraContratti();
+}
+
+void TFPrimaNota::FiltraContratti() {
+    const bool era = carica_;
+    carica_ = true;
+    cxContratto->Items().Clear();
+    contratti_.assign(1, 0);
+    cxContratto->Items().Add("");
+    int scelto = 0;
+    try {
+        for (const TContratto& c : editor_.ContrattiSoggetto()) {
+            contratti_.push_back(c.ID_CONTRATTI);
+            cxContratto->Items().Add(TDbContratti(amb_.Record.Connessione(), c.ID_CONTRATTI).CONTRATTOTXT());
+            if (editor_.Aperta() && c.ID_CONTRATTI == editor_.PN().Pn.ID_CONTRATTI())
+                scelto = static_cast<int>(contratti_.size()) - 1;
+        }
+    } catch (const std::exception& e) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso(e.what());
+    }
+    cxContratto->SetItemIndex(scelto);
+    carica_ = era;
+}
+
+void TFPrimaNota::ContrattoChange() {
+    const int i = cxContratto->ItemIndex();
+    if (carica_ || i < 0 || i >= static_cast<int>(contratti_.size())) return;
+    editor_.SetContratto(contratti_[static_cast<std::size_t>(i)]);
+}
+
+void TFPrimaNota::VediContratto() {
+    if (!editor_.Aperta() || editor_.PN().Pn.ID_CONTRATTI() < 1) return;
+    const int tsogg = editor_.PN().Pn.TSOGG(), nsogg = editor_.PN().Pn.NSOGG();
+    apriContratti(tsogg == 0 ? nsogg : 0, tsogg == 1 ? nsogg : 0);
+}
+
+void TFPrimaNota::NuovoContratto() {
+    const int nsogg = editor_.Aperta() ? editor_.PN().Pn.NSOGG() : 0;
+    if (nsogg < 1) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso("Scegliere soggetto per il contratto");
+        return;
+    }
+    const int tsogg = editor_.PN().Pn.TSOGG();
+    if (tsogg != 0 && tsogg != 1) return;
+    apriContratti(tsogg == 0 ? nsogg : 0, tsogg == 1 ? nsogg : 0);
+    if (auto* c = dynamic_cast<TFContratti*>(IstanzaFinestra("TFContratti"))) c->NuovoClick();
 }
 
 std::string TFPrimaNota::CartellaAllegati() const {
@@ -752,6 +804,7 @@ void TFPrimaNota::Soggetto(int nsogg) {
     PAGAME->SetCaption(editor_.PN().PAGAMEN_PAGAME);
     CampiTestata();
     MostraRighe();
+    if (cxContratto->Visible()) FiltraContratti();
     if (editor_.NotaSoggetto)
         MostraNotaSoggetto(amb_.Record.Connessione(), editor_.TipoSoggetto == 0 ? 'C' : 'F', nsogg);
 }

@@ -91,6 +91,14 @@ public:
     zel::ui::TTabSheet *PagPN = nullptr, *PagReiv = nullptr, *PagScad = nullptr;
     zel::ui::TDBGrid *GrPNCONT = nullptr, *greiv = nullptr, *GrSCADFA = nullptr, *GrReiv = nullptr;
     zel::ui::TPanel* PanReiv = nullptr;
+    // The entry's contract, among its customer's or supplier's, with the workstation's
+    // switch "Contratti": "..." shows it in the contracts window, "+" starts a new one there.
+    zel::ui::TLabel* LabContratto = nullptr;
+    zel::ui::TComboBox* cxContratto = nullptr;
+    ZelBitBtn *btnVediContratto = nullptr, *btnNuovoContratto = nullptr;
+    void ContrattoChange();
+    void VediContratto();
+    void NuovoContratto();
     // The accrual periods of the lines on accounts 8 and 9, in the drop-down of
     // `ratei` while the entry is typed; "Dal" and "Al" go to the lines at once.
     zel::ui::TLabel* LabRatei = nullptr;
@@ -201,6 +209,9 @@ private:
     void Posiziona(int idPn);
     // Shows a window of this one's tools centred over it.
     void Centra(zel::ui::TForm* f);
+    // The contract box: the subject's contracts, the entry's chosen.
+    void FiltraContratti();
+    std::vector<int> contratti_;
     // The accrual rows of the entry being typed; false (no drop-down) when none.
     bool CaricaCompetenze();
     // The picture buttons as the entry shown has an attachment or not.
