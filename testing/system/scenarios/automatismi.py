@@ -52,9 +52,9 @@ def aliquota(riga):
 
 
 # The journal editor (900 wide; narrower, it shows without the program's frame): its
-# navigator's "Nuovo" (the ninth 32 px button) and the causal list's arrow.
+# navigator's "Nuovo" (the eleventh 32 px button) and the causal list's arrow.
 LARGO_PN = 900
-NUOVO_PN = (8 * 32 + 16, 16)
+NUOVO_PN = (10 * 32 + 16, 16)
 CAUSALE_PN = (8 + 260 - 8, 60 + 10)
 MULTIPLA = "Scritture multiple"
 # The multiple-entry window (900 wide): "Dati richiesti" at (8, 24) with "Dato" 180 and
