@@ -1,5 +1,7 @@
 #include "app/journal/U_PrimaNota.h"
 
+#include "platform/core/Text.h"
+
 #include <algorithm>
 
 #include "app/core/U_Avvisi.h"
@@ -105,12 +107,45 @@ void TPrimaNota::SetCausale(int idCaus) {
     modello_.SetTSOGG(TipoSoggetto);
 }
 
+std::vector<TContratto> TPrimaNota::ContrattiSoggetto() const {
+    if (!Aperta()) return {};
+    const int tsogg = PN().Pn.TSOGG(), nsogg = PN().Pn.NSOGG();
+    if (nsogg < 1 || (tsogg != 0 && tsogg != 1)) return {};
+    return ContrattiDi(amb_.Connessione(), tsogg == 0 ? nsogg : 0, tsogg == 1 ? nsogg : 0);
+}
+
+void TPrimaNota::SetContratto(int idContratto) {
+    if (Aperta()) PN().Pn.SetID_CONTRATTI(idContratto);
+}
+
+std::vector<TPrimaNota::TRigaCompetenza> TPrimaNota::RigheCompetenza() const {
+    std::vector<TRigaCompetenza> v;
+    if (!Aperta() || (Stato != TStato::stEdit && Stato != TStato::stInsert)) return v;
+    const auto& s = PN();
+    if ((s.Pn.TSOGG() == 0 || s.Pn.TSOGG() == 1) && s.Pn.NSOGG() == 0) return v;
+    for (std::size_t i = 0; i < s.PNCONT.size(); ++i) {
+        const rPNCONT& r = s.PNCONT[i].R;
+        const std::string cco = zel::Trim(r.CCO());
+        if (cco.empty() || (cco[0] != '8' && cco[0] != '9')) continue;
+        v.push_back({i, r.ID_PNCONT(), cco, s.PNCONT[i].PDC_IT_DES, r.DAL(), r.AL(), r.CIFRA()});
+    }
+    return v;
+}
+
+void TPrimaNota::SetCompetenza(std::size_t riga, TDataNull dal, TDataNull al) {
+    if (!Aperta() || riga >= PN().PNCONT.size()) return;
+    rPNCONT& r = PN().PNCONT[riga].R;
+    r.SetDAL(dal);
+    r.SetAL(al);
+}
+
 void TPrimaNota::SetSoggetto(int nsogg) {
     if (!Aperta()) return;
     auto& s = PN();
     modello_.SetNSOGG(nsogg);
     NomeSoggetto.clear();
     CodSoggetto.clear();
+    NotaSoggetto = false;
     IdPagamento = IdBanca = 0;
     std::string ccoFornitore;
     if (TipoSoggetto == 0) {
@@ -119,6 +154,7 @@ void TPrimaNota::SetSoggetto(int nsogg) {
         IdPagamento = c.ID_PAG();
         CodSoggetto = c.CCON();
         IdBanca = c.ID_BAN();
+        NotaSoggetto = nsogg > 0 && c.ALARMPN() == 1;
     } else if (TipoSoggetto == 1) {
         TdbFornitore f(amb_, nsogg);
         NomeSoggetto = f.RAG();
@@ -126,6 +162,7 @@ void TPrimaNota::SetSoggetto(int nsogg) {
         CodSoggetto = f.CCON();
         IdBanca = f.ID_BAN();
         ccoFornitore = f.CCO();
+        NotaSoggetto = nsogg > 0 && f.ALARMPN() == 1;
         if (s.Pn.RIVA() > 0 && !ccoFornitore.empty() && s.PNCONT.size() > 1) modello_.SetCCO(1, ccoFornitore);
     }
     if (!NomeSoggetto.empty()) s.CF_SOGGETTO = NomeSoggetto;

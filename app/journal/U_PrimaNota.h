@@ -17,6 +17,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/journal/U_IvaPN.h"
 #include "app/journal/U_ModelloPN.h"
+#include "app/records/U_ObjContratti.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/records/U_RegolePagamentiIva.h"
 
@@ -94,7 +95,28 @@ public:
     // characters or with "xx"); a supplier's cost account on line 2.
     void SetSoggetto(int nsogg);
     std::string NomeSoggetto, CodSoggetto;
+    // The subject chosen asks for its note to be shown in the journal (ALARMPN).
+    bool NotaSoggetto = false;
     int IdPagamento = 0, IdBanca = 0;
+    // ---- contracts
+    // The contracts of the entry's customer (kind 0) or supplier (kind 1); none
+    // without one.
+    std::vector<TContratto> ContrattiSoggetto() const;
+    void SetContratto(int idContratto);
+    // ---- accruals
+    // A line on an accrual account (code starting with 8 or 9) as the accrual popup shows it.
+    struct TRigaCompetenza {
+        std::size_t Riga = 0;  // index into the entry's lines
+        int ID_PNCONT = 0;
+        std::string CCO, DES;
+        TDataNull DAL, AL;
+        zel::Currency CIFRA;
+    };
+    // The lines on accrual accounts; empty (the popup refused) unless the entry is
+    // typed, when its customer or supplier is missing, or when no line qualifies.
+    std::vector<TRigaCompetenza> RigheCompetenza() const;
+    // The accrual period of line `riga` (its start and end, each may be empty).
+    void SetCompetenza(std::size_t riga, TDataNull dal, TDataNull al);
     // ---- lines
     // An amount typed on a side: a negative debit is refused (the old value
     // stays), a negative credit is cleared; false when refused.

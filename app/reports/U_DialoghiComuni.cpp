@@ -1,5 +1,7 @@
 #include "app/reports/U_DialoghiComuni.h"
 
+#include <stdexcept>
+
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "platform/db/OpenDataset.h"
 
@@ -47,6 +49,33 @@ void SalvaNotaCliente(TSQLConnection& dati, int ID_CLI, const TNotaCliente& n) {
     TTransazioneDati t(dati);
     t.Tr().Execute("UPDATE CCC SET ALARM = :A, MEMORAN = :M WHERE ID_CLI = :ID",
                    {{"A", n.Visualizza ? 1 : -1}, {"M", n.Nota}, {"ID", ID_CLI}});
+    t.Commit();
+}
+
+namespace {
+struct TCampiNota {
+    const char *Tabella, *Chiave, *Nota;
+};
+TCampiNota CampiNotaPrimaNota(char tipo) {
+    if (tipo == 'C') return {"CCC", "ID_CLI", "MEMORAN"};
+    if (tipo == 'F') return {"FORN", "ID_FOR", "MEMORANDUM"};
+    throw std::invalid_argument(std::string("Tipo di soggetto non valido per la nota: ") + tipo);
+}
+}  // namespace
+
+TNotaCliente LeggiNotaPrimaNota(TSQLConnection& dati, char tipo, int id) {
+    const TCampiNota c = CampiNotaPrimaNota(tipo);
+    const std::string sql = std::string("SELECT ALARMPN, ") + c.Nota + " FROM " + c.Tabella + " WHERE " + c.Chiave + " = :ID";
+    auto ds = Riga(dati, sql.c_str(), id);
+    if (ds.RecordCount() == 0) return {};
+    return {ds.FieldByName("ALARMPN").AsInteger() == 1, ds.FieldByName(c.Nota).AsString()};
+}
+
+void SalvaNotaPrimaNota(TSQLConnection& dati, char tipo, int id, const TNotaCliente& n) {
+    const TCampiNota c = CampiNotaPrimaNota(tipo);
+    TTransazioneDati t(dati);
+    t.Tr().Execute(std::string("UPDATE ") + c.Tabella + " SET ALARMPN = :A, " + c.Nota + " = :M WHERE " + c.Chiave + " = :ID",
+                   {{"A", n.Visualizza ? 1 : 0}, {"M", n.Nota}, {"ID", id}});
     t.Commit();
 }
 

@@ -20,5 +20,10 @@ struct TNotaCliente {
 };
 TNotaCliente LeggiNotaCliente(TSQLConnection& dati, int ID_CLI);
 void SalvaNotaCliente(TSQLConnection& dati, int ID_CLI, const TNotaCliente& n);
+// The subject's note shown in the journal when a customer ('C', CCC.MEMORAN) or a
+// supplier ('F', FORN.MEMORANDUM) is chosen, with its flag ALARMPN (1 shown, 0 not).
+// Any other kind raises std::invalid_argument.
+TNotaCliente LeggiNotaPrimaNota(TSQLConnection& dati, char tipo, int id);
+void SalvaNotaPrimaNota(TSQLConnection& dati, char tipo, int id, const TNotaCliente& n);
 
 }  // namespace zelvora

@@ -40,13 +40,20 @@ public:
             Safely([&] { edit_->UserResizePopup(ev->size().width(), ev->size().height()); });
     }
     // Qt gives an open popup the keys; with no control of its own focused they belong to
-    // the edit it drops down from (Enter takes the row, Esc closes, typing goes on).
+    // the edit it drops down from (Enter takes the row, Esc closes, typing goes on). A key
+    // a focused control of the popup left unused bubbles up here too: it stays in the
+    // popup (a grid's cell editor under it would take Down or Enter as its own), all but
+    // Esc, which still closes the drop-down.
     void keyPressEvent(QKeyEvent* ev) override { ToLine(ev); }
     void keyReleaseEvent(QKeyEvent* ev) override { ToLine(ev); }
     QSizeGrip* grip_ = nullptr;
 
 private:
     void ToLine(QKeyEvent* ev) {
+        if (QWidget* fw = focusWidget(); fw && fw != this && isAncestorOf(fw) && ev->key() != Qt::Key_Escape) {
+            ev->accept();
+            return;
+        }
         QKeyEvent copy(ev->type(), ev->key(), ev->modifiers(), ev->text(), ev->isAutoRepeat(), ev->count());
         QCoreApplication::sendEvent(line_, &copy);
         ev->setAccepted(copy.isAccepted());

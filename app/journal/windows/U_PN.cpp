@@ -1,5 +1,7 @@
 #include "app/journal/windows/U_PN.h"
 
+#include <filesystem>
+
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_ApriFinestre.h"
@@ -21,11 +23,16 @@
 #include "app/journal/windows/U_PnMultipleFinestra.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/journal/windows/U_RicercaPrimaNotaFinestra.h"
+#include "app/journal/U_AllegatiPN.h"
+#include "app/core/U_ZelRisorseGrafiche.h"
+#include "platform/ui/FileDialogs.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
 #include "platform/core/SysUtils.h"
 #include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_Contratti.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
+#include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -111,12 +118,12 @@ const TWindowClass& TFPrimaNota::Classe() {
         TWindowClassOf<T> c("TFPrimaNota", zel::forms::U_PN, "TShapedForm");
         c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("FormKeyPress", &T::FormKeyPress)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
-            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("LabCausaleClick", &T::LabCausaleClick).On("InvertiClick", &T::InvertiClick).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("LabCausaleClick", &T::LabCausaleClick).On("InvertiClick", &T::InvertiClick).On("ControlloClick", &T::ControlloClick).On("rateiEnter", &T::rateiEnter).On("ContrattoChange", &T::ContrattoChange).On("VediContratto", &T::VediContratto).On("NuovoContratto", &T::NuovoContratto).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("LabNREGClick", &T::LabNREGClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
         c.Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
-            .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
+            .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("Controllo", &T::Controllo).Component("LabRatei", &T::LabRatei).Component("ratei", &T::ratei).Component("PanCompetenze", &T::PanCompetenze).Component("gCompetenzeTW", &T::gCompetenzeTW).Component("DsComp", &T::DsComp).Component("LabContratto", &T::LabContratto).Component("cxContratto", &T::cxContratto).Component("btnVediContratto", &T::btnVediContratto).Component("btnNuovoContratto", &T::btnNuovoContratto).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
             .Component("OkIva", &T::OkIva).Component("NoIva", &T::NoIva).Component("cxDESCON", &T::cxDESCON)
             .Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("NPROT", &T::NPROT)
             .Component("NDOCALFA", &T::NDOCALFA).Component("DATDOC", &T::DATDOC).Component("NSOGG", &T::NSOGG)
@@ -159,13 +166,40 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
                                              {"IMPONIBILE", FieldType::Numeric, 0, 2},
                                              {"IMPORTO", FieldType::Numeric, 0, 2},
                                              {"IMPOSTA", FieldType::Numeric, 0, 2},
-                                             {"IMPOSTAIND", FieldType::Numeric, 0, 2}})) {
+                                             {"IMPOSTAIND", FieldType::Numeric, 0, 2}})),
+      comp_(zel::db::Dataset::CreateInMemory({{"RIGA", FieldType::Integer},
+                                              {"ID_PNCONT", FieldType::Integer},
+                                              {"CCO", FieldType::String, 10},
+                                              {"DES", FieldType::String, 124},
+                                              {"CIFRA", FieldType::Numeric, 0, 2},
+                                              {"DAL", FieldType::Date},
+                                              {"AL", FieldType::Date}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     // The padlock starts open.
     MostraImmagine(FComuni() ? FComuni()->Unlock : nullptr, *Lucchetto);
     tes_.Append();
     DsTestata->SetDataSet(&tes_);
+    DsComp->SetDataSet(&comp_);
+    gCompetenzeTW->AddColumn("CCO", "N° Conto", 90).ReadOnly = true;
+    gCompetenzeTW->AddColumn("DES", "Descrizione", 220).ReadOnly = true;
+    gCompetenzeTW->AddColumn("CIFRA", "Valore", 80);
+    gCompetenzeTW->AddColumn("DAL", "Dal", 60);
+    gCompetenzeTW->AddColumn("AL", "Al", 60);
+    gCompetenzeTW->ColumnsChanged();
+    ratei->SetPopupControl(PanCompetenze);
+    ratei->PopupColor = 0xF1F1F1;
+    ratei->OnInitPopup = [this](TObject*, bool& allow) { allow = CaricaCompetenze(); };
+    // A period changed reaches its line at once; "Valore" stays here.
+    for (const char* campo : {"DAL", "AL"})
+        comp_.FieldByName(campo).SetOnChange([this](zel::db::Field) {
+            if (carica_ || comp_.IsEmpty()) return;
+            const auto data = [this](const char* c) {
+                const zel::db::Field f = comp_.FieldByName(c);
+                return f.IsNull() ? TDataNull() : TDataNull(f.AsDateTime());
+            };
+            editor_.SetCompetenza(static_cast<std::size_t>(comp_.FieldByName("RIGA").AsInteger()), data("DAL"), data("AL"));
+        });
     DsPNCONT->SetDataSet(&pnc_);
     DsREIV->SetDataSet(&reiv_);
     DsSCADFA->SetDataSet(&scad_);
@@ -320,6 +354,10 @@ TFPrimaNota::TFPrimaNota(TComponent* AOwner, const TAmbientePrimaNota& amb)
     NAV->Tabella->OnClick = [this](TObject*) {
         if (TForm* f = CreaFinestraUnaVolta("TFBrogliaccio")) f->Show();
     };
+    NAV->Immagine->SetVisible(true);
+    NAV->Immagine->OnClick = [this](TObject*) { ImmagineClick(); };
+    NAV->NoImmagine->SetVisible(true);
+    NAV->NoImmagine->OnClick = [this](TObject*) { EliminaAllegatoClick(); };
     NAV->S->OnDataChange = [this](TObject*) { Segui(); };
     NAV->new_->OnClick = [this](TObject*) { NuovoClick(); };
     NAV->Edit->OnClick = [this](TObject*) { ModificaClick(); };
@@ -531,6 +569,117 @@ void TFPrimaNota::AbilitaTestata() {
     Inverti->SetVisible(modifica);
     // The navigator: only "save" while an entry is typed.
     if (NAV) modifica ? NAV->Modifica() : NAV->Naviga();
+    AggiornaIconaAllegato();
+    TVariabiliINI* ini = amb_.VariabiliINI ? amb_.VariabiliINI() : nullptr;
+    const bool contratti = ini && ini->Contratti();
+    for (TControl* c : std::initializer_list<TControl*>{LabContratto, cxContratto, btnVediContratto, btnNuovoContratto})
+        c->SetVisible(contratti);
+    cxContratto->SetEnabled(modifica);
+    if (contratti) FiltraContratti();
+}
+
+void TFPrimaNota::FiltraContratti() {
+    const bool era = carica_;
+    carica_ = true;
+    cxContratto->Items().Clear();
+    contratti_.assign(1, 0);
+    cxContratto->Items().Add("");
+    int scelto = 0;
+    try {
+        for (const TContratto& c : editor_.ContrattiSoggetto()) {
+            contratti_.push_back(c.ID_CONTRATTI);
+            cxContratto->Items().Add(TDbContratti(amb_.Record.Connessione(), c.ID_CONTRATTI).CONTRATTOTXT());
+            if (editor_.Aperta() && c.ID_CONTRATTI == editor_.PN().Pn.ID_CONTRATTI())
+                scelto = static_cast<int>(contratti_.size()) - 1;
+        }
+    } catch (const std::exception& e) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso(e.what());
+    }
+    cxContratto->SetItemIndex(scelto);
+    carica_ = era;
+}
+
+void TFPrimaNota::ContrattoChange() {
+    const int i = cxContratto->ItemIndex();
+    if (carica_ || i < 0 || i >= static_cast<int>(contratti_.size())) return;
+    editor_.SetContratto(contratti_[static_cast<std::size_t>(i)]);
+}
+
+void TFPrimaNota::VediContratto() {
+    if (!editor_.Aperta() || editor_.PN().Pn.ID_CONTRATTI() < 1) return;
+    const int tsogg = editor_.PN().Pn.TSOGG(), nsogg = editor_.PN().Pn.NSOGG();
+    apriContratti(tsogg == 0 ? nsogg : 0, tsogg == 1 ? nsogg : 0);
+}
+
+void TFPrimaNota::NuovoContratto() {
+    const int nsogg = editor_.Aperta() ? editor_.PN().Pn.NSOGG() : 0;
+    if (nsogg < 1) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso("Scegliere soggetto per il contratto");
+        return;
+    }
+    const int tsogg = editor_.PN().Pn.TSOGG();
+    if (tsogg != 0 && tsogg != 1) return;
+    apriContratti(tsogg == 0 ? nsogg : 0, tsogg == 1 ? nsogg : 0);
+    if (auto* c = dynamic_cast<TFContratti*>(IstanzaFinestra("TFContratti"))) c->NuovoClick();
+}
+
+std::string TFPrimaNota::CartellaAllegati() const {
+    return amb_.CartellaAllegati ? amb_.CartellaAllegati() : std::string();
+}
+
+void TFPrimaNota::AggiornaIconaAllegato() {
+    if (!NAV) return;
+    const int id = editor_.Aperta() ? editor_.PN().Pn.ID_PN() : 0;
+    const std::string cartella = CartellaAllegati();
+    foto_ = id > 0 && !cartella.empty() && !FileAllegati(cartella, id).empty();
+    if (NAV->Bmp) NAV->Immagine->SetAnimGlyph(foto_ ? NAV->Bmp->Immagine() : NAV->Bmp->ImmagineGrigio());
+    NAV->Immagine->Disegna();
+    NAV->NoImmagine->SetEnabled(foto_);
+    NAV->NoImmagine->Disegna();
+}
+
+void TFPrimaNota::ImmagineClick() {
+    const int id = editor_.Aperta() ? editor_.PN().Pn.ID_PN() : 0;
+    const std::string cartella = CartellaAllegati();
+    if (id < 1 || cartella.empty()) return;
+    const bool debug = amb_.Debug && amb_.Debug() && amb_.Dialoghi.Debug;
+    const std::string nome = NomeFileAllegato(id);
+    try {
+        if (foto_) {
+            if (debug) amb_.Dialoghi.Debug("cosa cerco\ndirectory: " + cartella + " nome file: " + nome);
+            // Each file on its own: one refused (not a document or an image) is named
+            // and the others still open.
+            for (const std::string& f : FileAllegati(cartella, id)) {
+                if (debug) amb_.Dialoghi.Debug("Trovato\ndirectory: " + cartella + " nome file: " + f);
+                try {
+                    zel::os::OpenWithSystem(f, amb_.AvvioVisualizzatore);
+                } catch (const std::exception& e) {
+                    if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso(f + "\n" + e.what());
+                }
+            }
+            return;
+        }
+        TOpenDialog o(this);
+        if (!o.Execute()) return;
+        AggiungiAllegato(cartella, id, o.FileName());
+    } catch (const std::exception& e) {
+        if (amb_.Dialoghi.Avviso) amb_.Dialoghi.Avviso(e.what());
+    }
+    AggiornaIconaAllegato();
+}
+
+void TFPrimaNota::EliminaAllegatoClick() {
+    const int id = editor_.Aperta() ? editor_.PN().Pn.ID_PN() : 0;
+    const std::string cartella = CartellaAllegati();
+    const std::vector<std::string> file = id > 0 && !cartella.empty() ? FileAllegati(cartella, id) : std::vector<std::string>();
+    if (file.empty()) return AggiornaIconaAllegato();
+    const std::string nome = std::filesystem::path(file.back()).filename().string();
+    if (!amb_.Dialoghi.Domanda || !amb_.Dialoghi.Domanda("Cancellare il file associato " + nome + "?", "OK", "Annulla"))
+        return;
+    std::error_code ec;
+    if (!std::filesystem::remove(file.back(), ec) && amb_.Dialoghi.Avviso)
+        amb_.Dialoghi.Avviso("Impossibile cancellare il file " + file.back() + (ec ? ": " + ec.message() : std::string()));
+    AggiornaIconaAllegato();
 }
 
 // The header's texts into the entry (fields without events of their own).
@@ -655,6 +804,9 @@ void TFPrimaNota::Soggetto(int nsogg) {
     PAGAME->SetCaption(editor_.PN().PAGAMEN_PAGAME);
     CampiTestata();
     MostraRighe();
+    if (cxContratto->Visible()) FiltraContratti();
+    if (editor_.NotaSoggetto)
+        MostraNotaSoggetto(amb_.Record.Connessione(), editor_.TipoSoggetto == 0 ? 'C' : 'F', nsogg);
 }
 
 void TFPrimaNota::NPROTDblClick() {
@@ -669,6 +821,39 @@ void TFPrimaNota::NPROTExit() {
         editor_.Modello().SetNPROT(n);
     }
     NPROT->SetReadOnly(true);
+}
+
+bool TFPrimaNota::CaricaCompetenze() {
+    if (pnc_.State() == zel::db::DataSetState::Edit || pnc_.State() == zel::db::DataSetState::Insert) pnc_.Post();
+    const std::vector<TPrimaNota::TRigaCompetenza> righe = editor_.RigheCompetenza();
+    const bool era = carica_;
+    carica_ = true;
+    comp_.EmptyDataSet();
+    for (const auto& r : righe)
+        comp_.LoadRow({Value(static_cast<std::int64_t>(r.Riga)), Value(r.ID_PNCONT), Value(r.CCO), Value(r.DES),
+                       Importo(r.CIFRA), r.DAL ? Value(*r.DAL) : Value(), r.AL ? Value(*r.AL) : Value()});
+    comp_.First();
+    carica_ = era;
+    ratei->PopupHeight = std::min(60 + 22 * static_cast<int>(righe.size()), 300);
+    return !righe.empty();
+}
+
+void TFPrimaNota::rateiEnter() {
+    const bool modifica = editor_.Stato == TPrimaNota::TStato::stEdit || editor_.Stato == TPrimaNota::TStato::stInsert;
+    if (!modifica || !editor_.Aperta()) return;
+    const int tsogg = editor_.PN().Pn.TSOGG();
+    if ((tsogg == 0 || tsogg == 1) && editor_.PN().Pn.NSOGG() == 0 && NSOGG->CanFocus()) NSOGG->SetFocus();
+}
+
+// The account card of the current line's account over the fiscal year.
+void TFPrimaNota::ControlloClick() {
+    const int i = pnc_.RecNo() - 1;
+    if (!editor_.Aperta() || i < 0 || i >= static_cast<int>(editor_.PN().PNCONT.size())) return;
+    const std::string cco = zel::Trim(editor_.PN().PNCONT[static_cast<std::size_t>(i)].R.CCO());
+    if (cco.empty()) return;
+    const TImpostazioniPN& imp = editor_.Impostazioni();
+    ApriControlloSchedaContabile(cco, imp.InizioEsercizio.value_or(zel::TDateTime{}),
+                                 imp.FineEsercizio.value_or(zel::TDateTime{}));
 }
 
 void TFPrimaNota::InvertiClick() {

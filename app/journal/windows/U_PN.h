@@ -13,6 +13,7 @@
 #include "app/core/windows/WindowsForms.h"
 #include "app/journal/U_PnMultiple.h"
 #include "app/journal/U_PrimaNota.h"
+#include "platform/os/ShellOpen.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -50,6 +51,10 @@ struct TAmbientePrimaNota {
     // The e-invoice of the self-invoice an automatism's run saved, with the user's
     // attachments; returns what to tell the user (empty: the e-invoice cannot be made here).
     std::function<std::string(const TAutofatturaSalvata&)> Autofattura;
+    // The folder of the entries' attached files, with a trailing '/' (empty: no attachments).
+    std::function<std::string()> CartellaAllegati;
+    // Starts the system's viewer on an attachment (empty: the desktop's default handler).
+    zel::os::ShellLauncher AvvioVisualizzatore;
 };
 
 void ImpostaAmbientePrimaNota(TAmbientePrimaNota amb);
@@ -67,9 +72,10 @@ public:
     // save, delete, refresh and print buttons run the handlers below.
     TNAV* NAV = nullptr;
     ZelBitBtn *PopREGISTRO_IVA = nullptr, *BPn = nullptr, *BRiva = nullptr, *Bsca = nullptr, *OkIva = nullptr, *NoIva = nullptr;
-    // The line grid's menu: "Inverti dare-avere", shown while an entry is typed.
+    // The line grid's menu: "Inverti dare-avere", shown while an entry is typed;
+    // "Controllo", the account card of the line's account.
     zel::ui::TPopupMenu* MenuRighe = nullptr;
-    zel::ui::TMenuItem* Inverti = nullptr;
+    zel::ui::TMenuItem *Inverti = nullptr, *Controllo = nullptr;
     zel::ui::TComboBox* cxDESCON = nullptr;
     zel::ui::TEdit *NREG = nullptr, *DATREG = nullptr, *NPROT = nullptr, *NDOCALFA = nullptr, *DATDOC = nullptr;
     // Subject and payment term: typed as numbers or chosen in the shared searches.
@@ -85,6 +91,21 @@ public:
     zel::ui::TTabSheet *PagPN = nullptr, *PagReiv = nullptr, *PagScad = nullptr;
     zel::ui::TDBGrid *GrPNCONT = nullptr, *greiv = nullptr, *GrSCADFA = nullptr, *GrReiv = nullptr;
     zel::ui::TPanel* PanReiv = nullptr;
+    // The entry's contract, among its customer's or supplier's, with the workstation's
+    // switch "Contratti": "..." shows it in the contracts window, "+" starts a new one there.
+    zel::ui::TLabel* LabContratto = nullptr;
+    zel::ui::TComboBox* cxContratto = nullptr;
+    ZelBitBtn *btnVediContratto = nullptr, *btnNuovoContratto = nullptr;
+    void ContrattoChange();
+    void VediContratto();
+    void NuovoContratto();
+    // The accrual periods of the lines on accounts 8 and 9, in the drop-down of
+    // `ratei` while the entry is typed; "Dal" and "Al" go to the lines at once.
+    zel::ui::TLabel* LabRatei = nullptr;
+    zel::ui::TPopupEdit* ratei = nullptr;
+    zel::ui::TPanel* PanCompetenze = nullptr;
+    zel::ui::TDBGrid* gCompetenzeTW = nullptr;
+    zel::ui::TDataSource* DsComp = nullptr;
 
     void NuovoClick();
     void ModificaClick();
@@ -115,6 +136,9 @@ public:
     // Debug aid: the current entry in the journal-entry template.
     void LabCausaleClick();
     void InvertiClick();
+    void ControlloClick();
+    // Entering the accrual field without the entry's customer or supplier goes to the subject.
+    void rateiEnter();
     void NPROTDblClick();
     void NPROTExit();
     void GrPNCONTEnter();
@@ -148,6 +172,12 @@ public:
     void LabNREGClick();
     // The padlock shown or hidden as the workstation setting now says.
     void AggiornaLucchetto();
+    // The navigator's picture buttons: the entry's attached file opened in the
+    // system's viewer, or, without one, a file chosen and copied in as it; the
+    // attachment deleted after asking. Whether the entry shown has one.
+    void ImmagineClick();
+    void EliminaAllegatoClick();
+    bool Foto() const { return foto_; }
     TPrimaNota& Editor() { return editor_; }
     // Header, lines, VAT lines, due dates and slots shown again from the entry.
     void Mostra();
@@ -179,14 +209,22 @@ private:
     void Posiziona(int idPn);
     // Shows a window of this one's tools centred over it.
     void Centra(zel::ui::TForm* f);
+    // The contract box: the subject's contracts, the entry's chosen.
+    void FiltraContratti();
+    std::vector<int> contratti_;
+    // The accrual rows of the entry being typed; false (no drop-down) when none.
+    bool CaricaCompetenze();
+    // The picture buttons as the entry shown has an attachment or not.
+    void AggiornaIconaAllegato();
+    std::string CartellaAllegati() const;
 
     TAmbientePrimaNota amb_;
     TPrimaNota editor_;
     std::vector<int> causali_;
-    zel::db::Dataset tes_, pnc_, reiv_, scad_, per_;
+    zel::db::Dataset tes_, pnc_, reiv_, scad_, per_, comp_;
     std::unique_ptr<TCdsChiave> cds_;
     zel::ui::TEditRepositoryItem* importo_ = nullptr;
-    bool carica_ = false, segue_ = false, lock_ = false;
+    bool carica_ = false, segue_ = false, lock_ = false, foto_ = false;
 };
 
 }  // namespace zelvora

@@ -175,7 +175,14 @@ TFPnMultiple::TFPnMultiple(TComponent* AOwner, const TAmbientePrimaNota& amb)
     // Enter or Tab on the last cell of the VAT lines generates, as the button
     // does; asked before Tab moves the focus on.
     OnShortCut = [this](TObject*, Word& key, TShiftState shift) {
-        if (shift.Empty() && ActiveControl() == GrValori) GeneraDaTastiera(key);
+        if (!shift.Empty()) return;
+        if (ActiveControl() == GrValori) GeneraDaTastiera(key);
+        // Past the last value asked the amounts come next.
+        if (ActiveControl() == GrDati && (key == VK_RETURN || key == VK_TAB) && !GrDati->CellEditor() &&
+            !dati_.IsEmpty() && dati_.RecNo() == dati_.RecordCount() && GrValori->CanFocus()) {
+            GrValori->SetFocus();
+            key = 0;
+        }
     };
 
     // The "Valore" cell by the row's kind: the customer or supplier search, a

@@ -41,6 +41,7 @@
 #include "app/einvoice/U_ImportaOrdiniECom.h"
 #include "app/documents/windows/U_ECommerceFinestre.h"
 #include "app/einvoice/U_SvcSrv.h"
+#include "app/journal/U_AllegatiPN.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/windows/U_PN.h"
@@ -461,6 +462,11 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                                             [](const std::string& t) { ShowMessage(t); }};
                 const TDatiAzienda az(azienda, cdCorrente);
                 return IdentitaOSRA(az.COD_FISC(), az.PIVA(), az.RAG_SOC());
+            };
+            // An earlier year's entries keep their attachments in that year's subfolder.
+            primaNota.CartellaAllegati = [main] {
+                return main->VarGlob() ? CartellaAllegati(main->VarGlob()->BmpDir(), main->VarGlob()->CartellaDati())
+                                       : std::string();
             };
             primaNota.CartellaAzienda = [main] {
                 return main->VarGlob() ? main->VarGlob()->DataRoot() + main->VarGlob()->Azienda() : std::string();

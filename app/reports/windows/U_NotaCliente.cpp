@@ -41,13 +41,30 @@ void TFNotaCliente::SetID_CLI(int id) {
     cxNota->SetText(n.Nota);
 }
 
+void TFNotaCliente::ImpostaNotaPrimaNota(TSQLConnection& dati, char tipo, int id) {
+    datiPN_ = &dati;
+    tipoPN_ = tipo;
+    id_ = id;
+    SetCaption(tipo == 'C' ? "Nota Cliente" : "Nota fornitore");
+    cxVisualizza->SetCaption("Visualizza nota in prima nota");
+    const TNotaCliente n = LeggiNotaPrimaNota(dati, tipo, id);
+    cxVisualizza->SetChecked(n.Visualizza);
+    cxNota->SetText(n.Nota);
+}
+
 void TFNotaCliente::TastoGiu(Word& key, TShiftState) {
     if (key == VK_ESCAPE) Close();
 }
 
 void TFNotaCliente::FormClose(TCloseAction& Action) {
     TModuloReport* m = ModuloReport();
-    if (m && m->Amb.Dati && id_ > 0) {
+    if (datiPN_ && id_ > 0) {
+        try {
+            SalvaNotaPrimaNota(*datiPN_, tipoPN_, id_, {cxVisualizza->Checked(), cxNota->Text()});
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    } else if (m && m->Amb.Dati && id_ > 0) {
         try {
             SalvaNotaCliente(*m->Amb.Dati, id_, {cxVisualizza->Checked(), cxNota->Text()});
         } catch (const std::exception& e) {
@@ -55,7 +72,7 @@ void TFNotaCliente::FormClose(TCloseAction& Action) {
         }
     }
     if (aperta == this) aperta = nullptr;
-    Action = TCloseAction::caFree;
+    Action = datiPN_ ? TCloseAction::caHide : TCloseAction::caFree;
 }
 
 TFNotaCliente* ApriNotaCliente(int ID_CLI) {
@@ -67,6 +84,23 @@ TFNotaCliente* ApriNotaCliente(int ID_CLI) {
     aperta->Show();
     aperta->cxNota->SetFocus();
     return aperta;
+}
+
+void MostraNotaSoggetto(TSQLConnection& dati, char tipo, int id) {
+    // One window of its own, beside the sales note (which may be open).
+    auto* n = dynamic_cast<TFNotaCliente*>(Application().FindComponent("FNotaPrimaNota"));
+    if (!n) {
+        n = new TFNotaCliente(nullptr);
+        n->SetName("FNotaPrimaNota");
+        Application().InsertComponent(n);
+    }
+    try {
+        n->ImpostaNotaPrimaNota(dati, tipo, id);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
+    n->ShowModal();
 }
 
 }  // namespace zelvora

@@ -1,5 +1,7 @@
 #pragma once
 // TFNotaCliente: the customer's note and whether it shows while selling; stored on close.
+// The same window shows a customer's or supplier's journal note (MostraNotaSoggetto).
+#include "app/core/U_ObjComuni.h"
 #include "app/core/windows/WindowsForms.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
@@ -13,6 +15,8 @@ public:
 
     // Loads the customer's note when the key changes.
     void SetID_CLI(int id);
+    // The journal note of customer ('C') or supplier ('F') `id` over `dati`, stored on close.
+    void ImpostaNotaPrimaNota(TSQLConnection& dati, char tipo, int id);
 
     zel::ui::TCheckBox* cxVisualizza = nullptr;
     zel::ui::TMemo* cxNota = nullptr;
@@ -22,9 +26,13 @@ public:
 
 private:
     int id_ = 0;
+    TSQLConnection* datiPN_ = nullptr;  // set: the journal note
+    char tipoPN_ = 0;
 };
 
 // Shows the note of the customer (one popup, not modal) with the focus on the note.
 TFNotaCliente* ApriNotaCliente(int ID_CLI);
+// The journal note of a customer ('C') or supplier ('F') chosen in an entry, shown modally.
+void MostraNotaSoggetto(TSQLConnection& dati, char tipo, int id);
 
 }  // namespace zelvora

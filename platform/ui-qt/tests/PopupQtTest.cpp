@@ -298,3 +298,110 @@ TEST_F(QtPopup, KeysOnAnOpenDropDownMoveItsRowAndEnterTakesIt) {
     EXPECT_FALSE(lk->DroppedDown());
     EXPECT_EQ(scelte.FieldByName("ID_NUM").AsString(), "3") << "Esc closes and keeps the choice";
 }
+
+// A cell whose text is refused drops down a search (a text box over a result list) on
+// that text, as the Enter that wrote it is being handled; from there the keys belong
+// to the search: Down into its results, Enter takes the row, the cell gets its value.
+TEST_F(QtPopup, ASearchDroppedDownFromAGridCellTakesTheKeysThatFollow) {
+    db::Dataset righe({{"SOGGETTO", db::FieldType::String, 20}});
+    righe.LoadRow({""});
+    righe.First();
+    db::Dataset risultati({{"NOME", db::FieldType::String, 20}});
+    risultati.LoadRow({"Bianchetti"});
+    risultati.LoadRow({"Bianchi"});
+    risultati.First();
+    auto* f = app.CreateForm<TForm>();
+    f->SetBounds(50, 50, 400, 300);
+    auto* pannello = new TPanel(f);
+    pannello->SetName("Pannello");
+    pannello->SetParent(f);
+    pannello->SetVisible(false);
+    auto* testo = new TEdit(f);
+    testo->SetName("Testo");
+    testo->SetParent(pannello);
+    testo->SetBounds(2, 2, 150, 21);
+    auto* srcRis = new TDataSource(f);
+    srcRis->SetDataSet(&risultati);
+    auto* lista = new TDBGrid(f);
+    lista->SetName("Lista");
+    lista->SetParent(pannello);
+    lista->SetBounds(2, 26, 190, 90);
+    lista->SetReadOnly(true);
+    lista->SetDataSource(srcRis);
+    lista->AddColumn("NOME", "Nome", 150);
+    lista->ColumnsChanged();
+    auto* item = new TEditRepositoryPopupItem(f);
+    item->SetPopupControl(pannello);
+    item->PopupWidth = 200;
+    item->PopupHeight = 120;
+    item->OnPopup = [&](TObject*) {
+        if (testo->CanFocus()) testo->SetFocus();
+    };
+    auto* src = new TDataSource(f);
+    src->SetDataSet(&righe);
+    auto* g = new TDBGrid(f);
+    g->SetParent(f);
+    g->SetBounds(10, 10, 360, 200);
+    g->SetDataSource(src);
+    g->AddColumn("SOGGETTO", "Soggetto", 150).RepositoryItem = item;
+    g->ColumnsChanged();
+    TCustomPopupEdit* cella = nullptr;
+    g->OnEditValueChanged = [&](TObject* e, TColumn&, bool& accetta) {
+        cella = dynamic_cast<TCustomPopupEdit*>(e);
+        accetta = false;
+        testo->SetText(cella->Text());
+        cella->DropDown();
+    };
+    testo->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+        if (key == VK_DOWN && lista->CanFocus()) lista->SetFocus();
+    };
+    lista->OnKeyDown = [&](TObject*, Word& key, TShiftState) {
+        if (key != VK_RETURN) return;
+        key = 0;
+        const std::string nome = risultati.FieldByName("NOME").AsString();
+        cella->CloseUp();
+        righe.Edit();
+        righe.FieldByName("SOGGETTO").SetValue(db::Value(nome));
+    };
+    f->Show();
+    platform.ProcessEvents();
+    platform.WidgetFor(*f)->activateWindow();
+    g->SetFocus();
+    g->SetSelectedIndex(0);
+    platform.ProcessEvents();
+    QWindow* finestra = platform.WidgetFor(*f)->windowHandle();
+    auto* tv = qobject_cast<QTableView*>(platform.WidgetFor(*g));
+    ASSERT_NE(tv, nullptr);
+    QTest::keyClicks(tv, "b");
+    platform.ProcessEvents();
+    TGridPopupEdit* e = g->InplaceEditor();
+    ASSERT_NE(e, nullptr);
+    auto* line = platform.WidgetFor(*e)->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    QTest::keyClicks(line, "ianch");
+    QTest::keyClick(finestra, Qt::Key_Return);
+    platform.ProcessEvents();
+    ASSERT_TRUE(e->DroppedDown()) << "the refused text drops the search down";
+    EXPECT_EQ(testo->Text(), "bianch");
+    ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+    // Keys go where the window system sends them: to the open popup. Esc from its text
+    // box still closes it, back in the cell; more text and Enter drop it down again.
+    QTest::keyClick(finestra, Qt::Key_Escape);
+    platform.ProcessEvents();
+    ASSERT_FALSE(e->DroppedDown());
+    EXPECT_EQ(f->ActiveControl(), e);
+    QTest::keyClick(finestra, 'i');
+    QTest::keyClick(finestra, Qt::Key_Return);
+    platform.ProcessEvents();
+    ASSERT_TRUE(e->DroppedDown());
+    EXPECT_EQ(testo->Text(), "bianchi");
+    QTest::keyClick(finestra, Qt::Key_Down);
+    platform.ProcessEvents();
+    EXPECT_EQ(f->ActiveControl(), lista) << "Down moves from the text box into the results";
+    EXPECT_EQ(g->InplaceEditor(), e) << "the cell stays open under its search";
+    QTest::keyClick(finestra, Qt::Key_Down);
+    QTest::keyClick(finestra, Qt::Key_Return);
+    platform.ProcessEvents();
+    EXPECT_FALSE(e->DroppedDown());
+    EXPECT_EQ(righe.FieldByName("SOGGETTO").AsString(), "Bianchi");
+}

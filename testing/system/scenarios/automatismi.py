@@ -8,8 +8,8 @@ says "Fatto !"; the editor's "Colori marcatori" opens "Colori Principali", where
 marker type's colour is typed and ">>>" takes it. Once the program has ended the new automatism is read back: 10 markers,
 3 steps, 8 step rows, 1 due-date basis, the rates in the two causals' templates, and the
 journal editor's causal list holding it by its negative key, and the colour typed. Then Prima Nota -> new -> the
-automatism as causal opens "Scritture multiple": the supplier's name typed and picked in
-the search it drops down, document number and date, transit customer and self-invoice
+automatism as causal opens "Scritture multiple": the supplier's name typed, the search it drops down
+walked by keyboard (Down into its results, Return on the one found), document number and date, transit customer and self-invoice
 date typed, 122 of gross in the VAT line's last cell
 and Return there generating the entries, "Salva Scritture"; the three entries are read back in one group, each balanced, the purchase with
 122.00 in DARE."""
@@ -52,9 +52,9 @@ def aliquota(riga):
 
 
 # The journal editor (900 wide; narrower, it shows without the program's frame): its
-# navigator's "Nuovo" (the ninth 32 px button) and the causal list's arrow.
+# navigator's "Nuovo" (the eleventh 32 px button) and the causal list's arrow.
 LARGO_PN = 900
-NUOVO_PN = (8 * 32 + 16, 16)
+NUOVO_PN = (10 * 32 + 16, 16)
 CAUSALE_PN = (8 + 260 - 8, 60 + 10)
 MULTIPLA = "Scritture multiple"
 # The multiple-entry window (900 wide): "Dati richiesti" at (8, 24) with "Dato" 180 and
@@ -178,15 +178,16 @@ def run(p):
     multipla = p.wait_window(MULTIPLA, new_after=prima)
     p.shot("scritture-multiple")
     # The supplier by its name: Return on the text typed drops down the search on it
-    # (every key kept), the row clicked there gives the key.
+    # (every key kept); Down goes from its text box into the results and Return takes
+    # the one found, giving the key.
     clic_pn(p, multipla, dato(0))
     prima = p.known_ids()
     p.type("Fornitore C")
     p.key("Return")
     ricerca = p.wait_window("zelvora", new_after=prima)
     p.shot("ricerca-fornitore")
-    # Its one result, under the chooser, the text box and the titles, clicked.
-    p.click(ricerca, 50, 75)
+    p.key("Down")
+    p.key("Return")
     p.wait_gone(ricerca)
     p.shot("fornitore-scelto")
     p.key("Return")

@@ -10,7 +10,7 @@ import zelsys
 from zelsys import check, expect
 
 DESCRIZIONE = "Giroconto da esportare"
-CASSETTO = (4 * 32 + 16, 16)
+CASSETTO = (6 * 32 + 16, 16)
 LARGO_PN, LARGO_PREFERENZE, LARGO_EXPORT = 900, 640, 760
 # From the form files: the drawer's "Bridge" button, the page's "Team System esporta"
 # (inside the page control, whose tabs are hidden), the export window's fields.

@@ -13,7 +13,7 @@ from vendite import record as righe
 import zelsys
 from zelsys import check, expect
 
-CASSETTO = (4 * 32 + 16, 16)
+CASSETTO = (6 * 32 + 16, 16)
 LARGO_PN, LARGO_PREFERENZE, LARGO_IMPORTA = 900, 640, 900
 # From the form files: the drawer's "Bridge" button, the page's "Ostrani importa"
 # (inside the page control, whose tabs are hidden), the import window's file button

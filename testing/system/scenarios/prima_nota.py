@@ -17,11 +17,12 @@ from zelsys import check, expect
 
 DESCRIZIONE = "Scrittura da cercare"
 # The navigator along the window's top: 32 px buttons from the left, in the order the
-# window shows them ("Primo", the table, the gear, "Stampa", the drawer, the search, ...).
-INGRANAGGIO = (2 * 32 + 16, 16)
-TABELLA = (1 * 32 + 16, 16)
-CASSETTO = (4 * 32 + 16, 16)
-CERCA = (5 * 32 + 16, 16)
+# window shows them ("Primo", the two attachment buttons, the table, the gear, "Stampa",
+# the drawer, the search, ...).
+INGRANAGGIO = (4 * 32 + 16, 16)
+TABELLA = (3 * 32 + 16, 16)
+CASSETTO = (6 * 32 + 16, 16)
+CERCA = (7 * 32 + 16, 16)
 # The forms' widths: a window narrower than its form shows without the program's frame.
 LARGO_PN, LARGO_PREFERENZE, LARGO_RICERCA = 900, 640, 980
 # Places in the client areas, from the form files (a page's controls inside its page

@@ -125,9 +125,9 @@ def run(p):
     pn = p.wait_window("Prima nota")
     p.shot("scrittura-di-incasso")
     prima = p.known_ids()
-    # The entry window is a plain form: its navigator at its corner ("Primo", the table, the
-    # gear, "Stampa", the drawer, the search, "Cancella", ...).
-    p.click(pn, 32 * 6 + 16, zelsys.NAVIGATOR_Y - 2)
+    # The entry window is a plain form: its navigator at its corner ("Primo", the two
+    # attachment buttons, the table, the gear, "Stampa", the drawer, the search, "Cancella", ...).
+    p.click(pn, 32 * 8 + 16, zelsys.NAVIGATOR_Y - 2)
     conferma = p.wait_window("Attenzione !", new_after=prima)
     p.shot("cancella-scrittura")
     p.answer_box(conferma, "OK")

@@ -213,6 +213,13 @@ TEST_F(PnMultipleFinestra, TheSubjectCellsSearchOnTheTextTypedAndTakeAKeyAsItIs)
         EXPECT_EQ(m.Multipla().ValoreMarcatore("Fornitore"), "29");
         d.SetRecNo(1);
         EXPECT_EQ(d.FieldByName("NOME").AsString(), "Verdi");
+        // Enter on the last value asked goes on to the amounts; on another row it does not.
+        cella(4);
+        m.PressKey(VK_RETURN);
+        EXPECT_EQ(m.ActiveControl(), m.GrDati);
+        cella(5);
+        m.PressKey(VK_RETURN);
+        EXPECT_EQ(m.ActiveControl(), m.GrValori);
         m.Close();
     });
     ScegliAutomatismo();

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -13,7 +14,10 @@
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/records/windows/U_IvaIndetraibile.h"
+#include "app/reports/windows/U_NotaCliente.h"
+#include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
+#include "testing/TempDir.h"
 
 using namespace zel::ui;
 
@@ -40,6 +44,8 @@ protected:
             return true;
         };
         a.FileGriglie = [this] { return griglie; };
+        a.CartellaAllegati = [this] { return allegati; };
+        a.AvvioVisualizzatore = [this](const std::vector<std::string>& argv) { avviati.push_back(argv); };
         ImpostaAmbientePrimaNota(a);
         RegistraFinestrePrimaNota();
         f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
@@ -90,6 +96,8 @@ protected:
     std::shared_ptr<ScriptedModalRunner> modali = std::make_shared<ScriptedModalRunner>();
     std::vector<std::string> dialoghi;
     std::string griglie;
+    std::string allegati;  // the attachments' folder
+    std::vector<std::vector<std::string>> avviati;  // the viewer's command lines
     TFPrimaNota* f = nullptr;
 };
 
@@ -246,6 +254,120 @@ TEST_F(PrimaNotaComandi, TheQuickEntryKeepsItsGridLayoutsInTheWorkstationsFile) 
     EXPECT_EQ(FPnVeloce->GrSCADFA->Columns(0).Width, 100);  // the due dates keep their design
     FPnVeloce->cxAnnullaClick();
     app.ProcessPosted();
+}
+
+// The navigator's picture buttons: an entry's attachment found by its name with any
+// extension and opened in the viewer (only a document or an image), one chosen
+// copied in under the entry's name, and deleted after asking.
+TEST_F(PrimaNotaComandi, ThePictureButtonsOpenAttachAndDeleteTheEntrysFile) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (901, 1, '2024-03-01', 6, 2, 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (902, 2, '2024-03-02', 6, 2, 0)"});
+    namespace fs = std::filesystem;
+    zel::testing::TempDir t;
+    allegati = (t.Path() / "Img").string() + "/";
+    fs::create_directories(allegati);
+    std::ofstream(allegati + "PN000901.pdf") << "%PDF-1.4";
+    std::ofstream(allegati + "PN000901.sh") << "echo";
+    std::ofstream(t.Path() / "scansione.jpg") << "jpg";
+    auto file = std::make_shared<ScriptedFileDialogs>();
+    file->Answers.push_back((t.Path() / "scansione.jpg").string());
+    SetFileDialogPort(file);
+
+    f->Apri(901);
+    EXPECT_TRUE(f->Foto());
+    EXPECT_TRUE(f->NAV->NoImmagine->Enabled());
+    f->NAV->Immagine->Click();
+    ASSERT_EQ(avviati.size(), 1u) << "the script is not opened";
+    EXPECT_EQ(fs::path(avviati[0].back()).filename(), "PN000901.pdf");
+    ASSERT_EQ(dialoghi.size(), 1u);
+    EXPECT_NE(dialoghi[0].find("PN000901.sh"), std::string::npos) << dialoghi[0];
+    EXPECT_TRUE(file->Asked.empty()) << "an entry with its file asks for none";
+
+    f->Apri(902);
+    EXPECT_FALSE(f->Foto());
+    EXPECT_FALSE(f->NAV->NoImmagine->Enabled());
+    f->NAV->Immagine->Click();
+    ASSERT_EQ(file->Asked.size(), 1u);
+    EXPECT_TRUE(fs::is_regular_file(allegati + "PN000902.jpg"));
+    EXPECT_TRUE(f->Foto());
+    EXPECT_TRUE(f->NAV->NoImmagine->Enabled());
+    f->NAV->NoImmagine->Click();
+    EXPECT_EQ(dialoghi.back(), "Cancellare il file associato PN000902.jpg?");
+    EXPECT_FALSE(fs::exists(allegati + "PN000902.jpg"));
+    EXPECT_FALSE(f->Foto());
+    EXPECT_TRUE(fs::exists(allegati + "PN000901.pdf")) << "the other entry's file stays";
+    SetFileDialogPort(nullptr);
+}
+
+// A subject whose journal flag is set shows its note modally when chosen: the
+// supplier's or the customer's own memo, both stored as left when it closes.
+TEST_F(PrimaNotaComandi, ASubjectFlaggedForTheJournalShowsItsNoteWhenChosen) {
+    Esegui({"UPDATE FORN SET ALARMPN = 1, MEMORANDUM = 'Pagare a 60 giorni' WHERE ID_FOR = 9",
+            "UPDATE CCC SET ALARMPN = 1, MEMORAN = 'Cliente moroso', ALARM = 0 WHERE ID_CLI = 7",
+            "UPDATE CCC SET ALARMPN = 0 WHERE ID_CLI <> 7"});
+    struct Caso {
+        const char* causale;
+        int soggetto;
+        const char *titolo, *nota, *lettura;
+    };
+    for (const Caso& c : {Caso{"Fattura di acquisto", 9, "Nota fornitore", "Pagare a 60 giorni",
+                               "Select ALARMPN || ':' || MEMORANDUM From FORN Where ID_FOR = 9"},
+                          Caso{"Fattura di vendita", 7, "Nota Cliente", "Cliente moroso",
+                               "Select ALARMPN || ':' || MEMORAN From CCC Where ID_CLI = 7"}}) {
+        SCOPED_TRACE(c.causale);
+        f->NuovoClick();
+        Causale(c.causale);
+        modali->Expect([&](TForm& form) {
+            auto& n = dynamic_cast<TFNotaCliente&>(form);
+            EXPECT_EQ(n.Caption(), c.titolo);
+            EXPECT_EQ(n.cxVisualizza->Caption(), "Visualizza nota in prima nota");
+            EXPECT_TRUE(n.cxVisualizza->Checked());
+            EXPECT_EQ(n.cxNota->Text(), c.nota);
+            n.cxVisualizza->SetChecked(false);
+            n.cxNota->SetText(std::string(c.nota) + " (letta)");
+            n.Close();
+        });
+        f->NSOGG->SetText(std::to_string(c.soggetto));
+        f->NSOGGExit();
+        EXPECT_EQ(modali->Pending(), 0);
+        EXPECT_EQ(Testo(c.lettura), "0:" + std::string(c.nota) + " (letta)");
+        // Unflagged now: choosing it again shows nothing.
+        f->NSOGG->SetText("");
+        f->NSOGGExit();
+        f->NSOGG->SetText(std::to_string(c.soggetto));
+        f->NSOGGExit();
+        f->Editor().Stato = TPrimaNota::TStato::stBrowse;
+    }
+    EXPECT_EQ(modali->Shown().size(), 2u);
+    EXPECT_EQ(Intero("Select ALARM From CCC Where ID_CLI = 7"), 0) << "the sales note's flag is another";
+}
+
+// The accrual drop-down lists the lines on accounts 8 and 9 of the entry being typed
+// (with its subject); a period typed there reaches the line and the save.
+TEST_F(PrimaNotaComandi, TheAccrualDropDownGivesTheCostLinesTheirPeriod) {
+    f->NuovoClick();
+    Causale("Fattura di acquisto");
+    EXPECT_FALSE(f->ratei->DropDown()) << "no supplier yet";
+    Acquisto("22", "100");
+    f->OkIvaClick();
+    ASSERT_TRUE(f->ratei->DropDown());
+    zel::db::Dataset& c = *f->DsComp->DataSet();
+    ASSERT_EQ(c.RecordCount(), 1);
+    EXPECT_EQ(c.FieldByName("CCO").AsString(), "820100");
+    EXPECT_EQ(c.FieldByName("CIFRA").AsCurrency(), C("100"));
+    c.Edit();
+    c.FieldByName("DAL").SetValue(zel::db::Value(zel::EncodeDate(2024, 3, 1)));
+    c.FieldByName("AL").SetValue(zel::db::Value(zel::EncodeDate(2025, 2, 28)));
+    c.FieldByName("CIFRA").SetValue(zel::db::Value(C("1")));
+    c.Post();
+    f->ratei->CloseUp();
+    f->SalvaClick();
+    ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse) << (dialoghi.empty() ? "" : dialoghi.back());
+    const std::string id = std::to_string(f->Editor().PN().Pn.ID_PN());
+    EXPECT_EQ(Testo("Select DAL || ' ' || AL || ' ' || CIFRA From PNCONT Where CCO = '820100' And ID_PN = " + id),
+              "2024-03-01 2025-02-28 100.00");
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where DAL Is Not Null And ID_PN = " + id), 1);
+    EXPECT_FALSE(f->ratei->DropDown()) << "a saved entry is not being typed";
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/records/windows/U_Contratti.h"
 #include "app/journal/U_CassettoPN.h"
 #include "app/journal/testing/FixturePN.h"
 #include "app/core/windows/U_ApriFinestre.h"
@@ -655,6 +656,73 @@ TEST_F(PreferenzePN, TheGearsVatCheckListsTheRegistersDisagreementsWithTheirCoun
     EXPECT_EQ(c->Lista->FooterText(1), "1");
     c->Lista->UserCellClick(0, 0);
     EXPECT_EQ(pn->Editor().PN().Pn.ID_PN(), 901);
+}
+
+// The line grid's "Controllo": the account card of the current line's account over
+// the fiscal year.
+TEST_F(PreferenzePN, TheLineGridsControlloOpensTheLinesAccountCardOverTheYear) {
+    TAmbienteRegistriIva iva;
+    iva.Record = amb;
+    ImpostaAmbienteRegistriIva(iva);
+    RegistraFinestraControlloSchedaContabile();
+    ImpostaAmbienteFinestre({&dati, glob.get(), vdb.get()});
+    pn->Apri(903);
+    ASSERT_EQ(pn->GrPNCONT->PopupMenu(), pn->MenuRighe);
+    ASSERT_EQ(pn->Controllo->Caption(), "Controllo");
+    pn->DsPNCONT->DataSet()->SetRecNo(2);
+    pn->Controllo->Click();
+    auto* scheda = dynamic_cast<TFControlloSchedaContabile*>(IstanzaFinestra("TFControlloSchedaContabile"));
+    ASSERT_NE(scheda, nullptr);
+    EXPECT_EQ(scheda->Conto, "260100");
+    EXPECT_EQ(scheda->Dal, zel::EncodeDate(2024, 1, 1));
+    EXPECT_EQ(scheda->Al, zel::EncodeDate(2024, 12, 31));
+    scheda->Close();
+    ImpostaAmbienteFinestre({});
+}
+
+// With the workstation's "Contratti" switch the entry takes one of its customer's
+// contracts; "..." shows them, "+" starts a new one, refused without a subject.
+TEST_F(PreferenzePN, TheContractBoxOffersTheSubjectsContractsWithTheSwitchOn) {
+    Esegui({"INSERT INTO CONTRATTI (ID_CONTRATTI, CONTRATTO, NUMERO, ID_CLI) VALUES (5, 'Manutenzione', '12', 7)",
+            "INSERT INTO CONTRATTI (ID_CONTRATTI, CONTRATTO, NUMERO, ID_CLI) VALUES (6, 'Assistenza', '13', 7)",
+            "INSERT INTO CONTRATTI (ID_CONTRATTI, CONTRATTO, NUMERO, ID_FOR) VALUES (8, 'Fornitura', '14', 9)"});
+    RegistraFinestra("TFContratti", [this](TComponent* o) -> TForm* { return new TFContratti(o, amb); });
+    pn->Apri(901);
+    EXPECT_FALSE(pn->cxContratto->Visible()) << "the switch is off";
+    ini->SetContratti(true);
+    pn->Apri(902);
+    ASSERT_TRUE(pn->cxContratto->Visible());
+    EXPECT_EQ(pn->cxContratto->Items().Count(), 2) << "none, and the supplier's one";
+    pn->Apri(901);
+    ASSERT_EQ(pn->cxContratto->Items().Count(), 3);
+    EXPECT_EQ(pn->cxContratto->ItemIndex(), 1) << pn->cxContratto->Items()[1];
+    EXPECT_NE(pn->cxContratto->Items()[1].find("Manutenzione"), std::string::npos);
+    EXPECT_FALSE(pn->cxContratto->Enabled()) << "chosen only while the entry is typed";
+    pn->ModificaClick();
+    ASSERT_TRUE(pn->cxContratto->Enabled());
+    pn->cxContratto->UserSelect(2);
+    EXPECT_EQ(pn->Editor().PN().Pn.ID_CONTRATTI(), 6);
+    pn->btnVediContratto->Click();
+    auto* c = dynamic_cast<TFContratti*>(IstanzaFinestra("TFContratti"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(c->Visible());
+    EXPECT_EQ(c->lblSoggetto->Caption(), "Cliente");
+    c->Close();
+    app.ProcessPosted();
+    pn->Editor().Stato = TPrimaNota::TStato::stBrowse;
+    pn->Apri(903);  // a giro: no subject
+    pn->btnNuovoContratto->Click();
+    ASSERT_FALSE(avvisi.empty());
+    EXPECT_EQ(avvisi.back(), "Scegliere soggetto per il contratto");
+    EXPECT_EQ(IstanzaFinestra("TFContratti"), nullptr);
+    pn->Apri(902);  // the supplier's: a new contract of Bianchi
+    pn->btnNuovoContratto->Click();
+    c = dynamic_cast<TFContratti*>(IstanzaFinestra("TFContratti"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->lblSoggetto->Caption(), "Fornitore");
+    EXPECT_EQ(c->CONTRATTO->Text(), "");
+    c->Close();
+    app.ProcessPosted();
 }
 
 }  // namespace

@@ -13,9 +13,12 @@
 #include <cstdlib>
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/journal/testing/FixtureMultipla.h"
 #include "app/journal/testing/FixturePN.h"
 #include "app/journal/windows/U_FPnVeloce.h"
 #include "app/journal/windows/U_PN.h"
+#include "app/journal/windows/U_PnMultipleFinestra.h"
+#include "app/records/windows/U_RicercaPop.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/ui-qt/QtPlatform.h"
 
@@ -177,6 +180,69 @@ TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where NPROT = 40"), 1);
     EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 42);
     f->Close();
+    app.ProcessPosted();
+}
+
+// The supplier's name typed in its cell of the multiple-entry window and Enter drop
+// down the supplier search on it; the keys after it belong to the search (Down into
+// its results, Down to the next, Enter takes it), not to the grid of values under it.
+TEST_F(PrimaNotaQt, TheSupplierSearchOfTheMultipleEntryWindowTakesTheKeysTypedAfterIt) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Esegui(AutomatismoDiProva());
+    Esegui({"UPDATE FORN SET URAG = 'BIANCHI', D = 0 WHERE ID_FOR = 9",
+            "INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (19, 'Bianchetti', 'BIANCHETTI', '7000000019', 0)",
+            "INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (29, 'Verdi', 'VERDI', '7000000029', 0)"});
+    TApplication app;
+    int argc = 1;
+    char arg0[] = "zelvora";
+    char* argv[] = {arg0, nullptr};
+    zel::ui::qt::QtPlatform platform{app, argc, argv};
+    app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+    TAmbientePrimaNota a;
+    a.Record = amb;
+    std::vector<std::string> dialoghi;
+    a.Dialoghi.Avviso = [&](const std::string& t) { dialoghi.push_back(t); };
+    ImpostaAmbientePrimaNota(a);
+    RegistraFinestrePrimaNota();
+    auto* m = dynamic_cast<TFPnMultiple*>(CreaFinestraUnaVolta("TFPnMultiple"));
+    ASSERT_NE(m, nullptr);
+    m->SetID_CAUS(901);
+    m->Show();
+    platform.ProcessEvents();
+    zel::db::Dataset& d = *m->DsDati->DataSet();
+    ASSERT_GE(d.RecordCount(), 3);
+    d.First();
+    platform.WidgetFor(*m)->activateWindow();
+    m->GrDati->SetFocus();
+    m->GrDati->SetSelectedIndex(1);
+    platform.ProcessEvents();
+    auto* tv = qobject_cast<QTableView*>(platform.WidgetFor(*m->GrDati));
+    ASSERT_NE(tv, nullptr);
+    QTest::keyClicks(tv, "b");
+    platform.ProcessEvents();
+    TCustomPopupEdit* e = m->GrDati->CellEditor();
+    ASSERT_NE(e, nullptr);
+    auto* line = platform.WidgetFor(*e)->findChild<QLineEdit*>();
+    ASSERT_NE(line, nullptr);
+    QTest::keyClicks(line, "ianch");
+    QWindow* finestra = platform.WidgetFor(*m)->windowHandle();
+    QTest::keyClick(finestra, Qt::Key_Return);
+    platform.ProcessEvents();
+    ASSERT_TRUE(e->DroppedDown());
+    TPannelloRicerca* p = m->RicercaSoggetti(1);
+    ASSERT_EQ(p->innerGrid->RowCount(), 2);  // Bianchetti, Bianchi
+    QTest::keyClick(finestra, Qt::Key_Down);
+    platform.ProcessEvents();
+    EXPECT_EQ(m->ActiveControl(), p->innerGrid);
+    QTest::keyClick(finestra, Qt::Key_Down);
+    QTest::keyClick(finestra, Qt::Key_Return);
+    platform.ProcessEvents();
+    EXPECT_FALSE(e->DroppedDown());
+    EXPECT_EQ(d.RecNo(), 1) << "the values' grid stayed on the supplier's row";
+    EXPECT_EQ(d.FieldByName("VALORE").AsString(), "9");
+    EXPECT_EQ(d.FieldByName("NOME").AsString(), "Bianchi");
+    for (const std::string& t : dialoghi) ADD_FAILURE() << t;
+    m->Close();
     app.ProcessPosted();
 }
 
