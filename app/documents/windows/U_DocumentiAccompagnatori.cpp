@@ -1751,7 +1751,7 @@ void TFDocumentiAccompagnatori::ScriviAggiuntivi() {
 void TFDocumentiAccompagnatori::EliminaRigaClick() {
     if (doc_.Stato() == TStatoDoc::stBrowse || righe_.IsEmpty()) return;
     const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
-    if (i < doc_.Righe().size()) doc_.EliminaRiga(i);
+    if (!EliminaRigaConfermata(i)) return;
     PulisciLinea();
     Mostra();
 }

@@ -2626,6 +2626,33 @@ TEST_F(EditorFinestre, ModificaRigaEditsTheSelectedRowsOwnValues) {
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(270));
 }
 
+// "Elimina riga" asks first: a row answered "Annulla" stays, one answered "OK" goes.
+TEST_F(EditorFinestre, DeletingARowAsksAndKeepsItWhenCancelled) {
+    std::vector<std::pair<std::string, std::string>> domande;
+    bool risposta = false;
+    a.Documento.Domanda = [&](const std::string& titolo, const std::string& t) {
+        domande.emplace_back(titolo, t);
+        return risposta;
+    };
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    RigaLibera(f, "Da togliere", "5", "Iva 22", "1");
+    f->Righe->UserCellClick(1, 2);
+    f->BtnEliminaRiga->Click();
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_EQ(domande[0].first, "Attenzione");
+    EXPECT_EQ(domande[0].second, "Cancellare la riga selezionata?");
+    ASSERT_EQ(f->Documento().Righe().size(), 2u) << "cancelled: the row stays";
+    risposta = true;
+    f->BtnEliminaRiga->Click();
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    EXPECT_EQ(f->Documento().Righe()[0].MEMO(), "Consulenza");
+    EXPECT_EQ(f->TOTIMPONIBILE->Caption(), "100,00");
+}
+
 // The lists the editor shows follow a record added elsewhere while it is open: a
 // payment term saved in its own window is in the drop-down and picked by its name.
 TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
