@@ -1038,6 +1038,11 @@ void TFDocumentiAccompagnatori::Mostra() {
     BtnNumeratori->SetEnabled(t.ID_NOMEDOC() > 0);
     BtnRicercaDestinazione->SetEnabled(modifica && t.ID_CLI() > 0);
     btnFatturaPA->SetEnabled(t.ID_DOC() > 0);
+    StiliStato({NUMDOC, DATDOC, SCONTO, SCONTOC, CLIENTE, AGENTE, BANCA, VETTORE, ID_NOMEDOC, ID_LISTINO, ID_IVA, ID_PAG,
+                ID_PAG30, ID_CAUS, ID_CT, PORTO, TRASP, SP1, SP2, SP3, SP1_PER, SP2_PER, SP3_PER, SP1_IVA, SP2_IVA,
+                SP3_IVA, DATACONS, ORACONS, COLLI, PESO, ASPETTOEST, VOLUME, TEL_DES, EMAIL_DES, NOTE, RigaArticolo,
+                RigaDescrizione, RigaQuantita, RigaPrezzo, RigaSconto, RigaIva},
+               Righe);
 }
 
 void TFDocumentiAccompagnatori::SceltaTestata(const std::string& campo, int v) {
@@ -1751,7 +1756,7 @@ void TFDocumentiAccompagnatori::ScriviAggiuntivi() {
 void TFDocumentiAccompagnatori::EliminaRigaClick() {
     if (doc_.Stato() == TStatoDoc::stBrowse || righe_.IsEmpty()) return;
     const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
-    if (i < doc_.Righe().size()) doc_.EliminaRiga(i);
+    if (!EliminaRigaConfermata(i)) return;
     PulisciLinea();
     Mostra();
 }

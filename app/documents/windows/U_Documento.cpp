@@ -229,4 +229,11 @@ void TFDocumento::StiliStato(std::initializer_list<TWinControl*> editori, TDBGri
     };
 }
 
+bool TFDocumento::EliminaRigaConfermata(std::size_t i) {
+    if (i >= doc_.Righe().size()) return false;
+    const CDomanda& chiedi = amb_.Documento.Domanda;
+    if (!doc_.RigaDiDdt(i) && (!chiedi || !chiedi("Attenzione", "Cancellare la riga selezionata?"))) return false;
+    return doc_.EliminaRiga(i);
+}
+
 }  // namespace zelvora

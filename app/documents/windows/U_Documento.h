@@ -100,6 +100,9 @@ protected:
     // editors' background (another while focused) and the grid's rows (its current row
     // in the focused colour). A colour the grid's own drawing gives a cell stays.
     void StiliStato(std::initializer_list<zel::ui::TWinControl*> editori, zel::ui::TDBGrid* griglia);
+    // Row i goes once the user confirms; a delivery note's row of a deferred invoice is
+    // refused by the document itself, without a question first. True when it went.
+    bool EliminaRigaConfermata(std::size_t i);
 
     TAmbienteDocumenti amb_;
     TDocumento doc_;

@@ -589,11 +589,7 @@ void TFFattureDifferiteD::DOCDETNewRecord() {
 void TFFattureDifferiteD::EliminaRiga() {
     if (righe_.IsEmpty()) return;
     const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
-    if (i >= doc_.Righe().size()) return;
-    // A delivery note's row is refused by the document itself, without a question first.
-    const CDomanda& chiedi = amb_.Documento.Domanda;
-    if (!doc_.RigaDiDdt(i) && (!chiedi || !chiedi("Attenzione", "Cancellare la riga selezionata?"))) return;
-    if (!doc_.EliminaRiga(i)) return;
+    if (!EliminaRigaConfermata(i)) return;
     MostraRighe();
     righe_.SetRecNo(std::min(static_cast<int>(i) + 1, std::max(1, righe_.RecordCount())));
     MostraTotali();

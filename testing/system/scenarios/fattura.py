@@ -1,7 +1,7 @@
 """An invoice typed in the sales document editor (Vendite -> Documenti accompagnatori)
 on the demo company: "Nuovo", the document name and the customer picked by name, three
 pieces of an item chosen in its search (its description and price come with it), a
-free row with its VAT code picked by name, the payment term picked on the additional
+free row with its VAT code picked by name, a third row deleted after its question, the payment term picked on the additional
 data page, saved as number 1. Once the program has ended, the invoice's rows, totals
 and due date are read from the company database.
 
@@ -18,6 +18,14 @@ from zelsys import check, expect
 CLIENTE = "Bianchi Arredamenti Srl"
 ARTICOLO = "Vite inox"
 PAGAMENTO = "Bonifico 30 gg"
+# The rows grid on the items page (its title row 17 px, rows 18 px) and "Elimina riga".
+RIGHE_GRIGLIA = vendite.in_pagina(4, 60)
+TITOLI, RIGA = 17, 18
+ELIMINA_RIGA = vendite.in_pagina(108 + 50, 324 + 12)
+
+
+def riga_griglia(n):
+    return RIGHE_GRIGLIA[0] + 1 + 200, RIGHE_GRIGLIA[1] + 1 + TITOLI + RIGA * n + RIGA // 2
 
 
 def prepare(p):
@@ -81,6 +89,15 @@ def run(p):
     scegli_nella_ricerca(p, w, vendite.CLIENTE_CAMPO, "Bianchi", "cliente")
     vendite.riga_articolo(p, w, "vite", "3")
     vendite.riga_libera(p, w, "Trasporto", "1", "10,00", p.nome_iva)
+    # A row typed by mistake: selected in the grid and deleted once the question is answered "OK".
+    vendite.riga_libera(p, w, "Da togliere", "1", "1,00", p.nome_iva)
+    clic(p, w, riga_griglia(2))
+    prima = p.known_ids()
+    clic(p, w, ELIMINA_RIGA)
+    domanda = p.wait_window("Attenzione", new_after=prima)
+    p.shot("cancellare-la-riga")
+    p.answer_box(domanda, "OK")
+    p.shot("riga-cancellata")
     clic(p, w, vendite.PAGINA_AGGIUNTIVI)
     scegli_nella_lista(p, w, vendite.PAGAMENTO_CAMPO, PAGAMENTO)
     p.shot("pagamento")

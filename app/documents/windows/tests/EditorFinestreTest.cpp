@@ -2684,6 +2684,61 @@ TEST_F(EditorFinestre, ModificaRigaEditsTheSelectedRowsOwnValues) {
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(270));
 }
 
+// "Elimina riga" asks first: a row answered "Annulla" stays, one answered "OK" goes.
+TEST_F(EditorFinestre, DeletingARowAsksAndKeepsItWhenCancelled) {
+    std::vector<std::pair<std::string, std::string>> domande;
+    bool risposta = false;
+    a.Documento.Domanda = [&](const std::string& titolo, const std::string& t) {
+        domande.emplace_back(titolo, t);
+        return risposta;
+    };
+    zelvora::ImpostaAmbienteDocumenti(a);
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    RigaLibera(f, "Da togliere", "5", "Iva 22", "1");
+    f->Righe->UserCellClick(1, 2);
+    f->BtnEliminaRiga->Click();
+    ASSERT_EQ(domande.size(), 1u);
+    EXPECT_EQ(domande[0].first, "Attenzione");
+    EXPECT_EQ(domande[0].second, "Cancellare la riga selezionata?");
+    ASSERT_EQ(f->Documento().Righe().size(), 2u) << "cancelled: the row stays";
+    risposta = true;
+    f->BtnEliminaRiga->Click();
+    ASSERT_EQ(f->Documento().Righe().size(), 1u);
+    EXPECT_EQ(f->Documento().Righe()[0].MEMO(), "Consulenza");
+    EXPECT_EQ(f->TOTIMPONIBILE->Caption(), "100,00");
+}
+
+// The head's editors and the rows follow the state in the workstation's colours (its
+// defaults here): browse, edit while the document is new, browse again once saved.
+TEST_F(EditorFinestre, EditorsAndRowsTakeTheColoursOfTheState) {
+    constexpr TColor modifica = 14155007, naviga = 13619151, attivoModifica = 65280;
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    EXPECT_EQ(f->NUMDOC->Color(), naviga);
+    NuovaFattura(f);
+    EXPECT_EQ(f->NUMDOC->Color(), modifica);
+    EXPECT_EQ(f->ID_PAG->Color(), modifica);
+    f->DATDOC->SetFocus();
+    EXPECT_EQ(f->DATDOC->Color(), attivoModifica) << "a focused editor in the edit focus colour";
+    f->NUMDOC->SetFocus();
+    EXPECT_EQ(f->DATDOC->Color(), modifica) << "left: back to the edit colour";
+    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    RigaLibera(f, "Trasporto", "20", "Iva 22", "1");
+    f->Righe->SetRow(0);
+    EXPECT_EQ(f->Righe->CellStyle(1, 2).Color, modifica);
+    EXPECT_EQ(f->Righe->CellStyle(0, 2).Color, attivoModifica) << "the current row in the focused colour";
+    f->BtnSalva->Click();
+    ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << Ultimo(avvisi);
+    EXPECT_EQ(f->NUMDOC->Color(), TColor(16711680)) << "still focused: the browse focus colour";
+    EXPECT_EQ(f->ID_PAG->Color(), naviga);
+    const int altra = f->Righe->Row() == 0 ? 1 : 0;
+    EXPECT_EQ(f->Righe->CellStyle(altra, 2).Color, naviga);
+}
+
 // The lists the editor shows follow a record added elsewhere while it is open: a
 // payment term saved in its own window is in the drop-down and picked by its name.
 TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
