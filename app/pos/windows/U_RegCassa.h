@@ -4,6 +4,7 @@
 // numbers the receipt and hands it, row by row, in the neutral register language to
 // the register through the stateless driver path, paced by the window's timers.
 #include <array>
+#include <map>
 #include <string>
 
 #include "app/documents/windows/U_Documento.h"
@@ -152,6 +153,11 @@ private:
     // Each picture button's faces: 0 normal, 1 lit, 2 pressed.
     std::vector<std::array<zel::ui::TPicture, 3>> facce_;
     TFCTRLLotto* lotti_ = nullptr;  // owned by the window
+    // What the rows show of their items, by ID_AAA.
+    struct TDatiArticoloRiga {
+        std::string CODA, CODN, CATEGORIA;
+    };
+    std::map<int, TDatiArticoloRiga> datiArticoli_;
 };
 
 }  // namespace zelvora

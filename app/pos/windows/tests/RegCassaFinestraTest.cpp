@@ -371,6 +371,46 @@ TEST_F(RegCassaFinestra, ACardReceiptGoesToTheCommandFileOfTypeThree) {
     EXPECT_TRUE(avvisi.empty()) << avvisi[0];
 }
 
+// "Categoria" is the item's category, read-only, offered in the column chooser; the
+// register of type 3 prints its first seven letters before the item's text.
+TEST_F(RegCassaFinestra, TheCategoryColumnShowsTheItemsCategoryAndTypeThreePrintsIt) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* q : {"INSERT INTO CAT (ID_CAT, PADRE) VALUES (77, -1)",
+                              "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (771, 77, 0, 'Bevande alcoliche', 'Vini e liquori')",
+                              "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (772, 77, 1, 'Drinks', 'Drinks')",
+                              "UPDATE AAA SET ID_CAT = 77 WHERE ID_AAA = 501"})
+            t.Tr().Execute(q);
+        t.Commit();
+    }
+    const std::string cartella = (dir / "ecr").string() + "/";
+    std::filesystem::create_directories(cartella);
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=3\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n[General]\nEcrDir=" +
+                 cartella + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    const int cat = Colonna(*f->Griglia, "CATEGORIA");
+    ASSERT_GE(cat, 0);
+    EXPECT_EQ(f->Griglia->Columns(cat).Title, "Categoria");
+    EXPECT_FALSE(f->Griglia->Columns(cat).Visible);
+    EXPECT_TRUE(f->Griglia->Columns(cat).VisibleForCustomization);
+    EXPECT_TRUE(f->Griglia->Columns(cat).ReadOnly);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->Griglia->CellText(0, cat), "Bevande alcoliche");
+    f->Griglia->SetRow(0);
+    EXPECT_FALSE(f->Griglia->ShowEditor(cat));
+    f->Carta->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    std::ifstream in(cartella + "Scontrino.txt", std::ios::binary);
+    std::stringstream testo;
+    testo << in.rdbuf();
+    EXPECT_NE(testo.str().find("DES='Bevande"), std::string::npos) << testo.str();
+    EXPECT_EQ(testo.str().find("alcoliche"), std::string::npos) << testo.str();
+    EXPECT_NE(testo.str().find("Vino"), std::string::npos) << testo.str();
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+}
+
 // F5 on the new row makes it a free row: its text and price typed, it goes to the register as its text.
 TEST_F(RegCassaFinestra, AFreeRowByF5IsSoldByItsText) {
     Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
