@@ -139,7 +139,7 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .Component("soldi", &T::soldi)
             .Component("Azzeramento", &T::Azzeramento).Component("Operatore", &T::Operatore).Component("Multiplo", &T::Multiplo).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
             .Component("RxTimer", &T::RxTimer).Component("MandaACapo", &T::MandaACapo)
-            .Component("Sfondo", &T::Sfondo).Component("gCassetto", &T::gCassetto).Component("gFoglio", &T::gFoglio)
+            .Component("Sfondo", &T::Sfondo).Component("SfondoGriglia", &T::SfondoGriglia).Component("gCassetto", &T::gCassetto).Component("gFoglio", &T::gFoglio)
             .Component("gCroce", &T::gCroce).Component("gAssegni", &T::gAssegni).Component("gCarta", &T::gCarta)
             .Component("gSoldi", &T::gSoldi);
         return c;
@@ -850,13 +850,14 @@ bool TFRegistratoreCassa::CaricaGrafica() {
                                                                      {gCroce, "croce"}, {gAssegni, "Assegni"},
                                                                      {gCarta, "Carta"}, {gSoldi, "Soldi"}}};
     std::vector<std::array<TPicture, 3>> facce(bottoni.size());
-    TPicture sfondo;
+    TPicture sfondo, sfondoGriglia;
     try {
         for (std::size_t b = 0; b < bottoni.size(); ++b)
             for (int i = 0; i < 3; ++i)
                 facce[b][static_cast<std::size_t>(i)].LoadFromFile(imp_.CartellaRisorse + bottoni[b].second +
                                                                     std::to_string(i) + ".zel");
         sfondo.LoadFromFile(imp_.CartellaRisorse + "display.zel");
+        sfondoGriglia.LoadFromFile(imp_.CartellaRisorse + "SfondoRegCassa.zel");
     } catch (const std::exception&) {
         // A picture missing from the installation: the plain buttons, never a till without buttons.
         return false;
@@ -864,6 +865,8 @@ bool TFRegistratoreCassa::CaricaGrafica() {
     facce_ = std::move(facce);
     Sfondo->Picture() = sfondo;
     Sfondo->SetVisible(true);
+    SfondoGriglia->Picture() = sfondoGriglia;
+    SfondoGriglia->SetVisible(true);
     const std::array<TButton*, 6> semplici = {Cassetto, Foglio, Croce, Assegni, Carta, soldi};
     for (std::size_t b = 0; b < bottoni.size(); ++b) {
         TImage* img = bottoni[b].first;
@@ -879,6 +882,7 @@ bool TFRegistratoreCassa::CaricaGrafica() {
 
 void TFRegistratoreCassa::ImpostaPulsanti() {
     Sfondo->SetVisible(false);
+    SfondoGriglia->SetVisible(false);
     for (TImage* img : {gCassetto, gFoglio, gCroce, gAssegni, gCarta, gSoldi}) img->SetVisible(false);
     for (TButton* b : {Cassetto, Foglio, Croce, Assegni, Carta, soldi}) b->SetVisible(true);
     Griglia->SetAnchors(akLeft | akTop | akRight | akBottom);

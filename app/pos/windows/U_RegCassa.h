@@ -57,8 +57,9 @@ public:
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TButton *Cassetto = nullptr, *Foglio = nullptr, *Croce = nullptr, *Assegni = nullptr, *Carta = nullptr,
                      *soldi = nullptr, *Azzeramento = nullptr, *Operatore = nullptr, *Multiplo = nullptr;
-    // The graphic layout: the window's background and a picture for each of the six buttons.
-    zel::ui::TImage *Sfondo = nullptr, *gCassetto = nullptr, *gFoglio = nullptr, *gCroce = nullptr,
+    // The graphic layout: the window's background, the receipt panel's behind the rows and
+    // the totals, and a picture for each of the six buttons.
+    zel::ui::TImage *Sfondo = nullptr, *SfondoGriglia = nullptr, *gCassetto = nullptr, *gFoglio = nullptr, *gCroce = nullptr,
                     *gAssegni = nullptr, *gCarta = nullptr, *gSoldi = nullptr;
     zel::ui::TMemo* Log = nullptr;
     zel::ui::TTimer *TxTimer = nullptr, *RxTimer = nullptr, *MandaACapo = nullptr;
