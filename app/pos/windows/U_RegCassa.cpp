@@ -439,7 +439,10 @@ void TFRegistratoreCassa::FaiComando() {
     e.MEMO = r.ID_AAA() == -1 ? r.MEMO() : "";
     e.articolo = doc_.DescrizioneRiga(invio_);
     e.CODA = r.CODICE();
-    if (const auto a = datiArticoli_.find(r.ID_AAA()); a != datiArticoli_.end()) e.CATEGORIA = a->second.CATEGORIA;
+    if (const auto a = datiArticoli_.find(r.ID_AAA()); a != datiArticoli_.end()) {
+        e.CODA = a->second.CODA;
+        e.CATEGORIA = a->second.CATEGORIA;
+    }
     e.ID_IVA = r.ID_IVA();
     e.PREZZOIVATO = zel::Currency::FromDouble(r.PREZZOIVATO());
     e.QUANTITA = r.QUANTITA();

@@ -401,14 +401,14 @@ TEST_F(RegCassaFinestra, ACardReceiptGoesToTheCommandFileOfTypeThree) {
     std::ifstream in(cartella + "Scontrino.txt", std::ios::binary);
     std::stringstream testo;
     testo << in.rdbuf();
-    EXPECT_EQ(testo.str(), "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=22,PREZZO=12.20,DES='Vino' ;\r\nCHIUS T=2  ;\r\n");
+    EXPECT_EQ(testo.str(), "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=22,PREZZO=12.20,DES='VINO0001   Vino' ;\r\nCHIUS T=2  ;\r\n");
     EXPECT_TRUE(f->Documento().Righe().empty());  // handed over: a new receipt
     EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO"), 2);
     EXPECT_TRUE(avvisi.empty()) << avvisi[0];
 }
 
 // "Categoria" is the item's category, read-only, offered in the column chooser; the
-// register of type 3 prints its first seven letters before the item's text.
+// register of type 3 prints its first seven letters and the item's code before its text.
 TEST_F(RegCassaFinestra, TheCategoryColumnShowsTheItemsCategoryAndTypeThreePrintsIt) {
     {
         zelvora::TTransazioneDati t(dati);
@@ -441,9 +441,8 @@ TEST_F(RegCassaFinestra, TheCategoryColumnShowsTheItemsCategoryAndTypeThreePrint
     std::ifstream in(cartella + "Scontrino.txt", std::ios::binary);
     std::stringstream testo;
     testo << in.rdbuf();
-    EXPECT_NE(testo.str().find("DES='Bevande"), std::string::npos) << testo.str();
-    EXPECT_EQ(testo.str().find("alcoliche"), std::string::npos) << testo.str();
-    EXPECT_NE(testo.str().find("Vino"), std::string::npos) << testo.str();
+    // Seven letters of the category, the item's code, then its text (the line break a blank).
+    EXPECT_NE(testo.str().find("DES='Bevande VINO0001   Vino' ;"), std::string::npos) << testo.str();
     EXPECT_TRUE(avvisi.empty()) << avvisi[0];
 }
 
