@@ -48,7 +48,7 @@ zel::db::FieldDefs CampiRighe() {
             {"ID_LOTTO", zel::db::FieldType::Integer},         {"CS", zel::db::FieldType::String},
             {"RAEE", zel::db::FieldType::Numeric, 0, 4},        {"CODA", zel::db::FieldType::String},
             {"CODN", zel::db::FieldType::String},              {"ID_UM", zel::db::FieldType::Integer},
-            {"ID_IVA", zel::db::FieldType::Integer}};
+            {"ID_IVA", zel::db::FieldType::Integer},          {"CATEGORIA", zel::db::FieldType::String}};
 }
 
 int TipoIncasso(const std::string& chiusura) {
@@ -139,7 +139,7 @@ const TWindowClass& TFRegistratoreCassa::Classe() {
             .Component("soldi", &T::soldi)
             .Component("Azzeramento", &T::Azzeramento).Component("Operatore", &T::Operatore).Component("Multiplo", &T::Multiplo).Component("Log", &T::Log).Component("TxTimer", &T::TxTimer)
             .Component("RxTimer", &T::RxTimer).Component("MandaACapo", &T::MandaACapo)
-            .Component("Sfondo", &T::Sfondo).Component("gCassetto", &T::gCassetto).Component("gFoglio", &T::gFoglio)
+            .Component("Sfondo", &T::Sfondo).Component("SfondoGriglia", &T::SfondoGriglia).Component("gCassetto", &T::gCassetto).Component("gFoglio", &T::gFoglio)
             .Component("gCroce", &T::gCroce).Component("gAssegni", &T::gAssegni).Component("gCarta", &T::gCarta)
             .Component("gSoldi", &T::gSoldi);
         return c;
@@ -165,7 +165,8 @@ TFRegistratoreCassa::TFRegistratoreCassa(TComponent* AOwner, const TAmbienteDocu
     Griglia->AddColumn("NSERIE", "N° serie", 90);
     // Offered in the column chooser, not shown at first.
     for (auto [campo, titolo] : {std::pair{"CODA", "Cod. alfa"}, std::pair{"CODN", "Con. num"},
-                                 std::pair{"ID_UM", "U.m."}, std::pair{"ID_IVA", "Iva"}}) {
+                                 std::pair{"ID_UM", "U.m."}, std::pair{"ID_IVA", "Iva"},
+                                 std::pair{"CATEGORIA", "Categoria"}}) {
         TColumn& c = Griglia->AddColumn(campo, titolo, 80);
         c.Visible = false;
         c.ReadOnly = true;
@@ -311,32 +312,37 @@ void TFRegistratoreCassa::NuovoScontrino() {
 void TFRegistratoreCassa::MostraRighe() {
     carica_ = true;
     righe_.EmptyDataSet();
-    // The items' codes, for the chooser's code columns.
-    std::map<int, std::pair<std::string, std::string>> codici;
+    // The items' codes and category (its short name, as the document rows' view gives it),
+    // for the chooser's columns and the register's line.
+    std::map<int, TDatiArticoloRiga> dati;
     if (amb_.Documento.Rec.Dati && !doc_.Righe().empty()) {
         try {
             Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
-                zel::db::Statement q(tr, "SELECT CODA, CODN FROM AAA WHERE ID_AAA = :ID");
+                zel::db::Statement q(tr, "SELECT A.CODA, A.CODN, (SELECT FIRST 1 CD.D_BREVE FROM CAT_DES CD "
+                                         "WHERE CD.ID_CAT = A.ID_CAT AND CD.ID_LING = 0) FROM AAA A WHERE A.ID_AAA = :ID");
                 for (const rDOCDET& r : doc_.Righe()) {
-                    if (r.ID_AAA() < 1 || codici.count(r.ID_AAA())) continue;
+                    if (r.ID_AAA() < 1 || dati.count(r.ID_AAA())) continue;
                     q.Set("ID", r.ID_AAA());
                     q.Execute();
-                    if (q.Next()) codici[r.ID_AAA()] = {q.IsNull(0) ? "" : q.GetString(0), q.IsNull(1) ? "" : q.GetString(1)};
+                    if (q.Next())
+                        dati[r.ID_AAA()] = {q.IsNull(0) ? "" : q.GetString(0), q.IsNull(1) ? "" : q.GetString(1),
+                                            q.IsNull(2) ? "" : zel::Trim(q.GetString(2))};
                     q.CloseCursor();
                 }
             });
         } catch (const std::exception&) {
-            // Codes only shown: the receipt's rows stand without them.
+            // Only shown: the receipt's rows stand without them.
         }
     }
+    datiArticoli_ = dati;
     for (std::size_t i = 0; i < doc_.Righe().size(); ++i) {
         const rDOCDET& r = doc_.Righe()[i];
         const TLottoRiga l = r.ID_LOTTO() > 0 ? doc_.LottoRiga(i) : TLottoRiga{};
-        const auto c = codici.find(r.ID_AAA());
+        const auto c = dati.find(r.ID_AAA());
+        const TDatiArticoloRiga a = c != dati.end() ? c->second : TDatiArticoloRiga{};
         righe_.LoadRow({r.ID_AAA(), doc_.DescrizioneRiga(i), zel::Currency::FromDouble(r.PREZZOIVATO()),
                         zel::Trim(r.SCONTO()), r.QUANTITA(), r.IMPORTO(), l.NSERIE, l.LOTTO, r.ID_LOTTO(), r.CS(),
-                        r.RAEE(), c != codici.end() ? c->second.first : "", c != codici.end() ? c->second.second : "",
-                        r.ID_UM(), r.ID_IVA()});
+                        r.RAEE(), a.CODA, a.CODN, r.ID_UM(), r.ID_IVA(), a.CATEGORIA});
     }
     righe_.First();
     carica_ = false;
@@ -433,6 +439,10 @@ void TFRegistratoreCassa::FaiComando() {
     e.MEMO = r.ID_AAA() == -1 ? r.MEMO() : "";
     e.articolo = doc_.DescrizioneRiga(invio_);
     e.CODA = r.CODICE();
+    if (const auto a = datiArticoli_.find(r.ID_AAA()); a != datiArticoli_.end()) {
+        e.CODA = a->second.CODA;
+        e.CATEGORIA = a->second.CATEGORIA;
+    }
     e.ID_IVA = r.ID_IVA();
     e.PREZZOIVATO = zel::Currency::FromDouble(r.PREZZOIVATO());
     e.QUANTITA = r.QUANTITA();
@@ -843,13 +853,14 @@ bool TFRegistratoreCassa::CaricaGrafica() {
                                                                      {gCroce, "croce"}, {gAssegni, "Assegni"},
                                                                      {gCarta, "Carta"}, {gSoldi, "Soldi"}}};
     std::vector<std::array<TPicture, 3>> facce(bottoni.size());
-    TPicture sfondo;
+    TPicture sfondo, sfondoGriglia;
     try {
         for (std::size_t b = 0; b < bottoni.size(); ++b)
             for (int i = 0; i < 3; ++i)
                 facce[b][static_cast<std::size_t>(i)].LoadFromFile(imp_.CartellaRisorse + bottoni[b].second +
                                                                     std::to_string(i) + ".zel");
         sfondo.LoadFromFile(imp_.CartellaRisorse + "display.zel");
+        sfondoGriglia.LoadFromFile(imp_.CartellaRisorse + "SfondoRegCassa.zel");
     } catch (const std::exception&) {
         // A picture missing from the installation: the plain buttons, never a till without buttons.
         return false;
@@ -857,6 +868,8 @@ bool TFRegistratoreCassa::CaricaGrafica() {
     facce_ = std::move(facce);
     Sfondo->Picture() = sfondo;
     Sfondo->SetVisible(true);
+    SfondoGriglia->Picture() = sfondoGriglia;
+    SfondoGriglia->SetVisible(true);
     const std::array<TButton*, 6> semplici = {Cassetto, Foglio, Croce, Assegni, Carta, soldi};
     for (std::size_t b = 0; b < bottoni.size(); ++b) {
         TImage* img = bottoni[b].first;
@@ -872,6 +885,7 @@ bool TFRegistratoreCassa::CaricaGrafica() {
 
 void TFRegistratoreCassa::ImpostaPulsanti() {
     Sfondo->SetVisible(false);
+    SfondoGriglia->SetVisible(false);
     for (TImage* img : {gCassetto, gFoglio, gCroce, gAssegni, gCarta, gSoldi}) img->SetVisible(false);
     for (TButton* b : {Cassetto, Foglio, Croce, Assegni, Carta, soldi}) b->SetVisible(true);
     Griglia->SetAnchors(akLeft | akTop | akRight | akBottom);

@@ -4,6 +4,7 @@
 // numbers the receipt and hands it, row by row, in the neutral register language to
 // the register through the stateless driver path, paced by the window's timers.
 #include <array>
+#include <map>
 #include <string>
 
 #include "app/documents/windows/U_Documento.h"
@@ -56,8 +57,9 @@ public:
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TButton *Cassetto = nullptr, *Foglio = nullptr, *Croce = nullptr, *Assegni = nullptr, *Carta = nullptr,
                      *soldi = nullptr, *Azzeramento = nullptr, *Operatore = nullptr, *Multiplo = nullptr;
-    // The graphic layout: the window's background and a picture for each of the six buttons.
-    zel::ui::TImage *Sfondo = nullptr, *gCassetto = nullptr, *gFoglio = nullptr, *gCroce = nullptr,
+    // The graphic layout: the window's background, the receipt panel's behind the rows and
+    // the totals, and a picture for each of the six buttons.
+    zel::ui::TImage *Sfondo = nullptr, *SfondoGriglia = nullptr, *gCassetto = nullptr, *gFoglio = nullptr, *gCroce = nullptr,
                     *gAssegni = nullptr, *gCarta = nullptr, *gSoldi = nullptr;
     zel::ui::TMemo* Log = nullptr;
     zel::ui::TTimer *TxTimer = nullptr, *RxTimer = nullptr, *MandaACapo = nullptr;
@@ -152,6 +154,11 @@ private:
     // Each picture button's faces: 0 normal, 1 lit, 2 pressed.
     std::vector<std::array<zel::ui::TPicture, 3>> facce_;
     TFCTRLLotto* lotti_ = nullptr;  // owned by the window
+    // What the rows show of their items, by ID_AAA.
+    struct TDatiArticoloRiga {
+        std::string CODA, CODN, CATEGORIA;
+    };
+    std::map<int, TDatiArticoloRiga> datiArticoli_;
 };
 
 }  // namespace zelvora

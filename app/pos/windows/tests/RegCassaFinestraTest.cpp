@@ -1,6 +1,7 @@
 // The classic till reached as the user reaches it: the main window's "Registratore
 // Cassa" on a copy of the template company, an item typed by its code, "Contanti",
 // and the receipt on our register simulator (Custom XON/XOFF) and in the database.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -225,6 +226,7 @@ TEST_F(RegCassaFinestra, TheGraphicLayoutPressesItsPicturesAndTheGridKeepsItsLay
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->soldi->Visible());
     EXPECT_FALSE(f->gSoldi->Visible());
+    EXPECT_FALSE(f->SfondoGriglia->Visible());
     for (int k = 0; k < f->Griglia->ColumnCount(); ++k)
         if (f->Griglia->Columns(k).FieldName == "SCONTO") f->Griglia->Columns(k).Width = 123;
     f->Close();
@@ -237,8 +239,8 @@ TEST_F(RegCassaFinestra, TheGraphicLayoutPressesItsPicturesAndTheGridKeepsItsLay
             const std::string nome = base + std::to_string(i) + ".zel";
             fs::copy_file(fs::path(ZEL_POS_RES_DIR) / nome, fs::path(res) / nome, fs::copy_options::overwrite_existing);
         }
-    fs::copy_file(fs::path(ZEL_POS_RES_DIR) / "display.zel", fs::path(res) / "display.zel",
-                  fs::copy_options::overwrite_existing);
+    for (const char* nome : {"display.zel", "SfondoRegCassa.zel"})
+        fs::copy_file(fs::path(ZEL_POS_RES_DIR) / nome, fs::path(res) / nome, fs::copy_options::overwrite_existing);
     f = Apri();
     ASSERT_NE(f, nullptr);
     int larghezza = 0;
@@ -248,6 +250,40 @@ TEST_F(RegCassaFinestra, TheGraphicLayoutPressesItsPicturesAndTheGridKeepsItsLay
     EXPECT_TRUE(f->gSoldi->Visible());
     EXPECT_FALSE(f->soldi->Visible());
     EXPECT_TRUE(f->Sfondo->Visible());
+    // The receipt panel's picture lies behind the rows and the totals, which stay readable on it.
+    ASSERT_TRUE(f->SfondoGriglia->Visible());
+    {
+        zel::ui::TPicture p;
+        p.LoadFromFile(res + "SfondoRegCassa.zel");
+        EXPECT_EQ(p.Bitmap().Pixels(), f->SfondoGriglia->Picture().Bitmap().Pixels());
+        ASSERT_FALSE(p.Bitmap().Empty());
+    }
+    const auto indice = [&](const zel::ui::TControl* c) {
+        const auto& v = f->ControlList();
+        return std::find(v.begin(), v.end(), c) - v.begin();
+    };
+    const zel::ui::TRect pannello = f->SfondoGriglia->BoundsRect();
+    const auto luce = [](std::uint32_t argb) {
+        const auto lin = [](unsigned v) {
+            const double c = v / 255.0;
+            return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * lin((argb >> 16) & 0xFF) + 0.7152 * lin((argb >> 8) & 0xFF) + 0.0722 * lin(argb & 0xFF);
+    };
+    double piuScuro = 1;
+    for (std::uint32_t px : f->SfondoGriglia->Picture().Bitmap().Pixels()) piuScuro = std::min(piuScuro, luce(px));
+    for (const zel::ui::TControl* c : std::initializer_list<const zel::ui::TControl*>{
+             f->Griglia, f->LabTotale, f->TOTALEFATTURA, f->LabResto, f->Resto, f->LabIncasso, f->DenaroDato}) {
+        const zel::ui::TRect r = c->BoundsRect();
+        EXPECT_TRUE(r.Left >= pannello.Left && r.Top >= pannello.Top && r.Right <= pannello.Right &&
+                    r.Bottom <= pannello.Bottom) << c->Name();
+        EXPECT_LT(indice(f->SfondoGriglia), indice(c)) << c->Name();
+        EXPECT_GT(indice(f->SfondoGriglia), indice(f->Sfondo));
+        if (c == f->Griglia || c == f->DenaroDato) continue;
+        // The text's contrast on the lightest and the darkest of the picture: at least 4.5 to 1.
+        const double testo = luce(zel::ui::TBitmap::ToArgb(c->Font().Color));
+        EXPECT_GE((piuScuro + 0.05) / (testo + 0.05), 4.5) << c->Name();
+    }
     EXPECT_EQ(f->gSoldi->Hint(), "Contanti");
     const auto faccia = [&](int i) {
         zel::ui::TPicture p;
@@ -365,9 +401,48 @@ TEST_F(RegCassaFinestra, ACardReceiptGoesToTheCommandFileOfTypeThree) {
     std::ifstream in(cartella + "Scontrino.txt", std::ios::binary);
     std::stringstream testo;
     testo << in.rdbuf();
-    EXPECT_EQ(testo.str(), "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=22,PREZZO=12.20,DES='Vino' ;\r\nCHIUS T=2  ;\r\n");
+    EXPECT_EQ(testo.str(), "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=22,PREZZO=12.20,DES='VINO0001   Vino' ;\r\nCHIUS T=2  ;\r\n");
     EXPECT_TRUE(f->Documento().Righe().empty());  // handed over: a new receipt
     EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO"), 2);
+    EXPECT_TRUE(avvisi.empty()) << avvisi[0];
+}
+
+// "Categoria" is the item's category, read-only, offered in the column chooser; the
+// register of type 3 prints its first seven letters and the item's code before its text.
+TEST_F(RegCassaFinestra, TheCategoryColumnShowsTheItemsCategoryAndTypeThreePrintsIt) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* q : {"INSERT INTO CAT (ID_CAT, PADRE) VALUES (77, -1)",
+                              "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (771, 77, 0, 'Bevande alcoliche', 'Vini e liquori')",
+                              "INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (772, 77, 1, 'Drinks', 'Drinks')",
+                              "UPDATE AAA SET ID_CAT = 77 WHERE ID_AAA = 501"})
+            t.Tr().Execute(q);
+        t.Commit();
+    }
+    const std::string cartella = (dir / "ecr").string() + "/";
+    std::filesystem::create_directories(cartella);
+    Impostazioni("[REGISTRATORE CASSA]\nNEcr=3\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n[General]\nEcrDir=" +
+                 cartella + "\n");
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    const int cat = Colonna(*f->Griglia, "CATEGORIA");
+    ASSERT_GE(cat, 0);
+    EXPECT_EQ(f->Griglia->Columns(cat).Title, "Categoria");
+    EXPECT_FALSE(f->Griglia->Columns(cat).Visible);
+    EXPECT_TRUE(f->Griglia->Columns(cat).VisibleForCustomization);
+    EXPECT_TRUE(f->Griglia->Columns(cat).ReadOnly);
+    Articolo(*f, "VINO0001");
+    ASSERT_EQ(f->Documento().Righe().size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(f->Griglia->CellText(0, cat), "Bevande alcoliche");
+    f->Griglia->SetRow(0);
+    EXPECT_FALSE(f->Griglia->ShowEditor(cat));
+    f->Carta->Click();
+    for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
+    std::ifstream in(cartella + "Scontrino.txt", std::ios::binary);
+    std::stringstream testo;
+    testo << in.rdbuf();
+    // Seven letters of the category, the item's code, then its text (the line break a blank).
+    EXPECT_NE(testo.str().find("DES='Bevande VINO0001   Vino' ;"), std::string::npos) << testo.str();
     EXPECT_TRUE(avvisi.empty()) << avvisi[0];
 }
 
