@@ -2,7 +2,9 @@
 
 #include <cxxabi.h>
 #include <grp.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 #include <typeinfo>
 
+#include "app/admin/aggiornamenti/pacchetto/U_Pacchetto.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Process.h"
 
@@ -176,6 +179,7 @@ TInput LeggiInput(const fs::path& adminLogIni, std::optional<unsigned> utente) {
     in.Fai_Alias = ini.ReadBool("INPUT", "Fai_Alias", false);
     in.Fai_CondividiCartelle = ini.ReadBool("INPUT", "Fai_CondividiCartelle", false);
     in.Fai_TogliCondivisione = ini.ReadBool("INPUT", "Fai_TogliCondivisione", false);
+    in.Fai_Aggiornamento = ini.ReadBool("INPUT", "Fai_Aggiornamento", false);
     const std::string naz = ini.ReadString("INPUT", "nAz", "0");
     try {
         std::size_t fine = 0;
@@ -187,7 +191,7 @@ TInput LeggiInput(const fs::path& adminLogIni, std::optional<unsigned> utente) {
     if (in.nAz < 0 || in.nAz > 99) throw std::invalid_argument("INPUT nAz: fuori dall'intervallo 0-99 (" + naz + ")");
     const bool condivisioni = in.Fai_CondividiCartelle || in.Fai_TogliCondivisione;
     in.DataRoot = Cartella(ini, "DataRoot", in.Fai_Alias || in.Fai_CondividiCartelle);
-    in.AggDir = Cartella(ini, "AggDir", in.Fai_CondividiCartelle);
+    in.AggDir = Cartella(ini, "AggDir", in.Fai_CondividiCartelle || in.Fai_Aggiornamento);
     in.FirebirdDir = Cartella(ini, "FirebirdDir", in.Fai_Alias || in.Fai_CondividiCartelle);
     if (!in.FirebirdDir.empty()) {
         std::error_code e2;
@@ -204,6 +208,12 @@ TInput LeggiInput(const fs::path& adminLogIni, std::optional<unsigned> utente) {
                 throw std::invalid_argument(std::string("INPUT ") + chiave + ": la cartella \"" + v +
                                             "\" non appartiene all'utente che ha chiesto l'operazione");
         }
+    }
+    if (in.Fai_Aggiornamento) {
+        in.Pacchetto = ini.ReadString("INPUT", "Pacchetto", "");
+        Controlla("Pacchetto", in.Pacchetto);
+        in.CartellaProgramma = ini.ReadString("INPUT", "CartellaProgramma", "");
+        Controlla("CartellaProgramma", in.CartellaProgramma);
     }
     in.ComputerName = ini.ReadString("INPUT", "ComputerName", "");
     Controlla("ComputerName", in.ComputerName);
@@ -369,6 +379,70 @@ void AbilitaTraceFirebird(const TInput& in, std::vector<std::string>& log) {
     }
 }
 
+namespace {
+
+// A copy of the caller's file that the caller can no longer change: opened without
+// following a link, a plain file, read into a folder of our own.
+void CopiaPrivata(const fs::path& da, const fs::path& a) {
+    const int fd = ::open(da.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("Impossibile aprire " + da.string() + " (mancante o collegamento)");
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw std::runtime_error(da.string() + " non è un file");
+    }
+    std::ofstream out(a, std::ios::binary | std::ios::trunc);
+    char buf[64 * 1024];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) out.write(buf, n);
+    ::close(fd);
+    if (n < 0 || !out.flush()) throw std::runtime_error("Impossibile copiare " + da.string());
+}
+
+struct TCartellaPrivata {
+    fs::path Percorso;
+    TCartellaPrivata() {
+        std::string modello = (fs::temp_directory_path() / "zeladmin-XXXXXX").string();
+        if (!::mkdtemp(modello.data())) throw std::runtime_error("Impossibile creare una cartella temporanea");
+        Percorso = modello;
+    }
+    ~TCartellaPrivata() {
+        std::error_code ec;
+        fs::remove_all(Percorso, ec);
+    }
+    TCartellaPrivata(const TCartellaPrivata&) = delete;
+    TCartellaPrivata& operator=(const TCartellaPrivata&) = delete;
+};
+
+}  // namespace
+
+void InstallaAggiornamento(const TInput& in, const TSistema& s, std::vector<std::string>& log) {
+    std::error_code ec;
+    const fs::path programma = fs::canonical(s.CartellaProgramma(), ec);
+    if (ec) throw std::runtime_error("Cartella del programma non trovata: " + s.CartellaProgramma().string());
+    const fs::path chiesta(in.CartellaProgramma);
+    if (!chiesta.is_absolute() || fs::weakly_canonical(chiesta, ec) != programma)
+        throw std::invalid_argument("INPUT CartellaProgramma: \"" + in.CartellaProgramma +
+                                    "\" non è la cartella del programma (" + programma.string() + ")");
+    const fs::path pacchetto(in.Pacchetto);
+    if (!pacchetto.is_absolute() || !zelvora::NomePacchettoValido(pacchetto.filename().string()) ||
+        ConBarra(fs::weakly_canonical(pacchetto.parent_path(), ec).string()) != in.AggDir)
+        throw std::invalid_argument("INPUT Pacchetto: \"" + in.Pacchetto +
+                                    "\" non è un aggiornamento della cartella degli aggiornamenti " + in.AggDir);
+    const TCartellaPrivata tmp;
+    const fs::path copia = tmp.Percorso / pacchetto.filename();
+    const fs::path firma = copia.string() + std::string(zelvora::EstensioneFirma);
+    CopiaPrivata(pacchetto, copia);
+    CopiaPrivata(pacchetto.string() + std::string(zelvora::EstensioneFirma), firma);
+    const fs::path chiave = programma / "Res/aggiornamenti.pem";
+    if (!zelvora::VerificaFirmaPacchetto(copia.string(), firma.string(), chiave.string()))
+        throw std::runtime_error("L'aggiornamento " + pacchetto.filename().string() +
+                                 " non ha una firma valida: non è stato installato.");
+    log.push_back("Firma verificata: " + pacchetto.filename().string());
+    zelvora::InstallaPacchetto(copia.string(), programma.string());
+    log.push_back("Aggiornamento installato in " + programma.string());
+}
+
 int Esegui(const fs::path& cartella, const TSistema& s) {
     const fs::path ini = cartella / "AdminLog.ini";
     std::vector<std::string> log;
@@ -405,6 +479,7 @@ int Esegui(const fs::path& cartella, const TSistema& s) {
         if (in.Fai_TogliCondivisione) log.push_back("- Togli Condivisione");
         if (in.Fai_Alias) log.push_back("- Registra Alias");
         if (in.Fai_CondividiCartelle) log.push_back("- CondividiCartelle");
+        if (in.Fai_Aggiornamento) log.push_back("- Aggiornamento " + in.Pacchetto);
         log.insert(log.end(), {"", "", "", "-------------------- OUTPUT  ------------------"});
         try {
             if (in.Fai_TogliCondivisione) {
@@ -418,6 +493,10 @@ int Esegui(const fs::path& cartella, const TSistema& s) {
             if (in.Fai_CondividiCartelle) {
                 log.push_back("*** CondividiCartelle");
                 CondividiCartelle(in, s, log);
+            }
+            if (in.Fai_Aggiornamento) {
+                log.push_back("*** Aggiornamento");
+                InstallaAggiornamento(in, s, log);
             }
         } catch (const std::exception& e) {
             Fallito(e);

@@ -18,6 +18,9 @@ struct TInput {
     std::string Gruppo = "zelvora";
     int nAz = 0;
     bool Fai_Alias = false, Fai_CondividiCartelle = false, Fai_TogliCondivisione = false;
+    // A program update: the package in AggDir and the program folder it goes into.
+    bool Fai_Aggiornamento = false;
+    std::string Pacchetto, CartellaProgramma;
 };
 
 // Where the system files are: "/" on a real machine, a test folder otherwise.
@@ -30,6 +33,9 @@ struct TSistema {
     std::function<int(const std::vector<std::string>&, std::string& out)> Comando;
     // Under pkexec: the uid of the user who asked.
     std::optional<unsigned> Utente;
+    // The program folder as installed (this tool's own); under Radice in tests.
+    std::filesystem::path Programma;
+    std::filesystem::path CartellaProgramma() const { return Radice / Programma.relative_path(); }
 };
 
 // Reads and checks INPUT (keys matched without regard to case). Raises
@@ -57,6 +63,14 @@ inline constexpr const char* AvvisoFirewall =
     "aprire la porta 3050 in questo firewall!";
 // Switches the audit trace on in firebird.conf and fbtrace.conf of FirebirdDir.
 void AbilitaTraceFirebird(const TInput& in, std::vector<std::string>& log);
+
+// Installs a program update as root: the package must be a "ver…" package
+// directly in AggDir, neither it nor its signature a link, and CartellaProgramma
+// the program's own folder. Package and signature are copied out of the caller's
+// reach first, the signature checked there against the public key of the program
+// folder (never one the caller names), then unpacked with the program's own
+// member checks. Raises std::runtime_error or std::invalid_argument with the reason.
+void InstallaAggiornamento(const TInput& in, const TSistema& s, std::vector<std::string>& log);
 
 // The whole run on AdminLog.ini / AdminLog.txt of `cartella`; the exit code
 // (0 ok, 1 a fatal error, reported in OUTPUT ERRORE and MSG_ERRORE).

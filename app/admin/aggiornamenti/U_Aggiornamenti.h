@@ -15,16 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/admin/aggiornamenti/pacchetto/U_Pacchetto.h"
+
 namespace zelvora {
 
 class TVarGlob;
 
 // ---- Package names -----------------------------------------------------------
-inline constexpr std::string_view EstensionePacchetto = ".tar.xz";
-inline constexpr std::string_view EstensioneFirma = ".sig";
-
-// "ver" + 6 digits + ".tar.xz", nothing else (the name becomes a file path).
-bool NomePacchettoValido(std::string_view nome);
 // The version a package name gives: its 4th character, ".", its 5th and 6th, ".",
 // its 7th to 9th ("ver201123.tar.xz" gives "2.01.123"). Raises std::invalid_argument
 // for a name NomePacchettoValido refuses.
@@ -35,18 +32,9 @@ std::string PacchettoDaIndice(std::string_view testo);
 // ---- Signature and installation ---------------------------------------------
 // The public key shipped with the program (Res/aggiornamenti.pem of the program folder).
 std::string FileChiavePubblica();
-// True only when `firma` is a valid signature of `file` under the PEM public key
-// `chiavePem`; any unreadable file or key gives false.
-bool VerificaFirmaPacchetto(const std::string& file, const std::string& firma, const std::string& chiavePem);
 // The start-up check of a package found in the update folder: its signature file
 // beside it, under the shipped key.
 bool VerificaFirma(const std::string& pacchetto);
-// Unpacks the package into `cartella`. Every member must be a plain file or
-// folder with a relative path that stays inside (no "..", no links, no devices):
-// the whole package is checked before anything is written. Raises
-// std::runtime_error with the reason.
-void InstallaPacchetto(const std::string& pacchetto, const std::string& cartella);
-
 // ---- Transfer ----------------------------------------------------------------
 struct TProgressoTrasferimento {
     std::int64_t Caricati = 0;  // bytes so far

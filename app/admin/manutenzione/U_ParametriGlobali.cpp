@@ -134,6 +134,11 @@ void ScriviAdminLog(const std::string& file, const TRichiestaAdmin& r) {
     ini.WriteInteger("INPUT", "Fai_Alias", r.Fai_Alias ? 1 : 0);
     ini.WriteInteger("INPUT", "Fai_CondividiCartelle", r.Fai_CondividiCartelle ? 1 : 0);
     ini.WriteInteger("INPUT", "Fai_TogliCondivisione", r.Fai_TogliCondivisione ? 1 : 0);
+    if (r.Fai_Aggiornamento) {
+        ini.WriteInteger("INPUT", "Fai_Aggiornamento", 1);
+        ini.WriteString("INPUT", "Pacchetto", r.Pacchetto);
+        ini.WriteString("INPUT", "CartellaProgramma", r.CartellaProgramma);
+    }
 }
 
 TEsitoOutput LeggiOutputAdmin(const std::string& file) {

@@ -48,6 +48,10 @@ struct TRichiestaAdmin {
     int nAz = 0;
     std::string ComputerName;
     bool Fai_Alias = false, Fai_CondividiCartelle = false, Fai_TogliCondivisione = false;
+    // A program update the user cannot install: the package in AggDir and the
+    // program folder (written only when asked).
+    bool Fai_Aggiornamento = false;
+    std::string Pacchetto, CartellaProgramma;
 };
 // The request for the installation `g` and its server `fb`: nAz counts the lines
 // of section Aziende of Data.ini (none: 0); DocDir only with `conDocDir` (the

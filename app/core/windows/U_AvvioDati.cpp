@@ -1,11 +1,14 @@
 #include "app/core/windows/U_AvvioDati.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "app/admin/aggiornamenti/U_Aggiornamenti.h"
+#include "app/admin/manutenzione/U_ParametriGlobali.h"
 
 #include "app/core/windows/S_PasswordFinestra.h"
 #include "app/core/windows/S_gdpr.h"
@@ -84,7 +87,25 @@ bool TAvvioDati::InstallaAggiornamento(const std::string& pacchetto) {
     try {
         const std::string cartella = opz_.CartellaAggiornamento.empty() ? zel::os::ProgramFolder().string()
                                                                         : opz_.CartellaAggiornamento;
-        InstallaPacchetto(pacchetto, cartella);
+        const bool scrivibile = opz_.CartellaScrivibile ? opz_.CartellaScrivibile(cartella)
+                                                        : ::access(cartella.c_str(), W_OK) == 0;
+        if (scrivibile) {
+            InstallaPacchetto(pacchetto, cartella);
+        } else {
+            // The installed program's folder belongs to root: the setup tool checks the
+            // signature again itself and unpacks the package there.
+            const TVarGlob& g = VarGlob();
+            TRichiestaAdmin r;
+            r.AggDir = g.AggDir();
+            r.Fai_Aggiornamento = true;
+            r.Pacchetto = pacchetto;
+            r.CartellaProgramma = cartella;
+            const CAvvioElevato avvio =
+                opz_.AvvioElevato ? CAvvioElevato(opz_.AvvioElevato) : AvvioPkexec([] { Application().ProcessMessages(); });
+            const TEsitoAzioniAdmin e =
+                AzioniAdmin(r, g.ZelDir(), zel::os::InstalledFile("ZelAdmin", g.ZelDir()).string(), avvio);
+            if (!e.Riuscito) throw std::runtime_error(e.Messaggio);
+        }
     } catch (const std::exception& e) {
         opz_.Avviso(std::string("Aggiornamento non installato: ") + e.what());
         return false;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/core/S_Password.h"
 #include "app/core/windows/U_AggDialoghiProgramma.h"
@@ -41,7 +42,11 @@ struct TOpzioniAvvioDati {
     std::string CartellaAggiornamento;
     // Starts the program again after an update; empty: this executable with this
     // command line, detached.
-    std::function<void()> Riavvia;
+    std::function<void()> Riavvia;    // Whether this user may write the program folder; empty: the system's answer.
+    // Where not, the update goes to the setup tool as root.
+    std::function<bool(const std::string&)> CartellaScrivibile;
+    // Starts the setup tool elevated and waits for its exit code; empty: pkexec.
+    std::function<int(const std::vector<std::string>&)> AvvioElevato;
 };
 
 class TAvvioDati {

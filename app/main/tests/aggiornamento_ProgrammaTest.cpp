@@ -19,6 +19,7 @@
 #include "app/main/windows/Programma.h"
 #include "app/records/windows/testing/RisposteDiProva.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/Process.h"
 #include "platform/ui/ActnList.h"
 #include "testing/ServerAggiornamenti.h"
 #include "testing/TempDir.h"
@@ -60,7 +61,9 @@ protected:
         o.Worker = std::make_shared<prova::WorkerFinto>();
         o.Risposte = risposte;
         o.Messaggi = std::make_shared<prova::Messaggi>(testi);
-        o.CartellaAggiornamento = programma.Path().string();
+        o.CartellaAggiornamento = cartellaProgramma.empty() ? programma.Path().string() : cartellaProgramma;
+        o.CartellaScrivibile = scrivibile;
+        o.AvvioElevato = avvioElevato;
         o.Riavvia = [&] { riavviato = true; };
         o.AllaFine = [&](TAvvioDati&, TFormMain& m) {
             if (passo) passo(m);
@@ -96,6 +99,9 @@ protected:
     std::vector<std::string> testi;
     TAggiornamenti::TEsito esito = TAggiornamenti::TEsito::Nessuno;
     std::string notizia;
+    std::string cartellaProgramma;
+    std::function<bool(const std::string&)> scrivibile;
+    std::function<int(const std::vector<std::string>&)> avvioElevato;
 };
 
 TEST_F(AggiornamentoDelProgramma, NessunAggiornamentoDisponibile) {
@@ -136,6 +142,70 @@ TEST_F(AggiornamentoDelProgramma, PacchettoManomessoRifiutato) {
     EXPECT_EQ(DataIni("ZelVers"), "");
     EXPECT_FALSE(fs::exists(Res("ver421530.tar.xz")));
     EXPECT_FALSE(Esegui({}));
+    EXPECT_FALSE(fs::exists(programma.Path() / "zelvora.bin"));
+}
+
+// The installed program's folder belongs to root (these tests run as root, so the
+// start is told so): the verified package goes to the setup tool, whose elevation
+// is recorded here (the real pkexec needs an authenticated administrator) and
+// runs the real tool on a test root. A cancelled authentication installs nothing
+// and keeps the package for the next start.
+TEST_F(AggiornamentoDelProgramma, CartellaDiRootAggiornataDalloStrumentoElevato) {
+    sito.Pubblica("indice.txt", "ver421530.tar.xz\n");
+    sito.PubblicaPacchetto("ver421530.tar.xz", {{"Res/novita.txt", "4.21.530"}, {"zelvora.bin", "nuovo"}});
+    EXPECT_FALSE(Esegui([&](TFormMain& m) { Aggiorna(m); }));
+    ASSERT_EQ(esito, TAggiornamenti::TEsito::Registrato);
+
+    // The tool beside the settings, as installed; its own folder under the test root
+    // ships the site's public key.
+    zel::testing::TempDir radice;
+    fs::copy_file(ZEL_ZELADMIN_EXE, dir.Path() / "ZelAdmin");
+    const fs::path installata = radice.Path() / dir.Path().relative_path();
+    fs::create_directories(installata / "Res");
+    fs::copy_file(sito.ChiavePubblica(), installata / "Res/aggiornamenti.pem");
+    std::ofstream(installata / "zelvora.bin") << "vecchio";
+    cartellaProgramma = installata.string();
+    std::vector<std::string> scrivibili;
+    scrivibile = [&](const std::string& c) {
+        scrivibili.push_back(c);
+        return false;
+    };
+    std::vector<std::vector<std::string>> avvii;
+    int codiceAutenticazione = 126;  // the authentication dialog dismissed
+    avvioElevato = [&](const std::vector<std::string>& argv) {
+        avvii.push_back(argv);
+        if (codiceAutenticazione != 0) return codiceAutenticazione;
+        return zel::os::Run({argv.at(0), "--radice", radice.Path().string(), argv.at(1)}).exitCode;
+    };
+    auto Avvisato = [&](const std::string& t) {
+        for (const auto& v : {risposte->testi, testi})
+            for (const auto& x : v)
+                if (x.find(t) != std::string::npos) return true;
+        return false;
+    };
+
+    EXPECT_FALSE(Esegui({}));
+    EXPECT_EQ(scrivibili, std::vector<std::string>{installata.string()});
+    ASSERT_EQ(avvii.size(), 1u);
+    EXPECT_TRUE(Avvisato("Aggiornamento non installato: Autenticazione di amministratore annullata"));
+    EXPECT_EQ(Leggi(installata / "zelvora.bin"), "vecchio");
+    EXPECT_TRUE(fs::exists(Res("ver421530.tar.xz")));
+
+    codiceAutenticazione = 0;
+    EXPECT_TRUE(Esegui({}));
+    ASSERT_EQ(avvii.size(), 2u);
+    ASSERT_EQ(avvii[1].size(), 2u);
+    EXPECT_TRUE(fs::equivalent(avvii[1][0], dir.Path() / "ZelAdmin"));
+    EXPECT_TRUE(fs::equivalent(avvii[1][1], dir.Path()));
+    const zel::ini::TIniFile ini((dir.Path() / "AdminLog.ini").string());
+    EXPECT_EQ(ini.ReadInteger("INPUT", "Fai_Aggiornamento", 0), 1);
+    EXPECT_EQ(fs::path(ini.ReadString("INPUT", "Pacchetto", "")).lexically_normal(),
+              fs::path(Res("ver421530.tar.xz")).lexically_normal());
+    EXPECT_EQ(ini.ReadString("INPUT", "CartellaProgramma", ""), installata.string());
+    EXPECT_EQ(ini.ReadString("OUTPUT", "ERRORE", ""), "");
+    EXPECT_EQ(Leggi(installata / "zelvora.bin"), "nuovo");
+    EXPECT_EQ(Leggi(installata / "Res/novita.txt"), "4.21.530");
+    EXPECT_FALSE(fs::exists(Res("ver421530.tar.xz")));  // installed once
     EXPECT_FALSE(fs::exists(programma.Path() / "zelvora.bin"));
 }
 

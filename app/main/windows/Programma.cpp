@@ -220,6 +220,8 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         opzioniDati.Worker = opzioni.Worker;
         opzioniDati.CartellaAggiornamento = opzioni.CartellaAggiornamento;
         opzioniDati.Riavvia = opzioni.Riavvia;
+        opzioniDati.CartellaScrivibile = opzioni.CartellaScrivibile;
+        opzioniDati.AvvioElevato = opzioni.AvvioElevato;
         // Owns the main connection: it outlives the main window.
         TAvvioDati dati(opzioniDati);
         // Pushes that come while the program ends find no window and no connection.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/core/U_DopoConnessione.h"
 #include "app/core/U_ServizioUtente.h"
@@ -36,7 +37,11 @@ struct TOpzioniProgramma {
     // Where a verified update unpacks and how the program starts again after it;
     // empty: the installed program folder, this executable detached.
     std::string CartellaAggiornamento;
-    std::function<void()> Riavvia;
+    std::function<void()> Riavvia;    // Whether this user may write the program folder; empty: the system's answer.
+    // Where not, the update goes to the setup tool as root.
+    std::function<bool(const std::string&)> CartellaScrivibile;
+    // Starts the setup tool elevated and waits for its exit code; empty: pkexec.
+    std::function<int(const std::vector<std::string>&)> AvvioElevato;
 };
 
 // Reads the command line (--screenshot <file>).

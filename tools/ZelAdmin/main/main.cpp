@@ -37,7 +37,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        if (cartella.empty()) cartella = zel::os::ProgramFolder();
+        s.Programma = zel::os::ProgramFolder();
+        if (cartella.empty()) cartella = s.Programma;
     } catch (const std::exception& e) {
         std::cerr << e.what() << std::endl;
         return 2;

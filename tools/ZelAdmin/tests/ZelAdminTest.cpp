@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "platform/ini/IniFile.h"
 #include "tools/ZelAdmin/ZelAdmin.Setup.h"
 #include "platform/os/Process.h"
+#include "testing/ServerAggiornamenti.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -248,6 +250,112 @@ TEST_F(ZelAdminSuRadiceDiProva, RadiceDiProvaRifiutataSottoPkexec) {
     EXPECT_NE(r.exitCode, 0);
     EXPECT_NE(r.stderrText.find("--radice"), std::string::npos) << r.stderrText;
     EXPECT_EQ(Leggi(Fb() / "databases.conf"), Estranei);
+}
+
+// A program update into a folder only root may write: the package in the update
+// folder, signed with the key the program folder ships, unpacked there.
+class AggiornamentoComeAmministratore : public ZelAdminSuRadiceDiProva {
+protected:
+    using Ssl = zel::testing::ServerAggiornamenti;
+    void SetUp() override {
+        ZelAdminSuRadiceDiProva::SetUp();
+        fs::create_directories(Programma() / "Res");
+        std::ofstream(Programma() / "zelvora.bin") << "vecchio";
+        Ssl::Ssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", chiavi.File("firma.key")});
+        Ssl::Ssl({"genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:P-256", "-out", chiavi.File("altra.key")});
+        Ssl::Ssl({"pkey", "-in", chiavi.File("firma.key"), "-pubout", "-out", (Programma() / "Res/aggiornamenti.pem").string()});
+        fs::create_directories(chiavi.Path() / "src/Res");
+        std::ofstream(chiavi.Path() / "src/zelvora.bin") << "nuovo";
+        std::ofstream(chiavi.Path() / "src/Res/novita.txt") << "4.21.530";
+        Input("Fai_Aggiornamento", "1");
+        Input("Pacchetto", Pacchetto().string());
+        Input("CartellaProgramma", Programma().string());
+    }
+    // ZelAdmin's own folder, as seen under the test root.
+    fs::path Programma() const { return radice.Path() / fs::path(ZEL_ZELADMIN_EXE).parent_path().relative_path(); }
+    fs::path Pacchetto() const { return dati.Path() / "Res/ver421530.tar.xz"; }
+    // The package at `file`, its members shaped by `tar` (extra tar arguments), signed with `chiave`.
+    void Prepara(const fs::path& file, std::vector<std::string> tar = {"zelvora.bin", "Res/novita.txt"},
+                 const char* chiave = "firma.key") {
+        std::vector<std::string> argv{"tar", "-cJf", file.string(), "-C", (chiavi.Path() / "src").string()};
+        argv.insert(argv.end(), tar.begin(), tar.end());
+        Ssl::Esegui(argv);
+        Ssl::Firma(file.string(), file.string() + ".sig", chiavi.File(chiave));
+    }
+    // The program folder as the set-up left it: the shipped key and the old program only.
+    void NonToccata() {
+        EXPECT_EQ(Leggi(Programma() / "zelvora.bin"), "vecchio");
+        EXPECT_FALSE(fs::exists(Programma() / "Res/novita.txt"));
+        EXPECT_EQ(Output("ERRORE"), "1");
+    }
+    zel::testing::TempDir chiavi;
+};
+
+TEST_F(AggiornamentoComeAmministratore, PacchettoFirmatoInstallatoNellaCartellaDelProgramma) {
+    Prepara(Pacchetto());
+    const auto r = Esegui();
+    EXPECT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText;
+    EXPECT_EQ(Output("ERRORE"), "");
+    EXPECT_EQ(Leggi(Programma() / "zelvora.bin"), "nuovo");
+    EXPECT_EQ(Leggi(Programma() / "Res/novita.txt"), "4.21.530");
+    EXPECT_NE(Leggi(cartella.Path() / "AdminLog.txt").find("Aggiornamento installato in " + Programma().string()),
+              std::string::npos);
+}
+
+TEST_F(AggiornamentoComeAmministratore, ManomessoFuoriPostoOCartellaAltruiRifiutati) {
+    zel::testing::TempDir altrove;
+    struct {
+        const char* caso;
+        std::function<void()> prepara;
+        const char* errore;
+    } casi[] = {
+        {"manomesso",
+         [&] {
+             Prepara(Pacchetto());
+             std::ofstream(Pacchetto(), std::ios::app | std::ios::binary) << "x";
+         },
+         "std::runtime_error, : ,L'aggiornamento ver421530.tar.xz non ha una firma valida"},
+        {"altra chiave", [&] { Prepara(Pacchetto(), {"zelvora.bin"}, "altra.key"); },
+         "std::runtime_error, : ,L'aggiornamento ver421530.tar.xz non ha una firma valida"},
+        {"membro che risale",
+         [&] { Prepara(Pacchetto(), {"zelvora.bin", "--transform=s|^Res|../fuori|", "Res/novita.txt"}); },
+         "std::runtime_error, : ,L'aggiornamento contiene un elemento non ammesso: ../fuori/novita.txt"},
+        {"fuori dalla cartella degli aggiornamenti",
+         [&] {
+             Prepara(altrove.Path() / "ver421530.tar.xz");
+             Input("Pacchetto", (altrove.Path() / "ver421530.tar.xz").string());
+         },
+         "std::invalid_argument, : ,INPUT Pacchetto"},
+        {"collegamento",
+         [&] {
+             Prepara(altrove.Path() / "ver421530.tar.xz");
+             fs::create_symlink(altrove.Path() / "ver421530.tar.xz", Pacchetto());
+             fs::create_symlink(altrove.Path() / "ver421530.tar.xz.sig", Pacchetto().string() + ".sig");
+         },
+         "std::runtime_error, : ,Impossibile aprire"},
+        {"non la cartella del programma",
+         [&] {
+             Prepara(Pacchetto());
+             Input("CartellaProgramma", altrove.Path().string());
+         },
+         "std::invalid_argument, : ,INPUT CartellaProgramma"},
+    };
+    for (const auto& c : casi) {
+        SCOPED_TRACE(c.caso);
+        fs::remove_all(altrove.Path());
+        fs::create_directories(altrove.Path());
+        for (const auto& f : {Pacchetto(), fs::path(Pacchetto().string() + ".sig")}) fs::remove(f);
+        zel::ini::TIniFile(Ini().string()).EraseSection("OUTPUT");
+        Input("Pacchetto", Pacchetto().string());
+        Input("CartellaProgramma", Programma().string());
+        c.prepara();
+        const auto r = Esegui();
+        EXPECT_NE(r.exitCode, 0);
+        NonToccata();
+        EXPECT_EQ(Output("MSG_ERRORE").rfind(c.errore, 0), 0u) << Output("MSG_ERRORE");
+        EXPECT_TRUE(fs::is_empty(altrove.Path()) || !fs::exists(altrove.Path() / "zelvora.bin"));
+        EXPECT_FALSE(fs::exists(Programma().parent_path() / "fuori"));
+    }
 }
 
 TEST(PoliticaPolkit, DueAzioniConPercorsoEInterfacciaGrafica) {
