@@ -460,6 +460,23 @@ bool TDocumento::AutofatturaAcquisto() const {
     return AutofatturaDaAcquisto(td, tipo);
 }
 
+bool DocumentoBloccato(int ID_TIPODOC, int FLAG, std::optional<int> SF) {
+    if (ID_TIPODOC != 0 && ID_TIPODOC != 13) return false;
+    return FLAG > 0 || SF.value_or(0) != 1;
+}
+
+bool TDocumento::Bloccato() const {
+    if (doc_.FID_DOC < 1 || (doc_.FID_TIPODOC != 0 && doc_.FID_TIPODOC != 13)) return false;
+    if (doc_.FFLAG > 0) return true;
+    std::optional<int> sf;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select SF From CT Where ID_CT = :C");
+        s.Set("C", doc_.FID_CT);
+        if (s.Next()) sf = s.IsNull(0) ? 0 : static_cast<int>(s.GetInt64(0));
+    });
+    return DocumentoBloccato(doc_.FID_TIPODOC, doc_.FFLAG, sf);
+}
+
 std::string TDocumento::MotivoNonInvio() const {
     const TEsercizio es = EsercizioAzienda(amb_.Rec);
     return zelvora::MotivoNonInvio(doc_.FDATDOC, es.Inizio, es.Fine, AutofatturaAcquisto());

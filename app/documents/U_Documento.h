@@ -30,6 +30,12 @@ bool StatoSdiBloccante(int STATOSDI);
 std::string MotiviBlocco(int STAMPATO, int STAMIVA, int STATOSDI, int ID_TIPODOC, int ID_NOMEDOC, int FLAG,
                          bool beta, bool autofatturaAcquisto = false);
 
+// A transport document (type 0 or 13) that no invoice will take any more: already
+// invoiced (FLAG > 0), or its transport reason says no invoice follows. `SF` is the
+// reason's flag, none without a reason: as for the deferred invoices, only SF = 1 is
+// invoiced.
+bool DocumentoBloccato(int ID_TIPODOC, int FLAG, std::optional<int> SF);
+
 // A self-invoice generated from a purchase: type 16 under a document name with no
 // e-invoice type code (a missing code reads "0"). It belongs to the purchase side,
 // which alone may change or send it.
@@ -190,6 +196,9 @@ public:
     bool ModificaDocumento();
     // Why this document cannot be sent now; empty when it can.
     std::string MotivoNonInvio() const;
+    // A saved transport document no invoice will take (DocumentoBloccato), reading its
+    // transport reason; false for a document not saved yet.
+    bool Bloccato() const;
 
     // Header cascades.
     void ImpostaCliente(int ID_CLI);

@@ -34,6 +34,23 @@ TEST(RegoleDocumento, EditRefusals) {
     for (int s : {1, 2, 4, 5, 7, 8, 9, 11, 12}) EXPECT_FALSE(MotiviBlocco(0, 0, s, 3, 1, 0, false).empty()) << s;
 }
 
+// Only transport documents lock, and only when no invoice will take them.
+TEST(RegoleDocumento, ATransportDocumentNoInvoiceWillTakeIsLocked) {
+    struct Caso {
+        int tipo, flag;
+        std::optional<int> sf;
+        bool bloccato;
+    } casi[] = {
+        {0, 0, 1, false}, {13, 0, 1, false},
+        {0, 7, 1, true}, {13, 7, 1, true},             // already invoiced
+        {0, 0, 0, true}, {13, 0, 0, true},             // no invoice follows
+        {0, 0, std::nullopt, true},                    // no reason: never invoiced either
+        {3, 7, 0, false}, {2, 0, std::nullopt, false}, // not a transport document
+    };
+    for (const Caso& c : casi)
+        EXPECT_EQ(DocumentoBloccato(c.tipo, c.flag, c.sf), c.bloccato) << c.tipo << " " << c.flag << " " << c.sf.value_or(-1);
+}
+
 TEST(RegoleDocumento, APurchaseSelfInvoiceIsTheNamesTypeSixteenWithoutACode) {
     EXPECT_TRUE(AutofatturaDaAcquisto(std::nullopt, 16));
     EXPECT_TRUE(AutofatturaDaAcquisto(std::string("0"), 16));

@@ -201,9 +201,11 @@ std::optional<TStile> TFDocumento::Stile(const std::string& nome) const {
 
 void TFDocumento::StiliStato(std::initializer_list<TWinControl*> editori, TDBGrid* griglia) {
     stiliModifica_ = doc_.Stato() != TStatoDoc::stBrowse;
+    bloccato_ = !stiliModifica_ && doc_.Bloccato();
     const auto colora = [this](TWinControl* e, bool fuoco) {
-        if (const std::optional<TStile> s = Stile(stiliModifica_ ? "StileEdit" : "StileBrowse"))
-            e->SetColor(fuoco ? s->SfondoAttivo : s->Sfondo);
+        const char* nome = stiliModifica_ ? "StileEdit" : bloccato_ ? "StileDisabilitato" : "StileBrowse";
+        if (const std::optional<TStile> s = Stile(nome))
+            e->SetColor(fuoco && s->SfondoAttivo != clNone ? s->SfondoAttivo : s->Sfondo);
     };
     for (TWinControl* e : editori) {
         colora(e, ActiveControl() == e);

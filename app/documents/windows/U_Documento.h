@@ -98,7 +98,8 @@ protected:
     void ImpostaTestata(const std::string& campo, int v);
     // The shared edit styles while the document edits, the browse ones otherwise: the
     // editors' background (another while focused) and the grid's rows (its current row
-    // in the focused colour). A colour the grid's own drawing gives a cell stays.
+    // in the focused colour). A transport document no invoice will take is browsed in
+    // the disabled style. A colour the grid's own drawing gives a cell stays.
     void StiliStato(std::initializer_list<zel::ui::TWinControl*> editori, zel::ui::TDBGrid* griglia);
     // Row i goes once the user confirms; a delivery note's row of a deferred invoice is
     // refused by the document itself, without a question first. True when it went.
@@ -112,6 +113,7 @@ private:
     std::optional<TStile> Stile(const std::string& nome) const;
     mutable std::optional<TColoriGriglia> colori_;
     bool stiliModifica_ = false;
+    bool bloccato_ = false;  // browsing a transport document no invoice will take
     std::set<zel::ui::TWinControl*> stilati_;  // the controls whose focus and drawing follow the styles
 };
 

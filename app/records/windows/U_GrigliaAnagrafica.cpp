@@ -126,7 +126,10 @@ void TFGrigliaAnagrafica::TrovaClick() {
     if (!cxCk->Checked()) Close();
 }
 
-void TFGrigliaAnagrafica::CDClick() { gRighe->SetColumnSorting(cxCD->Checked()); }
+void TFGrigliaAnagrafica::CDClick() {
+    gRighe->SetColumnSorting(cxCD->Checked());
+    gRighe->SetColumnFiltering(cxCD->Checked());  // unticked: the column filters go
+}
 
 void TFGrigliaAnagrafica::EsportaClick() { EsportaGriglia(gRighe, Caption()); }
 

@@ -2739,6 +2739,51 @@ TEST_F(EditorFinestre, EditorsAndRowsTakeTheColoursOfTheState) {
     EXPECT_EQ(f->Righe->CellStyle(altra, 2).Color, naviga);
 }
 
+// A delivery note no invoice will take any more is browsed in the disabled style:
+// once invoiced, or when its transport reason says no invoice follows.
+TEST_F(EditorFinestre, ADeliveryNoteNoInvoiceWillTakeIsBrowsedDisabled) {
+    constexpr TColor naviga = 13619151, disabilitato = 0xCFCFCF;
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (3, 'DDT', 0, 1) MATCHING (ID_NOMEDOC)",
+                 "DELETE FROM CT",
+                 "INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO, SF) VALUES (2, 'Vendita', 1)",
+                 "INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO, SF) VALUES (3, 'Omaggio', 0)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->Show();
+    NuovaFattura(f, "DDT");
+    Scegli(f->ID_CT, "Vendita");
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); });
+    RigaESalva(f);
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    f->NUMDOC->SetFocus();
+    EXPECT_EQ(f->ID_PAG->Color(), naviga) << "an invoice may still take it";
+    const auto riapri = [&](const char* sql) {
+        {
+            zelvora::TTransazioneDati t(dati);
+            zel::db::Statement u(t.Tr(), sql);
+            u.Set("D", id);
+            u.Execute();
+            t.Commit();
+        }
+        ASSERT_TRUE(f->VaiADocumento(id));
+    };
+    riapri("UPDATE DOCMAST SET ID_CT = 3 WHERE ID_DOC = :D");
+    EXPECT_EQ(f->ID_PAG->Color(), disabilitato) << "no invoice follows its reason";
+    EXPECT_EQ(f->NUMDOC->Color(), disabilitato) << "focused too";
+    riapri("UPDATE DOCMAST SET ID_CT = 2, FLAG = ID_DOC WHERE ID_DOC = :D");
+    EXPECT_EQ(f->ID_PAG->Color(), disabilitato) << "already invoiced";
+    f->BtnNuovo->Click();
+    EXPECT_NE(f->ID_PAG->Color(), disabilitato) << "a new document edits";
+}
+
 // The lists the editor shows follow a record added elsewhere while it is open: a
 // payment term saved in its own window is in the drop-down and picked by its name.
 TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {

@@ -1011,11 +1011,24 @@ TEST_F(Schede, TheTablesShowTheirNamedColumnsAndKeepTheTickAndTheLayoutAcrossOpe
     EXPECT_EQ(g.CellText(0, IndiceDi(g, "TEL")), "333 2") << "the preferred phone";
     EXPECT_EQ(g.CellText(0, IndiceDi(g, "PAGAMENTO")), pagamento);
     EXPECT_EQ(g.CellText(0, IndiceDi(g, "CAP")), "10034");
-    // Sorting only once all the data is loaded.
+    // Sorting and column filters only once all the data is loaded; unticking drops the filters.
     EXPECT_FALSE(g.ColumnSorting());
+    EXPECT_FALSE(g.UserSetColumnFilter(IndiceDi(g, "CAP"), "10034"));
     f->cxCD->SetChecked(true);
     f->CDClick();
     EXPECT_TRUE(g.ColumnSorting());
+    f->edFiltro->SetText("");
+    f->FiltroCambiato();
+    const int tutte = g.RowCount();
+    ASSERT_GT(tutte, 1);
+    ASSERT_TRUE(g.UserSetColumnFilter(IndiceDi(g, "CAP"), "*0034"));
+    ASSERT_EQ(g.RowCount(), 1);
+    EXPECT_EQ(g.CellText(0, IndiceDi(g, "TEL")), "333 2");
+    f->cxCD->SetChecked(false);
+    f->CDClick();
+    EXPECT_EQ(g.RowCount(), tutte);
+    f->cxCD->SetChecked(true);
+    f->CDClick();
     // The tick and the layout are stored at closing and come back in a new card's table.
     f->cxCk->SetChecked(false);
     ColonnaDi(g, "CLIENTE")->Width = 321;
