@@ -121,6 +121,9 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
     // runs a loop (ProcessMessages, a modal window) would otherwise let Qt's deferred delete
     // free the menu under it.
     std::vector<QPointer<QMenu>> popups;
+    // A rebuilt menu bar is replaced whole and the old one (with its submenus and actions,
+    // which clear() would leave behind) freed by the same rule: its command may be running.
+    std::vector<QPointer<QMenuBar>> oldMenuBars;
     int menuCommands = 0;
     QTimer idle;
     bool syncing = false;
@@ -171,6 +174,7 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
     ~Impl() override {
         idle.stop();
         for (QPointer<QMenu>& m : popups) delete m.data();
+        for (QPointer<QMenuBar>& b : oldMenuBars) delete b.data();
         qApp->removeEventFilter(this);
         app.Screen().OnFormCreated = nullptr;
         app.Screen().OnCursorChange = nullptr;
@@ -328,17 +332,18 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         if (it == widgets.end() || !it->second) return;
         auto* fw = dynamic_cast<FormWidget*>(it->second.data());
         if (!fw) return;
-        if (!form.Menu()) {
-            delete fw->menuBar;
+        if (fw->menuBar) {
+            fw->menuBar->hide();
+            oldMenuBars.emplace_back(fw->menuBar);
             fw->menuBar = nullptr;
-            ApplyFormBounds(form, *fw);
-            return;
         }
-        if (!fw->menuBar) fw->menuBar = new QMenuBar(fw);
-        fw->menuBar->clear();
-        FillMenu(fw->menuBar, form.Menu()->Items(), form.Menu()->Images());
-        fw->menuBar->show();
+        if (form.Menu()) {
+            fw->menuBar = new QMenuBar(fw);
+            FillMenu(fw->menuBar, form.Menu()->Items(), form.Menu()->Images());
+            fw->menuBar->show();
+        }
         ApplyFormBounds(form, *fw);
+        DeleteClosedPopups();
     }
 
     template <class M>
@@ -423,6 +428,8 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
             else delete m.data();
         }
         popups = std::move(open);
+        for (QPointer<QMenuBar>& b : oldMenuBars) delete b.data();
+        oldMenuBars.clear();
     }
 
     // ---- observer

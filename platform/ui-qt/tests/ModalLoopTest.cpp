@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -162,6 +164,104 @@ TEST_F(ModalLoop, APopupMenuOutlivesItsCommandThatProcessesEventsAndOpensAModalW
         }
     }));
     EXPECT_EQ(eseguiti, 1);
+    EXPECT_TRUE(vivoDopoEventi);
+    EXPECT_TRUE(vivoDopoModale);
+    EXPECT_TRUE(qmenu.isNull());
+}
+
+namespace {
+int LiveMenus() {
+    int n = 0;
+    for (QWidget* w : QApplication::allWidgets())
+        if (qobject_cast<QMenu*>(w)) ++n;
+    return n;
+}
+
+// A window with the menu bar "File" > "Primo", "Secondo".
+TForm* WindowWithMenuBar(TApplication& app, TMenuItem*& file, TNotifyEvent command) {
+    auto* main = app.CreateForm<TForm>();
+    main->SetCaption("Principale");
+    main->SetBounds(10, 10, 300, 200);
+    auto* bar = new TMainMenu(main);
+    file = bar->Items()->AddItem("MenuFile", "File");
+    file->AddItem("Primo", "Primo", command);
+    file->AddItem("Secondo", "Secondo", command);
+    main->SetMenu(bar);
+    main->Show();
+    return main;
+}
+}  // namespace
+
+// Each change of a menu rebuilds its bar: the submenus and actions of the old one go with it.
+TEST_F(ModalLoop, RebuildingAMenuBarLeavesNoOldSubmenusBehind) {
+    TMenuItem* file = nullptr;
+    WindowWithMenuBar(app, file, {});
+    EXPECT_TRUE(RunInLoop([&] {
+        app.ProcessMessages();
+        const int built = LiveMenus();
+        EXPECT_GE(built, 1);
+        for (int i = 0; i < 5; ++i) {
+            file->SetCaption("File " + std::to_string(i));
+            file->AddItem("Altro" + std::to_string(i), "Altro");
+            app.ProcessMessages();
+        }
+        EXPECT_EQ(LiveMenus(), built);
+        QMenu* sub = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m->objectName() == "MenuFile") sub = m;
+        ASSERT_NE(sub, nullptr);
+        EXPECT_EQ(sub->title(), "File 4");
+        EXPECT_EQ(sub->actions().size(), 7);
+    }));
+}
+
+// A menu-bar command that changes its own window's menu and then runs loops: the bar is rebuilt
+// meanwhile, yet the submenu Qt is handling lives until the command has returned.
+TEST_F(ModalLoop, AMenuBarCommandThatRebuildsItsOwnMenuBarKeepsTheMenuItRunsFrom) {
+    TMenuItem* file = nullptr;
+    QEventLoop attesa;
+    int eseguiti = 0;
+    bool vivoDopoEventi = false, vivoDopoModale = false, ricostruito = false;
+    QPointer<QMenu> qmenu;
+    WindowWithMenuBar(app, file, [&](TObject*) {
+        file->SetCaption("Archivio");
+        for (int i = 0; i < 3; ++i) app.ProcessMessages();
+        vivoDopoEventi = !qmenu.isNull();
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* m = qobject_cast<QMenu*>(w); m && m != qmenu && m->title() == "Archivio") ricostruito = true;
+        auto* modale = app.CreateForm<TForm>();
+        modale->SetCaption("Apri");
+        modale->SetBounds(20, 20, 200, 100);
+        modale->OnShow = [modale](TObject*) { QTimer::singleShot(0, [modale] { modale->SetModalResult(mrOk); }); };
+        modale->ShowModal();
+        app.ProcessMessages();
+        vivoDopoModale = !qmenu.isNull();
+        ++eseguiti;
+        attesa.quit();
+    });
+    EXPECT_TRUE(RunInLoop([&] {
+        app.ProcessMessages();
+        QMenuBar* bar = nullptr;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* b = qobject_cast<QMenuBar*>(w); b && b->isVisible()) bar = b;
+        ASSERT_NE(bar, nullptr);
+        ASSERT_EQ(bar->actions().size(), 1);
+        qmenu = bar->actions()[0]->menu();
+        ASSERT_NE(qmenu, nullptr);
+        bar->setActiveAction(bar->actions()[0]);
+        ASSERT_EQ(QApplication::activePopupWidget(), qmenu.data());
+        // The user's Enter comes through the loop, so the command runs inside Qt's handling of the menu.
+        qmenu->setActiveAction(qmenu->actions()[1]);
+        QCoreApplication::postEvent(qmenu, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+        attesa.exec();
+        if (qmenu) {
+            QEventLoop fine;
+            QObject::connect(qmenu, &QObject::destroyed, &fine, &QEventLoop::quit);
+            fine.exec();
+        }
+    }));
+    EXPECT_EQ(eseguiti, 1);
+    EXPECT_TRUE(ricostruito);
     EXPECT_TRUE(vivoDopoEventi);
     EXPECT_TRUE(vivoDopoModale);
     EXPECT_TRUE(qmenu.isNull());
