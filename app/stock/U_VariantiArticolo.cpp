@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <utility>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -272,6 +273,25 @@ std::vector<TListinoFiglio> ListiniFiglio(zel::db::Transaction& tr, int ID_AAA) 
 
 void SalvaListinoFiglio(zel::db::Transaction& tr, const TListinoFiglio& r) {
     tr.Execute("Update LISTINI_AAA Set LISTINO = :L Where ID_LAAA = :K", {{"L", r.LISTINO}, {"K", r.ID_LAAA}});
+}
+
+TListinoFiglio PrimoListinoFiglio(zel::db::Transaction& tr) {
+    TListinoFiglio r;
+    zel::db::Statement st(tr, "Select First 1 ID_LISTINO, LISTINO From NOME_LISTINI "
+                              "Order By Case When PREDEFINITO = 1 Then 0 Else 1 End, ID_LISTINO");
+    if (st.Next()) {
+        r.ID_LISTINO = st.GetInt(0);
+        r.NOME = st.IsNull(1) ? std::to_string(r.ID_LISTINO) : st.GetString(1);
+    }
+    return r;
+}
+
+void InserisciListinoFiglio(zel::db::Transaction& tr, int ID_AAA, TListinoFiglio& r) {
+    if (ID_AAA <= 0 || r.ID_LISTINO <= 0) throw std::runtime_error("Nessun listino per la variante");
+    const int chiave = Pk(tr, "ID_LISTINI_AAA");
+    tr.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA) Values (:K, :L, :P, :A)",
+               {{"K", chiave}, {"L", r.ID_LISTINO}, {"P", r.LISTINO}, {"A", ID_AAA}});
+    r.ID_LAAA = chiave;
 }
 
 }  // namespace zelvora

@@ -112,6 +112,10 @@ void CalcolaListinoFiglio(TListinoFiglio& r, zel::Currency aliquota, zel::Curren
 std::vector<TListinoFiglio> ListiniFiglio(zel::db::Transaction& tr, int ID_AAA);
 // The row's price by its key.
 void SalvaListinoFiglio(zel::db::Transaction& tr, const TListinoFiglio& r);
+// The list of a child's first price row: the first default list, else the first list (0: none).
+TListinoFiglio PrimoListinoFiglio(zel::db::Transaction& tr);
+// Writes a new price row of the child; it takes its key.
+void InserisciListinoFiglio(zel::db::Transaction& tr, int ID_AAA, TListinoFiglio& r);
 
 // A batch of the item with its remaining quantity.
 struct TLottoArticolo {

@@ -321,9 +321,21 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     }
     for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_}) {
         // Children come from the generator and the plain table; price rows with the child.
-        d->BeforeInsert = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
         d->BeforeDelete = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
     }
+    figlio_.BeforeInsert = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
+    // Only the first price row of a child without any is appended, by the window itself.
+    listiniFiglio_.BeforeInsert = [this](zel::db::Dataset&) {
+        if (prezzoNuovo_.ID_LISTINO <= 0) throw zel::SysUtils::EAbort();
+    };
+    listiniFiglio_.OnNewRecord = [this](zel::db::Dataset& d) {
+        d.FieldByName("ID_LAAA").SetValue(0);
+        d.FieldByName("NOME").SetValue(prezzoNuovo_.NOME);
+    };
+    listiniFiglio_.AfterCancel = [this](zel::db::Dataset&) { prezzoNuovo_ = {}; };
+    gListiniColori->OnEnter = [this](TObject*) { ListiniColoriEnter(); };
+    // A child stays open only while its page is shown.
+    if (PagVarianti) PagVarianti->OnHide = [this](TObject*) { ChiudiFiglio(); };
     figlio_.BeforePost = [this](zel::db::Dataset&) { FIGLIBeforePost(); };
     listiniFiglio_.BeforePost = [this](zel::db::Dataset&) { ListiniColoriBeforePost(); };
     GrigliaMatrice->OnCellClick = [this](TColumn&) { SetID_FIGLIO(); };
@@ -332,6 +344,9 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
 
 TFArticoli::~TFArticoli() {
     if (PagMagazzino) PagMagazzino->OnShow = PagMagazzino->OnHide = nullptr;
+    if (PagVarianti) PagVarianti->OnHide = nullptr;
+    if (gListiniColori) gListiniColori->OnEnter = nullptr;
+    listiniFiglio_.OnNewRecord = listiniFiglio_.AfterCancel = nullptr;
     for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_}) d->BeforeInsert = d->BeforeDelete = d->BeforePost = nullptr;
     if (DsMatrice) DsMatrice->OnDataChange = nullptr;
     ChiudiFinestreScheda();
@@ -896,16 +911,19 @@ void TFArticoli::ChiudiFiglio() {
     FID_FIGLIO = 0;
     LabFiglio->SetCaption("");
     for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_})
-        if (d->State() == zel::db::DataSetState::Edit) d->Cancel();
+        if (d->State() == zel::db::DataSetState::Edit || d->State() == zel::db::DataSetState::Insert) d->Cancel();
+    prezzoNuovo_ = {};
     figlio_.EmptyDataSet();
     listiniFiglio_.EmptyDataSet();
 }
 
 void TFArticoli::SetID_FIGLIO() {
     if (genera_) return;
-    // A pending edit of the child is written before another one opens.
+    // A pending edit of the child is written before another one opens; so is a typed first price.
     for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_})
         if (d->State() == zel::db::DataSetState::Edit) d->Post();
+    if (listiniFiglio_.State() == zel::db::DataSetState::Insert && !listiniFiglio_.FieldByName("LISTINO").IsNull())
+        listiniFiglio_.Post();
     ChiudiFiglio();
     const int riga = matrice_.IsEmpty() ? -1 : matrice_.RecNo() - 1;
     const int col = GrigliaMatrice->SelectedIndex();
@@ -987,14 +1005,26 @@ void TFArticoli::FIGLIBeforePost() {
     listiniFiglio_.First();
 }
 
+void TFArticoli::ListiniColoriEnter() {
+    if (FID_FIGLIO <= 0 || figlio_.IsEmpty() || figlio_.State() != zel::db::DataSetState::Edit) return;
+    figlio_.Post();
+    if (!listiniFiglio_.IsEmpty() || listiniFiglio_.State() == zel::db::DataSetState::Insert) return;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { prezzoNuovo_ = PrimoListinoFiglio(tr); });
+    if (prezzoNuovo_.ID_LISTINO <= 0) return;
+    listiniFiglio_.Append();
+}
+
 void TFArticoli::ListiniColoriBeforePost() {
     TListinoFiglio p;
     p.ID_LAAA = listiniFiglio_.FieldByName("ID_LAAA").AsInteger();
     p.LISTINO = listiniFiglio_.FieldByName("LISTINO").IsNull() ? Currency{} : listiniFiglio_.FieldByName("LISTINO").AsCurrency();
+    const bool nuovo = p.ID_LAAA <= 0;
+    if (nuovo) p.ID_LISTINO = prezzoNuovo_.ID_LISTINO;
     Currency aliquota;
     try {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            SalvaListinoFiglio(tr, p);
+            if (nuovo) InserisciListinoFiglio(tr, FID_FIGLIO, p);
+            else SalvaListinoFiglio(tr, p);
             aliquota = AliquotaIva(tr, editor_.Articolo().ID_IVA());
         });
     } catch (const std::exception& e) {
@@ -1003,6 +1033,10 @@ void TFArticoli::ListiniColoriBeforePost() {
     }
     const Currency acq = figlio_.IsEmpty() || figlio_.FieldByName("ACQ").IsNull() ? Currency{} : figlio_.FieldByName("ACQ").AsCurrency();
     CalcolaListinoFiglio(p, aliquota, acq, amb_.Decimali);
+    if (nuovo) {
+        listiniFiglio_.FieldByName("ID_LAAA").SetValue(p.ID_LAAA);
+        prezzoNuovo_ = {};
+    }
     listiniFiglio_.FieldByName("ListinoIvato").SetValue(p.ListinoIvato);
     listiniFiglio_.FieldByName("RS").SetValue(p.RS);
 }

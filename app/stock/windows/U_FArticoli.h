@@ -230,6 +230,7 @@ private:
     void CancellaFiglioClick();
     void GiacenzaFiglioClick();
     void ChiudiFiglio();
+    void ListiniColoriEnter();
     void MostraLotti();
     void MostraGiacenze();   // the warehouse rows, the variants' total and the stock values
     void StatoMagazzino();   // what the stock page allows for the item shown
@@ -261,6 +262,7 @@ private:
     zel::db::Dataset matrice_, tabellaVarianti_, lotti_, giacenze_, figlio_, listiniFiglio_;
     TMatriceVarianti celle_;  // the matrix shown: the child behind each cell
     bool genera_ = false;     // while the matrix is rebuilt
+    TListinoFiglio prezzoNuovo_;  // the list of the child's first price row while it is appended
     bool mostraGiacenze_ = false;
     std::vector<int> righeVarianti_;  // position in the editor's list of each table row
     std::vector<TNomeVariante> taglie_, colori_, altri_, seriali_;

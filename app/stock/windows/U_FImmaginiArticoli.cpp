@@ -31,11 +31,12 @@ const TWindowClass& TFImportaImmagini::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFImportaImmagini", zel::forms::U_FImportaImmagini, "TShapedForm");
         c.On("ImportaClick", &T::ImportaClick).On("CopiaClick", &T::CopiaClick).On("FormKeyDown", &T::FormKeyDown)
-            .On("FormClose", &T::FormClose);
+            .On("FormClose", &T::FormClose).On("FormResize", &T::FormResize);
         c.Component("cxCampo", &T::cxCampo).Component("cxSlot", &T::cxSlot).Component("Cartella", &T::Cartella)
             .Component("Prefisso", &T::Prefisso).Component("Postfisso", &T::Postfisso)
             .Component("Sostituisci", &T::Sostituisci).Component("Con", &T::Con).Component("BtnImporta", &T::BtnImporta)
-            .Component("BtnCopia", &T::BtnCopia).Component("DsLista", &T::DsLista).Component("Griglia", &T::Griglia);
+            .Component("BtnCopia", &T::BtnCopia).Component("DsLista", &T::DsLista).Component("Griglia", &T::Griglia)
+            .Component("Sfondo", &T::Sfondo);
         return c;
     }();
     return c;
@@ -162,6 +163,10 @@ void TFImportaImmagini::CopiaClick() {
 void TFImportaImmagini::FormKeyDown(Word& Key, TShiftState Shift) { TastiFinestra(*this, Griglia, Key, Shift); }
 
 void TFImportaImmagini::FormClose(TCloseAction& Action) { Action = caFree; }
+
+void TFImportaImmagini::FormResize() {
+    if (Sfondo) Sfondo->SetBounds(Sfondo->Left(), Sfondo->Top(), Width() - 20, Height() - 44);
+}
 
 // ---- Maintenance ------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/StdCtrls.h"
 
@@ -27,12 +28,14 @@ public:
     ZelBitBtn *BtnImporta = nullptr, *BtnCopia = nullptr;
     zel::ui::TDataSource* DsLista = nullptr;
     zel::ui::TDBGrid* Griglia = nullptr;
+    zel::ui::TPanel* Sfondo = nullptr;
 
     // Lists the folder's files with the item each one links to.
     void ImportaClick();
     // Copies every row marked for import; a row's error is shown and the next follows.
     void CopiaClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void FormResize();
     void FormClose(zel::ui::TCloseAction& Action);
     const std::vector<TRigaImportaImmagine>& Righe() const { return righe_; }
 

@@ -1,6 +1,8 @@
 #include "app/stock/windows/U_FRicercheArticolo.h"
 
+#include "app/core/U_ZelFunctionDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_RicercheArticolo.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "platform/core/Currency.h"
@@ -117,7 +119,7 @@ const TWindowClass& TFAcquistatoDaFornitori::Classe() {
     using T = TFAcquistatoDaFornitori;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFAcquistatoDaFornitori", zel::forms::U_FAcquistatoDaFornitori, "TShapedForm");
-        c.On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
+        c.On("FormShow", &T::FormShow).On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
         c.Component("Articolo", &T::Articolo).Component("DsCarichi", &T::DsCarichi).Component("Griglia", &T::Griglia);
         return c;
     }();
@@ -138,6 +140,8 @@ TFAcquistatoDaFornitori::TFAcquistatoDaFornitori(TComponent* AOwner, const TAmbi
     Griglia->AddColumn("LISTINO", "Listino", 80).Visible = false;
     Griglia->AddColumn("SCONTO", "Sconto", 60).Visible = false;
     Griglia->ColumnsChanged();
+    // Without the company database there is nothing to list: the window closes when shown.
+    connesso_ = amb_.Record.Dati && ConnettiDB(*amb_.Record.Dati, amb_.Record.Avviso);
 }
 
 TFAcquistatoDaFornitori::~TFAcquistatoDaFornitori() {
@@ -146,6 +150,7 @@ TFAcquistatoDaFornitori::~TFAcquistatoDaFornitori() {
 
 void TFAcquistatoDaFornitori::Apri(int ID_AAA) {
     FID_AAA = ID_AAA;
+    if (!connesso_) return;
     zel::db::Dataset d;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         d = AcquistiDaFornitori(tr, ID_AAA);
@@ -160,6 +165,14 @@ void TFAcquistatoDaFornitori::Apri(int ID_AAA) {
     carichi_ = std::move(d);
     DsCarichi->SetDataSet(&carichi_);
     carichi_.First();
+}
+
+void TFAcquistatoDaFornitori::FormShow() {
+    if (!connesso_) {
+        Close();
+        return;
+    }
+    PosizionaFinestra(*this);
 }
 
 void TFAcquistatoDaFornitori::FormKeyDown(Word& Key, TShiftState Shift) { TastiFinestra(*this, nullptr, Key, Shift); }

@@ -52,11 +52,13 @@ public:
 
     // Keeps the item and reloads its loads.
     void Apri(int ID_AAA);
+    void FormShow();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
     TAmbienteMagazzino amb_;
+    bool connesso_ = false;
     zel::db::Dataset carichi_;
 };
 

@@ -64,6 +64,21 @@ protected:
     fs::path foto, origine;
 };
 
+// Resizing the import window: its background 20 pixels narrower and 44 lower, the list following.
+TEST_F(ImmaginiArticoli, TheImportWindowsBackgroundFollowsItsSize) {
+    zelvora::TFArticoli* ed = Scheda();
+    Voce(*ed, "Importa immagini");
+    auto* w = dynamic_cast<zelvora::TFImportaImmagini*>(zelvora::IstanzaFinestra("TFImportaImmagini"));
+    ASSERT_NE(w, nullptr);
+    const int margineDestro = w->Sfondo->Width() - w->Griglia->Left() - w->Griglia->Width();
+    const int margineBasso = w->Sfondo->Height() - w->Griglia->Top() - w->Griglia->Height();
+    w->SetBounds(w->Left(), w->Top(), 700, 400);
+    EXPECT_EQ(w->Sfondo->Width(), 680);
+    EXPECT_EQ(w->Sfondo->Height(), 356);
+    EXPECT_EQ(w->Sfondo->Width() - w->Griglia->Left() - w->Griglia->Width(), margineDestro);
+    EXPECT_EQ(w->Sfondo->Height() - w->Griglia->Top() - w->Griglia->Height(), margineBasso);
+}
+
 TEST_F(ImmaginiArticoli, AFolderOfPicturesIsLinkedByCodeAndCopiedIntoTheChosenSlot) {
     ScriviJpeg(origine / "IMG_12345_.JPG", 8, 4);
     TBitmap(4, 3, 0xFFFF0000u).SaveToFile((origine / "7002.bmp").string());

@@ -103,12 +103,16 @@ TEST_F(RicercheArticolo, TheStockPagesSupplierButtonListsTheItemsLoadsFromSuppli
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 10, 'C', 6, 3, 1)",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 11, 'C', 1, 3, 1)",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (902, 10, 'CM', 1, 1, 1)"});
+    auto* principale = app.CreateForm<TForm>();
+    principale->SetBounds(0, 0, 800, 100);
     zelvora::TFArticoli* ed = Scheda(10);
     ASSERT_TRUE(ed->butAcqFornitori->Enabled());
     ed->butAcqFornitori->Click();
     auto* a = dynamic_cast<zelvora::TFAcquistatoDaFornitori*>(zelvora::IstanzaFinestra("TFAcquistatoDaFornitori"));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->FID_AAA, 10);
+    // Shown below the main window.
+    EXPECT_EQ(a->Top(), 103);
     EXPECT_EQ(Righe(*a->Griglia, {0, 1, 2}), (std::vector<std::string>{"Bulloneria Spa|9|", "Ferramenta Srl|5|A"}));
     // Another item: the same window reloads.
     ed->Mostra(11);
@@ -117,6 +121,24 @@ TEST_F(RicercheArticolo, TheStockPagesSupplierButtonListsTheItemsLoadsFromSuppli
     // An unsaved item has no purchases to show.
     ed->BtnNuovo->Click();
     EXPECT_FALSE(ed->butAcqFornitori->Enabled());
+}
+
+// Without the company database the purchases window says so and closes.
+TEST_F(RicercheArticolo, ThePurchasesWindowClosesWithoutTheDatabase) {
+    zelvora::TSQLConnection assente;
+    assente.SetDatabase((azienda.DataRoot() / "manca.fdb").string());
+    zelvora::TAmbienteMagazzino senza = a;
+    senza.Record.Dati = &assente;
+    zelvora::ImpostaAmbienteMagazzino(senza);
+    TForm* f = zelvora::CreaFinestraUnaVolta("TFAcquistatoDaFornitori");
+    ASSERT_NE(f, nullptr);
+    dynamic_cast<zelvora::TFAcquistatoDaFornitori&>(*f).Apri(10);
+    f->Show();
+    app.ProcessMessages();
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0].rfind("Non riesco ad aprire il database", 0), 0u) << avvisi[0];
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFAcquistatoDaFornitori"), nullptr);
+    zelvora::ImpostaAmbienteMagazzino(a);
 }
 
 TEST_F(RicercheArticolo, TheExperimentalSearchNeedsTheBetaSwitchFiltersAndShowsTheItem) {

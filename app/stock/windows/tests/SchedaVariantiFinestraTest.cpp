@@ -104,6 +104,56 @@ TEST_F(SchedaVarianti, TheMatrixOpensTheFocusedChildWhosePricesAndCodesAreWritte
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+// A child without price rows: entering its price grid after editing it writes the
+// edit and appends a first row for the default list, written when posted; hiding
+// the page closes the child.
+TEST_F(SchedaVarianti, AChildWithoutPricesGetsAFirstRowAndHidingThePageClosesIt) {
+    auto* ed = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+    ed->Show();
+    ed->Mostra(20);
+    ed->Pagine->SetActivePage(ed->PagVarianti);
+    ed->GrigliaMatrice->UserCellClick(1, 3);
+    ASSERT_EQ(ed->FID_FIGLIO, 22);
+    zel::db::Dataset& figlio = *ed->DsFigli->DataSet();
+    zel::db::Dataset& prezzi = *ed->DsListiniColori->DataSet();
+    ASSERT_EQ(prezzi.RecordCount(), 0);
+    // Entering without an edit of the child appends nothing.
+    ed->SetActiveControl(ed->gListiniColori);
+    EXPECT_EQ(prezzi.State(), zel::db::DataSetState::Browse);
+    ed->SetActiveControl(ed->gColoriTable);
+    figlio.Edit();
+    figlio.FieldByName("ACQ").SetValue(zel::Currency::FromInt(10));
+    ed->SetActiveControl(ed->gListiniColori);
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS INTEGER) FROM AAA WHERE ID_AAA = 22"), "10");
+    ASSERT_EQ(prezzi.State(), zel::db::DataSetState::Insert);
+    const std::string lista = Valore(0, "SELECT FIRST 1 ID_LISTINO || '/' || LISTINO FROM NOME_LISTINI "
+                                        "ORDER BY CASE WHEN PREDEFINITO = 1 THEN 0 ELSE 1 END, ID_LISTINO");
+    EXPECT_EQ(lista.substr(lista.find('/') + 1), prezzi.FieldByName("NOME").AsString());
+    prezzi.FieldByName("LISTINO").SetValue(zel::Currency::FromInt(15));
+    prezzi.Post();
+    EXPECT_EQ(Valore(0, "SELECT ID_LISTINO || '/' || CAST(LISTINO AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 22"),
+              lista.substr(0, lista.find('/')) + "/15");
+    EXPECT_EQ(prezzi.FieldByName("ID_LAAA").AsString(), Valore(0, "SELECT ID_LAAA FROM LISTINI_AAA WHERE ID_AAA = 22"));
+    EXPECT_EQ(prezzi.FieldByName("ListinoIvato").AsCurrency(), zel::Currency::Parse("18.30"));
+    EXPECT_EQ(prezzi.FieldByName("RS").AsCurrency(), zel::Currency::FromInt(50));
+    // Once it has a row, entering again after an edit appends no other.
+    ed->SetActiveControl(ed->gColoriTable);
+    figlio.Edit();
+    figlio.FieldByName("CODA").SetValue(std::string("m22"));
+    ed->SetActiveControl(ed->gListiniColori);
+    EXPECT_EQ(prezzi.State(), zel::db::DataSetState::Browse);
+    EXPECT_EQ(prezzi.RecordCount(), 1);
+    EXPECT_EQ(Valore(0, "SELECT CODA FROM AAA WHERE ID_AAA = 22"), "M22");
+
+    // Another page: the child is closed.
+    ed->Pagine->SetActivePage(ed->PagMagazzino);
+    EXPECT_EQ(ed->FID_FIGLIO, 0);
+    EXPECT_EQ(figlio.RecordCount(), 0);
+    EXPECT_EQ(prezzi.RecordCount(), 0);
+    EXPECT_EQ(ed->LabFiglio->Caption(), "");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 // One third attribute: no "Altro" column.
 TEST_F(SchedaVarianti, OneThirdAttributeShowsNoAltroColumn) {
     Esegui(0, {"UPDATE AAA SET ID_ALTRO = 701 WHERE ID_PADRE = 20"});
