@@ -189,8 +189,10 @@ TEST(EsportaGriglia, TheCustomerTableExportsWhatItShows) {
     EXPECT_TRUE(risposte->testi.empty()) << risposte->testi[0];
     const auto celle = zelvora::test::RigheFoglio(cartella / "Tabella clienti.xlsx");
     ASSERT_EQ(celle.size(), 2u);
-    EXPECT_EQ(celle[0], "s:Trova|s:N° |s:Cliente|s:Indirizzo|s:Località|s:Provincia|s:Cod. fiscale|s:Partita IVA|"
-                        "s:Sottoconto");
+    EXPECT_EQ(celle[0], "s:Trova|s:N° |s:Cliente|s:Indirizzo|s:CAP|s:Località|s:Provincia|s:Nazione|s:Cod. fiscale|"
+                        "s:Partita IVA|s:Agente|s:Pagamento|s:Aliquota iva|s:Valuta|s:Listino|s:Listino alternativo|"
+                        "s:Data es. iva|s:N° doc es. iva|s:N° prot es. iva|s:DATA1|s:DATA2|s:NUMERIC1|s:CHAR1|s:CHAR2|"
+                        "s:CHAR3|s:Sottoconto|s:MEM1|s:MEM2|s:Note|s:Telefono|s:E-Mail");
     EXPECT_EQ(celle[1].substr(0, celle[1].find("|s:Via")), "s:<<<|n:9002|s:Rossi & Figli") << celle[1];
     EXPECT_NE(celle[1].find("|s:Torino|s:TO|"), std::string::npos) << celle[1];
     delete tabella;
