@@ -10,6 +10,7 @@ namespace zelvora {
 
 using namespace zel::ui;
 using zel::db::FieldType;
+using zel::db::Value;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFFormPN::Classe), true);
@@ -37,6 +38,7 @@ const TWindowClass& TFFormPN::Classe() {
             .On("SuccessivoClick", &T::SuccessivoClick).On("UltimoClick", &T::UltimoClick)
             .On("ModificaClick", &T::ModificaClick).On("SalvaClick", &T::SalvaClick)
             .On("SalvaScrittureClick", &T::SalvaScrittureClick).On("COMPETENZADFClick", &T::COMPETENZADFClick)
+            .On("VisualizzaCompetenzeClick", &T::VisualizzaCompetenzeClick)
             .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("FormKeyDown", &T::FormKeyDown)
             .On("FormCloseQuery", &T::FormCloseQuery).On("FormClose", &T::FormClose);
         c.Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("CAUS_DESCON", &T::CAUS_DESCON)
@@ -46,6 +48,7 @@ const TWindowClass& TFFormPN::Classe() {
             .Component("REGISTRI_IVA_REGISTRO", &T::REGISTRI_IVA_REGISTRO)
             .Component("PAGAMEN_PAGAME", &T::PAGAMEN_PAGAME).Component("LAB_SOGGETTO", &T::LAB_SOGGETTO)
             .Component("Posizione", &T::Posizione).Component("COMPETENZADF", &T::COMPETENZADF)
+            .Component("VisualizzaCompetenze", &T::VisualizzaCompetenze)
             .Component("DsPNCONT", &T::DsPNCONT).Component("DsREIV", &T::DsREIV).Component("DsSCADFA", &T::DsSCADFA)
             .Component("GrPNCONT", &T::GrPNCONT).Component("GrREIV", &T::GrREIV).Component("GrSCADFA", &T::GrSCADFA)
             .Component("btnPrimo", &T::btnPrimo).Component("btnPrecedente", &T::btnPrecedente)
@@ -65,7 +68,9 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
                                                 {"PDC_IT_DES", FieldType::String, 124},
                                                 {"DARE", FieldType::Numeric, 0, 2},
                                                 {"AVERE", FieldType::Numeric, 0, 2},
-                                                {"DARAV", FieldType::String, 1}})),
+                                                {"DARAV", FieldType::String, 1},
+                                                {"DAL", FieldType::Date},
+                                                {"AL", FieldType::Date}})),
       reiv_(zel::db::Dataset::CreateInMemory({{"IVA_IV_A", FieldType::String, 131},
                                               {"IMPONIBILE", FieldType::Numeric, 0, 2},
                                               {"IMPOSTA", FieldType::Numeric, 0, 2},
@@ -84,6 +89,8 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
     GrPNCONT->AddColumn("PDC_IT_DES", "Descrizione", 300).ReadOnly = true;
     Somma(GrPNCONT->AddColumn("DARE", "Dare", 110));
     Somma(GrPNCONT->AddColumn("AVERE", "Avere", 110));
+    GrPNCONT->AddColumn("DAL", "Dal", 90).Visible = false;
+    GrPNCONT->AddColumn("AL", "Al", 90).Visible = false;
     GrREIV->ClearColumns();
     GrREIV->AddColumn("IVA_IV_A", "Tipo iva", 250);
     Somma(GrREIV->AddColumn("IMPONIBILE", "Imponibile", 110));
@@ -149,7 +156,9 @@ void TFFormPN::Mostra() {
     PAGAMEN_PAGAME->SetText(c ? s->PAGAMEN_PAGAME : "");
     COMPETENZADF->SetChecked(c && s->Pn.COMPETENZADF() == 1);
     if (c) {
-        for (const auto& r : s->PNCONT) pncont_.LoadRow({r.R.CCO(), r.PDC_IT_DES, r.DARE, r.AVERE, r.R.DARAV()});
+        for (const auto& r : s->PNCONT) pncont_.LoadRow({r.R.CCO(), r.PDC_IT_DES, r.DARE, r.AVERE, r.R.DARAV(),
+                                                        r.R.DAL() ? Value(*r.R.DAL()) : Value(),
+                                                        r.R.AL() ? Value(*r.R.AL()) : Value()});
         for (const auto& r : s->REIV)
             reiv_.LoadRow({r.TestoIVA(), r.R.IMPONIBILE(), r.R.IMPOSTA(), r.IMPOSTA_INDET, r.R.IMPORTO()});
         for (const auto& r : s->SCADFA) scadfa_.LoadRow({r.R.SCAD(), r.R.PAGATO() == 1, r.R.RIF(), r.R.IMPOR()});
@@ -212,6 +221,14 @@ void TFFormPN::Riprendi() {
     for (pncont_.First(); !pncont_.Eof() && i < static_cast<int>(s.PNCONT.size()); pncont_.Next(), ++i) {
         const zel::Currency dare = Importo(pncont_.FieldByName("DARE")),
                             avere = Importo(pncont_.FieldByName("AVERE"));
+        // The accrual period typed under "Visualizza competenze".
+        auto data = [this](const char* nome) {
+            const zel::db::Field f = pncont_.FieldByName(nome);
+            return f.IsNull() ? TDataNull() : TDataNull(f.AsDateTime());
+        };
+        auto& riga = s.PNCONT[static_cast<std::size_t>(i)].R;
+        riga.SetDAL(data("DAL"));
+        riga.SetAL(data("AL"));
         // A line keeps one side: the one with an amount.
         if (!dare.IsZero()) m.SetDARE(i, dare);
         else if (!avere.IsZero()) m.SetAVERE(i, avere);
@@ -254,6 +271,15 @@ void TFFormPN::COMPETENZADFClick() {
     mostra_ = true;
     COMPETENZADF->SetChecked(pn.COMPETENZADF() == 1);
     mostra_ = false;
+}
+
+void TFFormPN::VisualizzaCompetenzeClick() {
+    const bool v = VisualizzaCompetenze->Checked();
+    for (int i = 0; i < GrPNCONT->ColumnCount(); ++i) {
+        TColumn& c = GrPNCONT->Columns(i);
+        if (c.FieldName == "DAL" || c.FieldName == "AL") c.Visible = v;
+    }
+    GrPNCONT->ColumnsChanged();
 }
 
 void TFFormPN::DATDOCExit() {

@@ -24,7 +24,7 @@ public:
                    *DATDOC = nullptr, *NDOCALFA = nullptr, *CF_SOGGETTO = nullptr, *INIZIO_ES = nullptr,
                    *FINE_ES = nullptr, *REGISTRI_IVA_REGISTRO = nullptr, *PAGAMEN_PAGAME = nullptr;
     zel::ui::TLabel *LAB_SOGGETTO = nullptr, *Posizione = nullptr;
-    zel::ui::TCheckBox* COMPETENZADF = nullptr;
+    zel::ui::TCheckBox *COMPETENZADF = nullptr, *VisualizzaCompetenze = nullptr;
     zel::ui::TDataSource *DsPNCONT = nullptr, *DsREIV = nullptr, *DsSCADFA = nullptr;
     zel::ui::TDBGrid *GrPNCONT = nullptr, *GrREIV = nullptr, *GrSCADFA = nullptr;
     zel::ui::TButton *btnPrimo = nullptr, *btnPrecedente = nullptr, *btnSuccessivo = nullptr, *btnUltimo = nullptr,
@@ -44,6 +44,8 @@ public:
     void SalvaClick();
     void SalvaScrittureClick();
     void COMPETENZADFClick();
+    // Shows or hides the lines' accrual columns ("Dal", "Al").
+    void VisualizzaCompetenzeClick();
     void DATDOCExit();
     void DATREGExit();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);

@@ -50,6 +50,8 @@ const TWindowClass& TFPnMultiple::Classe() {
             .Component("DsAUTOFATTURA", &T::DsAUTOFATTURA).Component("GrDati", &T::GrDati)
             .Component("GrValori", &T::GrValori).Component("GrPNCONT", &T::GrPNCONT).Component("GrREIV", &T::GrREIV)
             .Component("GrSCADFA", &T::GrSCADFA).Component("GrAUTOFATTURA", &T::GrAUTOFATTURA)
+            .Component("DsMarcatori", &T::DsMarcatori).Component("GrMarcatori", &T::GrMarcatori)
+            .Component("LabMarcatori", &T::LabMarcatori)
             .Component("LabDATAREG", &T::LabDATAREG).Component("Testata", &T::Testata)
             .Component("Posizione", &T::Posizione).Component("FORMA_PAGAMENTO", &T::FORMA_PAGAMENTO)
             .Component("SCADENZE_SU", &T::SCADENZE_SU).Component("DATAREG", &T::DATAREG)
@@ -97,7 +99,11 @@ TFPnMultiple::TFPnMultiple(TComponent* AOwner, const TAmbientePrimaNota& amb)
                                               {"ID_IVA", FieldType::Integer},
                                               {"IMPONIBILE", FieldType::Numeric, 0, 4},
                                               {"IMPOSTA", FieldType::Numeric, 0, 4},
-                                              {"IMPORTO", FieldType::Numeric, 0, 4}})) {
+                                              {"IMPORTO", FieldType::Numeric, 0, 4}})),
+      mar_(zel::db::Dataset::CreateInMemory({{"MARCATORE", FieldType::String, 100},
+                                             {"ALIAS", FieldType::String, 100},
+                                             {"TIPO", FieldType::Integer},
+                                             {"VALORE", FieldType::String, 250}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsDati->SetDataSet(&dati_);
@@ -106,6 +112,11 @@ TFPnMultiple::TFPnMultiple(TComponent* AOwner, const TAmbientePrimaNota& amb)
     DsREIV->SetDataSet(&reiv_);
     DsSCADFA->SetDataSet(&scad_);
     DsAUTOFATTURA->SetDataSet(&auto_);
+    DsMarcatori->SetDataSet(&mar_);
+    GrMarcatori->AddColumn("MARCATORE", "Marcatore", 180);
+    GrMarcatori->AddColumn("ALIAS", "Alias", 220);
+    GrMarcatori->AddColumn("TIPO", "Tipo", 50);
+    GrMarcatori->AddColumn("VALORE", "Valore", 300);
     GrDati->AddColumn("DESCRIZIONE", "Dato", 180).ReadOnly = true;
     GrDati->AddColumn("VALORE", "Valore", 100);
     GrDati->AddColumn("NOME", "Soggetto", 140).ReadOnly = true;
@@ -224,6 +235,7 @@ TFPnMultiple::TFPnMultiple(TComponent* AOwner, const TAmbientePrimaNota& amb)
         carica_ = false;
         if (!carica_ && multipla_.DataRegistrazione.Val > 0)
             DATAREG->SetText(zel::DateToStr(multipla_.DataRegistrazione));
+        MostraMarcatori();
     });
     const auto riga = [this] { return static_cast<std::size_t>(val_.RecNo() - 1); };
     val_.FieldByName("ID_IVA").SetOnChange([this, riga](zel::db::Field f) {
@@ -250,7 +262,7 @@ TFPnMultiple::~TFPnMultiple() {
     delete popFORN_;
     dati_.AfterScroll = nullptr;
     dati_.AfterPost = nullptr;
-    for (TDataSource* d : {DsDati, DsValori, DsPNCONT, DsREIV, DsSCADFA, DsAUTOFATTURA})
+    for (TDataSource* d : {DsDati, DsValori, DsPNCONT, DsREIV, DsSCADFA, DsAUTOFATTURA, DsMarcatori})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -259,6 +271,13 @@ void TFPnMultiple::Avviso(const std::string& t) const {
 }
 
 void TFPnMultiple::SetID_CAUS(int id) {
+    // The markers' grid is a debugging aid: the window grows to show it.
+    const bool debug = amb_.Debug && amb_.Debug();
+    if (debug != GrMarcatori->Visible()) {
+        GrMarcatori->SetVisible(debug);
+        LabMarcatori->SetVisible(debug);
+        SetBounds(Left(), Top(), Width(), Height() + (debug ? 1 : -1) * (GrMarcatori->Height() + 24));
+    }
     if (id == id_) return;
     id_ = id;
     multipla_.Carica(id);
@@ -271,6 +290,16 @@ void TFPnMultiple::SetID_CAUS(int id) {
     MostraDati();
     MostraValori();
     MostraScrittura();
+    MostraMarcatori();
+}
+
+void TFPnMultiple::MostraMarcatori() {
+    if (!GrMarcatori->Visible()) return;
+    const int n = mar_.IsEmpty() ? 1 : mar_.RecNo();
+    mar_.EmptyDataSet();
+    for (const TMarcatoreMultiplo& m : multipla_.Marcatori())
+        mar_.LoadRow({Value(m.MARCATORE), Value(m.ALIAS), Value(m.TIPO), Value(m.VALORE)});
+    if (!mar_.IsEmpty()) mar_.SetRecNo(std::min(n, mar_.RecordCount()));
 }
 
 TPannelloRicerca* TFPnMultiple::RicercaSoggetti(int tsogg) const {
@@ -349,6 +378,7 @@ void TFPnMultiple::MostraValori() {
         val_.First();
     }
     carica_ = false;
+    MostraMarcatori();
 }
 
 void TFPnMultiple::MostraScrittura() {
@@ -478,6 +508,7 @@ void TFPnMultiple::cxGeneraScrittureClick() {
     if (!avviso.empty()) Avviso(avviso);
     corrente_ = 0;
     MostraScrittura();
+    MostraMarcatori();
     cxSalvaScritture->SetEnabled(fatto && !multipla_.Scritture().empty());
 }
 

@@ -25,10 +25,10 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_PnMultiple.zfm
 
     zel::ui::TDataSource *DsDati = nullptr, *DsValori = nullptr, *DsPNCONT = nullptr, *DsREIV = nullptr,
-                        *DsSCADFA = nullptr, *DsAUTOFATTURA = nullptr;
+                        *DsSCADFA = nullptr, *DsAUTOFATTURA = nullptr, *DsMarcatori = nullptr;
     zel::ui::TDBGrid *GrDati = nullptr, *GrValori = nullptr, *GrPNCONT = nullptr, *GrREIV = nullptr,
-                     *GrSCADFA = nullptr, *GrAUTOFATTURA = nullptr;
-    zel::ui::TLabel *LabDATAREG = nullptr, *Testata = nullptr, *Posizione = nullptr, *FORMA_PAGAMENTO = nullptr,
+                     *GrSCADFA = nullptr, *GrAUTOFATTURA = nullptr, *GrMarcatori = nullptr;
+    zel::ui::TLabel *LabMarcatori = nullptr, *LabDATAREG = nullptr, *Testata = nullptr, *Posizione = nullptr, *FORMA_PAGAMENTO = nullptr,
                     *SCADENZE_SU = nullptr;
     zel::ui::TEdit *DATAREG = nullptr, *CAUSALE = nullptr;
     zel::ui::TCheckBox *StampaAutofattura = nullptr, *cxCheckCompetenze = nullptr;
@@ -62,6 +62,8 @@ public:
 private:
     void MostraDati();
     void MostraValori();
+    // The markers with their current values, shown in debug mode only.
+    void MostraMarcatori();
     void MostraScrittura();
     void Avviso(const std::string& t) const;
     void StampaDocumento(int idDoc);
@@ -75,7 +77,7 @@ private:
 
     TAmbientePrimaNota amb_;
     TPnMultiple multipla_;
-    zel::db::Dataset dati_, val_, pnc_, reiv_, scad_, auto_;
+    zel::db::Dataset dati_, val_, pnc_, reiv_, scad_, auto_, mar_;
     std::shared_ptr<bool> vivo_ = std::make_shared<bool>(true);  // for work posted to the application
     int id_ = 0, corrente_ = 0;
     bool carica_ = false, onTest_ = false;

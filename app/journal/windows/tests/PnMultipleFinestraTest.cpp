@@ -34,6 +34,7 @@ protected:
             dialoghi.push_back(t);
             return true;
         };
+        a.Debug = [this] { return debug; };
         a.Autofattura = [this](const TAutofatturaSalvata& x) {
             autofatture.push_back(x);
             return std::string("autofattura creata");
@@ -78,6 +79,7 @@ protected:
     std::vector<std::string> dialoghi;
     std::vector<TAutofatturaSalvata> autofatture;
     TFPrimaNota* f = nullptr;
+    bool debug = false;
 };
 
 TEST_F(PnMultipleFinestra, TheEditorOpensTheAutomatismAndShowsTheFirstSavedEntry) {
@@ -87,6 +89,7 @@ TEST_F(PnMultipleFinestra, TheEditorOpensTheAutomatismAndShowsTheFirstSavedEntry
     modali->Expect([&](TForm& form) {
         auto& m = dynamic_cast<TFPnMultiple&>(form);
         EXPECT_EQ(m.Caption(), "Scritture multiple");
+        EXPECT_FALSE(m.GrMarcatori->Visible());  // a debugging aid only
         Compila(m, "122");
         EXPECT_EQ(m.DATAREG->Text(), "10/03/2024");
         m.DsDati->DataSet()->First();
@@ -113,6 +116,41 @@ TEST_F(PnMultipleFinestra, TheEditorOpensTheAutomatismAndShowsTheFirstSavedEntry
     EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse);
     app.ProcessPosted();
     EXPECT_EQ(IstanzaFinestra("TFPnMultiple"), nullptr);
+}
+
+// The markers' grid shows only in debug mode, following the values as typed.
+TEST_F(PnMultipleFinestra, InDebugModeTheMarkersGridFollowsTheValuesTyped) {
+    auto valore = [](TFPnMultiple& m, const std::string& marcatore) {
+        zel::db::Dataset& d = *m.DsMarcatori->DataSet();
+        for (d.First(); !d.Eof(); d.Next())
+            if (d.FieldByName("MARCATORE").AsString() == marcatore) return d.FieldByName("VALORE").AsString();
+        return std::string("(assente)");
+    };
+    bool visibile = false;
+    debug = true;
+    std::vector<std::string> prima, dopo;
+    int altezzaDebug = 0;
+    modali->Expect([&](TForm& form) {
+        auto& m = dynamic_cast<TFPnMultiple&>(form);
+        visibile = m.GrMarcatori->Visible() && m.LabMarcatori->Visible();
+        altezzaDebug = m.Height();
+        EXPECT_EQ(m.GrMarcatori->RowCount(), 7);
+        for (const char* k : {"Fornitore", "N_Doc", "Tot"}) prima.push_back(valore(m, k));
+        Compila(m, "122");
+        for (const char* k : {"Fornitore", "N_Doc", "Data_Doc", "Tot"}) dopo.push_back(valore(m, k));
+        EXPECT_TRUE(m.GrMarcatori->ReadOnly());
+        m.Close();
+    });
+    ScegliAutomatismo();
+    EXPECT_EQ(modali->Pending(), 0);
+    EXPECT_TRUE(visibile);
+    EXPECT_EQ(altezzaDebug, 640 + 144);  // the window grows by the grid
+    EXPECT_EQ(prima, (std::vector<std::string>{"", "", "0"}));
+    ASSERT_EQ(dopo.size(), 4u);
+    EXPECT_EQ(dopo[0], "9");
+    EXPECT_EQ(dopo[1], "77");
+    EXPECT_EQ(dopo[2], "10/03/2024");
+    EXPECT_NE(dopo[3].find("122"), std::string::npos) << dopo[3];
 }
 
 // A run with a self-invoice step: after the save the e-invoice is asked for the

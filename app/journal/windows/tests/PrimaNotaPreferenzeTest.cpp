@@ -81,6 +81,10 @@ protected:
         TAmbientePrimaNota a;
         a.Record = amb;
         a.Dialoghi.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
+        a.Dialoghi.Domanda = [this](const std::string& t, const std::string&, const std::string&) {
+            domande.push_back(t);
+            return conferma;
+        };
         a.VariabiliDB = [this] { return vdb.get(); };
         a.VariabiliINI = [this] { return ini.get(); };
         a.MostraLucchetto = [this] { return ini->PotereBloccoPN() == 1; };
@@ -135,6 +139,8 @@ protected:
     std::unique_ptr<TVariabiliINI> ini;
     TFPrimaNota* pn = nullptr;
     bool debug = false;
+    std::vector<std::string> domande;
+    bool conferma = false;
 };
 
 TEST_F(PreferenzePN, TheSearchProcedureFiltersAndNamesItsColumns) {
@@ -476,6 +482,48 @@ TEST_F(PreferenzePN, TheTemplatePagesThroughItsEntriesAndKeepsAnEditedOneOpen) {
     t->btnSalva->Click();
     t->Close();
     app.ProcessPosted();
+}
+
+TEST_F(PreferenzePN, TheTemplatesAccrualColumnsShowOnRequestAndTheirDatesAreWritten) {
+    ApriPrimaNotaNew({903}, 0);
+    auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
+    ASSERT_NE(t, nullptr);
+    auto colonna = [t](const std::string& nome) -> TColumn& {
+        for (int i = 0; i < t->GrPNCONT->ColumnCount(); ++i)
+            if (t->GrPNCONT->Columns(i).FieldName == nome) return t->GrPNCONT->Columns(i);
+        throw std::runtime_error(nome);
+    };
+    EXPECT_FALSE(colonna("DAL").Visible);
+    EXPECT_FALSE(colonna("AL").Visible);
+    t->VisualizzaCompetenze->Click();
+    EXPECT_TRUE(colonna("DAL").Visible);
+    EXPECT_EQ(colonna("AL").Title, "Al");
+    EXPECT_FALSE(t->GrPNCONT->UserEditCell(0, 4, "01/07/2024"));  // browsing: read-only
+
+    t->btnModifica->Click();
+    ASSERT_TRUE(t->GrPNCONT->UserEditCell(0, 4, "01/07/2024"));
+    ASSERT_TRUE(t->GrPNCONT->UserEditCell(0, 5, "30/06/2025"));
+    t->btnSalva->Click();
+    ASSERT_TRUE(t->cxSalvaScritture->Enabled());
+    EXPECT_EQ(t->GrPNCONT->CellText(0, 4), "01/07/2024");  // shown again from the entry
+
+    // Refused: nothing written, the form stays.
+    t->cxSalvaScritture->Click();
+    EXPECT_EQ(domande, std::vector<std::string>{"Salvare scritture in Prima Nota?"});
+    EXPECT_EQ(Testo("Select Coalesce(Cast(DAL As VarChar(10)), '') From PNCONT Where ID_PNCONT = 9031"), "");
+    ASSERT_EQ(IstanzaFinestra("TFFormPN"), t);
+
+    conferma = true;
+    t->cxSalvaScritture->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(IstanzaFinestra("TFFormPN"), nullptr);
+    EXPECT_EQ(Testo("Select Cast(DAL As VarChar(10)) || ' ' || Cast(AL As VarChar(10)) From PNCONT Where ID_PN = 903 "
+                    "And CCO = '580100'"),
+              "2024-07-01 2025-06-30");
+    EXPECT_EQ(Testo("Select Coalesce(Cast(DAL As VarChar(10)), '-') From PNCONT Where ID_PN = 903 And CCO = '260100'"),
+              "-");
+    EXPECT_EQ(Testo("Select Count(*) From PNCONT Where ID_PN = 903"), "2");
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
 }
 
 TEST_F(PreferenzePN, WithDebugOnTheRegistrationDateLabelInspectsTheEntrysCashBasisVat) {
