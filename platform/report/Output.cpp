@@ -73,9 +73,8 @@ void PaintBarcode(QPainter& p, const QRectF& r, const ReportObject& o, const std
 void PaintChart(QPainter& p, const QRectF& r, const ReportObject& o, const PlacedItem& it, double scale) {
     const QColor barColor = o.color.empty() ? QColor(0x44, 0x72, 0xc4) : QColor(QString::fromStdString(o.color));
     QRectF plot = r;
-    QFont f("DejaVu Sans");
+    QFont f = internal::FontOf(o);
     if (!it.text.empty()) {
-        f.setPointSizeF(o.fontSize);
         f.setBold(true);
         p.setFont(f);
         const double th = o.fontSize * 0.3528 * 1.6 * scale;  // points to mm, with leading
@@ -105,7 +104,8 @@ void PaintChart(QPainter& p, const QRectF& r, const ReportObject& o, const Place
     const double range = hi - lo;
     const double zero = range > 0 ? bars.top() + bars.height() * hi / range : bars.bottom();
     const double slot = bars.width() / static_cast<double>(it.bars.size());
-    QFont small("DejaVu Sans");
+    QFont small = internal::FontOf(o);
+    small.setBold(false);
     small.setPointSizeF(std::max(4.0, std::min(7.0, slot / scale * 2.2)));
     p.setFont(small);
     for (std::size_t i = 0; i < it.bars.size(); ++i) {
