@@ -125,10 +125,15 @@ TEST_F(Statistiche, AStoredStatisticRunsAsOneReadOnlySelectAndExports) {
     elenco.First();
     EXPECT_EQ(elenco.FieldByName("DESCRIZIONE").AsString(), "Pulizia") << "by key";
 
+    // The results window opens just below the main window.
+    zel::ui::TForm* principale = app.MainForm();
+    if (!principale) principale = app.CreateForm<zel::ui::TForm>();
+    principale->SetBounds(0, 0, 800, 120);
     elenco.Next();
     f->BtnApriStatistica->Click();
     auto* g = Trova<zelvora::TFStatisticheGrafici>(app);
     ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Top(), 123);
     EXPECT_EQ(g->Caption(), "Statistiche grafici");
     EXPECT_EQ(g->lblDescrizione->Caption(), "Clienti per provincia");
     ASSERT_EQ(g->Griglia->ColumnCount(), 2) << "columns from the statement";
