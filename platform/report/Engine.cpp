@@ -70,6 +70,7 @@ struct Compiled {
     std::map<const Band*, std::vector<Aggregate*>> bandAggregates;    // compiled inside the band
     std::map<const DataBand*, std::vector<Aggregate*>> feeds;         // fed by each row of the band
     std::map<const Group*, std::shared_ptr<Expr>> conditions;
+    std::map<const ReportObject*, std::pair<std::shared_ptr<Expr>, std::shared_ptr<Expr>>> charts;  // category, value
     std::vector<std::pair<std::string, std::shared_ptr<Expr>>> results;
     std::vector<std::unique_ptr<Aggregate>> owner;
     std::vector<Aggregate*> all;
@@ -206,6 +207,9 @@ private:
             if (tt.Uses("TOTALPAGES")) c_.usesTotalPages = true;
             c_.texts.emplace(&o, std::move(tt));
             (void)before;
+            if (o.kind == ReportObject::Kind::Chart)
+                c_.charts[&o] = {o.category.empty() ? nullptr : std::shared_ptr<Expr>(Expr::Parse(o.category).release()),
+                                 std::shared_ptr<Expr>(Expr::Parse(o.value).release())};
         }
     }
 
@@ -457,6 +461,7 @@ private:
             it.w = o.w;
             it.h = o.h;
             if (auto tt = c_.texts.find(&o); tt != c_.texts.end()) it.text = tt->second.Eval(*this);
+            if (o.kind == ReportObject::Kind::Chart) it.bars = Bars(o);
             if (b.stretch && o.kind == ReportObject::Kind::Text && o.wrap && !it.text.empty()) {
                 double need = TextHeight(o, it.text);
                 if (need > it.h) it.h = need;
@@ -479,6 +484,28 @@ private:
         if (b.kind == Band::Kind::GroupFooter)
             for (Aggregate* a : c_.bandAggregates[&b]) a->Reset();
         return height;
+    }
+
+    // A chart's bars: its expressions over the rows of its dataset, in their order.
+    std::vector<std::pair<std::string, double>> Bars(const ReportObject& o) {
+        auto d = open_.find(UpperAscii(o.dataset));
+        if (d == open_.end() || !d->second) throw ReportError("Dataset non disponibile nel grafico: " + o.dataset);
+        const auto& [category, value] = c_.charts.at(&o);
+        std::vector<std::pair<std::string, double>> out;
+        int n = d->second->RecordCount();
+        if (o.maxBars > 0) n = std::min(n, o.maxBars);
+        for (int r = 1; r <= n; ++r) {
+            rows_.push_back({o.dataset, d->second, r});
+            try {
+                out.emplace_back(category ? category->Eval(*this).ToText() : std::string(),
+                                 value->Eval(*this).ToNum().ToDouble());
+            } catch (...) {
+                rows_.pop_back();
+                throw;
+            }
+            rows_.pop_back();
+        }
+        return out;
     }
 
     void NewPage() {

@@ -25,6 +25,7 @@ struct PlacedItem {
     double x = 0, y = 0, w = 0, h = 0;  // mm from the page's top-left corner
     std::string text;                   // the evaluated text or picture file
     const ReportObject* style = nullptr;  // font, alignment ... (lives with the template)
+    std::vector<std::pair<std::string, double>> bars;  // a chart's categories and values
 };
 
 struct PreparedPage {

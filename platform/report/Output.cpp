@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
+#include <QLocale>
 #include <QImageReader>
 #include <QPageSize>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +67,77 @@ void PaintBarcode(QPainter& p, const QRectF& r, const ReportObject& o, const std
     p.restore();
 }
 
+// A bar chart in its box: the title on top, the category labels turned upright
+// under the bars, a bar's height in proportion to its value from a zero line
+// (negative values hang below it), each value printed by its bar.
+void PaintChart(QPainter& p, const QRectF& r, const ReportObject& o, const PlacedItem& it, double scale) {
+    const QColor barColor = o.color.empty() ? QColor(0x44, 0x72, 0xc4) : QColor(QString::fromStdString(o.color));
+    QRectF plot = r;
+    QFont f = internal::FontOf(o);
+    if (!it.text.empty()) {
+        f.setBold(true);
+        p.setFont(f);
+        const double th = o.fontSize * 0.3528 * 1.6 * scale;  // points to mm, with leading
+        p.setPen(Qt::black);
+        p.drawText(QRectF(r.left(), r.top(), r.width(), th), Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(it.text));
+        plot.setTop(r.top() + th);
+    }
+    if (it.bars.empty() || plot.height() <= 0) {
+        // Nothing to draw still shows where the chart goes (the designer's page).
+        QPen frame(Qt::gray);
+        frame.setWidthF(0.2 * scale);
+        p.setPen(frame);
+        p.drawRect(r);
+        return;
+    }
+    bool labels = false;
+    for (const auto& b : it.bars) labels = labels || !b.first.empty();
+    const double labelHeight = labels ? std::min(30.0 * scale, plot.height() / 3) : 0;
+    const double valueHeight = 3.5 * scale;
+    QRectF bars(plot.left(), plot.top() + valueHeight, plot.width(), plot.height() - labelHeight - 2 * valueHeight);
+    if (bars.height() <= 0) return;
+    double hi = 0, lo = 0;
+    for (const auto& b : it.bars) {
+        hi = std::max(hi, b.second);
+        lo = std::min(lo, b.second);
+    }
+    const double range = hi - lo;
+    const double zero = range > 0 ? bars.top() + bars.height() * hi / range : bars.bottom();
+    const double slot = bars.width() / static_cast<double>(it.bars.size());
+    QFont small = internal::FontOf(o);
+    small.setBold(false);
+    small.setPointSizeF(std::max(4.0, std::min(7.0, slot / scale * 2.2)));
+    p.setFont(small);
+    for (std::size_t i = 0; i < it.bars.size(); ++i) {
+        const auto& [label, v] = it.bars[i];
+        const double x = bars.left() + slot * static_cast<double>(i);
+        const double h = range > 0 ? bars.height() * std::abs(v) / range : 0;
+        QRectF bar(x + slot * 0.15, v >= 0 ? zero - h : zero, slot * 0.7, h);
+        p.setPen(Qt::NoPen);
+        p.setBrush(barColor);
+        p.drawRect(bar);
+        p.setPen(Qt::black);
+        p.setBrush(Qt::NoBrush);
+        QString value = QLocale(QLocale::Italian).toString(v, 'f', v == std::floor(v) ? 0 : 2);
+        QRectF vr = v >= 0 ? QRectF(x, bar.top() - valueHeight, slot, valueHeight)
+                           : QRectF(x, bar.bottom(), slot, valueHeight);
+        p.drawText(vr, Qt::AlignHCenter | (v >= 0 ? Qt::AlignBottom : Qt::AlignTop), value);
+        if (labelHeight > 0) {
+            p.save();
+            p.translate(x + slot / 2, plot.bottom() - labelHeight + valueHeight * 0.3);
+            p.rotate(90);
+            QFontMetricsF fm(small, p.device());
+            QString text = fm.elidedText(QString::fromStdString(label), Qt::ElideRight, labelHeight - valueHeight * 0.3);
+            p.drawText(QRectF(0, -slot / 2, labelHeight, slot), Qt::AlignLeft | Qt::AlignVCenter, text);
+            p.restore();
+        }
+    }
+    QPen axis(Qt::black);
+    axis.setWidthF(0.2 * scale);
+    p.setPen(axis);
+    p.drawLine(QPointF(bars.left(), zero), QPointF(bars.right(), zero));
+}
+
 // Paints one page; `scale` is device units per millimetre.
 void PaintPage(QPainter& p, const PreparedPage& page, double scale) {
     for (const PlacedItem& it : page.items) {
@@ -92,6 +166,9 @@ void PaintPage(QPainter& p, const PreparedPage& page, double scale) {
             }
             case ReportObject::Kind::Barcode:
                 PaintBarcode(p, r, o, it.text);
+                break;
+            case ReportObject::Kind::Chart:
+                PaintChart(p, r, o, it, scale);
                 break;
             case ReportObject::Kind::Text: {
                 QFont f = internal::FontOf(o);

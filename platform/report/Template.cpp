@@ -78,6 +78,7 @@ void ReadObjects(xmlNode* parent, Band& band, const std::string& where) {
         else if (tag == "rect") o.kind = ReportObject::Kind::Rect;
         else if (tag == "picture") o.kind = ReportObject::Kind::Picture;
         else if (tag == "barcode") o.kind = ReportObject::Kind::Barcode;
+        else if (tag == "chart") o.kind = ReportObject::Kind::Chart;
         else continue;  // bands nested in a data band are read by the caller
         o.name = Attr(c, "name");
         if (o.kind == ReportObject::Kind::Line) {
@@ -105,6 +106,19 @@ void ReadObjects(xmlNode* parent, Band& band, const std::string& where) {
         o.symbology = Attr(c, "type", "code128");
         o.text = o.kind == ReportObject::Kind::Picture ? Attr(c, "file") : Content(c);
         if (o.kind != ReportObject::Kind::Line && o.kind != ReportObject::Kind::Rect) CheckText(c, o.text, where);
+        if (o.kind == ReportObject::Kind::Chart) {
+            o.dataset = Attr(c, "dataset");
+            o.category = Attr(c, "category");
+            o.value = Attr(c, "value");
+            if (o.dataset.empty() || o.value.empty())
+                throw ReportError(where + ", riga " + std::to_string(xmlGetLineNo(c)) + ": un grafico senza dataset o valore");
+            const double top = Num(c, "top", 0, where);
+            if (top < 0 || top > 1000 || top != static_cast<int>(top))
+                throw ReportError(where + ", riga " + std::to_string(xmlGetLineNo(c)) + ": numero di barre non valido");
+            o.maxBars = static_cast<int>(top);
+            CheckExpression(c, o.category, where);
+            CheckExpression(c, o.value, where);
+        }
         band.objects.push_back(std::move(o));
     }
 }
@@ -363,7 +377,7 @@ std::string D(double d) {
 
 void WriteObjects(Node n, const Band& b) {
     for (const ReportObject& o : b.objects) {
-        static const char* tags[] = {"text", "line", "rect", "picture", "barcode"};
+        static const char* tags[] = {"text", "line", "rect", "picture", "barcode", "chart"};
         Node c = Child(n, tags[static_cast<int>(o.kind)]);
         if (!o.name.empty()) Set(c, "name", o.name);
         if (o.kind == ReportObject::Kind::Line) {
@@ -383,6 +397,14 @@ void WriteObjects(Node n, const Band& b) {
             continue;
         }
         if (o.kind == ReportObject::Kind::Barcode) Set(c, "type", o.symbology);
+        if (o.kind == ReportObject::Kind::Chart) {
+            Set(c, "dataset", o.dataset);
+            if (!o.category.empty()) Set(c, "category", o.category);
+            Set(c, "value", o.value);
+            if (o.maxBars > 0) Set(c, "top", std::to_string(o.maxBars));
+            if (o.fontSize != 10) Set(c, "size", D(o.fontSize));
+            if (!o.color.empty()) Set(c, "color", o.color);
+        }
         if (o.kind == ReportObject::Kind::Text) {
             if (o.fontSize != 10) Set(c, "size", D(o.fontSize));
             if (!o.font.empty()) Set(c, "font", o.font);

@@ -24,7 +24,10 @@
 // Objects: <text x y w h size bold italic align="left|center|right" valign="top|center|bottom"
 //   wrap frame color="#rrggbb" font="Sans" rotation="-30">text with [expressions]</text>,
 //   <line x1 y1 x2 y2 width/>, <rect x y w h/>, <picture x y w h file="[expr]"/>,
-//   <barcode x y w h type="code128|code39|ean13|qrcode">[expr]</barcode>.
+//   <barcode x y w h type="code128|code39|ean13|qrcode">[expr]</barcode>,
+//   <chart x y w h dataset="Righe" category="Righe.DESCRIZIONE" value="Righe.IMPORTO" top="10"
+//   size color>title with [expressions]</chart>: a bar for each row of the dataset (the first
+//   `top` rows when given), the category under it, heights in proportion to the values.
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,7 +37,7 @@
 namespace zel::report {
 
 struct ReportObject {
-    enum class Kind { Text, Line, Rect, Picture, Barcode };
+    enum class Kind { Text, Line, Rect, Picture, Barcode, Chart };
     Kind kind = Kind::Text;
     std::string name;
     double x = 0, y = 0, w = 0, h = 0;  // a line: x,y to x+w,y+h
@@ -47,6 +50,10 @@ struct ReportObject {
     double rotation = 0;
     double lineWidth = 0.2;
     std::string symbology = "code128";  // barcodes: code128, code39, ean13, qrcode
+    // Charts: the dataset whose rows make the bars, each bar's label and height
+    // (expressions), and how many rows at most (0: all).
+    std::string dataset, category, value;
+    int maxBars = 0;
 };
 
 struct Band {

@@ -113,6 +113,7 @@ void TFDesigner::Elenca() {
         for (ReportObject& o : b.objects) {
             std::string t = o.kind == ReportObject::Kind::Line   ? "linea"
                             : o.kind == ReportObject::Kind::Rect ? "riquadro"
+                            : o.kind == ReportObject::Kind::Chart ? "grafico " + o.text.substr(0, 32)
                                                                  : o.text.substr(0, 40);
             ListaOggetti->Items().Add(nome + ": " + t);
             oggetti_.push_back(&o);
@@ -213,6 +214,20 @@ void TFDesigner::AggiungiOggettoClick() {
         case 5:
             o.kind = ReportObject::Kind::Barcode, prefisso = "CodiceBarre", o.w = 40, o.h = 12, o.text = "12345678";
             break;
+        case 6: {
+            // The chosen field gives the bars' heights, its dataset's first field their labels.
+            if (cxCampo->ItemIndex() < 0) {
+                MessaggioAttenzione("Nessun campo da mostrare per questa banda");
+                return;
+            }
+            const std::string campo = cxCampo->Items()[cxCampo->ItemIndex()];
+            const std::string ds = campo.substr(0, campo.find('.'));
+            o.kind = ReportObject::Kind::Chart, prefisso = "Grafico", o.w = 120, o.h = 60, o.text = "Grafico";
+            o.dataset = ds;
+            o.value = campo;
+            if (auto c = campi_.find(ds); c != campi_.end() && !c->second.empty()) o.category = ds + "." + c->second.front();
+            break;
+        }
         default: return;
     }
     o.name = t_->FreeObjectName(prefisso);

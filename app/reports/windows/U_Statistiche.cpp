@@ -161,7 +161,8 @@ const TWindowClass& TFStatisticheGrafici::Classe() {
     using T = TFStatisticheGrafici;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFStatisticheGrafici", zel::forms::U_StatisticheGrafici, "TShapedForm");
-        c.On("EsportaClick", &T::EsportaClick).On("TastoGiu", &T::TastoGiu).On("FormClose", &T::FormClose);
+        c.On("EsportaClick", &T::EsportaClick).On("TastoGiu", &T::TastoGiu).On("FormShow", &T::FormShow)
+            .On("FormClose", &T::FormClose);
         c.Component("lblDescrizione", &T::lblDescrizione).Component("DsRisultato", &T::DsRisultato)
             .Component("Griglia", &T::Griglia).Component("BtnEsporta", &T::BtnEsporta);
         return c;
@@ -216,6 +217,8 @@ void TFStatisticheGrafici::TastoGiu(Word& Key, TShiftState Shift) {
         Key = 0;
     }
 }
+
+void TFStatisticheGrafici::FormShow() { PosizionaFinestra(*this); }
 
 void TFStatisticheGrafici::FormClose(TCloseAction& Action) { Action = caFree; }
 

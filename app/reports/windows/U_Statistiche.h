@@ -77,6 +77,8 @@ public:
 
     void EsportaClick();
     void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // Below the classic main window; nowhere in particular with the other one.
+    void FormShow();
     void FormClose(zel::ui::TCloseAction& Action);
 
     zel::db::Dataset& Risultato() { return risultato_; }

@@ -306,3 +306,106 @@ TEST(ReportEngine, ColumnsPlaceRowsSideBySide) {
     EXPECT_EQ(p.pages[1].items.size(), 3u);
     EXPECT_THROW(LoadTemplate(R"(<report><data dataset="E" columns="0"/></report>)", "x.zrp"), ReportError);
 }
+
+namespace {
+
+const char* kChart = R"X(<?xml version="1.0"?>
+<report name="Grafico">
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <band kind="summary" height="80">
+    <chart name="Venduto" x="0" y="0" w="120" h="80" dataset="Righe" category="Righe.DESCRIZIONE"
+           value="Righe.IMPORTO" color="#ff0000">Venduto per [Righe.DESCRIZIONE]</chart>
+  </band>
+</report>)X";
+
+// The red pixels of a chart's bar in the column through its middle: first row and count.
+std::pair<int, int> RedRun(const QImage& img, int x) {
+    int first = -1, n = 0;
+    for (int y = 0; y < img.height(); ++y) {
+        QRgb c = img.pixel(x, y);
+        if (qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80) {
+            if (first < 0) first = y;
+            ++n;
+        }
+    }
+    return {first, n};
+}
+
+}  // namespace
+
+// One bar per row in the dataset's order, heights in proportion to the values, a
+// negative value hanging below the zero line; `top` keeps the first rows only.
+TEST(ReportEngine, ChartsDrawProportionalBars) {
+    auto t = Load(kChart);
+    Data d;
+    d.righe.LoadRow({1, 22, "Viti", Currency::Parse("10")});
+    d.righe.LoadRow({1, 22, "Bulloni", Currency::Parse("20")});
+    d.righe.LoadRow({1, 22, "Dadi", Currency::Parse("40")});
+    d.righe.LoadRow({1, 22, "Resi", Currency::Parse("-20")});
+    FillInput in;
+    in.report = t;
+    in.datasets["Righe"] = &d.righe;
+    PreparedReport p = Fill(in);
+    ASSERT_EQ(p.pages.size(), 1u);
+    const PlacedItem& chart = p.pages[0].items.at(0);
+    ASSERT_EQ(chart.bars.size(), 4u);
+    EXPECT_EQ(chart.bars[0].first, "Viti");
+    EXPECT_DOUBLE_EQ(chart.bars[3].second, -20);
+
+    const double px = 200 / 25.4;
+    QImage img = RenderPage(p, 0, 200);
+    std::vector<std::pair<int, int>> runs;
+    for (int i = 0; i < 4; ++i) runs.push_back(RedRun(img, static_cast<int>((10 + 15 + 30 * i) * px)));
+    ASSERT_GT(runs[2].second, 100);
+    const double tallest = runs[2].second;
+    EXPECT_NEAR(runs[0].second / tallest, 0.25, 0.02);
+    EXPECT_NEAR(runs[1].second / tallest, 0.5, 0.02);
+    EXPECT_NEAR(runs[3].second / tallest, 0.5, 0.02);
+    // Positive bars stand on the zero line, the negative one starts there.
+    EXPECT_NEAR(runs[0].first + runs[0].second, runs[2].first + runs[2].second, 1);
+    EXPECT_GE(runs[3].first, runs[2].first + runs[2].second - 1);
+    // Between the bars there is paper.
+    EXPECT_EQ(RedRun(img, static_cast<int>((10 + 30) * px)).second, 0);
+
+    zel::testing::TempDir dir;
+    std::string pdf = dir.File("grafico.pdf");
+    WritePdf(p, pdf);
+    std::string text = PdfText(pdf);
+    EXPECT_NE(text.find("Venduto per Viti"), std::string::npos) << text;
+    EXPECT_NE(text.find("Bulloni"), std::string::npos) << text;
+
+    Band& summary = t->pageBands.front();
+    summary.objects.front().maxBars = 2;
+    PreparedReport due = Fill(in);
+    EXPECT_EQ(due.pages[0].items.at(0).bars.size(), 2u);
+}
+
+// A chart keeps its dataset, fields, limit and colour through save and load; one
+// without dataset or value, or with a bad expression, is refused on load.
+TEST(ReportTemplate, ChartsRoundTripAndBadOnesAreRefused) {
+    Template t = LoadTemplate(kChart, "grafico.zrp");
+    t.pageBands.front().objects.front().maxBars = 15;
+    Template back = LoadTemplate(SaveTemplate(t), "grafico.zrp");
+    const ReportObject& o = back.pageBands.at(0).objects.at(0);
+    EXPECT_EQ(o.kind, ReportObject::Kind::Chart);
+    EXPECT_EQ(o.name, "Venduto");
+    EXPECT_EQ(o.dataset, "Righe");
+    EXPECT_EQ(o.category, "Righe.DESCRIZIONE");
+    EXPECT_EQ(o.value, "Righe.IMPORTO");
+    EXPECT_EQ(o.maxBars, 15);
+    EXPECT_EQ(o.color, "#ff0000");
+    EXPECT_EQ(o.text, "Venduto per [Righe.DESCRIZIONE]");
+    EXPECT_DOUBLE_EQ(o.w, 120);
+    EXPECT_DOUBLE_EQ(o.h, 80);
+
+    std::string bad = kChart;
+    for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+             {"dataset=\"Righe\"", ""},
+             {"value=\"Righe.IMPORTO\"", ""},
+             {"value=\"Righe.IMPORTO\"", "value=\"Righe.IMPORTO +\""},
+             {"color=", "top=\"-1\" color="}}) {
+        std::string xml = bad;
+        xml.replace(xml.find(from), from.size(), to);
+        EXPECT_THROW(LoadTemplate(xml, "grafico.zrp"), ReportError) << to;
+    }
+}

@@ -234,6 +234,51 @@ TEST(Designer, AddedObjectsAndBandsAreShownSavedAndPrinted) {
 // with the saved file; another template of the folder is opened in its place.
 // The sizes are read as every typed number is; what cannot be read is refused
 // with its message and nothing of the object changes.
+// A chart added on the rows' band: the chosen field makes the bars, drawn on the
+// page and kept by the saved template.
+TEST(Designer, AChartIsAddedDrawnAndSaved) {
+    Ambiente a;
+    zelvora::TFDesigner* d = a.ApriDesigner();
+    ASSERT_NE(d, nullptr);
+    d->ListaOggetti->UserSelect(Riga(*d, "[Piede pagina]"));
+    int importo = -1;
+    for (int i = 0; i < d->cxCampo->Items().Count(); ++i)
+        if (d->cxCampo->Items()[i] == "Righe.IMPORTO") importo = i;
+    ASSERT_GE(importo, 0);
+    d->cxCampo->UserSelect(importo);
+    d->cxTipoOggetto->UserSelect(6);  // Grafico
+    const std::size_t avvisi = ScriptedDialogPort().Shown().size();
+    d->BtnAggiungiOggetto->Click();
+    ReportObject* g = d->Selezionato();
+    ASSERT_NE(g, nullptr) << UltimoAvviso();
+    EXPECT_EQ(g->kind, ReportObject::Kind::Chart);
+    EXPECT_EQ(g->name, "Grafico1");
+    EXPECT_EQ(g->dataset, "Righe");
+    EXPECT_EQ(g->value, "Righe.IMPORTO");
+    EXPECT_EQ(g->category, "Righe.ID_DOCDET");
+    EXPECT_GE(Riga(*d, "Piede pagina: grafico Grafico"), 0);
+    const zel::report::PlacedItem* disegnato = nullptr;
+    for (const auto& it : d->Pagina())
+        if (it.style == g) disegnato = &it;
+    ASSERT_NE(disegnato, nullptr);
+    ASSERT_EQ(disegnato->bars.size(), 1u);
+    EXPECT_DOUBLE_EQ(disegnato->bars[0].second, 100);
+    EXPECT_EQ(ScriptedDialogPort().Shown().size(), avvisi) << UltimoAvviso();
+
+    d->SalvaClick();
+    d->Close();
+    a.app.ProcessPosted();
+    auto salvato = zel::report::LoadTemplateFile(a.fattura.string());
+    const ReportObject* letto = nullptr;
+    for (const Band& b : salvato.pageBands)
+        for (const ReportObject& o : b.objects)
+            if (o.kind == ReportObject::Kind::Chart) letto = &o;
+    ASSERT_NE(letto, nullptr);
+    EXPECT_EQ(letto->value, "Righe.IMPORTO");
+    const std::string testo = a.TestoStampato();
+    EXPECT_NE(testo.find("Grafico"), std::string::npos) << testo << UltimoAvviso();
+}
+
 TEST(Designer, TypedSizesAreReadByTheOneRuleAndWhatCannotBeReadIsRefused) {
     Ambiente a;
     zelvora::TFDesigner* d = a.ApriDesigner();

@@ -125,10 +125,15 @@ TEST_F(Statistiche, AStoredStatisticRunsAsOneReadOnlySelectAndExports) {
     elenco.First();
     EXPECT_EQ(elenco.FieldByName("DESCRIZIONE").AsString(), "Pulizia") << "by key";
 
+    // The results window opens just below the main window.
+    zel::ui::TForm* principale = app.MainForm();
+    if (!principale) principale = app.CreateForm<zel::ui::TForm>();
+    principale->SetBounds(0, 0, 800, 120);
     elenco.Next();
     f->BtnApriStatistica->Click();
     auto* g = Trova<zelvora::TFStatisticheGrafici>(app);
     ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->Top(), 123);
     EXPECT_EQ(g->Caption(), "Statistiche grafici");
     EXPECT_EQ(g->lblDescrizione->Caption(), "Clienti per provincia");
     ASSERT_EQ(g->Griglia->ColumnCount(), 2) << "columns from the statement";
@@ -244,6 +249,9 @@ protected:
             const std::string pdf = (d.Path() / "anteprima.pdf").string();
             zel::report::WritePdf(*p, pdf);
             anteprime.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+            grafici.emplace_back();
+            for (const auto& it : p->pages.at(0).items)
+                if (it.kind == zel::report::ReportObject::Kind::Chart) grafici.back() = it.bars;
             if (o.Chiusa) o.Chiusa();
         };
         porte.Stampa = [this](const std::string& pdf, const std::string&, int) {
@@ -278,6 +286,8 @@ protected:
             t.Tr().Execute(q);
         t.Commit();
     }
+    // The first page's chart of each preview: label and height of each bar.
+    std::vector<std::vector<std::pair<std::string, double>>> grafici;
     // The text's lines that carry `parola`, blanks squeezed.
     static std::vector<std::string> Righe(const std::string& testo, const std::string& parola) {
         std::vector<std::string> v;
@@ -310,6 +320,9 @@ TEST_F(StatisticheSpedite, SalesByItemAndByCustomerArePreviewedAndPrinted) {
     EXPECT_EQ(Righe(articoli, "DADO"), std::vector<std::string>{"DADO Dado 8,00 16,00 44,44 %"}) << articoli;
     EXPECT_LT(articoli.find("VITE"), articoli.find("DADO")) << "highest first";
     EXPECT_EQ(Righe(articoli, "Articoli:"), std::vector<std::string>{"Articoli: 2 36,00"}) << articoli;
+    using Barre = std::vector<std::pair<std::string, double>>;
+    EXPECT_EQ(grafici.at(0), (Barre{{"Vite", 20}, {"Dado", 16}}));
+    EXPECT_NE(articoli.find("Primi 15 articoli per imponibile"), std::string::npos) << articoli;
     f->BtnStampa->Click();
     ASSERT_EQ(stampe.size(), 1u);
     EXPECT_EQ(Righe(stampe[0], "VITE"), Righe(articoli, "VITE"));
@@ -318,10 +331,13 @@ TEST_F(StatisticheSpedite, SalesByItemAndByCustomerArePreviewedAndPrinted) {
     f->BtnVideo->Click();
     ASSERT_EQ(anteprime.size(), 2u) << (avvisi.empty() ? "" : avvisi[0]);
     const std::string& clienti = anteprime[1];
-    EXPECT_EQ(Righe(clienti, "Rossi"), std::vector<std::string>{"Rossi 2 26,00 72,22 %"}) << clienti;
-    EXPECT_EQ(Righe(clienti, "Bianchi"), std::vector<std::string>{"Bianchi 2 8,00 22,22 %"}) << clienti;
-    EXPECT_EQ(Righe(clienti, "Clienti al banco"), std::vector<std::string>{"Clienti al banco 1 2,00 5,56 %"}) << clienti;
+    // Each name twice: under its bar in the chart, then on its row.
+    using Testi = std::vector<std::string>;
+    EXPECT_EQ(Righe(clienti, "Rossi"), (Testi{"Rossi", "Rossi 2 26,00 72,22 %"})) << clienti;
+    EXPECT_EQ(Righe(clienti, "Bianchi"), (Testi{"Bianchi", "Bianchi 2 8,00 22,22 %"})) << clienti;
+    EXPECT_EQ(Righe(clienti, "Clienti al banco"), (Testi{"Clienti al banco", "Clienti al banco 1 2,00 5,56 %"})) << clienti;
     EXPECT_EQ(Righe(clienti, "Clienti:"), std::vector<std::string>{"Clienti: 3 36,00"}) << clienti;
+    EXPECT_EQ(grafici.at(1), (Barre{{"Rossi", 26}, {"Bianchi", 8}, {"Clienti al banco", 2}}));
     EXPECT_TRUE(avvisi.empty()) << avvisi[0];
 }
 
