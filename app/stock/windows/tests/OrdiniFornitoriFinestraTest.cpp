@@ -529,14 +529,18 @@ TEST_F(OrdiniFornitoriFinestra, ASavedOrderPrintsOnItsDocumentNamesTemplate) {
     const std::string id = std::to_string(f->Ordine().Testata().ID_ORD);
     const std::string doc = std::to_string(f->Ordine().Testata().ID_NOMEDOC);
 
-    f->BtnAnteprima->Click();  // the document name has no template yet
-    ASSERT_EQ(avvisi.size(), 2u);
-    EXPECT_EQ(avvisi.back(), "il report selezionato non esiste !");
+    // A new company's supplier-order name prints on the shipped template.
+    EXPECT_EQ(Valore(0, "SELECT REPORT FROM NOMEDOC WHERE ID_NOMEDOC = " + doc), "Ordine.zrp");
     Esegui(0, {"UPDATE NOMEDOC SET REPORT = 'Manca.zrp' WHERE ID_NOMEDOC = " + doc});
     f->BtnStampa->Click();
+    ASSERT_EQ(avvisi.size(), 2u);
+    EXPECT_EQ(avvisi.back(), "il report selezionato non esiste !");
+    Esegui(0, {"UPDATE NOMEDOC SET REPORT = NULL WHERE ID_NOMEDOC = " + doc});
+    f->BtnAnteprima->Click();
     ASSERT_EQ(avvisi.size(), 3u);
     EXPECT_EQ(avvisi.back(), "il report selezionato non esiste !");
     EXPECT_TRUE(stampe.empty());
+    EXPECT_TRUE(anteprime.empty());
 
     Esegui(0, {"UPDATE NOMEDOC SET REPORT = 'Ordine.zrp' WHERE ID_NOMEDOC = " + doc,
                "UPDATE FORN SET INDI = 'Via Roma 1', CAP = '20100', LOCALITA = 'Milano', PROV = 'MI' WHERE ID_FOR = 7"});
