@@ -74,19 +74,38 @@ std::vector<std::pair<int, std::string>> ListiniFornitore(Transaction& tr) {
     return v;
 }
 
-std::vector<std::string> ReportOrdineFornitore(const std::string& reportDir) {
+std::string CartellaReportOrdini(const std::string& reportDir) {
     namespace fs = std::filesystem;
-    std::vector<std::string> v;
     std::error_code ec;
     std::vector<fs::path> cartelle;
     for (const fs::directory_entry& e : fs::directory_iterator(reportDir, ec))
         if (e.is_directory(ec) && e.path().filename().string().rfind("08-", 0) == 0) cartelle.push_back(e.path());
-    if (cartelle.empty()) return v;
+    if (cartelle.empty()) return {};
     std::sort(cartelle.begin(), cartelle.end());
-    for (const fs::directory_entry& e : fs::directory_iterator(cartelle.front(), ec))
+    return cartelle.front().string() + "/";
+}
+
+std::vector<std::string> ReportOrdineFornitore(const std::string& reportDir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> v;
+    std::error_code ec;
+    const std::string cartella = CartellaReportOrdini(reportDir);
+    if (cartella.empty()) return v;
+    for (const fs::directory_entry& e : fs::directory_iterator(cartella, ec))
         if (e.is_regular_file(ec) && e.path().extension() == ".zrp") v.push_back(e.path().filename().string());
     std::sort(v.begin(), v.end());
     return v;
+}
+
+std::string FileReportOrdine(zel::db::Transaction& tr, const std::string& reportDir, int ID_NOMEDOC) {
+    zel::db::Statement st(tr, "Select REPORT From NOMEDOC Where ID_NOMEDOC = :ID");
+    st.Set("ID", ID_NOMEDOC);
+    if (!st.Next() || st.IsNull(0)) return {};
+    std::string report = st.GetString(0);
+    while (!report.empty() && report.back() == ' ') report.pop_back();
+    const std::string cartella = CartellaReportOrdini(reportDir);
+    if (report.empty() || cartella.empty()) return {};
+    return cartella + report;
 }
 
 }  // namespace zelvora

@@ -37,5 +37,10 @@ std::vector<TNumerazioneOrdine> NumerazioniOrdine(zel::db::Transaction& tr);
 std::vector<std::pair<int, std::string>> ListiniFornitore(zel::db::Transaction& tr);
 // The templates of the first folder of reportDir named "08-*", by name.
 std::vector<std::string> ReportOrdineFornitore(const std::string& reportDir);
+// That folder, with its trailing separator; empty when reportDir has none.
+std::string CartellaReportOrdini(const std::string& reportDir);
+// The template an order on document name ID_NOMEDOC prints with (the folder above
+// plus the name's REPORT); empty when the name chose none.
+std::string FileReportOrdine(zel::db::Transaction& tr, const std::string& reportDir, int ID_NOMEDOC);
 
 }  // namespace zelvora

@@ -1,5 +1,7 @@
 #include "app/stock/windows/U_FOrdiniFornitori.h"
 
+#include <filesystem>
+
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_ImportiDigitati.h"
@@ -7,6 +9,8 @@
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/stock/U_CassettoOrdini.h"
 #include "app/stock/U_VariantiArticolo.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "platform/core/ScopeGuard.h"
@@ -53,12 +57,14 @@ const TWindowClass& TFOrdiniFornitori::Classe() {
             .On("DocumentoChange", &T::DocumentoChange).On("FornitoreExit", &T::FornitoreExit)
             .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick)
             .On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick)
-            .On("GeneraOrdiniClick", &T::GeneraOrdiniClick);
+            .On("GeneraOrdiniClick", &T::GeneraOrdiniClick).On("AnteprimaClick", &T::AnteprimaClick)
+            .On("StampaClick", &T::StampaClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnPrecedente", &T::BtnPrecedente).Component("BtnSuccessivo", &T::BtnSuccessivo)
             .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga)
             .Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
-            .Component("BtnGeneraOrdini", &T::BtnGeneraOrdini)
+            .Component("BtnGeneraOrdini", &T::BtnGeneraOrdini).Component("BtnAnteprima", &T::BtnAnteprima)
+            .Component("BtnStampa", &T::BtnStampa)
             .Component("Documento", &T::Documento).Component("DAT", &T::DAT).Component("NUMORD", &T::NUMORD)
             .Component("FORNITORE", &T::FORNITORE).Component("NOTE", &T::NOTE).Component("Quantita", &T::Quantita)
             .Component("Listino", &T::Listino).Component("Sconto", &T::Sconto).Component("TOTORD", &T::TOTORD)
@@ -246,6 +252,37 @@ void TFOrdiniFornitori::SalvaClick() {
                                     : std::string("Ordine salvato"));
     const TTestataOrdineFornitore& t = ordine_.Testata();
     if (t.AUTOFATTURA != 0 && amb_.Autofattura) amb_.Autofattura(t.ID_ORD, t.NUMORD, t.ID_FOR);
+}
+
+void TFOrdiniFornitori::StampaOrdine(bool anteprima) {
+    // The template reads the order from the database: what is on screen must be saved first.
+    if (ordine_.IsNuovo() || ordine_.Testata().ID_ORD <= 0 || modificato_) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Salvare l'ordine prima di stamparlo !");
+        return;
+    }
+    TModuloReport* m = ModuloReport();
+    TRepView* host = m ? m->RepView.get() : nullptr;
+    if (!host) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Stampa non disponibile");
+        return;
+    }
+    std::string file;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        file = FileReportOrdine(tr, host->ReportDir(), ordine_.Testata().ID_NOMEDOC);
+    });
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("il report selezionato non esiste !");
+        return;
+    }
+    TRichiestaReport r{file};
+    r.Variabili = {"ID_ORD=" + std::to_string(ordine_.Testata().ID_ORD)};
+    try {
+        if (anteprima) host->ReportAnteprima(r);
+        else host->ReportStampa(r, 1, "");
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
 }
 
 void TFOrdiniFornitori::CancellaClick() {

@@ -28,7 +28,7 @@ public:
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnPrecedente = nullptr,
               *BtnSuccessivo = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr,
-              *BtnCassetto = nullptr, *BtnGeneraOrdini = nullptr;
+              *BtnCassetto = nullptr, *BtnGeneraOrdini = nullptr, *BtnAnteprima = nullptr, *BtnStampa = nullptr;
     zel::ui::TComboBox* Documento = nullptr;
     zel::ui::TDateTimePicker* DAT = nullptr;
     zel::ui::TEdit *NUMORD = nullptr, *FORNITORE = nullptr, *NOTE = nullptr, *Quantita = nullptr, *Listino = nullptr,
@@ -56,6 +56,9 @@ public:
     void CercaClick();
     void CassettoClick();
     void GeneraOrdiniClick();
+    // The saved order on its document name's template, previewed or sent to the default printer.
+    void AnteprimaClick() { StampaOrdine(true); }
+    void StampaClick() { StampaOrdine(false); }
 
     void Apri(int ID_ORD);
     // An order with unsaved changes: other windows leave it in place.
@@ -67,6 +70,7 @@ public:
     void VariantiCaricate(const std::vector<TQuantitaVariante>& righe) override;
 
 private:
+    void StampaOrdine(bool anteprima);
     void Leggi();
     void Mostra();
     void Fornitore(int id);

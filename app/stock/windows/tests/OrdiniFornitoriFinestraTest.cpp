@@ -15,6 +15,9 @@
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
 #include "app/stock/windows/U_FRicercaOrdiniFor.h"
 #include "app/stock/windows/U_FCassettoOrdini.h"
+#include "app/stock/U_CassettoOrdini.h"
+#include "app/reports/U_ModuloReport.h"
+#include "platform/os/Process.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
@@ -484,4 +487,72 @@ TEST_F(OrdiniFornitoriFinestra, AParentsLineBecomesALinePerChildQuantityTypedInT
     EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA || ':' || CAST(ORD_FOR AS INTEGER)) FROM "
                         "(SELECT * FROM AAA WHERE ID_AAA IN (20, 21, 22) ORDER BY ID_AAA)"),
               "20:0,21:4,22:1");
+}
+
+// The order prints on the template its document name chose, from the shipped
+// supplier-order folder: the preview and the printer get the saved order.
+TEST_F(OrdiniFornitoriFinestra, ASavedOrderPrintsOnItsDocumentNamesTemplate) {
+    namespace fs = std::filesystem;
+    const std::string reportDir = (azienda.DataRoot() / "Report").string() + "/";
+    fs::create_directories(reportDir);
+    fs::copy(fs::path(ZEL_STOCK_REPORT_DIR) / "08-Ordine Fornitore", reportDir + "08-Ordine Fornitore");
+    EXPECT_EQ(zelvora::ReportOrdineFornitore(reportDir), std::vector<std::string>{"Ordine.zrp"});  // the drawer's list
+    zelvora::TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+    std::vector<std::string> anteprime, stampe;
+    zelvora::TRepView::Porte porte;
+    porte.Avviso = a.Record.Avviso;
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
+        EXPECT_NE(p, nullptr);
+        anteprime.push_back(o.Titolo);
+    };
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int copie) {
+        EXPECT_EQ(copie, 1);
+        stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+    };
+    modulo.RepView = std::make_unique<zelvora::TRepView>(
+        modulo.Amb, [&] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+    zelvora::ImpostaModuloReport(&modulo);
+    struct Ripristina {
+        ~Ripristina() { zelvora::ImpostaModuloReport(nullptr); }
+    } ripristina;
+
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->ID_FOR->SetText("7");
+    f->FornitoreExit();
+    Riga("vite", "3", "10", "10");
+    f->BtnStampa->Click();  // not saved yet: the template would read nothing
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi.back(), "Salvare l'ordine prima di stamparlo !");
+    f->BtnSalva->Click();
+    const std::string id = std::to_string(f->Ordine().Testata().ID_ORD);
+    const std::string doc = std::to_string(f->Ordine().Testata().ID_NOMEDOC);
+
+    // A new company's supplier-order name prints on the shipped template.
+    EXPECT_EQ(Valore(0, "SELECT REPORT FROM NOMEDOC WHERE ID_NOMEDOC = " + doc), "Ordine.zrp");
+    Esegui(0, {"UPDATE NOMEDOC SET REPORT = 'Manca.zrp' WHERE ID_NOMEDOC = " + doc});
+    f->BtnStampa->Click();
+    ASSERT_EQ(avvisi.size(), 2u);
+    EXPECT_EQ(avvisi.back(), "il report selezionato non esiste !");
+    Esegui(0, {"UPDATE NOMEDOC SET REPORT = NULL WHERE ID_NOMEDOC = " + doc});
+    f->BtnAnteprima->Click();
+    ASSERT_EQ(avvisi.size(), 3u);
+    EXPECT_EQ(avvisi.back(), "il report selezionato non esiste !");
+    EXPECT_TRUE(stampe.empty());
+    EXPECT_TRUE(anteprime.empty());
+
+    Esegui(0, {"UPDATE NOMEDOC SET REPORT = 'Ordine.zrp' WHERE ID_NOMEDOC = " + doc,
+               "UPDATE FORN SET INDI = 'Via Roma 1', CAP = '20100', LOCALITA = 'Milano', PROV = 'MI' WHERE ID_FOR = 7"});
+    f->BtnAnteprima->Click();
+    EXPECT_EQ(anteprime.size(), 1u);
+    f->BtnStampa->Click();
+    EXPECT_EQ(avvisi.size(), 3u) << avvisi.back();
+    ASSERT_EQ(stampe.size(), 1u);
+    const std::string& t = stampe[0];
+    for (const std::string atteso : {"Ordine fornitore n. " + f->NUMORD->Text(), std::string("Ferramenta Srl"),
+                                     std::string("Via Roma 1"), std::string("20100 Milano (MI)"), std::string("VITE"),
+                                     std::string("Totale ordine"), std::string("27,00")})
+        EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ORDF WHERE ID_ORD = " + id), "1");
 }
