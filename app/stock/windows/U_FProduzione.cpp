@@ -64,6 +64,8 @@ zel::db::FieldDefs CampiScaricati() {
             {"ID_LOTTO", zel::db::FieldType::Integer}};
 }
 std::string Q4(Currency c) { return c.ToFixed(4, ','); }
+// The consumed row's amount in the grid and in its footer sum.
+Currency Imponibile(const TRigaScaricata& r) { return zel::Abs(r.QUAN * r.PREZZO); }
 }  // namespace
 
 // ---- Orders ---------------------------------------------------------------------------------
@@ -143,14 +145,19 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     GrigliaScaricati->AddColumn("LOTTO", "N° lotto", 80);
     GrigliaScaricati->AddColumn("NSERIE", "N° Serie", 80);
     if (TFComuniForm* c = FComuni()) m1.RepositoryItem = m2.RepositoryItem = c->Lookup("LkMagazzino");
-    // Only the batch columns are edited in the grids, through the shared batch drop-down.
+    // Quantity and cost are edited in their cells; the batch columns through the shared batch drop-down.
     for (TDBGrid* g : {GrigliaProdotti, GrigliaScaricati})
         for (int i = 0; i < g->ColumnCount(); ++i) {
             TColumn& c = g->Columns(i);
             const bool lotto = c.FieldName == "LOTTO" || c.FieldName == "NSERIE";
-            c.ReadOnly = !lotto;
+            c.ReadOnly = !lotto && c.FieldName != "QUAN" && c.FieldName != "PREZZO";
             if (TFComuniForm* comuni = FComuni(); lotto && comuni) c.RepositoryItem = comuni->Item("PopLotto");
         }
+    for (bool prodotto : {true, false})
+        for (const char* campo : {"QUAN", "PREZZO"})
+            (prodotto ? dsProdotti_ : dsScaricati_).FieldByName(campo).SetOnChange([this, prodotto](zel::db::Field) {
+                ValoreCambiato(prodotto);
+            });
     dsProdotti_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) { LottoCambiato(true); });
     dsScaricati_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) { LottoCambiato(false); });
     // A batch text emptied in its cell unlinks the row's batch.
@@ -253,7 +260,7 @@ void TFProduzione_nuova::MostraRighe() {
     Currency totale;
     dsScaricati_.EmptyDataSet();
     for (const TRigaScaricata& r : scaricati_) {
-        const Currency imponibile = zel::Abs(r.QUAN * r.PREZZO);
+        const Currency imponibile = Imponibile(r);
         totale += imponibile;
         dsScaricati_.Append();
         dsScaricati_.FieldByName("CODA").SetValue(r.CODA);
@@ -301,6 +308,50 @@ void TFProduzione_nuova::LottoCambiato(bool prodotto) {
     ds.FieldByName("ID_LOTTO").SetValue(zel::db::Value(attuale));
     ds.FieldByName("LOTTO").SetValue(testo);
     ds.FieldByName("NSERIE").SetValue(serie);
+}
+
+void TFProduzione_nuova::ValoreCambiato(bool prodotto) {
+    if (carica_) return;
+    zel::db::Dataset& ds = prodotto ? dsProdotti_ : dsScaricati_;
+    const int r = ds.RecNo() - 1;
+    const std::size_t n = prodotto ? prodotti_.size() : scaricati_.size();
+    if (r < 0 || static_cast<std::size_t>(r) >= n) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    auto Letto = [&ds](const char* campo) {
+        const zel::db::Field f = ds.FieldByName(campo);
+        return f.IsNull() ? Currency() : f.AsCurrency();
+    };
+    Currency& quan = prodotto ? prodotti_[i].QUAN : scaricati_[i].QUAN;
+    Currency& prezzo = prodotto ? prodotti_[i].PREZZO : scaricati_[i].PREZZO;
+    // A consumed quantity is stored negative whatever the sign typed.
+    const Currency q = prodotto ? Letto("QUAN") : -zel::Abs(Letto("QUAN"));
+    const Currency p = Letto("PREZZO");
+    const bool scritto = (q == quan && p == prezzo) ||
+                         Scrivi(
+                             [&](zel::db::Transaction& tr) {
+                                 if (prodotto) {
+                                     if (q != quan) CambiaQuantitaProdotto(tr, prodotti_[i].ID_PRO_CA, q);
+                                     if (p != prezzo) CambiaPrezzoProdotto(tr, prodotti_[i].ID_PRO_CA, p);
+                                 } else {
+                                     if (q != quan) CambiaQuantitaScaricato(tr, scaricati_[i].ID_PRO_SCA, q);
+                                     if (p != prezzo) CambiaPrezzoScaricato(tr, scaricati_[i].ID_PRO_SCA, p);
+                                 }
+                             },
+                             prodotto ? "CARICO" : "SCARICO");
+    if (scritto) {
+        quan = q;
+        prezzo = p;
+    }
+    // The row shows what is stored: the new values, or the old ones when they could not be written.
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    ds.FieldByName("QUAN").SetValue(quan);
+    ds.FieldByName("PREZZO").SetValue(prezzo);
+    if (prodotto) return;
+    ds.FieldByName("IMPONIBILE").SetValue(Imponibile(scaricati_[i]));
+    Currency totale;
+    for (const TRigaScaricata& s : scaricati_) totale += Imponibile(s);
+    TOTALE->SetCaption(Q4(totale));
 }
 
 void TFProduzione_nuova::NuovoClick() {

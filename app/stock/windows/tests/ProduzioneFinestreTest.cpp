@@ -205,6 +205,52 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsOfBothGridsTakeABatchFromTheSharedDrop
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(ProduzioneFinestre, QuantityAndCostTypedIntoStoredRowsAreWrittenAndTheirMovementsFollow) {
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    o->BtnInserisciProdotto->Click();
+    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+    ASSERT_NE(p, nullptr);
+    p->chkSeriali->SetChecked(false);
+    p->ScegliArticolo(30);
+    p->Quantita->SetText("1");
+    p->QuantitaExit();
+    p->BtnProduci->Click();
+    ASSERT_EQ(o->Prodotti().size(), 1u);
+    ASSERT_EQ(o->Scaricati().size(), 1u);
+    auto Colonna = [](TDBGrid& g, const std::string& campo) {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    TDBGrid& s = *o->GrigliaScaricati;
+    // A positive quantity typed on a consumed row is stored negative, with its movement.
+    ASSERT_TRUE(s.UserEditCell(0, Colonna(s, "QUAN"), "3"));
+    ASSERT_TRUE(s.UserEditCell(0, Colonna(s, "PREZZO"), "2,5"));
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN * 100 AS INTEGER) || ' ' || CAST(PREZZO * 100 AS INTEGER) FROM PRODUZIONE_SCARICO"),
+              "-300 250");
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN * 100 AS INTEGER) || ' ' || CAST(PREZZO * 100 AS INTEGER) FROM CARICO_DET "
+                        "WHERE ID_PRO_SCA > 0"),
+              "-300 250");
+    EXPECT_EQ(o->Scaricati()[0].QUAN, zel::Currency::FromInt(-3));
+    EXPECT_EQ(s.CellText(0, Colonna(s, "IMPONIBILE")), "7,5");
+    EXPECT_EQ(o->TOTALE->Caption(), "7,5000");
+    TDBGrid& g = *o->GrigliaProdotti;
+    ASSERT_TRUE(g.UserEditCell(0, Colonna(g, "QUAN"), "2"));
+    ASSERT_TRUE(g.UserEditCell(0, Colonna(g, "PREZZO"), "4"));
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN AS INTEGER) || ' ' || CAST(PREZZO AS INTEGER) FROM PRODUZIONE_CARICO"), "2 4");
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN AS INTEGER) || ' ' || CAST(PREZZO AS INTEGER) FROM CARICO_DET "
+                        "WHERE ID_PRO_CA > 0"),
+              "2 4");
+    EXPECT_FALSE(g.UserEditCell(0, Colonna(g, "DES"), "X")) << "the item is not typed over";
+    // Shown again from the database: the stored values.
+    o->Mostra(o->Testa().ID_PRO);
+    EXPECT_EQ(o->Prodotti()[0].QUAN, zel::Currency::FromInt(2));
+    EXPECT_EQ(o->Scaricati()[0].PREZZO, zel::Currency::Parse("2.5"));
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(ProduzioneFinestre, TheOlderWindowFillsTheBillsLeavesAndRefusesWhenShort) {
     ASSERT_TRUE(zelvora::FinestraRegistrata("TFProduzione"));
     auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
