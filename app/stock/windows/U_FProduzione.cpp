@@ -12,6 +12,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/reports/U_DialoghiComuni.h"
+#include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_CassettoOrdini.h"
 #include "app/stock/windows/U_FDistinta.h"
@@ -80,8 +82,9 @@ const TWindowClass& TFProduzione_nuova::Classe() {
             .On("CancellaProdottoClick", &T::CancellaProdottoClick).On("CercaClick", &T::CercaClick)
             .On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose)
             .On("NSERIEKeyDown", &T::NSERIEKeyDown).On("AggiungiScaricoClick", &T::AggiungiScaricoClick)
-            .On("CancellaScaricoClick", &T::CancellaScaricoClick).On("StampaClick", &T::StampaClick);
-        c.Component("BtnStampa", &T::BtnStampa);
+            .On("CancellaScaricoClick", &T::CancellaScaricoClick).On("StampaClick", &T::StampaClick)
+            .On("NotaClienteClick", &T::NotaClienteClick);
+        c.Component("BtnStampa", &T::BtnStampa).Component("BtnNotaCliente", &T::BtnNotaCliente);
         c.Component("BtnAggiungiScarico", &T::BtnAggiungiScarico).Component("BtnCancellaScarico", &T::BtnCancellaScarico)
             .Component("DsSceltaScarico", &T::DsSceltaScarico).Component("ArticoloScarico", &T::ArticoloScarico)
             .Component("QuanScarico", &T::QuanScarico).Component("DsCliente", &T::DsCliente)
@@ -118,6 +121,15 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
         if (carica_) return;
         testa_.ID_CLI = f.IsNull() ? 0 : f.AsInteger();
         MostraCliente();
+        // A customer whose note is meant for production shows it at once.
+        if (testa_.ID_CLI < 1) return;
+        bool nota = false;
+        try {
+            nota = LeggiNotaProduzione(amb_.Record.Connessione(), testa_.ID_CLI).Visualizza;
+        } catch (const std::exception& e) {
+            if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        }
+        if (nota) NotaClienteClick();
     });
     DsProdotti->SetDataSet(&dsProdotti_);
     DsScaricati->SetDataSet(&dsScaricati_);
@@ -352,6 +364,10 @@ void TFProduzione_nuova::ValoreCambiato(bool prodotto) {
     Currency totale;
     for (const TRigaScaricata& s : scaricati_) totale += Imponibile(s);
     TOTALE->SetCaption(Q4(totale));
+}
+
+void TFProduzione_nuova::NotaClienteClick() {
+    if (testa_.ID_CLI >= 1) ApriNotaProduzione(amb_.Record.Connessione(), testa_.ID_CLI);
 }
 
 void TFProduzione_nuova::NuovoClick() {

@@ -28,7 +28,8 @@ public:
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
               *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnInserisciProdotto = nullptr,
               *BtnCancellaProdotto = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr,
-              *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr, *BtnStampa = nullptr;
+              *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr, *BtnStampa = nullptr,
+              *BtnNotaCliente = nullptr;
     zel::ui::TDataSource *DsSceltaScarico = nullptr, *DsCliente = nullptr;
     zel::ui::TDBPopupEdit* ID_CLI = nullptr;  // the customer search; RAG shows the name
     zel::ui::TEdit* RAG = nullptr;
@@ -63,6 +64,8 @@ public:
     // The order search; the settings drawer.
     void CercaClick();
     void CassettoClick();
+    // "N": the production note of the order's customer.
+    void NotaClienteClick();
     // "N° di serie": Enter gives the scanned serial's batch to a consumed row of its item.
     void NSERIEKeyDown(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& action);

@@ -13,6 +13,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FProduzione.h"
@@ -248,6 +249,45 @@ TEST_F(ProduzioneFinestre, QuantityAndCostTypedIntoStoredRowsAreWrittenAndTheirM
     o->Mostra(o->Testa().ID_PRO);
     EXPECT_EQ(o->Prodotti()[0].QUAN, zel::Currency::FromInt(2));
     EXPECT_EQ(o->Scaricati()[0].PREZZO, zel::Currency::Parse("2.5"));
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ProduzioneFinestre, ACustomerWithAProductionNoteShowsItWhenChosenAndNOpensIt) {
+    Esegui(0, {"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ALARM_PRODUZIONE, ALARM, MEMORAN) "
+               "VALUES (9, 'Bianchi Spa', '3000000009', 0, 0, 1, -1, 'Imballo in legno')"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    auto Nota = [] { return dynamic_cast<zelvora::TFNotaCliente*>(Application().FindComponent("FNotaProduzione")); };
+    auto Scegli = [o](int id) {
+        auto* c = o->DsCliente->DataSet();
+        if (c->State() == zel::db::DataSetState::Browse) c->Edit();
+        c->FieldByName("ID_CLI").SetValue(id);
+    };
+    // A customer without the flag: no note.
+    Scegli(8);
+    EXPECT_TRUE(Nota() == nullptr || !Nota()->Visible());
+    Scegli(9);
+    zelvora::TFNotaCliente* n = Nota();
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->Visible());
+    EXPECT_EQ(n->cxVisualizza->Caption(), "Visualizza nota in produzione");
+    EXPECT_TRUE(n->cxVisualizza->Checked());
+    EXPECT_EQ(n->cxNota->Text(), "Imballo in legno");
+    // Edited and closed: the production flag and the memo are stored, the selling flag untouched.
+    n->cxNota->SetText("Imballo in cartone");
+    n->cxVisualizza->SetChecked(false);
+    n->Close();
+    EXPECT_EQ(Valore(0, "SELECT ALARM_PRODUZIONE || ' ' || ALARM || ' ' || MEMORAN FROM CCC WHERE ID_CLI = 9"),
+              "0 -1 Imballo in cartone");
+    // Flag off: choosing the customer again shows nothing; "N" opens the note anyway.
+    Scegli(8);
+    Scegli(9);
+    EXPECT_FALSE(n->Visible());
+    o->BtnNotaCliente->Click();
+    EXPECT_TRUE(n->Visible());
+    EXPECT_EQ(n->cxNota->Text(), "Imballo in cartone");
+    n->Close();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
