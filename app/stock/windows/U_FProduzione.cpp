@@ -3,6 +3,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
 
+#include <algorithm>
 #include <map>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -944,16 +945,30 @@ TFProduzione::~TFProduzione() {
         if (d) d->SetDataSet(nullptr);
 }
 
-void TFProduzione::Vai(const char* sql) {
-    if (const int id = ChiaveNavigata(amb_.Record.Connessione(), sql, corrente_); id > 0) Mostra(id);
+void TFProduzione::Vai(const std::function<int(const std::vector<int>&)>& scegli) {
+    std::vector<int> produzioni;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { produzioni = ProduzioniPR(tr); });
+    if (const int id = scegli(produzioni); id > 0) Mostra(id);
 }
 
-void TFProduzione::PrimoClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Order By ID_CARICO"); }
-void TFProduzione::PrecClick() {
-    Vai("Select First 1 ID_CARICO From QPRODUZIONE Where ID_CARICO < :K Order By ID_CARICO Desc");
+void TFProduzione::PrimoClick() {
+    Vai([](const std::vector<int>& v) { return v.empty() ? 0 : v.front(); });
 }
-void TFProduzione::SuccClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Where ID_CARICO > :K Order By ID_CARICO"); }
-void TFProduzione::UltimoClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Order By ID_CARICO Desc"); }
+void TFProduzione::PrecClick() {
+    Vai([this](const std::vector<int>& v) {
+        const auto i = std::lower_bound(v.begin(), v.end(), corrente_);
+        return i == v.begin() ? 0 : *std::prev(i);
+    });
+}
+void TFProduzione::SuccClick() {
+    Vai([this](const std::vector<int>& v) {
+        const auto i = std::upper_bound(v.begin(), v.end(), corrente_);
+        return i == v.end() ? 0 : *i;
+    });
+}
+void TFProduzione::UltimoClick() {
+    Vai([](const std::vector<int>& v) { return v.empty() ? 0 : v.back(); });
+}
 
 void TFProduzione::Mostra(int ID_CARICO) {
     std::optional<TProduzionePR> p;

@@ -3,6 +3,7 @@
 // rows with the rows consumed for them, numbers taken at the first store, deleting
 // after a question) and "Produzione articolo" (TFProduzioneArticolo: one item made
 // from its bill, cost proposed, short components shown, batches oldest first).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -227,7 +228,8 @@ public:
     const std::vector<TFogliaProduzione>& Componenti() const { return componenti_; }
 
 private:
-    void Vai(const char* sql);
+    // The production `scegli` picks from the list the navigator walks (0: stay).
+    void Vai(const std::function<int(const std::vector<int>&)>& scegli);
     void MostraArticolo(int ID_AAA);
     void MostraComponenti();
     bool LeggiQuantita(zel::Currency& q);

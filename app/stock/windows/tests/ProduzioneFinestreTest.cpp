@@ -291,6 +291,29 @@ TEST_F(ProduzioneFinestre, ACustomerWithAProductionNoteShowsItWhenChosenAndNOpen
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(ProduzioneFinestre, TheOlderWindowsNavigatorWalksOnlyTheProductions) {
+    Esegui(0, {"INSERT INTO CARICO (ID_CARICO, NDOC, CS, DATDOC, NOTE) VALUES (901, 901, 'PR', '2026-02-01', 'prima')",
+               "INSERT INTO CARICO (ID_CARICO, NDOC, CS, DATDOC, NOTE) VALUES (902, 902, 'CM', '2026-02-02', 'carico')",
+               "INSERT INTO CARICO (ID_CARICO, NDOC, CS, DATDOC, NOTE) VALUES (903, 903, 'PR', '2026-02-03', 'seconda')"});
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->BtnPrimo->Click();
+    EXPECT_EQ(w->Corrente(), 901);
+    w->BtnSucc->Click();
+    EXPECT_EQ(w->Corrente(), 903) << "the goods receipt is no production";
+    w->BtnSucc->Click();
+    EXPECT_EQ(w->Corrente(), 903) << "the last stays";
+    w->BtnPrec->Click();
+    EXPECT_EQ(w->Corrente(), 901);
+    w->BtnPrec->Click();
+    EXPECT_EQ(w->Corrente(), 901) << "the first stays";
+    w->BtnUltimo->Click();
+    EXPECT_EQ(w->Corrente(), 903);
+    EXPECT_EQ(w->NOTE->Text(), "seconda");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(ProduzioneFinestre, TheOlderWindowFillsTheBillsLeavesAndRefusesWhenShort) {
     ASSERT_TRUE(zelvora::FinestraRegistrata("TFProduzione"));
     auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
