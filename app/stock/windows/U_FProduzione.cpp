@@ -29,6 +29,7 @@ ZEL_FORM(U_FProduzioneArticolo)
 ZEL_FORM(U_FProduzioneVecchia)
 ZEL_FORM(U_FRicercaProduzioneNuova)
 ZEL_FORM(U_FCassettoProduzioneNuova)
+ZEL_FORM(U_FCassettoProduzione)
 
 namespace zelvora {
 
@@ -49,7 +50,8 @@ int ChiaveNavigata(TSQLConnection& c, const char* sql, int corrente) {
 const bool registrate = (RegisterWindowClass(&TFProduzione_nuova::Classe),
                          RegisterWindowClass(&TFProduzioneArticolo::Classe), RegisterWindowClass(&TFProduzione::Classe),
                          RegisterWindowClass(&TFRicercaProduzioneNuova::Classe),
-                         RegisterWindowClass(&TFCassettoProduzioneNuova::Classe), true);
+                         RegisterWindowClass(&TFCassettoProduzioneNuova::Classe),
+                         RegisterWindowClass(&TFCassettoProduzione::Classe), true);
 
 zel::db::FieldDefs CampiProdotti() {
     return {{"CODA", zel::db::FieldType::String, 20},  {"CODN", zel::db::FieldType::String, 20},
@@ -895,8 +897,9 @@ const TWindowClass& TFProduzione::Classe() {
         c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
             .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("DistintaClick", &T::DistintaClick)
-            .On("StampaClick", &T::StampaClick);
-        c.Component("BtnStampa", &T::BtnStampa);
+            .On("StampaClick", &T::StampaClick).On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose);
+        c.Component("BtnStampa", &T::BtnStampa).Component("BtnCassetto", &T::BtnCassetto)
+            .Component("LabCodice", &T::LabCodice).Component("CodiceArticolo", &T::CodiceArticolo);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnDistinta", &T::BtnDistinta)
@@ -935,7 +938,13 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
     GrigliaScaricati->AddColumn("PQ", "Costo", 90);
     // The workstation's choice: a short component refuses the production.
-    if (FormMain && FormMain->VariabiliINI()) Bloccante = FormMain->VariabiliINI()->BloccanteProduzione() == 1;
+    if (FormMain && FormMain->VariabiliINI()) {
+        const TVariabiliINI& ini = *FormMain->VariabiliINI();
+        Bloccante = ini.BloccanteProduzione() == 1;
+        CodiceMostrato = ini.CodiceArticoloProduzione() == 1 ? 1 : 0;
+        QtaDefault = ini.QtaProduzione();
+    }
+    MostraCodice();
     UltimoClick();
     if (corrente_ <= 0) NuovoClick();
 }
@@ -977,6 +986,7 @@ void TFProduzione::Mostra(int ID_CARICO) {
     corrente_ = p->ID_CARICO;
     articolo_ = p->ID_AAA;
     desArticolo_ = zel::Trim(p->DES);
+    LeggiCodici();
     quantita_ = p->QUAN;
     prezzo_ = p->PREZZO;
     magazzino_ = p->ID_M;
@@ -1062,11 +1072,87 @@ void TFProduzione::MostraArticolo(int ID_AAA) {
         st.Set("A", ID_AAA);
         desArticolo_ = st.Next() ? zel::Trim(st.GetString(0)) : std::string();
     });
+    LeggiCodici();
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
     if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
     scelta_.FieldByName("ID_AAA").SetValue(ID_AAA);
     scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
+}
+
+void TFProduzione::LeggiCodici() {
+    codaArticolo_.clear();
+    codnArticolo_.clear();
+    if (articolo_ > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select CODA, CODN From AAA Where ID_AAA = :A");
+            st.Set("A", articolo_);
+            if (!st.Next()) return;
+            codaArticolo_ = zel::Trim(st.GetString(0));
+            codnArticolo_ = zel::Trim(st.GetString(1));
+        });
+    MostraCodice();
+}
+
+void TFProduzione::MostraCodice() {
+    LabCodice->SetCaption(CodiceMostrato == 1 ? "Cod.Numerico" : "Cod. Alfanumerico");
+    CodiceArticolo->SetText(articolo_ > 0 ? (CodiceMostrato == 1 ? codnArticolo_ : codaArticolo_) : std::string());
+}
+
+void TFProduzione::CassettoClick() {
+    TFCassettoProduzione d(nullptr, *this);
+    d.ShowModal();
+}
+
+void TFProduzione::FormClose(TCloseAction&) {
+    if (!FormMain || !FormMain->VariabiliINI()) return;
+    TVariabiliINI& ini = *FormMain->VariabiliINI();
+    ini.SetBloccanteProduzione(Bloccante ? 1 : 0);
+    ini.SetCodiceArticoloProduzione(CodiceMostrato);
+    ini.SetQtaProduzione(QtaDefault);
+}
+
+const TWindowClass& TFCassettoProduzione::Classe() {
+    using T = TFCassettoProduzione;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFCassettoProduzione", zel::forms::U_FCassettoProduzione, "TShapedForm");
+        c.On("CodiceClick", &T::CodiceClick).On("QuantitaExit", &T::QuantitaExit).On("BloccanteClick", &T::BloccanteClick);
+        c.Component("rgCodice", &T::rgCodice).Component("Quantita", &T::Quantita).Component("chkBloccante", &T::chkBloccante);
+        return c;
+    }();
+    return c;
+}
+
+TFCassettoProduzione::TFCassettoProduzione(TComponent* AOwner, TFProduzione& produzione)
+    : TShapedForm(AOwner), produzione_(produzione) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    rgCodice->SetItemIndex(produzione_.CodiceMostrato);
+    Quantita->SetText(std::to_string(produzione_.QtaDefault));
+    chkBloccante->SetChecked(produzione_.Bloccante);
+    carica_ = false;
+}
+
+void TFCassettoProduzione::CodiceClick() {
+    if (carica_) return;
+    produzione_.CodiceMostrato = rgCodice->ItemIndex() == 1 ? 1 : 0;
+    produzione_.MostraCodice();
+}
+
+void TFCassettoProduzione::QuantitaExit() {
+    if (carica_) return;
+    const int q = zel::StrToIntDef(zel::Trim(Quantita->Text()), -1);
+    if (q < 0) {
+        if (const auto& avviso = produzione_.Ambiente().Record.Avviso)
+            avviso("Valore non valido per Quantità default: " + Quantita->Text());
+        Quantita->SetText(std::to_string(produzione_.QtaDefault));
+        return;
+    }
+    produzione_.QtaDefault = q;
+}
+
+void TFCassettoProduzione::BloccanteClick() {
+    if (!carica_) produzione_.Bloccante = chkBloccante->Checked();
 }
 
 void TFProduzione::StampaClick() {

@@ -14,6 +14,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
@@ -204,7 +205,19 @@ public:
     zel::ui::TEdit* Quantita = nullptr;
     zel::ui::TLabel *CU = nullptr, *TOT = nullptr;
     zel::ui::TDBGrid* GrigliaScaricati = nullptr;
-    bool Bloccante = true;  // [PRODUZIONE] bloccante, read at creation
+    // The workstation's preferences ([PRODUZIONE]), read at creation and written at closing.
+    bool Bloccante = true;     // bloccante
+    int CodiceMostrato = 0;    // CodiceArticolo: 0 the alphanumeric code, 1 the numeric one
+    int QtaDefault = 1;        // QtaProduzione: the quantity of a new component row
+    ZelBitBtn* BtnCassetto = nullptr;
+    zel::ui::TLabel* LabCodice = nullptr;
+    zel::ui::TEdit* CodiceArticolo = nullptr;
+    // "Preferenze produzione".
+    void CassettoClick();
+    // The produced item's code as the preference says.
+    void MostraCodice();
+    void FormClose(zel::ui::TCloseAction& action);
+    const TAmbienteMagazzino& Ambiente() const { return amb_; }
 
     void PrimoClick();
     void PrecClick();
@@ -231,17 +244,36 @@ private:
     // The production `scegli` picks from the list the navigator walks (0: stay).
     void Vai(const std::function<int(const std::vector<int>&)>& scegli);
     void MostraArticolo(int ID_AAA);
+    void LeggiCodici();  // the shown item's codes
     void MostraComponenti();
     bool LeggiQuantita(zel::Currency& q);
     TAmbienteMagazzino amb_;
     zel::db::Dataset scelta_, scaricati_;
     int corrente_ = 0, articolo_ = 0;
-    std::string desArticolo_;
+    std::string desArticolo_, codaArticolo_, codnArticolo_;
     zel::Currency quantita_;
     zel::Currency prezzo_;
     int magazzino_ = 0;
     std::vector<TFogliaProduzione> componenti_;
     bool carica_ = false;
+};
+
+// "Preferenze produzione": the older window's workstation preferences, applied to it at once.
+class TFCassettoProduzione : public TShapedForm {
+public:
+    TFCassettoProduzione(zel::ui::TComponent* AOwner, TFProduzione& produzione);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FCassettoProduzione.zfm
+
+    zel::ui::TRadioGroup* rgCodice = nullptr;
+    zel::ui::TEdit* Quantita = nullptr;
+    zel::ui::TCheckBox* chkBloccante = nullptr;
+    void CodiceClick();
+    void QuantitaExit();
+    void BloccanteClick();
+
+private:
+    TFProduzione& produzione_;
+    bool carica_ = true;  // the controls being filled from the window
 };
 
 }  // namespace zelvora

@@ -4,12 +4,15 @@
 // deleting a produced row or the order asks first.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ObjComuni.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
@@ -312,6 +315,60 @@ TEST_F(ProduzioneFinestre, TheOlderWindowsNavigatorWalksOnlyTheProductions) {
     EXPECT_EQ(w->Corrente(), 903);
     EXPECT_EQ(w->NOTE->Text(), "seconda");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ProduzioneFinestre, TheOlderWindowsPreferencesApplyAtOnceAndAreWrittenAtClosing) {
+    Esegui(0, {"UPDATE AAA SET CODA = 'SCA-1', CODN = '030' WHERE ID_AAA = 30",
+               "INSERT INTO CARICO (ID_CARICO, NDOC, CS, DATDOC) VALUES (901, 901, 'PR', '2026-02-01')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 30, 'PR', 1, 16, 1)"});
+    // The main window, for the workstation's file, over the program folder's resources.
+    const std::string root = azienda.DataRoot().string() + "/";
+    zelvora::test::CopiaRisorse(root);
+    if (!std::filesystem::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
+    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    zelvora::TVariabiliINI& ini = *main->VariabiliINI();
+    ini.SetCodiceArticoloProduzione(1);
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    ASSERT_EQ(w->Corrente(), 901);
+    EXPECT_EQ(w->LabCodice->Caption(), "Cod.Numerico");
+    EXPECT_EQ(w->CodiceArticolo->Text(), "030");
+    EXPECT_EQ(w->QtaDefault, 1);
+    EXPECT_TRUE(w->Bloccante);
+    runner->Expect([w](TForm& f) {
+        auto& d = dynamic_cast<zelvora::TFCassettoProduzione&>(f);
+        EXPECT_EQ(d.Caption(), "Preferenze produzione");
+        EXPECT_EQ(d.rgCodice->ItemIndex(), 1);
+        EXPECT_TRUE(d.chkBloccante->Checked());
+        d.rgCodice->SetItemIndex(0);
+        EXPECT_EQ(w->LabCodice->Caption(), "Cod. Alfanumerico") << "at once";
+        EXPECT_EQ(w->CodiceArticolo->Text(), "SCA-1");
+        d.chkBloccante->SetChecked(false);
+        d.Quantita->SetText("x");
+        d.QuantitaExit();
+        EXPECT_EQ(d.Quantita->Text(), "1") << "refused";
+        d.Quantita->SetText("3");
+        d.QuantitaExit();
+        d.Close();
+    });
+    w->BtnCassetto->Click();
+    EXPECT_FALSE(w->Bloccante);
+    EXPECT_EQ(w->QtaDefault, 3);
+    EXPECT_EQ(ini.BloccanteProduzione(), 1) << "written at closing";
+    w->Close();
+    EXPECT_EQ(ini.BloccanteProduzione(), 0);
+    EXPECT_EQ(ini.CodiceArticoloProduzione(), 0);
+    EXPECT_EQ(ini.QtaProduzione(), 3);
+    std::ifstream in(ini.Zelvora_ini());
+    const std::string testo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(testo.find("QtaProduzione=3"), std::string::npos) << testo;
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "Valore non valido per Quantità default: x");
 }
 
 TEST_F(ProduzioneFinestre, TheOlderWindowFillsTheBillsLeavesAndRefusesWhenShort) {
