@@ -61,6 +61,8 @@ namespace zelvora {
     X(I, UtentePredefinitoPC, "GENERAL", "UtentePredefinitoPC", 0)                    \
     X(B, nuovaProduzione, "GENERAL", "FnuovaProduzione", false)                       \
     X(I, BloccanteProduzione, "PRODUZIONE", "bloccante", 1)                           \
+    X(I, CodiceArticoloProduzione, "PRODUZIONE", "CodiceArticolo", 0)                 \
+    X(I, QtaProduzione, "PRODUZIONE", "QtaProduzione", 1)                             \
     X(B, Maximized, "General", "Maximized", false)                                    \
     X(S, EcrDir, "General", "EcrDir", "")                                             \
     X(B, Debug, "General", "Debug", false)                                            \

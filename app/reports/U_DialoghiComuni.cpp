@@ -54,29 +54,43 @@ void SalvaNotaCliente(TSQLConnection& dati, int ID_CLI, const TNotaCliente& n) {
 
 namespace {
 struct TCampiNota {
-    const char *Tabella, *Chiave, *Nota;
+    const char *Tabella, *Chiave, *Nota, *Flag;
 };
 TCampiNota CampiNotaPrimaNota(char tipo) {
-    if (tipo == 'C') return {"CCC", "ID_CLI", "MEMORAN"};
-    if (tipo == 'F') return {"FORN", "ID_FOR", "MEMORANDUM"};
+    if (tipo == 'C') return {"CCC", "ID_CLI", "MEMORAN", "ALARMPN"};
+    if (tipo == 'F') return {"FORN", "ID_FOR", "MEMORANDUM", "ALARMPN"};
     throw std::invalid_argument(std::string("Tipo di soggetto non valido per la nota: ") + tipo);
 }
+// The identifiers come from the fixed table above, never from data.
+TNotaCliente LeggiNota(TSQLConnection& dati, const TCampiNota& c, int id) {
+    const std::string sql = std::string("SELECT ") + c.Flag + ", " + c.Nota + " FROM " + c.Tabella + " WHERE " + c.Chiave +
+                            " = :ID";
+    auto ds = Riga(dati, sql.c_str(), id);
+    if (ds.RecordCount() == 0) return {};
+    return {ds.FieldByName(c.Flag).AsInteger() == 1, ds.FieldByName(c.Nota).AsString()};
+}
+void SalvaNota(TSQLConnection& dati, const TCampiNota& c, int id, const TNotaCliente& n) {
+    TTransazioneDati t(dati);
+    t.Tr().Execute(std::string("UPDATE ") + c.Tabella + " SET " + c.Flag + " = :A, " + c.Nota + " = :M WHERE " + c.Chiave +
+                       " = :ID",
+                   {{"A", n.Visualizza ? 1 : 0}, {"M", n.Nota}, {"ID", id}});
+    t.Commit();
+}
+const TCampiNota notaProduzione{"CCC", "ID_CLI", "MEMORAN", "ALARM_PRODUZIONE"};
 }  // namespace
 
 TNotaCliente LeggiNotaPrimaNota(TSQLConnection& dati, char tipo, int id) {
-    const TCampiNota c = CampiNotaPrimaNota(tipo);
-    const std::string sql = std::string("SELECT ALARMPN, ") + c.Nota + " FROM " + c.Tabella + " WHERE " + c.Chiave + " = :ID";
-    auto ds = Riga(dati, sql.c_str(), id);
-    if (ds.RecordCount() == 0) return {};
-    return {ds.FieldByName("ALARMPN").AsInteger() == 1, ds.FieldByName(c.Nota).AsString()};
+    return LeggiNota(dati, CampiNotaPrimaNota(tipo), id);
 }
 
 void SalvaNotaPrimaNota(TSQLConnection& dati, char tipo, int id, const TNotaCliente& n) {
-    const TCampiNota c = CampiNotaPrimaNota(tipo);
-    TTransazioneDati t(dati);
-    t.Tr().Execute(std::string("UPDATE ") + c.Tabella + " SET ALARMPN = :A, " + c.Nota + " = :M WHERE " + c.Chiave + " = :ID",
-                   {{"A", n.Visualizza ? 1 : 0}, {"M", n.Nota}, {"ID", id}});
-    t.Commit();
+    SalvaNota(dati, CampiNotaPrimaNota(tipo), id, n);
+}
+
+TNotaCliente LeggiNotaProduzione(TSQLConnection& dati, int ID_CLI) { return LeggiNota(dati, notaProduzione, ID_CLI); }
+
+void SalvaNotaProduzione(TSQLConnection& dati, int ID_CLI, const TNotaCliente& n) {
+    SalvaNota(dati, notaProduzione, ID_CLI, n);
 }
 
 }  // namespace zelvora

@@ -25,5 +25,9 @@ void SalvaNotaCliente(TSQLConnection& dati, int ID_CLI, const TNotaCliente& n);
 // Any other kind raises std::invalid_argument.
 TNotaCliente LeggiNotaPrimaNota(TSQLConnection& dati, char tipo, int id);
 void SalvaNotaPrimaNota(TSQLConnection& dati, char tipo, int id, const TNotaCliente& n);
+// The customer's note shown when the customer is chosen for a production order
+// (CCC.MEMORAN), with its flag ALARM_PRODUZIONE (1 shown, 0 not).
+TNotaCliente LeggiNotaProduzione(TSQLConnection& dati, int ID_CLI);
+void SalvaNotaProduzione(TSQLConnection& dati, int ID_CLI, const TNotaCliente& n);
 
 }  // namespace zelvora

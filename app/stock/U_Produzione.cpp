@@ -178,6 +178,18 @@ void CambiaQuantitaScaricato(Transaction& tr, int ID_PRO_SCA, Currency QUAN) {
     tr.Execute("Update PRODUZIONE_SCARICO Set QUAN = :Q Where ID_PRO_SCA = :K", {{"Q", -zel::Abs(QUAN)}, {"K", ID_PRO_SCA}});
 }
 
+void CambiaPrezzoScaricato(Transaction& tr, int ID_PRO_SCA, Currency PREZZO) {
+    tr.Execute("Update PRODUZIONE_SCARICO Set PREZZO = :P Where ID_PRO_SCA = :K", {{"P", PREZZO}, {"K", ID_PRO_SCA}});
+}
+
+void CambiaQuantitaProdotto(Transaction& tr, int ID_PRO_CA, Currency QUAN) {
+    tr.Execute("Update PRODUZIONE_CARICO Set QUAN = :Q Where ID_PRO_CA = :K", {{"Q", QUAN}, {"K", ID_PRO_CA}});
+}
+
+void CambiaPrezzoProdotto(Transaction& tr, int ID_PRO_CA, Currency PREZZO) {
+    tr.Execute("Update PRODUZIONE_CARICO Set PREZZO = :P Where ID_PRO_CA = :K", {{"P", PREZZO}, {"K", ID_PRO_CA}});
+}
+
 void CambiaLottoProdotto(Transaction& tr, int ID_PRO_CA, int ID_LOTTO) {
     tr.Execute("Update PRODUZIONE_CARICO Set ID_LOTTO = :L Where ID_PRO_CA = :K", {{"L", Intero0(ID_LOTTO)}, {"K", ID_PRO_CA}});
 }

@@ -56,7 +56,11 @@ int AggiungiProdotto(zel::db::Transaction& tr, int ID_PRO, int ID_AAA, zel::Curr
 // typed, with the component's warehouse and unit. Returns ID_PRO_SCA.
 int AggiungiScaricato(zel::db::Transaction& tr, int ID_PRO, int ID_PRO_CA, int ID_AAA, zel::Currency QUAN,
                       zel::Currency PREZZO, int TD = -1, const std::string& CS = "PS", int ID_LOTTO = 0);
+// A stored row's quantity or unit cost changed; a consumed quantity is stored negative.
 void CambiaQuantitaScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, zel::Currency QUAN);
+void CambiaPrezzoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, zel::Currency PREZZO);
+void CambiaQuantitaProdotto(zel::db::Transaction& tr, int ID_PRO_CA, zel::Currency QUAN);
+void CambiaPrezzoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, zel::Currency PREZZO);
 // The batch of a stored produced or consumed row (0: none); its movement follows through the triggers.
 void CambiaLottoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_LOTTO);
 void CambiaLottoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_LOTTO);

@@ -52,6 +52,17 @@ void TFNotaCliente::ImpostaNotaPrimaNota(TSQLConnection& dati, char tipo, int id
     cxNota->SetText(n.Nota);
 }
 
+void TFNotaCliente::ImpostaNotaProduzione(TSQLConnection& dati, int ID_CLI) {
+    datiPN_ = &dati;
+    tipoPN_ = 'P';
+    id_ = ID_CLI;
+    SetCaption("Nota cliente");
+    cxVisualizza->SetCaption("Visualizza nota in produzione");
+    const TNotaCliente n = LeggiNotaProduzione(dati, ID_CLI);
+    cxVisualizza->SetChecked(n.Visualizza);
+    cxNota->SetText(n.Nota);
+}
+
 void TFNotaCliente::TastoGiu(Word& key, TShiftState) {
     if (key == VK_ESCAPE) Close();
 }
@@ -60,7 +71,9 @@ void TFNotaCliente::FormClose(TCloseAction& Action) {
     TModuloReport* m = ModuloReport();
     if (datiPN_ && id_ > 0) {
         try {
-            SalvaNotaPrimaNota(*datiPN_, tipoPN_, id_, {cxVisualizza->Checked(), cxNota->Text()});
+            const TNotaCliente n{cxVisualizza->Checked(), cxNota->Text()};
+            if (tipoPN_ == 'P') SalvaNotaProduzione(*datiPN_, id_, n);
+            else SalvaNotaPrimaNota(*datiPN_, tipoPN_, id_, n);
         } catch (const std::exception& e) {
             MessaggioAttenzione(e.what());
         }
@@ -101,6 +114,26 @@ void MostraNotaSoggetto(TSQLConnection& dati, char tipo, int id) {
         return;
     }
     n->ShowModal();
+}
+
+TFNotaCliente* ApriNotaProduzione(TSQLConnection& dati, int ID_CLI) {
+    auto* n = dynamic_cast<TFNotaCliente*>(Application().FindComponent("FNotaProduzione"));
+    if (!n) {
+        n = new TFNotaCliente(nullptr);
+        n->SetName("FNotaProduzione");
+        Application().InsertComponent(n);
+    }
+    // Another customer's note still open is stored before this one is read.
+    if (n->Visible()) n->Close();
+    try {
+        n->ImpostaNotaProduzione(dati, ID_CLI);
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(e.what());
+        return nullptr;
+    }
+    n->Show();
+    n->cxNota->SetFocus();
+    return n;
 }
 
 }  // namespace zelvora

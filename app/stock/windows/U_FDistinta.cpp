@@ -116,8 +116,11 @@ TDistBase::TDistBase(TFArticoli& form, const TAmbienteMagazzino& amb)
     Trova<ZelBitBtn>(form, "BtnAggiungiDistinta")->OnClick = [this](TObject*) { AggiungiClick(); };
     Trova<ZelBitBtn>(form, "BtnCancellaDistinta")->OnClick = [this](TObject*) { CancellaClick(); };
     Trova<ZelBitBtn>(form, "BtnCopiaDistinta")->OnClick = [this](TObject*) { CopiaClick(); };
-    Trova<ZelBitBtn>(form, "BtnVistaTabellare")->OnClick = [this](TObject*) { VistaTabellareClick(); };
-    Trova<ZelBitBtn>(form, "BtnVistaAlbero")->OnClick = [this](TObject*) { VistaAlberoClick(); };
+    // The two views latch: the one shown stays down.
+    vistaTabellare_ = Trova<TSpeedButton>(form, "BtnVistaTabellare");
+    vistaAlbero_ = Trova<TSpeedButton>(form, "BtnVistaAlbero");
+    vistaTabellare_->OnClick = [this](TObject*) { VistaTabellareClick(); };
+    vistaAlbero_->OnClick = [this](TObject*) { VistaAlberoClick(); };
     Trova<ZelBitBtn>(form, "BtnFigli")->OnClick = [this](TObject*) { FigliClick(); };
     Trova<ZelBitBtn>(form, "BtnAggiornaPrezzo")->OnClick = [this](TObject*) {
         if (amb_.Record.Messaggio) amb_.Record.Messaggio("Aggiorno prezzo articolo");
@@ -259,6 +262,7 @@ void TDistBase::CopiaClick() {
 void TDistBase::VistaTabellareClick() {
     albero_->SetVisible(false);
     griglia_->SetVisible(true);
+    vistaTabellare_->SetDown(true);
 }
 
 void TDistBase::VistaAlberoClick() { MostraAlbero(Articolo()); }
@@ -272,6 +276,7 @@ void TDistBase::FigliClick() {
 void TDistBase::MostraAlbero(int ID_AAA) {
     griglia_->SetVisible(false);
     albero_->SetVisible(true);
+    vistaAlbero_->SetDown(true);
     albero_->Clear();
     if (ID_AAA <= 0) return;
     std::vector<TNodoAlbero> nodi;

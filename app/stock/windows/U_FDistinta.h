@@ -12,6 +12,7 @@
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
@@ -57,6 +58,7 @@ private:
     zel::ui::TDBGrid* griglia_ = nullptr;
     zel::ui::TTreeList* albero_ = nullptr;
     zel::ui::TLabel *totQuan_ = nullptr, *totCosto_ = nullptr;
+    zel::ui::TSpeedButton *vistaTabellare_ = nullptr, *vistaAlbero_ = nullptr;
 };
 
 // The bill-of-materials picker: "Articoli" copies a bill into the item card;

@@ -3,6 +3,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
 
+#include <algorithm>
 #include <map>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -12,6 +13,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/reports/U_DialoghiComuni.h"
+#include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_CassettoOrdini.h"
 #include "app/stock/windows/U_FDistinta.h"
@@ -26,6 +29,7 @@ ZEL_FORM(U_FProduzioneArticolo)
 ZEL_FORM(U_FProduzioneVecchia)
 ZEL_FORM(U_FRicercaProduzioneNuova)
 ZEL_FORM(U_FCassettoProduzioneNuova)
+ZEL_FORM(U_FCassettoProduzione)
 
 namespace zelvora {
 
@@ -46,7 +50,8 @@ int ChiaveNavigata(TSQLConnection& c, const char* sql, int corrente) {
 const bool registrate = (RegisterWindowClass(&TFProduzione_nuova::Classe),
                          RegisterWindowClass(&TFProduzioneArticolo::Classe), RegisterWindowClass(&TFProduzione::Classe),
                          RegisterWindowClass(&TFRicercaProduzioneNuova::Classe),
-                         RegisterWindowClass(&TFCassettoProduzioneNuova::Classe), true);
+                         RegisterWindowClass(&TFCassettoProduzioneNuova::Classe),
+                         RegisterWindowClass(&TFCassettoProduzione::Classe), true);
 
 zel::db::FieldDefs CampiProdotti() {
     return {{"CODA", zel::db::FieldType::String, 20},  {"CODN", zel::db::FieldType::String, 20},
@@ -64,6 +69,8 @@ zel::db::FieldDefs CampiScaricati() {
             {"ID_LOTTO", zel::db::FieldType::Integer}};
 }
 std::string Q4(Currency c) { return c.ToFixed(4, ','); }
+// The consumed row's amount in the grid and in its footer sum.
+Currency Imponibile(const TRigaScaricata& r) { return zel::Abs(r.QUAN * r.PREZZO); }
 }  // namespace
 
 // ---- Orders ---------------------------------------------------------------------------------
@@ -78,8 +85,9 @@ const TWindowClass& TFProduzione_nuova::Classe() {
             .On("CancellaProdottoClick", &T::CancellaProdottoClick).On("CercaClick", &T::CercaClick)
             .On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose)
             .On("NSERIEKeyDown", &T::NSERIEKeyDown).On("AggiungiScaricoClick", &T::AggiungiScaricoClick)
-            .On("CancellaScaricoClick", &T::CancellaScaricoClick).On("StampaClick", &T::StampaClick);
-        c.Component("BtnStampa", &T::BtnStampa);
+            .On("CancellaScaricoClick", &T::CancellaScaricoClick).On("StampaClick", &T::StampaClick)
+            .On("NotaClienteClick", &T::NotaClienteClick);
+        c.Component("BtnStampa", &T::BtnStampa).Component("BtnNotaCliente", &T::BtnNotaCliente);
         c.Component("BtnAggiungiScarico", &T::BtnAggiungiScarico).Component("BtnCancellaScarico", &T::BtnCancellaScarico)
             .Component("DsSceltaScarico", &T::DsSceltaScarico).Component("ArticoloScarico", &T::ArticoloScarico)
             .Component("QuanScarico", &T::QuanScarico).Component("DsCliente", &T::DsCliente)
@@ -116,6 +124,15 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
         if (carica_) return;
         testa_.ID_CLI = f.IsNull() ? 0 : f.AsInteger();
         MostraCliente();
+        // A customer whose note is meant for production shows it at once.
+        if (testa_.ID_CLI < 1) return;
+        bool nota = false;
+        try {
+            nota = LeggiNotaProduzione(amb_.Record.Connessione(), testa_.ID_CLI).Visualizza;
+        } catch (const std::exception& e) {
+            if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        }
+        if (nota) NotaClienteClick();
     });
     DsProdotti->SetDataSet(&dsProdotti_);
     DsScaricati->SetDataSet(&dsScaricati_);
@@ -143,14 +160,19 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     GrigliaScaricati->AddColumn("LOTTO", "N° lotto", 80);
     GrigliaScaricati->AddColumn("NSERIE", "N° Serie", 80);
     if (TFComuniForm* c = FComuni()) m1.RepositoryItem = m2.RepositoryItem = c->Lookup("LkMagazzino");
-    // Only the batch columns are edited in the grids, through the shared batch drop-down.
+    // Quantity and cost are edited in their cells; the batch columns through the shared batch drop-down.
     for (TDBGrid* g : {GrigliaProdotti, GrigliaScaricati})
         for (int i = 0; i < g->ColumnCount(); ++i) {
             TColumn& c = g->Columns(i);
             const bool lotto = c.FieldName == "LOTTO" || c.FieldName == "NSERIE";
-            c.ReadOnly = !lotto;
+            c.ReadOnly = !lotto && c.FieldName != "QUAN" && c.FieldName != "PREZZO";
             if (TFComuniForm* comuni = FComuni(); lotto && comuni) c.RepositoryItem = comuni->Item("PopLotto");
         }
+    for (bool prodotto : {true, false})
+        for (const char* campo : {"QUAN", "PREZZO"})
+            (prodotto ? dsProdotti_ : dsScaricati_).FieldByName(campo).SetOnChange([this, prodotto](zel::db::Field) {
+                ValoreCambiato(prodotto);
+            });
     dsProdotti_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) { LottoCambiato(true); });
     dsScaricati_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) { LottoCambiato(false); });
     // A batch text emptied in its cell unlinks the row's batch.
@@ -253,7 +275,7 @@ void TFProduzione_nuova::MostraRighe() {
     Currency totale;
     dsScaricati_.EmptyDataSet();
     for (const TRigaScaricata& r : scaricati_) {
-        const Currency imponibile = zel::Abs(r.QUAN * r.PREZZO);
+        const Currency imponibile = Imponibile(r);
         totale += imponibile;
         dsScaricati_.Append();
         dsScaricati_.FieldByName("CODA").SetValue(r.CODA);
@@ -301,6 +323,54 @@ void TFProduzione_nuova::LottoCambiato(bool prodotto) {
     ds.FieldByName("ID_LOTTO").SetValue(zel::db::Value(attuale));
     ds.FieldByName("LOTTO").SetValue(testo);
     ds.FieldByName("NSERIE").SetValue(serie);
+}
+
+void TFProduzione_nuova::ValoreCambiato(bool prodotto) {
+    if (carica_) return;
+    zel::db::Dataset& ds = prodotto ? dsProdotti_ : dsScaricati_;
+    const int r = ds.RecNo() - 1;
+    const std::size_t n = prodotto ? prodotti_.size() : scaricati_.size();
+    if (r < 0 || static_cast<std::size_t>(r) >= n) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    auto Letto = [&ds](const char* campo) {
+        const zel::db::Field f = ds.FieldByName(campo);
+        return f.IsNull() ? Currency() : f.AsCurrency();
+    };
+    Currency& quan = prodotto ? prodotti_[i].QUAN : scaricati_[i].QUAN;
+    Currency& prezzo = prodotto ? prodotti_[i].PREZZO : scaricati_[i].PREZZO;
+    // A consumed quantity is stored negative whatever the sign typed.
+    const Currency q = prodotto ? Letto("QUAN") : -zel::Abs(Letto("QUAN"));
+    const Currency p = Letto("PREZZO");
+    const bool scritto = (q == quan && p == prezzo) ||
+                         Scrivi(
+                             [&](zel::db::Transaction& tr) {
+                                 if (prodotto) {
+                                     if (q != quan) CambiaQuantitaProdotto(tr, prodotti_[i].ID_PRO_CA, q);
+                                     if (p != prezzo) CambiaPrezzoProdotto(tr, prodotti_[i].ID_PRO_CA, p);
+                                 } else {
+                                     if (q != quan) CambiaQuantitaScaricato(tr, scaricati_[i].ID_PRO_SCA, q);
+                                     if (p != prezzo) CambiaPrezzoScaricato(tr, scaricati_[i].ID_PRO_SCA, p);
+                                 }
+                             },
+                             prodotto ? "CARICO" : "SCARICO");
+    if (scritto) {
+        quan = q;
+        prezzo = p;
+    }
+    // The row shows what is stored: the new values, or the old ones when they could not be written.
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    ds.FieldByName("QUAN").SetValue(quan);
+    ds.FieldByName("PREZZO").SetValue(prezzo);
+    if (prodotto) return;
+    ds.FieldByName("IMPONIBILE").SetValue(Imponibile(scaricati_[i]));
+    Currency totale;
+    for (const TRigaScaricata& s : scaricati_) totale += Imponibile(s);
+    TOTALE->SetCaption(Q4(totale));
+}
+
+void TFProduzione_nuova::NotaClienteClick() {
+    if (testa_.ID_CLI >= 1) ApriNotaProduzione(amb_.Record.Connessione(), testa_.ID_CLI);
 }
 
 void TFProduzione_nuova::NuovoClick() {
@@ -827,8 +897,9 @@ const TWindowClass& TFProduzione::Classe() {
         c.On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
             .On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick).On("SalvaClick", &T::SalvaClick)
             .On("CancellaClick", &T::CancellaClick).On("DistintaClick", &T::DistintaClick)
-            .On("StampaClick", &T::StampaClick);
-        c.Component("BtnStampa", &T::BtnStampa);
+            .On("StampaClick", &T::StampaClick).On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose);
+        c.Component("BtnStampa", &T::BtnStampa).Component("BtnCassetto", &T::BtnCassetto)
+            .Component("LabCodice", &T::LabCodice).Component("CodiceArticolo", &T::CodiceArticolo);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnDistinta", &T::BtnDistinta)
@@ -867,7 +938,13 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
     GrigliaScaricati->AddColumn("PQ", "Costo", 90);
     // The workstation's choice: a short component refuses the production.
-    if (FormMain && FormMain->VariabiliINI()) Bloccante = FormMain->VariabiliINI()->BloccanteProduzione() == 1;
+    if (FormMain && FormMain->VariabiliINI()) {
+        const TVariabiliINI& ini = *FormMain->VariabiliINI();
+        Bloccante = ini.BloccanteProduzione() == 1;
+        CodiceMostrato = ini.CodiceArticoloProduzione() == 1 ? 1 : 0;
+        QtaDefault = ini.QtaProduzione();
+    }
+    MostraCodice();
     UltimoClick();
     if (corrente_ <= 0) NuovoClick();
 }
@@ -877,16 +954,30 @@ TFProduzione::~TFProduzione() {
         if (d) d->SetDataSet(nullptr);
 }
 
-void TFProduzione::Vai(const char* sql) {
-    if (const int id = ChiaveNavigata(amb_.Record.Connessione(), sql, corrente_); id > 0) Mostra(id);
+void TFProduzione::Vai(const std::function<int(const std::vector<int>&)>& scegli) {
+    std::vector<int> produzioni;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { produzioni = ProduzioniPR(tr); });
+    if (const int id = scegli(produzioni); id > 0) Mostra(id);
 }
 
-void TFProduzione::PrimoClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Order By ID_CARICO"); }
-void TFProduzione::PrecClick() {
-    Vai("Select First 1 ID_CARICO From QPRODUZIONE Where ID_CARICO < :K Order By ID_CARICO Desc");
+void TFProduzione::PrimoClick() {
+    Vai([](const std::vector<int>& v) { return v.empty() ? 0 : v.front(); });
 }
-void TFProduzione::SuccClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Where ID_CARICO > :K Order By ID_CARICO"); }
-void TFProduzione::UltimoClick() { Vai("Select First 1 ID_CARICO From QPRODUZIONE Order By ID_CARICO Desc"); }
+void TFProduzione::PrecClick() {
+    Vai([this](const std::vector<int>& v) {
+        const auto i = std::lower_bound(v.begin(), v.end(), corrente_);
+        return i == v.begin() ? 0 : *std::prev(i);
+    });
+}
+void TFProduzione::SuccClick() {
+    Vai([this](const std::vector<int>& v) {
+        const auto i = std::upper_bound(v.begin(), v.end(), corrente_);
+        return i == v.end() ? 0 : *i;
+    });
+}
+void TFProduzione::UltimoClick() {
+    Vai([](const std::vector<int>& v) { return v.empty() ? 0 : v.back(); });
+}
 
 void TFProduzione::Mostra(int ID_CARICO) {
     std::optional<TProduzionePR> p;
@@ -895,6 +986,7 @@ void TFProduzione::Mostra(int ID_CARICO) {
     corrente_ = p->ID_CARICO;
     articolo_ = p->ID_AAA;
     desArticolo_ = zel::Trim(p->DES);
+    LeggiCodici();
     quantita_ = p->QUAN;
     prezzo_ = p->PREZZO;
     magazzino_ = p->ID_M;
@@ -980,11 +1072,87 @@ void TFProduzione::MostraArticolo(int ID_AAA) {
         st.Set("A", ID_AAA);
         desArticolo_ = st.Next() ? zel::Trim(st.GetString(0)) : std::string();
     });
+    LeggiCodici();
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
     if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
     scelta_.FieldByName("ID_AAA").SetValue(ID_AAA);
     scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
+}
+
+void TFProduzione::LeggiCodici() {
+    codaArticolo_.clear();
+    codnArticolo_.clear();
+    if (articolo_ > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select CODA, CODN From AAA Where ID_AAA = :A");
+            st.Set("A", articolo_);
+            if (!st.Next()) return;
+            codaArticolo_ = zel::Trim(st.GetString(0));
+            codnArticolo_ = zel::Trim(st.GetString(1));
+        });
+    MostraCodice();
+}
+
+void TFProduzione::MostraCodice() {
+    LabCodice->SetCaption(CodiceMostrato == 1 ? "Cod.Numerico" : "Cod. Alfanumerico");
+    CodiceArticolo->SetText(articolo_ > 0 ? (CodiceMostrato == 1 ? codnArticolo_ : codaArticolo_) : std::string());
+}
+
+void TFProduzione::CassettoClick() {
+    TFCassettoProduzione d(nullptr, *this);
+    d.ShowModal();
+}
+
+void TFProduzione::FormClose(TCloseAction&) {
+    if (!FormMain || !FormMain->VariabiliINI()) return;
+    TVariabiliINI& ini = *FormMain->VariabiliINI();
+    ini.SetBloccanteProduzione(Bloccante ? 1 : 0);
+    ini.SetCodiceArticoloProduzione(CodiceMostrato);
+    ini.SetQtaProduzione(QtaDefault);
+}
+
+const TWindowClass& TFCassettoProduzione::Classe() {
+    using T = TFCassettoProduzione;
+    static const TWindowClassOf<T> c = [] {
+        TWindowClassOf<T> c("TFCassettoProduzione", zel::forms::U_FCassettoProduzione, "TShapedForm");
+        c.On("CodiceClick", &T::CodiceClick).On("QuantitaExit", &T::QuantitaExit).On("BloccanteClick", &T::BloccanteClick);
+        c.Component("rgCodice", &T::rgCodice).Component("Quantita", &T::Quantita).Component("chkBloccante", &T::chkBloccante);
+        return c;
+    }();
+    return c;
+}
+
+TFCassettoProduzione::TFCassettoProduzione(TComponent* AOwner, TFProduzione& produzione)
+    : TShapedForm(AOwner), produzione_(produzione) {
+    (void)registrate;
+    LoadForm(*this, Classe());
+    rgCodice->SetItemIndex(produzione_.CodiceMostrato);
+    Quantita->SetText(std::to_string(produzione_.QtaDefault));
+    chkBloccante->SetChecked(produzione_.Bloccante);
+    carica_ = false;
+}
+
+void TFCassettoProduzione::CodiceClick() {
+    if (carica_) return;
+    produzione_.CodiceMostrato = rgCodice->ItemIndex() == 1 ? 1 : 0;
+    produzione_.MostraCodice();
+}
+
+void TFCassettoProduzione::QuantitaExit() {
+    if (carica_) return;
+    const int q = zel::StrToIntDef(zel::Trim(Quantita->Text()), -1);
+    if (q < 0) {
+        if (const auto& avviso = produzione_.Ambiente().Record.Avviso)
+            avviso("Valore non valido per Quantità default: " + Quantita->Text());
+        Quantita->SetText(std::to_string(produzione_.QtaDefault));
+        return;
+    }
+    produzione_.QtaDefault = q;
+}
+
+void TFCassettoProduzione::BloccanteClick() {
+    if (!carica_) produzione_.Bloccante = chkBloccante->Checked();
 }
 
 void TFProduzione::StampaClick() {

@@ -3,6 +3,7 @@
 // rows with the rows consumed for them, numbers taken at the first store, deleting
 // after a question) and "Produzione articolo" (TFProduzioneArticolo: one item made
 // from its bill, cost proposed, short components shown, batches oldest first).
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
@@ -28,7 +30,8 @@ public:
     ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnNuovo = nullptr,
               *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnInserisciProdotto = nullptr,
               *BtnCancellaProdotto = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr,
-              *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr, *BtnStampa = nullptr;
+              *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr, *BtnStampa = nullptr,
+              *BtnNotaCliente = nullptr;
     zel::ui::TDataSource *DsSceltaScarico = nullptr, *DsCliente = nullptr;
     zel::ui::TDBPopupEdit* ID_CLI = nullptr;  // the customer search; RAG shows the name
     zel::ui::TEdit* RAG = nullptr;
@@ -63,6 +66,8 @@ public:
     // The order search; the settings drawer.
     void CercaClick();
     void CassettoClick();
+    // "N": the production note of the order's customer.
+    void NotaClienteClick();
     // "N° di serie": Enter gives the scanned serial's batch to a consumed row of its item.
     void NSERIEKeyDown(zel::ui::Word& key, zel::ui::TShiftState shift);
     void FormClose(zel::ui::TCloseAction& action);
@@ -81,6 +86,8 @@ private:
     void MostraRighe();
     // A batch chosen (or cleared) on a stored row of either grid, written at once.
     void LottoCambiato(bool prodotto);
+    // A quantity or cost typed into a stored row of either grid, written at once.
+    void ValoreCambiato(bool prodotto);
     bool Scrivi(const std::function<void(zel::db::Transaction&)>& f, const char* soggetto);
     int SerieNumerica();
     TAmbienteMagazzino amb_;
@@ -198,7 +205,19 @@ public:
     zel::ui::TEdit* Quantita = nullptr;
     zel::ui::TLabel *CU = nullptr, *TOT = nullptr;
     zel::ui::TDBGrid* GrigliaScaricati = nullptr;
-    bool Bloccante = true;  // [PRODUZIONE] bloccante, read at creation
+    // The workstation's preferences ([PRODUZIONE]), read at creation and written at closing.
+    bool Bloccante = true;     // bloccante
+    int CodiceMostrato = 0;    // CodiceArticolo: 0 the alphanumeric code, 1 the numeric one
+    int QtaDefault = 1;        // QtaProduzione: the quantity of a new component row
+    ZelBitBtn* BtnCassetto = nullptr;
+    zel::ui::TLabel* LabCodice = nullptr;
+    zel::ui::TEdit* CodiceArticolo = nullptr;
+    // "Preferenze produzione".
+    void CassettoClick();
+    // The produced item's code as the preference says.
+    void MostraCodice();
+    void FormClose(zel::ui::TCloseAction& action);
+    const TAmbienteMagazzino& Ambiente() const { return amb_; }
 
     void PrimoClick();
     void PrecClick();
@@ -222,19 +241,39 @@ public:
     const std::vector<TFogliaProduzione>& Componenti() const { return componenti_; }
 
 private:
-    void Vai(const char* sql);
+    // The production `scegli` picks from the list the navigator walks (0: stay).
+    void Vai(const std::function<int(const std::vector<int>&)>& scegli);
     void MostraArticolo(int ID_AAA);
+    void LeggiCodici();  // the shown item's codes
     void MostraComponenti();
     bool LeggiQuantita(zel::Currency& q);
     TAmbienteMagazzino amb_;
     zel::db::Dataset scelta_, scaricati_;
     int corrente_ = 0, articolo_ = 0;
-    std::string desArticolo_;
+    std::string desArticolo_, codaArticolo_, codnArticolo_;
     zel::Currency quantita_;
     zel::Currency prezzo_;
     int magazzino_ = 0;
     std::vector<TFogliaProduzione> componenti_;
     bool carica_ = false;
+};
+
+// "Preferenze produzione": the older window's workstation preferences, applied to it at once.
+class TFCassettoProduzione : public TShapedForm {
+public:
+    TFCassettoProduzione(zel::ui::TComponent* AOwner, TFProduzione& produzione);
+    static const zel::ui::TWindowClass& Classe();  // layout: U_FCassettoProduzione.zfm
+
+    zel::ui::TRadioGroup* rgCodice = nullptr;
+    zel::ui::TEdit* Quantita = nullptr;
+    zel::ui::TCheckBox* chkBloccante = nullptr;
+    void CodiceClick();
+    void QuantitaExit();
+    void BloccanteClick();
+
+private:
+    TFProduzione& produzione_;
+    bool carica_ = true;  // the controls being filled from the window
 };
 
 }  // namespace zelvora

@@ -85,11 +85,22 @@ TEST_F(DistintaFinestre, ThePageWritesRowsAtOnceAndThePriceFollowsTheirCost) {
     EXPECT_EQ(Valore(0, "SELECT DISTBASE || DETTAGL FROM AAA WHERE ID_AAA = 20"), "11");
 
     // The tree view: the item's components with theirs.
-    ed->Find<zelvora::ZelBitBtn>("BtnVistaAlbero")->Click();
+    auto* tabellare = ed->Find<TSpeedButton>("BtnVistaTabellare");
+    auto* vistaAlbero = ed->Find<TSpeedButton>("BtnVistaAlbero");
+    EXPECT_TRUE(tabellare->Down());
+    vistaAlbero->Click();
     auto* albero = ed->Find<TTreeList>("AlberoDistinta");
     EXPECT_TRUE(albero->Visible());
+    EXPECT_TRUE(vistaAlbero->Down()) << "the view shown stays down";
+    EXPECT_FALSE(tabellare->Down());
+    vistaAlbero->Click();
+    EXPECT_TRUE(vistaAlbero->Down()) << "a second click keeps it";
     ASSERT_EQ(albero->Root().Count(), 1);
     EXPECT_EQ(albero->Root().Items(0)->Text(0), "Vite");
+    tabellare->Click();
+    EXPECT_FALSE(albero->Visible());
+    EXPECT_TRUE(tabellare->Down());
+    EXPECT_FALSE(vistaAlbero->Down());
 }
 
 TEST_F(DistintaFinestre, CopyingABillThroughThePickerAddsItsRows) {

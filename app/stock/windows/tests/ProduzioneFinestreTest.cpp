@@ -4,15 +4,19 @@
 // deleting a produced row or the order asks first.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ObjComuni.h"
+#include "app/core/U_GlobaliINI.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FProduzione.h"
@@ -203,6 +207,168 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsOfBothGridsTakeABatchFromTheSharedDrop
     EXPECT_EQ(Valore(0, "SELECT COALESCE(ID_LOTTO, 0) FROM CARICO_DET WHERE ID_PRO_SCA > 0"), "0");
     EXPECT_EQ(o->GrigliaScaricati->CellText(0, Colonna(*o->GrigliaScaricati)), "");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ProduzioneFinestre, QuantityAndCostTypedIntoStoredRowsAreWrittenAndTheirMovementsFollow) {
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    o->BtnInserisciProdotto->Click();
+    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+    ASSERT_NE(p, nullptr);
+    p->chkSeriali->SetChecked(false);
+    p->ScegliArticolo(30);
+    p->Quantita->SetText("1");
+    p->QuantitaExit();
+    p->BtnProduci->Click();
+    ASSERT_EQ(o->Prodotti().size(), 1u);
+    ASSERT_EQ(o->Scaricati().size(), 1u);
+    auto Colonna = [](TDBGrid& g, const std::string& campo) {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    TDBGrid& s = *o->GrigliaScaricati;
+    // A positive quantity typed on a consumed row is stored negative, with its movement.
+    ASSERT_TRUE(s.UserEditCell(0, Colonna(s, "QUAN"), "3"));
+    ASSERT_TRUE(s.UserEditCell(0, Colonna(s, "PREZZO"), "2,5"));
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN * 100 AS INTEGER) || ' ' || CAST(PREZZO * 100 AS INTEGER) FROM PRODUZIONE_SCARICO"),
+              "-300 250");
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN * 100 AS INTEGER) || ' ' || CAST(PREZZO * 100 AS INTEGER) FROM CARICO_DET "
+                        "WHERE ID_PRO_SCA > 0"),
+              "-300 250");
+    EXPECT_EQ(o->Scaricati()[0].QUAN, zel::Currency::FromInt(-3));
+    EXPECT_EQ(s.CellText(0, Colonna(s, "IMPONIBILE")), "7,5");
+    EXPECT_EQ(o->TOTALE->Caption(), "7,5000");
+    TDBGrid& g = *o->GrigliaProdotti;
+    ASSERT_TRUE(g.UserEditCell(0, Colonna(g, "QUAN"), "2"));
+    ASSERT_TRUE(g.UserEditCell(0, Colonna(g, "PREZZO"), "4"));
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN AS INTEGER) || ' ' || CAST(PREZZO AS INTEGER) FROM PRODUZIONE_CARICO"), "2 4");
+    EXPECT_EQ(Valore(0, "SELECT CAST(QUAN AS INTEGER) || ' ' || CAST(PREZZO AS INTEGER) FROM CARICO_DET "
+                        "WHERE ID_PRO_CA > 0"),
+              "2 4");
+    EXPECT_FALSE(g.UserEditCell(0, Colonna(g, "DES"), "X")) << "the item is not typed over";
+    // Shown again from the database: the stored values.
+    o->Mostra(o->Testa().ID_PRO);
+    EXPECT_EQ(o->Prodotti()[0].QUAN, zel::Currency::FromInt(2));
+    EXPECT_EQ(o->Scaricati()[0].PREZZO, zel::Currency::Parse("2.5"));
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ProduzioneFinestre, ACustomerWithAProductionNoteShowsItWhenChosenAndNOpensIt) {
+    Esegui(0, {"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ALARM_PRODUZIONE, ALARM, MEMORAN) "
+               "VALUES (9, 'Bianchi Spa', '3000000009', 0, 0, 1, -1, 'Imballo in legno')"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    auto Nota = [] { return dynamic_cast<zelvora::TFNotaCliente*>(Application().FindComponent("FNotaProduzione")); };
+    auto Scegli = [o](int id) {
+        auto* c = o->DsCliente->DataSet();
+        if (c->State() == zel::db::DataSetState::Browse) c->Edit();
+        c->FieldByName("ID_CLI").SetValue(id);
+    };
+    // A customer without the flag: no note.
+    Scegli(8);
+    EXPECT_TRUE(Nota() == nullptr || !Nota()->Visible());
+    Scegli(9);
+    zelvora::TFNotaCliente* n = Nota();
+    ASSERT_NE(n, nullptr);
+    EXPECT_TRUE(n->Visible());
+    EXPECT_EQ(n->cxVisualizza->Caption(), "Visualizza nota in produzione");
+    EXPECT_TRUE(n->cxVisualizza->Checked());
+    EXPECT_EQ(n->cxNota->Text(), "Imballo in legno");
+    // Edited and closed: the production flag and the memo are stored, the selling flag untouched.
+    n->cxNota->SetText("Imballo in cartone");
+    n->cxVisualizza->SetChecked(false);
+    n->Close();
+    EXPECT_EQ(Valore(0, "SELECT ALARM_PRODUZIONE || ' ' || ALARM || ' ' || MEMORAN FROM CCC WHERE ID_CLI = 9"),
+              "0 -1 Imballo in cartone");
+    // Flag off: choosing the customer again shows nothing; "N" opens the note anyway.
+    Scegli(8);
+    Scegli(9);
+    EXPECT_FALSE(n->Visible());
+    o->BtnNotaCliente->Click();
+    EXPECT_TRUE(n->Visible());
+    EXPECT_EQ(n->cxNota->Text(), "Imballo in cartone");
+    n->Close();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ProduzioneFinestre, TheOlderWindowsNavigatorWalksOnlyTheProductions) {
+    Esegui(0, {"INSERT INTO CARICO (ID_CARICO, NDOC, CS, DATDOC, NOTE) VALUES (901, 901, 'PR', '2026-02-01', 'prima')",
+               "INSERT INTO CARICO (ID_CARICO, NDOC, CS, DATDOC, NOTE) VALUES (902, 902, 'CM', '2026-02-02', 'carico')",
+               "INSERT INTO CARICO (ID_CARICO, NDOC, CS, DATDOC, NOTE) VALUES (903, 903, 'PR', '2026-02-03', 'seconda')"});
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->BtnPrimo->Click();
+    EXPECT_EQ(w->Corrente(), 901);
+    w->BtnSucc->Click();
+    EXPECT_EQ(w->Corrente(), 903) << "the goods receipt is no production";
+    w->BtnSucc->Click();
+    EXPECT_EQ(w->Corrente(), 903) << "the last stays";
+    w->BtnPrec->Click();
+    EXPECT_EQ(w->Corrente(), 901);
+    w->BtnPrec->Click();
+    EXPECT_EQ(w->Corrente(), 901) << "the first stays";
+    w->BtnUltimo->Click();
+    EXPECT_EQ(w->Corrente(), 903);
+    EXPECT_EQ(w->NOTE->Text(), "seconda");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+TEST_F(ProduzioneFinestre, TheOlderWindowsPreferencesApplyAtOnceAndAreWrittenAtClosing) {
+    Esegui(0, {"UPDATE AAA SET CODA = 'SCA-1', CODN = '030' WHERE ID_AAA = 30",
+               "INSERT INTO CARICO (ID_CARICO, NDOC, CS, DATDOC) VALUES (901, 901, 'PR', '2026-02-01')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 30, 'PR', 1, 16, 1)"});
+    // The main window, for the workstation's file, over the program folder's resources.
+    const std::string root = azienda.DataRoot().string() + "/";
+    zelvora::test::CopiaRisorse(root);
+    if (!std::filesystem::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
+    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    struct Ripristina {
+        ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
+    } ripristina;
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    zelvora::TVariabiliINI& ini = *main->VariabiliINI();
+    ini.SetCodiceArticoloProduzione(1);
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    ASSERT_EQ(w->Corrente(), 901);
+    EXPECT_EQ(w->LabCodice->Caption(), "Cod.Numerico");
+    EXPECT_EQ(w->CodiceArticolo->Text(), "030");
+    EXPECT_EQ(w->QtaDefault, 1);
+    EXPECT_TRUE(w->Bloccante);
+    runner->Expect([w](TForm& f) {
+        auto& d = dynamic_cast<zelvora::TFCassettoProduzione&>(f);
+        EXPECT_EQ(d.Caption(), "Preferenze produzione");
+        EXPECT_EQ(d.rgCodice->ItemIndex(), 1);
+        EXPECT_TRUE(d.chkBloccante->Checked());
+        d.rgCodice->SetItemIndex(0);
+        EXPECT_EQ(w->LabCodice->Caption(), "Cod. Alfanumerico") << "at once";
+        EXPECT_EQ(w->CodiceArticolo->Text(), "SCA-1");
+        d.chkBloccante->SetChecked(false);
+        d.Quantita->SetText("x");
+        d.QuantitaExit();
+        EXPECT_EQ(d.Quantita->Text(), "1") << "refused";
+        d.Quantita->SetText("3");
+        d.QuantitaExit();
+        d.Close();
+    });
+    w->BtnCassetto->Click();
+    EXPECT_FALSE(w->Bloccante);
+    EXPECT_EQ(w->QtaDefault, 3);
+    EXPECT_EQ(ini.BloccanteProduzione(), 1) << "written at closing";
+    w->Close();
+    EXPECT_EQ(ini.BloccanteProduzione(), 0);
+    EXPECT_EQ(ini.CodiceArticoloProduzione(), 0);
+    EXPECT_EQ(ini.QtaProduzione(), 3);
+    std::ifstream in(ini.Zelvora_ini());
+    const std::string testo((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(testo.find("QtaProduzione=3"), std::string::npos) << testo;
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_EQ(avvisi[0], "Valore non valido per Quantità default: x");
 }
 
 TEST_F(ProduzioneFinestre, TheOlderWindowFillsTheBillsLeavesAndRefusesWhenShort) {
