@@ -184,7 +184,7 @@ TEST(RigheRiferimento, NamesPrintWithTheShippedTemplates) {
     }
     st.CloseCursor();
     tr.Commit();
-    EXPECT_EQ(n, 6);
+    EXPECT_EQ(n, 7);
 }
 
 // A firm's own rows are never touched and get nothing added; a second run adds nothing.
