@@ -606,24 +606,16 @@ void TFDocumentiAccompagnatori::CaricaReportDet(int scelto) {
 
 void TFDocumentiAccompagnatori::ReportDropDown() { CaricaReport(true); }
 
-void TFDocumentiAccompagnatori::ReportChange() {
-    const int k = cxReport->ItemIndex(), nome = doc_.Testa().ID_NOMEDOC();
-    if (k < 0) return;
-    if (nome < 1) {
-        Avvisa("Scegliere il tipo di documento prima del suo report");
-        CaricaReport(true);
-        return;
-    }
-    try {
-        ScegliReportNome(amb_.Documento.Rec, nome, cxReport->Items()[k]);
-    } catch (const std::exception& e) {
-        Avvisa(std::string("Report del documento non salvato\n") + e.what());
-    }
-    CaricaReport(true);  // the e-mail template may have followed
-}
+void TFDocumentiAccompagnatori::ReportChange() { ScegliReport(*cxReport, ScegliReportNome, true); }
 
-void TFDocumentiAccompagnatori::ReportMailChange() {
-    const int k = cxREPORT_MAIL->ItemIndex(), nome = doc_.Testa().ID_NOMEDOC();
+void TFDocumentiAccompagnatori::ReportMailChange() { ScegliReport(*cxREPORT_MAIL, ScegliReportMailNome, false); }
+
+// The template chosen in `lista` becomes the name's; the lists are read again when the
+// choice fails, and after a print choice always (the e-mail template may have followed).
+void TFDocumentiAccompagnatori::ScegliReport(TComboBox& lista,
+                                             void (*scegli)(const TAmbienteRecord&, int, const std::string&),
+                                             bool rileggi) {
+    const int k = lista.ItemIndex(), nome = doc_.Testa().ID_NOMEDOC();
     if (k < 0) return;
     if (nome < 1) {
         Avvisa("Scegliere il tipo di documento prima del suo report");
@@ -631,11 +623,12 @@ void TFDocumentiAccompagnatori::ReportMailChange() {
         return;
     }
     try {
-        ScegliReportMailNome(amb_.Documento.Rec, nome, cxREPORT_MAIL->Items()[k]);
+        scegli(amb_.Documento.Rec, nome, lista.Items()[k]);
     } catch (const std::exception& e) {
         Avvisa(std::string("Report del documento non salvato\n") + e.what());
-        CaricaReport(true);
+        rileggi = true;
     }
+    if (rileggi) CaricaReport(true);
 }
 
 void TFDocumentiAccompagnatori::ReportAnteprimaClick() { Anteprima(false); }

@@ -256,6 +256,8 @@ public:
     void ReportDropDown();
     void ReportChange();
     void ReportMailChange();
+    void ScegliReport(zel::ui::TComboBox& lista, void (*scegli)(const TAmbienteRecord&, int, const std::string&),
+                      bool rileggi);
     void ReportAnteprimaClick();
     void ReportStampaClick();
     void ReportModificaClick();
