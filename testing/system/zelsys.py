@@ -188,6 +188,14 @@ class Program:
             shutil.rmtree(self.tmp, ignore_errors=True)
         else:
             print(f"zelsys: kept {self.tmp} (program's output in {self.tmp}/program.log)")
+            for log in ("program.log", "service.log"):  # what a run's log tail can show of why
+                try:
+                    with open(os.path.join(self.tmp, log), encoding="utf-8", errors="replace") as f:
+                        lines = f.read().splitlines()[-15:]
+                except OSError:
+                    continue
+                for line in lines:
+                    print(f"{log}: {line[:300]}")
         return False
 
     def _fiscal_year_start(self):
@@ -340,6 +348,12 @@ class Program:
         of the program's windows can miss one for a moment (while a menu closes)."""
         r = subprocess.run(["xwininfo", "-id", win.id], env=self.env, capture_output=True, text=True)
         return r.returncode == 0 and "Map State: IsViewable" in r.stdout
+
+    def wait_focus(self, win, limit=LIMIT):
+        """Waits until this window holds the keyboard focus: keys sent before then go to
+        the window that had it (the program takes the focus a moment after mapping or a click)."""
+        self.wait_for(f"{win} to take the keys",
+                      lambda: self.x("xdotool", "getwindowfocus", check=False).strip() == win.id, limit)
 
     def wait_gone(self, win, limit=LIMIT):
         self.wait_for(f"{win} to close", lambda: not self.shown(win), limit)

@@ -62,6 +62,7 @@ def run(p):
     prima = p.known_ids()
     clic(p, imp, FILE, LARGO_IMPORTA)
     dialogo = p.wait_window("Apri ordine Ostrani", new_after=prima)
+    p.wait_focus(dialogo)
     p.shot("scegli-file")
     p.key("ctrl+a")
     p.type(p.ordine)

@@ -43,11 +43,6 @@ def cerca_fornitore(p, win, testo):
     p.wait_gone(tendina)
 
 
-def focused(p):
-    """The window holding the keyboard focus."""
-    return p.x("xdotool", "getwindowfocus", check=False).strip()
-
-
 def riga_mostrata(p, w):
     """Whether the staging grid's first row holds anything (the window is not skinned: its
     form coordinates are the window's own)."""
@@ -87,7 +82,7 @@ def run(p):
     p.key("Down", "Down", "Return")
     p.wait_gone(menu)
     d = p.wait_window("Apri listino Metel")
-    p.wait_for("the open dialog to take the keys", lambda: focused(p) == d.id)
+    p.wait_focus(d)
     p.shot("dialogo")
     p.key("ctrl+a")
     p.type(p.listino)
@@ -99,7 +94,7 @@ def run(p):
     p.click_control(w, FORM, "cxImportaArchivi")
     box = p.wait_window("Zelvora", new_after=prima, where=lambda x: x.w < 640)
     p.shot("importati")
-    p.wait_for("the box to take the keys", lambda: focused(p) == box.id)
+    p.wait_focus(box)
     p.key("Return")
     p.wait_gone(box)
     p.wait_gone(w)
