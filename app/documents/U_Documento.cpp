@@ -222,6 +222,9 @@ void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
     doc_.FORACONS = zel::FormatDateTime("hh.nn", data);
     doc_.FID_NOMEDOC = 0;
     doc_.SetID_NOMEDOC(amb_.Rec, ID_NOMEDOC);
+    // A new deferred invoice has no note's rows: all it has are in hand, and its totals
+    // and its save take them from there.
+    doc_.RigheFattura = doc_.FID_TIPODOC == 10;
     AddebitiDelNome({});
     numeroProposto_ = doc_.FNUMDOC;
     stato_ = TStatoDoc::stInsert;
@@ -513,6 +516,7 @@ void TDocumento::ImpostaNomeDoc(int ID_NOMEDOC) {
         doc_.FNUMDOC = numero;
     else
         numeroProposto_ = doc_.FNUMDOC;
+    if (stato_ == TStatoDoc::stInsert) doc_.RigheFattura = doc_.FID_TIPODOC == 10;
     ApplicaNomeDocARighe();
     ImpostaRivalsa(doc_.FID_RIV);
     ImpostaCassa(doc_.FID_CASSA);

@@ -182,14 +182,19 @@ END^
 
 -- Document heads -------------------------------------------------------------------
 
--- A deferred invoice (type 10) keeps its rows, which belong to the delivery notes
--- it invoiced; those become invoiceable again.
+-- A deferred invoice (type 10) gives its delivery notes back: they become
+-- invoiceable again and keep their rows, which no longer point at it; the rows
+-- that were the invoice's alone (no note) go with it.
 CREATE TRIGGER T_DOCMAST_B_DEL FOR DOCMAST ACTIVE BEFORE DELETE POSITION 0 AS
 BEGIN
   IF (COALESCE(OLD.ID_TIPODOC, -1) <> 10) THEN
     DELETE FROM DOCDET WHERE ID_DOC = OLD.ID_DOC;
   ELSE
+  BEGIN
     UPDATE DOCMAST SET FLAG = 0 WHERE FLAG = OLD.ID_DOC;
+    DELETE FROM DOCDET WHERE ID_FATT = OLD.ID_DOC AND COALESCE(ID_DOC, 0) = 0;
+    UPDATE DOCDET SET ID_FATT = NULL WHERE ID_FATT = OLD.ID_DOC;
+  END
   DELETE FROM CAST_IVA WHERE ID_DOC = OLD.ID_DOC;
   DELETE FROM SCHEDA_TRASPORTO WHERE ID_DOC = OLD.ID_DOC;
 END^

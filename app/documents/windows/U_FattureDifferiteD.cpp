@@ -46,6 +46,7 @@ const char* const kChiavi[] = {"ID_LISTINO", "ID_VAL", "ID_BAN", "ID_PAG", "ID_I
 zel::db::FieldDefs CampiScelte() {
     zel::db::FieldDefs d;
     for (const char* k : kChiavi) d.push_back({k, zel::db::FieldType::Integer});
+    d.push_back({"ID_CLI", zel::db::FieldType::Integer});
     return d;
 }
 
@@ -84,7 +85,7 @@ const TWindowClass& TFFattureDifferiteD::Classe() {
             .Component("CCC_INDIRIZZO", &T::CCC_INDIRIZZO).Component("SCONTO_CLI", &T::SCONTO_CLI)
             .Component("LabSP1", &T::LabSP1).Component("LabSP2", &T::LabSP2).Component("LabSP3", &T::LabSP3)
             .Component("VALUTA", &T::VALUTA).Component("BANCA", &T::BANCA).Component("PAGAMENTO", &T::PAGAMENTO)
-            .Component("TIPOIVA", &T::TIPOIVA).Component("BANCA_DES", &T::BANCA_DES).Component("SP1_IVA", &T::SP1_IVA)
+            .Component("TIPOIVA", &T::TIPOIVA).Component("CLIENTE", &T::CLIENTE).Component("BANCA_DES", &T::BANCA_DES).Component("SP1_IVA", &T::SP1_IVA)
             .Component("SP2_IVA", &T::SP2_IVA).Component("SP3_IVA", &T::SP3_IVA).Component("DsScelte", &T::DsScelte).Component("TOTMERCE", &T::TOTMERCE)
             .Component("TOTSCONTO", &T::TOTSCONTO).Component("TOTSPESE", &T::TOTSPESE)
             .Component("TOTIMPONIBILE", &T::TOTIMPONIBILE).Component("TOTIVA", &T::TOTIVA)
@@ -119,6 +120,9 @@ TFFattureDifferiteD::TFFattureDifferiteD(TComponent* AOwner, const TAmbienteDocu
             if (!carica_) SceltaTestata(nome, f.IsNull() ? 0 : f.AsInteger());
         });
     }
+    scelte_.FieldByName("ID_CLI").SetOnChange([this](zel::db::Field f) {
+        if (!carica_) Cliente(f.IsNull() ? 0 : f.AsInteger());
+    });
     EtichetteSpese(LabSP1, LabSP2, LabSP3);
     // The rows grouped by the delivery note they belong to.
     TColumn& ddt = DEFAULT->AddColumn("NUMDDT", "Documento di trasporto", 170);
@@ -165,6 +169,7 @@ TFFattureDifferiteD::TFFattureDifferiteD(TComponent* AOwner, const TAmbienteDocu
         PAGAMENTO->SetRepositoryItem(c->Lookup("LkPagamenti"));
         for (TLookupEdit* e : {TIPOIVA, SP1_IVA, SP2_IVA, SP3_IVA}) e->SetRepositoryItem(c->Lookup("LkIva"));
         BANCA->SetRepositoryItem(c->Item("cxPopBAN"));
+        CLIENTE->SetRepositoryItem(c->Item("cxPopCCC"));
         TPannelloRicerca::TOpzioniArticolo opz;
         if (FormMain && FormMain->VariabiliINI()) opz.NcaretteriRicerca = FormMain->VariabiliINI()->NcaretteriRicerca();
         opz.RigheDocumento = true;
@@ -203,9 +208,9 @@ void TFFattureDifferiteD::Navigatore() {
     NAV1->SetAlign(alTop);
     NAV1->SetHeight(40);
     if (FormMain) NAV1->Bmp = FormMain->ZelBmp();
-    // "New" and "delete" stay with the navigator's own data; on the run's list they have none.
-    for (ZelBitBtn* b : {NAV1->new_, NAV1->cancella, NAV1->cerca}) b->SetVisible(false);
-    for (ZelBitBtn* b : {NAV1->Anteprima, NAV1->Stampa, NAV1->cassetto}) b->SetVisible(true);
+    // The run's list is searched by moving over it.
+    NAV1->cerca->SetVisible(false);
+    for (ZelBitBtn* b : {NAV1->new_, NAV1->cancella, NAV1->Anteprima, NAV1->Stampa, NAV1->cassetto}) b->SetVisible(true);
     NAV1->CaricaBmpNew();
     // The moves go over the run's invoices, not over the navigator's key queries.
     for (ZelBitBtn* b : {NAV1->precedente, NAV1->seguente}) {
@@ -218,6 +223,8 @@ void TFFattureDifferiteD::Navigatore() {
         {NAV1->seguente, &TFFattureDifferiteD::NAV1seguenteClick},
         {NAV1->ultimo, &TFFattureDifferiteD::NAV1ultimoClick},
         {NAV1->refresh, &TFFattureDifferiteD::NAV1refreshClick},
+        {NAV1->new_, &TFFattureDifferiteD::NAV1newClick},
+        {NAV1->cancella, &TFFattureDifferiteD::NAV1cancellaClick},
         {NAV1->Edit, &TFFattureDifferiteD::NAV1EditClick},
         {NAV1->Salva, &TFFattureDifferiteD::NAV1SalvaClick},
         {NAV1->cassetto, &TFFattureDifferiteD::NAV1cassettoClick},
@@ -249,13 +256,17 @@ void TFFattureDifferiteD::Vai(int i) {
         return;
     }
     corrente_ = i;
+    nome_ = doc_.Testa().ID_NOMEDOC();
     DOCMASTAfterScroll();
 }
 
 void TFFattureDifferiteD::DOCMASTAfterScroll() {
     const rDOCMAST& t = doc_.Testa();
     const TAmbienteRecord& rec = amb_.Documento.Rec;
-    labContatore->SetCaption("Fattura " + std::to_string(corrente_ + 1) + " di " + std::to_string(FnFatture()));
+    // A new invoice is counted where it will stand once saved: the run's last.
+    const bool nuova = doc_.Stato() == TStatoDoc::stInsert;
+    labContatore->SetCaption("Fattura " + std::to_string(nuova ? FnFatture() + 1 : corrente_ + 1) + " di " +
+                             std::to_string(nuova ? FnFatture() + 1 : FnFatture()));
     const TdbCliente c(rec, t.ID_CLI());
     RAGIONE->SetCaption(zel::Trim(c.RAG()));
     CCC_INDIRIZZO->SetCaption(zel::Trim(zel::Trim(c.INDI()) + " " + zel::Trim(c.CAP()) + " " + zel::Trim(c.LOCALITA())));
@@ -292,6 +303,7 @@ void TFFattureDifferiteD::MostraChiavi() {
     carica_ = true;
     for (const auto& [campo, v] : chiavi)
         scelte_.FieldByName(campo).SetValue(v > 0 ? zel::db::Value(v) : zel::db::Value());
+    scelte_.FieldByName("ID_CLI").SetValue(t.ID_CLI() > 0 ? zel::db::Value(t.ID_CLI()) : zel::db::Value());
     carica_ = false;
     BANCA_DES->SetCaption("");
     if (t.ID_BAN() > 0) {
@@ -392,19 +404,25 @@ void TFFattureDifferiteD::SetfrmStato() {
     const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
     modifica ? NAV1->Modifica() : NAV1->Naviga();
     // A trial's invoices are looked at, printed and previewed: they go when the run closes.
-    if (prova_) NAV1->btnSpento(NAV1->Edit);
+    if (prova_)
+        for (ZelBitBtn* b : {NAV1->Edit, NAV1->new_, NAV1->cancella}) NAV1->btnSpento(b);
+    // Nothing left of the run: only a new invoice.
+    if (!modifica && corrente_ < 0)
+        for (ZelBitBtn* b : {NAV1->Edit, NAV1->cancella, NAV1->Anteprima, NAV1->Stampa, NAV1->refresh}) NAV1->btnSpento(b);
     for (TEdit* e : {NUMDOC, DATDOC, SCONTO, SCONTOC, SP1, SP2, SP3, SP1_PER, SP2_PER, SP3_PER}) e->SetReadOnly(!modifica);
     IVAINC->SetEnabled(modifica);
     cxID_NOMEDOC->SetEnabled(modifica);
     for (TWinControl* e : std::initializer_list<TWinControl*>{LISTINO, VALUTA, PAGAMENTO, TIPOIVA, SP1_IVA, SP2_IVA,
                                                               SP3_IVA, BANCA})
         e->SetEnabled(modifica);
+    // The invoice's notes are its customer's: only a new invoice chooses one.
+    CLIENTE->SetEnabled(doc_.Stato() == TStatoDoc::stInsert);
     // A trial's run holds its transaction: the name's template is chosen outside a trial.
     cxReport->SetEnabled(!prova_);
     DEFAULT->SetReadOnly(!modifica);
     DsRighe->SetAutoEdit(modifica);
     StiliStato({NUMDOC, DATDOC, SCONTO, SCONTOC, SP1, SP2, SP3, SP1_PER, SP2_PER, SP3_PER, LISTINO, VALUTA, PAGAMENTO,
-                TIPOIVA, SP1_IVA, SP2_IVA, SP3_IVA, BANCA},
+                TIPOIVA, SP1_IVA, SP2_IVA, SP3_IVA, BANCA, CLIENTE},
                DEFAULT);
 }
 
@@ -636,6 +654,41 @@ void TFFattureDifferiteD::NAV1refreshClick() {
     if (doc_.Stato() == TStatoDoc::stBrowse) Vai(corrente_);
 }
 
+void TFFattureDifferiteD::NAV1newClick() {
+    if (prova_ || doc_.Stato() != TStatoDoc::stBrowse) return;
+    int nome = nome_;
+    if (nome < 1 && !nomi_.empty()) nome = nomi_.front();
+    doc_.Nuovo(nome, amb_.Oggi ? amb_.Oggi() : zel::Now());
+    DOCMASTAfterScroll();
+    Focalizza(CLIENTE);
+}
+
+void TFFattureDifferiteD::Cliente(int ID_CLI) {
+    if (doc_.Stato() != TStatoDoc::stInsert || ID_CLI == doc_.Testa().ID_CLI()) return;
+    // What was typed in the head stays: the customer's data come on top of it.
+    if (!LeggiTestata()) {
+        MostraChiavi();
+        return;
+    }
+    doc_.ImpostaCliente(ID_CLI);
+    DOCMASTAfterScroll();
+}
+
+void TFFattureDifferiteD::NAV1cancellaClick() {
+    if (prova_ || corrente_ < 0 || doc_.Stato() != TStatoDoc::stBrowse) return;
+    const int id = doc_.Testa().ID_DOC();
+    doc_.Cancellazione();
+    if (doc_.Testa().ID_DOC() == id) return;  // declined, or refused with its reason
+    fatture_.erase(fatture_.begin() + corrente_);
+    const int i = std::max(0, corrente_ - 1);
+    corrente_ = -1;
+    if (fatture_.empty()) {
+        DOCMASTAfterScroll();
+        return;
+    }
+    Vai(i);
+}
+
 void TFFattureDifferiteD::NAV1EditClick() {
     if (prova_ || corrente_ < 0) return;
     if (doc_.ModificaDocumento()) SetfrmStato();
@@ -645,23 +698,30 @@ void TFFattureDifferiteD::NAV1SalvaClick() {
     if (doc_.Stato() == TStatoDoc::stBrowse) return;
     if (DsRighe->DataSet() && righe_.State() != zel::db::DataSetState::Browse) righe_.Post();
     if (!LeggiTestata()) return;
+    const bool nuova = doc_.Stato() == TStatoDoc::stInsert;
     const bool salvato = doc_.Salvataggio();
+    // A new invoice joins the run; an empty one was discarded by the save.
+    if (salvato && nuova && doc_.Testa().ID_DOC() > 0) {
+        fatture_.push_back(doc_.Testa().ID_DOC());
+        corrente_ = FnFatture() - 1;
+    }
     if (std::string errore; salvato && !prova_ && !PdfPrimaNota(errore)) {
         Avvisa("Errore nel salvare il pdf del documento associato alla prima nota !");
         if (amb_.Debug) Avvisa(errore);
     }
-    if (salvato) Vai(corrente_);
-    else SetfrmStato();
+    if (!salvato) SetfrmStato();
+    else if (corrente_ >= 0) Vai(corrente_);
+    else DOCMASTAfterScroll();
 }
 
 void TFFattureDifferiteD::NAV1cassettoClick() { Cassetto(); }
 
 void TFFattureDifferiteD::NAV1AnteprimaClick() {
-    if (doc_.Stato() == TStatoDoc::stBrowse) Anteprima(false);
+    if (doc_.Stato() == TStatoDoc::stBrowse && corrente_ >= 0) Anteprima(false);
 }
 
 void TFFattureDifferiteD::NAV1StampaClick() {
-    if (doc_.Stato() == TStatoDoc::stBrowse) Anteprima(true);
+    if (doc_.Stato() == TStatoDoc::stBrowse && corrente_ >= 0) Anteprima(true);
 }
 
 void TFFattureDifferiteD::FormCloseQuery(bool& CanClose) {

@@ -5,6 +5,8 @@
 // saves, previews and prints them through the same document model as every
 // editor. In the row grid, while the invoice is edited, Insert adds a row (the
 // invoice's alone), Ctrl+Del deletes one, F5 turns a row into a free-text row and back.
+// Outside a trial the navigator also makes a new invoice of the run's name (for the
+// customer chosen, with rows of its own) and deletes one, its notes given back.
 #include <map>
 #include <string>
 #include <vector>
@@ -44,7 +46,7 @@ public:
     // The head's keys chosen from the shared lists and the bank search.
     zel::ui::TLookupEdit *LISTINO = nullptr, *VALUTA = nullptr, *PAGAMENTO = nullptr, *TIPOIVA = nullptr,
                          *SP1_IVA = nullptr, *SP2_IVA = nullptr, *SP3_IVA = nullptr;
-    zel::ui::TDBPopupEdit* BANCA = nullptr;
+    zel::ui::TDBPopupEdit *BANCA = nullptr, *CLIENTE = nullptr;
     zel::ui::TDataSource *DsRighe = nullptr, *DsIva = nullptr, *DsScelte = nullptr;
     zel::ui::TDBGrid *DEFAULT = nullptr, *GridIva = nullptr;
     // The item search of the rows' "Articolo" (none without the shared searches).
@@ -71,8 +73,14 @@ public:
     void NAV1seguenteClick();
     void NAV1ultimoClick();
     void NAV1refreshClick();
+    // A new invoice of the run's name: the customer is chosen while it is new; once
+    // saved it is the run's last.
+    void NAV1newClick();
     void NAV1EditClick();
     void NAV1SalvaClick();
+    // The invoice deleted after asking (TDocumento::Cancellazione); the one before
+    // it shows, else the one after.
+    void NAV1cancellaClick();
     void NAV1cassettoClick();
     void NAV1AnteprimaClick();
     void NAV1StampaClick();
@@ -105,6 +113,8 @@ private:
     // A key chosen in the head: the invoice follows it (rows, expenses, totals).
     void SceltaTestata(const std::string& campo, int v);
     void MostraChiavi();
+    // The customer chosen for a new invoice: the head takes the customer's data.
+    void Cliente(int ID_CLI);
     // F5 in the row grid.
     void RigaLiberaF5();
     // Ctrl+Del in the row grid: the invoice's own row goes after asking; a note's row is refused.
@@ -119,6 +129,7 @@ private:
 
     std::vector<int> fatture_;
     int corrente_ = -1;
+    int nome_ = 0;  // the run's invoice name, for a new invoice
     bool prova_ = false;
     bool inGriglia_ = false;  // the row grid has the focus (between GdettEnter and GdettExit)
     bool carica_ = false;

@@ -32,7 +32,8 @@ const TWindowClass& TFImportaDocumentiVascotta::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFImportaDocumentiVascotta", zel::forms::U_ImportaDocumentiVascotta, "TShapedForm");
         c.On("FileCambiato", &T::FileCambiato).On("FileButtonClick", &T::FileButtonClick).On("ApriClick", &T::ApriClick)
-            .On("ImportaClick", &T::ImportaClick).On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
+            .On("ImportaClick", &T::ImportaClick).On("FormKeyDown", &T::FormKeyDown)
+            .On("FormCloseQuery", &T::FormCloseQuery).On("FormClose", &T::FormClose);
         c.Component("cxFILE_IMP", &T::cxFILE_IMP).Component("cxFileButton", &T::cxFileButton)
             .Component("btnApri", &T::btnApri).Component("btnImporta", &T::btnImporta).Component("DsRighe", &T::DsRighe)
             .Component("Griglia", &T::Griglia).Component("cxBar", &T::cxBar);
@@ -133,6 +134,7 @@ void TFImportaDocumentiVascotta::ImportaClick() {
     // The window stays live while it runs: nothing in it starts a second run.
     for (TButton* b : {btnApri, btnImporta, cxFileButton}) b->SetEnabled(false);
     std::string errore;
+    frmStato_ = TStatoDoc::stEdit;
     try {
         e = ImportaVascotta(amb_.Documento.Rec, lette_, [this](int n) {
             cxBar->SetPosition(n);
@@ -141,6 +143,7 @@ void TFImportaDocumentiVascotta::ImportaClick() {
     } catch (const std::exception& x) {
         errore = x.what();
     }
+    frmStato_ = TStatoDoc::stBrowse;
     for (TButton* b : {btnApri, btnImporta, cxFileButton}) b->SetEnabled(true);
     if (!errore.empty()) {
         MessaggioAttenzione(errore);
@@ -165,6 +168,11 @@ void TFImportaDocumentiVascotta::FormKeyDown(Word& Key, TShiftState Shift) {
         if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
         Key = 0;
     }
+}
+
+void TFImportaDocumentiVascotta::FormCloseQuery(bool& CanClose) {
+    CanClose = frmStato_ == TStatoDoc::stBrowse;
+    if (!CanClose) MessaggioAttenzione("Salvare le modifiche prima di chiudere la finestra !");
 }
 
 void TFImportaDocumentiVascotta::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -34,6 +34,8 @@ public:
     void ApriClick();
     void ImportaClick();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    // Refused while the import writes its documents (the window's edit state).
+    void FormCloseQuery(bool& CanClose);
     void FormClose(zel::ui::TCloseAction& Action);
 
     const std::vector<TRigaVascotta>& Lette() const { return lette_; }
@@ -44,6 +46,8 @@ private:
     TAmbienteDocumenti amb_;
     std::string fileIni_, file_;
     std::vector<TRigaVascotta> lette_;
+    // Edit while the import runs: the progress lets the window's events through.
+    TStatoDoc frmStato_ = TStatoDoc::stBrowse;
     zel::db::Dataset righe_;
 };
 

@@ -321,6 +321,7 @@ TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeaves
         rb = e.labRB->Caption();
         e.NAV1->Edit->Click();
         modificabile = e.Documento().Stato() != zelvora::TStatoDoc::stBrowse;
+        modificabile = modificabile || e.NAV1->new_->Enabled() || e.NAV1->cancella->Enabled();
         durante = Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10");
     });
     f->Ok->Click();
@@ -329,7 +330,7 @@ TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeaves
     EXPECT_EQ(contatori, (std::vector<std::string>{"Fattura 1 di 3", "Fattura 2 di 3", "Fattura 3 di 3", "Fattura 3 di 3",
                                                    "Fattura 1 di 3 a"}));
     EXPECT_EQ(rb, "Ragg.Bolle No");
-    EXPECT_FALSE(modificabile) << "a trial's invoices are looked at, not changed";
+    EXPECT_FALSE(modificabile) << "a trial's invoices are looked at, not changed, made or deleted";
     EXPECT_EQ(durante, 0) << "outside its run a trial is never seen";
     // Closed, the trial is gone: no invoice, no note flagged, the series as it was.
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10"), 0);
@@ -471,6 +472,89 @@ TEST_F(FattureDifferiteRicerche, TheHeadsListsBankAndExpenseVatAreChosenAndClosi
     EXPECT_EQ(Intero("SELECT CAST(SP1 AS INTEGER) FROM DOCMAST WHERE ID_DOC = " + fattura), 10);
     EXPECT_EQ(Intero("SELECT ID_IVA FROM DOCMAST WHERE ID_DOC = " + fattura), 10) << "saved when closing";
     EXPECT_EQ(Intero("SELECT ID_IVA FROM DOCDET WHERE ID_DOCDET = 1010"), 10);
+}
+
+// The navigator's "Nuovo" makes an invoice of the run's name for a customer chosen in
+// the head, with a row of its own; "Cancella" deletes the run's invoice: its notes are
+// invoiceable again with their rows, and the row typed on it alone goes with it.
+TEST_F(FattureDifferiteRicerche, TheNavigatorMakesANewInvoiceAndDeletesOneGivingItsNotesBack) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG, RAGGB, PIVA) VALUES (8, 'Bianchi', 'BIANCHI', "
+                       "'3000000008', 0, 0, '01234567897')");
+        t.Commit();
+    }
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxTR->UserToggle(0);
+    f->rgFattura->SetItemIndex(1);
+    // A row of the invoice alone, typed in the grid.
+    const auto riga = [](zelvora::TFFattureDifferiteD& e, const std::string& testo, const std::string& q,
+                         const std::string& prezzo) {
+        e.DEFAULT->SetFocus();
+        e.PressKey(VK_INSERT);
+        const int r = e.DEFAULT->Row();
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(r, Colonna(*e.DEFAULT, "MEMO"), testo));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(r, Colonna(*e.DEFAULT, "IVA"), "22"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(r, Colonna(*e.DEFAULT, "QUANTITA"), q));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(r, Colonna(*e.DEFAULT, "PREZZO"), prezzo));
+    };
+    int prima = 0, restante = 0, righeNuova = -1;
+    bool clienteInVisione = true, clienteNuova = false;
+    std::vector<std::string> contatori;
+    std::string cliente, numero;
+    Editor([&](zelvora::TFFattureDifferiteD& e) {
+        prima = e.Documento().Testa().ID_DOC();
+        clienteInVisione = e.CLIENTE->Enabled();
+        e.NAV1->Edit->Click();
+        riga(e, "trasporto", "1", "5");
+        e.NAV1->Salva->Click();
+        ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+        e.NAV1->new_->Click();
+        ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stInsert) << (avvisi.empty() ? "" : avvisi.back());
+        contatori.push_back(e.labContatore->Caption());
+        clienteNuova = e.CLIENTE->Enabled();
+        righeNuova = e.DEFAULT->RowCount();
+        numero = e.NUMDOC->Text();
+        e.CLIENTE->UserSetText("8");
+        e.CLIENTE->DoExit();
+        cliente = e.RAGIONE->Caption();
+        riga(e, "consulenza", "2", "30");
+        e.NAV1->Salva->Click();
+        ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
+        contatori.push_back(e.labContatore->Caption());
+        e.NAV1->Primo->Click();
+        ASSERT_EQ(e.Documento().Testa().ID_DOC(), prima);
+        e.NAV1->cancella->Click();
+        contatori.push_back(e.labContatore->Caption());
+        restante = e.Documento().Testa().ID_DOC();
+    });
+    f->Ok->Click();
+    app.ProcessMessages();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_FALSE(clienteInVisione);
+    EXPECT_TRUE(clienteNuova) << "a new invoice chooses its customer";
+    EXPECT_EQ(righeNuova, 0);
+    EXPECT_EQ(numero, "16") << "the series' next number, after the run's invoice";
+    EXPECT_EQ(cliente, "Bianchi");
+    EXPECT_EQ(contatori, (std::vector<std::string>{"Fattura 2 di 2", "Fattura 2 di 2", "Fattura 1 di 1"}));
+    ASSERT_FALSE(domande.empty());
+    EXPECT_EQ(domande.back().rfind("Cancellare il documento: n° 15", 0), 0u) << domande.back();
+    // The deleted invoice: gone with its entry and its own row; its notes free, their rows theirs.
+    const std::string p = std::to_string(prima), r = std::to_string(restante);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = " + p), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE ID_DOC = " + p), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC IN (101, 102) AND FLAG = 0"), 2);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOCDET IN (1010, 1020) AND ID_FATT IS NULL AND ID_DOC IN (101, 102)"), 2);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE MEMO = 'trasporto'"), 0);
+    // The new invoice: its customer, its number, its row (no note's) in its totals, posted.
+    ASSERT_GT(restante, 0);
+    EXPECT_NE(restante, prima);
+    EXPECT_EQ(Intero("SELECT ID_CLI FROM DOCMAST WHERE ID_TIPODOC = 10 AND COALESCE(PROVA, 0) = 0 AND NUMDOC = 16 AND ID_DOC = " + r), 8);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + r + " AND ID_DOC IS NULL AND MEMO = 'consulenza'"), 1);
+    EXPECT_EQ(Intero("SELECT CAST(TOTIMPONIBILE AS INTEGER) FROM DOCMAST WHERE ID_DOC = " + r), 60);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE ID_DOC = " + r), 1);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 17);
 }
 
 // "Gestione effetti" from the main window's command: bills ticked, the CBI file

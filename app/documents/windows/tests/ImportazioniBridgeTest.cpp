@@ -288,9 +288,15 @@ TEST_F(ImportazioniBridge, VascottaMakesOneDocumentPerLineAndListsTheLinesItSkip
     v->ApriClick();
     EXPECT_EQ(zelvora::LeggiFileVascotta((root / "vascotta.ini").string()), file.string());
     ASSERT_EQ(v->Righe().RecordCount(), 4);
+    // Closed while its import runs (the progress lets the event through): refused, the run goes on.
+    app.Post([v] { v->Close(); });
+    Rispondi();
     Rispondi();
     v->ImportaClick();
-    EXPECT_EQ(mostrati, std::vector<std::string>{"Finito\r\nRighe non importate:\r\nRiga 5: non trovati cliente \"Ignoto\""});
+    EXPECT_EQ(mostrati, (std::vector<std::string>{"Salvare le modifiche prima di chiudere la finestra !",
+                                                  "Finito\r\nRighe non importate:\r\nRiga 5: non trovati cliente \"Ignoto\""}));
+    app.ProcessPosted();
+    ASSERT_EQ(zelvora::IstanzaFinestra("TFImportaDocumentiVascotta"), v);
     EXPECT_EQ(v->Righe().RecordCount(), 0);
     auto doc = [this](int numero) {
         return std::to_string(Intero("Select ID_DOC From DOCMAST Where ID_NOMEDOC = 1 And NUMDOC = " + std::to_string(numero)));
