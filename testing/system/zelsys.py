@@ -221,8 +221,11 @@ class Program:
         if not number:
             raise Failure("Xvfb did not start")
         self.display = ":" + number.decode()
+        # A settings folder of the run's own: the toolkit keeps the file dialog's last folders
+        # there, which scenarios running side by side would otherwise write into one file.
         self.env = dict(os.environ, DISPLAY=self.display, QT_QPA_PLATFORM="xcb", ZELVORA_DIR=self.demo,
                         XDG_RUNTIME_DIR=self.tmp, XDG_DATA_HOME=self.data_home,
+                        XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
                         PATH=self._fake_opener() + ":" + os.environ.get("PATH", ""))
         self.env.pop("WAYLAND_DISPLAY", None)
         # The program itself finds the user's data folder; the service is told it.
