@@ -75,7 +75,8 @@ std::vector<TRigaOrdineCliente> RigheOrdiniCliente(Transaction& tr, int ID_CLI, 
         "Select DOCDET.*, DOCMAST.NUMDOC As T_NUMDOC, DOCMAST.ALFADOC, DOCMAST.DATDOC, DOCMAST.ID_DES, "
         "NOMEDOC.NOMEDOC, AAA.CODA, AAA.CODN, AAA.DES As AAA_DES, AAA.GIACENZA, TAGLIE.TAGLIA, COLORI.COLORE, "
         "ALTRO.ALTRO, LOTTO.LOTTO, LOTTO.NSERIE, LOTTO.ALTRO As LOTTO_ALTRO, LOTTO.DATA As LOTTO_DATA, AAA.DATA1, AAA.DATA2, AAA.LOGIC1, "
-        "AAA.LOGIC2, AAA.CHAR1, AAA.CHAR2, AAA.CHAR3, DESTINAS.INDI As D_INDI, DESTINAS.LOCALITA As D_LOCALITA, "
+        "AAA.LOGIC2, AAA.CHAR1, AAA.CHAR2, AAA.CHAR3, DESTINAS.RAG As D_RAG, DESTINAS.INDI As D_INDI, "
+        "DESTINAS.CAP As D_CAP, DESTINAS.NAZIONE As D_NAZIONE, DESTINAS.PROV As D_PROV, DESTINAS.LOCALITA As D_LOCALITA, "
         "DOCMAST.SP1 As T_SP1, DOCMAST.SP2 As T_SP2, DOCMAST.SP3 As T_SP3, DOCMAST.SP1_PER As T_SP1_PER, "
         "DOCMAST.SP2_PER As T_SP2_PER, DOCMAST.SP3_PER As T_SP3_PER, DOCMAST.SCONTOC As T_SCONTOC, "
         "DOCMAST.SCONTO As T_SCONTO "
@@ -115,7 +116,11 @@ std::vector<TRigaOrdineCliente> RigheOrdiniCliente(Transaction& tr, int ID_CLI, 
         r.TAGLIA = Str(st, "TAGLIA");
         r.COLORE = Str(st, "COLORE");
         r.ALTRO = Str(st, "ALTRO");
+        r.D_RAG = Str(st, "D_RAG");
         r.D_INDI = Str(st, "D_INDI");
+        r.D_CAP = Str(st, "D_CAP");
+        r.D_NAZIONE = Str(st, "D_NAZIONE");
+        r.D_PROV = Str(st, "D_PROV");
         r.D_LOCALITA = Str(st, "D_LOCALITA");
         const char* sp[] = {"T_SP1", "T_SP2", "T_SP3"};
         const char* per[] = {"T_SP1_PER", "T_SP2_PER", "T_SP3_PER"};

@@ -37,8 +37,9 @@ struct TRigaOrdineCliente {
     std::string Articolo, documento, CODA, CODN, LOTTO, NSERIE, LOTTO_ALTRO, LOTTO_DATA;
     std::string DATA1, DATA2, CHAR1, CHAR2, CHAR3, TAGLIA, COLORE, ALTRO;
     int LOGIC1 = 0, LOGIC2 = 0;
-    // The order's destination and its charges and discount, for the group caption.
-    std::string D_INDI, D_LOCALITA, SCONTO;
+    // The order's destination (its address and town also in the group caption) and
+    // its charges and discount, for the group caption.
+    std::string D_RAG, D_INDI, D_CAP, D_NAZIONE, D_PROV, D_LOCALITA, SCONTO;
     std::array<zel::Currency, 3> SP{}, SP_PER{};
     zel::Currency SCONTOC;
     zel::Currency GIACENZA;

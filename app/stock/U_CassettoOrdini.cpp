@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -106,6 +107,19 @@ std::string FileReportOrdine(zel::db::Transaction& tr, const std::string& report
     const std::string cartella = CartellaReportOrdini(reportDir);
     if (report.empty() || cartella.empty()) return {};
     return cartella + report;
+}
+
+void ScegliReportOrdine(zel::db::Transaction& tr, int ID_NOMEDOC, const std::string& REPORT) {
+    tr.Execute("Update NOMEDOC Set REPORT = :R Where ID_NOMEDOC = :ID And ID_TIPODOC = :T",
+               {{"R", REPORT}, {"ID", ID_NOMEDOC}, {"T", TipoOrdineFornitore}});
+}
+
+std::string NomeFilePdfOrdine(std::string oggetto) {
+    for (char& c : oggetto)
+        if (c == '/' || c == '\\') c = '-';
+    for (std::size_t p; (p = oggetto.find("..")) != std::string::npos;) oggetto.erase(p, 1);
+    oggetto = zel::Trim(oggetto);
+    return oggetto.empty() || oggetto == "." ? std::string("Ordine") : oggetto;
 }
 
 }  // namespace zelvora

@@ -42,5 +42,10 @@ std::string CartellaReportOrdini(const std::string& reportDir);
 // The template an order on document name ID_NOMEDOC prints with (the folder above
 // plus the name's REPORT); empty when the name chose none.
 std::string FileReportOrdine(zel::db::Transaction& tr, const std::string& reportDir, int ID_NOMEDOC);
+// The template every order of supplier-order name ID_NOMEDOC prints with, chosen.
+void ScegliReportOrdine(zel::db::Transaction& tr, int ID_NOMEDOC, const std::string& REPORT);
+// The name of an order's mailed PDF from its subject: a plain file name, without
+// path separators or "..", never empty.
+std::string NomeFilePdfOrdine(std::string oggetto);
 
 }  // namespace zelvora

@@ -1,6 +1,7 @@
 #include "app/stock/U_ImportaOrdiniFornitori.h"
 
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -25,6 +26,36 @@ int TestataCarico(Transaction& tr, const TOrdineDaRicevere& ordine, zel::TDateTi
                 {"CS", std::string("C")},
                 {"DATDOC", zel::DateOf(oggi)}});
     return id;
+}
+// What line `r` receives now: its quantity arriving, or, when another user changed
+// or removed it since it was read, what `riconcilia` answers. The stored line is
+// locked until the transaction ends, so no one changes it between check and write.
+Currency DaRicevere(Transaction& tr, const TRigaDaRicevere& r, const CRiconciliaRicezione& riconcilia) {
+    TConflittoRicezione c;
+    c.Letta = &r;
+    {
+        Statement st(tr, "Select QUAN, RICEVUTA, STOP_ORDINE From ORDFDET Where ID_ORDFDET = :ID With Lock");
+        st.Set("ID", r.ID_ORDFDET);
+        if (st.Next()) {
+            TRigaDaRicevere a = r;
+            a.QUAN = Cur(st, "QUAN");
+            a.RICEVUTA = Cur(st, "RICEVUTA");
+            a.STOP_ORDINE = Int(st, "STOP_ORDINE");
+            if (a.QUAN == r.QUAN && a.RICEVUTA == r.RICEVUTA && a.STOP_ORDINE == r.STOP_ORDINE) return r.RICEVO_ORA;
+            c.Attuale = std::move(a);
+        }
+    }
+    const std::string riga = zel::Trim(r.DES).empty() ? std::to_string(r.ID_ORDFDET) : zel::Trim(r.DES);
+    const zel::db::ReconcileAction azione = riconcilia ? riconcilia(c) : zel::db::ReconcileAction::Abort;
+    if (azione == zel::db::ReconcileAction::Abort)
+        throw zel::db::DbError(zel::db::ErrorCategory::Conflict,
+                               "Ordine non caricato: la riga \"" + riga + "\" è stata " +
+                                   (c.Attuale ? "modificata" : "cancellata") + " da un altro utente");
+    if (!c.Attuale) return {};
+    if (azione == zel::db::ReconcileAction::Merge) return r.RICEVO_ORA;
+    if (azione == zel::db::ReconcileAction::Correct && c.RicevutaCorretta > c.Attuale->RICEVUTA)
+        return c.RicevutaCorretta - c.Attuale->RICEVUTA;
+    return {};
 }
 }  // namespace
 
@@ -89,15 +120,18 @@ void ImpostaEsaudito(Transaction& tr, int ID_ORDFDET, bool esaudito) {
 }
 
 int CaricaOrdine(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const std::vector<TRigaDaRicevere>& righe,
-                 zel::TDateTime oggi) {
+                 zel::TDateTime oggi, const CRiconciliaRicezione& riconcilia) {
     Currency totale;
     for (const TRigaDaRicevere& r : righe) totale += r.RICEVO_ORA;
     if (totale <= Currency{}) return 0;
     int id = 0;
     UnitaDiLavoro(dati, [&](Transaction& tr) {
-        id = TestataCarico(tr, ordine, oggi);
         for (const TRigaDaRicevere& r : righe) {
             if (r.RICEVO_ORA <= Currency{}) continue;
+            const Currency quanto = DaRicevere(tr, r, riconcilia);
+            if (quanto <= Currency{}) continue;
+            // The header only with a row: every changed line skipped leaves no empty receipt.
+            if (id == 0) id = TestataCarico(tr, ordine, oggi);
             int m = r.ID_M;
             Currency prezzo = r.PREZZO;
             if (m == 0 || prezzo.IsZero()) {
@@ -113,7 +147,7 @@ int CaricaOrdine(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const st
                 "(:ID_CARICO,:ID_AAA,:QUAN,:PREZZO,:ID_M,:CS,:ID_ORDFDET)",
                 {{"ID_CARICO", id},
                  {"ID_AAA", r.ID_AAA},
-                 {"QUAN", r.RICEVO_ORA},
+                 {"QUAN", quanto},
                  {"PREZZO", prezzo},
                  {"ID_M", m},
                  {"CS", std::string("C")},
@@ -125,7 +159,8 @@ int CaricaOrdine(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const st
 }
 
 int CaricaOrdineSeriali(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const std::vector<TRigaDaRicevere>& righe,
-                        zel::TDateTime oggi, const std::function<int(const TConsegnaCaricoSerie&)>& seriali) {
+                        zel::TDateTime oggi, const std::function<int(const TConsegnaCaricoSerie&)>& seriali,
+                        const CRiconciliaRicezione& riconcilia) {
     Currency totale;
     for (const TRigaDaRicevere& r : righe) totale += r.RICEVO_ORA;
     if (totale <= Currency{}) return 0;
@@ -135,13 +170,15 @@ int CaricaOrdineSeriali(TSQLConnection& dati, const TOrdineDaRicevere& ordine, c
         id = TestataCarico(tr, ordine, oggi);
         for (const TRigaDaRicevere& r : righe) {
             if (r.RICEVO_ORA <= Currency{}) continue;
+            const Currency quanto = DaRicevere(tr, r, riconcilia);
+            if (quanto <= Currency{}) continue;
             int m = r.ID_M;
             if (m == 0) {  // a serial without a warehouse would load no stock anywhere
                 Statement a(tr, "SELECT AAA.ID_M FROM AAA WHERE AAA.ID_AAA=:ID_AAA");
                 a.Set("ID_AAA", r.ID_AAA);
                 if (a.Next()) m = Int(a, "ID_M");
             }
-            consegne.push_back({id, r.ID_AAA, r.ID_ORDFDET, m, static_cast<int>(r.RICEVO_ORA.ToDouble()), r.DES,
+            consegne.push_back({id, r.ID_AAA, r.ID_ORDFDET, m, static_cast<int>(quanto.ToDouble()), r.DES,
                                 r.PREZZO});
         }
     });

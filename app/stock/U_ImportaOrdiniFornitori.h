@@ -13,6 +13,7 @@
 #include "app/stock/U_Seriali.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/db/Dataset.h"
 
 namespace zelvora {
 
@@ -53,20 +54,38 @@ std::optional<std::string> AvvisoRicevoOra(const TRigaDaRicevere& r);
 // "Esaudito" of one line, written at once.
 void ImpostaEsaudito(zel::db::Transaction& tr, int ID_ORDFDET, bool esaudito);
 
+// A line another user changed after it was read (its ordered or received quantity,
+// its "Esaudito") or removed: as read, with what it receives now, and as stored
+// (none: gone).
+struct TConflittoRicezione {
+    const TRigaDaRicevere* Letta = nullptr;
+    std::optional<TRigaDaRicevere> Attuale;
+    // For Correct: the received quantity the line is to reach.
+    zel::Currency RicevutaCorretta;
+};
+// The answer to a changed line: Merge receives it as entered, Correct raises its
+// received quantity to RicevutaCorretta (nothing when that is not above the stored
+// one), Skip, Cancel and Refresh receive nothing on it, Abort writes nothing at all.
+// A removed line receives nothing whatever the answer but Abort.
+using CRiconciliaRicezione = std::function<zel::db::ReconcileAction(TConflittoRicezione&)>;
+
 // "Carica Ordine": a receipt of kind C dated `oggi` for the order's supplier with one
 // row per line receiving more than 0 (warehouse: the line's, else the item's;
 // price: the line's, else the item's purchase price), the order's FLAG back to 0,
-// all in one transaction. Returns the receipt's key; 0 (nothing written) when no
-// line receives anything.
+// all in one transaction. A line changed since it was read goes to `riconcilia`
+// (none: the load is refused, DbError Conflict). Returns the receipt's key; 0
+// (nothing written) when no line receives anything.
 int CaricaOrdine(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const std::vector<TRigaDaRicevere>& righe,
-                 zel::TDateTime oggi);
+                 zel::TDateTime oggi, const CRiconciliaRicezione& riconcilia = {});
 
 // "Carica Ordine" with serial numbers: the receipt header, then each line receiving
 // more than 0 handed to `seriali` (the serial entry, which writes that line's rows
 // and answers how many it wrote: the line is received by those only), the order's
 // FLAG back to 0. Returns the receipt's key; 0 (and no receipt) when no serial
 // was written.
+// A line changed since it was read goes to `riconcilia` as above.
 int CaricaOrdineSeriali(TSQLConnection& dati, const TOrdineDaRicevere& ordine, const std::vector<TRigaDaRicevere>& righe,
-                        zel::TDateTime oggi, const std::function<int(const TConsegnaCaricoSerie&)>& seriali);
+                        zel::TDateTime oggi, const std::function<int(const TConsegnaCaricoSerie&)>& seriali,
+                        const CRiconciliaRicezione& riconcilia = {});
 
 }  // namespace zelvora

@@ -12,6 +12,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Popups.h"
 
 ZEL_FORM(U_FOrdiniClienti)
 
@@ -52,7 +53,13 @@ zel::db::FieldDefs CampiRighe(const std::vector<TColonnaAggiuntiva>& agg) {
             {"CHAR3", zel::db::FieldType::String, 20},
             {"COLORE", zel::db::FieldType::String, 30},
             {"ALTRO", zel::db::FieldType::String, 30},
-            {"TAGLIA", zel::db::FieldType::String, 30}};
+            {"TAGLIA", zel::db::FieldType::String, 30},
+            {"D_RAG", zel::db::FieldType::String, 100},
+            {"D_INDI", zel::db::FieldType::String, 100},
+            {"D_CAP", zel::db::FieldType::String, 10},
+            {"D_NAZIONE", zel::db::FieldType::String, 60},
+            {"D_PROV", zel::db::FieldType::String, 10},
+            {"D_LOCALITA", zel::db::FieldType::String, 60}};
     for (const TColonnaAggiuntiva& c : agg) d.push_back({c.Nome, zel::db::FieldType::String});
     return d;
 }
@@ -137,11 +144,23 @@ TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& a
                        C{"TAGLIA", "Taglia", 70, false}, C{"LOTTO", "Lotto", 70, true},
                        C{"NSERIE", "N°Serie", 70, true}, C{"LOTTO_ALTRO", "Lotto altro", 70, true},
                        C{"LOTTO_DATA", "Lotto data", 70, true},
-                       C{"DATA", "Data consegna", 70, true}}) {
+                       C{"DATA", "Data consegna", 70, true},
+                       C{"D_RAG", "Destinazione", 150, false}, C{"D_INDI", "Indirizzo destinazione", 150, false},
+                       C{"D_CAP", "CAP destinazione", 60, false}, C{"D_NAZIONE", "Nazione destinazione", 80, false},
+                       C{"D_PROV", "Provincia destinazione", 50, false},
+                       C{"D_LOCALITA", "Località destinazione", 120, false}}) {
         TColumn& col = Griglia->AddColumn(c.campo, c.titolo, c.larghezza);
         col.Visible = c.visibile;
-        col.ReadOnly = std::string_view(c.campo) != "QTA" && std::string_view(c.campo) != "STOP_ORDINE";
+        col.ReadOnly = std::string_view(c.campo) != "QTA";
     }
+    // "Esaudito" is a check box: a click on its cell ticks or unticks the line.
+    auto* spunta = new TEditRepositoryCheckBoxItem(this);
+    spunta->Values.Add("0=");
+    spunta->Values.Add("1=Sì");
+    Griglia->Columns(5).RepositoryItem = spunta;
+    Griglia->OnCellClick = [this](TColumn& c) {
+        if (c.FieldName == "STOP_ORDINE") EsauditoRiga();
+    };
     for (const TColonnaAggiuntiva& c : agg_) Griglia->AddColumn(c.Nome, c.Descrizione, 80).ReadOnly = true;
     // The lines grouped by their order.
     Griglia->Columns(0).GroupIndex = 0;
@@ -169,37 +188,10 @@ TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& a
             }
     } catch (const std::exception&) {
     }
-    const auto riga = [this]() -> TRigaOrdineCliente* {
-        // The grid shows the visible lines in order: find the line by its position among them.
-        const int r = righeDs_.RecNo() - 1;
-        int n = -1;
-        const auto inFiltro = [this](int id) {
-            for (int i = 0; i < Ordini->Items().Count(); ++i)
-                if (Ordini->Checked(i) && ordini_[static_cast<std::size_t>(i)].ID_DOC == id) return true;
-            return false;
-        };
-        for (TRigaOrdineCliente& l : righe_)
-            if (inFiltro(l.ID_DOC) && ++n == r) return &l;
-        return nullptr;
-    };
-    righeDs_.FieldByName("QTA").SetOnChange([this, riga](zel::db::Field f) {
+    righeDs_.FieldByName("QTA").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
-        if (TRigaOrdineCliente* r = riga()) r->QTA = f.IsNull() ? std::nullopt : std::optional<Currency>(f.AsCurrency());
+        if (TRigaOrdineCliente* r = RigaCorrente()) r->QTA = f.IsNull() ? std::nullopt : std::optional<Currency>(f.AsCurrency());
         CalcolaSpese();
-    });
-    righeDs_.FieldByName("STOP_ORDINE").SetOnChange([this, riga](zel::db::Field f) {
-        if (carica_) return;
-        TRigaOrdineCliente* r = riga();
-        if (!r) return;
-        const bool esaudito = !f.IsNull() && f.AsInteger() != 0;
-        try {
-            UnitaDiLavoro(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-                ImpostaEsauditoCliente(tr, r->Riga.ID_DOCDET(), esaudito);
-            });
-            r->Riga.SetSTOP_ORDINE(esaudito ? 1 : 0);
-        } catch (const std::exception& e) {
-            Avviso(std::string("Modifica non riuscita !\n") + e.what());
-        }
     });
     TVariabiliINI* ini = amb_.VarIni ? amb_.VarIni() : nullptr;
     if (ini) fileGriglie_ = ini->Griglia_Ini();
@@ -207,6 +199,41 @@ TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& a
     OnClose = [this](TObject*, TCloseAction&) {
         if (!fileGriglie_.empty()) SalvaGriglia(*Griglia, kVista, fileGriglie_);
     };
+}
+
+TRigaOrdineCliente* TFOrdiniClienti::RigaCorrente() {
+    // The grid shows the visible lines in order: find the line by its position among them.
+    const int r = righeDs_.RecNo() - 1;
+    int n = -1;
+    const auto inFiltro = [this](int id) {
+        for (int i = 0; i < Ordini->Items().Count(); ++i)
+            if (Ordini->Checked(i) && ordini_[static_cast<std::size_t>(i)].ID_DOC == id) return true;
+        return false;
+    };
+    for (TRigaOrdineCliente& l : righe_)
+        if (inFiltro(l.ID_DOC) && ++n == r) return &l;
+    return nullptr;
+}
+
+void TFOrdiniClienti::EsauditoRiga() {
+    TRigaOrdineCliente* r = righeDs_.IsEmpty() ? nullptr : RigaCorrente();
+    if (!r) return;
+    const bool esaudito = r->Riga.STOP_ORDINE() == 0;
+    try {
+        UnitaDiLavoro(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+            ImpostaEsauditoCliente(tr, r->Riga.ID_DOCDET(), esaudito);
+        });
+    } catch (const std::exception& e) {
+        // The box keeps what is stored.
+        Avviso(std::string("Modifica non riuscita !\n") + e.what());
+        return;
+    }
+    r->Riga.SetSTOP_ORDINE(esaudito ? 1 : 0);
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    if (righeDs_.State() == zel::db::DataSetState::Browse) righeDs_.Edit();
+    righeDs_.FieldByName("STOP_ORDINE").SetValue(zel::db::Value(esaudito ? 1 : 0));
+    righeDs_.Post();
 }
 
 TFOrdiniClienti::~TFOrdiniClienti() {
@@ -337,7 +364,8 @@ void TFOrdiniClienti::MostraRighe() {
                           r.QTA ? zel::db::Value(*r.QTA) : zel::db::Value(), static_cast<int>(r.Riga.STOP_ORDINE()),
                           r.GIACENZA, r.CODA, r.CODN, r.LOTTO, r.NSERIE, r.LOTTO_ALTRO, r.LOTTO_DATA,
                           d ? zel::DateToStr(*d) : std::string(), r.DATA1, r.DATA2, r.LOGIC1, r.LOGIC2, r.CHAR1,
-                          r.CHAR2, r.CHAR3, r.COLORE, r.ALTRO, r.TAGLIA};
+                          r.CHAR2, r.CHAR3, r.COLORE, r.ALTRO, r.TAGLIA, r.D_RAG, r.D_INDI, r.D_CAP, r.D_NAZIONE,
+                          r.D_PROV, r.D_LOCALITA};
         const auto it = valoriAgg_.find(r.Riga.ID_DOCDET());
         for (const TColonnaAggiuntiva& c : agg_) v.emplace_back(it == valoriAgg_.end() ? std::string() : it->second[c.Nome]);
         righeDs_.LoadRow(v);

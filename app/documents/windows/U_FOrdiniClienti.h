@@ -72,6 +72,10 @@ private:
     void CaricaRighe();
     void MostraRighe();
     void CalcolaSpese();
+    // The line of the grid's current row (nullptr: none).
+    TRigaOrdineCliente* RigaCorrente();
+    // A click on "Esaudito": the line's flag flips, written at once.
+    void EsauditoRiga();
     // The lines of the checked orders, as the grid shows them.
     std::vector<TRigaOrdineCliente> Visibili() const;
     int Cliente() const;

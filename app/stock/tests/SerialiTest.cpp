@@ -129,6 +129,10 @@ TEST_F(CaricoSerieTest, EntryRefusesKnownSerialsAndTheLineIsReceivedByWhatWasWri
     EXPECT_EQ(Intero("SELECT FLAG FROM ORDF WHERE ID_ORD = 900"), 0);
 
     // the entry closed without writing: the line is not received and no empty receipt stays
+    // (the line read again, as the window shows it after the first receipt)
+    Lettura(dati, [&](zel::db::Transaction& tr) { righe = RigheDaRicevere(tr, 900, 0); });
+    ASSERT_EQ(righe.size(), 1u);
+    righe[0].RICEVO_ORA = C("2.5");
     const int carichi = Intero("SELECT COUNT(*) FROM CARICO");
     EXPECT_EQ(CaricaOrdineSeriali(dati, ordini[0], righe, zel::EncodeDate(2026, 4, 6),
                                   [](const TConsegnaCaricoSerie&) { return 0; }),

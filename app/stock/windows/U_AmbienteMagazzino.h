@@ -34,6 +34,9 @@ struct TAmbienteMagazzino {
     std::function<TVariabiliDB*()> VarDB;
     // The workstation's grid-layout file; none kept when empty.
     std::function<std::string()> FileGriglie;
+    // The installation's exchange folder (with its trailing separator; none or empty:
+    // a folder of the system's temporary one).
+    std::function<std::string()> ScambioDir;
     // The farmer's self-invoice of a saved supplier order (none: not available).
     std::function<void(int ID_ORD, int NUMORD, int ID_FOR)> Autofattura;
     // A received e-invoice file dropped on the goods receipt: received as goods and

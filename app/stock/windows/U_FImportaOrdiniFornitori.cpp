@@ -4,6 +4,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/reports/windows/U_ErrorForm.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
 #include "app/stock/windows/U_FCaricoSerie.h"
 #include "platform/core/ScopeGuard.h"
@@ -214,6 +215,50 @@ void TFImportaOrdiniFornitori::RicevutoTuttoClick() {
     MostraRighe();
 }
 
+namespace {
+// A line changed by another user since it was shown: the shared reconcile dialog,
+// on the line's own columns (what this receipt would make of it, what the table
+// holds now, what was read).
+zel::db::ReconcileAction RiconciliaRiga(const zel::db::ReconcileHandler& gestore, TConflittoRicezione& c) {
+    using zel::db::FieldType;
+    using zel::db::Value;
+    zel::db::FieldDefs campi{{"ID_ORDFDET", FieldType::Integer},
+                             {"DES", FieldType::String, 80},
+                             {"QUAN", FieldType::Numeric, 0, 4},
+                             {"RICEVUTA", FieldType::Numeric, 0, 4},
+                             {"STOP_ORDINE", FieldType::Integer}};
+    campi[1].inUpdate = false;  // the item's, not the line's
+    zel::db::Dataset riga = zel::db::Dataset::CreateInMemory(campi);
+    const TRigaDaRicevere& l = *c.Letta;
+    riga.LoadRow({l.ID_ORDFDET, l.DES, l.QUAN, l.RICEVUTA, l.STOP_ORDINE});
+    riga.First();
+    zel::db::ReconcileError e;
+    e.table = "ORDFDET";
+    e.kind = zel::db::UpdateKind::Modified;
+    e.error = zel::db::DbError(zel::db::ErrorCategory::Conflict,
+                               c.Attuale ? "Riga dell'ordine modificata da un altro utente"
+                                         : "Riga dell'ordine cancellata da un altro utente");
+    e.newValues = {std::nullopt, std::nullopt, std::nullopt, Value(l.RICEVUTA + l.RICEVO_ORA), std::nullopt};
+    e.oldValues = {Value(l.ID_ORDFDET), Value(l.DES), Value(l.QUAN), Value(l.RICEVUTA), Value(l.STOP_ORDINE)};
+    e.curValues.assign(5, std::nullopt);
+    if (c.Attuale) {
+        if (c.Attuale->QUAN != l.QUAN) e.curValues[2] = Value(c.Attuale->QUAN);
+        if (c.Attuale->RICEVUTA != l.RICEVUTA) e.curValues[3] = Value(c.Attuale->RICEVUTA);
+        if (c.Attuale->STOP_ORDINE != l.STOP_ORDINE) e.curValues[4] = Value(c.Attuale->STOP_ORDINE);
+    }
+    const zel::db::ReconcileAction a = gestore ? gestore(riga, e) : GestisciErroreRiconciliazione(riga, e);
+    if (a == zel::db::ReconcileAction::Correct) {
+        // Typed in the dialog: the received quantity the line is to reach.
+        const std::optional<Value>& v = e.newValues[3];
+        std::optional<Currency> q;
+        if (v && v->GetIf<std::string>()) q = zel::ParseTypedAmount(zel::Trim(*v->GetIf<std::string>()));
+        else if (v && v->GetIf<Currency>()) q = *v->GetIf<Currency>();
+        c.RicevutaCorretta = q ? *q : Currency{};
+    }
+    return a;
+}
+}  // namespace
+
 void TFImportaOrdiniFornitori::CaricaClick() {
     if (righeDs_.State() != zel::db::DataSetState::Browse) righeDs_.Post();
     const int r = ordiniDs_.RecNo() - 1;
@@ -222,6 +267,9 @@ void TFImportaOrdiniFornitori::CaricaClick() {
         return;
     }
     int id = 0;
+    const CRiconciliaRicezione riconcilia = [gestore = amb_.Record.Riconcilia](TConflittoRicezione& c) {
+        return RiconciliaRiga(gestore, c);
+    };
     try {
         if (Seriale->Checked()) {
             // Each line's serials are entered in their own window, which writes the rows itself.
@@ -234,9 +282,11 @@ void TFImportaOrdiniFornitori::CaricaClick() {
                                          const int n = f->Scritti();
                                          f->Release();
                                          return n;
-                                     });
+                                     },
+                                     riconcilia);
         } else {
-            id = CaricaOrdine(amb_.Record.Connessione(), ordini_[static_cast<std::size_t>(r)], righe_, zel::Date());
+            id = CaricaOrdine(amb_.Record.Connessione(), ordini_[static_cast<std::size_t>(r)], righe_, zel::Date(),
+                              riconcilia);
         }
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());

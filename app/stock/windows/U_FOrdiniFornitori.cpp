@@ -10,6 +10,7 @@
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_IndyMail.h"
 #include "app/stock/U_CassettoOrdini.h"
 #include "app/stock/U_VariantiArticolo.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
@@ -58,13 +59,18 @@ const TWindowClass& TFOrdiniFornitori::Classe() {
             .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick)
             .On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick)
             .On("GeneraOrdiniClick", &T::GeneraOrdiniClick).On("AnteprimaClick", &T::AnteprimaClick)
-            .On("StampaClick", &T::StampaClick);
+            .On("StampaClick", &T::StampaClick).On("EmailClick", &T::EmailClick).On("PaginaClick", &T::PaginaClick)
+            .On("ReportChange", &T::ReportChange).On("EseguiReportClick", &T::EseguiReportClick);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnPrecedente", &T::BtnPrecedente).Component("BtnSuccessivo", &T::BtnSuccessivo)
             .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga)
             .Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto)
             .Component("BtnGeneraOrdini", &T::BtnGeneraOrdini).Component("BtnAnteprima", &T::BtnAnteprima)
-            .Component("BtnStampa", &T::BtnStampa)
+            .Component("BtnStampa", &T::BtnStampa).Component("BtnEmail", &T::BtnEmail)
+            .Component("BtnReportAnteprima", &T::BtnReportAnteprima).Component("BtnReportStampa", &T::BtnReportStampa)
+            .Component("BtnReportModifica", &T::BtnReportModifica).Component("BtnPagArticoli", &T::BtnPagArticoli)
+            .Component("BtnPagReport", &T::BtnPagReport).Component("PannelloReport", &T::PannelloReport)
+            .Component("cxReport", &T::cxReport)
             .Component("Documento", &T::Documento).Component("DAT", &T::DAT).Component("NUMORD", &T::NUMORD)
             .Component("FORNITORE", &T::FORNITORE).Component("NOTE", &T::NOTE).Component("Quantita", &T::Quantita)
             .Component("Listino", &T::Listino).Component("Sconto", &T::Sconto).Component("TOTORD", &T::TOTORD)
@@ -181,6 +187,9 @@ void TFOrdiniFornitori::FormShow() {
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nomi_ = NomiDocumentoOrdine(tr); });
     Documento->Items().Clear();
     for (const auto& n : nomi_) Documento->Items().Add(n.second);
+    report_.clear();
+    if (TModuloReport* m = ModuloReport(); m && m->RepView) report_ = ReportOrdineFornitore(m->RepView->ReportDir());
+    cxReport->Items().Assign(report_);
     // The last order at the first showing; one opened by another window stays.
     if (ordine_.IsNuovo() || ordine_.Testata().ID_ORD > 0) {
         Mostra();
@@ -254,17 +263,22 @@ void TFOrdiniFornitori::SalvaClick() {
     if (t.AUTOFATTURA != 0 && amb_.Autofattura) amb_.Autofattura(t.ID_ORD, t.NUMORD, t.ID_FOR);
 }
 
-void TFOrdiniFornitori::StampaOrdine(bool anteprima) {
+bool TFOrdiniFornitori::OrdineSalvato(const char* messaggio) {
     // The template reads the order from the database: what is on screen must be saved first.
     if (ordine_.IsNuovo() || ordine_.Testata().ID_ORD <= 0 || modificato_) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso("Salvare l'ordine prima di stamparlo !");
-        return;
+        if (amb_.Record.Avviso) amb_.Record.Avviso(messaggio);
+        return false;
     }
+    return true;
+}
+
+std::string TFOrdiniFornitori::CaricaReportOrdine() {
+    if (!OrdineSalvato("Salvare l'ordine prima di stamparlo !")) return {};
     TModuloReport* m = ModuloReport();
     TRepView* host = m ? m->RepView.get() : nullptr;
     if (!host) {
         if (amb_.Record.Avviso) amb_.Record.Avviso("Stampa non disponibile");
-        return;
+        return {};
     }
     std::string file;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
@@ -273,13 +287,137 @@ void TFOrdiniFornitori::StampaOrdine(bool anteprima) {
     std::error_code ec;
     if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
         if (amb_.Record.Avviso) amb_.Record.Avviso("il report selezionato non esiste !");
-        return;
+        return {};
     }
+    return file;
+}
+
+std::string TFOrdiniFornitori::Oggetto() {
+    const int i = Documento->ItemIndex();
+    const std::string nome = i >= 0 && i < Documento->Items().Count() ? Documento->Items()[i] : std::string();
+    return zel::Trim(nome + " " + std::to_string(ordine_.Testata().NUMORD));
+}
+
+void TFOrdiniFornitori::StampaOrdine(bool anteprima, const std::string& file) {
+    TModuloReport* m = ModuloReport();
+    TRepView* host = m ? m->RepView.get() : nullptr;
+    if (file.empty() || !host) return;
     TRichiestaReport r{file};
     r.Variabili = {"ID_ORD=" + std::to_string(ordine_.Testata().ID_ORD)};
     try {
-        if (anteprima) host->ReportAnteprima(r);
-        else host->ReportStampa(r, 1, "");
+        // The preview offers the print with its queue and copies.
+        TOpzioniAnteprima o;
+        o.Titolo = Oggetto();
+        if (anteprima) {
+            if (!host->Anteprima(r, o) && amb_.Record.Avviso) amb_.Record.Avviso("Anteprima non disponibile");
+        } else {
+            host->ReportStampa(r, 1, "", o.Titolo);
+        }
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
+}
+
+void TFOrdiniFornitori::EmailClick() {
+    const TTestataOrdineFornitore& t = ordine_.Testata();
+    // A self-invoice order goes to the exchange system, never to the supplier.
+    if (t.AUTOFATTURA == 1 || t.ID_ORD <= 0 || ordine_.IsNuovo()) return;
+    if (!OrdineSalvato("Salvare l'ordine prima di inviarlo !")) return;
+    const std::string oggetto = Oggetto();
+    const std::string file = CaricaReportOrdine();
+    if (file.empty()) return;
+    TRepView* host = ModuloReport()->RepView.get();
+    namespace fs = std::filesystem;
+    std::string cartella = amb_.ScambioDir ? amb_.ScambioDir() : std::string();
+    if (cartella.empty()) cartella = (fs::temp_directory_path() / "zelvora-scambio").string();
+    std::string pdf;
+    try {
+        fs::create_directories(cartella);
+        TRichiestaReport r{file};
+        r.Variabili = {"ID_ORD=" + std::to_string(t.ID_ORD)};
+        pdf = host->EsportaPDF(r, (fs::path(cartella) / (NomeFilePdfOrdine(oggetto) + ".pdf")).string());
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Errore nella stampa dell'ordine: ") + e.what());
+        return;
+    }
+    try {
+        TFIndyMail* mail = ApriComposizione();
+        mail->SetID_FOR_indy(t.ID_FOR);
+        mail->SetID_ORD_indy(t.ID_ORD);
+        mail->cxOggetto->SetText(oggetto);
+        mail->cxTesto->SetText(oggetto);
+        mail->AllegaFileCancella(pdf);
+        mail->Show();
+    } catch (const std::exception& e) {
+        std::error_code ec;
+        fs::remove(pdf, ec);
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Invio per e-mail non disponibile: ") + e.what());
+    }
+}
+
+void TFOrdiniFornitori::PaginaClick(TObject* Sender) {
+    const bool report = Sender == BtnPagReport;
+    (report ? BtnPagReport : BtnPagArticoli)->SetDown(true);
+    PannelloReport->SetVisible(report);
+    Griglia->SetVisible(!report);
+    if (report) MostraReport();
+}
+
+void TFOrdiniFornitori::MostraReport() {
+    std::string scelto;
+    const int nome = ordine_.Testata().ID_NOMEDOC;
+    if (nome > 0)
+        try {
+            Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+                zel::db::Statement st(tr, "Select REPORT From NOMEDOC Where ID_NOMEDOC = :N");
+                st.Set("N", nome);
+                if (st.Next() && !st.IsNull(0)) scelto = zel::Trim(st.GetString(0));
+            });
+        } catch (const std::exception& e) {
+            if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Report del documento non letto\n") + e.what());
+        }
+    const bool prima = carica_;
+    carica_ = true;
+    zel::ScopeGuard fine([this, prima] { carica_ = prima; });
+    cxReport->SetItemIndex(-1);
+    for (std::size_t k = 0; k < report_.size(); ++k)
+        if (zel::SameText(report_[k], scelto)) cxReport->SetItemIndex(static_cast<int>(k));
+}
+
+void TFOrdiniFornitori::ReportChange() {
+    if (carica_) return;
+    const int k = cxReport->ItemIndex(), nome = ordine_.Testata().ID_NOMEDOC;
+    if (k < 0 || static_cast<std::size_t>(k) >= report_.size()) return;
+    if (nome < 1) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Scegliere il documento prima del suo report");
+        MostraReport();
+        return;
+    }
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { ScegliReportOrdine(tr, nome, report_[static_cast<std::size_t>(k)]); });
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Report del documento non salvato\n") + e.what());
+        MostraReport();
+    }
+}
+
+void TFOrdiniFornitori::EseguiReportClick(TObject* Sender) {
+    TModuloReport* m = ModuloReport();
+    TRepView* host = m ? m->RepView.get() : nullptr;
+    const int k = cxReport->ItemIndex();
+    if (!host || k < 0 || static_cast<std::size_t>(k) >= report_.size()) return;
+    const std::string file = CartellaReportOrdini(host->ReportDir()) + report_[static_cast<std::size_t>(k)];
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    if (Sender != BtnReportModifica) {
+        if (OrdineSalvato("Salvare l'ordine prima di stamparlo !")) StampaOrdine(Sender == BtnReportAnteprima, file);
+        return;
+    }
+    TRichiestaReport r{file};
+    r.Variabili = {"ID_ORD=" + std::to_string(std::max(0, ordine_.Testata().ID_ORD))};
+    try {
+        host->ReportModifica(r);
     } catch (const std::exception& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
     }
@@ -514,6 +652,7 @@ void TFOrdiniFornitori::Mostra() {
     }
     righe_.First();
     MostraTotale();
+    MostraReport();
 }
 
 }  // namespace zelvora

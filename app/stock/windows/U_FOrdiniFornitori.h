@@ -12,7 +12,9 @@
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
@@ -28,7 +30,14 @@ public:
 
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnPrecedente = nullptr,
               *BtnSuccessivo = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr,
-              *BtnCassetto = nullptr, *BtnGeneraOrdini = nullptr, *BtnAnteprima = nullptr, *BtnStampa = nullptr;
+              *BtnCassetto = nullptr, *BtnGeneraOrdini = nullptr, *BtnAnteprima = nullptr, *BtnStampa = nullptr,
+              *BtnEmail = nullptr, *BtnReportAnteprima = nullptr, *BtnReportStampa = nullptr,
+              *BtnReportModifica = nullptr;
+    // "Articoli" shows the lines, "Report" the template choice of the order's document name.
+    zel::ui::TSpeedButton *BtnPagArticoli = nullptr, *BtnPagReport = nullptr;
+    zel::ui::TPanel* PannelloReport = nullptr;
+    // The templates of the supplier-order folder; the current document name's chosen.
+    zel::ui::TComboBox* cxReport = nullptr;
     zel::ui::TComboBox* Documento = nullptr;
     zel::ui::TDateTimePicker* DAT = nullptr;
     zel::ui::TEdit *NUMORD = nullptr, *FORNITORE = nullptr, *NOTE = nullptr, *Quantita = nullptr, *Listino = nullptr,
@@ -57,8 +66,17 @@ public:
     void CassettoClick();
     void GeneraOrdiniClick();
     // The saved order on its document name's template, previewed or sent to the default printer.
-    void AnteprimaClick() { StampaOrdine(true); }
-    void StampaClick() { StampaOrdine(false); }
+    void AnteprimaClick() { StampaOrdine(true, CaricaReportOrdine()); }
+    void StampaClick() { StampaOrdine(false, CaricaReportOrdine()); }
+    // A saved order, not a self-invoice one, as a PDF of its template attached to a
+    // new mail to the supplier.
+    void EmailClick();
+    void PaginaClick(zel::ui::TObject* Sender);
+    // The template chosen becomes the document name's, for every order of that name.
+    void ReportChange();
+    // The buttons beside the list: preview, print or edit the template chosen there
+    // (nothing when it does not exist).
+    void EseguiReportClick(zel::ui::TObject* Sender);
 
     void Apri(int ID_ORD);
     // An order with unsaved changes: other windows leave it in place.
@@ -70,7 +88,15 @@ public:
     void VariantiCaricate(const std::vector<TQuantitaVariante>& righe) override;
 
 private:
-    void StampaOrdine(bool anteprima);
+    // The saved order on template `file` (nothing when empty).
+    void StampaOrdine(bool anteprima, const std::string& file);
+    // The document name's template; empty, said, when it does not exist.
+    std::string CaricaReportOrdine();
+    // The saved order may be printed or sent: false, said, when not.
+    bool OrdineSalvato(const char* messaggio);
+    void MostraReport();
+    // "Ordine fornitore 12": the mail's subject and the preview's title.
+    std::string Oggetto();
     void Leggi();
     void Mostra();
     void Fornitore(int id);
@@ -83,6 +109,7 @@ private:
     zel::db::Dataset righe_;
     zel::db::Dataset scelte_;
     std::vector<std::pair<int, std::string>> nomi_;  // the document names of the drop-down
+    std::vector<std::string> report_;                // the templates of the folder, listed at showing
     std::string codiceScelto_;
     std::string fileGriglie_;
     bool carica_ = false;

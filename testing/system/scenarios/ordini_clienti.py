@@ -1,12 +1,15 @@
 """A customer order delivered from the sales document editor on the demo company: in a
 new document, "Ordini" opens "Ordini clienti"; the seeded customer picked from its
-list shows the order's line of 10; with 3 in stock "Consegna tutto il possibile >>>"
-proposes 3 and "Gira a documento di  vendita >>>" fills the document, which is saved.
-Once the program has ended: the saved document's row points to the order line, the
-line has delivered 3 and the item's quantity on customer order is 7.
+list shows the order's lines of 10 and 2; the second one's "Esaudito" ticked in its
+cell, and once the lines are read again without the fulfilled ones (the box
+"Esaudito" ticked and unticked) only the first is offered; with 3 in stock "Consegna
+tutto il possibile >>>" proposes 3 and "Gira a documento di  vendita >>>" fills the
+document, which is saved. Once the program has ended: the saved document's row points
+to the order line, the line has delivered 3, the fulfilled line nothing, and the
+item's quantity on customer order is 9 (7 and 2 still open).
 
 The set-up is the invoice scenario's (customer, item, invoice name) plus a document
-name of type "Ordine Cliente" with an order of 10 of the item for the customer."""
+name of type "Ordine Cliente" with an order of 10 and 2 of the item for the customer."""
 import os
 import sys
 
@@ -21,6 +24,9 @@ CHIAVE = 990001
 ORDINI = "Ordini clienti"
 zelsys.FORMS.update({ORDINI: ("app/documents/windows/U_FOrdiniClienti.zfm", (0, 0))})
 ORDINE = (982 + 40, 8 + 12)  # the editor's "Ordini"
+# The lines grid at (8, 104): its title row, then 18-pixel rows; "Esaudito" follows
+# "Articolo" (220) and the three quantities (70 each), 50 wide.
+ESAUDITO_SECONDA = (8 + 430 + 25, 104 + 20 + 18 + 9)
 
 
 def prepare(p):
@@ -32,6 +38,8 @@ INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, CS)
   SELECT {CHIAVE}, 6, {CHIAVE}, ID_CLI, 1, CURRENT_DATE, 'OC' FROM CCC WHERE RAG = '{fattura.CLIENTE}';
 INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, CP, STOP_ORDINE)
   SELECT {CHIAVE}, {CHIAVE}, 1, ID_AAA, 10, 0, 'OC', 2.5, 3.05, ID_IVA, 0, 0 FROM AAA WHERE DES = '{fattura.ARTICOLO}';
+INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, CP, STOP_ORDINE)
+  SELECT {CHIAVE + 1}, {CHIAVE}, 2, ID_AAA, 2, 0, 'OC', 2.5, 3.05, ID_IVA, 0, 0 FROM AAA WHERE DES = '{fattura.ARTICOLO}';
 UPDATE AAA SET GIACENZA = 3 WHERE DES = '{fattura.ARTICOLO}';
 COMMIT""")
 
@@ -56,6 +64,11 @@ def run(p):
     p.click(tendina, 60, tendina.h // 2)
     p.wait_gone(tendina)
     p.shot("cliente-scelto")
+    p.click(o, *ESAUDITO_SECONDA)
+    p.shot("esaudito-spuntato")
+    p.click_control(o, ORDINI, "Esaudito")
+    p.click_control(o, ORDINI, "Esaudito")
+    p.shot("senza-esauditi")
     p.click_control(o, ORDINI, "BtnConsegnaPossibile")
     p.shot("consegna-possibile")
     p.click_control(o, ORDINI, "BtnGira")
@@ -70,4 +83,6 @@ def run(p):
     check(len(consegna) == 1 and consegna[0]["Q"] == "3", f"one delivered row of 3 pointing to the order line: {consegna}")
     ordine = record(p, f"select cast(R.QLORDA as integer) QLORDA, cast(A.ORD_CLI as integer) ORD_CLI from DOCDET R "
                        f"join AAA A on A.ID_AAA = R.ID_AAA where R.ID_DOCDET = {CHIAVE}")
-    check(ordine == [{"QLORDA": "3", "ORD_CLI": "7"}], f"the line delivered 3, 7 still on order: {ordine}")
+    check(ordine == [{"QLORDA": "3", "ORD_CLI": "9"}], f"the line delivered 3, 9 still on order: {ordine}")
+    esaudita = record(p, f"select cast(QLORDA as integer) QLORDA, STOP_ORDINE from DOCDET where ID_DOCDET = {CHIAVE + 1}")
+    check(esaudita == [{"QLORDA": "0", "STOP_ORDINE": "1"}], f"the second line fulfilled, nothing delivered: {esaudita}")

@@ -3,9 +3,11 @@ opens its window on a new order (no order yet) with the seeded document name; th
 seeded supplier typed by number, a line of 5 of the seeded item added by its code;
 the grid's hidden "Lotto" column shown from its title row's menu, the line's batch
 cell dropped down: "Nuovo lotto" at once (the item has no batch), a batch typed;
-"Salva". Once the program has ended: the order holds the number its document name's
-numbering gave, the item's quantity on order is 5, the numbering moved on by one and
-the line holds the new batch of the item.
+"Salva". The "Report" page: the company's supplier-order template chosen from its
+list; "Email": the mail window comes up with the order's PDF attached. Once the
+program has ended: the order holds the number its document name's numbering gave,
+the item's quantity on order is 5, the numbering moved on by one, the line holds the
+new batch of the item and the document name prints with the template chosen.
 
 The set-up gives the demo company a supplier, an item and a document name for
 supplier orders with its own numbering at 7, chosen as the company's default."""
@@ -19,6 +21,8 @@ zelsys.FORMS.update({ORDINI: ("app/stock/windows/U_FOrdiniFornitori.zfm", (0, 0)
 MENU_MAGAZZINO, ORDINI_FORNITORI = 3, 4
 NUOVO_LOTTO = "Nuovo lotto"
 NUOVO_LOTTO_LARGO = 420
+MAIL = "Zelvora E-mail"
+zelsys.FORMS.update({MAIL: ("app/reports/windows/U_IndyMail.zfm", (0, 0))})
 zelsys.FORMS.update({NUOVO_LOTTO: ("app/records/windows/U_NewLotto.zfm", (0, 0))})
 LOTTO = "LSYS1"
 # The lines grid at (8, 136), 744 x 290: its title row, then 18-pixel rows; its columns
@@ -85,6 +89,25 @@ def lotto_nuovo(p, win):
     p.shot("lotto-scelto")
 
 
+def report_e_mail(p, win):
+    """The "Report" page, its list dropped down and its one template taken; "Email"
+    brings up the mail window, closed unsent."""
+    p.click_control(win, ORDINI, "BtnPagReport")
+    p.shot("pagina-report")
+    prima = p.known_ids()
+    p.click_control(win, ORDINI, "cxReport")
+    tendina = p.wait_window("zelvora", new_after=prima)
+    p.shot("report-tendina")
+    p.click(tendina, 60, tendina.h // 2)
+    p.wait_gone(tendina)
+    p.shot("report-scelto")
+    prima = p.known_ids()
+    p.click_control(win, ORDINI, "BtnEmail")
+    m = p.wait_window(MAIL, new_after=prima)
+    p.shot("email-ordine")
+    zelsys.close_window(p, m)
+
+
 def run(p):
     main = p.start_to_main_window()
     prima = p.known_ids()
@@ -100,6 +123,7 @@ def run(p):
     lotto_nuovo(p, w)
     p.click_control(w, ORDINI, "BtnSalva")
     p.shot("ordine-salvato")
+    report_e_mail(p, w)
     zelsys.close_window(p, w)
     p.end_program(main)
 
@@ -113,3 +137,5 @@ def run(p):
     lotto = record(p, f"select L.LOTTO, L.ID_AAA from ORDFDET R join LOTTO L on L.ID_LOTTO = R.ID_LOTTO "
                       f"where R.ID_AAA = {CHIAVE}")
     check(lotto == [{"LOTTO": LOTTO, "ID_AAA": str(CHIAVE)}], f"the line's new batch of the item: {lotto}")
+    report = record(p, f"select REPORT from NOMEDOC where ID_NOMEDOC = {CHIAVE}")
+    check(report == [{"REPORT": "Ordine.zrp"}], f"the document name prints with the template chosen: {report}")

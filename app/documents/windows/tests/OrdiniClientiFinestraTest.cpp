@@ -268,4 +268,56 @@ TEST_F(OrdiniClientiFinestra, WithoutCustomerOrTillNothingIsFilledAndTheReasonIs
     EXPECT_TRUE(ed->Documento().Righe().empty());
     EXPECT_EQ(Valuta("SELECT QLORDA FROM DOCDET WHERE ID_DOCDET = 5000"), C("0"));
 }
+
+// "Esaudito" is a check box: a click on its cell closes the line at once (it leaves
+// the open lines once reloaded, and comes back with the box "Esaudito" ticked), a
+// second click opens it again. The order's destination is in the grid's own
+// columns, hidden until the user shows them.
+TEST_F(OrdiniClientiFinestra, EsauditoTicksInItsCellAndTheDestinationHasItsColumns) {
+    Esegui({"INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, INDI, CAP, NAZIONE, PROV, LOCALITA) "
+            "VALUES (40, 8, 'Bianchi Magazzino', 'Via Po 3', '10100', 'IT', 'TO', 'Torino')",
+            "UPDATE DOCMAST SET ID_DES = 40 WHERE ID_DOC = 500"});
+    auto* ed = Editor();
+    ASSERT_NE(ed, nullptr);
+    auto* w = Ordini(ed);
+    ASSERT_NE(w, nullptr);
+    const auto colonna = [w](const char* campo) {
+        for (int c = 0; c < w->Griglia->ColumnCount(); ++c)
+            if (w->Griglia->Columns(c).FieldName == campo) return c;
+        return -1;
+    };
+    const std::pair<const char*, const char*> destinazione[] = {
+        {"D_RAG", "Bianchi Magazzino"}, {"D_INDI", "Via Po 3"}, {"D_CAP", "10100"},
+        {"D_NAZIONE", "IT"}, {"D_PROV", "TO"}, {"D_LOCALITA", "Torino"}};
+    for (const auto& [campo, atteso] : destinazione) {
+        const int c = colonna(campo);
+        ASSERT_GE(c, 0) << campo;
+        EXPECT_FALSE(w->Griglia->Columns(c).Visible) << campo;
+        EXPECT_EQ(w->Griglia->CellText(0, c), atteso) << campo;
+        EXPECT_FALSE(w->Griglia->UserEditCell(0, c, "x")) << campo;
+    }
+    const int esaudito = colonna("STOP_ORDINE");
+    ASSERT_GE(esaudito, 0);
+    EXPECT_EQ(w->Griglia->Columns(esaudito).Title, "Esaudito");
+    EXPECT_EQ(w->Griglia->CellText(0, esaudito), "");
+    w->Griglia->UserCellClick(0, esaudito);
+    EXPECT_EQ(w->Griglia->CellText(0, esaudito), "Sì");
+    EXPECT_EQ(Valuta("SELECT STOP_ORDINE FROM DOCDET WHERE ID_DOCDET = 5000"), C("1"));
+    EXPECT_EQ(Valuta("SELECT STOP_ORDINE FROM DOCDET WHERE ID_DOCDET = 5002"), C("0")) << "only the line clicked";
+    w->Griglia->UserCellClick(0, colonna("Articolo"));
+    EXPECT_EQ(Valuta("SELECT STOP_ORDINE FROM DOCDET WHERE ID_DOCDET = 5000"), C("1")) << "another cell ticks nothing";
+
+    w->Esaudito->Click();
+    ASSERT_EQ(w->Righe().size(), 2u);
+    w->Esaudito->Click();  // read again without the closed lines: it is no longer offered
+    ASSERT_EQ(w->Righe().size(), 1u);
+    EXPECT_EQ(w->Righe()[0].Riga.ID_DOCDET(), 5002);
+    w->Esaudito->Click();
+    ASSERT_EQ(w->Righe().size(), 2u);
+    EXPECT_EQ(w->Griglia->CellText(0, esaudito), "Sì");
+    w->Griglia->UserCellClick(0, esaudito);
+    EXPECT_EQ(w->Griglia->CellText(0, esaudito), "");
+    EXPECT_EQ(Valuta("SELECT STOP_ORDINE FROM DOCDET WHERE ID_DOCDET = 5000"), C("0"));
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/stock/windows/U_FCaricoSerie.h"
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
+#include "app/reports/windows/U_ErrorForm.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
 using namespace zel::ui;
@@ -217,4 +218,76 @@ TEST_F(ImportaOrdiniFinestra, TheItemCardShowsTheSupplierOrderLinesBehindItsQuan
     card->Close();
 }
 
+
+// The line received 4 here while another user received 3 of it meanwhile: the shared
+// reconcile dialog shows the line as this receipt would leave it (4), as stored (3)
+// and as read (0), and its answer decides: "Salta" receives nothing and leaves no
+// empty receipt, "Merge" receives the 4, "Correggi" with 5 receives the 2 still
+// missing, closing the dialog writes nothing and keeps the window open.
+struct CasoRiconciliazione {
+    const char* nome;
+    int azione;  // index in the dialog's group; -1: closed with "Annulla"
+    const char* corretto;
+    const char* ricevuta;   // the line's received quantity afterwards
+    const char* caricati;   // the receipt rows written for it
+    bool aperta;            // the window still open
+};
+
+class ImportaOrdiniRiconciliazione : public ImportaOrdiniFinestra,
+                                     public ::testing::WithParamInterface<CasoRiconciliazione> {};
+
+TEST_P(ImportaOrdiniRiconciliazione, ALineChangedMeanwhileGoesToTheReconcileDialog) {
+    const CasoRiconciliazione& caso = GetParam();
+    main = app.CreateForm<zelvora::TFormMain>();
+    main->Azione("CaricoMerci")->Execute();
+    auto* carico = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::IstanzaFinestra("TFCaricoMerci"));
+    ASSERT_NE(carico, nullptr);
+    carico->BtnImportaOrdini->Click();
+    auto* f = dynamic_cast<zelvora::TFImportaOrdiniFornitori*>(zelvora::IstanzaFinestra("TFImportaOrdiniFornitori"));
+    ASSERT_NE(f, nullptr);
+    zel::db::Dataset& righe = *f->DsRighe->DataSet();
+    righe.First();
+    righe.Edit();
+    righe.FieldByName("RICEVO_ORA").SetValue(zel::Currency::FromInt(4));
+    righe.Post();
+    Esegui(0, {"UPDATE ORDFDET SET RICEVUTA = 3 WHERE ID_ORDFDET = 901"});  // another workstation
+
+    runner->Expect([&caso](TForm& form) {
+        auto& d = dynamic_cast<zelvora::TReconcileErrorForm&>(form);
+        EXPECT_EQ(d.Caption(), "Errore di aggiornamento - ORDFDET");
+        EXPECT_NE(d.MemoErrore->Text().find("modificata da un altro utente"), std::string::npos) << d.MemoErrore->Text();
+        const TDBGrid& g = *d.GrigliaCampi;
+        ASSERT_EQ(g.RowCount(), 1);  // the conflicting column only
+        EXPECT_EQ(g.CellText(0, 0), "RICEVUTA");
+        EXPECT_EQ(g.CellText(0, 1), "4");
+        EXPECT_EQ(g.CellText(0, 2), "3");
+        EXPECT_EQ(g.CellText(0, 3), "0");
+        if (caso.azione < 0) {
+            d.BtnAnnulla->Click();
+            return;
+        }
+        d.GruppoAzioni->SetItemIndex(caso.azione);
+        if (*caso.corretto) EXPECT_TRUE(d.GrigliaCampi->UserEditCell(0, 1, caso.corretto));
+        d.BtnOk->Click();
+    });
+    f->BtnCarica->Click();
+    EXPECT_EQ(runner->Pending(), 0);
+    EXPECT_EQ(Valore(0, "SELECT CAST(RICEVUTA AS INTEGER) FROM ORDFDET WHERE ID_ORDFDET = 901"), caso.ricevuta);
+    EXPECT_EQ(Valore(0, "SELECT CAST(COALESCE(SUM(QUAN), 0) AS INTEGER) FROM CARICO_DET WHERE ID_ORDFDET = 901"),
+              caso.caricati);
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO"), std::string(*caso.caricati == '0' ? "0" : "1"))
+        << "no empty receipt";
+    EXPECT_EQ(f->Visible(), caso.aperta);
+    if (caso.aperta) {
+        ASSERT_FALSE(avvisi.empty());
+        EXPECT_NE(avvisi.back().find("Ordine non caricato"), std::string::npos) << avvisi.back();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Risposte, ImportaOrdiniRiconciliazione,
+                         ::testing::Values(CasoRiconciliazione{"Salta", 0, "", "3", "0", false},
+                                           CasoRiconciliazione{"Merge", 4, "", "7", "4", false},
+                                           CasoRiconciliazione{"Correggi", 2, "5", "5", "2", false},
+                                           CasoRiconciliazione{"Annulla", -1, "", "3", "0", true}),
+                         [](const auto& i) { return std::string(i.param.nome); });
 }  // namespace

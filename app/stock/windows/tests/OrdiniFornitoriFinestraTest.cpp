@@ -17,6 +17,7 @@
 #include "app/stock/windows/U_FCassettoOrdini.h"
 #include "app/stock/U_CassettoOrdini.h"
 #include "app/reports/U_ModuloReport.h"
+#include "app/reports/windows/U_IndyMail.h"
 #include "platform/os/Process.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
 #include "app/core/U_GlobaliDB.h"
@@ -39,9 +40,41 @@ protected:
         Ambiente(messaggi);
     }
     void TearDown() override {
+        zelvora::ImpostaModuloReport(nullptr);
         FinestreMagazzinoDiProva::TearDown();
         ::unsetenv("ZELVORA_DIR");
     }
+    // The report host over the company's report folder holding the shipped
+    // supplier-order templates: previews give their title, prints their text, the
+    // designer the template it opened.
+    std::string ModuloReport() {
+        namespace fs = std::filesystem;
+        const std::string reportDir = (azienda.DataRoot() / "Report").string() + "/";
+        fs::create_directories(reportDir);
+        fs::copy(fs::path(ZEL_STOCK_REPORT_DIR) / "08-Ordine Fornitore", reportDir + "08-Ordine Fornitore");
+        modulo = std::make_unique<zelvora::TModuloReport>();
+        modulo->Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+        zelvora::TRepView::Porte porte;
+        porte.Avviso = a.Record.Avviso;
+        porte.Domanda = [](const std::string&) { return true; };
+        porte.Anteprima = [this](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
+            EXPECT_NE(p, nullptr);
+            anteprime.push_back(o.Titolo);
+        };
+        porte.Stampa = [this](const std::string& pdf, const std::string&, int copie) {
+            EXPECT_EQ(copie, 1);
+            stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+        };
+        porte.Designer = [this](std::shared_ptr<zel::report::Template>, const std::string& path) {
+            progettati.push_back(path);
+        };
+        modulo->RepView = std::make_unique<zelvora::TRepView>(
+            modulo->Amb, [reportDir] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+        zelvora::ImpostaModuloReport(modulo.get());
+        return reportDir;
+    }
+    std::unique_ptr<zelvora::TModuloReport> modulo;
+    std::vector<std::string> anteprime, stampe, progettati;
     zelvora::TFOrdiniFornitori* Apri() {
         if (!main) main = app.CreateForm<zelvora::TFormMain>();
         main->Azione("OrdiniFornitori")->Execute();
@@ -492,30 +525,8 @@ TEST_F(OrdiniFornitoriFinestra, AParentsLineBecomesALinePerChildQuantityTypedInT
 // The order prints on the template its document name chose, from the shipped
 // supplier-order folder: the preview and the printer get the saved order.
 TEST_F(OrdiniFornitoriFinestra, ASavedOrderPrintsOnItsDocumentNamesTemplate) {
-    namespace fs = std::filesystem;
-    const std::string reportDir = (azienda.DataRoot() / "Report").string() + "/";
-    fs::create_directories(reportDir);
-    fs::copy(fs::path(ZEL_STOCK_REPORT_DIR) / "08-Ordine Fornitore", reportDir + "08-Ordine Fornitore");
+    const std::string reportDir = ModuloReport();
     EXPECT_EQ(zelvora::ReportOrdineFornitore(reportDir), std::vector<std::string>{"Ordine.zrp"});  // the drawer's list
-    zelvora::TModuloReport modulo;
-    modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
-    std::vector<std::string> anteprime, stampe;
-    zelvora::TRepView::Porte porte;
-    porte.Avviso = a.Record.Avviso;
-    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima& o) {
-        EXPECT_NE(p, nullptr);
-        anteprime.push_back(o.Titolo);
-    };
-    porte.Stampa = [&](const std::string& pdf, const std::string&, int copie) {
-        EXPECT_EQ(copie, 1);
-        stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
-    };
-    modulo.RepView = std::make_unique<zelvora::TRepView>(
-        modulo.Amb, [&] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
-    zelvora::ImpostaModuloReport(&modulo);
-    struct Ripristina {
-        ~Ripristina() { zelvora::ImpostaModuloReport(nullptr); }
-    } ripristina;
 
     f = Apri();
     ASSERT_NE(f, nullptr);
@@ -556,3 +567,99 @@ TEST_F(OrdiniFornitoriFinestra, ASavedOrderPrintsOnItsDocumentNamesTemplate) {
         EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ORDF WHERE ID_ORD = " + id), "1");
 }
+
+namespace {
+
+// The "Report" page lists the supplier-order templates with the document name's
+// chosen; a choice there is the name's for every order. Its buttons preview, print
+// or edit the template chosen; "Email" mails the saved order as a PDF of it to the
+// supplier, under a name that stays in the exchange folder, and never a farmer's
+// self-invoice order.
+TEST_F(OrdiniFornitoriFinestra, TheReportPageChoosesTheTemplateAndEmailSendsTheOrderAsPdf) {
+    namespace fs = std::filesystem;
+    const std::string reportDir = ModuloReport();
+    const std::string cartella = reportDir + "08-Ordine Fornitore/";
+    fs::copy_file(cartella + "Ordine.zrp", cartella + "Ridotto.zrp");
+    const std::string scambio = (azienda.DataRoot() / "Scambio").string() + "/";
+    a.ScambioDir = [scambio] { return scambio; };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    Esegui(0, {"UPDATE NOMEDOC SET NOMEDOC = 'Ordine ../a/b' WHERE ID_TIPODOC = 8",
+               "INSERT INTO EMAIL (ID_EMAIL, EMAIL, CHI, ID_CHI, PRE) VALUES (70, 'ordini@ferramenta.example', 'F', 7, 1)"});
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->ID_FOR->SetText("7");
+    f->FornitoreExit();
+    Riga("vite", "3", "10", "");
+    f->BtnEmail->Click();  // a new order: nothing to send
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    f->BtnSalva->Click();
+    const std::string doc = std::to_string(f->Ordine().Testata().ID_NOMEDOC);
+    const std::string numero = f->NUMORD->Text();
+
+    EXPECT_FALSE(f->PannelloReport->Visible());
+    f->BtnPagReport->Click();
+    EXPECT_TRUE(f->BtnPagReport->Down());
+    EXPECT_TRUE(f->PannelloReport->Visible());
+    EXPECT_FALSE(f->Griglia->Visible());
+    ASSERT_EQ(f->cxReport->Items().Count(), 2);
+    EXPECT_EQ(f->cxReport->Items()[0], "Ordine.zrp");
+    EXPECT_EQ(f->cxReport->Text(), "Ordine.zrp");
+    f->cxReport->UserSelect(1);
+    EXPECT_EQ(Valore(0, "SELECT REPORT FROM NOMEDOC WHERE ID_NOMEDOC = " + doc), "Ridotto.zrp");
+    f->BtnReportAnteprima->Click();
+    ASSERT_EQ(anteprime.size(), 1u);
+    EXPECT_EQ(anteprime[0], "Ordine ../a/b " + numero);
+    f->BtnReportStampa->Click();
+    ASSERT_EQ(stampe.size(), 1u);
+    EXPECT_NE(stampe[0].find("Ordine ../a/b n. " + numero), std::string::npos) << stampe[0];
+    f->BtnReportModifica->Click();
+    EXPECT_EQ(progettati, std::vector<std::string>{cartella + "Ridotto.zrp"});
+    ASSERT_EQ(avvisi.size(), 1u);  // the designer's own warning on the program's templates
+    EXPECT_EQ(avvisi[0].rfind("Questa è una stampa fiscale", 0), 0u) << avvisi[0];
+    avvisi.clear();
+    f->BtnPagArticoli->Click();
+    EXPECT_TRUE(f->Griglia->Visible());
+    EXPECT_FALSE(f->PannelloReport->Visible());
+
+    const auto mail = [this]() -> zelvora::TFIndyMail* {
+        zelvora::TFIndyMail* m = nullptr;
+        for (int i = 0; i < app.ComponentCount(); ++i)
+            if (auto* x = dynamic_cast<zelvora::TFIndyMail*>(app.Components(i))) m = x;
+        return m;
+    };
+    ASSERT_EQ(mail(), nullptr);
+    f->BtnEmail->Click();
+    zelvora::TFIndyMail* m = mail();
+    ASSERT_NE(m, nullptr) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_TRUE(m->Visible());
+    EXPECT_EQ(m->cxOggetto->Text(), "Ordine ../a/b " + numero);
+    EXPECT_EQ(zelvora::TFIndyMail::TestoLista(*m->cxA), "ordini@ferramenta.example");
+    ASSERT_EQ(m->cxAllegati->Items().Count(), 1);
+    const std::string pdf = m->cxAllegati->Items()[0];
+    EXPECT_EQ(pdf, scambio + "Ordine .-a-b " + numero + ".pdf");
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_NE(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText.find("Totale ordine"), std::string::npos);
+    m->Close();
+
+    // A farmer's self-invoice order goes to the exchange system only.
+    m = nullptr;
+    f->AUTOFATTURA->SetChecked(true);
+    f->BtnSalva->Click();
+    const int finestre = app.ComponentCount();
+    f->BtnEmail->Click();
+    EXPECT_EQ(app.ComponentCount(), finestre);
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}
+
+// Sent as a file name, a subject stays one plain name.
+TEST(NomeFilePdfOrdine, KeepsNoPathSeparatorsNorParentSteps) {
+    for (const auto& [oggetto, atteso] : std::vector<std::pair<std::string, std::string>>{
+             {"Ordine fornitore 12", "Ordine fornitore 12"},
+             {"Ordine ../../etc/passwd 3", "Ordine .-.-etc-passwd 3"},
+             {"a\\b 4", "a-b 4"},
+             {"..", "Ordine"},
+             {"", "Ordine"}})
+        EXPECT_EQ(zelvora::NomeFilePdfOrdine(oggetto), atteso) << oggetto;
+}
+
+}  // namespace
