@@ -561,6 +561,7 @@ TFProduzioneArticolo::TFProduzioneArticolo(TComponent* AOwner, const TAmbienteMa
     Albero->Columns() = {{"Articolo", 220}, {"Q.tà", 60}, {"Prezzo", 60}, {"Totale", 70},
                          {"Giacenza", 60}, {"Tipo", 40}, {"Ord. Cli", 60}};
     Albero->ColumnsChanged();
+    DATA->Clear();
     {
         carica_ = true;
         zel::ScopeGuard fine([this] { carica_ = false; });
@@ -630,13 +631,7 @@ bool TFProduzioneArticolo::Richiesta(TRichiestaProduzione& r) {
     if (!zel::Trim(Prezzo->Text()).empty() && !ImportoDaCasella(*Prezzo, r.PREZZO)) return false;
     r.LOTTO = chkLotto->Checked() ? zel::Trim(LOTTO->Text()) : std::string();
     r.ALTRO = chkAltro->Checked() ? zel::Trim(ALTRO->Text()) : std::string();
-    if (zel::TDateTime d; chkData->Checked() && !zel::Trim(DATA->Text()).empty()) {
-        if (!zel::TryStrToDate(zel::Trim(DATA->Text()), d)) {
-            if (amb_.Record.Avviso) amb_.Record.Avviso("Data lotto non valida: " + DATA->Text());
-            return false;
-        }
-        r.DATA = d;
-    }
+    if (chkData->Checked()) r.DATA = DATA->NullableDate();
     r.ScaricaLotti = ScaricaLotti->Checked();
     return true;
 }

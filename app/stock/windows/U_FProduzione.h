@@ -108,7 +108,8 @@ public:
 
     zel::ui::TDataSource* DsScelta = nullptr;
     zel::ui::TDBPopupEdit* Articolo = nullptr;
-    zel::ui::TEdit *Quantita = nullptr, *Prezzo = nullptr, *LOTTO = nullptr, *ALTRO = nullptr, *DATA = nullptr;
+    zel::ui::TEdit *Quantita = nullptr, *Prezzo = nullptr, *LOTTO = nullptr, *ALTRO = nullptr;
+    zel::ui::TDateTimePicker* DATA = nullptr;  // empty unless the batch has a date
     zel::ui::TCheckBox *ScaricaLotti = nullptr, *chkLotto = nullptr, *chkData = nullptr, *chkAltro = nullptr,
                        *chkSeriali = nullptr;
     zel::ui::TDataSource* DsSeriali = nullptr;

@@ -475,3 +475,38 @@ TEST_F(ProduzioneFinestre, WithSerialsEachUnitIsItsOwnProducedRow) {
 }
 
 }  // namespace
+
+namespace {
+
+// "Lotto data" starts empty: a batch produced without a date has none, not today's.
+TEST_F(ProduzioneFinestre, TheBatchDateStartsEmptyAndAnEmptyOneStoresNoDate) {
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    struct Caso {
+        const char* lotto;
+        std::optional<zel::TDateTime> data;
+        const char* atteso;
+    };
+    const Caso casi[] = {{"P-1", std::nullopt, "P-1:"}, {"P-2", zel::EncodeDate(2026, 3, 14), "P-2:2026-03-14"}};
+    for (const Caso& c : casi) {
+        o->BtnInserisciProdotto->Click();
+        auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+        ASSERT_NE(p, nullptr);
+        p->chkSeriali->SetChecked(false);
+        ASSERT_TRUE(p->chkData->Checked());
+        EXPECT_TRUE(p->DATA->IsNull()) << c.lotto;
+        EXPECT_EQ(p->DATA->Text(), "");
+        p->ScegliArticolo(30);
+        p->Quantita->SetText("1");
+        p->QuantitaExit();
+        p->LOTTO->SetText(c.lotto);
+        if (c.data) p->DATA->UserSetDateTime(*c.data);
+        p->BtnProduci->Click();
+        EXPECT_EQ(Valore(0, std::string("SELECT TRIM(LOTTO) || ':' || COALESCE(CAST(DATA AS VARCHAR(10)), '') FROM LOTTO "
+                                        "WHERE LOTTO = '") + c.lotto + "'"),
+                  c.atteso);
+    }
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
