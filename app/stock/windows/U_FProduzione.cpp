@@ -17,6 +17,7 @@
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_CassettoOrdini.h"
+#include "app/stock/U_GestioneLotti.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
@@ -895,6 +896,8 @@ const TWindowClass& TFProduzione::Classe() {
             .On("StampaClick", &T::StampaClick).On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose);
         c.Component("BtnStampa", &T::BtnStampa).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCodice", &T::LabCodice).Component("CodiceArticolo", &T::CodiceArticolo);
+        c.Component("LOTTOLOTTO", &T::LOTTOLOTTO).Component("LOTTONSERIE", &T::LOTTONSERIE)
+            .Component("LOTTOALTRO", &T::LOTTOALTRO).Component("LOTTODATA", &T::LOTTODATA);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnDistinta", &T::BtnDistinta)
@@ -910,8 +913,12 @@ const TWindowClass& TFProduzione::Classe() {
 TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     : TShapedForm(AOwner),
       amb_(amb),
-      scelta_(zel::db::Dataset::CreateInMemory(
-          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})),
+      scelta_(zel::db::Dataset::CreateInMemory({{"ID_AAA", zel::db::FieldType::Integer},
+                                                {"ARTICOLO", zel::db::FieldType::String, 80},
+                                                {"ID_LOTTO", zel::db::FieldType::Integer},
+                                                {"LOTTOLOTTO", zel::db::FieldType::String, 30},
+                                                {"LOTTONSERIE", zel::db::FieldType::String, 30},
+                                                {"LOTTOALTRO", zel::db::FieldType::String, 30}})),
       scaricati_(zel::db::FieldDefs{{"DES", zel::db::FieldType::String, 80},
                                     {"QUAN", zel::db::FieldType::Numeric, 0, 4},
                                     {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
@@ -920,12 +927,25 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     (void)registrate;
     LoadForm(*this, Classe());
     scelta_.Append();
+    scelta_.Post();  // a stored record: the batch drop-down refuses an empty set
     DsScelta->SetDataSet(&scelta_);
     DsScaricati->SetDataSet(&scaricati_);
     if (TFComuniForm* c = FComuni()) Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
     scelta_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
         if (!carica_ && !f.IsNull()) ScegliArticolo(f.AsInteger());
     });
+    if (TFComuniForm* c = FComuni()) LOTTOLOTTO->SetRepositoryItem(c->Item("PopLotto"));
+    LOTTODATA->Clear();
+    scelta_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field f) {
+        if (!carica_) MostraLotto(f.IsNull() ? 0 : f.AsInteger());
+    });
+    for (const char* campo : {"LOTTOLOTTO", "LOTTONSERIE", "LOTTOALTRO"})
+        scelta_.FieldByName(campo).SetOnChange([this](zel::db::Field f) {
+            if (!carica_ && (f.IsNull() || zel::Trim(f.AsString()).empty())) MostraLotto(0);
+        });
+    LOTTODATA->OnChange = [this](TObject*) {
+        if (!carica_ && LOTTODATA->IsNull()) MostraLotto(0);
+    };
     GrigliaScaricati->AddColumn("DES", "Articolo", 320);
     GrigliaScaricati->AddColumn("QUAN", "Quantità", 90);
     GrigliaScaricati->AddColumn("PREZZO", "Prezzo", 90);
@@ -986,6 +1006,7 @@ void TFProduzione::Mostra(int ID_CARICO) {
     prezzo_ = p->PREZZO;
     magazzino_ = p->ID_M;
     componenti_ = p->Componenti;
+    MostraLotto(p->ID_LOTTO);
     DATDOC->SetDate(p->DATDOC);
     NOTE->SetText(p->NOTE);
     Quantita->SetText(quantita_.ToFixed(2, ','));
@@ -1009,6 +1030,9 @@ void TFProduzione::SerieClick() {
     p.ID_M = magazzino_;
     p.ID_CARICO = corrente_;
     p.PREZZO = prezzo_;
+    p.LOTTO = scelta_.FieldByName("LOTTOLOTTO").AsString();
+    p.ALTRO = scelta_.FieldByName("LOTTOALTRO").AsString();
+    p.DATA = LOTTODATA->NullableDate();
     ApriGeneraNumeroSerie(p, desArticolo_);
 }
 
@@ -1018,6 +1042,7 @@ void TFProduzione::NuovoClick() {
     desArticolo_.clear();
     quantita_ = Currency::FromInt(1);
     componenti_.clear();
+    MostraLotto(0);
     DATDOC->SetDate(zel::Date());
     NOTE->SetText("");
     Quantita->SetText("1");
@@ -1061,6 +1086,7 @@ void TFProduzione::ScegliArticolo(int ID_AAA) {
 }
 
 void TFProduzione::MostraArticolo(int ID_AAA) {
+    if (ID_AAA != articolo_) MostraLotto(0);  // a batch belongs to its item
     articolo_ = ID_AAA;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
@@ -1073,6 +1099,24 @@ void TFProduzione::MostraArticolo(int ID_AAA) {
     if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
     scelta_.FieldByName("ID_AAA").SetValue(ID_AAA);
     scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
+}
+
+void TFProduzione::MostraLotto(int ID_LOTTO) {
+    std::optional<TRigaLotto> l;
+    if (ID_LOTTO > 0) Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { l = LeggiLotto(tr, ID_LOTTO); });
+    lotto_ = l ? ID_LOTTO : 0;
+    // Filling and emptying the four must not set each other off.
+    const bool prima = carica_;
+    carica_ = true;
+    zel::ScopeGuard fine([this, prima] { carica_ = prima; });
+    if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+    auto Testo = [](const std::string& t) { return t.empty() ? zel::db::Value() : zel::db::Value(t); };
+    scelta_.FieldByName("ID_LOTTO").SetValue(lotto_ > 0 ? zel::db::Value(lotto_) : zel::db::Value());
+    scelta_.FieldByName("LOTTOLOTTO").SetValue(Testo(l ? zel::Trim(l->LOTTO) : std::string()));
+    scelta_.FieldByName("LOTTONSERIE").SetValue(Testo(l ? zel::Trim(l->NSERIE) : std::string()));
+    scelta_.FieldByName("LOTTOALTRO").SetValue(Testo(l ? zel::Trim(l->ALTRO) : std::string()));
+    if (l && l->DATA) LOTTODATA->SetDate(*l->DATA);
+    else LOTTODATA->Clear();
 }
 
 void TFProduzione::LeggiCodici() {
@@ -1192,6 +1236,7 @@ void TFProduzione::SalvaClick() {
         const zel::TDateTime data = DATDOC->Date();
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             tr.Execute("Update CARICO Set NOTE = :N, DATDOC = :D Where ID_CARICO = :K", {{"N", nota}, {"D", data}, {"K", id}});
+            CambiaLottoProduzionePR(tr, id, lotto_);
         });
         return;
     }
@@ -1205,7 +1250,7 @@ void TFProduzione::SalvaClick() {
     int id = 0;
     try {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            id = RegistraProduzionePR(tr, DATDOC->Date(), articolo_, q, componenti_, NOTE->Text());
+            id = RegistraProduzionePR(tr, DATDOC->Date(), articolo_, q, componenti_, NOTE->Text(), lotto_);
         });
     } catch (const zel::db::DbError& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());

@@ -19,6 +19,7 @@
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_FDistinta.h"
+#include "app/stock/windows/U_FGeneraNumeroSerie.h"
 #include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
@@ -506,6 +507,64 @@ TEST_F(ProduzioneFinestre, TheBatchDateStartsEmptyAndAnEmptyOneStoresNoDate) {
                                         "WHERE LOTTO = '") + c.lotto + "'"),
                   c.atteso);
     }
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
+
+namespace {
+
+// The older window's produced row takes a batch of its item from the shared batch
+// drop-down: the four batch fields show it, "Salva" stores it, "*" hands its texts to
+// the serial generator, and emptying one of the four lets it go.
+TEST_F(ProduzioneFinestre, TheOlderWindowsProducedRowTakesABatchAndHandsItToTheSerialGenerator) {
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE, ALTRO, DATA) VALUES (812, 30, 'S-A', 'SS1', 'Rovere', "
+               "'2026-03-14')"});
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->Bloccante = false;
+    runner->Expect([](TForm& f) { dynamic_cast<zelvora::TFArticoloDistinta&>(f).BtnOk->Click(); });
+    w->ScegliArticolo(30);
+    avvisi.clear();  // the short screws, produced anyway
+    EXPECT_TRUE(w->LOTTODATA->IsNull());
+
+    zelvora::TFComuniForm* c = zelvora::FComuni();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(w->LOTTOLOTTO->DropDown());
+    ASSERT_EQ(c->gLottiPop->RowCount(), 1) << "the produced item's batches";
+    Word invio = VK_RETURN;
+    c->gLottiPopKeyDown(invio, {});
+    EXPECT_EQ(w->Lotto(), 812);
+    EXPECT_EQ(w->LOTTOLOTTO->Text(), "S-A");
+    EXPECT_EQ(w->LOTTONSERIE->Text(), "SS1");
+    EXPECT_EQ(w->LOTTOALTRO->Text(), "Rovere");
+    EXPECT_EQ(w->LOTTODATA->NullableDate(), zel::EncodeDate(2026, 3, 14));
+    w->BtnSalva->Click();
+    ASSERT_GT(w->Corrente(), 0);
+    EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM CARICO_DET WHERE CS = 'PR'"), "812");
+    w->NuovoClick();
+    EXPECT_EQ(w->LOTTOLOTTO->Text(), "");
+    w->UltimoClick();
+    EXPECT_EQ(w->LOTTOLOTTO->Text(), "S-A") << "read back with the production";
+
+    w->BtnSerie->Click();
+    auto* g = dynamic_cast<zelvora::TFGeneraNumeroSerie*>(zelvora::IstanzaFinestra("TFGeneraNumeroSerie"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->LOTTO->Text(), "S-A");
+    EXPECT_EQ(g->ALTRO->Text(), "Rovere");
+    EXPECT_EQ(g->DATA->Text(), "14/03/2026");
+
+    // The serial emptied: the batch is let go, and so stored.
+    w->LOTTONSERIE->UserSetText(" ");
+    w->LOTTONSERIE->UpdateRecord();
+    EXPECT_EQ(w->Lotto(), 0);
+    EXPECT_EQ(w->LOTTOLOTTO->Text(), "");
+    EXPECT_EQ(w->LOTTOALTRO->Text(), "");
+    EXPECT_TRUE(w->LOTTODATA->IsNull());
+    w->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT COALESCE(ID_LOTTO, 0) FROM CARICO_DET WHERE CS = 'PR'"), "0");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
