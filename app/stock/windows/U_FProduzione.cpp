@@ -11,6 +11,7 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/U_DialoghiComuni.h"
@@ -952,6 +953,9 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     TColumn& m = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 120);
     if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
     GrigliaScaricati->AddColumn("PQ", "Costo", 90);
+    // The columns as the user left them.
+    if (amb_.FileGriglie) fileGriglie_ = amb_.FileGriglie();
+    if (!fileGriglie_.empty()) ApriGriglia(*GrigliaScaricati, "gProduzioneScarico", fileGriglie_);
     // The workstation's choice: a short component refuses the production.
     if (FormMain && FormMain->VariabiliINI()) {
         const TVariabiliINI& ini = *FormMain->VariabiliINI();
@@ -1144,6 +1148,14 @@ void TFProduzione::CassettoClick() {
 }
 
 void TFProduzione::FormClose(TCloseAction&) {
+    if (!fileGriglie_.empty()) {
+        try {
+            SalvaGriglia(*GrigliaScaricati, "gProduzioneScarico", fileGriglie_);
+        } catch (const std::exception& e) {
+            // The production is unaffected; the user learns why the columns come back as designed.
+            if (amb_.Record.Avviso) amb_.Record.Avviso("Disposizione della griglia non salvata: " + std::string(e.what()));
+        }
+    }
     if (!FormMain || !FormMain->VariabiliINI()) return;
     TVariabiliINI& ini = *FormMain->VariabiliINI();
     ini.SetBloccanteProduzione(Bloccante ? 1 : 0);

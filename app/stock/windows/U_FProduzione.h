@@ -263,6 +263,7 @@ private:
     zel::Currency prezzo_;
     int magazzino_ = 0;
     int lotto_ = 0;
+    std::string fileGriglie_;  // the workstation's grid layouts; empty: none kept
     std::vector<TFogliaProduzione> componenti_;
     bool carica_ = false;
 };

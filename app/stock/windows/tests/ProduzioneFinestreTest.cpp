@@ -569,3 +569,28 @@ TEST_F(ProduzioneFinestre, TheOlderWindowsProducedRowTakesABatchAndHandsItToTheS
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProduzioneFinestre, TheOlderWindowsComponentGridKeepsTheColumnsTheUserChose) {
+    const std::filesystem::path ini = azienda.DataRoot() / "griglie.ini";
+    a.FileGriglie = [ini] { return ini.string(); };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    const int costo = w->GrigliaScaricati->ColumnCount() - 1;
+    ASSERT_EQ(w->GrigliaScaricati->Columns(costo).Title, "Costo");
+    EXPECT_TRUE(w->GrigliaScaricati->UserSetColumnVisible(costo, false));
+    w->Close();
+    std::ifstream f(ini);
+    const std::string testo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(testo.find("[gProduzioneScarico]"), std::string::npos);
+
+    Owned<zelvora::TFProduzione> altra(new zelvora::TFProduzione(nullptr, a));
+    EXPECT_FALSE(altra->GrigliaScaricati->Columns(costo).Visible);
+    EXPECT_TRUE(altra->GrigliaScaricati->Columns(0).Visible);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
