@@ -434,7 +434,7 @@ std::vector<std::string> MancanzeProduzione(const std::vector<TFogliaProduzione>
 }
 
 int RegistraProduzionePR(Transaction& tr, zel::TDateTime data, int ID_AAA, Currency Q,
-                         const std::vector<TFogliaProduzione>& foglie, const std::string& NOTE) {
+                         const std::vector<TFogliaProduzione>& foglie, const std::string& NOTE, int ID_LOTTO) {
     const int id = Chiave(tr, "ID_CARICO");
     tr.Execute("Insert Into CARICO (ID_CARICO, CS, DATDOC, NDOC, NOTE) Values (:K, 'PR', :D, :K, :N)",
                {{"K", id}, {"D", data}, {"N", NOTE}});
@@ -448,14 +448,21 @@ int RegistraProduzionePR(Transaction& tr, zel::TDateTime data, int ID_AAA, Curre
             magazzino = st.GetInt(1);
         }
     }
-    tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) Values (:K, :A, 'PR', :Q, :P, :M)",
-               {{"K", id}, {"A", ID_AAA}, {"Q", Q}, {"P", acq}, {"M", magazzino}});
+    tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) "
+               "Values (:K, :A, 'PR', :Q, :P, :M, :L)",
+               {{"K", id}, {"A", ID_AAA}, {"Q", Q}, {"P", acq}, {"M", magazzino},
+                {"L", ID_LOTTO > 0 ? Value(ID_LOTTO) : Value()}});
     for (const TFogliaProduzione& f : foglie) {
         const int m = DatiArticolo(tr, f.ID_AAA).ID_M;
         tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) Values (:K, :A, 'PS', :Q, :P, :M)",
                    {{"K", id}, {"A", f.ID_AAA}, {"Q", -zel::Abs(f.Q)}, {"P", f.ACQ}, {"M", m}});
     }
     return id;
+}
+
+void CambiaLottoProduzionePR(Transaction& tr, int ID_CARICO, int ID_LOTTO) {
+    tr.Execute("Update CARICO_DET Set ID_LOTTO = :L Where ID_CARICO = :K And CS = 'PR'",
+               {{"L", ID_LOTTO > 0 ? Value(ID_LOTTO) : Value()}, {"K", ID_CARICO}});
 }
 
 void CancellaProduzionePR(Transaction& tr, int ID_CARICO) {
@@ -474,7 +481,7 @@ std::optional<TProduzionePR> LeggiProduzionePR(Transaction& tr, int ID_CARICO) {
         p.NOTE = st.GetString(2);
     }
     Statement st(tr, "Select Coalesce(R.ID_AAA, 0), Trim(R.CS), R.QUAN, Coalesce(R.PREZZO, 0), Coalesce(R.ID_M, 0), "
-                     "A.DES, Coalesce(A.GIACENZA, 0) From CARICO_DET R Left Join AAA A On A.ID_AAA = R.ID_AAA "
+                     "A.DES, Coalesce(A.GIACENZA, 0), Coalesce(R.ID_LOTTO, 0) From CARICO_DET R Left Join AAA A On A.ID_AAA = R.ID_AAA "
                      "Where R.ID_CARICO = :K Order By R.ID_CARICO_DET");
     st.Set("K", ID_CARICO);
     while (st.Next()) {
@@ -485,6 +492,7 @@ std::optional<TProduzionePR> LeggiProduzionePR(Transaction& tr, int ID_CARICO) {
             p.PREZZO = st.GetCurrency(3);
             p.ID_M = st.GetInt(4);
             p.DES = st.GetString(5);
+            p.ID_LOTTO = st.GetInt(7);
         } else {
             p.Componenti.push_back(
                 {st.GetInt(0), st.GetInt(4), st.GetString(5), st.GetCurrency(3), st.GetCurrency(6), st.GetCurrency(2)});

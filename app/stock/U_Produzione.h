@@ -154,7 +154,9 @@ std::vector<std::string> MancanzeProduzione(const std::vector<TFogliaProduzione>
 // A production: the PR header (NDOC = its key), the produced row and one PS row per line.
 // Returns ID_CARICO.
 int RegistraProduzionePR(zel::db::Transaction& tr, zel::TDateTime data, int ID_AAA, zel::Currency Q,
-                         const std::vector<TFogliaProduzione>& foglie, const std::string& NOTE);
+                         const std::vector<TFogliaProduzione>& foglie, const std::string& NOTE, int ID_LOTTO = 0);
+// The produced row's batch (0: none).
+void CambiaLottoProduzionePR(zel::db::Transaction& tr, int ID_CARICO, int ID_LOTTO);
 void CancellaProduzionePR(zel::db::Transaction& tr, int ID_CARICO);
 // A stored production: its header, produced item and consumed rows (quantities as stored).
 struct TProduzionePR {
@@ -164,6 +166,7 @@ struct TProduzionePR {
     zel::Currency QUAN;
     zel::Currency PREZZO;  // of the produced row
     int ID_M = 0;
+    int ID_LOTTO = 0;  // of the produced row
     std::vector<TFogliaProduzione> Componenti;
 };
 std::optional<TProduzionePR> LeggiProduzionePR(zel::db::Transaction& tr, int ID_CARICO);

@@ -319,8 +319,9 @@ zel::TDateTime TDateTimePicker::Time() const { return zel::TimeOf(value_); }
 void TDateTimePicker::SetDateTime(zel::TDateTime v) {
     if (minDate_.Val != 0 && v < minDate_) v = minDate_;
     if (maxDate_.Val != 0 && v > maxDate_) v = maxDate_;
-    if (v == value_) return;
+    if (v == value_ && !null_) return;
     value_ = v;
+    null_ = false;
     UpdateText();
     Changed(Prop::ItemIndex);
 }
@@ -330,12 +331,39 @@ void TDateTimePicker::SetTime(zel::TDateTime t) { SetDateTime({zel::DateOf(value
 
 void TDateTimePicker::UserSetDateTime(zel::TDateTime v) {
     zel::TDateTime old = value_;
+    bool wasNull = null_;
     SetDateTime(v);
-    if (value_ != old && OnChange) OnChange(this);
+    if ((value_ != old || wasNull) && OnChange) OnChange(this);
+}
+
+void TDateTimePicker::SetAllowNull(bool v) {
+    allowNull_ = v;
+    if (!v && null_) SetDateTime(zel::Date());
+    Changed(Prop::Style);
+}
+
+std::optional<zel::TDateTime> TDateTimePicker::NullableDate() const {
+    if (null_) return std::nullopt;
+    return Date();
+}
+
+void TDateTimePicker::Clear() {
+    if (!allowNull_ || null_) return;
+    null_ = true;
+    value_ = {};
+    UpdateText();
+    Changed(Prop::ItemIndex);
+}
+
+void TDateTimePicker::UserClear() {
+    bool wasNull = null_;
+    Clear();
+    if (null_ && !wasNull && OnChange) OnChange(this);
 }
 
 void TDateTimePicker::UpdateText() {
-    TWinControl::SetText(kind_ == dtkDate ? zel::DateToStr(value_) : zel::TimeToStr(value_));
+    if (null_) TWinControl::SetText("");
+    else TWinControl::SetText(kind_ == dtkDate ? zel::DateToStr(value_) : zel::TimeToStr(value_));
 }
 
 }  // namespace zel::ui

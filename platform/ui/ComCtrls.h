@@ -1,5 +1,6 @@
 #pragma once
 // Page controls, status bars, tool bars, progress bars, date pickers.
+#include <optional>
 #include <functional>
 #include <vector>
 
@@ -177,6 +178,9 @@ private:
 enum class TDateTimeKind { dtkDate, dtkTime };
 using enum TDateTimeKind;
 
+// A picker holds a date unless AllowNull lets it be empty (a date not yet known, or not
+// wanted): then Clear() empties it, its text is blank and NullableDate() has no value.
+// Without AllowNull it always holds a date, as before.
 class TDateTimePicker : public TWinControl {
 public:
     explicit TDateTimePicker(TComponent* AOwner);
@@ -188,6 +192,14 @@ public:
     void SetDate(zel::TDateTime d);
     void SetTime(zel::TDateTime t);
     void UserSetDateTime(zel::TDateTime v);
+    bool AllowNull() const { return allowNull_; }
+    // Turning it off gives an empty picker today's date.
+    void SetAllowNull(bool v);
+    bool IsNull() const { return null_; }
+    std::optional<zel::TDateTime> NullableDate() const;
+    // Empties the picker (ignored without AllowNull); Clear() is silent, UserClear() fires OnChange.
+    void Clear();
+    void UserClear();
     TDateTimeKind Kind() const { return kind_; }
     void SetKind(TDateTimeKind k) { kind_ = k; Changed(Prop::Style); UpdateText(); }
     bool ShowCheckbox() const { return showCheckbox_; }
@@ -206,6 +218,7 @@ private:
     zel::TDateTime minDate_{0}, maxDate_{0};
     TDateTimeKind kind_ = dtkDate;
     bool showCheckbox_ = false, checked_ = true;
+    bool allowNull_ = false, null_ = false;
 };
 
 }  // namespace zel::ui

@@ -304,6 +304,7 @@ void RegisterStandardClasses() {
         .Enum("Kind", &TDateTimePicker::SetKind, {{"dtkDate", dtkDate}, {"dtkTime", dtkTime}})
         .Bool("ShowCheckbox", &TDateTimePicker::SetShowCheckbox)
         .Bool("Checked", &TDateTimePicker::SetChecked)
+        .Bool("AllowNull", &TDateTimePicker::SetAllowNull)
         .Event("OnChange", &TDateTimePicker::OnChange);
     RegisterComponentClass<THtmlView>("THtmlView", "TWinControl").Event("OnLinkClick", &THtmlView::OnLinkClick);
 

@@ -80,7 +80,7 @@ TDistBase::TDistBase(TFArticoli& form, const TAmbienteMagazzino& amb)
         scelta_.FieldByName("ARTICOLO").SetValue(des);
     });
 
-    griglia_->AddColumn("DES", "Articolo", 130).ReadOnly = true;
+    griglia_->AddColumn("DES", "Articolo", 130);  // the item search in the cell
     griglia_->AddColumn("CODA", "Cod. alfanum.", 60).ReadOnly = true;
     griglia_->AddColumn("UM", "UM", 30).ReadOnly = true;
     griglia_->AddColumn("QUAN", "Q.tà", 50);
@@ -100,6 +100,16 @@ TDistBase::TDistBase(TFArticoli& form, const TAmbienteMagazzino& amb)
         ds_.FieldByName("COSTO").SetValue(CostoRiga(riga, amb_.Decimali));
         CostoNellArticolo();
     });
+
+    // A component chosen in the row's item cell replaces the stored one at once.
+    ds_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (!carica_ && !f.IsNull()) CambiaComponenteRiga(f.AsInteger());
+    });
+    if (TFComuniForm* c = FComuni()) {
+        TPannelloRicerca::TOpzioniArticolo opz;
+        if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) opz.DecimaliQuantita = v->DecimaliQuantita();
+        ricerca_ = c->RicercaArticolo(&form_, griglia_, "DES", opz);
+    }
 
     albero_->Columns() = {{"Articolo", 240}, {"Q.tà", 80}};
     albero_->ColumnsChanged();
@@ -229,6 +239,34 @@ void TDistBase::AggiungiClick() {
     quan_->SetText("");
     Carica();
     ds_.Last();
+    CostoNellArticolo();
+}
+
+void TDistBase::CambiaComponenteRiga(int componente) {
+    const int r = ds_.RecNo() - 1;
+    if (r < 0 || static_cast<std::size_t>(r) >= righe_.size()) return;
+    TRigaDistinta& riga = righe_[static_cast<std::size_t>(r)];
+    if (componente > 0 && componente != riga.ID_AAA) {
+        std::vector<TRigaDistinta> lette;
+        if (Scrivi([&](zel::db::Transaction& tr) {
+                CambiaComponente(tr, riga.ID_DIS, componente);
+                lette = RigheDistinta(tr, riga.ID_AAAP);
+            }))
+            for (const TRigaDistinta& l : lette)
+                if (l.ID_DIS == riga.ID_DIS) riga = l;
+    }
+    // The row shows what is stored: the new component, or the old one when it was refused.
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    ds_.FieldByName("ID_AAA").SetValue(riga.ID_AAA);
+    ds_.FieldByName("DES").SetValue(riga.DES);
+    ds_.FieldByName("CODA").SetValue(riga.CODA);
+    ds_.FieldByName("CODN").SetValue(riga.CODN);
+    ds_.FieldByName("UM").SetValue(riga.UM);
+    ds_.FieldByName("ACQ").SetValue(riga.ACQ);
+    ds_.FieldByName("COSTO").SetValue(CostoRiga(riga, amb_.Decimali));
+    fine.Dismiss();
+    carica_ = false;
     CostoNellArticolo();
 }
 

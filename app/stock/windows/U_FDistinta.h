@@ -20,6 +20,7 @@
 namespace zelvora {
 
 class TFArticoli;
+class TPannelloRicerca;
 
 // The "Distinta base" page of the item card; its controls are the form's, found by name.
 class TDistBase {
@@ -32,6 +33,8 @@ public:
     // The table view's rows, for the windows around it.
     const std::vector<TRigaDistinta>& Righe() const { return righe_; }
     zel::db::Dataset& Dataset() { return ds_; }
+    // The item search of the rows' item cell (none without the shared searches).
+    TPannelloRicerca* RicercaComponenti() const { return ricerca_; }
 
     void AggiungiClick();
     void CancellaClick();
@@ -44,6 +47,7 @@ private:
     int Articolo() const;
     void Carica();           // rows from the database into the grid
     void CostoNellArticolo();  // the item's ACQ takes the rows' cost when it differs
+    void CambiaComponenteRiga(int componente);  // the current row's component, written at once
     void MostraAlbero(int ID_AAA);
     bool Scrivi(const std::function<void(zel::db::Transaction&)>& f);
     void Avvisa(const std::string& t) const;
@@ -59,6 +63,7 @@ private:
     zel::ui::TTreeList* albero_ = nullptr;
     zel::ui::TLabel *totQuan_ = nullptr, *totCosto_ = nullptr;
     zel::ui::TSpeedButton *vistaTabellare_ = nullptr, *vistaAlbero_ = nullptr;
+    TPannelloRicerca* ricerca_ = nullptr;  // the item search of the rows' item cell, owned by the form
 };
 
 // The bill-of-materials picker: "Articoli" copies a bill into the item card;

@@ -11,12 +11,14 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/U_DialoghiComuni.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_CassettoOrdini.h"
+#include "app/stock/U_GestioneLotti.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
@@ -561,6 +563,7 @@ TFProduzioneArticolo::TFProduzioneArticolo(TComponent* AOwner, const TAmbienteMa
     Albero->Columns() = {{"Articolo", 220}, {"Q.tà", 60}, {"Prezzo", 60}, {"Totale", 70},
                          {"Giacenza", 60}, {"Tipo", 40}, {"Ord. Cli", 60}};
     Albero->ColumnsChanged();
+    DATA->Clear();
     {
         carica_ = true;
         zel::ScopeGuard fine([this] { carica_ = false; });
@@ -630,13 +633,7 @@ bool TFProduzioneArticolo::Richiesta(TRichiestaProduzione& r) {
     if (!zel::Trim(Prezzo->Text()).empty() && !ImportoDaCasella(*Prezzo, r.PREZZO)) return false;
     r.LOTTO = chkLotto->Checked() ? zel::Trim(LOTTO->Text()) : std::string();
     r.ALTRO = chkAltro->Checked() ? zel::Trim(ALTRO->Text()) : std::string();
-    if (zel::TDateTime d; chkData->Checked() && !zel::Trim(DATA->Text()).empty()) {
-        if (!zel::TryStrToDate(zel::Trim(DATA->Text()), d)) {
-            if (amb_.Record.Avviso) amb_.Record.Avviso("Data lotto non valida: " + DATA->Text());
-            return false;
-        }
-        r.DATA = d;
-    }
+    if (chkData->Checked()) r.DATA = DATA->NullableDate();
     r.ScaricaLotti = ScaricaLotti->Checked();
     return true;
 }
@@ -900,6 +897,8 @@ const TWindowClass& TFProduzione::Classe() {
             .On("StampaClick", &T::StampaClick).On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose);
         c.Component("BtnStampa", &T::BtnStampa).Component("BtnCassetto", &T::BtnCassetto)
             .Component("LabCodice", &T::LabCodice).Component("CodiceArticolo", &T::CodiceArticolo);
+        c.Component("LOTTOLOTTO", &T::LOTTOLOTTO).Component("LOTTONSERIE", &T::LOTTONSERIE)
+            .Component("LOTTOALTRO", &T::LOTTOALTRO).Component("LOTTODATA", &T::LOTTODATA);
         c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
             .Component("BtnUltimo", &T::BtnUltimo).Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnDistinta", &T::BtnDistinta)
@@ -915,8 +914,12 @@ const TWindowClass& TFProduzione::Classe() {
 TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     : TShapedForm(AOwner),
       amb_(amb),
-      scelta_(zel::db::Dataset::CreateInMemory(
-          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})),
+      scelta_(zel::db::Dataset::CreateInMemory({{"ID_AAA", zel::db::FieldType::Integer},
+                                                {"ARTICOLO", zel::db::FieldType::String, 80},
+                                                {"ID_LOTTO", zel::db::FieldType::Integer},
+                                                {"LOTTOLOTTO", zel::db::FieldType::String, 30},
+                                                {"LOTTONSERIE", zel::db::FieldType::String, 30},
+                                                {"LOTTOALTRO", zel::db::FieldType::String, 30}})),
       scaricati_(zel::db::FieldDefs{{"DES", zel::db::FieldType::String, 80},
                                     {"QUAN", zel::db::FieldType::Numeric, 0, 4},
                                     {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
@@ -925,18 +928,34 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     (void)registrate;
     LoadForm(*this, Classe());
     scelta_.Append();
+    scelta_.Post();  // a stored record: the batch drop-down refuses an empty set
     DsScelta->SetDataSet(&scelta_);
     DsScaricati->SetDataSet(&scaricati_);
     if (TFComuniForm* c = FComuni()) Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
     scelta_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
         if (!carica_ && !f.IsNull()) ScegliArticolo(f.AsInteger());
     });
+    if (TFComuniForm* c = FComuni()) LOTTOLOTTO->SetRepositoryItem(c->Item("PopLotto"));
+    LOTTODATA->Clear();
+    scelta_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field f) {
+        if (!carica_) MostraLotto(f.IsNull() ? 0 : f.AsInteger());
+    });
+    for (const char* campo : {"LOTTOLOTTO", "LOTTONSERIE", "LOTTOALTRO"})
+        scelta_.FieldByName(campo).SetOnChange([this](zel::db::Field f) {
+            if (!carica_ && (f.IsNull() || zel::Trim(f.AsString()).empty())) MostraLotto(0);
+        });
+    LOTTODATA->OnChange = [this](TObject*) {
+        if (!carica_ && LOTTODATA->IsNull()) MostraLotto(0);
+    };
     GrigliaScaricati->AddColumn("DES", "Articolo", 320);
     GrigliaScaricati->AddColumn("QUAN", "Quantità", 90);
     GrigliaScaricati->AddColumn("PREZZO", "Prezzo", 90);
     TColumn& m = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 120);
     if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
     GrigliaScaricati->AddColumn("PQ", "Costo", 90);
+    // The columns as the user left them.
+    if (amb_.FileGriglie) fileGriglie_ = amb_.FileGriglie();
+    if (!fileGriglie_.empty()) ApriGriglia(*GrigliaScaricati, "gProduzioneScarico", fileGriglie_);
     // The workstation's choice: a short component refuses the production.
     if (FormMain && FormMain->VariabiliINI()) {
         const TVariabiliINI& ini = *FormMain->VariabiliINI();
@@ -991,6 +1010,7 @@ void TFProduzione::Mostra(int ID_CARICO) {
     prezzo_ = p->PREZZO;
     magazzino_ = p->ID_M;
     componenti_ = p->Componenti;
+    MostraLotto(p->ID_LOTTO);
     DATDOC->SetDate(p->DATDOC);
     NOTE->SetText(p->NOTE);
     Quantita->SetText(quantita_.ToFixed(2, ','));
@@ -1014,6 +1034,9 @@ void TFProduzione::SerieClick() {
     p.ID_M = magazzino_;
     p.ID_CARICO = corrente_;
     p.PREZZO = prezzo_;
+    p.LOTTO = scelta_.FieldByName("LOTTOLOTTO").AsString();
+    p.ALTRO = scelta_.FieldByName("LOTTOALTRO").AsString();
+    p.DATA = LOTTODATA->NullableDate();
     ApriGeneraNumeroSerie(p, desArticolo_);
 }
 
@@ -1023,6 +1046,7 @@ void TFProduzione::NuovoClick() {
     desArticolo_.clear();
     quantita_ = Currency::FromInt(1);
     componenti_.clear();
+    MostraLotto(0);
     DATDOC->SetDate(zel::Date());
     NOTE->SetText("");
     Quantita->SetText("1");
@@ -1066,6 +1090,7 @@ void TFProduzione::ScegliArticolo(int ID_AAA) {
 }
 
 void TFProduzione::MostraArticolo(int ID_AAA) {
+    if (ID_AAA != articolo_) MostraLotto(0);  // a batch belongs to its item
     articolo_ = ID_AAA;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
@@ -1078,6 +1103,24 @@ void TFProduzione::MostraArticolo(int ID_AAA) {
     if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
     scelta_.FieldByName("ID_AAA").SetValue(ID_AAA);
     scelta_.FieldByName("ARTICOLO").SetValue(desArticolo_);
+}
+
+void TFProduzione::MostraLotto(int ID_LOTTO) {
+    std::optional<TRigaLotto> l;
+    if (ID_LOTTO > 0) Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { l = LeggiLotto(tr, ID_LOTTO); });
+    lotto_ = l ? ID_LOTTO : 0;
+    // Filling and emptying the four must not set each other off.
+    const bool prima = carica_;
+    carica_ = true;
+    zel::ScopeGuard fine([this, prima] { carica_ = prima; });
+    if (scelta_.State() == zel::db::DataSetState::Browse) scelta_.Edit();
+    auto Testo = [](const std::string& t) { return t.empty() ? zel::db::Value() : zel::db::Value(t); };
+    scelta_.FieldByName("ID_LOTTO").SetValue(lotto_ > 0 ? zel::db::Value(lotto_) : zel::db::Value());
+    scelta_.FieldByName("LOTTOLOTTO").SetValue(Testo(l ? zel::Trim(l->LOTTO) : std::string()));
+    scelta_.FieldByName("LOTTONSERIE").SetValue(Testo(l ? zel::Trim(l->NSERIE) : std::string()));
+    scelta_.FieldByName("LOTTOALTRO").SetValue(Testo(l ? zel::Trim(l->ALTRO) : std::string()));
+    if (l && l->DATA) LOTTODATA->SetDate(*l->DATA);
+    else LOTTODATA->Clear();
 }
 
 void TFProduzione::LeggiCodici() {
@@ -1105,6 +1148,14 @@ void TFProduzione::CassettoClick() {
 }
 
 void TFProduzione::FormClose(TCloseAction&) {
+    if (!fileGriglie_.empty()) {
+        try {
+            SalvaGriglia(*GrigliaScaricati, "gProduzioneScarico", fileGriglie_);
+        } catch (const std::exception& e) {
+            // The production is unaffected; the user learns why the columns come back as designed.
+            if (amb_.Record.Avviso) amb_.Record.Avviso("Disposizione della griglia non salvata: " + std::string(e.what()));
+        }
+    }
     if (!FormMain || !FormMain->VariabiliINI()) return;
     TVariabiliINI& ini = *FormMain->VariabiliINI();
     ini.SetBloccanteProduzione(Bloccante ? 1 : 0);
@@ -1197,6 +1248,7 @@ void TFProduzione::SalvaClick() {
         const zel::TDateTime data = DATDOC->Date();
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
             tr.Execute("Update CARICO Set NOTE = :N, DATDOC = :D Where ID_CARICO = :K", {{"N", nota}, {"D", data}, {"K", id}});
+            CambiaLottoProduzionePR(tr, id, lotto_);
         });
         return;
     }
@@ -1210,7 +1262,7 @@ void TFProduzione::SalvaClick() {
     int id = 0;
     try {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            id = RegistraProduzionePR(tr, DATDOC->Date(), articolo_, q, componenti_, NOTE->Text());
+            id = RegistraProduzionePR(tr, DATDOC->Date(), articolo_, q, componenti_, NOTE->Text(), lotto_);
         });
     } catch (const zel::db::DbError& e) {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());

@@ -108,7 +108,8 @@ public:
 
     zel::ui::TDataSource* DsScelta = nullptr;
     zel::ui::TDBPopupEdit* Articolo = nullptr;
-    zel::ui::TEdit *Quantita = nullptr, *Prezzo = nullptr, *LOTTO = nullptr, *ALTRO = nullptr, *DATA = nullptr;
+    zel::ui::TEdit *Quantita = nullptr, *Prezzo = nullptr, *LOTTO = nullptr, *ALTRO = nullptr;
+    zel::ui::TDateTimePicker* DATA = nullptr;  // empty unless the batch has a date
     zel::ui::TCheckBox *ScaricaLotti = nullptr, *chkLotto = nullptr, *chkData = nullptr, *chkAltro = nullptr,
                        *chkSeriali = nullptr;
     zel::ui::TDataSource* DsSeriali = nullptr;
@@ -212,6 +213,12 @@ public:
     ZelBitBtn* BtnCassetto = nullptr;
     zel::ui::TLabel* LabCodice = nullptr;
     zel::ui::TEdit* CodiceArticolo = nullptr;
+    // The produced row's batch: chosen in "N° lotto" from the item's batches; emptying
+    // one of the four lets it go. Stored with "Salva".
+    zel::ui::TDBPopupEdit* LOTTOLOTTO = nullptr;
+    zel::ui::TDBEdit *LOTTONSERIE = nullptr, *LOTTOALTRO = nullptr;
+    zel::ui::TDateTimePicker* LOTTODATA = nullptr;
+    int Lotto() const { return lotto_; }
     // "Preferenze produzione".
     void CassettoClick();
     // The produced item's code as the preference says.
@@ -245,6 +252,7 @@ private:
     void Vai(const std::function<int(const std::vector<int>&)>& scegli);
     void MostraArticolo(int ID_AAA);
     void LeggiCodici();  // the shown item's codes
+    void MostraLotto(int ID_LOTTO);  // the batch's texts, or none
     void MostraComponenti();
     bool LeggiQuantita(zel::Currency& q);
     TAmbienteMagazzino amb_;
@@ -254,6 +262,8 @@ private:
     zel::Currency quantita_;
     zel::Currency prezzo_;
     int magazzino_ = 0;
+    int lotto_ = 0;
+    std::string fileGriglie_;  // the workstation's grid layouts; empty: none kept
     std::vector<TFogliaProduzione> componenti_;
     bool carica_ = false;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLibraryInfo>
@@ -506,4 +507,51 @@ TEST_F(QtFixture, AClickedTitleSortsTheRowsShownAndThePickedRowIsTheRecordShown)
     platform.ProcessEvents();
     EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Rossi");
     EXPECT_EQ(ds.RecNo(), 1);
+}
+
+TEST_F(QtFixture, AnEmptyDatePickerShowsBlankDeleteEmptiesItAndAKeyStartsFromToday) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FDate");
+    f->SetClientSize(300, 100);
+    auto* vuota = new TDateTimePicker(f.get());
+    vuota->SetName("Vuota");
+    vuota->SetParent(f.get());
+    vuota->SetBounds(8, 8, 120, 21);
+    vuota->SetAllowNull(true);
+    vuota->Clear();
+    auto* fissa = new TDateTimePicker(f.get());
+    fissa->SetName("Fissa");
+    fissa->SetParent(f.get());
+    fissa->SetBounds(8, 40, 120, 21);
+    const zel::TDateTime giorno = zel::EncodeDate(2026, 3, 14);
+    fissa->SetDate(giorno);
+    int changes = 0;
+    vuota->OnChange = [&](TObject*) { ++changes; };
+    f->Show();
+    platform.ProcessEvents();
+    auto* de = platform.WidgetFor(*f)->findChild<QDateTimeEdit*>("Vuota");
+    auto* fe = platform.WidgetFor(*f)->findChild<QDateTimeEdit*>("Fissa");
+    ASSERT_TRUE(de && fe);
+    EXPECT_EQ(de->text().trimmed(), "");
+    EXPECT_EQ(fe->text(), "14/03/2026");
+
+    vuota->SetDate(giorno);
+    platform.ProcessEvents();
+    EXPECT_EQ(de->text(), "14/03/2026");
+    de->setFocus();
+    QTest::keyClick(de, Qt::Key_Delete);
+    platform.ProcessEvents();
+    EXPECT_TRUE(vuota->IsNull());
+    EXPECT_EQ(de->text().trimmed(), "");
+    EXPECT_EQ(changes, 1);
+
+    QTest::keyClick(de, Qt::Key_Up);
+    platform.ProcessEvents();
+    EXPECT_EQ(vuota->NullableDate(), zel::Date());
+    EXPECT_EQ(changes, 2);
+
+    fe->setFocus();
+    QTest::keyClick(fe, Qt::Key_Delete);
+    platform.ProcessEvents();
+    EXPECT_EQ(fissa->NullableDate(), giorno) << "a picker that allows no empty date keeps its date";
 }

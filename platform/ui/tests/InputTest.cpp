@@ -2,6 +2,7 @@
 
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/Menus.h"
@@ -310,4 +311,45 @@ TEST(Input, EscNothingTakesClosesTheWindowButNeverTheMainOne) {
     f->Edit1->SetFocus();
     f->PressKey(VK_ESCAPE);
     EXPECT_TRUE(f->Visible());
+}
+
+// An empty date is a state the picker must be asked for: without AllowNull Clear() keeps the
+// date, so no existing window can lose one.
+TEST(Input, ADatePickerIsLeftEmptyOnlyWhenItAllowsAnEmptyDate) {
+    TApplication app;
+    Owned<TForm> f(new TForm(nullptr));
+    auto* d = new TDateTimePicker(f.get());
+    int changes = 0;
+    d->OnChange = [&](TObject*) { ++changes; };
+    const zel::TDateTime giorno = zel::EncodeDate(2026, 3, 14);
+    d->SetDate(giorno);
+
+    d->Clear();
+    d->UserClear();
+    EXPECT_FALSE(d->IsNull());
+    EXPECT_EQ(d->NullableDate(), giorno);
+    EXPECT_EQ(d->Text(), zel::DateToStr(giorno));
+    EXPECT_EQ(changes, 0);
+
+    d->SetAllowNull(true);
+    d->Clear();
+    EXPECT_TRUE(d->IsNull());
+    EXPECT_FALSE(d->NullableDate().has_value());
+    EXPECT_EQ(d->Text(), "");
+    EXPECT_EQ(changes, 0) << "a programmatic clear is silent";
+
+    d->UserSetDateTime(giorno);
+    EXPECT_EQ(d->NullableDate(), giorno) << "the date it had before it was emptied is a change";
+    EXPECT_EQ(changes, 1);
+    d->UserClear();
+    d->UserClear();
+    EXPECT_TRUE(d->IsNull());
+    EXPECT_EQ(changes, 2) << "emptying an empty picker changes nothing";
+    d->SetDate(giorno);
+    EXPECT_EQ(d->NullableDate(), giorno);
+    EXPECT_EQ(changes, 2);
+
+    d->Clear();
+    d->SetAllowNull(false);
+    EXPECT_EQ(d->NullableDate(), zel::Date()) << "without an empty state it holds today";
 }

@@ -7,6 +7,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FDistinta.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
 using namespace zel::ui;
@@ -165,6 +166,62 @@ TEST_F(DistintaFinestre, TheShortageWindowOpensOnlyWhenAComponentIsShort) {
     w->VerificaGiacenza(30, 2);
     EXPECT_FALSE(w->Allarme());
     EXPECT_EQ(runner->Shown().size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// The row's item cell: a component chosen in its search or confirmed by its code
+// replaces the stored one, the row and the price following; one that would loop is
+// refused and the row keeps what is stored.
+TEST_F(DistintaFinestre, AComponentChosenInTheRowsItemCellReplacesTheStoredOne) {
+    Esegui(0, {"UPDATE AAA SET CODA = 'DA' WHERE ID_AAA = 11", "UPDATE AAA SET CODA = 'SC' WHERE ID_AAA = 30",
+               "INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (30, 20, 1, 1)",
+               "INSERT INTO MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) VALUES (2, 'Retro', 0)", "UPDATE AAA SET ID_M = 2 WHERE ID_AAA = 11"});
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    zelvora::TFArticoli* ed = Editor(20);
+    ed->PagDistinta->PageControl()->SetActivePage(ed->PagDistinta);
+    Scegli(ed, 10, "2");
+    ASSERT_EQ(ed->ACQ->Text(), "4,00");
+    auto* g = ed->Find<TDBGrid>("GrigliaDistinta");
+    zelvora::TPannelloRicerca* p = ed->Distinta()->RicercaComponenti();
+    ASSERT_NE(p, nullptr);
+    auto Riga = [&] {
+        return Valore(0, "SELECT ID_AAA || ':' || CAST(QUAN AS INTEGER) || ':' || ID_M FROM DISTINTA WHERE ID_AAAP = 20");
+    };
+
+    // Chosen in the drop-down of the text typed.
+    g->SetFocus();
+    g->UserCellClick(0, 0);
+    TGridPopupEdit* cella = g->InplaceEditor();
+    ASSERT_NE(cella, nullptr) << "a click on the item cell opens its editor";
+    EXPECT_EQ(cella->Text(), "Vite");
+    ed->PressKey(VK_DELETE);
+    ed->PressKey('D');
+    ed->PressKey('A');
+    tempo->Advance(100);
+    ASSERT_TRUE(cella->DroppedDown());
+    ASSERT_EQ(p->innerGrid->RowCount(), 1);
+    zelvora::test::TRicercheDiProva::Scegli(*p, 0);
+    ed->PressKey(VK_RETURN);
+    EXPECT_EQ(Riga(), "11:2:2") << "the new component with its own warehouse, the quantity kept";
+    EXPECT_EQ(g->CellText(0, 0), "Dado");
+    EXPECT_EQ(ed->ACQ->Text(), "1,00") << "2 x 0.50";
+
+    // A code confirmed in the cell: the item that contains this one is refused.
+    g->UserCellClick(0, 0);
+    ed->PressKey(VK_DELETE);
+    ed->TypeText("SC");
+    ed->PressKey(VK_RETURN);
+    ASSERT_EQ(avvisi.size(), 1u);
+    EXPECT_NE(avvisi[0].find("Componente non ammesso"), std::string::npos) << avvisi[0];
+    EXPECT_EQ(Riga(), "11:2:2");
+    EXPECT_EQ(g->CellText(0, 0), "Dado") << "the row shows what is stored";
+    EXPECT_EQ(ed->Distinta()->Righe()[0].ID_AAA, 11);
+    EXPECT_EQ(ed->ACQ->Text(), "1,00");
 }
 
 }  // namespace

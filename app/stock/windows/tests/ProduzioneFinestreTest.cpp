@@ -19,6 +19,7 @@
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_FDistinta.h"
+#include "app/stock/windows/U_FGeneraNumeroSerie.h"
 #include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
 
@@ -471,6 +472,124 @@ TEST_F(ProduzioneFinestre, WithSerialsEachUnitIsItsOwnProducedRow) {
     EXPECT_EQ(o->Prodotti()[1].NSERIE, "SC0008");
     EXPECT_EQ(o->Scaricati().size(), 16u) << "16 screws as rows of 1";
     EXPECT_EQ(Valore(0, "SELECT N FROM NSERIE WHERE ID_NSERIE = 5"), "9");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
+
+namespace {
+
+// "Lotto data" starts empty: a batch produced without a date has none, not today's.
+TEST_F(ProduzioneFinestre, TheBatchDateStartsEmptyAndAnEmptyOneStoresNoDate) {
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    struct Caso {
+        const char* lotto;
+        std::optional<zel::TDateTime> data;
+        const char* atteso;
+    };
+    const Caso casi[] = {{"P-1", std::nullopt, "P-1:"}, {"P-2", zel::EncodeDate(2026, 3, 14), "P-2:2026-03-14"}};
+    for (const Caso& c : casi) {
+        o->BtnInserisciProdotto->Click();
+        auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+        ASSERT_NE(p, nullptr);
+        p->chkSeriali->SetChecked(false);
+        ASSERT_TRUE(p->chkData->Checked());
+        EXPECT_TRUE(p->DATA->IsNull()) << c.lotto;
+        EXPECT_EQ(p->DATA->Text(), "");
+        p->ScegliArticolo(30);
+        p->Quantita->SetText("1");
+        p->QuantitaExit();
+        p->LOTTO->SetText(c.lotto);
+        if (c.data) p->DATA->UserSetDateTime(*c.data);
+        p->BtnProduci->Click();
+        EXPECT_EQ(Valore(0, std::string("SELECT TRIM(LOTTO) || ':' || COALESCE(CAST(DATA AS VARCHAR(10)), '') FROM LOTTO "
+                                        "WHERE LOTTO = '") + c.lotto + "'"),
+                  c.atteso);
+    }
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
+
+namespace {
+
+// The older window's produced row takes a batch of its item from the shared batch
+// drop-down: the four batch fields show it, "Salva" stores it, "*" hands its texts to
+// the serial generator, and emptying one of the four lets it go.
+TEST_F(ProduzioneFinestre, TheOlderWindowsProducedRowTakesABatchAndHandsItToTheSerialGenerator) {
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE, ALTRO, DATA) VALUES (812, 30, 'S-A', 'SS1', 'Rovere', "
+               "'2026-03-14')"});
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->Bloccante = false;
+    runner->Expect([](TForm& f) { dynamic_cast<zelvora::TFArticoloDistinta&>(f).BtnOk->Click(); });
+    w->ScegliArticolo(30);
+    avvisi.clear();  // the short screws, produced anyway
+    EXPECT_TRUE(w->LOTTODATA->IsNull());
+
+    zelvora::TFComuniForm* c = zelvora::FComuni();
+    ASSERT_NE(c, nullptr);
+    ASSERT_TRUE(w->LOTTOLOTTO->DropDown());
+    ASSERT_EQ(c->gLottiPop->RowCount(), 1) << "the produced item's batches";
+    Word invio = VK_RETURN;
+    c->gLottiPopKeyDown(invio, {});
+    EXPECT_EQ(w->Lotto(), 812);
+    EXPECT_EQ(w->LOTTOLOTTO->Text(), "S-A");
+    EXPECT_EQ(w->LOTTONSERIE->Text(), "SS1");
+    EXPECT_EQ(w->LOTTOALTRO->Text(), "Rovere");
+    EXPECT_EQ(w->LOTTODATA->NullableDate(), zel::EncodeDate(2026, 3, 14));
+    w->BtnSalva->Click();
+    ASSERT_GT(w->Corrente(), 0);
+    EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM CARICO_DET WHERE CS = 'PR'"), "812");
+    w->NuovoClick();
+    EXPECT_EQ(w->LOTTOLOTTO->Text(), "");
+    w->UltimoClick();
+    EXPECT_EQ(w->LOTTOLOTTO->Text(), "S-A") << "read back with the production";
+
+    w->BtnSerie->Click();
+    auto* g = dynamic_cast<zelvora::TFGeneraNumeroSerie*>(zelvora::IstanzaFinestra("TFGeneraNumeroSerie"));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->LOTTO->Text(), "S-A");
+    EXPECT_EQ(g->ALTRO->Text(), "Rovere");
+    EXPECT_EQ(g->DATA->Text(), "14/03/2026");
+
+    // The serial emptied: the batch is let go, and so stored.
+    w->LOTTONSERIE->UserSetText(" ");
+    w->LOTTONSERIE->UpdateRecord();
+    EXPECT_EQ(w->Lotto(), 0);
+    EXPECT_EQ(w->LOTTOLOTTO->Text(), "");
+    EXPECT_EQ(w->LOTTOALTRO->Text(), "");
+    EXPECT_TRUE(w->LOTTODATA->IsNull());
+    w->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT COALESCE(ID_LOTTO, 0) FROM CARICO_DET WHERE CS = 'PR'"), "0");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ProduzioneFinestre, TheOlderWindowsComponentGridKeepsTheColumnsTheUserChose) {
+    const std::filesystem::path ini = azienda.DataRoot() / "griglie.ini";
+    a.FileGriglie = [ini] { return ini.string(); };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    const int costo = w->GrigliaScaricati->ColumnCount() - 1;
+    ASSERT_EQ(w->GrigliaScaricati->Columns(costo).Title, "Costo");
+    EXPECT_TRUE(w->GrigliaScaricati->UserSetColumnVisible(costo, false));
+    w->Close();
+    std::ifstream f(ini);
+    const std::string testo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(testo.find("[gProduzioneScarico]"), std::string::npos);
+
+    Owned<zelvora::TFProduzione> altra(new zelvora::TFProduzione(nullptr, a));
+    EXPECT_FALSE(altra->GrigliaScaricati->Columns(costo).Visible);
+    EXPECT_TRUE(altra->GrigliaScaricati->Columns(0).Visible);
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
