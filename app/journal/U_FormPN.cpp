@@ -31,7 +31,54 @@ bool TFormPN::ControllaDF() const {
     return zelvora::ControllaDF(*pn.DATDOC(), *pn.DATREG(), dati_->Corrente().REGISTRI_IVA_TIPO, regimeIva_);
 }
 
+bool TFormPN::Chiedi(const std::string& testo) const { return domanda_ && domanda_(testo, "OK", "Annulla"); }
+
+int TFormPN::NuovaRiga(int prima) {
+    if (!InModifica() || dati_->NumeroScritture() == 0) return -1;
+    const int n = static_cast<int>(dati_->Corrente().PNCONT.size());
+    const int i = prima < 0 || prima > n ? n : prima;
+    dati_->InserisciRiga(i);
+    return i;
+}
+
+bool TFormPN::CancellaRiga(int riga) {
+    if (!InModifica() || dati_->NumeroScritture() == 0) return false;
+    if (riga < 0 || riga >= static_cast<int>(dati_->Corrente().PNCONT.size())) return false;
+    if (!Chiedi("Cancellare la riga selezionata?")) return false;
+    dati_->EliminaRiga(riga);
+    return true;
+}
+
+int TFormPN::NuovaScadenza(int prima) {
+    if (!InModifica() || dati_->NumeroScritture() == 0) return -1;
+    const int n = static_cast<int>(dati_->Corrente().SCADFA.size());
+    const int i = prima < 0 || prima > n ? n : prima;
+    dati_->InserisciScadenza(i);
+    return i;
+}
+
+bool TFormPN::CancellaScadenza(int riga) {
+    if (!InModifica() || dati_->NumeroScritture() == 0) return false;
+    if (riga < 0 || riga >= static_cast<int>(dati_->Corrente().SCADFA.size())) return false;
+    if (!Chiedi("Cancellare la scadenza selezionata?")) return false;
+    return dati_->EliminaScadenza(riga);
+}
+
+void TFormPN::ScartaVuote() {
+    if (dati_->NumeroScritture() == 0) return;
+    auto& s = dati_->Corrente();
+    for (int i = static_cast<int>(s.PNCONT.size()) - 1; i >= 0; --i) {
+        const auto& r = s.PNCONT[static_cast<std::size_t>(i)];
+        if (r.R.ID_PNCONT() == 0 && r.R.CCO().empty() && r.DARE.IsZero() && r.AVERE.IsZero()) dati_->EliminaRiga(i);
+    }
+    for (int i = static_cast<int>(s.SCADFA.size()) - 1; i >= 0; --i) {
+        const auto& d = s.SCADFA[static_cast<std::size_t>(i)].R;
+        if (d.ID_SCADFA() == 0 && !d.SCAD() && d.IMPOR().IsZero()) s.SCADFA.erase(s.SCADFA.begin() + i);
+    }
+}
+
 bool TFormPN::Salva() {
+    ScartaVuote();
     if (!dati_->ControlloScrittura()) return false;
     Stato = TStato::stBrowse;
     return true;

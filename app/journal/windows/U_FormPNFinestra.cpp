@@ -1,6 +1,7 @@
 #include "app/journal/windows/U_FormPNFinestra.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "platform/core/Text.h"
 
@@ -39,6 +40,7 @@ const TWindowClass& TFFormPN::Classe() {
             .On("ModificaClick", &T::ModificaClick).On("SalvaClick", &T::SalvaClick)
             .On("SalvaScrittureClick", &T::SalvaScrittureClick).On("COMPETENZADFClick", &T::COMPETENZADFClick)
             .On("VisualizzaCompetenzeClick", &T::VisualizzaCompetenzeClick)
+            .On("GrPNCONTKeyDown", &T::GrPNCONTKeyDown).On("GrSCADFAKeyDown", &T::GrSCADFAKeyDown)
             .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("FormKeyDown", &T::FormKeyDown)
             .On("FormCloseQuery", &T::FormCloseQuery).On("FormClose", &T::FormClose);
         c.Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("CAUS_DESCON", &T::CAUS_DESCON)
@@ -85,7 +87,7 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
     form_.Stato = TFormPN::TStato::stClose;
     form_.Dati().OnAfterScroll = [this] { Mostra(); };
     GrPNCONT->ClearColumns();
-    GrPNCONT->AddColumn("CCO", "N°Conto", 90).ReadOnly = true;
+    GrPNCONT->AddColumn("CCO", "N°Conto", 90);
     GrPNCONT->AddColumn("PDC_IT_DES", "Descrizione", 300).ReadOnly = true;
     Somma(GrPNCONT->AddColumn("DARE", "Dare", 110));
     Somma(GrPNCONT->AddColumn("AVERE", "Avere", 110));
@@ -98,12 +100,24 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
     Somma(GrREIV->AddColumn("IMPOSTA_INDET", "Imposta indetraibile", 110));
     Somma(GrREIV->AddColumn("IMPORTO", "Totale", 110));
     GrSCADFA->ClearColumns();
-    GrSCADFA->AddColumn("SCAD", "Scadenza", 100).ReadOnly = true;
+    GrSCADFA->AddColumn("SCAD", "Scadenza", 100);
     GrSCADFA->AddColumn("PAGATO", "Pagato", 60).ReadOnly = true;
     GrSCADFA->AddColumn("RIF", "Riferimento", 300);
-    Somma(GrSCADFA->AddColumn("IMPOR", "Totale", 110)).ReadOnly = true;
+    Somma(GrSCADFA->AddColumn("IMPOR", "Totale", 110));
     // A line's side decides which amount can be typed; the other is greyed.
     pncont_.AfterScroll = [this](zel::db::Dataset&) { Lato(); };
+    scadfa_.AfterScroll = [this](zel::db::Dataset&) { Pagata(); };
+    // A typed account names its line at once.
+    pncont_.FieldByName("CCO").SetOnChange([this](zel::db::Field f) {
+        if (mostra_ || !form_.InModifica() || form_.Dati().NumeroScritture() == 0) return;
+        const int i = pncont_.RecNo() - 1;
+        TModelloPN& m = form_.Dati();
+        if (i < 0 || i >= static_cast<int>(m.Corrente().PNCONT.size())) return;
+        m.SetCCO(i, f.IsNull() ? std::string() : zel::Trim(f.AsString()));
+        mostra_ = true;
+        pncont_.FieldByName("PDC_IT_DES").SetValue(m.Corrente().PNCONT[static_cast<std::size_t>(i)].PDC_IT_DES);
+        mostra_ = false;
+    });
     GrPNCONT->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& st) {
         if (!c || (c->FieldName != "DARE" && c->FieldName != "AVERE")) return;
         const zel::db::Field f = r.FieldByName("DARAV");
@@ -167,6 +181,7 @@ void TFFormPN::Mostra() {
     Lato();
     reiv_.First();
     scadfa_.First();
+    Pagata();
     mostra_ = false;
 }
 
@@ -195,6 +210,62 @@ void TFFormPN::Lato() {
     }
 }
 
+void TFFormPN::Pagata() {
+    const bool pagata = !scadfa_.IsEmpty() && !scadfa_.FieldByName("PAGATO").IsNull() &&
+                        scadfa_.FieldByName("PAGATO").AsBoolean();
+    for (int i = 0; i < GrSCADFA->ColumnCount(); ++i) {
+        TColumn& c = GrSCADFA->Columns(i);
+        if (c.FieldName == "SCAD" || c.FieldName == "IMPOR") c.ReadOnly = pagata;
+    }
+}
+
+void TFFormPN::Comando(zel::db::Dataset& griglia, const std::function<int(int riga)>& comando) {
+    if (!form_.InModifica() || form_.Dati().NumeroScritture() == 0) return;
+    const int corrente = griglia.IsEmpty() ? 0 : griglia.RecNo() - 1;  // before Riprendi walks the rows
+    Riprendi();
+    const int riga = comando(corrente);
+    Mostra();
+    if (riga >= 0 && !griglia.IsEmpty()) griglia.SetRecNo(std::min(riga + 1, griglia.RecordCount()));
+}
+
+namespace {
+// The row command a key of an editing grid asks for.
+enum class TComandoRiga { Nessuno, Inserisci, Aggiungi, Cancella };
+TComandoRiga ComandoRiga(const zel::db::Dataset& d, Word key, TShiftState shift) {
+    if (key == VK_INSERT && shift.Empty()) return TComandoRiga::Inserisci;
+    if (key == VK_DOWN && shift.Empty() && (d.IsEmpty() || d.RecNo() == d.RecordCount()))
+        return TComandoRiga::Aggiungi;
+    if (key == VK_DELETE && shift.Contains(ssCtrl) && !d.IsEmpty()) return TComandoRiga::Cancella;
+    return TComandoRiga::Nessuno;
+}
+}  // namespace
+
+void TFFormPN::GrPNCONTKeyDown(TObject*, Word& Key, TShiftState Shift) {
+    if (!form_.InModifica()) return;
+    switch (ComandoRiga(pncont_, Key, Shift)) {
+        case TComandoRiga::Inserisci: Comando(pncont_, [this](int r) { return form_.NuovaRiga(r); }); break;
+        case TComandoRiga::Aggiungi: Comando(pncont_, [this](int) { return form_.NuovaRiga(-1); }); break;
+        case TComandoRiga::Cancella:
+            Comando(pncont_, [this](int r) { return form_.CancellaRiga(r) ? std::max(0, r - 1) : r; });
+            break;
+        case TComandoRiga::Nessuno: return;
+    }
+    Key = 0;
+}
+
+void TFFormPN::GrSCADFAKeyDown(TObject*, Word& Key, TShiftState Shift) {
+    if (!form_.InModifica()) return;
+    switch (ComandoRiga(scadfa_, Key, Shift)) {
+        case TComandoRiga::Inserisci: Comando(scadfa_, [this](int r) { return form_.NuovaScadenza(r); }); break;
+        case TComandoRiga::Aggiungi: Comando(scadfa_, [this](int) { return form_.NuovaScadenza(-1); }); break;
+        case TComandoRiga::Cancella:
+            Comando(scadfa_, [this](int r) { return form_.CancellaScadenza(r) ? std::max(0, r - 1) : r; });
+            break;
+        case TComandoRiga::Nessuno: return;
+    }
+    Key = 0;
+}
+
 void TFFormPN::PrimoClick() { form_.Dati().Vai(0); }
 void TFFormPN::PrecedenteClick() { form_.Dati().Vai(form_.Dati().ScritturaCorrente() - 2); }
 void TFFormPN::SuccessivoClick() { form_.Dati().Vai(form_.Dati().ScritturaCorrente()); }
@@ -216,7 +287,8 @@ void TFFormPN::Riprendi() {
     if (dd != s.Pn.DATDOC()) m.SetDATDOC(dd);
     if (pncont_.State() == zel::db::DataSetState::Edit || pncont_.State() == zel::db::DataSetState::Insert)
         pncont_.Post();
-    if (scadfa_.State() == zel::db::DataSetState::Edit) scadfa_.Post();
+    if (scadfa_.State() == zel::db::DataSetState::Edit || scadfa_.State() == zel::db::DataSetState::Insert)
+        scadfa_.Post();
     int i = 0;
     for (pncont_.First(); !pncont_.Eof() && i < static_cast<int>(s.PNCONT.size()); pncont_.Next(), ++i) {
         const zel::Currency dare = Importo(pncont_.FieldByName("DARE")),
@@ -238,10 +310,14 @@ void TFFormPN::Riprendi() {
         }
     }
     i = 0;
-    for (scadfa_.First(); !scadfa_.Eof() && i < static_cast<int>(s.SCADFA.size()); scadfa_.Next(), ++i)
-        s.SCADFA[static_cast<std::size_t>(i)].R.SetRIF(scadfa_.FieldByName("RIF").IsNull()
-                                                            ? std::string()
-                                                            : scadfa_.FieldByName("RIF").AsString());
+    for (scadfa_.First(); !scadfa_.Eof() && i < static_cast<int>(s.SCADFA.size()); scadfa_.Next(), ++i) {
+        rSCADFA& d = s.SCADFA[static_cast<std::size_t>(i)].R;
+        d.SetRIF(scadfa_.FieldByName("RIF").IsNull() ? std::string() : scadfa_.FieldByName("RIF").AsString());
+        if (ScadenzaPagata(d)) continue;  // its date and amount stay as settled
+        const zel::db::Field scad = scadfa_.FieldByName("SCAD");
+        d.SetSCAD(scad.IsNull() ? TDataNull() : TDataNull(scad.AsDateTime()));
+        d.SetIMPOR(Importo(scadfa_.FieldByName("IMPOR")));
+    }
     if (!form_.ControllaDF()) s.Pn.SetCOMPETENZADF(0);
 }
 

@@ -46,6 +46,10 @@ public:
     void COMPETENZADFClick();
     // Shows or hides the lines' accrual columns ("Dal", "Al").
     void VisualizzaCompetenzeClick();
+    // Insert: a new row before the current one; Down on the last row: one after
+    // it; Ctrl+Del: the current row deleted after asking. Only while editing.
+    void GrPNCONTKeyDown(zel::ui::TObject* Sender, zel::ui::Word& Key, zel::ui::TShiftState Shift);
+    void GrSCADFAKeyDown(zel::ui::TObject* Sender, zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void DATDOCExit();
     void DATREGExit();
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
@@ -58,8 +62,13 @@ private:
     void SetStato(TFormPN::TStato s);
     // The amount columns the current line's side allows.
     void Lato();
-    // The edited header and account lines back into the model.
+    // A settled due date's date and amount are not typed.
+    void Pagata();
+    // The edited header, account lines and due dates back into the model.
     void Riprendi();
+    // The grids' row commands: the edits kept, the model changed, the entry shown
+    // again on row `riga` of `griglia`.
+    void Comando(zel::db::Dataset& griglia, const std::function<int(int riga)>& comando);
     TAmbienteRecord amb_;
     TFormPN form_;
     zel::db::Dataset pncont_, reiv_, scadfa_;
