@@ -77,6 +77,44 @@ void TFormPN::ScartaVuote() {
     }
 }
 
+bool TFormPN::ScegliCausale(int idCaus) {
+    if (!InModifica() || dati_->NumeroScritture() == 0 || idCaus < 1) return false;
+    auto& s = dati_->Corrente();
+    if (s.Pn.ID_CAUS() == idCaus) return true;
+    const int tsogg = s.Pn.TSOGG();
+    dati_->SetID_CAUS(idCaus);
+    // A customer's key is no supplier's.
+    if (s.Pn.TSOGG() != tsogg && s.Pn.NSOGG() != 0) dati_->SetNSOGG(0);
+    return true;
+}
+
+bool TFormPN::ScegliSoggetto(int nsogg) {
+    if (!InModifica() || dati_->NumeroScritture() == 0 || nsogg < 1) return false;
+    auto& s = dati_->Corrente();
+    if (s.Pn.TSOGG() != 0 && s.Pn.TSOGG() != 1) return false;
+    const std::string prima = s.CF_CCON;
+    dati_->SetNSOGG(nsogg);
+    if (!prima.empty() && prima != s.CF_CCON)
+        for (int i = 0; i < static_cast<int>(s.PNCONT.size()); ++i)
+            if (s.PNCONT[static_cast<std::size_t>(i)].R.CCO() == prima) dati_->SetCCO(i, s.CF_CCON);
+    return true;
+}
+
+bool TFormPN::ScegliPagamento(int idPag) {
+    if (!InModifica() || dati_->NumeroScritture() == 0 || idPag < 1) return false;
+    auto& s = dati_->Corrente();
+    if (!s.REIV.empty()) {
+        dati_->CalcolaTotaliScadenze();
+    } else {
+        zel::Currency totale;
+        for (const auto& d : s.SCADFA) totale += d.R.IMPOR();
+        s.IMPONIBILE_SCADENZE = totale;
+        s.IVA_SCADENZE = zel::Currency();
+    }
+    dati_->SetID_PAG(idPag);
+    return true;
+}
+
 bool TFormPN::Salva() {
     ScartaVuote();
     if (!dati_->ControlloScrittura()) return false;

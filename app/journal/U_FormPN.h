@@ -49,6 +49,17 @@ public:
     // amount) are dropped, as rows left untouched in an editing grid.
     void ScartaVuote();
 
+    // ---- the header's pickers, while editing (false, and nothing changes, otherwise)
+    // A causal copies its template: lines, VAT lines and due dates start again.
+    // The same causal again changes nothing; one of another subject kind drops the subject.
+    bool ScegliCausale(int idCaus);
+    // The subject's name and accounts; the lines on the former subject's account
+    // move to the new one's.
+    bool ScegliSoggetto(int nsogg);
+    // The due dates rebuilt on the new term over the entry's VAT lines (without
+    // any, over the amount of the due dates they replace).
+    bool ScegliPagamento(int idPag);
+
     // The balance check of the current entry; balanced, back to browsing.
     bool Salva();
     // Asks, then writes every entry; only once they are all written is the

@@ -173,7 +173,12 @@ void TModelloPN::RipetiSuScadenze(TScritturaModelloPN& s) {
 
 void TModelloPN::LeggiSoggetto(TScritturaModelloPN& s) {
     const int tsogg = s.Pn.TSOGG(), id = s.Pn.NSOGG();
-    if (tsogg != 0 && tsogg != 1) return;
+    if (tsogg != 0 && tsogg != 1) {
+        s.CF_SOGGETTO.clear();
+        s.CF_CCON.clear();
+        s.CONTROPARTITA_CCO.clear();
+        return;
+    }
     Lettura(Conn(s.ANNO), [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, tsogg == 0 ? "Select RAG, CCON, '' As CCO From CCC Where ID_CLI = :ID"
                                              : "Select RAG, CCON, CCO From FORN Where ID_FOR = :ID");

@@ -51,7 +51,7 @@ const TWindowClass& TFFormPN::Classe() {
             .Component("PAGAMEN_PAGAME", &T::PAGAMEN_PAGAME).Component("LAB_SOGGETTO", &T::LAB_SOGGETTO)
             .Component("Posizione", &T::Posizione).Component("COMPETENZADF", &T::COMPETENZADF)
             .Component("VisualizzaCompetenze", &T::VisualizzaCompetenze)
-            .Component("DsPNCONT", &T::DsPNCONT).Component("DsREIV", &T::DsREIV).Component("DsSCADFA", &T::DsSCADFA)
+            .Component("DsTestata", &T::DsTestata).Component("DsPNCONT", &T::DsPNCONT).Component("DsREIV", &T::DsREIV).Component("DsSCADFA", &T::DsSCADFA)
             .Component("GrPNCONT", &T::GrPNCONT).Component("GrREIV", &T::GrREIV).Component("GrSCADFA", &T::GrSCADFA)
             .Component("btnPrimo", &T::btnPrimo).Component("btnPrecedente", &T::btnPrecedente)
             .Component("btnSuccessivo", &T::btnSuccessivo).Component("btnUltimo", &T::btnUltimo)
@@ -66,6 +66,13 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
                    std::function<bool(const std::string&, const std::string&, const std::string&)> domanda,
                    std::string regimeIva, int ivaPerCassa)
     : TShapedForm(AOwner), amb_(amb), form_(amb, std::move(domanda), std::move(regimeIva), ivaPerCassa),
+      tes_(zel::db::Dataset::CreateInMemory({{"CAUS_DESCON", FieldType::String, 30},
+                                             {"CF_SOGGETTO", FieldType::String, 255},
+                                             {"PAGAMEN_PAGAME", FieldType::String, 50},
+                                             {"ID_CAUS", FieldType::Integer},
+                                             {"ID_CLI", FieldType::Integer},
+                                             {"ID_FOR", FieldType::Integer},
+                                             {"ID_PAG", FieldType::Integer}})),
       pncont_(zel::db::Dataset::CreateInMemory({{"CCO", FieldType::String, 10},
                                                 {"PDC_IT_DES", FieldType::String, 124},
                                                 {"DARE", FieldType::Numeric, 0, 2},
@@ -129,6 +136,26 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
             if (g && g->Testo != clNone) st.TextColor = g->Testo;
         }
     };
+    // A key chosen in a header search: the edits so far kept, the entry follows the choice.
+    auto scelta = [this](const char* campo, std::function<bool(TFormPN&, int)> scegli) {
+        tes_.FieldByName(campo).SetOnChange([this, scegli = std::move(scegli)](zel::db::Field f) {
+            if (mostra_ || f.IsNull() || !form_.InModifica() || form_.Dati().NumeroScritture() == 0) return;
+            Riprendi();
+            scegli(form_, f.AsInteger());
+            Mostra();
+        });
+    };
+    scelta("ID_CAUS", &TFormPN::ScegliCausale);
+    scelta("ID_CLI", &TFormPN::ScegliSoggetto);
+    scelta("ID_FOR", &TFormPN::ScegliSoggetto);
+    scelta("ID_PAG", &TFormPN::ScegliPagamento);
+    tes_.Append();
+    if (TFComuniForm* k = FComuni()) {
+        CAUS_DESCON->SetRepositoryItem(k->Item("cxPopCAUS"));
+        PAGAMEN_PAGAME->SetRepositoryItem(k->Item("cxPopPAGAMEN"));
+        GrPNCONT->Columns(0).RepositoryItem = k->Item("cxPopPDC_10");
+    }
+    DsTestata->SetDataSet(&tes_);
     DsPNCONT->SetDataSet(&pncont_);
     DsREIV->SetDataSet(&reiv_);
     DsSCADFA->SetDataSet(&scadfa_);
@@ -137,7 +164,7 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
 }
 
 TFFormPN::~TFFormPN() {
-    for (TDataSource* d : {DsPNCONT, DsREIV, DsSCADFA})
+    for (TDataSource* d : {DsTestata, DsPNCONT, DsREIV, DsSCADFA})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -157,17 +184,24 @@ void TFFormPN::Mostra() {
     const TScritturaModelloPN* s = c ? &m.Corrente() : nullptr;
     NREG->SetText(c ? std::to_string(s->Pn.NREG()) : "");
     DATREG->SetText(c ? Data(s->Pn.DATREG()) : "");
-    CAUS_DESCON->SetText(c ? s->Pn.FCAUS_descon : "");
+    if (tes_.State() == zel::db::DataSetState::Browse) tes_.Edit();
+    for (const char* chiave : {"ID_CAUS", "ID_CLI", "ID_FOR", "ID_PAG"}) tes_.FieldByName(chiave).Clear();
+    tes_.FieldByName("CAUS_DESCON").SetValue(c ? Value(s->Pn.FCAUS_descon) : Value());
+    tes_.FieldByName("CF_SOGGETTO").SetValue(c ? Value(s->CF_SOGGETTO) : Value());
+    tes_.FieldByName("PAGAMEN_PAGAME").SetValue(c ? Value(s->PAGAMEN_PAGAME) : Value());
+    // The subject's search follows the causal's subject kind: customers, suppliers, none.
+    if (TFComuniForm* k = FComuni()) {
+        const int tsogg = c ? s->Pn.TSOGG() : 2;
+        CF_SOGGETTO->SetRepositoryItem(tsogg == 0 ? k->Item("cxPopCCC") : tsogg == 1 ? k->Item("cxPopFORN") : nullptr);
+    }
     CAUSALE->SetText(c ? s->Pn.CAUSALE() : "");
     NPROT->SetText(c ? std::to_string(s->Pn.NPROT()) : "");
     DATDOC->SetText(c ? Data(s->Pn.DATDOC()) : "");
     NDOCALFA->SetText(c ? s->Pn.NDOCALFA() : "");
-    CF_SOGGETTO->SetText(c ? s->CF_SOGGETTO : "");
     LAB_SOGGETTO->SetText(c ? s->LAB_SOGGETTO : "");
     INIZIO_ES->SetText(c ? Data(s->INIZIO_ES) : "");
     FINE_ES->SetText(c ? Data(s->FINE_ES) : "");
     REGISTRI_IVA_REGISTRO->SetText(c ? s->REGISTRI_IVA_REGISTRO : "");
-    PAGAMEN_PAGAME->SetText(c ? s->PAGAMEN_PAGAME : "");
     COMPETENZADF->SetChecked(c && s->Pn.COMPETENZADF() == 1);
     if (c) {
         for (const auto& r : s->PNCONT) pncont_.LoadRow({r.R.CCO(), r.PDC_IT_DES, r.DARE, r.AVERE, r.R.DARAV(),
@@ -191,6 +225,7 @@ void TFFormPN::SetStato(TFormPN::TStato s) {
     GrPNCONT->SetReadOnly(!modifica);
     GrSCADFA->SetReadOnly(!modifica);
     for (TEdit* e : {DATREG, CAUSALE, DATDOC}) e->SetReadOnly(!modifica);
+    DsTestata->SetAutoEdit(modifica);  // the header's searches open only while editing
     btnSalva->SetEnabled(modifica);
     const bool sfoglia = s == TFormPN::TStato::stBrowse;
     for (TButton* b : {btnModifica, btnPrimo, btnPrecedente, btnSuccessivo, btnUltimo, cxSalvaScritture})

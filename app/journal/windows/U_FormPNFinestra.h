@@ -8,6 +8,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -20,12 +21,14 @@ public:
     ~TFFormPN() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FormPN.zfm
 
-    zel::ui::TEdit *NREG = nullptr, *DATREG = nullptr, *CAUS_DESCON = nullptr, *CAUSALE = nullptr, *NPROT = nullptr,
-                   *DATDOC = nullptr, *NDOCALFA = nullptr, *CF_SOGGETTO = nullptr, *INIZIO_ES = nullptr,
-                   *FINE_ES = nullptr, *REGISTRI_IVA_REGISTRO = nullptr, *PAGAMEN_PAGAME = nullptr;
+    zel::ui::TEdit *NREG = nullptr, *DATREG = nullptr, *CAUSALE = nullptr, *NPROT = nullptr, *DATDOC = nullptr,
+                   *NDOCALFA = nullptr, *INIZIO_ES = nullptr, *FINE_ES = nullptr, *REGISTRI_IVA_REGISTRO = nullptr;
+    // The causal, subject and payment term shown by name; their searches (the
+    // program's shared ones) open only while the entry is edited.
+    zel::ui::TDBPopupEdit *CAUS_DESCON = nullptr, *CF_SOGGETTO = nullptr, *PAGAMEN_PAGAME = nullptr;
     zel::ui::TLabel *LAB_SOGGETTO = nullptr, *Posizione = nullptr;
     zel::ui::TCheckBox *COMPETENZADF = nullptr, *VisualizzaCompetenze = nullptr;
-    zel::ui::TDataSource *DsPNCONT = nullptr, *DsREIV = nullptr, *DsSCADFA = nullptr;
+    zel::ui::TDataSource *DsTestata = nullptr, *DsPNCONT = nullptr, *DsREIV = nullptr, *DsSCADFA = nullptr;
     zel::ui::TDBGrid *GrPNCONT = nullptr, *GrREIV = nullptr, *GrSCADFA = nullptr;
     zel::ui::TButton *btnPrimo = nullptr, *btnPrecedente = nullptr, *btnSuccessivo = nullptr, *btnUltimo = nullptr,
                      *btnModifica = nullptr, *btnSalva = nullptr, *cxSalvaScritture = nullptr;
@@ -71,7 +74,8 @@ private:
     void Comando(zel::db::Dataset& griglia, const std::function<int(int riga)>& comando);
     TAmbienteRecord amb_;
     TFormPN form_;
-    zel::db::Dataset pncont_, reiv_, scadfa_;
+    // The header's searches write their keys here (ID_CAUS, ID_CLI or ID_FOR, ID_PAG).
+    zel::db::Dataset tes_, pncont_, reiv_, scadfa_;
     bool mostra_ = false;
 };
 
