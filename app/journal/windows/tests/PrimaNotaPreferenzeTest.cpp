@@ -458,6 +458,27 @@ TEST_F(PreferenzePN, WithDebugOnTheCausalLabelOpensTheEntryInTheTemplateWhereOnl
     app.ProcessPosted();
 }
 
+TEST_F(PreferenzePN, WithDebugOnTheDescriptionLabelOpensTheTemplateOnTheFixedTrialEntries) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA) "
+            "VALUES (12, 12, '2024-03-12', 6, 2, 0, 'Prova dodici', 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA) "
+            "VALUES (35, 35, '2024-03-13', 6, 2, 0, 'Fuori dalla lista', 0)"});
+    ASSERT_TRUE(pn->VaiAScrittura(903));
+    EXPECT_FALSE(pn->LabDescrizione->Visible());
+    pn->LabDescrizione->Click();
+    EXPECT_EQ(IstanzaFinestra("TFFormPN"), nullptr);
+    debug = true;
+    ASSERT_TRUE(pn->VaiAScrittura(902));
+    EXPECT_TRUE(pn->LabDescrizione->Visible());
+    pn->LabDescrizione->Click();
+    auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Posizione->Text(), "1 di 1");
+    EXPECT_EQ(t->CAUSALE->Text(), "Prova dodici");
+    t->Close();
+    app.ProcessPosted();
+}
+
 TEST_F(PreferenzePN, TheTemplatePagesThroughItsEntriesAndKeepsAnEditedOneOpen) {
     ApriPrimaNotaNew({901, 902, 903}, 0);
     auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
