@@ -76,5 +76,32 @@ TEST_F(FormPNTest, NothingIsSavedWhileEditingAndALoadErrorIsReported) {
     EXPECT_EQ(g.Posizione(), "0 di 0");
 }
 
+TEST_F(FormPNTest, APaymentTermChosenWhileEditingSpreadsWhatTheEntryOwes) {
+    TFormPN f = Form();
+    TModelloPN& m = f.Dati();
+    auto& s = m.Append();
+    m.SetID_CAUS(2);
+    m.SetNSOGG(9);
+    m.SetDATDOC(zel::EncodeDate(2024, 3, 1));
+    // No VAT lines: the due date typed by hand holds what is owed.
+    auto& d = m.AggiungiScadenza();
+    d.R.SetSCAD(zel::EncodeDate(2024, 3, 31));
+    d.R.SetIMPOR(C("122"));
+    EXPECT_FALSE(f.ScegliPagamento(2));  // browsing
+    ASSERT_EQ(s.SCADFA.size(), 1u);
+    f.Stato = TFormPN::TStato::stEdit;
+    ASSERT_TRUE(f.ScegliPagamento(2));
+    zel::Currency totale;
+    for (const auto& r : s.SCADFA) totale += r.R.IMPOR();
+    EXPECT_EQ(s.SCADFA.size(), 3u);
+    EXPECT_EQ(totale, C("122"));
+    // With VAT lines they decide, whatever the due dates said.
+    m.AggiungiIva(22, C("50"), C("11"), C("61"));
+    ASSERT_TRUE(f.ScegliPagamento(1));
+    totale = zel::Currency();
+    for (const auto& r : s.SCADFA) totale += r.R.IMPOR();
+    EXPECT_EQ(totale, C("61"));
+}
+
 }  // namespace
 }  // namespace zelvora::test
