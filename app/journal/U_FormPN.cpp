@@ -94,9 +94,13 @@ bool TFormPN::ScegliSoggetto(int nsogg) {
     if (s.Pn.TSOGG() != 0 && s.Pn.TSOGG() != 1) return false;
     const std::string prima = s.CF_CCON;
     dati_->SetNSOGG(nsogg);
-    if (!prima.empty() && prima != s.CF_CCON)
+    if (prima.empty()) {
+        // An invoice's entry without its subject yet: the subject's line is the first, as the save gives it.
+        if (!s.PNCONT.empty() && s.PNCONT.front().R.CCO().empty()) dati_->SetCCO(0, s.CF_CCON);
+    } else if (prima != s.CF_CCON) {
         for (int i = 0; i < static_cast<int>(s.PNCONT.size()); ++i)
             if (s.PNCONT[static_cast<std::size_t>(i)].R.CCO() == prima) dati_->SetCCO(i, s.CF_CCON);
+    }
     return true;
 }
 

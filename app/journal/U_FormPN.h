@@ -54,7 +54,7 @@ public:
     // The same causal again changes nothing; one of another subject kind drops the subject.
     bool ScegliCausale(int idCaus);
     // The subject's name and accounts; the lines on the former subject's account
-    // move to the new one's.
+    // move to the new one's (without a former one, an empty first line takes it).
     bool ScegliSoggetto(int nsogg);
     // The due dates rebuilt on the new term over the entry's VAT lines (without
     // any, over the amount of the due dates they replace).
