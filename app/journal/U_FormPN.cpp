@@ -1,5 +1,6 @@
 #include "app/journal/U_FormPN.h"
 
+#include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_ZelFunctionBase.h"
 #include "app/journal/U_IvaPN.h"
 
@@ -75,6 +76,12 @@ void TFormPN::ScartaVuote() {
         const auto& d = s.SCADFA[static_cast<std::size_t>(i)].R;
         if (d.ID_SCADFA() == 0 && !d.SCAD() && d.IMPOR().IsZero()) s.SCADFA.erase(s.SCADFA.begin() + i);
     }
+}
+
+bool TFormPN::ContoEsiste(const std::string& cco) const {
+    bool c = false;
+    Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) { c = EsisteContoPdcIt(tr, cco); });
+    return c;
 }
 
 bool TFormPN::ScegliCausale(int idCaus) {

@@ -49,6 +49,9 @@ public:
     // amount) are dropped, as rows left untouched in an editing grid.
     void ScartaVuote();
 
+    // An account of the chart (PDC_IT) with this code.
+    bool ContoEsiste(const std::string& cco) const;
+
     // ---- the header's pickers, while editing (false, and nothing changes, otherwise)
     // A causal copies its template: lines, VAT lines and due dates start again.
     // The same causal again changes nothing; one of another subject kind drops the subject.

@@ -2,7 +2,11 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/journal/U_ScadenzeAnni.h"
+#include "app/records/U_EditorComuni.h"
+#include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_ObjRicerca.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_RicercaPop.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_FormPN)
@@ -153,8 +157,30 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
     if (TFComuniForm* k = FComuni()) {
         CAUS_DESCON->SetRepositoryItem(k->Item("cxPopCAUS"));
         PAGAMEN_PAGAME->SetRepositoryItem(k->Item("cxPopPAGAMEN"));
-        GrPNCONT->Columns(0).RepositoryItem = k->Item("cxPopPDC_10");
     }
+    // The account cell's own search: the keys typed stay in the cell (a code is
+    // taken as typed), the chosen account is written into the line.
+    if (amb_.Dati) {
+        TTimerRicerca timer;
+        if (TModuliCondivisi* m = ModuliCondivisi()) timer = m->Comuni().Ambiente().Timer;
+        try {
+            auto r = std::make_unique<TRicerca>(amb_, "PDC_10", "", timer);
+            r->OnRisultato = [this](const std::string&, const Value& v) {
+                const std::string* cco = v.GetIf<std::string>();
+                if (!cco || pncont_.IsEmpty() || !form_.InModifica()) return;
+                if (pncont_.State() == zel::db::DataSetState::Browse) pncont_.Edit();
+                pncont_.FieldByName("CCO").SetValue(Value(zel::Trim(*cco)));
+            };
+            itemPDC_ = new TEditRepositoryItem(this, ekPopup);
+            popPDC_ = new TPannelloRicerca(this, *r, itemPDC_, FileRicercheIni());
+            popPDC_->Possiedi(std::move(r));
+            itemPDC_->ImmediatePopup = false;
+            GrPNCONT->Columns(0).RepositoryItem = itemPDC_;
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(e.what());
+        }
+    }
+    GrPNCONT->OnEditValueChanged = [this](TObject* e, TColumn& c, bool& accetta) { ContoDigitato(e, c, accetta); };
     DsTestata->SetDataSet(&tes_);
     DsPNCONT->SetDataSet(&pncont_);
     DsREIV->SetDataSet(&reiv_);
@@ -243,6 +269,16 @@ void TFFormPN::Lato() {
         if (c.FieldName == "DARE") c.ReadOnly = lato == "A";
         if (c.FieldName == "AVERE") c.ReadOnly = lato == "D";
     }
+}
+
+void TFFormPN::ContoDigitato(TObject* editor, TColumn& colonna, bool& accetta) {
+    if (colonna.FieldName != "CCO" || !popPDC_) return;
+    auto* e = dynamic_cast<TCustomPopupEdit*>(editor);
+    if (!e) return;
+    const std::string testo = zel::Trim(e->Text());
+    if (testo.empty() || form_.ContoEsiste(testo)) return;
+    accetta = false;
+    popPDC_->CercaTesto(e, testo);
 }
 
 void TFFormPN::Pagata() {

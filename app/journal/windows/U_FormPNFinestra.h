@@ -9,6 +9,10 @@
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Popups.h"
+
+namespace zelvora {
+class TPannelloRicerca;
+}
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -38,6 +42,8 @@ public:
     void Aggiorna() override { Mostra(); }
     // The received-invoice row the entries come from.
     void SetIdSDI(int id) { form_.idSDI = id; }
+    // The chart-of-accounts search of the lines' "N°Conto" cells (nullptr without a database).
+    TPannelloRicerca* RicercaConti() const { return popPDC_; }
 
     void PrimoClick();
     void PrecedenteClick();
@@ -72,8 +78,12 @@ private:
     // The grids' row commands: the edits kept, the model changed, the entry shown
     // again on row `riga` of `griglia`.
     void Comando(zel::db::Dataset& griglia, const std::function<int(int riga)>& comando);
+    // A typed account code stays in the cell; any other text is searched for.
+    void ContoDigitato(zel::ui::TObject* editor, zel::ui::TColumn& colonna, bool& accetta);
     TAmbienteRecord amb_;
     TFormPN form_;
+    zel::ui::TEditRepositoryItem* itemPDC_ = nullptr;
+    TPannelloRicerca* popPDC_ = nullptr;
     // The header's searches write their keys here (ID_CAUS, ID_CLI or ID_FOR, ID_PAG).
     zel::db::Dataset tes_, pncont_, reiv_, scadfa_;
     bool mostra_ = false;

@@ -1,9 +1,10 @@
 """Correcting a received invoice's entry in "Template Prima Nota" before it is written: the
 invoice posted as in `contabilizza` comes up in the template; "Modifica", the VAT line
-deleted with Ctrl+Del and "OK" to "Cancellare la riga selezionata?", the cost line typed
-as the whole 6,10, Down on the last line adds one that is left empty; "Salva" keeps the
-balanced entry (the empty line dropped), "Salva Scritture" and "OK" write it. The company
-database then holds the entry with its two lines only."""
+deleted with Ctrl+Del and "OK" to "Cancellare la riga selezionata?", the cost split (3,10
+left on it, Insert puts a line before it whose account is typed, 3,00), Down on the last
+line adds one that is left empty; "Salva" keeps the balanced entry (the empty line
+dropped), "Salva Scritture" and "OK" write it. The company database then holds the entry
+with its three lines."""
 import importlib.util
 import os
 
@@ -23,6 +24,10 @@ SALVA = (324 + 45, 538 + 12)
 
 def dare(riga):
     return (8 + 90 + 300 + 55, 134 + 28 + 18 * riga)
+
+
+def conto(riga):
+    return (8 + 45, 134 + 28 + 18 * riga)
 
 
 def prepare(p):
@@ -54,9 +59,19 @@ def run(p):
     p.answer_box(box, "OK")
     p.wait_gone(box)
     p.shot("riga-cancellata")
+    # The cost split: 3,10 left on it, a line inserted before it with its account typed and 3,00.
     p.click(modello, *dare(1))
-    p.type("6,10")
+    p.type("3,10")
     p.key("Return")
+    p.key("Insert")
+    p.click(modello, *conto(1))
+    p.type("910000")
+    p.key("Return")
+    p.shot("conto-digitato")
+    p.click(modello, *dare(1))
+    p.type("3")
+    p.key("Return")
+    p.click(modello, *dare(2))
     p.key("Down")
     p.shot("riga-aggiunta")
     p.click(modello, *SALVA)
@@ -71,8 +86,8 @@ def run(p):
     p.end_program(main)
     righe = p.sql("SELECT L.CCO || ' ' || L.DARAV || ' ' || L.CIFRA FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
                   "WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901 ORDER BY L.DARAV;")
-    check("7000009901 A 6.10" in righe and "820100 D 6.10" in righe, f"the lines written: {righe}")
-    check("260200" not in righe, f"the deleted VAT line was written: {righe}")
+    for attesa in ("7000009901 A 6.10", "820100 D 3.10", "910000 D 3.00"):
+        check(attesa in righe, f"no line {attesa}: {righe}")
     conta = p.sql("SELECT COUNT(*) FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
                   "WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901;")
-    check(conta.split()[-1] == "2", f"the entry's lines: {conta}")
+    check(conta.split()[-1] == "3", f"the entry's lines: {conta}")

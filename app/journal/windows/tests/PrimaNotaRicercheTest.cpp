@@ -166,9 +166,25 @@ TEST_F(PrimaNotaRicerche, TheTemplatesHeaderAndAccountSearchesOpenWhileEditingAn
     EXPECT_EQ(t->GrSCADFA->RowCount(), 3);
     EXPECT_EQ(t->GrSCADFA->FooterText(3), "122,00");
 
+    // The account cell: a code typed is taken as it is; another text drops the
+    // chart's search down on it, and the account chosen there is the line's.
+    const std::string des260 = Testo("Select First 1 DES From PDC_IT Where CCO = '260100' Order By ID_PDC");
     t->GrPNCONT->SetRow(1);
-    ASSERT_TRUE(t->GrPNCONT->ShowEditor(0));
-    Scegli(t->GrPNCONT->CellEditor(), "cxPopPDC_10", "580100", "cod. sottoconto");
+    ASSERT_TRUE(t->GrPNCONT->ShowEditor(0, "260100"));
+    t->GrPNCONT->HideEditor();
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "260100");
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 1), des260);
+    TPannelloRicerca* conti = t->RicercaConti();
+    ASSERT_NE(conti, nullptr);
+    ASSERT_TRUE(t->GrPNCONT->ShowEditor(0, "5801"));
+    TCustomPopupEdit* cella = t->GrPNCONT->CellEditor();
+    t->GrPNCONT->HideEditor();
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "260100");  // not an account: nothing written yet
+    ASSERT_TRUE(cella->DroppedDown());
+    EXPECT_EQ(conti->Editor(), cella);
+    EXPECT_EQ(conti->innerXXX->Text(), "5801");
+    ASSERT_GE(conti->innerGrid->RowCount(), 1);
+    TRicercheDiProva::Scegli(*conti, 0);
     t->GrPNCONT->HideEditor();
     EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "580100");
     EXPECT_EQ(t->GrPNCONT->CellText(1, 1), Testo("Select First 1 DES From PDC_IT Where CCO = '580100' Order By ID_PDC"));
