@@ -182,6 +182,8 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
     }
     GrPNCONT->OnEditValueChanged = [this](TObject* e, TColumn& c, bool& accetta) { ContoDigitato(e, c, accetta); };
     DsTestata->SetDataSet(&tes_);
+    for (TDBPopupEdit* e : {CAUS_DESCON, CF_SOGGETTO, PAGAMEN_PAGAME})
+        e->OnExit = [this](TObject*) { NomiTestata(); };
     DsPNCONT->SetDataSet(&pncont_);
     DsREIV->SetDataSet(&reiv_);
     DsSCADFA->SetDataSet(&scadfa_);
@@ -210,11 +212,7 @@ void TFFormPN::Mostra() {
     const TScritturaModelloPN* s = c ? &m.Corrente() : nullptr;
     NREG->SetText(c ? std::to_string(s->Pn.NREG()) : "");
     DATREG->SetText(c ? Data(s->Pn.DATREG()) : "");
-    if (tes_.State() == zel::db::DataSetState::Browse) tes_.Edit();
-    for (const char* chiave : {"ID_CAUS", "ID_CLI", "ID_FOR", "ID_PAG"}) tes_.FieldByName(chiave).Clear();
-    tes_.FieldByName("CAUS_DESCON").SetValue(c ? Value(s->Pn.FCAUS_descon) : Value());
-    tes_.FieldByName("CF_SOGGETTO").SetValue(c ? Value(s->CF_SOGGETTO) : Value());
-    tes_.FieldByName("PAGAMEN_PAGAME").SetValue(c ? Value(s->PAGAMEN_PAGAME) : Value());
+    NomiTestata();
     // The subject's search follows the causal's subject kind: customers, suppliers, none.
     if (TFComuniForm* k = FComuni()) {
         const int tsogg = c ? s->Pn.TSOGG() : 2;
@@ -245,13 +243,28 @@ void TFFormPN::Mostra() {
     mostra_ = false;
 }
 
+void TFFormPN::NomiTestata() {
+    const bool era = mostra_;
+    mostra_ = true;
+    TModelloPN& m = form_.Dati();
+    const TScritturaModelloPN* s = m.NumeroScritture() > 0 ? &m.Corrente() : nullptr;
+    if (tes_.State() == zel::db::DataSetState::Browse) tes_.Edit();
+    for (const char* chiave : {"ID_CAUS", "ID_CLI", "ID_FOR", "ID_PAG"}) tes_.FieldByName(chiave).Clear();
+    tes_.FieldByName("CAUS_DESCON").SetValue(s ? Value(s->Pn.FCAUS_descon) : Value());
+    tes_.FieldByName("CF_SOGGETTO").SetValue(s ? Value(s->CF_SOGGETTO) : Value());
+    tes_.FieldByName("PAGAMEN_PAGAME").SetValue(s ? Value(s->PAGAMEN_PAGAME) : Value());
+    mostra_ = era;
+}
+
 void TFFormPN::SetStato(TFormPN::TStato s) {
     form_.Stato = s;
     const bool modifica = s == TFormPN::TStato::stEdit || s == TFormPN::TStato::stInsert;
     GrPNCONT->SetReadOnly(!modifica);
     GrSCADFA->SetReadOnly(!modifica);
     for (TEdit* e : {DATREG, CAUSALE, DATDOC}) e->SetReadOnly(!modifica);
-    DsTestata->SetAutoEdit(modifica);  // the header's searches open only while editing
+    // The header's searches open only while editing (their buttons with them).
+    DsTestata->SetAutoEdit(modifica);
+    for (TDBPopupEdit* e : {CAUS_DESCON, CF_SOGGETTO, PAGAMEN_PAGAME}) e->SetReadOnly(!modifica);
     btnSalva->SetEnabled(modifica);
     const bool sfoglia = s == TFormPN::TStato::stBrowse;
     for (TButton* b : {btnModifica, btnPrimo, btnPrecedente, btnSuccessivo, btnUltimo, cxSalvaScritture})
@@ -467,6 +480,9 @@ void TFFormPN::DATREGExit() {
 void TFFormPN::FormKeyDown(Word& Key, TShiftState Shift) {
     for (TDBGrid* g : {GrPNCONT, GrREIV, GrSCADFA})
         if (g->Focused() || g->CellEditor()) return;
+    // Enter and Esc in an open search are the search's.
+    for (TDBPopupEdit* e : {CAUS_DESCON, CF_SOGGETTO, PAGAMEN_PAGAME})
+        if (e->DroppedDown()) return;
     if (Key == VK_ESCAPE) {
         Key = 0;
         Close();

@@ -68,6 +68,8 @@ public:
 private:
     // The current entry into the controls and grids.
     void Mostra();
+    // The header's causal, subject and payment term by name (a text typed there is no choice).
+    void NomiTestata();
     void SetStato(TFormPN::TStato s);
     // The amount columns the current line's side allows.
     void Lato();

@@ -2,7 +2,8 @@
 invoice posted as in `contabilizza` comes up in the template; "Modifica", the VAT line
 deleted with Ctrl+Del and "OK" to "Cancellare la riga selezionata?", the cost split (3,10
 left on it, Insert puts a line before it whose account is typed, 3,00), Down on the last
-line adds one that is left empty; "Salva" keeps the balanced entry (the empty line
+line adds one that is left empty, the payment term "Tre rate prova" picked in its search
+spreads 6,10 over three due dates; "Salva" keeps the balanced entry (the empty line
 dropped), "Salva Scritture" and "OK" write it. The company database then holds the entry
 with its three lines."""
 import importlib.util
@@ -19,6 +20,8 @@ _spec.loader.exec_module(contabilizza)
 # "Template Prima Nota" (a plain form): "Modifica", "Salva"; the lines grid at (8, 134) with
 # "N°Conto" 90, "Descrizione" 300, "Dare" 110 wide, a title row and 18-pixel rows.
 MODIFICA = (230 + 45, 538 + 12)
+# "Forma di pagamento" (130, 416), 200 wide: its drop-down button at the right end.
+PAGAMENTO = (130 + 200 - 10, 416 + 10)
 SALVA = (324 + 45, 538 + 12)
 
 
@@ -32,6 +35,9 @@ def conto(riga):
 
 def prepare(p):
     contabilizza.prepare(p)
+    p.sql("INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, D) "
+          "VALUES (9902, 9902, 'Tre rate prova', 3, 0, 30, 1, 0);"
+          "COMMIT;")
 
 
 def run(p):
@@ -74,6 +80,16 @@ def run(p):
     p.click(modello, *dare(2))
     p.key("Down")
     p.shot("riga-aggiunta")
+    # The payment term from its search: the due dates follow, over the VAT lines.
+    prima = p.known_ids()
+    p.click(modello, *PAGAMENTO)
+    ricerca = p.wait_window("zelvora", new_after=prima)
+    p.shot("ricerca-pagamento")
+    # Down from the text box into the list (by description: Bonifico, Ri.Ba., Rimessa,
+    # Tre rate prova), to the fourth row, and Return takes it.
+    p.key("Down", "Down", "Down", "Down", "Return")
+    p.wait_gone(ricerca)
+    p.shot("pagamento-scelto")
     p.click(modello, *SALVA)
     p.shot("salvata")
     prima = p.known_ids()
@@ -91,3 +107,6 @@ def run(p):
     conta = p.sql("SELECT COUNT(*) FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
                   "WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901;")
     check(conta.split()[-1] == "3", f"the entry's lines: {conta}")
+    rate = p.sql("SELECT COUNT(*) || ' ' || SUM(S.IMPOR) || ' ' || MIN(P.ID_PAG) FROM SCADFA S JOIN PN P ON "
+                 "P.ID_PN = S.ID_PN WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901;")
+    check("3 6.10 9902" in rate, f"the due dates of the term chosen: {rate}")

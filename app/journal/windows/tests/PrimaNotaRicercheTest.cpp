@@ -150,7 +150,7 @@ TEST_F(PrimaNotaRicerche, TheTemplatesHeaderAndAccountSearchesOpenWhileEditingAn
     ASSERT_EQ(t->CAUS_DESCON->RepositoryItem(), FComuni()->Item("cxPopCAUS"));
     for (TCustomPopupEdit* e : {static_cast<TCustomPopupEdit*>(t->CAUS_DESCON), static_cast<TCustomPopupEdit*>(t->CF_SOGGETTO),
                                 static_cast<TCustomPopupEdit*>(t->PAGAMEN_PAGAME)})
-        EXPECT_FALSE(e->DropDown()) << "browsing";
+        EXPECT_TRUE(e->ReadOnly() && !e->DropDown()) << "browsing";
 
     t->btnModifica->Click();
     Scegli(t->CF_SOGGETTO, "cxPopFORN", "Gialli");
@@ -158,9 +158,24 @@ TEST_F(PrimaNotaRicerche, TheTemplatesHeaderAndAccountSearchesOpenWhileEditingAn
     EXPECT_EQ(s.Pn.NSOGG(), 12);
     EXPECT_EQ(t->CF_SOGGETTO->Text(), "Gialli Srl");
     EXPECT_EQ(t->GrPNCONT->CellText(0, 0), "7000000012");  // the subject's line follows it
+    // A name typed over the chosen one is no choice: leaving shows the subject again.
+    EXPECT_FALSE(t->CF_SOGGETTO->ReadOnly());
+    t->CF_SOGGETTO->UserSetText("Rossi");
+    t->CF_SOGGETTO->DoExit();
+    EXPECT_EQ(t->CF_SOGGETTO->Text(), "Gialli Srl");
+    EXPECT_EQ(s.Pn.NSOGG(), 12);
 
     // A new term spreads the entry's VAT lines, 100.00 + 22.00, over its instalments.
-    Scegli(t->PAGAMEN_PAGAME, "cxPopPAGAMEN", "30-60", "Descrizione");
+    // Enter in the search's results reaches the search, not the window's key handling.
+    ASSERT_TRUE(t->PAGAMEN_PAGAME->DropDown());
+    TPannelloRicerca* pagamenti = ricerche->Pannello("cxPopPAGAMEN");
+    pagamenti->innerCAMPI->UserSelect(pagamenti->innerCAMPI->Items().IndexOf("Descrizione"));
+    TRicercheDiProva::Digita(*pagamenti, *tempo, "30-60");
+    ASSERT_EQ(pagamenti->innerGrid->RowCount(), 1);
+    pagamenti->innerGrid->SetRow(0);
+    Word invio = VK_RETURN;
+    t->DispatchKeyDown(pagamenti->innerGrid, invio, {});
+    EXPECT_FALSE(t->PAGAMEN_PAGAME->DroppedDown());
     EXPECT_EQ(s.Pn.ID_PAG(), 2);
     EXPECT_EQ(t->PAGAMEN_PAGAME->Text(), "30-60-90");
     EXPECT_EQ(t->GrSCADFA->RowCount(), 3);
