@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "libs/foundation/text/internal/JsonScan.h"
 #include "libs/foundation/text/internal/Utf8.h"
 #include "platform/core/Errors.h"
 
@@ -194,13 +195,12 @@ std::string TIJsonString::Decode(std::string_view jsStr) {
     const std::size_t n = body.size();
     std::size_t i = 0;
     while (i < n) {
-        std::size_t run = i;
-        bool ascii = true;
-        while (run < n && p[run] != '\\') {
-            if (static_cast<unsigned char>(p[run]) >= 0x80) ascii = false;
-            ++run;
-        }
-        if (!ascii) Utf8::Check(std::string_view(p + i, run - i));
+        // A quote here is a plain character of the text: only a backslash ends the run.
+        unsigned char high = 0;
+        const char* stop = Internal::Json::ScanToQuoteOrEscape(p + i, p + n, high);
+        while (stop < p + n && *stop == '"') stop = Internal::Json::ScanToQuoteOrEscape(stop + 1, p + n, high);
+        const std::size_t run = static_cast<std::size_t>(stop - p);
+        if (high & 0x80) Utf8::Check(std::string_view(p + i, run - i));
         out.append(p + i, run - i);
         i = run;
         if (i >= n) break;
@@ -440,11 +440,29 @@ std::ptrdiff_t TJsonDictionary::IndexOf(std::string_view key) const {
         auto it = _index->find(IndexKey(key));
         return it == _index->end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
     }
-    for (std::size_t i = 0; i < _items.size(); ++i) {
-        const std::string& k = _items[i].first;
-        if (_caseInsensitive ? SameTextAscii(k, key) : std::string_view(k) == key) return static_cast<std::ptrdiff_t>(i);
-    }
+    for (std::size_t i = 0; i < _items.size(); ++i)
+        if (SameKey(_items[i].first, key)) return static_cast<std::ptrdiff_t>(i);
     return -1;
+}
+
+void TJsonDictionary::Assign(Pair* first, Pair* last) {
+    Clear();
+    const auto n = static_cast<std::size_t>(last - first);
+    _items.reserve(n);
+    // Keys of a small object are nearly always distinct: checked once among
+    // themselves, they are moved in whole; a repeated key goes the way of Set.
+    bool distinct = n < kIndexFrom;
+    for (std::size_t i = 1; distinct && i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (SameKey(first[j].first, first[i].first)) {
+                distinct = false;
+                break;
+            }
+    if (distinct) {
+        _items.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+        return;
+    }
+    for (; first != last; ++first) Set(std::move(first->first), std::move(first->second));
 }
 
 const TJsonDictionary::Pair* TJsonDictionary::Find(std::string_view key) const {
