@@ -283,9 +283,41 @@ void TIJsonNumber::AppendEncoded(std::string& out, double value) {
     out.append(s.substr(e));
 }
 
+namespace {
+
+// Up to 15 digits around at most one point and nothing else: the digits read
+// as an integer and the power of ten are both exact doubles, so one division
+// gives the correctly rounded value. Anything else goes the general way.
+std::optional<double> ShortDecimal(std::string_view s) noexcept {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !s.empty() && s.front() == '-';
+    if (negative) s.remove_prefix(1);
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = -1;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15) return std::nullopt;
+            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || decimals == 0) return std::nullopt;
+    double v = static_cast<double>(mantissa);
+    if (decimals > 0) v /= kPow10[decimals];
+    return negative ? -v : v;
+}
+
+}  // namespace
+
 double TIJsonNumber::Decode(std::string_view jsStr) {
     std::string_view s = jsStr;
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (auto v = ShortDecimal(s)) return *v;
     std::string_view digits = (!s.empty() && s.front() == '-') ? s.substr(1) : s;
     auto bad = [&] { return zel::ConvertError("'" + std::string(jsStr) + "' non è un numero valido."); };
     if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
