@@ -316,6 +316,8 @@ void TFImportaArticoli::cxAttivaWizardClick() {
     righe_ = std::move(righe);
     FnDecimali = 0;
     Mostra();
+    // The file's columns at the width of what they hold.
+    Gimp->ApplyBestFit();
 }
 
 void TFImportaArticoli::cxDecimaliChange() { cxSistemaDecimali->SetEnabled(true); }

@@ -70,13 +70,17 @@ TEST_F(ImportaArticoliFinestra, TheCardsButtonReadsTheFileMatchesItsRowsAndImpor
     EXPECT_EQ(f->Caption(), "Importa articoli");
     f->NomeFile->SetText(File("listino.csv", "CodAlfa;Articolo;PzzoAcq;Lis1;Iva\n"
                                              "vite;Vite;14,64;;22\n"
-                                             "DADO;Dado;12,20;24,40;22\n"));
+                                             "DADO;Dado esagonale zincato M8 passo grosso;12,20;24,40;22\n"));
     f->cxIvaInclusa->SetChecked(true);
     f->cxAttivaWizard->Click();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     ASSERT_EQ(f->Gimp->RowCount(), 2);
     EXPECT_EQ(f->Gimp->CellText(0, 0), "X") << "the existing item matched";
     EXPECT_EQ(f->Gimp->CellText(1, 0), "");
+    // The columns read fitted to what they show: the longest description, else the title.
+    const TFont& font = f->Gimp->Font();
+    EXPECT_EQ(f->Gimp->Columns(1).Width, TextWidth(font, "Dado esagonale zincato M8 passo grosso") + 16);
+    EXPECT_EQ(f->Gimp->Columns(2).Width, TextWidth(font, "Cod. alfanumerico") + 16);
     zelvora::RimuoviFinestra("TFBackup");
     f->cxImportaArchivi->Click();
     EXPECT_EQ(avvisi, (std::vector<std::string>{"Backup non eseguito: importazione annullata"}));
