@@ -381,3 +381,25 @@ TEST_F(ImportaArticoliFinestra, TheSupplierIsPickedInTheSharedSearchAndTakesTheP
                         "F.ID_AAA WHERE A.CODA = 'DADO' AND F.ID_FOR = 7"),
               "DD-7:12.00");
 }
+
+// The import's picture comes from the installed resources, and its place stays empty without it.
+TEST_F(ImportaArticoliFinestra, TheWindowShowsTheInstalledImportPictureWhenThereIsOne) {
+    struct Cartella {
+        explicit Cartella(const fs::path& p) { ::setenv("ZELVORA_DIR", (p.string() + "/").c_str(), 1); }
+        ~Cartella() { ::unsetenv("ZELVORA_DIR"); }
+    };
+    const fs::path root = cartella / "programma";
+    zelvora::test::CopiaRisorse(root.string() + "/");
+    const Cartella programma(root);
+    zelvora::TFImportaArticoli* f = Finestra();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->ImgImporta->Picture().Format(), TPictureFormat::Bitmap);
+    EXPECT_EQ(f->ImgImporta->Picture().Bitmap().Width(), 64);
+    EXPECT_TRUE(f->ImgImporta->Visible());
+    delete f;
+
+    fs::remove(root / "Res" / "ImpAAA.bmp");
+    f = Finestra();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->ImgImporta->Picture().Empty());
+}
