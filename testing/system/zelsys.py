@@ -12,6 +12,7 @@ xwininfo); every step leaves a screenshot in the scenario's artefact folder.
 Nothing here sleeps for a fixed time: every wait is a poll for a window or a
 state, bounded by a generous limit that only a broken program reaches.
 """
+import hashlib
 import os
 import shutil
 import signal
@@ -338,13 +339,44 @@ class Program:
             time.sleep(POLL)
 
     def wait_window(self, title, new_after=(), where=None, limit=LIMIT):
-        """A window with this title that was not among `new_after` (ids)."""
+        """A window with this title that was not among `new_after` (ids), once it stands still."""
         def find():
             for w in self.windows():
                 if w.title == title and w.id not in new_after and (where is None or where(w)):
                     return w
             return None
-        return self.wait_for(f'window "{title}"', find, limit)
+        return self.settled(self.wait_for(f'window "{title}"', find, limit))
+
+    def settled(self, win, limit=LIMIT):
+        """The window as it stands once two readings of its place, size and picture agree:
+        the program may still move, size or lay out a window it has just mapped, and a
+        click aimed by the first reading would miss."""
+        def reading():
+            info = self.x("xwininfo", "-id", win.id, check=False)
+            vals = dict((k.strip(), v.strip()) for k, _, v in (line.partition(":") for line in info.splitlines()))
+            try:
+                where = (int(vals["Absolute upper-left X"]), int(vals["Absolute upper-left Y"]),
+                         int(vals["Width"]), int(vals["Height"]))
+            except (KeyError, ValueError):
+                return None  # gone meanwhile: the caller's next step says so
+            r = subprocess.run(["import", "-window", win.id, "-depth", "8", "rgb:-"], env=self.env,
+                               capture_output=True)
+            return where, hashlib.sha1(r.stdout).hexdigest() if r.returncode == 0 else ""
+        last = [reading()]
+        # A window that keeps drawing (a running progress bar) stands still by its place alone.
+        picture_until = time.monotonic() + 2
+
+        def still():
+            time.sleep(POLL)
+            now = reading()
+            if now is None:
+                return last[0] or ((win.x, win.y, win.w, win.h), "")
+            if last[0] is not None and (now == last[0] or (now[0] == last[0][0] and time.monotonic() > picture_until)):
+                return now
+            last[0] = now
+            return None
+        (x, y, w, h), _ = self.wait_for(f"{win} to stand still", still, limit)
+        return Window(win.id, win.title, x, y, w, h)
 
     def shown(self, win):
         """Whether this very window is on screen: asked of the window itself, since a search
@@ -459,7 +491,7 @@ class Program:
         if kind == "box":
             self.shot("avviso-all-avvio")
             raise Failure("a warning box came up before the main window")
-        main = w
+        main = self.settled(w)
         self.shot("finestra-principale")
         if first_start and fiscal_year is not None and not self.fiscal_year_known:
             self.fiscal_year_setup(fiscal_year)
@@ -706,6 +738,8 @@ def expect(p, action, label, boxes=1, address=None, window=None):
                 return None
         return None
     got = p.wait_for(label, done)
+    if window:
+        got = p.settled(got)
     if window or not answered:
         p.shot(label)
     return got
