@@ -398,11 +398,11 @@ TColumn& TDBGrid::AddColumn(std::string fieldName, std::string title, int width)
     return columns_.back();
 }
 
-bool TDBGrid::ColumnShown(int col) const {
-    const TColumn& c = Columns(col);
-    if (!c.Visible) return false;
-    return c.Band < 0 || c.Band >= BandCount() || bands_[static_cast<std::size_t>(c.Band)].Visible;
+bool TDBGrid::BandShown(int band) const {
+    return band < 0 || band >= BandCount() || bands_[static_cast<std::size_t>(band)].Visible;
 }
+
+bool TDBGrid::ColumnShown(int col) const { return Columns(col).Visible && BandShown(Columns(col).Band); }
 
 TGridBand& TDBGrid::AddBand(std::string caption, bool visible) {
     bands_.push_back(TGridBand{std::move(caption), visible});
@@ -684,7 +684,7 @@ std::string TDBGrid::CellText(int row, int col) const {
 std::vector<int> TDBGrid::ChooserColumns() const {
     std::vector<int> v;
     for (int c = 0; c < ColumnCount(); ++c)
-        if (Columns(c).VisibleForCustomization) v.push_back(c);
+        if (Columns(c).VisibleForCustomization && BandShown(Columns(c).Band)) v.push_back(c);
     return v;
 }
 

@@ -382,7 +382,7 @@ public:
     std::function<void(TObject* Sender, TColumn& Column, bool& Accept)> OnEditValueChanged;
 
     // ---- the user's column chooser and fit-to-width
-    // The columns offered in the chooser, in column order.
+    // The columns offered in the chooser, in column order (a hidden band's are not).
     std::vector<int> ChooserColumns() const;
     // The user showed or hid a column through the chooser; false (and nothing
     // changes) for a column the chooser does not offer.
@@ -432,6 +432,7 @@ private:
     void EnsureOrder() const;
     std::string FieldText(const db::Field& f, const TColumn& c) const;
     const std::vector<TColumn>& EffectiveColumns() const;
+    bool BandShown(int band) const;  // true for no band
 
     Link link_;
     std::vector<TColumn> columns_;

@@ -279,6 +279,7 @@ end
     using S = TBandSpan;
     EXPECT_EQ(g->BandSpans(), (std::vector<S>{{0, 1, 2}, {1, 3, 1}}));
     EXPECT_EQ(g->VisibleWidths(0).size(), 4u);
+    EXPECT_EQ(g->ChooserColumns(), (std::vector<int>{0, 1, 2, 3})) << "the hidden band's columns are not offered";
 
     g->SetBandVisible(2, true);
     EXPECT_TRUE(g->ColumnShown(4));
