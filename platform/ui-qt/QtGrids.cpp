@@ -113,7 +113,7 @@ public:
     QVector<int> Visible() const {
         QVector<int> v;
         for (int c = 0; c < grid_->ColumnCount(); ++c)
-            if (grid_->Columns(c).Visible) v.push_back(c);
+            if (grid_->ColumnShown(c)) v.push_back(c);
         return v;
     }
 
@@ -314,6 +314,80 @@ private:
     QVector<QLabel*> cells_;
 };
 
+// The title row of a banded grid: the bands' captions above the columns'
+// titles, one cell per run of a band's columns (a label named after the band),
+// laid over the sections as they are sized and scrolled. Without bands it is
+// the plain title row.
+class BandHeader : public QHeaderView {
+public:
+    explicit BandHeader(QTableView* tv) : QHeaderView(Qt::Horizontal, tv) {
+        setSectionsClickable(true);
+        setHighlightSections(true);
+        QObject::connect(this, &QHeaderView::sectionResized, this, [this] { Place(); });
+        QObject::connect(this, &QHeaderView::sectionCountChanged, this, [this] { Place(); });
+        QObject::connect(this, &QHeaderView::geometriesChanged, this, [this] { Place(); });
+        QObject::connect(tv->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Place(); });
+    }
+    int BandHeight() const { return captions_.empty() ? 0 : fontMetrics().height() + 6; }
+    void SetBands(const TDBGrid& g) {
+        std::vector<TBandSpan> spans = g.BandSpans();
+        QStringList captions;
+        for (int b = 0; b < g.BandCount(); ++b) captions << Q(g.Bands(b).Caption);
+        const bool taller = (g.BandCount() > 0) == captions_.empty();
+        spans_ = std::move(spans);
+        captions_ = captions;
+        while (cells_.size() > static_cast<qsizetype>(spans_.size())) delete cells_.takeLast();
+        while (cells_.size() < static_cast<qsizetype>(spans_.size())) {
+            auto* l = new QLabel(viewport());
+            l->setFrameStyle(QFrame::Panel | QFrame::Raised);
+            l->setAlignment(Qt::AlignCenter);
+            l->setAutoFillBackground(true);
+            l->setBackgroundRole(QPalette::Button);
+            // A click on a band is not a click on the title under it.
+            l->setAttribute(Qt::WA_NoMousePropagation);
+            l->show();
+            cells_.push_back(l);
+        }
+        for (std::size_t i = 0; i < spans_.size(); ++i) {
+            const QString& c = captions_[spans_[i].Band];
+            cells_[static_cast<qsizetype>(i)]->setObjectName(c);
+            cells_[static_cast<qsizetype>(i)]->setText(c);
+        }
+        if (taller) emit geometriesChanged();  // the view lays its title row anew
+        Place();
+    }
+    QSize sizeHint() const override {
+        QSize s = QHeaderView::sizeHint();
+        s.rheight() += BandHeight();
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int section) const override {
+        QHeaderView::paintSection(p, rect.adjusted(0, BandHeight(), 0, 0), section);
+    }
+
+private:
+    void Place() {
+        const int h = BandHeight();
+        for (std::size_t i = 0; i < spans_.size(); ++i) {
+            const TBandSpan& s = spans_[i];
+            QLabel* l = cells_[static_cast<qsizetype>(i)];
+            if (s.First + s.Count > count()) {
+                l->hide();
+                continue;
+            }
+            int w = 0;
+            for (int c = s.First; c < s.First + s.Count; ++c) w += sectionSize(c);
+            l->setGeometry(sectionViewportPosition(s.First), 0, w, h);
+            l->show();
+        }
+    }
+    std::vector<TBandSpan> spans_;
+    QStringList captions_;
+    QVector<QLabel*> cells_;
+};
+
 // The grid's view keeps room for the footer row under the rows. The table view
 // lays its own margins first (titles and indicators); the bottom one follows.
 class GridView : public QTableView {
@@ -344,6 +418,7 @@ public:
         auto* g = static_cast<TDBGrid*>(&c);
         QtRenderer* rr = &r;
         auto* w = new GridView(parent);
+        w->setHorizontalHeader(new BandHeader(w));
         auto* m = new GridModel(g);
         m->setParent(w);
         w->setModel(m);
@@ -447,6 +522,7 @@ public:
             const int colonna = tv->currentIndex().isValid() ? tv->currentIndex().column() : 0;
             m->Reset();
             if (const ColumnWidths* cw = ColumnWidths::Of(tv)) cw->Apply();
+            if (auto* bh = dynamic_cast<BandHeader*>(tv->horizontalHeader())) bh->SetBands(*g);
             tv->horizontalHeader()->setVisible(g->Options() & dgTitles);
             // The first column that orders the rows shows its direction.
             const auto ordine = g->OrderColumns();

@@ -399,6 +399,55 @@ TColumn& TDBGrid::AddColumn(std::string fieldName, std::string title, int width)
     return columns_.back();
 }
 
+bool TDBGrid::BandShown(int band) const {
+    return band < 0 || band >= BandCount() || bands_[static_cast<std::size_t>(band)].Visible;
+}
+
+bool TDBGrid::ColumnShown(int col) const { return Columns(col).Visible && BandShown(Columns(col).Band); }
+
+TGridBand& TDBGrid::AddBand(std::string caption, bool visible) {
+    bands_.push_back(TGridBand{std::move(caption), visible});
+    Changed(Prop::Items);
+    return bands_.back();
+}
+
+void TDBGrid::ClearBands() {
+    bands_.clear();
+    for (TColumn& c : columns_) c.Band = -1;
+    ColumnsChanged();
+}
+
+void TDBGrid::SetBandVisible(int band, bool visible) {
+    TGridBand& b = Bands(band);
+    if (b.Visible == visible) return;
+    HideEditor(false, false);
+    b.Visible = visible;
+    ColumnsChanged();
+}
+
+int TDBGrid::BandOf(std::string_view fieldName) const {
+    for (int c = 0; c < ColumnCount(); ++c)
+        if (Columns(c).FieldName == fieldName) return Columns(c).Band;
+    return -1;
+}
+
+std::vector<TBandSpan> TDBGrid::BandSpans() const {
+    std::vector<TBandSpan> spans;
+    if (bands_.empty()) return spans;
+    int shown = 0;
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (!ColumnShown(c)) continue;
+        const int b = Columns(c).Band;
+        if (b >= 0 && b < BandCount()) {
+            if (!spans.empty() && spans.back().Band == b && spans.back().First + spans.back().Count == shown)
+                ++spans.back().Count;
+            else spans.push_back(TBandSpan{b, shown, 1});
+        }
+        ++shown;
+    }
+    return spans;
+}
+
 void TDBGrid::MoveColumn(int from, int to) {
     HideEditor(false, false);
     if (columns_.empty()) columns_ = EffectiveColumns();  // the automatic columns become the grid's own
@@ -636,7 +685,7 @@ std::string TDBGrid::CellText(int row, int col) const {
 std::vector<int> TDBGrid::ChooserColumns() const {
     std::vector<int> v;
     for (int c = 0; c < ColumnCount(); ++c)
-        if (Columns(c).VisibleForCustomization) v.push_back(c);
+        if (Columns(c).VisibleForCustomization && BandShown(Columns(c).Band)) v.push_back(c);
     return v;
 }
 
@@ -655,7 +704,7 @@ std::vector<int> TDBGrid::VisibleWidths(int width) const {
     std::vector<int> designed;
     long long total = 0;
     for (int c = 0; c < ColumnCount(); ++c)
-        if (Columns(c).Visible) {
+        if (ColumnShown(c)) {
             designed.push_back(std::max(0, Columns(c).Width));
             total += designed.back();
         }
@@ -790,8 +839,8 @@ bool TDBGrid::ShowEditor(int col, std::string_view typed) {
     // Over the cell: titles and indicator first, then the visible columns before it.
     int x = (options_ & dgIndicator) ? 12 : 0;
     for (int i = 0; i < col; ++i)
-        if (Columns(i).Visible) x += Columns(i).Width;
-    const int y = ((options_ & dgTitles) ? 20 : 0) + Row() * 18;
+        if (ColumnShown(i)) x += Columns(i).Width;
+    const int y = ((options_ & dgTitles) ? 20 : 0) + (bands_.empty() ? 0 : 20) + Row() * 18;
     w.SetBounds(x, y, c.Width, 18);
     w.SetVisible(true);
     if (w.CanFocus() && ParentForm()) w.SetFocus();

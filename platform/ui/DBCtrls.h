@@ -225,7 +225,23 @@ public:
     // The user's filter on the column's shown text (TDBGrid::ColumnFiltering);
     // empty: none.
     std::string Filter;
+    int Band = -1;  // its band among TDBGrid::Bands; -1: none
     std::string TitleCaption() const { return Title.empty() ? FieldName : Title; }
+};
+
+// A caption over the titles of its columns; a hidden band hides them.
+struct TGridBand {
+    std::string Caption;
+    bool Visible = true;
+};
+
+// A run of shown columns under one band, as the band row draws it: the first
+// shown column (index among the shown ones, in column order) and how many.
+struct TBandSpan {
+    int Band = -1;
+    int First = 0;
+    int Count = 0;
+    friend bool operator==(const TBandSpan&, const TBandSpan&) = default;
 };
 
 // How a cell of a grid is painted; clNone keeps the grid's own colour.
@@ -259,6 +275,24 @@ public:
     void MoveColumn(int from, int to);
     // After changing a column's members.
     void ColumnsChanged() { InvalidateRows(); Changed(Prop::Items); }
+    // Whether a column is on screen: it is visible and so is its band.
+    bool ColumnShown(int col) const;
+
+    // ---- bands: a row of captions over the titles, each over its columns.
+    // A grid without bands has no band row.
+    int BandCount() const { return static_cast<int>(bands_.size()); }
+    TGridBand& Bands(int i) { return bands_.at(static_cast<std::size_t>(i)); }
+    const TGridBand& Bands(int i) const { return bands_.at(static_cast<std::size_t>(i)); }
+    TGridBand& AddBand(std::string caption, bool visible = true);
+    // Drops the bands; the columns stay, under no band.
+    void ClearBands();
+    void SetBandVisible(int band, bool visible);
+    // The band of a column by field name (-1 when the column is absent or has none).
+    int BandOf(std::string_view fieldName) const;
+    // The band row as drawn: one span per run of shown columns of the same band
+    // (a column moved among another band's splits its own in two); shown columns
+    // under no band have no span.
+    std::vector<TBandSpan> BandSpans() const;
 
     TGridOptions Options() const { return options_; }
     void SetOptions(TGridOptions o) { options_ = o; Changed(Prop::Style); }
@@ -348,7 +382,7 @@ public:
     std::function<void(TObject* Sender, TColumn& Column, bool& Accept)> OnEditValueChanged;
 
     // ---- the user's column chooser and fit-to-width
-    // The columns offered in the chooser, in column order.
+    // The columns offered in the chooser, in column order (a hidden band's are not).
     std::vector<int> ChooserColumns() const;
     // The user showed or hid a column through the chooser; false (and nothing
     // changes) for a column the chooser does not offer.
@@ -401,9 +435,11 @@ private:
     void EnsureOrder() const;
     std::string FieldText(const db::Field& f, const TColumn& c) const;
     const std::vector<TColumn>& EffectiveColumns() const;
+    bool BandShown(int band) const;  // true for no band
 
     Link link_;
     std::vector<TColumn> columns_;
+    std::vector<TGridBand> bands_;
     mutable std::vector<TColumn> autoColumns_;
     mutable std::vector<std::vector<std::string>> rows_;
     mutable bool rowsValid_ = false;

@@ -330,6 +330,20 @@ void RegisterStandardClasses() {
         .Bool("ReadOnly", &TDBGrid::SetReadOnly)
         .Bool("FooterVisible", &TDBGrid::SetFooterVisible)
         .Bool("ColumnAutoWidth", &TDBGrid::SetColumnAutoWidth)
+        .Prop("Bands", [](TDBGrid& g, const TFormValue& v, TFormLoader& l) {
+            // Bands = <item Caption = 'X' Visible = False end ...>, before the columns naming them
+            if (v.kind != TFormValue::Kind::Collection) l.Fail(v.Line, "attesa una collezione < item .. end >");
+            g.ClearBands();
+            for (const auto& item : v.Collection) {
+                TGridBand& b = g.AddBand({});
+                for (const auto& [name, iv] : item) {
+                    if (SameName(name, "Caption")) b.Caption = l.ExpectStr(iv);
+                    else if (SameName(name, "Visible")) b.Visible = l.ExpectBool(iv);
+                    else l.Fail(iv.Line, "proprietà sconosciuta della banda: " + name);
+                }
+            }
+            g.ColumnsChanged();
+        })
         .Prop("Columns", [](TDBGrid& g, const TFormValue& v, TFormLoader& l) {
             // Columns = <item FieldName = 'X' Title = 'Y' Width = 80 end ...>
             if (v.kind != TFormValue::Kind::Collection) l.Fail(v.Line, "attesa una collezione < item .. end >");
@@ -345,7 +359,11 @@ void RegisterStandardClasses() {
                     else if (SameName(name, "VisibleForCustomization")) col.VisibleForCustomization = l.ExpectBool(iv);
                     else if (SameName(name, "Tag")) col.Tag = static_cast<std::intptr_t>(l.ExpectInt(iv));
                     else if (SameName(name, "DisplayFormat")) col.DisplayFormat = l.ExpectStr(iv);
-                    else if (SameName(name, "Alignment")) {
+                    else if (SameName(name, "Band")) {
+                        const auto b = l.ExpectInt(iv);
+                        if (b < -1 || b >= g.BandCount()) l.Fail(iv.Line, "banda inesistente: " + std::to_string(b));
+                        col.Band = static_cast<int>(b);
+                    } else if (SameName(name, "Alignment")) {
                         bool found = false;
                         for (const auto& [n, a] : Alignments())
                             if (iv.kind == TFormValue::Kind::Ident && SameName(n, iv.Str)) col.Alignment = a, found = true;

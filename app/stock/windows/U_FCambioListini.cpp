@@ -51,12 +51,6 @@ TFCambioListini::TFCambioListini(TComponent* AOwner, const TAmbienteMagazzino& a
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
-    Griglia->AddColumn("NOME", "Nome listino", 160).ReadOnly = true;
-    for (auto [campo, titolo] : {std::pair{"LISTINO", "Prezzo"}, {"OldIvato", "P.zzo ivato"}, {"OldP", "Percentuale"}})
-        Griglia->AddColumn(campo, titolo, 90).ReadOnly = true;
-    Griglia->AddColumn("NewListino", "Prezzo", 90);
-    Griglia->AddColumn("NewIvato", "P.zzo ivato", 90);
-    Griglia->AddColumn("NewP", "Ricarico", 90);
     for (int c = 1; c < Griglia->ColumnCount(); ++c) Griglia->Columns(c).DisplayFormat = "#,##0.00";
     // A typed figure recomputes the other two of its row (never re-entering).
     const auto regola = [this](void (*f)(const TCambioListini&, TRigaCambioListino&, Currency)) {

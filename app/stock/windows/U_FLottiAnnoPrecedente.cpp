@@ -19,6 +19,9 @@ using zel::db::Value;
 namespace {
 const bool registrata = (RegisterWindowClass(&TFLottiAnnoPrecedente::Classe), true);
 
+// The comparison grid's bands, as its form file lists them.
+constexpr int kBandaAnnoPrecedente = 0, kBandaAnnoInCorso = 2;
+
 zel::db::FieldDefs CampiMovimenti() {
     return {{"ID_LOTTO", FieldType::Integer},   {"ID_DOCDET", FieldType::Integer},  {"ID_PRO_SCA", FieldType::Integer},
             {"ID_PRO_CA", FieldType::Integer},  {"ID_CARICO_DET", FieldType::Integer}, {"ID_AAA", FieldType::Integer},
@@ -87,26 +90,16 @@ TFLottiAnnoPrecedente::TFLottiAnnoPrecedente(TComponent* AOwner, const TAmbiente
       movA0_(CampiMovimenti()) {
     (void)registrata;
     LoadForm(*this, Classe());
-    struct Col {
-        const char *campo, *titolo;
-    };
-    static constexpr Col kColonne[] = {{"NSERIE_A1", "N° serie"}, {"LOTTO_A1", "Lotto"}, {"ALTRO_A1", "Altro"},
-                                       {"DATA_A1", "Data"},       {"COPIA_A1", "<<<-"},   {"COPIA_A0", "->>>"},
-                                       {"NSERIE", "N° serie"},    {"LOTTO", "Lotto"},     {"ALTRO", "Altro"},
-                                       {"DATA", "Data"}};
-    for (const Col& c : kColonne) {
-        const std::string campo = c.campo;
-        const bool copia = campo.starts_with("COPIA_");
-        TColumn& col = gLotti->AddColumn(campo, c.titolo, copia ? 40 : 110);
-        col.ReadOnly = true;
-        if (!copia) continue;
+    for (int i = 0; i < gLotti->ColumnCount(); ++i) {
+        TColumn& col = gLotti->Columns(i);
+        if (!col.FieldName.starts_with("COPIA_")) continue;
         // The row's own copy buttons, the same as the ones above the grid.
-        const std::string testo = c.titolo;
+        const std::string testo = col.Title;
         col.OnGetText = [testo](const zel::db::Field&) { return testo; };
         col.Sorting = false;
         col.VisibleForCustomization = false;
+        if (col.FieldName == "COPIA_A1") col.Summary = skCount;
     }
-    gLotti->Columns(4).Summary = skCount;
     gLotti->SetFooterVisible(true);
     gLotti->OnCellClick = [this](TColumn& c) {
         if (c.FieldName == "COPIA_A1") Copia(false);
@@ -114,7 +107,7 @@ TFLottiAnnoPrecedente::TFLottiAnnoPrecedente(TComponent* AOwner, const TAmbiente
     };
     // A year without the batch in grey, a differing descriptor in the error style.
     gLotti->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& st) {
-        if (!c || c->FieldName.starts_with("COPIA_")) return;
+        if (!c || (c->Band != kBandaAnnoPrecedente && c->Band != kBandaAnnoInCorso)) return;
         const bool a1 = c->FieldName.ends_with("_A1");
         const std::string campo = a1 ? c->FieldName.substr(0, c->FieldName.size() - 3) : c->FieldName;
         const zel::db::Field chiave = r.FieldByName(a1 ? "ID_LOTTO_A1" : "ID_LOTTO");

@@ -65,20 +65,6 @@ TFPreOrdineFornitoreNew::TFPreOrdineFornitoreNew(TComponent* AOwner, const TAmbi
     cxGFornitori->AddColumn("SCEGLI", "Ordina", 60);
     cxGFornitori->Columns(0).ReadOnly = true;
     TDBGrid& g = *cxG_ARTICOLI_DA_ORDINARE;
-    g.AddColumn("CODN", "Cod. num", 70);
-    g.AddColumn("CODA", "Cod. alfa", 80);
-    g.AddColumn("DES", "Descrizione", 200);
-    g.AddColumn("TAGLIA", "Taglia", 50);
-    g.AddColumn("COLORE", "Colore", 50);
-    g.AddColumn("ALTRO", "Altra var.", 50);
-    g.AddColumn("ACQ", "P.zzo acq.", 60);
-    g.AddColumn("ORD_CLI", "Ord. Cli", 55);
-    g.AddColumn("ORD_FOR", "Ord. forn", 55);
-    g.AddColumn("GIACENZA", "Giacenza", 55);
-    g.AddColumn("SCORTA", "Scorta", 50);
-    g.AddColumn("RIORD", "Q.ta riord.", 55);
-    g.AddColumn("DA_ORDINARE", "Q.ta", 55);
-    g.AddColumn("ORDINA", "Ordina", 45);
     // The current supplier's rows show when it changes.
     DsFornitori->OnDataChange = [this](TObject*) {
         if (!carica_ && FornitoreCorrente() != fornitoreArticoli_) MostraArticoli();

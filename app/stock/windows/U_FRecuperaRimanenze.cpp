@@ -63,7 +63,6 @@ TFRecuperaRimanenze::TFRecuperaRimanenze(TComponent* AOwner, const TAmbienteMaga
     cxPerMagazzino->SetChecked(false);
     cxPerLotto->SetChecked(false);
     Progresso->SetRange(0, 100);
-    Colonne();
     DsConfronto->SetDataSet(&vista_);
 }
 
@@ -77,18 +76,6 @@ void TFRecuperaRimanenze::Avviso(const std::string& t) const {
 
 void TFRecuperaRimanenze::Messaggio(const std::string& t) const {
     if (amb_.Record.Messaggio) amb_.Record.Messaggio(t);
-}
-
-void TFRecuperaRimanenze::Colonne() {
-    struct Col {
-        const char *campo, *titolo;
-        int larghezza;
-    };
-    static constexpr Col kColonne[] = {{"DES", "Descrizione", 220},  {"CODA", "Cod. Alfa", 100}, {"CODN", "Cod. Num", 100},
-                                       {"ID_M", "Magazzino", 70},    {"R_FINALE", "Finali", 70}, {"R_INIZIALE", "Iniziali", 70},
-                                       {"DQ", "Diverse", 50},        {"P_FINALE", "finale", 70}, {"P_INIZIALE", "Iniziale", 70},
-                                       {"DP", "Diverse", 50}};
-    for (const Col& c : kColonne) gConfronto->AddColumn(c.campo, c.titolo, c.larghezza).ReadOnly = true;
 }
 
 void TFRecuperaRimanenze::Avanza(int fatti, int totale) {

@@ -39,7 +39,6 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
 
 private:
-    void Colonne();
     void Avviso(const std::string& t) const;
     void Messaggio(const std::string& t) const;
     void Avanza(int fatti, int totale);

@@ -42,9 +42,15 @@ TFArticoliAnnoPrecedente::TFArticoliAnnoPrecedente(TComponent* AOwner, const TAm
                                 {"ID_AAA0", zel::db::FieldType::Integer},
                                 {"CODA0", zel::db::FieldType::String, 20},
                                 {"CODN0", zel::db::FieldType::String, 20},
-                                {"DES0", zel::db::FieldType::String, 80}}) {
+                                {"DES0", zel::db::FieldType::String, 80},
+                                {"D_ID_AAA", zel::db::FieldType::Boolean},
+                                {"D_CODA", zel::db::FieldType::Boolean},
+                                {"D_CODN", zel::db::FieldType::Boolean},
+                                {"D_DES", zel::db::FieldType::Boolean}}) {
     (void)registrate;
     LoadForm(*this, Classe());
+    Griglia->Columns(0).Summary = skCount;  // the rows listed
+    Griglia->ColumnsChanged();
     NoSync->SetChecked(amb_.NoSync);
     Progresso->SetRange(0, 100);
     DsLista->SetDataSet(&vista_);
@@ -68,7 +74,8 @@ void TFArticoliAnnoPrecedente::CaricaClick() {
 void TFArticoliAnnoPrecedente::Mostra() {
     vista_.EmptyDataSet();
     for (const TDifferenzaArticolo& d : lista_)
-        vista_.LoadRow({d.ID, d.ID_AAA1, d.CODA1, d.CODN1, d.DES1, d.ID_AAA0, d.CODA0, d.CODN0, d.DES0});
+        vista_.LoadRow({d.ID, d.ID_AAA1, d.CODA1, d.CODN1, d.DES1, d.ID_AAA0, d.CODA0, d.CODN0, d.DES0, d.D_ID_AAA,
+                        d.D_CODA, d.D_CODN, d.D_DES});
     vista_.First();
 }
 

@@ -220,3 +220,86 @@ end
         EXPECT_STREQ(e.what(), "collezioni.zfm:11: proprietà sconosciuta della colonna: Larghezza");
     }
 }
+
+// A banded grid as a form file declares it: bands first, each column naming its
+// band; a hidden band hides its columns, and the band row follows the columns
+// the user shows, hides and moves.
+TEST(FormFile, BandedGridDeclaresBandsAndTheirColumns) {
+    TApplication app;
+    const char* testo = R"(object Prova: TProva
+  object Ok: TButton
+  end
+  object Nome: TEdit
+  end
+  object Griglia: TDBGrid
+    Bands = <
+      item
+        Caption = 'Anno precedente'
+      end
+      item
+        Caption = 'Anno in corso'
+      end
+      item
+        Caption = 'Differenze'
+        Visible = False
+      end>
+    Columns = <
+      item
+        FieldName = 'ID'
+      end
+      item
+        FieldName = 'LOTTO_A1'
+        Band = 0
+      end
+      item
+        FieldName = 'DATA_A1'
+        Band = 0
+      end
+      item
+        FieldName = 'LOTTO'
+        Band = 1
+      end
+      item
+        FieldName = 'D_LOTTO'
+        Band = 2
+      end>
+  end
+end
+)";
+    const TFormText text{"bande.zfm", testo};
+    Owned<TProva> f(new TProva(nullptr, text));
+    auto* g = f->Find<TDBGrid>("Griglia");
+    ASSERT_EQ(g->BandCount(), 3);
+    EXPECT_EQ(g->Bands(0).Caption, "Anno precedente");
+    EXPECT_FALSE(g->Bands(2).Visible);
+    EXPECT_EQ(g->BandOf("DATA_A1"), 0);
+    EXPECT_EQ(g->BandOf("ID"), -1);
+    EXPECT_TRUE(g->Columns(4).Visible) << "the column keeps its own visibility";
+    EXPECT_FALSE(g->ColumnShown(4)) << "its band hides it";
+    using S = TBandSpan;
+    EXPECT_EQ(g->BandSpans(), (std::vector<S>{{0, 1, 2}, {1, 3, 1}}));
+    EXPECT_EQ(g->VisibleWidths(0).size(), 4u);
+    EXPECT_EQ(g->ChooserColumns(), (std::vector<int>{0, 1, 2, 3})) << "the hidden band's columns are not offered";
+
+    g->SetBandVisible(2, true);
+    EXPECT_TRUE(g->ColumnShown(4));
+    EXPECT_EQ(g->BandSpans(), (std::vector<S>{{0, 1, 2}, {1, 3, 1}, {2, 4, 1}}));
+    // A hidden column leaves its band; a column moved into another band splits it.
+    g->Columns(1).Visible = false;
+    g->ColumnsChanged();
+    EXPECT_EQ(g->BandSpans(), (std::vector<S>{{0, 1, 1}, {1, 2, 1}, {2, 3, 1}}));
+    g->Columns(1).Visible = true;
+    g->MoveColumn(3, 2);  // LOTTO between LOTTO_A1 and DATA_A1
+    EXPECT_EQ(g->BandSpans(), (std::vector<S>{{0, 1, 1}, {1, 2, 1}, {0, 3, 1}, {2, 4, 1}}));
+    EXPECT_EQ(g->BandOf("LOTTO"), 1) << "a column keeps its band where it goes";
+
+    std::string sbagliato = testo;
+    sbagliato.replace(sbagliato.find("Band = 2"), 8, "Band = 3");
+    const TFormText errato{"bande.zfm", sbagliato.c_str()};
+    try {
+        Owned<TProva> g2(new TProva(nullptr, errato));
+        ADD_FAILURE();
+    } catch (const EFormError& e) {
+        EXPECT_STREQ(e.what(), "bande.zfm:36: banda inesistente: 3");
+    }
+}

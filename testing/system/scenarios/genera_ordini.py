@@ -1,10 +1,13 @@
 """The reorder proposal from the supplier order window on the demo company: an item of
 the seeded supplier with no stock under its minimum of 5 (reorder quantity 3);
 "Ordini fornitori" from the Magazzino menu, its "Genera ordini" button opens
-"Importa ordine fornitore" with the supplier; its "Ordina" cell ticked with 1, the
+"Importa ordine fornitore" with the supplier and the bands "Articolo" and "Dettaglio"
+over its items grid ("Ordine" lies right of the grid's width); its "Ordina" cell ticked with 1, the
 "Ordina" button writes the order. Once the program has ended: one order to the
 supplier with the number its document name's numbering gave, a line of 5 of the
 item, the item's quantity on order 5 and the numbering moved on by one."""
+import os
+
 from vendite import record
 import zelsys
 from zelsys import check
@@ -17,6 +20,16 @@ zelsys.FORMS.update({ORDINI: ("app/stock/windows/U_FOrdiniFornitori.zfm", (0, 0)
 MENU_MAGAZZINO, ORDINI_FORNITORI = 3, 4
 # The suppliers' grid (8, 40): its first row, column "Ordina" after the 260-pixel name.
 CELLA_ORDINA = (8 + 260 + 25, 40 + 28)
+# The items grid (8, 218), 884 wide: its band row on top of its titles, inside the frame.
+BANDE = (8, 220, 884, 17)
+
+
+def leggi(p, win, x, y, w, h):
+    """The text in a region of the frameless window, read by OCR."""
+    regione, png = os.path.join(p.tmp, "bande.png"), os.path.join(p.tmp, "bande-ocr.png")
+    p.x("import", "-window", win.id, "-crop", f"{w}x{h}+{x}+{y}", "+repage", regione)
+    p.x("convert", regione, "-colorspace", "Gray", "-resize", "300%", "-bordercolor", "white", "-border", "20", png)
+    return " ".join(p.x("tesseract", png, "-", "--psm", "7").split())
 
 
 def prepare(p):
@@ -39,6 +52,8 @@ def run(p):
     p.click_control(w, ORDINI, "BtnGeneraOrdini")
     g = p.wait_window(PROPOSTA, new_after=prima)
     p.shot("proposta")
+    bande = leggi(p, g, *BANDE)
+    check("Articolo" in bande and "Dettaglio" in bande, f"the items grid's bands: {bande!r}")
     p.click(g, *CELLA_ORDINA)
     p.key("ctrl+a", "BackSpace")
     p.type("1")

@@ -90,6 +90,32 @@ TEST_F(navigatorGriglieTest, ALayoutSavedUnderAViewNameComesBackOnAFreshGrid) {
     EXPECT_EQ(none->Columns(0).Width, 80);
 }
 
+// The bands belong to the design: a stored layout moves, sizes and hides the
+// columns, each staying under its own band.
+TEST_F(navigatorGriglieTest, ABandedGridsLayoutKeepsEachColumnInItsBand) {
+    const auto bandata = [this] {
+        TDBGrid* g = Designed();
+        g->AddBand("Articolo");
+        g->AddBand("Prezzi");
+        g->Columns(0).Band = g->Columns(1).Band = 0;
+        g->Columns(2).Band = 1;
+        return g;
+    };
+    TDBGrid* g = bandata();
+    g->MoveColumn(1, 0);  // DESCR before CODICE, within its band
+    g->Columns(2).Width = 120;
+    g->Columns(1).Visible = false;
+    SalvaGriglia(*g, "Bande", ini);
+
+    TDBGrid* back = bandata();
+    ApriGriglia(*back, "Bande", ini, true);
+    EXPECT_EQ(Fields(*back), (std::vector<std::string>{"DESCR", "CODICE", "PREZZO"}));
+    EXPECT_EQ(back->BandOf("CODICE"), 0);
+    EXPECT_EQ(back->BandOf("PREZZO"), 1);
+    EXPECT_EQ(back->Columns(2).Width, 120);
+    EXPECT_EQ(back->BandSpans(), (std::vector<TBandSpan>{{0, 0, 1}, {1, 1, 1}})) << "CODICE hidden";
+}
+
 TEST_F(navigatorGriglieTest, ALayoutKeepsTheRowsSortingAndGrouping) {
     zel::db::Dataset ds = zel::db::Dataset::CreateInMemory(
         {{"CODICE", FieldType::String, 10}, {"DESCR", FieldType::String, 20}, {"PREZZO", FieldType::Integer}});

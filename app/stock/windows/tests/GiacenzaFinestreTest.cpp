@@ -225,6 +225,15 @@ TEST_F(Finestre, ToolsListRunsTheStockCheckAndTheYearComparison) {
     ASSERT_NE(cf, nullptr);
     cf->BtnCarica->Click();
     ASSERT_EQ(cf->Griglia->RowCount(), 1);
+    using B = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    const std::vector<std::string> anno{"ID_AAA", "Cod Alfa", "Cod Num", "Descrizione"};
+    EXPECT_EQ(BandeDi(*cf->Griglia),
+              (B{{"INDICE", {"ID"}}, {"Anno precedente", anno}, {"Anno in corso", anno}, {"Differenze", anno}}));
+    EXPECT_EQ(cf->Griglia->FooterText(0), "1") << "the rows listed";
+    // Missing in the year before: the key mark set, the codes' marks too (a missing side reads as empty).
+    EXPECT_EQ(cf->Griglia->Columns(9).FieldName, "D_ID_AAA");
+    EXPECT_FALSE(cf->Griglia->CellText(0, 9).empty());
+    EXPECT_EQ(cf->Griglia->CellText(0, 9), cf->Griglia->CellText(0, 12));
     cf->BtnVersoPrecedente->Click();
     EXPECT_EQ(messaggi.back(), "Elaborato con successo N:1/1");
     EXPECT_EQ(Valore(1, "SELECT DES FROM AAA WHERE ID_AAA = 10"), "Vite");

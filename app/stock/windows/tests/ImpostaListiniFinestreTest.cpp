@@ -330,6 +330,11 @@ TEST_F(ListiniFinestre, AReceiptWithoutAutomaticUpdateOpensTheReviewOfTheNewPurc
     EXPECT_EQ(r->Modo->Caption(), "Ricarico");
     TDBGrid* g = r->Griglia;
     ASSERT_EQ(g->RowCount(), 2);
+    using B = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    EXPECT_EQ(BandeDi(*g), (B{{"Vecchio listino", {"Prezzo", "P.zzo ivato", "Percentuale"}},
+                              {"Nuovo listino", {"Prezzo", "P.zzo ivato", "Ricarico"}}}));
+    EXPECT_EQ(g->Columns(0).TitleCaption(), "Nome listino");
+    EXPECT_EQ(g->Columns(0).Band, -1) << "the list name stands beside the bands";
     EXPECT_EQ(g->CellText(0, 4), "5,00") << "markup 50 % over 3.33, rounded";
     EXPECT_EQ(g->CellText(0, 5), "6,10");
     EXPECT_EQ(g->CellText(1, 4), "") << "a price equal to the purchase price has no proposal";

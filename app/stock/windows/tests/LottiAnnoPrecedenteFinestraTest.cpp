@@ -86,6 +86,26 @@ TEST_F(LottiAnnoPrecedente, ADateOnlyDifferenceIsListedAndCopiedIntoTheOpenYear)
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(LottiAnnoPrecedente, TheComparisonGridHasTheYearsBandsAndTheHiddenDifferences) {
+    zelvora::TFLottiAnnoPrecedente* f = Apri();
+    ASSERT_NE(f, nullptr);
+    using B = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    EXPECT_EQ(BandeDi(*f->gLotti), (B{{"Anno precedente", {"N° serie", "Lotto", "Altro", "Data"}},
+                                      {"<---------->", {"<<<-", "->>>"}},
+                                      {"Anno in corso", {"N° serie", "Lotto", "Altro", "Data"}},
+                                      {"Differenze (nascosta)", {"N° serie", "Lotto", "Altro", "Data"}}}));
+    f->cxCaricaLotti->Click();
+    // The marks are there for whoever shows their band.
+    f->gLotti->SetBandVisible(3, true);
+    int data = -1;
+    for (int c = 0; c < f->gLotti->ColumnCount(); ++c)
+        if (f->gLotti->Columns(c).FieldName == "D_DATA") data = c;
+    ASSERT_GE(data, 0);
+    EXPECT_TRUE(f->gLotti->ColumnShown(data));
+    EXPECT_EQ(f->gLotti->CellStyle(0, data), zel::ui::TCellStyle{});
+    EXPECT_NE(f->gLotti->CellText(0, data), f->gLotti->CellText(0, data - 1)) << "the date mark, not the lot mark";
+}
+
 TEST_F(LottiAnnoPrecedente, MarkedOpenYearMovementsMoveToANewBatchAndUnmarkedOnesStay) {
     zelvora::TFLottiAnnoPrecedente* f = Apri();
     ASSERT_NE(f, nullptr);

@@ -12,8 +12,22 @@
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/DBCtrls.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+
+// A banded grid as its user sees it: each band's caption ("(nascosta)" after a
+// hidden one) with the titles of its columns, in column order.
+inline std::vector<std::pair<std::string, std::vector<std::string>>> BandeDi(const zel::ui::TDBGrid& g) {
+    std::vector<std::pair<std::string, std::vector<std::string>>> v;
+    for (int b = 0; b < g.BandCount(); ++b) {
+        auto& [banda, colonne] = v.emplace_back(g.Bands(b).Caption + (g.Bands(b).Visible ? "" : " (nascosta)"),
+                                                std::vector<std::string>{});
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (g.Columns(c).Band == b) colonne.push_back(g.Columns(c).TitleCaption());
+    }
+    return v;
+}
 
 class FinestreMagazzinoDiProva : public ::testing::Test {
 protected:

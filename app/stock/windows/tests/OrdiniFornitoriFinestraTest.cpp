@@ -207,6 +207,11 @@ TEST_F(OrdiniFornitoriFinestra, GeneraOrdiniWritesTheProposedOrderAndTheEditorSh
     EXPECT_EQ(p->cxGFornitori->CellText(0, 0), "Ferramenta Srl");
     ASSERT_EQ(p->cxG_ARTICOLI_DA_ORDINARE->RowCount(), 1);
     EXPECT_EQ(p->cxG_ARTICOLI_DA_ORDINARE->CellText(0, 2), "Vite");
+    using B = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    EXPECT_EQ(BandeDi(*p->cxG_ARTICOLI_DA_ORDINARE),
+              (B{{"Articolo", {"Cod. num", "Cod. alfa", "Descrizione", "Taglia", "Colore", "Altra var."}},
+                 {"Dettaglio", {"P.zzo acq.", "Ord. Cli", "Ord. forn", "Giacenza", "Scorta", "Q.ta riord."}},
+                 {"Ordine", {"Q.ta", "Ordina"}}}));
     zel::db::Dataset& forn = *p->DsFornitori->DataSet();
     forn.Edit();
     forn.FieldByName("SCEGLI").SetValue(1);

@@ -114,6 +114,17 @@ TEST_F(RecuperaRimanenze, TheComparisonNetsNegativeWarehousesAndTheAlignmentWrit
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+TEST_F(RecuperaRimanenze, TheComparisonGridShowsItemStockAndPriceBands) {
+    zelvora::TFRecuperaRimanenze* f = Apri();
+    ASSERT_NE(f, nullptr);
+    using B = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    EXPECT_EQ(BandeDi(*f->gConfronto), (B{{"Articolo", {"Descrizione", "Cod. Alfa", "Cod. Num", "Magazzino"}},
+                                          {"Rimanenze", {"Finali", "Iniziali", "Diverse"}},
+                                          {"Prezzi", {"finale", "Iniziale", "Diverse"}}}));
+    EXPECT_EQ(f->gConfronto->Columns(6).FieldName, "DQ");
+    EXPECT_EQ(f->gConfronto->Columns(9).FieldName, "DP");
+}
+
 TEST_F(RecuperaRimanenze, TheQuickRebuildPutsTheWholeClosingStockUnderOneHeaderAtTheYearStart) {
     Esegui(1, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, DATA) VALUES (40, 22, 'L40', '2025-02-01')"});
     Esegui(0, {"INSERT INTO CARICO (ID_CARICO, DATDOC, CS) VALUES (960, '2025-12-31', 'RM')",
