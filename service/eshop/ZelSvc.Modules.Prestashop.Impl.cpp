@@ -363,6 +363,7 @@ void TIZelSvcPrestashop::TWorker::OnOrder(const TIPrestashopOrder& order) {
     SetParam(push, "az-id", sid);
     SetParam(push, "shop-id", std::to_string(_id));
     SetParam(push, "order-id", key);
+    SetParam(push, "order-ref", order.Reference);
     SetParam(push, "order-lastupd", order.LastUpdate);
     xmlChar* mem = nullptr;
     int len = 0;
