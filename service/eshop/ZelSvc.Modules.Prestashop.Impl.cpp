@@ -365,6 +365,8 @@ void TIZelSvcPrestashop::TWorker::OnOrder(const TIPrestashopOrder& order) {
     SetParam(push, "order-id", key);
     SetParam(push, "order-ref", order.Reference);
     SetParam(push, "order-lastupd", order.LastUpdate);
+    // The program refuses a push body it is not told is XML.
+    push->GetHeadersW()->AddOrSetValue("content-type", "text/xml");
     xmlChar* mem = nullptr;
     int len = 0;
     xmlDocDumpMemoryEnc(doc.get(), &mem, &len, "UTF-8");
