@@ -212,6 +212,15 @@ TDocumento::TDocumento(const TAmbienteDocumento& amb) : amb_(amb), totali_(amb_.
 
 void TDocumento::Attenzione(const std::string& t) const { Avvisa(amb_.Attenzione, t); }
 
+void EsportaEdiDopoPosting(const TAmbienteDocumento& amb, int ID_DOC) {
+    if (!amb.EsportaEdi) return;
+    try {
+        amb.EsportaEdi(ID_DOC);
+    } catch (const std::exception& e) {
+        Avvisa(amb.Attenzione, std::string("File EDI non creato: ") + e.what());
+    }
+}
+
 void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
     doc_ = rDOCMAST();
     ddt_.clear();
@@ -1658,13 +1667,7 @@ bool TDocumento::Scrivi() {
                 Attenzione("Serie numerica per fitofarmaci non impostata: il documento non ha il numero del registro dei "
                            "fitofarmaci");
             if (apriPN > 0 && amb_.VerificaPrimaNota) amb_.VerificaPrimaNota(apriPN);
-            if (amb_.EsportaEdi) {
-                try {
-                    amb_.EsportaEdi(doc_.FID_DOC);
-                } catch (const std::exception& e) {
-                    Attenzione(std::string("File EDI non creato: ") + e.what());
-                }
-            }
+            EsportaEdiDopoPosting(amb_, doc_.FID_DOC);
             // Warnings only: the sequence of the series (when it asks for checks).
             if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {
                 std::vector<int> altri;

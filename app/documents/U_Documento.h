@@ -175,6 +175,10 @@ struct TAmbienteDocumento {
     bool NumeraScontrino = false;
 };
 
+// The EDI despatch advice of a document posted and committed (the number final):
+// through `amb.EsportaEdi` when set; a failure is told and the document stands.
+void EsportaEdiDopoPosting(const TAmbienteDocumento& amb, int ID_DOC);
+
 class TDocumento {
 public:
     explicit TDocumento(const TAmbienteDocumento& amb);

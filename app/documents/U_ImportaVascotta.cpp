@@ -194,6 +194,7 @@ TEsitoVascotta ImportaVascotta(const TAmbienteRecord& amb, const std::vector<TRi
             ap.Rec.Avviso = [&avvisiPN](const std::string& m) { avvisiPN.push_back(m); };
             FAIPRIMA_NOTA(ap, id);
             ++e.Creati;
+            e.Documenti.push_back(id);
         } catch (const EVascotta&) {
             throw;
         } catch (const std::exception& x) {

@@ -48,6 +48,7 @@ void RisolviVascotta(const TAmbienteRecord& amb, std::vector<TRigaVascotta>& rig
 
 struct TEsitoVascotta {
     int Creati = 0;
+    std::vector<int> Documenti;        // the keys of the documents written, in order
     std::vector<std::string> Saltate;  // the lines not imported and why
     std::vector<std::string> Avvisi;   // the journal's warnings
 };

@@ -363,7 +363,10 @@ void TIZelSvcPrestashop::TWorker::OnOrder(const TIPrestashopOrder& order) {
     SetParam(push, "az-id", sid);
     SetParam(push, "shop-id", std::to_string(_id));
     SetParam(push, "order-id", key);
+    SetParam(push, "order-ref", order.Reference);
     SetParam(push, "order-lastupd", order.LastUpdate);
+    // The program refuses a push body it is not told is XML.
+    push->GetHeadersW()->AddOrSetValue("content-type", "text/xml");
     xmlChar* mem = nullptr;
     int len = 0;
     xmlDocDumpMemoryEnc(doc.get(), &mem, &len, "UTF-8");

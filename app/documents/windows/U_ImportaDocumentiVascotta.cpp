@@ -150,6 +150,8 @@ void TFImportaDocumentiVascotta::ImportaClick() {
         return;
     }
     for (const std::string& a : e.Avvisi) MessaggioAttenzione(a);
+    // Committed with their numbers: each posted document now has its EDI file.
+    for (int id : e.Documenti) EsportaEdiDopoPosting(amb_.Documento, id);
     lette_.clear();
     Mostra();
     std::string testo = "Finito";

@@ -199,6 +199,8 @@ void TFImportaOstrani::ImportaClick() {
         return;
     }
     for (const std::string& a : avvisi) MessaggioAttenzione(a);
+    // Committed with their numbers: each posted document now has its EDI file.
+    for (const TDocumentoOstrani& d : documenti_) EsportaEdiDopoPosting(amb_.Documento, d.ID_DOC);
     // The file stays the one read last: dropped again, it is not imported twice.
     documenti_.clear();
     MostraDocumenti();

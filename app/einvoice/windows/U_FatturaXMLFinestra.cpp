@@ -1,5 +1,7 @@
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 
+#include <filesystem>
+
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
@@ -160,7 +162,7 @@ const TWindowClass& TFFatturaXML::Classe() {
             .On("ImpostazioniClick", &T::ImpostazioniClick).On("CausaleChange", &T::CausaleChange)
             .On("CausaleEnter", &T::CausaleEnter).On("CausaleExit", &T::CausaleExit)
             .On("CaricoMerceClick", &T::CaricoMerceClick).On("BtnFornitoreClick", &T::BtnFornitoreClick)
-            .On("VisualizzaXMLClick", &T::VisualizzaXMLClick)
+            .On("VisualizzaXMLClick", &T::VisualizzaXMLClick).On("FileTrascinati", &T::FileTrascinati)
             .On("FormKeyDown", &T::FormKeyDown).On("FormClose", &T::FormClose);
         c.Component("TipoDocumento", &T::TipoDocumento).Component("numero", &T::numero).Component("Data", &T::Data)
             .Component("ImportoTotaleDocumento", &T::ImportoTotaleDocumento).Component("Divisa", &T::Divisa)
@@ -371,6 +373,19 @@ void TFFatturaXML::CaricaXML() {
     const TImpDocumento& ultimo = modello_->documenti.back();
     CaricaCausali(ultimo.ACQ_VEN == 2);
     Vai(static_cast<int>(modello_->documenti.size()) - 1);
+}
+
+void TFFatturaXML::FileTrascinati(const std::vector<std::string>& files) {
+    for (const std::string& f : files) {
+        const std::string ext = zel::UpperCase(std::filesystem::path(f).extension().string());
+        if (ext != ".XML" && ext != ".P7M") continue;
+        try {
+            FileXML = f;
+            CaricaXML();
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("Formato di file non ancora gestito/supportato: ") + e.what());
+        }
+    }
 }
 
 void TFFatturaXML::CaricaCausali(bool vendite, const std::string& simile) {

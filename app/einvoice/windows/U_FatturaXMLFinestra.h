@@ -92,6 +92,9 @@ public:
     void BtnFornitoreClick();
     // The file loaded last in the plain XML viewer.
     void VisualizzaXMLClick();
+    // Each dropped ".xml"/".p7m" file joins the model in turn; other files are
+    // ignored and an unreadable one is told without stopping the rest.
+    void FileTrascinati(const std::vector<std::string>& files);
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
 

@@ -109,7 +109,7 @@ struct InProcessService {
 // to /prestashop/ordine.
 struct MainProgram {
     struct Push {
-        std::string body;
+        std::string body, contentType;
         std::map<std::string, std::string> params;
     };
     ShtcTest::LogCapture log;
@@ -132,6 +132,7 @@ struct MainProgram {
                 p.body.assign(bytes.begin(), bytes.end());
             }
             for (const auto& [k, v] : req->GetParams()->ToArray()) p.params[k] = v;
+            req->GetHeaders()->TryGetValue("content-type", p.contentType);
             {
                 std::lock_guard g(m);
                 orders.push_back(std::move(p));

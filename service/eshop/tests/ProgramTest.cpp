@@ -120,6 +120,8 @@ TEST(EshopProgramTest, AnOrderOfTheSyncProgramIsPushedToTheMainProgramWithItsRes
     EXPECT_EQ(p.params["az-id"], "1");
     EXPECT_EQ(p.params["shop-id"], "1");
     EXPECT_EQ(p.params["order-id"], "17");
+    EXPECT_EQ(p.params["order-ref"], "XKBKNABJK");
+    EXPECT_EQ(p.contentType, "text/xml");
     EXPECT_EQ(p.params["order-lastupd"], "2026-12-17 10:00:00");
     // Each linked resource sits just before its id; the row carries its product.
     const auto at = [&](const std::string& s) { return p.body.find(s); };

@@ -4,9 +4,11 @@ web-service key typed, "Listino base" chosen, "Salva", then "Riavvia sincronizza
 user is told the sync started; the user service starts the shop sync program, which reads
 the item from the company database the program holds open and publishes it to the shop
 (a local stand-in of the shop's web service over HTTPS, with a CA made for the run), all
-while the program is up."""
+while the program is up. The order a customer placed in the shop comes down in the same sync,
+is pushed by the user service to the program and lands as a customer order of the company."""
 import atexit
 import os
+import re
 import subprocess
 import time
 
@@ -107,4 +109,19 @@ def sincronizza(p):
     p.shot("articolo-pubblicato")
     zelsys.close_window(p, w)
     p.end_program(main)
+    # The sync hands the shop's orders over before it publishes, each waiting for the
+    # program's answer: the order was taken while the program was up. The sync
+    # program still holds the database: the user service stops it as it ends.
+    p.service.terminate()
+    p.service.wait(30)
+    righe = p.sql("SELECT '<' || M.NUMDOC || '|' || M.CS || '|' || TRIM(M.NOTE) || '|' || D.QUANTITA || '|' "
+                  "|| D.PREZZO || '|' || D.PREZZOIVATO || '|' || D.CS || '>' FROM DOCMAST M JOIN DOCDET D "
+                  "ON D.ID_DOC = M.ID_DOC WHERE M.ID_TIPODOC = 6 AND M.NOTE LIKE 'Ordine e-shop %'")
+    ordini = re.findall(r"<([^>]*)>", righe)
+    check(len(ordini) == 1, f"one customer order from the shop: {righe}")
+    campi = ordini[0].split("|")
+    check(campi[1:3] == ["OC", "Ordine e-shop ORDSISTEMA"] and campi[6] == "OC",
+          f"the shop's order is a customer order: {ordini[0]}")
+    check(float(campi[3]) == 3 and float(campi[4]) == 12.5 and float(campi[5]) == 15.25,
+          f"its line: 3 at 12.50, 15.25 with VAT: {ordini[0]}")
     print(f"negozio_sincronizzato: published {time.time() - inizio:.1f} s after the sync was asked")

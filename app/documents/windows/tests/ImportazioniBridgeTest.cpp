@@ -68,6 +68,10 @@ protected:
         zelvora::RegistraFinestrePrimaNota();
         a.Documento.Rec = p.Record;
         a.Documento.Attenzione = p.Record.Avviso;
+        // The EDI export of each imported document, once it is committed with its number.
+        a.Documento.EsportaEdi = [this](int id) {
+            edi.push_back(Intero("Select NUMDOC From DOCMAST Where ID_DOC = " + std::to_string(id)));
+        };
         a.Oggi = [] { return zel::EncodeDate(2026, 3, 31); };
         zelvora::ImpostaAmbienteDocumenti(a);
         zelvora::RegistraFinestreDocumenti();
@@ -133,6 +137,7 @@ protected:
     std::unique_ptr<zelvora::TVariabiliINI> ini;
     zelvora::TAmbienteDocumenti a;
     std::vector<std::string> avvisi, mostrati;
+    std::vector<std::int64_t> edi;
 };
 
 const char* const kIntestazione = "ANNO;BUONO;CLIENTE;DATA;;;;;CODICE;DESCRIZIONE;;;RIG;NONF;DANN;GAR\r\n";
@@ -183,6 +188,7 @@ TEST_F(ImportazioniBridge, OstraniPreviewsTheFileAndSavesItsDocumentsNumberedFro
     EXPECT_EQ(Intero("Select ID_CLI From DOCMAST Where ID_DOC = " + std::to_string(primo)), 9601);
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + std::to_string(primo)), 7);
     EXPECT_EQ(Testo("Select Cast(Sum(IMPONIBILE) As Varchar(20)) From DOCDET Where ID_DOC = " + std::to_string(primo)), "51.30");
+    EXPECT_EQ(edi, (std::vector<std::int64_t>{120, 121, 122}));
     // The sales editor shows the first document.
     auto* e = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::IstanzaFinestra("TFDocumentiAccompagnatori"));
     ASSERT_NE(e, nullptr);
@@ -262,6 +268,7 @@ TEST_F(ImportazioniBridge, OstraniRefusesAFileOrADocumentItCannotTakeAndWritesNo
                                                  "\"NESSUNO\". Nessun documento è stato importato."});
     EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_NOMEDOC = 1"), 0);
     EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 120);
+    EXPECT_TRUE(edi.empty());
     o->Close();
     c->Close();
 }
@@ -312,6 +319,7 @@ TEST_F(ImportazioniBridge, VascottaMakesOneDocumentPerLineAndListsTheLinesItSkip
     EXPECT_EQ(Testo("Select PREZZO || ' ' || FIX From DOCDET Where ID_DOC = " + doc(500)), "12.50000 -1");
     EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 122);
     EXPECT_EQ(Intero("Select Count(*) From DOCMAST_NUMERI Where ID_NUM = 9 And ANNO = 2026"), 3);
+    EXPECT_EQ(edi, (std::vector<std::int64_t>{120, 121, 500}));
     v->Close();
     c->Close();
 }

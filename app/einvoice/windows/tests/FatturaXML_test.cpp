@@ -554,6 +554,33 @@ TEST_F(ContabilizzaTest, AFileThatCannotBeReadIsToldAndOpensNothing) {
     EXPECT_EQ(FFatturaXML(), nullptr);
 }
 
+// Files dropped on the window join the desk's invoice in the order dropped: only
+// ".xml"/".p7m" ones, an unreadable one told without stopping the others.
+TEST_F(ContabilizzaTest, DroppedInvoiceFilesJoinTheModelAndTheLastIsShown) {
+    auto* desk = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(desk, nullptr);
+    TFFatturaXML* x = Apri(*desk);
+    ASSERT_NE(x, nullptr);
+    ASSERT_TRUE(x->OnDropFiles) << "the window takes no dropped files";
+    const fs::path rotto = Company().Folder() / "ROTTO.P7M", nota = Company().Folder() / "nota.txt";
+    std::ofstream(rotto) << "<non una fattura";
+    std::ofstream(nota) << "<FatturaElettronica/>";
+    const std::string buono = Acquisto(Company().Folder());
+    fs::path maiuscolo = buono;
+    maiuscolo.replace_extension(".XML");
+    fs::rename(buono, maiuscolo);
+    x->DropFiles({rotto.string(), nota.string(), maiuscolo.string()});
+    ASSERT_EQ(messaggi->testi.size(), 1u);
+    EXPECT_EQ(messaggi->testi[0].rfind("Formato di file non ancora gestito/supportato: ", 0), 0u) << messaggi->testi[0];
+    EXPECT_EQ(x->Posizione->Caption(), "2 di 2");
+    EXPECT_EQ(x->FfileXML, maiuscolo.string());
+    EXPECT_EQ(x->Modello()->documenti.front().numero, "123");
+    x->PrimoClick();
+    EXPECT_EQ(x->numero->Text(), "123");
+    x->Close();
+    app.ProcessPosted();
+}
+
 TEST_F(ContabilizzaTest, TheCompanysOwnInvoiceComesBackAsASalesDocumentPostedWithItsFileName) {
     Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
             "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 5, 'Fatture FE') MATCHING (ID_NUM)",
