@@ -4,6 +4,7 @@
 #include "app/stock/windows/U_ApriMagazzino.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -15,6 +16,9 @@
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/U_DialoghiComuni.h"
+#include "app/reports/U_ModelliDocumento.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_ReportFunction.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_CassettoOrdini.h"
@@ -88,8 +92,15 @@ const TWindowClass& TFProduzione_nuova::Classe() {
             .On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose)
             .On("NSERIEKeyDown", &T::NSERIEKeyDown).On("AggiungiScaricoClick", &T::AggiungiScaricoClick)
             .On("CancellaScaricoClick", &T::CancellaScaricoClick).On("StampaClick", &T::StampaClick)
-            .On("NotaClienteClick", &T::NotaClienteClick);
+            .On("NotaClienteClick", &T::NotaClienteClick).On("PaginaClick", &T::PaginaClick)
+            .On("EseguiReportClick", &T::EseguiReportClick);
         c.Component("BtnStampa", &T::BtnStampa).Component("BtnNotaCliente", &T::BtnNotaCliente);
+        c.Component("BtnPagPrincipale", &T::BtnPagPrincipale).Component("BtnPagReport", &T::BtnPagReport)
+            .Component("BtnPagAltro", &T::BtnPagAltro).Component("PaginaPrincipale", &T::PaginaPrincipale)
+            .Component("PaginaReport", &T::PaginaReport).Component("PaginaAltro", &T::PaginaAltro)
+            .Component("GrigliaReportAggiuntivi", &T::GrigliaReportAggiuntivi).Component("cxReport", &T::cxReport)
+            .Component("BtnReportAnteprima", &T::BtnReportAnteprima).Component("BtnReportStampa", &T::BtnReportStampa)
+            .Component("BtnReportModifica", &T::BtnReportModifica);
         c.Component("BtnAggiungiScarico", &T::BtnAggiungiScarico).Component("BtnCancellaScarico", &T::BtnCancellaScarico)
             .Component("DsSceltaScarico", &T::DsSceltaScarico).Component("ArticoloScarico", &T::ArticoloScarico)
             .Component("QuanScarico", &T::QuanScarico).Component("DsCliente", &T::DsCliente)
@@ -183,6 +194,18 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
             ds->FieldByName(campo).SetOnChange([this, ds](zel::db::Field f) {
                 if (!carica_ && (f.IsNull() || zel::Trim(f.AsString()).empty())) ds->FieldByName("ID_LOTTO").Clear();
             });
+    GrigliaReportAggiuntivi->AddColumn("REPORT", "Report aggiuntivi", 380);
+    GrigliaReportAggiuntivi->AddColumn("STAMPA", "Stampa", 80);
+    // The production templates: the first folder "48-*" of the company's report folder.
+    if (TModuloReport* m = ModuloReport(); m && m->RepView) {
+        std::string dir = m->RepView->ReportDir();
+        if (!dir.empty() && dir.back() != '/') dir += '/';
+        // Without such a folder the report folder itself comes back: nothing to list.
+        if (!dir.empty() && (cartellaReport_ = CartellaReport(dir, 48)) != dir) report_ = ElencoReport(dir, "", 48);
+        else cartellaReport_.clear();
+    }
+    cxReport->Items().Assign(report_);
+    if (!report_.empty()) cxReport->SetItemIndex(0);
     UltimoClick();
     if (testa_.ID_PRO <= 0) NuovoClick();
 }
@@ -479,6 +502,48 @@ void TFProduzione_nuova::CancellaScaricoClick() {
 
 void TFProduzione_nuova::StampaClick() {
     ApriStampa("48", "Report Produzione", {"ID_PRO=" + std::to_string(testa_.ID_PRO)});
+}
+
+void TFProduzione_nuova::PaginaClick(TObject* Sender) {
+    auto* b = dynamic_cast<TSpeedButton*>(Sender);
+    if (!b) return;
+    b->SetDown(true);
+    PaginaPrincipale->SetVisible(b == BtnPagPrincipale);
+    PaginaReport->SetVisible(b == BtnPagReport);
+    PaginaAltro->SetVisible(b == BtnPagAltro);
+}
+
+void TFProduzione_nuova::EseguiReportClick(TObject* Sender) {
+    TModuloReport* m = ModuloReport();
+    TRepView* host = m ? m->RepView.get() : nullptr;
+    if (!host) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Stampa non disponibile");
+        return;
+    }
+    const int k = cxReport->ItemIndex();
+    const std::string file =
+        k >= 0 && static_cast<std::size_t>(k) < report_.size() ? cartellaReport_ + report_[static_cast<std::size_t>(k)] : std::string();
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Il report selezionato non esiste !\r\nSelezionane un altro");
+        return;
+    }
+    TRichiestaReport r{file};
+    r.Variabili = {"ID_PRO=" + std::to_string(std::max(0, testa_.ID_PRO))};
+    try {
+        if (Sender == BtnReportModifica) {
+            host->ReportModifica(r);
+        } else if (Sender == BtnReportAnteprima) {
+            // The preview offers the print with its queue and copies.
+            TOpzioniAnteprima o;
+            o.Titolo = "Produzione " + std::to_string(testa_.N);
+            if (!host->Anteprima(r, o) && amb_.Record.Avviso) amb_.Record.Avviso("Anteprima non disponibile");
+        } else {
+            host->ReportStampa(r, 1, "");
+        }
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
 }
 
 void TFProduzione_nuova::CercaClick() {

@@ -12,6 +12,7 @@
 #include "app/stock/U_Produzione.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -43,6 +44,13 @@ public:
     zel::ui::TDataSource *DsProdotti = nullptr, *DsScaricati = nullptr;
     zel::ui::TDBGrid *GrigliaProdotti = nullptr, *GrigliaScaricati = nullptr;
     zel::ui::TLabel* TOTALE = nullptr;
+    // "Principale" shows the rows; "Report" the list of additional reports; "Altro" nothing yet.
+    zel::ui::TSpeedButton *BtnPagPrincipale = nullptr, *BtnPagReport = nullptr, *BtnPagAltro = nullptr;
+    zel::ui::TPanel *PaginaPrincipale = nullptr, *PaginaReport = nullptr, *PaginaAltro = nullptr;
+    zel::ui::TDBGrid* GrigliaReportAggiuntivi = nullptr;
+    // The production templates; preview, print or edit the one chosen for the order shown.
+    zel::ui::TComboBox* cxReport = nullptr;
+    ZelBitBtn *BtnReportAnteprima = nullptr, *BtnReportStampa = nullptr, *BtnReportModifica = nullptr;
 
     void PrimoClick();
     void PrecClick();
@@ -63,6 +71,9 @@ public:
     void ScegliScarico(int ID_AAA);
     // The print window of the production reports for the order shown.
     void StampaClick();
+    void PaginaClick(zel::ui::TObject* Sender);
+    void EseguiReportClick(zel::ui::TObject* Sender);
+    const std::vector<std::string>& Report() const { return report_; }
     // The order search; the settings drawer.
     void CercaClick();
     void CassettoClick();
@@ -95,6 +106,8 @@ private:
     bool nuova_ = false;
     std::vector<TRigaProdotta> prodotti_;
     std::vector<TRigaScaricata> scaricati_;
+    std::vector<std::string> report_;  // the templates of the production folder, by name
+    std::string cartellaReport_;       // that folder, with its separator; empty when none
     zel::db::Dataset dsProdotti_, dsScaricati_, sceltaScarico_, cliente_;
     void MostraCliente();
     bool carica_ = false;

@@ -16,12 +16,15 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGeneraNumeroSerie.h"
 #include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/os/Process.h"
 
 using namespace zel::ui;
 
@@ -151,6 +154,79 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
 
 // A stored row's batch chosen in its grid through the shared batch drop-down: the
 // produced row's and the consumed row's batch written at once, their movements with them.
+// "Principale", "Report" and "Altro" switch the pages; the chooser at the bottom lists
+// the production templates and previews, prints or edits the chosen one for the order
+// shown; a template gone since the listing is told.
+TEST_F(ProduzioneFinestre, ThePagesSwitchAndTheChooserPrintsTheOrderShownOnTheChosenTemplate) {
+    namespace fs = std::filesystem;
+    const std::string root = azienda.DataRoot().string() + "/";
+    zelvora::test::CopiaRisorse(root);
+    const std::string reportDir = root + "Report/";
+    fs::create_directories(reportDir);
+    fs::copy(fs::path(ZEL_STOCK_REPORT_DIR) / "48-Produzione", reportDir + "48-Produzione");
+    fs::copy(fs::path(ZEL_STOCK_REPORT_DIR) / "08-Ordine Fornitore", reportDir + "08-Ordine Fornitore");
+    std::vector<std::string> anteprime, stampe, progettati;
+    zelvora::TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+    zelvora::TRepView::Porte porte;
+    porte.Avviso = a.Record.Avviso;
+    porte.Domanda = [](const std::string&) { return true; };
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport>, const zelvora::TOpzioniAnteprima& o) {
+        anteprime.push_back(o.Titolo);
+    };
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
+        stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+    };
+    porte.Designer = [&](std::shared_ptr<zel::report::Template>, const std::string& path) { progettati.push_back(path); };
+    modulo.RepView = std::make_unique<zelvora::TRepView>(
+        modulo.Amb, [reportDir] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+    zelvora::ImpostaModuloReport(&modulo);
+    zel::ScopeGuard via([] { zelvora::ImpostaModuloReport(nullptr); });
+    Esegui(0, {"INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE, ID_CLI) VALUES (5, '2026-03-02', 7, 'Scaffali', 8)",
+               "INSERT INTO PRODUZIONE_CARICO (ID_PRO_CA, ID_PRO, ID_AAA, ID_M, QUAN, PREZZO) VALUES (50, 5, 30, 1, 2, 16)",
+               "INSERT INTO PRODUZIONE_SCARICO (ID_PRO_SCA, ID_PRO_CA, ID_PRO, ID_AAA, ID_PADRE, ID_M, QUAN, PREZZO, CS) "
+               "VALUES (51, 50, 5, 10, -1, 1, -16, 2, 'PS')"});
+
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    ASSERT_EQ(o->Testa().ID_PRO, 5);
+
+    EXPECT_TRUE(o->PaginaPrincipale->Visible());
+    o->BtnPagReport->Click();
+    EXPECT_TRUE(o->BtnPagReport->Down());
+    EXPECT_TRUE(o->PaginaReport->Visible());
+    EXPECT_FALSE(o->PaginaPrincipale->Visible());
+    ASSERT_EQ(o->GrigliaReportAggiuntivi->ColumnCount(), 2);
+    EXPECT_EQ(o->GrigliaReportAggiuntivi->Columns(0).TitleCaption(), "Report aggiuntivi");
+    EXPECT_EQ(o->GrigliaReportAggiuntivi->Columns(1).TitleCaption(), "Stampa");
+    o->BtnPagAltro->Click();
+    EXPECT_TRUE(o->PaginaAltro->Visible());
+    EXPECT_FALSE(o->PaginaReport->Visible());
+    o->BtnPagPrincipale->Click();
+    EXPECT_TRUE(o->PaginaPrincipale->Visible());
+    EXPECT_FALSE(o->PaginaAltro->Visible());
+
+    EXPECT_EQ(o->Report(), std::vector<std::string>{"Produzione.zrp"}) << "only the production folder's";
+    EXPECT_EQ(o->cxReport->Text(), "Produzione.zrp") << "the first one chosen";
+    o->BtnReportStampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_NE(stampe[0].find("Produzione n. 7"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Rossi Srl"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Scaffale"), std::string::npos) << "the item made";
+    EXPECT_NE(stampe[0].find("Vite"), std::string::npos) << "the component consumed";
+    o->BtnReportAnteprima->Click();
+    EXPECT_EQ(anteprime, std::vector<std::string>{"Produzione 7"});
+    o->BtnReportModifica->Click();
+    EXPECT_EQ(progettati, std::vector<std::string>{reportDir + "48-Produzione/Produzione.zrp"});
+    avvisi.clear();
+
+    fs::remove(reportDir + "48-Produzione/Produzione.zrp");
+    o->BtnReportStampa->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"Il report selezionato non esiste !\r\nSelezionane un altro"});
+    EXPECT_EQ(stampe.size(), 1u);
+}
+
 TEST_F(ProduzioneFinestre, TheBatchColumnsOfBothGridsTakeABatchFromTheSharedDropDown) {
     zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
     Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (801, 10, 'V-1', 'SV1')",
