@@ -454,10 +454,41 @@ int RegistraProduzionePR(Transaction& tr, zel::TDateTime data, int ID_AAA, Curre
                 {"L", ID_LOTTO > 0 ? Value(ID_LOTTO) : Value()}});
     for (const TFogliaProduzione& f : foglie) {
         const int m = DatiArticolo(tr, f.ID_AAA).ID_M;
-        tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) Values (:K, :A, 'PS', :Q, :P, :M)",
-                   {{"K", id}, {"A", f.ID_AAA}, {"Q", -zel::Abs(f.Q)}, {"P", f.ACQ}, {"M", m}});
+        tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) "
+                   "Values (:K, :A, 'PS', :Q, :P, :M, :L)",
+                   {{"K", id}, {"A", f.ID_AAA}, {"Q", -zel::Abs(f.Q)}, {"P", f.ACQ}, {"M", m},
+                    {"L", f.ID_LOTTO > 0 ? Value(f.ID_LOTTO) : Value()}});
     }
     return id;
+}
+
+void ScriviComponentePR(Transaction& tr, int ID_CARICO, TFogliaProduzione& f) {
+    const Value lotto = f.ID_LOTTO > 0 ? Value(f.ID_LOTTO) : Value();
+    const int m = f.ID_M > 0 ? f.ID_M : DatiArticolo(tr, f.ID_AAA).ID_M;
+    if (f.ID_CARICO_DET > 0) {
+        tr.Execute("Update CARICO_DET Set QUAN = :Q, PREZZO = :P, ID_M = :M, ID_LOTTO = :L "
+                   "Where ID_CARICO_DET = :K And CS = 'PS'",
+                   {{"Q", -zel::Abs(f.Q)}, {"P", f.ACQ}, {"M", m}, {"L", lotto}, {"K", f.ID_CARICO_DET}});
+        return;
+    }
+    const int id = Chiave(tr, "ID_CARICO_DET");
+    tr.Execute("Insert Into CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) "
+               "Values (:D, :K, :A, 'PS', :Q, :P, :M, :L)",
+               {{"D", id}, {"K", ID_CARICO}, {"A", f.ID_AAA}, {"Q", -zel::Abs(f.Q)}, {"P", f.ACQ}, {"M", m}, {"L", lotto}});
+    f.ID_CARICO_DET = id;
+    f.ID_M = m;
+}
+
+void CancellaComponentePR(Transaction& tr, int ID_CARICO_DET) {
+    int lotto = 0;
+    {
+        Statement st(tr, "Select Coalesce(ID_LOTTO, 0) From CARICO_DET Where ID_CARICO_DET = :K And CS = 'PS'");
+        st.Set("K", ID_CARICO_DET);
+        if (!st.Next()) return;
+        lotto = st.GetInt(0);
+    }
+    tr.Execute("Delete From CARICO_DET Where ID_CARICO_DET = :K And CS = 'PS'", {{"K", ID_CARICO_DET}});
+    LiberaLotto(tr, lotto, "ID_CARICO_DET = :K", ID_CARICO_DET);
 }
 
 void CambiaLottoProduzionePR(Transaction& tr, int ID_CARICO, int ID_LOTTO) {
@@ -481,7 +512,8 @@ std::optional<TProduzionePR> LeggiProduzionePR(Transaction& tr, int ID_CARICO) {
         p.NOTE = st.GetString(2);
     }
     Statement st(tr, "Select Coalesce(R.ID_AAA, 0), Trim(R.CS), R.QUAN, Coalesce(R.PREZZO, 0), Coalesce(R.ID_M, 0), "
-                     "A.DES, Coalesce(A.GIACENZA, 0), Coalesce(R.ID_LOTTO, 0) From CARICO_DET R Left Join AAA A On A.ID_AAA = R.ID_AAA "
+                     "A.DES, Coalesce(A.GIACENZA, 0), Coalesce(R.ID_LOTTO, 0), R.ID_CARICO_DET "
+                     "From CARICO_DET R Left Join AAA A On A.ID_AAA = R.ID_AAA "
                      "Where R.ID_CARICO = :K Order By R.ID_CARICO_DET");
     st.Set("K", ID_CARICO);
     while (st.Next()) {
@@ -494,8 +526,8 @@ std::optional<TProduzionePR> LeggiProduzionePR(Transaction& tr, int ID_CARICO) {
             p.DES = st.GetString(5);
             p.ID_LOTTO = st.GetInt(7);
         } else {
-            p.Componenti.push_back(
-                {st.GetInt(0), st.GetInt(4), st.GetString(5), st.GetCurrency(3), st.GetCurrency(6), st.GetCurrency(2)});
+            p.Componenti.push_back({st.GetInt(0), st.GetInt(4), st.GetString(5), st.GetCurrency(3), st.GetCurrency(6),
+                                    st.GetCurrency(2), st.GetInt(7), st.GetInt(8)});
         }
     }
     return p;

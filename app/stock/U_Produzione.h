@@ -147,6 +147,8 @@ struct TFogliaProduzione {
     int ID_AAA = 0, ID_M = 0;
     std::string DES;
     zel::Currency ACQ, GIACENZA, Q;
+    // As a consumed row of a production: its batch (0: none) and, once stored, its key.
+    int ID_LOTTO = 0, ID_CARICO_DET = 0;
 };
 std::vector<TFogliaProduzione> FoglieProduzione(zel::db::Transaction& tr, int ID_AAA, zel::Currency Q);
 // "Non ci sono abbastanza ... per produrre la quantità desiderata" for each short line.
@@ -155,6 +157,12 @@ std::vector<std::string> MancanzeProduzione(const std::vector<TFogliaProduzione>
 // Returns ID_CARICO.
 int RegistraProduzionePR(zel::db::Transaction& tr, zel::TDateTime data, int ID_AAA, zel::Currency Q,
                          const std::vector<TFogliaProduzione>& foglie, const std::string& NOTE, int ID_LOTTO = 0);
+// A consumed row of stored production ID_CARICO written by hand: a new one (no
+// ID_CARICO_DET, which it gets) or its quantity (stored negative), cost, warehouse
+// and batch changed. The movement follows at once.
+void ScriviComponentePR(zel::db::Transaction& tr, int ID_CARICO, TFogliaProduzione& f);
+// A consumed row removed; its batch with it when no other movement uses it.
+void CancellaComponentePR(zel::db::Transaction& tr, int ID_CARICO_DET);
 // The produced row's batch (0: none).
 void CambiaLottoProduzionePR(zel::db::Transaction& tr, int ID_CARICO, int ID_LOTTO);
 void CancellaProduzionePR(zel::db::Transaction& tr, int ID_CARICO);

@@ -23,6 +23,7 @@
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_CassettoOrdini.h"
 #include "app/stock/U_GestioneLotti.h"
+#include "app/stock/windows/U_FCTRLLotto.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
@@ -971,6 +972,9 @@ const TWindowClass& TFProduzione::Classe() {
             .Component("DsScaricati", &T::DsScaricati).Component("Articolo", &T::Articolo)
             .Component("Quantita", &T::Quantita).Component("CU", &T::CU).Component("TOT", &T::TOT)
             .Component("GrigliaScaricati", &T::GrigliaScaricati);
+        c.On("AggiungiScaricoClick", &T::AggiungiScaricoClick).On("CancellaScaricoClick", &T::CancellaScaricoClick)
+            .Component("DsSceltaScarico", &T::DsSceltaScarico).Component("ArticoloScarico", &T::ArticoloScarico)
+            .Component("BtnAggiungiScarico", &T::BtnAggiungiScarico).Component("BtnCancellaScarico", &T::BtnCancellaScarico);
         return c;
     }();
     return c;
@@ -989,7 +993,16 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
                                     {"QUAN", zel::db::FieldType::Numeric, 0, 4},
                                     {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
                                     {"ID_M", zel::db::FieldType::Integer},
-                                    {"PQ", zel::db::FieldType::Numeric, 0, 4}}) {
+                                    {"PQ", zel::db::FieldType::Numeric, 0, 4},
+                                    {"ID_AAA", zel::db::FieldType::Integer},
+                                    {"ID_LOTTO", zel::db::FieldType::Integer},
+                                    {"CS", zel::db::FieldType::String, 4},
+                                    {"LOTTOLOTTO", zel::db::FieldType::String, 30},
+                                    {"LOTTODATA", zel::db::FieldType::Date},
+                                    {"LOTTONSERIE", zel::db::FieldType::String, 30},
+                                    {"LOTTOALTRO", zel::db::FieldType::String, 30}}),
+      sceltaScarico_(zel::db::Dataset::CreateInMemory(
+          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})) {
     (void)registrate;
     LoadForm(*this, Classe());
     scelta_.Append();
@@ -1018,6 +1031,47 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     TColumn& m = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 120);
     if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
     GrigliaScaricati->AddColumn("PQ", "Costo", 90);
+    GrigliaScaricati->AddColumn("LOTTOLOTTO", "Lotto", 90);
+    GrigliaScaricati->AddColumn("LOTTODATA", "Lotto data", 80);
+    GrigliaScaricati->AddColumn("LOTTONSERIE", "Lotto N°serie", 90);
+    GrigliaScaricati->AddColumn("LOTTOALTRO", "Lotto altro", 90);
+    for (int i = 0; i < GrigliaScaricati->ColumnCount(); ++i) {
+        TColumn& c = GrigliaScaricati->Columns(i);
+        c.ReadOnly = c.FieldName != "QUAN" && c.FieldName != "PREZZO" && c.FieldName.rfind("LOTTO", 0) != 0;
+    }
+    LottiScarico = new TFCTRLLotto(this, amb_);
+    LottiScarico->SetGriglia(GrigliaScaricati, "CARICO_DET");
+    LottiScarico->SetmodalitaDefault(TModalitaLotto::mdPositivi);
+    for (auto [campo, ordine] : {std::pair{"LOTTOLOTTO", "LOTTO"}, std::pair{"LOTTODATA", "DATA"},
+                                 std::pair{"LOTTONSERIE", "NSERIE"}, std::pair{"LOTTOALTRO", "ALTRO"}})
+        LottiScarico->ServiColonna(campo, ordine);
+    for (const char* campo : {"QUAN", "PREZZO"})
+        scaricati_.FieldByName(campo).SetOnChange([this](zel::db::Field) {
+            if (!carica_) ComponenteCambiato();
+        });
+    scaricati_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) {
+        if (!carica_) LottoComponente();
+    });
+    // A batch text emptied (or its date) lets the row's batch go.
+    for (const char* campo : {"LOTTOLOTTO", "LOTTONSERIE", "LOTTOALTRO", "LOTTODATA"})
+        scaricati_.FieldByName(campo).SetOnChange([this](zel::db::Field f) {
+            if (!carica_ && (f.IsNull() || zel::Trim(f.AsString()).empty())) scaricati_.FieldByName("ID_LOTTO").Clear();
+        });
+    sceltaScarico_.Append();
+    DsSceltaScarico->SetDataSet(&sceltaScarico_);
+    if (TFComuniForm* c = FComuni()) ArticoloScarico->SetRepositoryItem(c->Item("cxPopAAA"));
+    sceltaScarico_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || f.IsNull()) return;
+        std::string des;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+            st.Set("A", f.AsInteger());
+            if (st.Next()) des = zel::Trim(st.GetString(0));
+        });
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        sceltaScarico_.FieldByName("ARTICOLO").SetValue(des);
+    });
     // The columns as the user left them.
     if (amb_.FileGriglie) fileGriglie_ = amb_.FileGriglie();
     if (!fileGriglie_.empty()) ApriGriglia(*GrigliaScaricati, "gProduzioneScarico", fileGriglie_);
@@ -1034,7 +1088,7 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
 }
 
 TFProduzione::~TFProduzione() {
-    for (TDataSource* d : {DsScelta, DsScaricati})
+    for (TDataSource* d : {DsScelta, DsScaricati, DsSceltaScarico})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -1126,22 +1180,159 @@ void TFProduzione::NuovoClick() {
 }
 
 void TFProduzione::MostraComponenti() {
-    scaricati_.EmptyDataSet();
-    Currency tot;
-    for (const TFogliaProduzione& f : componenti_) {
-        const Currency pq = Arrotonda(zel::Abs(f.ACQ * f.Q), amb_.Decimali);
-        tot += pq;
-        scaricati_.Append();
-        scaricati_.FieldByName("DES").SetValue(f.DES);
-        scaricati_.FieldByName("QUAN").SetValue(-zel::Abs(f.Q));
-        scaricati_.FieldByName("PREZZO").SetValue(f.ACQ);
-        scaricati_.FieldByName("ID_M").SetValue(f.ID_M);
-        scaricati_.FieldByName("PQ").SetValue(pq);
-        scaricati_.Post();
+    {
+        const bool prima = carica_;
+        carica_ = true;
+        zel::ScopeGuard fine([this, prima] { carica_ = prima; });
+        scaricati_.EmptyDataSet();
+        for (std::size_t i = 0; i < componenti_.size(); ++i) {
+            const TFogliaProduzione& f = componenti_[i];
+            scaricati_.Append();
+            scaricati_.FieldByName("DES").SetValue(f.DES);
+            scaricati_.FieldByName("QUAN").SetValue(-zel::Abs(f.Q));
+            scaricati_.FieldByName("PREZZO").SetValue(f.ACQ);
+            scaricati_.FieldByName("ID_M").SetValue(f.ID_M);
+            scaricati_.FieldByName("PQ").SetValue(Arrotonda(zel::Abs(f.ACQ * f.Q), amb_.Decimali));
+            scaricati_.FieldByName("ID_AAA").SetValue(f.ID_AAA);
+            scaricati_.FieldByName("CS").SetValue(std::string("PS"));
+            scaricati_.Post();
+            MostraLottoComponente(i);
+        }
+        scaricati_.First();
     }
-    scaricati_.First();
+    MostraTotali();
+}
+
+void TFProduzione::MostraTotali() {
+    Currency tot;
+    for (const TFogliaProduzione& f : componenti_) tot += Arrotonda(zel::Abs(f.ACQ * f.Q), amb_.Decimali);
     TOT->SetCaption(tot.ToFixed(amb_.Decimali, ','));
     CU->SetCaption(quantita_.IsZero() ? std::string() : (tot / quantita_).ToFixed(amb_.Decimali, ','));
+}
+
+int TFProduzione::RigaComponente() const {
+    const int r = scaricati_.RecNo() - 1;
+    return scaricati_.IsEmpty() || r < 0 || static_cast<std::size_t>(r) >= componenti_.size() ? -1 : r;
+}
+
+// The batch's texts on the current row of the grid, which is row i.
+void TFProduzione::MostraLottoComponente(std::size_t i) {
+    std::optional<TRigaLotto> l;
+    if (const int id = componenti_[i].ID_LOTTO; id > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { l = LeggiLotto(tr, id); });
+    const bool prima = carica_;
+    carica_ = true;
+    zel::ScopeGuard fine([this, prima] { carica_ = prima; });
+    if (scaricati_.State() == zel::db::DataSetState::Browse) scaricati_.Edit();
+    auto Testo = [](const std::string& t) { return t.empty() ? zel::db::Value() : zel::db::Value(t); };
+    scaricati_.FieldByName("ID_LOTTO").SetValue(l ? zel::db::Value(componenti_[i].ID_LOTTO) : zel::db::Value());
+    scaricati_.FieldByName("LOTTOLOTTO").SetValue(Testo(l ? zel::Trim(l->LOTTO) : std::string()));
+    scaricati_.FieldByName("LOTTONSERIE").SetValue(Testo(l ? zel::Trim(l->NSERIE) : std::string()));
+    scaricati_.FieldByName("LOTTOALTRO").SetValue(Testo(l ? zel::Trim(l->ALTRO) : std::string()));
+    scaricati_.FieldByName("LOTTODATA").SetValue(l && l->DATA ? zel::db::Value(*l->DATA) : zel::db::Value());
+    scaricati_.Post();
+}
+
+bool TFProduzione::ScriviComponente(std::size_t i) {
+    if (corrente_ <= 0) return true;  // a new production is written whole by "Salva"
+    const int id = corrente_;
+    TFogliaProduzione f = componenti_[i];
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { ScriviComponentePR(tr, id, f); });
+    } catch (const zel::db::DbError& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return false;
+    }
+    componenti_[i] = f;
+    return true;
+}
+
+void TFProduzione::ComponenteCambiato() {
+    const int r = RigaComponente();
+    if (r < 0) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    auto Letto = [this](const char* campo) {
+        const zel::db::Field f = scaricati_.FieldByName(campo);
+        return f.IsNull() ? Currency() : f.AsCurrency();
+    };
+    const TFogliaProduzione prima = componenti_[i];
+    componenti_[i].Q = zel::Abs(Letto("QUAN"));
+    componenti_[i].ACQ = Letto("PREZZO");
+    if (!ScriviComponente(i)) componenti_[i] = prima;
+    // The row shows what is kept: a consumed quantity is negative whatever sign was typed.
+    const bool c = carica_;
+    carica_ = true;
+    zel::ScopeGuard fine([this, c] { carica_ = c; });
+    const TFogliaProduzione& f = componenti_[i];
+    scaricati_.FieldByName("QUAN").SetValue(-zel::Abs(f.Q));
+    scaricati_.FieldByName("PREZZO").SetValue(f.ACQ);
+    scaricati_.FieldByName("PQ").SetValue(Arrotonda(zel::Abs(f.ACQ * f.Q), amb_.Decimali));
+    fine.Dismiss();
+    carica_ = c;
+    MostraTotali();
+}
+
+void TFProduzione::LottoComponente() {
+    const int r = RigaComponente();
+    if (r < 0) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    const zel::db::Field f = scaricati_.FieldByName("ID_LOTTO");
+    const int lotto = f.IsNull() ? 0 : f.AsInteger();
+    if (lotto != componenti_[i].ID_LOTTO) {
+        const int prima = componenti_[i].ID_LOTTO;
+        componenti_[i].ID_LOTTO = lotto;
+        if (!ScriviComponente(i)) componenti_[i].ID_LOTTO = prima;
+    }
+    MostraLottoComponente(i);
+}
+
+void TFProduzione::AggiungiScaricoClick() {
+    const zel::db::Field scelto = sceltaScarico_.FieldByName("ID_AAA");
+    if (scelto.IsNull() || scelto.AsInteger() <= 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
+        return;
+    }
+    TFogliaProduzione f;
+    f.ID_AAA = scelto.AsInteger();
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select DES, Coalesce(ACQ, 0), Coalesce(ID_M, 0), Coalesce(GIACENZA, 0) From AAA Where ID_AAA = :A");
+        st.Set("A", f.ID_AAA);
+        if (!st.Next()) return;
+        f.DES = zel::Trim(st.GetString(0));
+        f.ACQ = Arrotonda(st.GetCurrency(1), amb_.Decimali);
+        f.ID_M = st.GetInt(2);
+        f.GIACENZA = st.GetCurrency(3);
+    });
+    f.Q = Currency::FromInt(QtaDefault);
+    componenti_.push_back(f);
+    if (!ScriviComponente(componenti_.size() - 1)) {
+        componenti_.pop_back();
+        return;
+    }
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        sceltaScarico_.FieldByName("ID_AAA").Clear();
+        sceltaScarico_.FieldByName("ARTICOLO").Clear();
+    }
+    MostraComponenti();
+    scaricati_.Last();
+}
+
+void TFProduzione::CancellaScaricoClick() {
+    const int r = RigaComponente();
+    if (r < 0) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    if (const int id = componenti_[i].ID_CARICO_DET; corrente_ > 0 && id > 0) {
+        try {
+            UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CancellaComponentePR(tr, id); });
+        } catch (const zel::db::DbError& e) {
+            if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+            return;
+        }
+    }
+    componenti_.erase(componenti_.begin() + r);
+    MostraComponenti();
 }
 
 bool TFProduzione::LeggiQuantita(Currency& q) {

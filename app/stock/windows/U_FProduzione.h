@@ -22,6 +22,8 @@
 
 namespace zelvora {
 
+class TFCTRLLotto;
+
 class TFProduzione_nuova : public TShapedForm {
 public:
     TFProduzione_nuova(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
@@ -232,6 +234,16 @@ public:
     zel::ui::TDBEdit *LOTTONSERIE = nullptr, *LOTTOALTRO = nullptr;
     zel::ui::TDateTimePicker* LOTTODATA = nullptr;
     int Lotto() const { return lotto_; }
+    // A component by hand: chosen in "Componente", added with the preference's
+    // quantity and the item's cost; its quantity, cost and batch are then edited in
+    // the grid. On a stored production each change is written at once.
+    zel::ui::TDataSource* DsSceltaScarico = nullptr;
+    zel::ui::TDBPopupEdit* ArticoloScarico = nullptr;
+    ZelBitBtn *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr;
+    // The batch columns' chooser, over the component's batches in stock.
+    TFCTRLLotto* LottiScarico = nullptr;
+    void AggiungiScaricoClick();
+    void CancellaScaricoClick();
     // "Preferenze produzione".
     void CassettoClick();
     // The produced item's code as the preference says.
@@ -267,9 +279,17 @@ private:
     void LeggiCodici();  // the shown item's codes
     void MostraLotto(int ID_LOTTO);  // the batch's texts, or none
     void MostraComponenti();
+    void MostraTotali();
+    // The grid's current component row (-1: none).
+    int RigaComponente() const;
+    // A stored production's component row `i` written; false (said) when it could not be.
+    bool ScriviComponente(std::size_t i);
+    void ComponenteCambiato();  // quantity or cost typed in its cell
+    void LottoComponente();     // a batch chosen or let go in the row's batch cells
+    void MostraLottoComponente(std::size_t i);
     bool LeggiQuantita(zel::Currency& q);
     TAmbienteMagazzino amb_;
-    zel::db::Dataset scelta_, scaricati_;
+    zel::db::Dataset scelta_, scaricati_, sceltaScarico_;
     int corrente_ = 0, articolo_ = 0;
     std::string desArticolo_, codaArticolo_, codnArticolo_;
     zel::Currency quantita_;

@@ -19,6 +19,7 @@
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
+#include "app/stock/windows/U_FCTRLLotto.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGeneraNumeroSerie.h"
 #include "app/stock/windows/U_FProduzione.h"
@@ -489,6 +490,87 @@ TEST_F(ProduzioneFinestre, TheOlderWindowFillsTheBillsLeavesAndRefusesWhenShort)
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+// Components by hand in the older window: added with the preference's quantity and the
+// item's cost, quantity typed in its cell kept negative, the batch chosen among those
+// in stock; held until "Salva" on a new production, written at once on a stored one.
+TEST_F(ProduzioneFinestre, TheOlderWindowsComponentsByHandTakeTheirQuantityCostAndABatchInStock) {
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (11, 11, 'Dado', 1, -1, 0.5, 0, 0, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (40, 40, 'Banco', 1, -1, 0, 0, 0, 0)",
+               "INSERT INTO LOTTO (ID_LOTTO, LOTTO) VALUES (601, 'L1')",
+               "INSERT INTO LOTTO (ID_LOTTO, LOTTO) VALUES (602, 'L0')",
+               "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 601, 'CM', 4, 1, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 602, 'CM', 1, 1, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 602, 'CM', -1, 1, 1)"});
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->QtaDefault = 3;
+    w->ScegliArticolo(40);  // no bill: the components are entered by hand
+    w->Quantita->SetText("1");
+    TDBGrid* g = w->GrigliaScaricati;
+    auto Colonna = [g](const std::string& campo) {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    auto Aggiungi = [w](int id) {
+        auto* ds = w->DsSceltaScarico->DataSet();
+        if (ds->State() == zel::db::DataSetState::Browse) ds->Edit();
+        ds->FieldByName("ID_AAA").SetValue(id);
+        w->BtnAggiungiScarico->Click();
+    };
+    auto Scarichi = [&] {
+        return Valore(0, "SELECT LIST(ID_AAA || ':' || CAST(QUAN AS INTEGER) || ':' || COALESCE(ID_LOTTO, 0), ',') FROM "
+                         "(SELECT * FROM CARICO_DET WHERE CS = 'PS' ORDER BY ID_CARICO_DET)");
+    };
+    w->BtnAggiungiScarico->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"scegliere un articolo"});
+    avvisi.clear();
+    Aggiungi(10);
+    ASSERT_EQ(w->Componenti().size(), 1u);
+    EXPECT_EQ(g->CellText(0, Colonna("QUAN")), "-3") << "the preference's quantity, consumed";
+    EXPECT_EQ(w->TOT->Caption(), "6,00") << "3 at 2";
+    EXPECT_EQ(w->ArticoloScarico->Text(), "") << "the choice is emptied for the next one";
+
+    // The batch chooser lists only the batches with stock.
+    g->SetRow(0);
+    ASSERT_TRUE(g->ShowEditor(Colonna("LOTTOLOTTO")));
+    ASSERT_TRUE(g->InplaceEditor()->DropDown());
+    zelvora::TFCTRLLotto* l = w->LottiScarico;
+    EXPECT_TRUE(l->cxLottiPositivi->Checked());
+    ASSERT_EQ(l->GLotto_Serie->RowCount(), 1);
+    Word invio = VK_RETURN;
+    l->GLotto_SerieKeyDown(invio, {});
+    g->HideEditor();
+    EXPECT_EQ(w->Componenti()[0].ID_LOTTO, 601);
+    EXPECT_EQ(g->CellText(0, Colonna("LOTTOLOTTO")), "L1");
+    ASSERT_TRUE(g->UserEditCell(0, Colonna("QUAN"), "5"));
+    EXPECT_EQ(g->CellText(0, Colonna("QUAN")), "-5") << "typed positive, kept negative";
+    EXPECT_EQ(w->TOT->Caption(), "10,00");
+    EXPECT_EQ(Scarichi(), "") << "a new production is written by Salva";
+    w->BtnSalva->Click();
+    ASSERT_GT(w->Corrente(), 0);
+    EXPECT_EQ(Scarichi(), "10:-5:601");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "-1") << "4 in stock, 5 consumed";
+
+    // On the stored production each change is written at once.
+    Aggiungi(11);
+    EXPECT_EQ(Scarichi(), "10:-5:601,11:-3:0");
+    ASSERT_TRUE(g->UserEditCell(1, Colonna("QUAN"), "-4"));
+    EXPECT_EQ(Scarichi(), "10:-5:601,11:-4:0");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 11"), "-4");
+    EXPECT_EQ(w->TOT->Caption(), "12,00");
+    g->SetRow(1);
+    w->BtnCancellaScarico->Click();
+    EXPECT_EQ(Scarichi(), "10:-5:601");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 11"), "0");
+    w->Mostra(w->Corrente());
+    ASSERT_EQ(w->Componenti().size(), 1u);
+    EXPECT_EQ(g->CellText(0, Colonna("LOTTOLOTTO")), "L1") << "read back with its batch";
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(ProduzioneFinestre, TheSearchFindsByDescriptionPatternAndTheDrawerSetsTheSeries) {
     Esegui(0, {"INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (1, '2026-03-01', 5, 'Scaffali per Rossi')",
                "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (2, '2026-03-02', 6, 'Tavoli Rossi')"});
@@ -655,8 +737,10 @@ TEST_F(ProduzioneFinestre, TheOlderWindowsComponentGridKeepsTheColumnsTheUserCho
     auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
     ASSERT_NE(w, nullptr);
     w->Show();
-    const int costo = w->GrigliaScaricati->ColumnCount() - 1;
-    ASSERT_EQ(w->GrigliaScaricati->Columns(costo).Title, "Costo");
+    int costo = -1;
+    for (int i = 0; i < w->GrigliaScaricati->ColumnCount(); ++i)
+        if (w->GrigliaScaricati->Columns(i).Title == "Costo") costo = i;
+    ASSERT_GE(costo, 0);
     EXPECT_TRUE(w->GrigliaScaricati->UserSetColumnVisible(costo, false));
     w->Close();
     std::ifstream f(ini);
