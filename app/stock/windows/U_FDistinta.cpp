@@ -81,8 +81,8 @@ TDistBase::TDistBase(TFArticoli& form, const TAmbienteMagazzino& amb)
         scelta_.FieldByName("ARTICOLO").SetValue(des);
     });
 
-    griglia_->AddColumn("DES", "Articolo", 130);  // the item search in the cell
-    griglia_->AddColumn("CODA", "Cod. alfanum.", 60).ReadOnly = true;
+    griglia_->AddColumn("DES", "Articolo", 100);  // the item search in the cell
+    griglia_->AddColumn("CODA", "Cod. alfanum.", 50).ReadOnly = true;
     griglia_->AddColumn("UM", "UM", 30).ReadOnly = true;
     griglia_->AddColumn("QUAN", "Q.tà", 50);
     griglia_->AddColumn("ACQ", "Prezzo", 50).ReadOnly = true;
@@ -92,7 +92,7 @@ TDistBase::TDistBase(TFArticoli& form, const TAmbienteMagazzino& amb)
     alberoFigli_ = Trova<TTreeList>(form, "AlberoFigli");
     alberoFigli_->Columns() = {{"Articolo", 220}, {"Q.tà", 80}};
     alberoFigli_->ColumnsChanged();
-    griglia_->AddColumn("FIGLI", "Figli", 40).RepositoryItem = popFigli;
+    griglia_->AddColumn("FIGLI", "Figli", 36).RepositoryItem = popFigli;
     popFigli->OnInitPopup = [this](TObject*, bool& allow) { allow = FigliPopup(); };
     // A quantity typed in its cell is written at once; the item's price follows.
     ds_.FieldByName("QUAN").SetOnChange([this](zel::db::Field f) {
