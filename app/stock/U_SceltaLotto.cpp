@@ -55,7 +55,8 @@ std::vector<TLottoScelta> ElencoLotti(zel::db::Transaction& tr, int ID_AAA, TMod
 
 TModalitaLotto ModalitaApertura(std::string_view nomeDataset, std::string_view cs) {
     const std::string c = zel::Trim(std::string(cs));
-    const bool scarico = (nomeDataset == "DOCDET" && c == "S") || (nomeDataset == "CARICO_DET" && c == "PS");
+    const bool scarico = (nomeDataset == "DOCDET" && c == "S") || (nomeDataset == "CARICO_DET" && c == "PS") ||
+                         nomeDataset == "PRODUZIONE_SCARICO";
     return scarico ? TModalitaLotto::mdPositivi : TModalitaLotto::mdTutti;
 }
 

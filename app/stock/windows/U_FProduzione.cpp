@@ -174,14 +174,22 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     GrigliaScaricati->AddColumn("LOTTO", "N° lotto", 80);
     GrigliaScaricati->AddColumn("NSERIE", "N° Serie", 80);
     if (TFComuniForm* c = FComuni()) m1.RepositoryItem = m2.RepositoryItem = c->Lookup("LkMagazzino");
-    // Quantity and cost are edited in their cells; the batch columns through the shared batch drop-down.
+    // Quantity and cost are edited in their cells; a produced row's batch through the shared
+    // batch drop-down (every batch of the item), a consumed row's through the chooser over
+    // the batches in stock.
     for (TDBGrid* g : {GrigliaProdotti, GrigliaScaricati})
         for (int i = 0; i < g->ColumnCount(); ++i) {
             TColumn& c = g->Columns(i);
             const bool lotto = c.FieldName == "LOTTO" || c.FieldName == "NSERIE";
             c.ReadOnly = !lotto && c.FieldName != "QUAN" && c.FieldName != "PREZZO";
-            if (TFComuniForm* comuni = FComuni(); lotto && comuni) c.RepositoryItem = comuni->Item("PopLotto");
+            if (TFComuniForm* comuni = FComuni(); lotto && comuni && g == GrigliaProdotti)
+                c.RepositoryItem = comuni->Item("PopLotto");
         }
+    LottiScaricati = new TFCTRLLotto(this, amb_);
+    LottiScaricati->SetGriglia(GrigliaScaricati, "PRODUZIONE_SCARICO");
+    LottiScaricati->SetmodalitaDefault(TModalitaLotto::mdPositivi);
+    LottiScaricati->ServiColonna("LOTTO", "LOTTO");
+    LottiScaricati->ServiColonna("NSERIE", "NSERIE");
     for (bool prodotto : {true, false})
         for (const char* campo : {"QUAN", "PREZZO"})
             (prodotto ? dsProdotti_ : dsScaricati_).FieldByName(campo).SetOnChange([this, prodotto](zel::db::Field) {

@@ -46,6 +46,8 @@ public:
     zel::ui::TDataSource *DsProdotti = nullptr, *DsScaricati = nullptr;
     zel::ui::TDBGrid *GrigliaProdotti = nullptr, *GrigliaScaricati = nullptr;
     zel::ui::TLabel* TOTALE = nullptr;
+    // The consumed rows' batch chooser, over the component's batches in stock.
+    TFCTRLLotto* LottiScaricati = nullptr;
     // "Principale" shows the rows; "Report" the list of additional reports; "Altro" nothing yet.
     zel::ui::TSpeedButton *BtnPagPrincipale = nullptr, *BtnPagReport = nullptr, *BtnPagAltro = nullptr;
     zel::ui::TPanel *PaginaPrincipale = nullptr, *PaginaReport = nullptr, *PaginaAltro = nullptr;

@@ -228,13 +228,17 @@ TEST_F(ProduzioneFinestre, ThePagesSwitchAndTheChooserPrintsTheOrderShownOnTheCh
     EXPECT_EQ(stampe.size(), 1u);
 }
 
-TEST_F(ProduzioneFinestre, TheBatchColumnsOfBothGridsTakeABatchFromTheSharedDropDown) {
+TEST_F(ProduzioneFinestre, TheBatchColumnsTakeAProducedBatchFromTheSharedDropDownAConsumedOneAmongThoseInStock) {
     zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
     Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (801, 10, 'V-1', 'SV1')",
                "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (812, 30, 'S-A', 'SS1')",
                "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 801, 'CM', 20, 2, 1)",
-               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 30, 812, 'CM', 1, 16, 1)"});
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 30, 812, 'CM', 1, 16, 1)",
+               // A screws' batch used up: never offered to a consumed row.
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (802, 10, 'V-0', 'SV0')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 802, 'CM', 1, 2, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 802, 'CM', -1, 2, 1)"});
     auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
     ASSERT_NE(o, nullptr);
     o->Show();
@@ -263,9 +267,16 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsOfBothGridsTakeABatchFromTheSharedDrop
         g->SetRow(0);
         ASSERT_TRUE(g->ShowEditor(col));
         ASSERT_TRUE(g->InplaceEditor()->DropDown());
-        ASSERT_EQ(c->gLottiPop->RowCount(), 1) << "the row's item's batches";
         Word invio = VK_RETURN;
-        c->gLottiPopKeyDown(invio, {});
+        if (g == o->GrigliaProdotti) {
+            ASSERT_EQ(c->gLottiPop->RowCount(), 1) << "the row's item's batches";
+            c->gLottiPopKeyDown(invio, {});
+        } else {
+            zelvora::TFCTRLLotto* l = o->LottiScaricati;
+            EXPECT_TRUE(l->cxLottiPositivi->Checked());
+            ASSERT_EQ(l->GLotto_Serie->RowCount(), 1) << "only the batch in stock";
+            l->GLotto_SerieKeyDown(invio, {});
+        }
         g->HideEditor();
         EXPECT_EQ(g->CellText(0, col), g == o->GrigliaProdotti ? "S-A" : "V-1");
     }
