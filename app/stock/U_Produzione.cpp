@@ -100,7 +100,7 @@ std::optional<TTestaProduzione> LeggiTestaProduzione(Transaction& tr, int ID_PRO
 std::vector<TRigaProdotta> RigheProdotte(Transaction& tr, int ID_PRO) {
     std::vector<TRigaProdotta> v;
     Statement st(tr, "Select P.ID_PRO_CA, P.ID_PRO, Coalesce(P.ID_AAA, 0), Coalesce(P.ID_LOTTO, 0), Coalesce(P.ID_M, 0), "
-                     "P.QUAN, P.PREZZO, A.CODA, A.CODN, A.DES, L.LOTTO, L.NSERIE "
+                     "P.QUAN, P.PREZZO, A.CODA, A.CODN, A.DES, L.LOTTO, L.NSERIE, L.ALTRO, L.DATA "
                      "From PRODUZIONE_CARICO P Left Join AAA A On A.ID_AAA = P.ID_AAA "
                      "Left Join LOTTO L On L.ID_LOTTO = P.ID_LOTTO Where P.ID_PRO = :K Order By P.ID_PRO_CA");
     st.Set("K", ID_PRO);
@@ -118,6 +118,8 @@ std::vector<TRigaProdotta> RigheProdotte(Transaction& tr, int ID_PRO) {
         r.DES = st.GetString(9);
         r.LOTTO = st.GetString(10);
         r.NSERIE = st.GetString(11);
+        r.ALTRO_LOTTO = st.GetString(12);
+        if (!st.IsNull(13)) r.DATA_LOTTO = st.GetDateTime(13);
         v.push_back(std::move(r));
     }
     return v;
@@ -127,9 +129,10 @@ std::vector<TRigaScaricata> RigheScaricate(Transaction& tr, int ID_PRO) {
     std::vector<TRigaScaricata> v;
     Statement st(tr, "Select S.ID_PRO_SCA, Coalesce(S.ID_PRO_CA, 0), S.ID_PRO, Coalesce(S.ID_AAA, 0), "
                      "Coalesce(S.ID_LOTTO, 0), Coalesce(S.ID_M, 0), Coalesce(S.TD, -1), S.QUAN, S.PREZZO, S.CS, "
-                     "A.CODA, A.CODN, A.DES, L.LOTTO, L.NSERIE "
+                     "A.CODA, A.CODN, A.DES, L.LOTTO, L.NSERIE, L.ALTRO, L.DATA, U.UM "
                      "From PRODUZIONE_SCARICO S Left Join AAA A On A.ID_AAA = S.ID_AAA "
-                     "Left Join LOTTO L On L.ID_LOTTO = S.ID_LOTTO Where S.ID_PRO = :K "
+                     "Left Join LOTTO L On L.ID_LOTTO = S.ID_LOTTO Left Join UM U On U.ID_UM = S.ID_UM "
+                     "Where S.ID_PRO = :K "
                      "Order By S.ID_PRO_CA, S.ID_PRO_SCA");
     st.Set("K", ID_PRO);
     while (st.Next()) {
@@ -149,6 +152,9 @@ std::vector<TRigaScaricata> RigheScaricate(Transaction& tr, int ID_PRO) {
         r.DES = st.GetString(12);
         r.LOTTO = st.GetString(13);
         r.NSERIE = st.GetString(14);
+        r.ALTRO_LOTTO = st.GetString(15);
+        if (!st.IsNull(16)) r.DATA_LOTTO = st.GetDateTime(16);
+        r.UM = st.GetString(17);
         v.push_back(std::move(r));
     }
     return v;

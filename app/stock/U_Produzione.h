@@ -38,12 +38,14 @@ std::optional<TTestaProduzione> LeggiTestaProduzione(zel::db::Transaction& tr, i
 struct TRigaProdotta {
     int ID_PRO_CA = 0, ID_PRO = 0, ID_AAA = 0, ID_LOTTO = 0, ID_M = 0;
     zel::Currency QUAN, PREZZO;
-    std::string CODA, CODN, DES, LOTTO, NSERIE;
+    std::string CODA, CODN, DES, LOTTO, NSERIE, ALTRO_LOTTO;
+    std::optional<zel::TDateTime> DATA_LOTTO;
 };
 struct TRigaScaricata {
     int ID_PRO_SCA = 0, ID_PRO_CA = 0, ID_PRO = 0, ID_AAA = 0, ID_LOTTO = 0, ID_M = 0, TD = -1;
     zel::Currency QUAN, PREZZO;
-    std::string CS, CODA, CODN, DES, LOTTO, NSERIE;
+    std::string CS, CODA, CODN, DES, LOTTO, NSERIE, ALTRO_LOTTO, UM;
+    std::optional<zel::TDateTime> DATA_LOTTO;
 };
 std::vector<TRigaProdotta> RigheProdotte(zel::db::Transaction& tr, int ID_PRO);
 // The order's consumed rows, by produced row.

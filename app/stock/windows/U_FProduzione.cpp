@@ -65,7 +65,8 @@ zel::db::FieldDefs CampiProdotti() {
             {"DES", zel::db::FieldType::String, 80},   {"QUAN", zel::db::FieldType::Numeric, 0, 4},
             {"PREZZO", zel::db::FieldType::Numeric, 0, 4}, {"ID_M", zel::db::FieldType::Integer},
             {"LOTTO", zel::db::FieldType::String, 30}, {"NSERIE", zel::db::FieldType::String, 30},
-            {"ID_AAA", zel::db::FieldType::Integer}, {"ID_LOTTO", zel::db::FieldType::Integer}};
+            {"ID_AAA", zel::db::FieldType::Integer}, {"ID_LOTTO", zel::db::FieldType::Integer},
+            {"ALTRO_LOTTO", zel::db::FieldType::String, 30}, {"DATA_LOTTO", zel::db::FieldType::Date}};
 }
 zel::db::FieldDefs CampiScaricati() {
     return {{"CODA", zel::db::FieldType::String, 20},     {"CODN", zel::db::FieldType::String, 20},
@@ -73,7 +74,8 @@ zel::db::FieldDefs CampiScaricati() {
             {"QUAN", zel::db::FieldType::Numeric, 0, 4},  {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
             {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4}, {"LOTTO", zel::db::FieldType::String, 30},
             {"NSERIE", zel::db::FieldType::String, 30}, {"ID_AAA", zel::db::FieldType::Integer},
-            {"ID_LOTTO", zel::db::FieldType::Integer}};
+            {"ID_LOTTO", zel::db::FieldType::Integer}, {"ALTRO_LOTTO", zel::db::FieldType::String, 30},
+            {"DATA_LOTTO", zel::db::FieldType::Date}, {"UM", zel::db::FieldType::String, 10}};
 }
 std::string Q4(Currency c) { return c.ToFixed(4, ','); }
 // The consumed row's amount in the grid and in its footer sum.
@@ -164,15 +166,20 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     TColumn& m1 = GrigliaProdotti->AddColumn("ID_M", "Magazzino", 100);
     GrigliaProdotti->AddColumn("LOTTO", "N° lotto", 80);
     GrigliaProdotti->AddColumn("NSERIE", "N° serie", 80);
+    GrigliaProdotti->AddColumn("ALTRO_LOTTO", "Lotto altro", 80);
+    GrigliaProdotti->AddColumn("DATA_LOTTO", "Lotto data", 80);
     GrigliaScaricati->AddColumn("CODA", "Cod. alfanumerico", 100);
     GrigliaScaricati->AddColumn("CODN", "Cod. numerico", 100);
     GrigliaScaricati->AddColumn("DES", "Articolo", 280);
+    GrigliaScaricati->AddColumn("UM", "U.m.", 40);
     TColumn& m2 = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 100);
     GrigliaScaricati->AddColumn("QUAN", "Q.tà", 70);
     GrigliaScaricati->AddColumn("PREZZO", "Prezzo", 70);
     GrigliaScaricati->AddColumn("IMPONIBILE", "Imponibile", 80);
     GrigliaScaricati->AddColumn("LOTTO", "N° lotto", 80);
+    GrigliaScaricati->AddColumn("DATA_LOTTO", "Data lotto", 80);
     GrigliaScaricati->AddColumn("NSERIE", "N° Serie", 80);
+    GrigliaScaricati->AddColumn("ALTRO_LOTTO", "Altro lotto", 80);
     if (TFComuniForm* c = FComuni()) m1.RepositoryItem = m2.RepositoryItem = c->Lookup("LkMagazzino");
     // Quantity and cost are edited in their cells; a produced row's batch through the shared
     // batch drop-down (every batch of the item), a consumed row's through the chooser over
@@ -301,6 +308,8 @@ void TFProduzione_nuova::MostraRighe() {
         dsProdotti_.FieldByName("ID_M").SetValue(r.ID_M);
         dsProdotti_.FieldByName("LOTTO").SetValue(r.LOTTO);
         dsProdotti_.FieldByName("NSERIE").SetValue(r.NSERIE);
+        dsProdotti_.FieldByName("ALTRO_LOTTO").SetValue(r.ALTRO_LOTTO);
+        if (r.DATA_LOTTO) dsProdotti_.FieldByName("DATA_LOTTO").SetValue(*r.DATA_LOTTO);
         dsProdotti_.FieldByName("ID_AAA").SetValue(r.ID_AAA);
         dsProdotti_.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
         dsProdotti_.Post();
@@ -321,6 +330,9 @@ void TFProduzione_nuova::MostraRighe() {
         dsScaricati_.FieldByName("IMPONIBILE").SetValue(imponibile);
         dsScaricati_.FieldByName("LOTTO").SetValue(r.LOTTO);
         dsScaricati_.FieldByName("NSERIE").SetValue(r.NSERIE);
+        dsScaricati_.FieldByName("ALTRO_LOTTO").SetValue(r.ALTRO_LOTTO);
+        if (r.DATA_LOTTO) dsScaricati_.FieldByName("DATA_LOTTO").SetValue(*r.DATA_LOTTO);
+        dsScaricati_.FieldByName("UM").SetValue(r.UM);
         dsScaricati_.FieldByName("ID_AAA").SetValue(r.ID_AAA);
         dsScaricati_.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
         dsScaricati_.Post();
@@ -349,14 +361,21 @@ void TFProduzione_nuova::LottoCambiato(bool prodotto) {
     // The row shows the batch now stored: the new one, or the old one when it could not be written.
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
-    const TDbLotto l(amb_.Record, attuale);
+    std::optional<TRigaLotto> l;
+    if (attuale > 0) Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { l = LeggiLotto(tr, attuale); });
     std::string& testo = prodotto ? prodotti_[i].LOTTO : scaricati_[i].LOTTO;
     std::string& serie = prodotto ? prodotti_[i].NSERIE : scaricati_[i].NSERIE;
-    testo = attuale > 0 ? zel::Trim(l.LOTTO()) : std::string();
-    serie = attuale > 0 ? zel::Trim(l.NSERIE()) : std::string();
+    std::string& altro = prodotto ? prodotti_[i].ALTRO_LOTTO : scaricati_[i].ALTRO_LOTTO;
+    std::optional<zel::TDateTime>& data = prodotto ? prodotti_[i].DATA_LOTTO : scaricati_[i].DATA_LOTTO;
+    testo = l ? zel::Trim(l->LOTTO) : std::string();
+    serie = l ? zel::Trim(l->NSERIE) : std::string();
+    altro = l ? zel::Trim(l->ALTRO) : std::string();
+    data = l ? l->DATA : std::nullopt;
     ds.FieldByName("ID_LOTTO").SetValue(zel::db::Value(attuale));
     ds.FieldByName("LOTTO").SetValue(testo);
     ds.FieldByName("NSERIE").SetValue(serie);
+    ds.FieldByName("ALTRO_LOTTO").SetValue(altro);
+    ds.FieldByName("DATA_LOTTO").SetValue(data ? zel::db::Value(*data) : zel::db::Value());
 }
 
 void TFProduzione_nuova::ValoreCambiato(bool prodotto) {

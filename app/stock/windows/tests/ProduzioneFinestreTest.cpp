@@ -230,7 +230,7 @@ TEST_F(ProduzioneFinestre, ThePagesSwitchAndTheChooserPrintsTheOrderShownOnTheCh
 
 TEST_F(ProduzioneFinestre, TheBatchColumnsTakeAProducedBatchFromTheSharedDropDownAConsumedOneAmongThoseInStock) {
     zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
-    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (801, 10, 'V-1', 'SV1')",
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE, ALTRO, DATA) VALUES (801, 10, 'V-1', 'SV1', 'AV1', '2026-02-03')",
                "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (812, 30, 'S-A', 'SS1')",
                "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 801, 'CM', 20, 2, 1)",
@@ -282,6 +282,13 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsTakeAProducedBatchFromTheSharedDropDow
     }
     EXPECT_EQ(o->Prodotti()[0].ID_LOTTO, 812);
     EXPECT_EQ(o->Scaricati()[0].ID_LOTTO, 801);
+    auto Cella = [](TDBGrid& g, const std::string& campo) {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == campo) return g.CellText(0, i);
+        return std::string("?");
+    };
+    EXPECT_EQ(Cella(*o->GrigliaScaricati, "ALTRO_LOTTO"), "AV1") << "the batch's other text and date beside it";
+    EXPECT_EQ(Cella(*o->GrigliaScaricati, "DATA_LOTTO"), "03/02/2026");
     EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM PRODUZIONE_CARICO"), "812");
     EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM PRODUZIONE_SCARICO"), "801");
     EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM CARICO_DET WHERE ID_PRO_CA > 0"), "812");
@@ -291,10 +298,12 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsTakeAProducedBatchFromTheSharedDropDow
     // Shown again from the database: the batches stay; the consumed row's emptied, its batch unlinked.
     o->Mostra(o->Testa().ID_PRO);
     EXPECT_EQ(o->GrigliaProdotti->CellText(0, Colonna(*o->GrigliaProdotti)), "S-A");
+    EXPECT_EQ(Cella(*o->GrigliaScaricati, "DATA_LOTTO"), "03/02/2026") << "read back";
     ASSERT_TRUE(o->GrigliaScaricati->UserEditCell(0, Colonna(*o->GrigliaScaricati), ""));
     EXPECT_EQ(o->Scaricati()[0].ID_LOTTO, 0);
     EXPECT_EQ(Valore(0, "SELECT COALESCE(ID_LOTTO, 0) FROM CARICO_DET WHERE ID_PRO_SCA > 0"), "0");
     EXPECT_EQ(o->GrigliaScaricati->CellText(0, Colonna(*o->GrigliaScaricati)), "");
+    EXPECT_EQ(Cella(*o->GrigliaScaricati, "DATA_LOTTO"), "");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
