@@ -5,6 +5,7 @@
 // oldest batches first, and the older form: a CARICO header of kind PR whose
 // components are the leaves of the bill, one row per component.
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,11 @@ struct TFiltroProduzione {
 };
 std::string ModelloDescrizione(const std::string& testo);  // "" when no filter
 std::vector<TTestaProduzione> CercaProduzioni(zel::db::Transaction& tr, const TFiltroProduzione& f);
+// What the search's lists offer: the customers of the orders, the items and batches of
+// their produced or consumed rows, each once (key and text: name, description, or
+// the batch's code, serial and other text joined by blanks), by text.
+enum class TVoceRicercaProduzione { Cliente, ArticoloProdotto, LottoProdotto, ArticoloScaricato, LottoScaricato };
+std::vector<std::pair<int, std::string>> VociRicercaProduzione(zel::db::Transaction& tr, TVoceRicercaProduzione voce);
 
 // The numbering series for the drawer: key and name, in name order.
 struct TSerieNumerica {

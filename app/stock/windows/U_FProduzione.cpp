@@ -847,6 +847,9 @@ const TWindowClass& TFRicercaProduzioneNuova::Classe() {
         c.On("FiltroChange", &T::FiltroChange).On("TastoGiu", &T::TastoGiu);
         c.Component("Data", &T::Data).Component("Numero", &T::Numero).Component("Descrizione", &T::Descrizione)
             .Component("Risultati", &T::Risultati).Component("Conteggio", &T::Conteggio);
+        c.Component("Cliente", &T::Cliente).Component("ArticoloProdotto", &T::ArticoloProdotto)
+            .Component("LottoProdotto", &T::LottoProdotto).Component("ArticoloScaricato", &T::ArticoloScaricato)
+            .Component("LottoScaricato", &T::LottoScaricato);
         return c;
     }();
     return c;
@@ -859,10 +862,44 @@ TFRicercaProduzioneNuova::TFRicercaProduzioneNuova(TComponent* AOwner, const TAm
     Risultati->Columns() = {{"", 40, true, {"<<<"}}, {"Data", 90}, {"N°", 60}, {"Descrizione", 260}, {"Cliente", 160}};
     Risultati->ColumnsChanged();
     Risultati->OnButtonClick = [this](TObject*, TTreeListNode* n, int, int) { MostraOrdine(n); };
+    CaricaVoci();
     Cerca();
 }
 
-void TFRicercaProduzioneNuova::FiltroChange() { Cerca(); }
+void TFRicercaProduzioneNuova::CaricaVoci() {
+    using V = TVoceRicercaProduzione;
+    const std::pair<TComboBox*, V> liste[] = {{Cliente, V::Cliente},
+                                              {ArticoloProdotto, V::ArticoloProdotto},
+                                              {LottoProdotto, V::LottoProdotto},
+                                              {ArticoloScaricato, V::ArticoloScaricato},
+                                              {LottoScaricato, V::LottoScaricato}};
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    for (auto [combo, voce] : liste) {
+        const int prima = Scelto(combo);
+        std::vector<std::pair<int, std::string>>& v = voci_[combo];
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { v = VociRicercaProduzione(tr, voce); });
+        combo->Items().Clear();
+        combo->Items().Add("");
+        int indice = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            combo->Items().Add(v[i].second);
+            if (v[i].first == prima) indice = static_cast<int>(i) + 1;
+        }
+        combo->SetItemIndex(indice);
+    }
+}
+
+int TFRicercaProduzioneNuova::Scelto(TComboBox* c) const {
+    const auto it = voci_.find(c);
+    const int i = c->ItemIndex() - 1;
+    if (it == voci_.end() || i < 0 || static_cast<std::size_t>(i) >= it->second.size()) return 0;
+    return it->second[static_cast<std::size_t>(i)].first;
+}
+
+void TFRicercaProduzioneNuova::FiltroChange() {
+    if (!carica_) Cerca();
+}
 
 void TFRicercaProduzioneNuova::Cerca() {
     TFiltroProduzione f;
@@ -876,6 +913,11 @@ void TFRicercaProduzioneNuova::Cerca() {
         if (f.N < 0) return;
     }
     f.DESCRIZIONE = Descrizione->Text();
+    f.ID_CLI = Scelto(Cliente);
+    f.ID_AAA_C = Scelto(ArticoloProdotto);
+    f.ID_LOTTO_C = Scelto(LottoProdotto);
+    f.ID_AAA_S = Scelto(ArticoloScaricato);
+    f.ID_LOTTO_S = Scelto(LottoScaricato);
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { trovate_ = CercaProduzioni(tr, f); });
     Risultati->Clear();
     for (const TTestaProduzione& t : trovate_) {

@@ -4,6 +4,7 @@
 // after a question) and "Produzione articolo" (TFProduzioneArticolo: one item made
 // from its bill, cost proposed, short components shown, batches oldest first).
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -170,8 +171,13 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FRicercaProduzioneNuova.zfm
 
     zel::ui::TEdit *Data = nullptr, *Numero = nullptr, *Descrizione = nullptr;
+    // The customers, items and batches that occur in the orders; the first entry, empty, filters nothing.
+    zel::ui::TComboBox *Cliente = nullptr, *ArticoloProdotto = nullptr, *LottoProdotto = nullptr,
+                       *ArticoloScaricato = nullptr, *LottoScaricato = nullptr;
     zel::ui::TTreeList* Risultati = nullptr;
     zel::ui::TLabel* Conteggio = nullptr;
+    // The lists read again (the orders may have changed); the choices kept where still offered.
+    void CaricaVoci();
     void FiltroChange();
     void Cerca();
     void MostraOrdine(zel::ui::TTreeListNode* n);
@@ -179,8 +185,11 @@ public:
     const std::vector<TTestaProduzione>& Trovate() const { return trovate_; }
 
 private:
+    int Scelto(zel::ui::TComboBox* c) const;
     TAmbienteMagazzino amb_;
     std::vector<TTestaProduzione> trovate_;
+    std::map<zel::ui::TComboBox*, std::vector<std::pair<int, std::string>>> voci_;
+    bool carica_ = false;
 };
 
 // "Impostazioni": the order series with its next number and the batch settings of production.

@@ -630,6 +630,53 @@ TEST_F(ProduzioneFinestre, TheSearchFindsByDescriptionPatternAndTheDrawerSetsThe
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+// The customer, item and batch lists offer what the orders hold, each once; a choice
+// filters at once, the empty entry lets it go.
+TEST_F(ProduzioneFinestre, TheSearchsListsFilterByCustomerProducedAndConsumedItemAndBatch) {
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (701, 30, 'S-1', 'SN1')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, ALTRO) VALUES (702, 10, 'V-2', 'inox')",
+               "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE, ID_CLI) VALUES (1, '2026-03-01', 5, 'Per Rossi', 8)",
+               "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (2, '2026-03-02', 6, 'Magazzino')",
+               "INSERT INTO PRODUZIONE_CARICO (ID_PRO_CA, ID_PRO, ID_AAA, ID_M, QUAN, PREZZO, ID_LOTTO) VALUES (10, 1, 30, 1, 1, 16, 701)",
+               "INSERT INTO PRODUZIONE_CARICO (ID_PRO_CA, ID_PRO, ID_AAA, ID_M, QUAN, PREZZO) VALUES (20, 2, 30, 1, 1, 16)",
+               "INSERT INTO PRODUZIONE_SCARICO (ID_PRO_SCA, ID_PRO_CA, ID_PRO, ID_AAA, ID_PADRE, ID_M, QUAN, PREZZO, CS, ID_LOTTO) "
+               "VALUES (21, 20, 2, 10, -1, 1, -8, 2, 'PS', 702)"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    o->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaProduzioneNuova*>(zelvora::IstanzaFinestra("TFRicercaProduzioneNuova"));
+    ASSERT_NE(r, nullptr);
+    auto Voci = [](TComboBox* c) {
+        std::vector<std::string> v;
+        for (int i = 0; i < c->Items().Count(); ++i) v.push_back(c->Items()[i]);
+        return v;
+    };
+    EXPECT_EQ(Voci(r->Cliente), (std::vector<std::string>{"", "Rossi Srl"}));
+    EXPECT_EQ(Voci(r->ArticoloProdotto), (std::vector<std::string>{"", "Scaffale"})) << "once, though made twice";
+    EXPECT_EQ(Voci(r->LottoProdotto), (std::vector<std::string>{"", "S-1 SN1"}));
+    EXPECT_EQ(Voci(r->ArticoloScaricato), (std::vector<std::string>{"", "Vite"}));
+    EXPECT_EQ(Voci(r->LottoScaricato), (std::vector<std::string>{"", "V-2 inox"}));
+    ASSERT_EQ(r->Trovate().size(), 2u);
+    auto Numeri = [r] {
+        std::vector<int> v;
+        for (const auto& t : r->Trovate()) v.push_back(t.N);
+        return v;
+    };
+    const std::pair<TComboBox*, std::vector<int>> casi[] = {{r->Cliente, {5}},
+                                                            {r->LottoProdotto, {5}},
+                                                            {r->ArticoloScaricato, {6}},
+                                                            {r->LottoScaricato, {6}},
+                                                            {r->ArticoloProdotto, {5, 6}}};
+    for (const auto& [combo, attesi] : casi) {
+        combo->UserSelect(1);
+        EXPECT_EQ(Numeri(), attesi) << combo->Name();
+        combo->UserSelect(0);
+        EXPECT_EQ(Numeri(), (std::vector<int>{5, 6})) << combo->Name() << ": the empty entry filters nothing";
+    }
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(ProduzioneFinestre, WithSerialsEachUnitIsItsOwnProducedRow) {
     Esegui(0, {"INSERT INTO NSERIE (ID_NSERIE, FISSA, LUNG, RIEMP, N, DES) VALUES (5, 'SC', 6, '0', 7, 'Scaffali')",
                "UPDATE AAA SET ID_NSERIE = 5 WHERE ID_AAA = 30"});
