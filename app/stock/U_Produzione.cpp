@@ -196,6 +196,14 @@ void CambiaPrezzoProdotto(Transaction& tr, int ID_PRO_CA, Currency PREZZO) {
     tr.Execute("Update PRODUZIONE_CARICO Set PREZZO = :P Where ID_PRO_CA = :K", {{"P", PREZZO}, {"K", ID_PRO_CA}});
 }
 
+void CambiaMagazzinoProdotto(Transaction& tr, int ID_PRO_CA, int ID_M) {
+    tr.Execute("Update PRODUZIONE_CARICO Set ID_M = :M Where ID_PRO_CA = :K", {{"M", ID_M}, {"K", ID_PRO_CA}});
+}
+
+void CambiaMagazzinoScaricato(Transaction& tr, int ID_PRO_SCA, int ID_M) {
+    tr.Execute("Update PRODUZIONE_SCARICO Set ID_M = :M Where ID_PRO_SCA = :K", {{"M", ID_M}, {"K", ID_PRO_SCA}});
+}
+
 void CambiaLottoProdotto(Transaction& tr, int ID_PRO_CA, int ID_LOTTO) {
     tr.Execute("Update PRODUZIONE_CARICO Set ID_LOTTO = :L Where ID_PRO_CA = :K", {{"L", Intero0(ID_LOTTO)}, {"K", ID_PRO_CA}});
 }

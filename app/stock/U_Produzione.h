@@ -64,6 +64,9 @@ void CambiaQuantitaScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, zel::Curr
 void CambiaPrezzoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, zel::Currency PREZZO);
 void CambiaQuantitaProdotto(zel::db::Transaction& tr, int ID_PRO_CA, zel::Currency QUAN);
 void CambiaPrezzoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, zel::Currency PREZZO);
+// The warehouse a stored row loads or unloads; its movement follows.
+void CambiaMagazzinoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_M);
+void CambiaMagazzinoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_M);
 // The batch of a stored produced or consumed row (0: none); its movement follows through the triggers.
 void CambiaLottoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_LOTTO);
 void CambiaLottoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_LOTTO);

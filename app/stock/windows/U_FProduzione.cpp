@@ -181,14 +181,14 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     GrigliaScaricati->AddColumn("NSERIE", "N° Serie", 80);
     GrigliaScaricati->AddColumn("ALTRO_LOTTO", "Altro lotto", 80);
     if (TFComuniForm* c = FComuni()) m1.RepositoryItem = m2.RepositoryItem = c->Lookup("LkMagazzino");
-    // Quantity and cost are edited in their cells; a produced row's batch through the shared
+    // Quantity, cost and warehouse are edited in their cells; a produced row's batch through the shared
     // batch drop-down (every batch of the item), a consumed row's through the chooser over
     // the batches in stock.
     for (TDBGrid* g : {GrigliaProdotti, GrigliaScaricati})
         for (int i = 0; i < g->ColumnCount(); ++i) {
             TColumn& c = g->Columns(i);
             const bool lotto = c.FieldName == "LOTTO" || c.FieldName == "NSERIE";
-            c.ReadOnly = !lotto && c.FieldName != "QUAN" && c.FieldName != "PREZZO";
+            c.ReadOnly = !lotto && c.FieldName != "QUAN" && c.FieldName != "PREZZO" && c.FieldName != "ID_M";
             if (TFComuniForm* comuni = FComuni(); lotto && comuni && g == GrigliaProdotti)
                 c.RepositoryItem = comuni->Item("PopLotto");
         }
@@ -198,7 +198,7 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     LottiScaricati->ServiColonna("LOTTO", "LOTTO");
     LottiScaricati->ServiColonna("NSERIE", "NSERIE");
     for (bool prodotto : {true, false})
-        for (const char* campo : {"QUAN", "PREZZO"})
+        for (const char* campo : {"QUAN", "PREZZO", "ID_M"})
             (prodotto ? dsProdotti_ : dsScaricati_).FieldByName(campo).SetOnChange([this, prodotto](zel::db::Field) {
                 ValoreCambiato(prodotto);
             });
@@ -391,30 +391,38 @@ void TFProduzione_nuova::ValoreCambiato(bool prodotto) {
     };
     Currency& quan = prodotto ? prodotti_[i].QUAN : scaricati_[i].QUAN;
     Currency& prezzo = prodotto ? prodotti_[i].PREZZO : scaricati_[i].PREZZO;
+    int& magazzino = prodotto ? prodotti_[i].ID_M : scaricati_[i].ID_M;
     // A consumed quantity is stored negative whatever the sign typed.
     const Currency q = prodotto ? Letto("QUAN") : -zel::Abs(Letto("QUAN"));
     const Currency p = Letto("PREZZO");
-    const bool scritto = (q == quan && p == prezzo) ||
+    const zel::db::Field fm = ds.FieldByName("ID_M");
+    // A warehouse left empty keeps the stored one: a movement needs its warehouse.
+    const int m = fm.IsNull() || fm.AsInteger() <= 0 ? magazzino : fm.AsInteger();
+    const bool scritto = (q == quan && p == prezzo && m == magazzino) ||
                          Scrivi(
                              [&](zel::db::Transaction& tr) {
                                  if (prodotto) {
                                      if (q != quan) CambiaQuantitaProdotto(tr, prodotti_[i].ID_PRO_CA, q);
                                      if (p != prezzo) CambiaPrezzoProdotto(tr, prodotti_[i].ID_PRO_CA, p);
+                                     if (m != magazzino) CambiaMagazzinoProdotto(tr, prodotti_[i].ID_PRO_CA, m);
                                  } else {
                                      if (q != quan) CambiaQuantitaScaricato(tr, scaricati_[i].ID_PRO_SCA, q);
                                      if (p != prezzo) CambiaPrezzoScaricato(tr, scaricati_[i].ID_PRO_SCA, p);
+                                     if (m != magazzino) CambiaMagazzinoScaricato(tr, scaricati_[i].ID_PRO_SCA, m);
                                  }
                              },
                              prodotto ? "CARICO" : "SCARICO");
     if (scritto) {
         quan = q;
         prezzo = p;
+        magazzino = m;
     }
     // The row shows what is stored: the new values, or the old ones when they could not be written.
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
     ds.FieldByName("QUAN").SetValue(quan);
     ds.FieldByName("PREZZO").SetValue(prezzo);
+    ds.FieldByName("ID_M").SetValue(magazzino);
     if (prodotto) return;
     ds.FieldByName("IMPONIBILE").SetValue(Imponibile(scaricati_[i]));
     Currency totale;

@@ -102,7 +102,7 @@ private:
     void MostraRighe();
     // A batch chosen (or cleared) on a stored row of either grid, written at once.
     void LottoCambiato(bool prodotto);
-    // A quantity or cost typed into a stored row of either grid, written at once.
+    // A quantity, cost or warehouse typed into a stored row of either grid, written at once.
     void ValoreCambiato(bool prodotto);
     bool Scrivi(const std::function<void(zel::db::Transaction&)>& f, const char* soggetto);
     int SerieNumerica();

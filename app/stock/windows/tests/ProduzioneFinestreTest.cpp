@@ -346,9 +346,24 @@ TEST_F(ProduzioneFinestre, QuantityAndCostTypedIntoStoredRowsAreWrittenAndTheirM
                         "WHERE ID_PRO_CA > 0"),
               "2 4");
     EXPECT_FALSE(g.UserEditCell(0, Colonna(g, "DES"), "X")) << "the item is not typed over";
+    // A warehouse chosen in its cell moves the movement; an emptied one keeps the stored.
+    Esegui(0, {"INSERT INTO MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) VALUES (2, 'Retro', 0)"});
+    for (TDBGrid* griglia : {&g, &s})
+        for (const zel::db::Value& m : {zel::db::Value(2), zel::db::Value()}) {
+            zel::db::Dataset& ds = *griglia->DataSource()->DataSet();
+            ds.First();
+            ds.Edit();
+            ds.FieldByName("ID_M").SetValue(m);
+            ds.Post();
+        }
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_M) FROM (SELECT ID_M FROM PRODUZIONE_CARICO UNION ALL SELECT ID_M FROM PRODUZIONE_SCARICO)"),
+              "2,2");
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_M) FROM CARICO_DET WHERE ID_PRO_CA > 0 OR ID_PRO_SCA > 0"), "2,2");
+    EXPECT_EQ(o->Scaricati()[0].ID_M, 2);
     // Shown again from the database: the stored values.
     o->Mostra(o->Testa().ID_PRO);
     EXPECT_EQ(o->Prodotti()[0].QUAN, zel::Currency::FromInt(2));
+    EXPECT_EQ(o->Prodotti()[0].ID_M, 2);
     EXPECT_EQ(o->Scaricati()[0].PREZZO, zel::Currency::Parse("2.5"));
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
