@@ -6,7 +6,7 @@
 
 namespace ZelSvc::Bridge::Interop {
 
-using Zel::Core::Interop::TIZelInteropContext;
+using Zel::Core::Interop::TIZelInteropValueContext;
 
 bool SameGUID(const TZelGUID& a, const TZelGUID& b) noexcept { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -136,27 +136,31 @@ struct TDictStore {
 };
 
 TRZelTextDictInterop MarshalDict(const std::shared_ptr<Zel::SHTC::TZelStrDictRO>& dict) {
-    auto store = std::make_shared<TDictStore>();
-    if (dict) {
-        const std::size_t n = dict->Count();
-        store->texts.reserve(2 * n);
-        store->keys.reserve(n);
-        store->vals.reserve(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const auto& [k, v] = dict->PairAt(i);
-            store->texts.push_back(Utf8ToUtf16(k));
-            store->texts.push_back(Utf8ToUtf16(v));
+    auto* ctx = TIZelInteropValueContext<TDictStore>::Create();
+    try {
+        TDictStore& store = ctx->Value;
+        if (dict) {
+            const std::size_t n = dict->Count();
+            store.texts.reserve(2 * n);
+            store.keys.reserve(n);
+            store.vals.reserve(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                const auto& [k, v] = dict->PairAt(i);
+                store.texts.push_back(Utf8ToUtf16(k));
+                store.texts.push_back(Utf8ToUtf16(v));
+            }
+            for (std::size_t i = 0; i < store.texts.size(); i += 2) {
+                store.keys.push_back(store.texts[i].c_str());
+                store.vals.push_back(store.texts[i + 1].c_str());
+            }
         }
-        for (std::size_t i = 0; i < store->texts.size(); i += 2) {
-            store->keys.push_back(store->texts[i].c_str());
-            store->vals.push_back(store->texts[i + 1].c_str());
-        }
+        TRZelTextDictInterop rec = DictCreate(store.keys, store.vals);
+        rec._ctx = ctx;
+        return rec;
+    } catch (...) {
+        ctx->Release();
+        throw;
     }
-    TRZelTextDictInterop rec = DictCreate(store->keys, store->vals);
-    auto* ctx = TIZelInteropContext::Create();
-    ctx->Keep(store);
-    rec._ctx = ctx;
-    return rec;
 }
 
 Zel::IO::Interop::TRZelStreamInterop MarshalContent(const Zel::SHTC::TZelStreamRC& content) {
@@ -185,13 +189,11 @@ Zel::SHTC::TZelStreamRC CopyContent(const Zel::IO::Interop::TRZelStreamInterop& 
 
 TRZelSHTCRequestInterop MarshalRequest(Zel::SHTC::IZelSHTCRequest& req) {
     TRZelSHTCRequestInterop rec{};
-    auto texts = std::make_shared<std::pair<std::u16string, std::u16string>>(Utf8ToUtf16(req.GetResource()),
-                                                                             Utf8ToUtf16(req.GetMethod()));
-    auto* ctx = TIZelInteropContext::Create();
-    ctx->Keep(texts);
+    auto* ctx = TIZelInteropValueContext<std::pair<std::u16string, std::u16string>>::Create(
+        Utf8ToUtf16(req.GetResource()), Utf8ToUtf16(req.GetMethod()));
     rec._Context = ctx;
-    rec.Resource = texts->first.c_str();
-    rec.Method = texts->second.c_str();
+    rec.Resource = ctx->Value.first.c_str();
+    rec.Method = ctx->Value.second.c_str();
     try {
         rec.Headers = MarshalDict(req.GetHeaders());
         rec.Params = MarshalDict(req.GetParams());

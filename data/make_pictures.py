@@ -536,6 +536,29 @@ def mago():
     return img
 
 
+def importa():
+    """A sheet of rows with an arrow into a box of items (the item import's picture), 64 x 64."""
+    img = Img(64, 64, WHITE)
+    bordo = rgb(0x60, 0x6A, 0x75)
+    img.rect(6, 4, 34, 40, bordo)
+    img.rect(7, 5, 33, 39, rgb(0xF4, 0xF7, 0xFA))
+    img.rect(7, 5, 33, 11, rgb(0x42, 0x85, 0xC8))
+    for y in range(15, 37, 5):
+        img.rect(10, y, 30, y + 2, rgb(0xB0, 0xBE, 0xCC))
+    blu = rgb(0x1E, 0x88, 0xE5)
+    img.line(27, 29, 39, 41, 4, blu)
+    for y in range(33, 46):
+        for x in range(33, 46):
+            if x + y >= 78:
+                img.set(x, y, blu)
+    scatola = rgb(0xC6, 0x8A, 0x3E)
+    img.rect(36, 46, 60, 61, mix(scatola, rgb(0, 0, 0), 0.3))
+    img.rect(37, 47, 59, 60, scatola)
+    img.rect(37, 47, 59, 50, mix(scatola, WHITE, 0.35))
+    img.rect(46, 50, 50, 60, mix(scatola, WHITE, 0.2))
+    return img
+
+
 def lucchetto(chiuso):
     """A padlock, 24 x 24 on a transparent ground: shackle closed or swung open."""
     img = Img(24, 24, KEY)
@@ -757,6 +780,7 @@ def main():
         menu.rounded(i * 16 + 2, 2, i * 16 + 14, 14, 3, colour)
     menu.save(out / "MinMenu.zel")
     mago().save(out / "mago.bmp")
+    importa().save(out / "ImpAAA.bmp")
     lucchetto(True).save_png(out / "lucchetto_C.png", KEY)
     lucchetto(False).save_png(out / "lucchetto_A.png", KEY)
     for nome, colore in (("sfVerde", rgb(0x43, 0xA0, 0x47)), ("sfGiallo", rgb(0xFD, 0xD8, 0x35)),

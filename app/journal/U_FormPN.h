@@ -33,6 +33,36 @@ public:
     std::string Posizione() const;
     // Whether the current entry may keep VAT competence by its document date.
     bool ControllaDF() const;
+    bool InModifica() const { return Stato == TStato::stEdit || Stato == TStato::stInsert; }
+    // The two-button question ("OK", "Annulla"); true for "OK".
+    bool Chiedi(const std::string& testo) const;
+
+    // ---- account lines and due dates of the current entry, while it is edited
+    // A new line before line `prima` (appended past the last); its position, -1 when not editing.
+    int NuovaRiga(int prima);
+    // Line `riga` deleted after asking; false when refused or not editing.
+    bool CancellaRiga(int riga);
+    int NuovaScadenza(int prima);
+    // A settled due date is refused by the model.
+    bool CancellaScadenza(int riga);
+    // New lines and due dates left as they were added (no account, date or
+    // amount) are dropped, as rows left untouched in an editing grid.
+    void ScartaVuote();
+
+    // An account of the chart (PDC_IT) with this code.
+    bool ContoEsiste(const std::string& cco) const;
+
+    // ---- the header's pickers, while editing (false, and nothing changes, otherwise)
+    // A causal copies its template: lines, VAT lines and due dates start again.
+    // The same causal again changes nothing; one of another subject kind drops the subject.
+    bool ScegliCausale(int idCaus);
+    // The subject's name and accounts; the lines on the former subject's account
+    // move to the new one's (without a former one, an empty first line takes it).
+    bool ScegliSoggetto(int nsogg);
+    // The due dates rebuilt on the new term over the entry's VAT lines (without
+    // any, over the amount of the due dates they replace).
+    bool ScegliPagamento(int idPag);
+
     // The balance check of the current entry; balanced, back to browsing.
     bool Salva();
     // Asks, then writes every entry; only once they are all written is the

@@ -173,7 +173,12 @@ void TModelloPN::RipetiSuScadenze(TScritturaModelloPN& s) {
 
 void TModelloPN::LeggiSoggetto(TScritturaModelloPN& s) {
     const int tsogg = s.Pn.TSOGG(), id = s.Pn.NSOGG();
-    if (tsogg != 0 && tsogg != 1) return;
+    if (tsogg != 0 && tsogg != 1) {
+        s.CF_SOGGETTO.clear();
+        s.CF_CCON.clear();
+        s.CONTROPARTITA_CCO.clear();
+        return;
+    }
     Lettura(Conn(s.ANNO), [&](zel::db::Transaction& tr) {
         zel::db::Statement st(tr, tsogg == 0 ? "Select RAG, CCON, '' As CCO From CCC Where ID_CLI = :ID"
                                              : "Select RAG, CCON, CCO From FORN Where ID_FOR = :ID");
@@ -266,6 +271,24 @@ TRigaModelloPN& TModelloPN::AggiungiRiga(const std::string& cco, const std::stri
     return s.PNCONT.back();
 }
 
+TRigaModelloPN& TModelloPN::InserisciRiga(int prima, const std::string& cco, const std::string& darav) {
+    auto& s = Corrente();
+    const int n = static_cast<int>(s.PNCONT.size());
+    const int i = prima < 0 || prima > n ? n : prima;
+    TRigaModelloPN r;
+    r.ID_D = prossimoD_++;
+    r.R.SetDARAV(darav);
+    s.PNCONT.insert(s.PNCONT.begin() + i, r);
+    SetCCO(i, cco);
+    return s.PNCONT[static_cast<std::size_t>(i)];
+}
+
+void TModelloPN::EliminaRiga(int riga) {
+    auto& righe = Corrente().PNCONT;
+    righe.at(static_cast<std::size_t>(riga));  // out of range raises
+    righe.erase(righe.begin() + riga);
+}
+
 void TModelloPN::SetCCO(int riga, const std::string& cco) {
     auto& r = Corrente().PNCONT.at(static_cast<std::size_t>(riga));
     r.R.SetCCO(cco);
@@ -334,16 +357,35 @@ void TModelloPN::SetID_IVA(int riga, int idIva) {
     r.IMPOSTA_INDET = Arrotonda(r.R.IMPOSTA() * r.IVA_IVAINDETR / zel::Currency::FromInt(100), 2);
 }
 
-TScadenzaModelloPN& TModelloPN::AggiungiScadenza() {
+TScadenzaModelloPN& TModelloPN::AggiungiScadenza() { return InserisciScadenza(-1); }
+
+TScadenzaModelloPN& TModelloPN::InserisciScadenza(int prima) {
     auto& s = Corrente();
+    const int n = static_cast<int>(s.SCADFA.size());
+    const int i = prima < 0 || prima > n ? n : prima;
     TScadenzaModelloPN d;
     d.ID_D = prossimoD_++;
     d.R.SetANNO(0);
     d.R.SetPAGATO(0);
     d.R.SetRIF("");
     DatiScritturaInScadenza(d.R, DatiScrittura(s.Pn));
-    s.SCADFA.push_back(d);
-    return s.SCADFA.back();
+    s.SCADFA.insert(s.SCADFA.begin() + i, d);
+    return s.SCADFA[static_cast<std::size_t>(i)];
+}
+
+bool TModelloPN::EliminaScadenza(int riga) {
+    auto& s = Corrente();
+    const rSCADFA& d = s.SCADFA.at(static_cast<std::size_t>(riga)).R;
+    // A settled instalment keeps the collection that settled it.
+    bool pagata = ScadenzaPagata(d);
+    if (!pagata && d.ID_SCADFA() > 0)
+        Anni(s.ANNO, [&](TAnnoSeguente& a) { pagata = a.Pagata(d) || a.PagatoScadenza(d.ID_SCADFA()) == 1; });
+    if (pagata) {
+        Avvisa(amb_.Avviso, "Scadenza già pagata: impossibile cancellarla");
+        return false;
+    }
+    s.SCADFA.erase(s.SCADFA.begin() + riga);
+    return true;
 }
 
 void TModelloPN::AddCosto(const std::string& Cco, zel::Currency Cifra, zel::Currency Sconto) {

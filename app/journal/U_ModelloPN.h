@@ -133,12 +133,22 @@ public:
 
     // ---- lines of the current entry
     TRigaModelloPN& AggiungiRiga(const std::string& cco = "", const std::string& darav = "");
+    // A new line before line `prima` (appended when `prima` is past the last).
+    TRigaModelloPN& InserisciRiga(int prima, const std::string& cco = "", const std::string& darav = "");
+    // Drops line `riga`; the save deletes a stored one.
+    void EliminaRiga(int riga);
     void SetCCO(int riga, const std::string& cco);
     void SetDARE(int riga, zel::Currency v);
     void SetAVERE(int riga, zel::Currency v);
     TIvaModelloPN& AggiungiIva(int idIva, zel::Currency imponibile, zel::Currency imposta, zel::Currency importo);
     void SetID_IVA(int riga, int idIva);
     TScadenzaModelloPN& AggiungiScadenza();
+    // A new due date before due date `prima` (appended when past the last),
+    // with the entry's data as AggiungiScadenza gives them.
+    TScadenzaModelloPN& InserisciScadenza(int prima);
+    // Drops due date `riga`; a settled one (in memory, as stored, or its copy in
+    // the following year) is refused with a warning and stays (false).
+    bool EliminaScadenza(int riga);
 
     // Rebuilds the current entry's due dates from its payment term, document date
     // (the registration date without one), IMPONIBILE_SCADENZE and IVA_SCADENZE;

@@ -1,6 +1,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "platform/ui/Popups.h"
 
 #include <algorithm>
@@ -669,6 +670,20 @@ std::vector<int> TDBGrid::VisibleWidths(int width) const {
         edge = next;
     }
     return fitted;
+}
+
+void TDBGrid::ApplyBestFit() {
+    // Room for the cell's padding and the title's sort mark.
+    constexpr int margine = 16;
+    const int righe = RowCount();
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (!Columns(c).Visible) continue;
+        int w = TextWidth(Font(), Columns(c).TitleCaption());
+        for (int r = 0; r < righe; ++r) w = std::max(w, TextWidth(Font(), CellText(r, c)));
+        if (footerVisible_) w = std::max(w, TextWidth(Font(), FooterText(c)));
+        Columns(c).Width = w + margine;
+    }
+    ColumnsChanged();
 }
 
 TCellStyle TDBGrid::CellStyle(int row, int col) const {

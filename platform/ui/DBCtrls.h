@@ -359,6 +359,9 @@ public:
     // The widths of the visible columns, in column order, in a grid whose rows are
     // `width` pixels wide: the designed ones unless fitting, then summing to `width`.
     std::vector<int> VisibleWidths(int width) const;
+    // Each visible column made as wide as its widest text (title, the rows read,
+    // footer) and its cell margins; hidden columns keep their width.
+    void ApplyBestFit();
 
     // ---- content styles
     // Asked for every cell painted: the dataset's fields read the row being

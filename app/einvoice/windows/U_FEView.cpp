@@ -172,7 +172,8 @@ void TFormFEView::BitBtnSalvaClick() {
     if (ec) MessaggioAttenzione("Impossibile salvare il file:\r\n\r\n" + ec.message());
 }
 
-// The page goes to the default print queue as the PDF the converter makes of it.
+// The page goes to the default print queue as the PDF the converter makes of it, the job
+// named after the invoice's file (not the temporary one) so the queue shows which it is.
 bool TFormFEView::Stampa() {
     regole_.BrowserVisibile = true;
     Mostra();
@@ -180,7 +181,7 @@ bool TFormFEView::Stampa() {
     bool fatto = false;
     try {
         regole_.BitBtnPdfClick(pdf.string());
-        zel::report::PrintPdf(pdf.string(), "", 1);
+        zel::report::PrintPdf(pdf.string(), "", 1, Caption());
         fatto = true;
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("Impossibile stampare la fattura:\n\n") + e.what());

@@ -76,5 +76,57 @@ TEST_F(FormPNTest, NothingIsSavedWhileEditingAndALoadErrorIsReported) {
     EXPECT_EQ(g.Posizione(), "0 di 0");
 }
 
+TEST_F(FormPNTest, ASubjectChosenWhileEditingGivesTheSubjectsLineItsAccount) {
+    const std::string bianchi = Testo("Select CCON From FORN Where ID_FOR = 9");
+    Esegui({"INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (12, 'Gialli Srl', 'GIALLI SRL', '7000000012', 0)"});
+    struct Caso {
+        const char* nome;
+        int prima;  // the invoice's subject before the choice (0: not found yet)
+    };
+    for (const Caso& c : {Caso{"senza soggetto", 0}, Caso{"altro fornitore", 9}}) {
+        SCOPED_TRACE(c.nome);
+        TFormPN f = Form();
+        Fattura(f, "100");
+        TModelloPN& m = f.Dati();
+        m.SetNSOGG(c.prima);
+        m.SetCCO(0, c.prima ? bianchi : "");
+        m.Corrente().PNCONT[1].R.SetCCO(bianchi);  // a line on the former account, whatever it is for
+        EXPECT_FALSE(f.ScegliSoggetto(12));  // browsing
+        f.Stato = TFormPN::TStato::stEdit;
+        ASSERT_TRUE(f.ScegliSoggetto(12));
+        const auto& s = m.Corrente();
+        EXPECT_EQ(s.CF_SOGGETTO, "Gialli Srl");
+        EXPECT_EQ(s.PNCONT[0].R.CCO(), "7000000012");
+        EXPECT_EQ(s.PNCONT[1].R.CCO(), c.prima ? "7000000012" : bianchi);
+    }
+}
+
+TEST_F(FormPNTest, APaymentTermChosenWhileEditingSpreadsWhatTheEntryOwes) {
+    TFormPN f = Form();
+    TModelloPN& m = f.Dati();
+    auto& s = m.Append();
+    m.SetID_CAUS(2);
+    m.SetNSOGG(9);
+    m.SetDATDOC(zel::EncodeDate(2024, 3, 1));
+    // No VAT lines: the due date typed by hand holds what is owed.
+    auto& d = m.AggiungiScadenza();
+    d.R.SetSCAD(zel::EncodeDate(2024, 3, 31));
+    d.R.SetIMPOR(C("122"));
+    EXPECT_FALSE(f.ScegliPagamento(2));  // browsing
+    ASSERT_EQ(s.SCADFA.size(), 1u);
+    f.Stato = TFormPN::TStato::stEdit;
+    ASSERT_TRUE(f.ScegliPagamento(2));
+    zel::Currency totale;
+    for (const auto& r : s.SCADFA) totale += r.R.IMPOR();
+    EXPECT_EQ(s.SCADFA.size(), 3u);
+    EXPECT_EQ(totale, C("122"));
+    // With VAT lines they decide, whatever the due dates said.
+    m.AggiungiIva(22, C("50"), C("11"), C("61"));
+    ASSERT_TRUE(f.ScegliPagamento(1));
+    totale = zel::Currency();
+    for (const auto& r : s.SCADFA) totale += r.R.IMPOR();
+    EXPECT_EQ(totale, C("61"));
+}
+
 }  // namespace
 }  // namespace zelvora::test

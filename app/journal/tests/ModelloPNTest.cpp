@@ -173,6 +173,57 @@ TEST_F(ModelloPNTest, PaidDueDatesAreNeverRegenerated) {
     EXPECT_NE(avvisi.back().find("già pagate"), std::string::npos);
 }
 
+TEST_F(ModelloPNTest, LinesAndDueDatesAreInsertedAndDeletedWhereAskedAndTheSaveFollows) {
+    TModelloPN scrivi(amb);
+    Acquisto(scrivi, 9);
+    ASSERT_TRUE(scrivi.SalvaScrittureDB()) << (avvisi.empty() ? "" : avvisi.back());
+    const int id = scrivi.Corrente().Pn.ID_PN();
+    const std::string sid = std::to_string(id);
+
+    // The cost split: 40.00 on a line put before it, 60.00 left on it.
+    TModelloPN m(amb);
+    m.Load({id}, 0);
+    auto& s = m.Corrente();
+    auto& nuova = m.InserisciRiga(1, "580100");
+    EXPECT_EQ(nuova.PDC_IT_DES, Testo("Select First 1 DES From PDC_IT Where CCO = '580100' Order By ID_PDC"));
+    m.SetDARE(1, C("40"));
+    m.SetDARE(2, C("60"));
+    ASSERT_EQ(s.PNCONT.size(), 4u);
+    EXPECT_EQ(s.PNCONT[2].R.CCO(), "820100");
+    EXPECT_EQ(m.InserisciRiga(99, "").R.CCO(), "");  // past the last: appended
+    m.EliminaRiga(4);
+    EXPECT_THROW(m.EliminaRiga(4), std::out_of_range);
+
+    // The first instalment settled: it stays; the second is replaced by one typed.
+    Esegui({"Update SCADFA Set PAGATO = 1 Where ID_SCADFA = " + std::to_string(s.SCADFA[0].R.ID_SCADFA())});
+    EXPECT_FALSE(m.EliminaScadenza(0));
+    EXPECT_EQ(avvisi.back(), "Scadenza già pagata: impossibile cancellarla");
+    ASSERT_TRUE(m.EliminaScadenza(1));
+    auto& d = m.InserisciScadenza(1);
+    d.R.SetSCAD(zel::EncodeDate(2024, 5, 15));
+    d.R.SetIMPOR(C("40.67"));
+    EXPECT_EQ(d.R.ID_CHI(), 9);
+    ASSERT_EQ(s.SCADFA.size(), 3u);
+    ASSERT_TRUE(m.SalvaScrittureDB()) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(Testo("Select List(CCO || ':' || DARAV || Cast(CIFRA As VarChar(20)), ' ') From (Select CCO, DARAV, "
+                    "CIFRA From PNCONT Where ID_PN = " + sid + " Order By ID_PNCONT)"),
+              Testo("Select First 1 CCO From PNCONT Where ID_PN = " + sid + " And DARAV = 'A'") +
+                  ":A122.00 820100:D60.00 " + Testo("Select First 1 CCO From PNCONT Where ID_PN = " + sid +
+                                                   " And CIFRA = 22") + ":D22.00 580100:D40.00");
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + sid), 3);
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + sid +
+                     " And SCAD = '2024-05-15' And IMPOR = 40.67 And ID_CHI = 9 And CF = 1"), 1);
+
+    // A stored line deleted leaves the database with the save.
+    TModelloPN r(amb);
+    r.Load({id}, 0);
+    ASSERT_EQ(r.Corrente().PNCONT.size(), 4u);
+    r.EliminaRiga(3);
+    r.SetDARE(1, C("100"));
+    ASSERT_TRUE(r.SalvaScrittureDB()) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where ID_PN = " + sid), 3);
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where CCO = '580100' And ID_PN = " + sid), 0);
+}
 
 // An imported purchase invoice of supplier 9 on causal `caus`: its lines by
 // account, its VAT summary and its totals, then the entry generated from them.

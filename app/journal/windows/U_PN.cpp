@@ -118,12 +118,12 @@ const TWindowClass& TFPrimaNota::Classe() {
         TWindowClassOf<T> c("TFPrimaNota", zel::forms::U_PN, "TShapedForm");
         c.On("FormKeyDown", &T::FormKeyDown).On("FormKeyUp", &T::FormKeyUp).On("FormKeyPress", &T::FormKeyPress)
             .On("CausaleChange", &T::CausaleChange).On("NDOCALFAExit", &T::NDOCALFAExit)
-            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("LabCausaleClick", &T::LabCausaleClick).On("InvertiClick", &T::InvertiClick).On("ControlloClick", &T::ControlloClick).On("rateiEnter", &T::rateiEnter).On("ContrattoChange", &T::ContrattoChange).On("VediContratto", &T::VediContratto).On("NuovoContratto", &T::NuovoContratto).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
+            .On("DATDOCExit", &T::DATDOCExit).On("DATREGExit", &T::DATREGExit).On("LucchettoClick", &T::LucchettoClick).On("LabDATREGClick", &T::LabDATREGClick).On("LabPagamentoClick", &T::LabPagamentoClick).On("LabCausaleClick", &T::LabCausaleClick).On("LabDescrizioneClick", &T::LabDescrizioneClick).On("InvertiClick", &T::InvertiClick).On("ControlloClick", &T::ControlloClick).On("rateiEnter", &T::rateiEnter).On("ContrattoChange", &T::ContrattoChange).On("VediContratto", &T::VediContratto).On("NuovoContratto", &T::NuovoContratto).On("NPROTDblClick", &T::NPROTDblClick).On("NPROTExit", &T::NPROTExit).On("GrPNCONTEnter", &T::GrPNCONTEnter).On("GrPNCONTExit", &T::GrPNCONTExit).On("NSOGGExit", &T::NSOGGExit).On("PagamentoExit", &T::PagamentoExit)
             .On("IvaPerCassaClick", &T::IvaPerCassaClick).On("RegistroIvaClick", &T::RegistroIvaClick)
             .On("OkIvaClick", &T::OkIvaClick).On("NoIvaClick", &T::NoIvaClick).On("BPnClick", &T::BPnClick)
             .On("BRivaClick", &T::BRivaClick).On("LabNREGClick", &T::LabNREGClick).On("BscaClick", &T::BscaClick).On("FormClose", &T::FormClose);
         c.Component("PopREGISTRO_IVA", &T::PopREGISTRO_IVA)
-            .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("Controllo", &T::Controllo).Component("LabRatei", &T::LabRatei).Component("ratei", &T::ratei).Component("PanCompetenze", &T::PanCompetenze).Component("gCompetenzeTW", &T::gCompetenzeTW).Component("DsComp", &T::DsComp).Component("LabContratto", &T::LabContratto).Component("cxContratto", &T::cxContratto).Component("btnVediContratto", &T::btnVediContratto).Component("btnNuovoContratto", &T::btnNuovoContratto).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
+            .Component("MenuRighe", &T::MenuRighe).Component("BPn", &T::BPn).Component("Inverti", &T::Inverti).Component("Controllo", &T::Controllo).Component("LabRatei", &T::LabRatei).Component("ratei", &T::ratei).Component("PanCompetenze", &T::PanCompetenze).Component("gCompetenzeTW", &T::gCompetenzeTW).Component("DsComp", &T::DsComp).Component("LabContratto", &T::LabContratto).Component("LabDescrizione", &T::LabDescrizione).Component("cxContratto", &T::cxContratto).Component("btnVediContratto", &T::btnVediContratto).Component("btnNuovoContratto", &T::btnNuovoContratto).Component("BRiva", &T::BRiva).Component("Bsca", &T::Bsca)
             .Component("OkIva", &T::OkIva).Component("NoIva", &T::NoIva).Component("cxDESCON", &T::cxDESCON)
             .Component("NREG", &T::NREG).Component("DATREG", &T::DATREG).Component("NPROT", &T::NPROT)
             .Component("NDOCALFA", &T::NDOCALFA).Component("DATDOC", &T::DATDOC).Component("NSOGG", &T::NSOGG)
@@ -563,6 +563,7 @@ void TFPrimaNota::AbilitaTestata() {
     IVA_PER_CASSA->SetEnabled(modifica && editor_.Impostazioni().IvaPerCassa == 1 && aperta &&
                               editor_.PN().Pn.RIVA() >= 1 && editor_.PN().Pn.ID_PAG() >= 1);
     AggiornaLucchetto();
+    LabDescrizione->SetVisible(amb_.Debug && amb_.Debug());
     Lucchetto->SetEnabled(modifica);
     GrPNCONT->SetReadOnly(!modifica);
     GrSCADFA->SetReadOnly(!modifica);
@@ -895,6 +896,11 @@ void TFPrimaNota::LabDATREGClick() {
 void TFPrimaNota::LabCausaleClick() {
     if (!amb_.Debug || !amb_.Debug() || !editor_.Aperta() || editor_.PN().Pn.ID_PN() < 1) return;
     ApriPrimaNotaNew(editor_.PN().Pn.ID_PN(), 0);
+}
+
+void TFPrimaNota::LabDescrizioneClick() {
+    if (!amb_.Debug || !amb_.Debug()) return;
+    ApriPrimaNotaNew({1, 2, 3, 4, 5, 6, 7, 8, 9, 12, 34}, 0);
 }
 
 void TFPrimaNota::LabPagamentoClick() {

@@ -94,6 +94,8 @@ public:
     // The entry's contract, among its customer's or supplier's, with the workstation's
     // switch "Contratti": "..." shows it in the contracts window, "+" starts a new one there.
     zel::ui::TLabel* LabContratto = nullptr;
+    // Shown only with the workstation's debug switch.
+    zel::ui::TLabel* LabDescrizione = nullptr;
     zel::ui::TComboBox* cxContratto = nullptr;
     ZelBitBtn *btnVediContratto = nullptr, *btnNuovoContratto = nullptr;
     void ContrattoChange();
@@ -135,6 +137,8 @@ public:
     void LabPagamentoClick();
     // Debug aid: the current entry in the journal-entry template.
     void LabCausaleClick();
+    // Debug aid: the template on a fixed set of entries, for trying it on a test company.
+    void LabDescrizioneClick();
     void InvertiClick();
     void ControlloClick();
     // Entering the accrual field without the entry's customer or supplier goes to the subject.

@@ -253,6 +253,103 @@ TEST_F(ECommerceNelProgramma, AShopIsKeptWithItsKeyEncipheredAndTheSyncProgramRe
     EXPECT_EQ(shop.Requests()[0].target, "/api/?ws_key=" + api.key);
 }
 
+// The shop's sync runs beside the program, as the user service starts it while the
+// user works: with the program up on its company database, the sync program reads
+// the item from that same database and publishes it to the shop, and the program's
+// own connection goes on working after it.
+TEST_F(ECommerceNelProgramma, TheSyncProgramPublishesTheItemsWhileTheProgramHoldsTheDatabase) {
+    eshop_test::TestCa ca;
+    eshop_test::FakeShopApi api;
+    api.key = "CHIAVEACCANTO0123456789ABCDEFGHI";
+    api.AddResource("configurations", "configuration", "<id/><value/><name/>");
+    api.AddResource("orders", "order", "<id/><reference/><date_upd/>");
+    api.AddResource("languages", "language",
+                    "<id/><name/><iso_code/><language_code/><locale/><active/><is_rtl/><date_format_lite/><date_format_full/>");
+    api.AddResource("categories", "category",
+                    "<id/><id_parent/><active/><position/><name><language id=\"1\"/></name>"
+                    "<link_rewrite><language id=\"1\"/></link_rewrite><description><language id=\"1\"/></description>");
+    api.AddResource("products", "product",
+                    "<id/><id_category_default/><id_tax_rules_group/><reference/><price/><weight/><unity/><active/><state/>"
+                    "<new/><minimal_quantity/><redirect_type/><available_for_order/><show_price/><pack_stock_type/>"
+                    "<name><language id=\"1\"/></name><description><language id=\"1\"/></description>"
+                    "<link_rewrite><language id=\"1\"/></link_rewrite><associations><categories/><images/><stock_availables/></associations>");
+    api.AddResource("stock_availables", "stock_available", "<id/><id_product/><id_product_attribute/><quantity/>");
+    api.Add("languages", "<name>Italiano</name><iso_code>it</iso_code><active>1</active>");
+    eshop_test::FakeShop shop(&ca, [&api](const eshop_test::HttpRequest& r) { return api.Handle(r); });
+    {
+        zel::db::Connection c(prova::ParametriDb(db));
+        zel::db::Transaction tr(c);
+        tr.Execute("UPDATE LING SET ECOM = 0");
+        tr.Execute("UPDATE OR INSERT INTO LING (ID_LING, LINGUA, ISONAME, ECOM) VALUES (0, 'Italiano', 'it', 1) MATCHING (ID_LING)");
+        tr.Execute("UPDATE CAT SET CAT1 = 0");
+        tr.Execute("INSERT INTO CAT (ID_CAT, PADRE, CAT1, ORDINE) VALUES (801, -1, 1, 1)");
+        tr.Execute("INSERT INTO CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE, D_LUNGA) VALUES (8011, 801, 0, 'Sedie', 'x')");
+        tr.Execute("INSERT INTO AAA (ID_AAA, CODA, CODN, DES, ID_CAT, GIACENZA, ORD_CLI, D, ESCLUDI_EC) "
+                   "VALUES (7, '1007', '1007', 'Sedia impagliata', 801, 10, 1, 0, 0)");
+        tr.Execute("INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (5007, 1, 7, 12.5)");
+        tr.Commit();
+    }
+    std::string uscita;
+    int esito = -1;
+    TOpzioniProgramma o;
+    o.Worker = std::make_shared<prova::WorkerFinto>();
+    ASSERT_TRUE(Programma(std::move(o), [&](TFormMain& main) {
+        main.ApriFinestraNew("FECAgg");
+        auto* f = dynamic_cast<TFECAgg*>(IstanzaFinestra("TFECAgg"));
+        ASSERT_NE(f, nullptr);
+        f->NAV->new_->Click();
+        f->SHOPNAME->SetText("Negozio accanto");
+        f->SHOPURL->SetText(shop.Url());
+        f->SHOPPANELURL->SetText(api.key);
+        f->NAV->Salva->Click();
+        const int negozio = f->Negozio().ID_ECOMMERCE;
+        ASSERT_GT(negozio, 0);
+        {
+            zel::db::Connection c(prova::ParametriDb(db));
+            zel::db::Transaction tr(c);
+            tr.Execute("UPDATE ECOMMERCE SET LISTINO = 1 WHERE ID_ECOMMERCE = " + std::to_string(negozio));
+            tr.Commit();
+        }
+
+        zel::os::ProcessOptions po;
+        po.removeEnvironment = {"PS_AZIMG", "PS_LOG", "PS_FBLIB32"};
+        po.environment = {{"PS_ID", std::to_string(negozio)},
+                          {"PS_AZROOT", (dir.Path() / "Az1").string()},
+                          {"PS_FBDSN", "Database=" + db.string() + ";User_Name=SYSDBA"},
+                          {"ZELVORA_DIR", dir.Path().string()},
+                          {"CURL_CA_BUNDLE", ca.CaFile()}};
+        po.stdinMode = zel::os::Stdio::Pipe;
+        po.stdoutMode = zel::os::Stdio::Pipe;
+        zel::os::Process child = zel::os::Process::Start({ZEL_ESHOP_BIN}, po);
+        std::string riga;
+        for (char c; ::read(child.StdoutFd(), &c, 1) == 1;) {
+            riga += c;
+            if (c != '\n') continue;
+            uscita += riga;
+            if (riga.find("PrestashopCompletion") != std::string::npos || riga.find("PrestashopFailure") != std::string::npos)
+                break;
+            riga.clear();
+        }
+        child.CloseStdin();
+        esito = child.Wait();
+        // The program still reads and writes its database.
+        f->NAV->Edit->Click();
+        f->SHOPNAME->SetText("Negozio accanto, sincronizzato");
+        f->NAV->Salva->Click();
+        f->Close();
+    }));
+    EXPECT_NE(uscita.find("PrestashopCompletion"), std::string::npos) << uscita;
+    EXPECT_EQ(uscita.find("PrestashopFailure"), std::string::npos) << uscita;
+    EXPECT_EQ(esito, 0);
+    bool pubblicato = false;
+    for (const auto& r : shop.Requests())
+        pubblicato |= r.method == "POST" && r.target.rfind("/api/products", 0) == 0 &&
+                      r.body.find("Sedia impagliata") != std::string::npos && r.body.find("1007") != std::string::npos;
+    EXPECT_TRUE(pubblicato) << "the item reached the shop";
+    EXPECT_EQ(Testo("select SHOPNAME from ECOMMERCE where SHOPNAME starting with 'Negozio accanto'"),
+              "Negozio accanto, sincronizzato");
+}
+
 // The user service program itself, run in a workspace of its own choosing, and
 // the program's link to it through the bridge library.
 class NegozioSulServizio : public ECommerceNelProgramma {

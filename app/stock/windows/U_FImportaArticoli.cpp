@@ -1,5 +1,7 @@
 #include "app/stock/windows/U_FImportaArticoli.h"
 
+#include <filesystem>
+
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -81,7 +83,7 @@ const TWindowClass& TFImportaArticoli::Classe() {
             .Component("cxPrefisso", &T::cxPrefisso).Component("BtnNuovaRiga", &T::BtnNuovaRiga).Component("BtnEliminaRiga", &T::BtnEliminaRiga)
             .Component("cxAttivaWizard", &T::cxAttivaWizard).Component("cxSistemaDecimali", &T::cxSistemaDecimali)
             .Component("cxImportaArchivi", &T::cxImportaArchivi).Component("DsA", &T::DsA).Component("Gimp", &T::Gimp)
-            .Component("Progresso", &T::Progresso).Component("Metel1", &T::Metel1)
+            .Component("Progresso", &T::Progresso).Component("ImgImporta", &T::ImgImporta).Component("Metel1", &T::Metel1)
             .Component("Metel_no_acq", &T::Metel_no_acq).Component("TechData", &T::TechData);
         return c;
     }();
@@ -98,6 +100,15 @@ TFImportaArticoli::TFImportaArticoli(TComponent* AOwner, const TAmbienteMagazzin
                                                 {"ID_FOR", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
+    // Only a picture: a missing or unreadable one leaves the place empty.
+    std::error_code ec;
+    if (const std::string img = CartellaRisorse() + "ImpAAA.bmp"; std::filesystem::is_regular_file(img, ec)) {
+        try {
+            ImgImporta->Picture().LoadFromFile(img);
+        } catch (const std::exception&) {
+            ImgImporta->Picture().Clear();
+        }
+    }
     int ivaDefault = 0, magDefault = 0, ricarico = 0, cat = 0, um = 0, val = 0;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         const TDefaultArticoli d(tr);
@@ -316,6 +327,8 @@ void TFImportaArticoli::cxAttivaWizardClick() {
     righe_ = std::move(righe);
     FnDecimali = 0;
     Mostra();
+    // The file's columns at the width of what they hold.
+    Gimp->ApplyBestFit();
 }
 
 void TFImportaArticoli::cxDecimaliChange() { cxSistemaDecimali->SetEnabled(true); }

@@ -15,6 +15,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 #include "platform/ui/Menus.h"
 #include "platform/ui/Popups.h"
@@ -47,6 +48,7 @@ public:
     zel::ui::TDataSource* DsA = nullptr;
     zel::ui::TDBGrid* Gimp = nullptr;
     zel::ui::TProgressBar* Progresso = nullptr;
+    zel::ui::TImage* ImgImporta = nullptr;  // the import's picture, when the installation has it
     zel::ui::TMenuItem *Metel1 = nullptr, *Metel_no_acq = nullptr, *TechData = nullptr;
 
     // The staging rows as the grid holds them (a pending edit posted).

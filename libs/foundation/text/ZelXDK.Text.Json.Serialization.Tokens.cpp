@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "libs/foundation/text/internal/JsonScan.h"
 #include "libs/foundation/text/internal/Utf8.h"
 #include "platform/core/Errors.h"
 
@@ -258,7 +259,7 @@ void TRJsonReader::ReadStringToken() {
         unsigned char high = 0;  // any byte beyond ASCII sets its top bit
         bool escaped = false;
         for (;;) {
-            while (q < _end && *q != '"' && *q != '\\') high |= static_cast<unsigned char>(*q++);
+            q = Internal::Json::ScanToQuoteOrEscape(q, _end, high);
             if (q >= _end) {
                 _p = _end;
                 throw EJsonReaderException::CreateIncomplete();

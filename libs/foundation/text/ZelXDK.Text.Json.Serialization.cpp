@@ -424,12 +424,10 @@ private:
                     IJsonElementPtr value = ReadElement(r, caseInsensitive, scratch);
                     scratch.pairs[at].second = std::move(value);
                 }
-                TJsonDictionary dict(caseInsensitive);
-                dict.Reserve(scratch.pairs.size() - mark);
-                for (std::size_t i = mark; i < scratch.pairs.size(); ++i)
-                    dict.Set(std::move(scratch.pairs[i].first), std::move(scratch.pairs[i].second));
+                auto object = std::make_shared<TIJsonObject>(caseInsensitive);
+                object->GetAsDict().Assign(scratch.pairs.data() + mark, scratch.pairs.data() + scratch.pairs.size());
                 scratch.pairs.resize(mark);
-                return TIJsonObject::Wrap(std::move(dict));
+                return object;
             }
             case TEJsonToken::BeginArray: {
                 const std::size_t mark = scratch.items.size();
@@ -440,10 +438,11 @@ private:
                     IJsonElementPtr item = ReadElement(r, caseInsensitive, scratch);
                     scratch.items.push_back(std::move(item));
                 }
-                std::vector<IJsonElementPtr> list(std::make_move_iterator(scratch.items.begin() + static_cast<std::ptrdiff_t>(mark)),
-                                                  std::make_move_iterator(scratch.items.end()));
+                auto array = std::make_shared<TIJsonArray>();
+                array->GetAsList().assign(std::make_move_iterator(scratch.items.begin() + static_cast<std::ptrdiff_t>(mark)),
+                                          std::make_move_iterator(scratch.items.end()));
                 scratch.items.resize(mark);
-                return TIJsonArray::Wrap(std::move(list));
+                return array;
             }
             default: Unexpected(r, TypeOf<IJsonElementPtr>());
         }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "libs/foundation/text/internal/JsonScan.h"
 #include "libs/foundation/text/internal/Utf8.h"
 #include "platform/core/Errors.h"
 
@@ -194,13 +195,12 @@ std::string TIJsonString::Decode(std::string_view jsStr) {
     const std::size_t n = body.size();
     std::size_t i = 0;
     while (i < n) {
-        std::size_t run = i;
-        bool ascii = true;
-        while (run < n && p[run] != '\\') {
-            if (static_cast<unsigned char>(p[run]) >= 0x80) ascii = false;
-            ++run;
-        }
-        if (!ascii) Utf8::Check(std::string_view(p + i, run - i));
+        // A quote here is a plain character of the text: only a backslash ends the run.
+        unsigned char high = 0;
+        const char* stop = Internal::Json::ScanToQuoteOrEscape(p + i, p + n, high);
+        while (stop < p + n && *stop == '"') stop = Internal::Json::ScanToQuoteOrEscape(stop + 1, p + n, high);
+        const std::size_t run = static_cast<std::size_t>(stop - p);
+        if (high & 0x80) Utf8::Check(std::string_view(p + i, run - i));
         out.append(p + i, run - i);
         i = run;
         if (i >= n) break;
@@ -283,9 +283,41 @@ void TIJsonNumber::AppendEncoded(std::string& out, double value) {
     out.append(s.substr(e));
 }
 
+namespace {
+
+// Up to 15 digits around at most one point and nothing else: the digits read
+// as an integer and the power of ten are both exact doubles, so one division
+// gives the correctly rounded value. Anything else goes the general way.
+std::optional<double> ShortDecimal(std::string_view s) noexcept {
+    static constexpr double kPow10[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const bool negative = !s.empty() && s.front() == '-';
+    if (negative) s.remove_prefix(1);
+    std::uint64_t mantissa = 0;
+    int digits = 0, decimals = -1;
+    for (char c : s) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > 15) return std::nullopt;
+            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0 || decimals == 0) return std::nullopt;
+    double v = static_cast<double>(mantissa);
+    if (decimals > 0) v /= kPow10[decimals];
+    return negative ? -v : v;
+}
+
+}  // namespace
+
 double TIJsonNumber::Decode(std::string_view jsStr) {
     std::string_view s = jsStr;
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+    if (auto v = ShortDecimal(s)) return *v;
     std::string_view digits = (!s.empty() && s.front() == '-') ? s.substr(1) : s;
     auto bad = [&] { return zel::ConvertError("'" + std::string(jsStr) + "' non è un numero valido."); };
     if (digits.empty() || !(std::isdigit(static_cast<unsigned char>(digits.front())) || digits.front() == '.'))
@@ -440,11 +472,29 @@ std::ptrdiff_t TJsonDictionary::IndexOf(std::string_view key) const {
         auto it = _index->find(IndexKey(key));
         return it == _index->end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
     }
-    for (std::size_t i = 0; i < _items.size(); ++i) {
-        const std::string& k = _items[i].first;
-        if (_caseInsensitive ? SameTextAscii(k, key) : std::string_view(k) == key) return static_cast<std::ptrdiff_t>(i);
-    }
+    for (std::size_t i = 0; i < _items.size(); ++i)
+        if (SameKey(_items[i].first, key)) return static_cast<std::ptrdiff_t>(i);
     return -1;
+}
+
+void TJsonDictionary::Assign(Pair* first, Pair* last) {
+    Clear();
+    const auto n = static_cast<std::size_t>(last - first);
+    _items.reserve(n);
+    // Keys of a small object are nearly always distinct: checked once among
+    // themselves, they are moved in whole; a repeated key goes the way of Set.
+    bool distinct = n < kIndexFrom;
+    for (std::size_t i = 1; distinct && i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (SameKey(first[j].first, first[i].first)) {
+                distinct = false;
+                break;
+            }
+    if (distinct) {
+        _items.assign(std::make_move_iterator(first), std::make_move_iterator(last));
+        return;
+    }
+    for (; first != last; ++first) Set(std::move(first->first), std::move(first->second));
 }
 
 const TJsonDictionary::Pair* TJsonDictionary::Find(std::string_view key) const {

@@ -162,6 +162,9 @@ public:
     virtual std::vector<IJsonElementPtr>& GetAsList() noexcept = 0;
 };
 
+// Keys equal ignoring the case of A-Z.
+bool SameTextAscii(std::string_view a, std::string_view b) noexcept;
+
 // The storage of an object: keys in the order they were first added, each
 // with its element (which may be null); letter case of A-Z ignored when asked.
 class TJsonDictionary {
@@ -181,6 +184,9 @@ public:
     void Set(std::string_view key, IJsonElementPtr element);
     void Set(std::string&& key, IJsonElementPtr element);
     void Reserve(std::size_t n) { _items.reserve(n); }
+    // Replaces the contents with the pairs taken in order, as Set would take
+    // them one by one; the pairs are moved from.
+    void Assign(Pair* first, Pair* last);
     bool Erase(std::string_view key, IJsonElementPtr* removed = nullptr);
     void Clear();
     auto begin() const { return _items.begin(); }
@@ -191,6 +197,9 @@ private:
     std::string IndexKey(std::string_view key) const;
     void Append(std::string&& key, IJsonElementPtr element);
     std::ptrdiff_t IndexOf(std::string_view key) const;
+    bool SameKey(std::string_view a, std::string_view b) const noexcept {
+        return _caseInsensitive ? SameTextAscii(a, b) : a == b;
+    }
     void Reindex();
 
     bool _caseInsensitive;
@@ -256,7 +265,8 @@ IJsonElementPtr JsonBoolean(bool value);
 
 class TIJsonString final : public TIJsonValueBase, public virtual IJsonString {
 public:
-    explicit TIJsonString(std::string value) : _asString(std::move(value)) {}
+    explicit TIJsonString(std::string&& value) noexcept : _asString(std::move(value)) {}
+    explicit TIJsonString(const std::string& value) : _asString(value) {}
     static IJsonElementPtr Create(std::string value) { return std::make_shared<TIJsonString>(std::move(value)); }
     TEJsonElementKind Kind() const noexcept override { return TEJsonElementKind::String; }
     const char* ClassName() const noexcept override { return "TIJsonString"; }
@@ -381,8 +391,5 @@ public:
 private:
     TJsonDictionary _dict;
 };
-
-// Keys equal ignoring the case of A-Z.
-bool SameTextAscii(std::string_view a, std::string_view b) noexcept;
 
 }  // namespace ZelXDK::Text::Json

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "libs/svcframework/core/Zel.Core.Impl.h"
@@ -23,22 +24,49 @@ protected:
     ~IZelInteropContext() = default;
 };
 
-class TIZelInteropContext final : public IZelInteropContext {
+// The reference count of every context; the last release deletes it.
+class TIZelInteropRefCounted : public IZelInteropContext {
+public:
+    void AddRef() noexcept final { _refs.fetch_add(1, std::memory_order_relaxed); }
+    void Release() noexcept final {
+        if (_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+protected:
+    TIZelInteropRefCounted() = default;
+    virtual ~TIZelInteropRefCounted() = default;
+
+private:
+    std::atomic<std::uint32_t> _refs{1};
+};
+
+class TIZelInteropContext final : public TIZelInteropRefCounted {
 public:
     // Starts with one reference, owned by the caller.
     static TIZelInteropContext* Create() { return new TIZelInteropContext(); }
-    void AddRef() noexcept override { _refs.fetch_add(1, std::memory_order_relaxed); }
-    void Release() noexcept override {
-        if (_refs.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
-    }
     // Objects kept alive for as long as the context lives.
     void Keep(std::shared_ptr<void> object) { _kept.push_back(std::move(object)); }
 
 private:
     TIZelInteropContext() = default;
-    ~TIZelInteropContext() = default;
-    std::atomic<std::uint32_t> _refs{1};
     std::vector<std::shared_ptr<void>> _kept;
+};
+
+// A context holding what its record points to in place: one allocation, where
+// a kept object costs its own, its control block's and the list's.
+template <class T>
+class TIZelInteropValueContext final : public TIZelInteropRefCounted {
+public:
+    // Starts with one reference, owned by the caller.
+    template <class... A>
+    static TIZelInteropValueContext* Create(A&&... args) {
+        return new TIZelInteropValueContext(std::forward<A>(args)...);
+    }
+    T Value;
+
+private:
+    template <class... A>
+    explicit TIZelInteropValueContext(A&&... args) : Value(std::forward<A>(args)...) {}
 };
 
 template <class T>

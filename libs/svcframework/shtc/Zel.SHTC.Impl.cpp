@@ -74,33 +74,30 @@ TZelStreamRC StreamFromInterop(const IO::Interop::TRZelStreamInterop& rec) {
 
 std::shared_ptr<TIZelSHTCRequest> TIZelSHTCRequest::Unmarshal(const Interop::TRZelSHTCRequestInterop& rec,
                                                               TZelStreamRC content) {
-    auto req = Create();
+    auto req = std::make_shared<TIZelSHTCRequest>(content ? std::move(content) : StreamFromInterop(rec.ContentStream));
     req->_res = Interop::Utf16ZToUtf8(rec.Resource);
     req->_method = Interop::Utf16ZToUtf8(rec.Method);
     FillFromInterop(*req->_headers, rec.Headers);
     FillFromInterop(*req->_params, rec.Params);
-    req->_content = content ? std::move(content) : StreamFromInterop(rec.ContentStream);
     return req;
 }
 
 std::shared_ptr<TIZelSHTCResponse> TIZelSHTCResponse::Unmarshal(const Interop::TRZelSHTCResponseInterop& rec,
                                                                 TZelStreamRC content) {
-    auto rsp = Create();
+    if (!content) {
+        IO::Interop::TRZelStreamInterop view;
+        std::memcpy(&view,
+                    reinterpret_cast<const char*>(&rec) + offsetof(Interop::TRZelSHTCResponseInterop, ContentStream),
+                    sizeof view);
+        content = StreamFromInterop(view);
+    }
+    auto rsp = std::make_shared<TIZelSHTCResponse>(std::move(content));
     rsp->_stCode = rec.StatusCode;
     rsp->_stReason.clear();
     Interop::TRZelTextDictInterop headers;
     std::memcpy(&headers, reinterpret_cast<const char*>(&rec) + offsetof(Interop::TRZelSHTCResponseInterop, Headers),
                 sizeof headers);
     FillFromInterop(*rsp->_headers, headers);
-    if (content) {
-        rsp->_content = std::move(content);
-    } else {
-        IO::Interop::TRZelStreamInterop view;
-        std::memcpy(&view,
-                    reinterpret_cast<const char*>(&rec) + offsetof(Interop::TRZelSHTCResponseInterop, ContentStream),
-                    sizeof view);
-        rsp->_content = StreamFromInterop(view);
-    }
     return rsp;
 }
 
@@ -113,8 +110,10 @@ std::string ExceptionClassName(const std::exception& ex) {
     return SysUtils::TypeClassName(typeid(ex));
 }
 
-TIZelSHTCAgnosticBase::TIZelSHTCAgnosticBase()
-    : _headers(Core::Impl::TIZelDict<std::string, std::string>::Create()), _content(NewMemoryStreamRC()) {}
+TIZelSHTCAgnosticBase::TIZelSHTCAgnosticBase() : TIZelSHTCAgnosticBase(NewMemoryStreamRC()) {}
+
+TIZelSHTCAgnosticBase::TIZelSHTCAgnosticBase(TZelStreamRC content)
+    : _headers(Core::Impl::TIZelDict<std::string, std::string>::Create()), _content(std::move(content)) {}
 
 std::uint64_t TIZelSHTCAgnosticBase::ContentLength() const {
     std::string text;
@@ -163,6 +162,12 @@ void TIZelSHTCAgnosticBase::StoreContent(const TZelJson& json) {
 }
 
 TIZelSHTCRequest::TIZelSHTCRequest() : _params(Core::Impl::TIZelDict<std::string, std::string>::Create()) {
+    _res = "/";
+}
+
+TIZelSHTCRequest::TIZelSHTCRequest(TZelStreamRC content)
+    : TIZelSHTCAgnosticRequestBase(std::move(content)),
+      _params(Core::Impl::TIZelDict<std::string, std::string>::Create()) {
     _res = "/";
 }
 

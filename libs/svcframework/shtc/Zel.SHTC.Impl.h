@@ -14,6 +14,8 @@ namespace Zel::SHTC::Impl {
 class TIZelSHTCAgnosticBase : public Core::TIZelBase {
 public:
     TIZelSHTCAgnosticBase();
+    // With the given content: a rebuilt message needs no empty stream first.
+    explicit TIZelSHTCAgnosticBase(TZelStreamRC content);
 
 protected:
     std::uint64_t ContentLength() const;
@@ -26,6 +28,9 @@ protected:
 };
 
 class TIZelSHTCAgnosticRequestBase : public TIZelSHTCAgnosticBase {
+public:
+    using TIZelSHTCAgnosticBase::TIZelSHTCAgnosticBase;
+
 protected:
     std::string _method = "POST";
     std::string _res;
@@ -38,6 +43,8 @@ class TIZelSHTCRequest final : public TIZelSHTCAgnosticRequestBase,
 public:
     // Method "POST", resource "/", no headers or params, empty content.
     TIZelSHTCRequest();
+    // The same with the given content.
+    explicit TIZelSHTCRequest(TZelStreamRC content);
     static std::shared_ptr<TIZelSHTCRequest> Create() { return std::make_shared<TIZelSHTCRequest>(); }
     // Resource, method, headers, params and content of the record; the content
     // is an owned raw stream over the record's block (borrowed, not copied), or
@@ -72,6 +79,7 @@ private:
 
 class TIZelSHTCAgnosticResponseBase : public TIZelSHTCAgnosticBase {
 public:
+    using TIZelSHTCAgnosticBase::TIZelSHTCAgnosticBase;
     // Reachable on the class only: no interface or stream carries it.
     const std::string& GetStatusReason() const { return _stReason; }
     void SetStatusReason(std::string value) { _stReason = std::move(value); }
@@ -88,6 +96,8 @@ class TIZelSHTCResponse final : public TIZelSHTCAgnosticResponseBase,
 public:
     // Status 200, reason "SHTC", no headers, empty content.
     TIZelSHTCResponse() = default;
+    // The same with the given content.
+    explicit TIZelSHTCResponse(TZelStreamRC content) : TIZelSHTCAgnosticResponseBase(std::move(content)) {}
     static std::shared_ptr<TIZelSHTCResponse> Create() { return std::make_shared<TIZelSHTCResponse>(); }
     // Status, headers and content of the record (or `content` when one is
     // given); the reason stays empty.

@@ -1,5 +1,6 @@
 #include "platform/db/internal/Fb.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <pwd.h>
@@ -7,6 +8,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <vector>
 
@@ -14,20 +17,75 @@ namespace zel::db::internal {
 
 namespace {
 
+// A folder of this user only (made when missing), or "" when it cannot be had.
+std::string OwnFolder(const std::string& name, uid_t uid) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + name + std::to_string(uid);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    struct stat st{};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) return {};
+    return dir;
+}
+
+// The engine's own root: where the client library is, "firebird/3.0" below it (Debian's layout).
+std::filesystem::path SystemRoot() {
+    Dl_info info{};
+    if (!::dladdr(reinterpret_cast<void*>(&Firebird::fb_get_master_interface), &info) || !info.dli_fname) return {};
+    std::error_code ec;
+    const std::filesystem::path lib = std::filesystem::canonical(info.dli_fname, ec);
+    if (ec) return {};
+    const std::filesystem::path root = lib.parent_path() / "firebird" / "3.0";
+    return std::filesystem::is_regular_file(root / "firebird.conf", ec) ? root : std::filesystem::path();
+}
+
+// The embedded engine of Firebird's default mode opens a database file for one
+// process alone, while the program, the user service's helpers (the shop sync)
+// and the tools they start all work on the company database at once. This root
+// is the engine's own with its settings plus SuperClassic, in which local
+// processes share a database through the lock folder. Each file is replaced
+// whole, as several processes may start together. Where the engine's root is not
+// found, or the caller named one, nothing changes.
+void PrepareSharedEngine(uid_t uid) {
+    if (const char* root = std::getenv("FIREBIRD"); root && *root) return;
+    const std::filesystem::path system = SystemRoot();
+    if (system.empty()) return;
+    const std::string dir = OwnFolder("zelvora-firebird-root-", uid);
+    if (dir.empty()) return;
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(system, ec)) {
+        const fs::path name = e.path().filename();
+        if (name == "firebird.conf" || fs::exists(fs::symlink_status(fs::path(dir) / name, ec))) continue;
+        fs::create_symlink(e.path(), fs::path(dir) / name, ec);  // another process may have made it
+    }
+    const std::string conf = dir + "/firebird.conf";
+    const std::string text = "include " + (system / "firebird.conf").string() + "\nServerMode = SuperClassic\n";
+    const std::string part = conf + "." + std::to_string(::getpid());
+    {
+        std::ofstream out(part, std::ios::trunc);
+        out << text;
+        if (!out.flush()) return;
+    }
+    if (::rename(part.c_str(), conf.c_str()) != 0) {
+        ::unlink(part.c_str());
+        return;
+    }
+    ::setenv("FIREBIRD", dir.c_str(), 0);
+}
+
 // The embedded engine keeps its lock files in FIREBIRD_LOCK (default /tmp/firebird,
 // owned by the server's account). A process that may not write there, or that is
 // not the server's account, gets a folder of its own user, so that the embedded
 // engine works on a fresh machine and never leaves files the server cannot open.
-// Sharing is safe: the engine opens each database file exclusively.
+// Processes that share a database must share this folder: it is the same for all
+// of one user's processes (the user service passes its environment on).
 void PrepareEmbeddedEnvironment() {
-    if (const char* lock = std::getenv("FIREBIRD_LOCK"); lock && *lock) return;
     const uid_t uid = ::geteuid();
     if (const passwd* fb = ::getpwnam("firebird"); fb && fb->pw_uid == uid) return;
-    const char* tmp = std::getenv("TMPDIR");
-    std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/zelvora-firebird-" + std::to_string(uid);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;  // the engine reports its own error
-    struct stat st{};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid) return;
+    PrepareSharedEngine(uid);
+    if (const char* lock = std::getenv("FIREBIRD_LOCK"); lock && *lock) return;
+    const std::string dir = OwnFolder("zelvora-firebird-", uid);
+    if (dir.empty()) return;  // the engine reports its own error
     ::setenv("FIREBIRD_LOCK", dir.c_str(), 0);
 }
 

@@ -11,7 +11,7 @@
 namespace zel::db::internal {
 
 // The client library's master interface. The first call prepares what the
-// embedded engine needs (a writable lock folder) before the engine loads.
+// embedded engine needs (a writable lock folder, the shared mode) before the engine loads.
 Firebird::IMaster* Master();
 Firebird::IUtil* Util();
 Firebird::IProvider* Provider();

@@ -354,6 +354,28 @@ TEST_F(DataControls, TheUserShowsAndHidesOfferedColumnsAndFittedColumnsFillTheWi
     EXPECT_EQ(grid->VisibleWidths(390), (std::vector<int>{150, 150, 90})) << "hidden columns take no room";
 }
 
+TEST_F(DataControls, BestFitSizesEachShownColumnToItsWidestTitleCellOrFooter) {
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->AddColumn("ID", "Codice", 100);
+    grid->AddColumn("NOME", "N", 10);
+    grid->AddColumn("FIDO", "Fido", 10).Summary = skSum;
+    grid->Columns(2).SummaryFormat = "#,##0.00";
+    grid->AddColumn("ID_ZONA", "Zona", 30).Visible = false;
+    grid->SetFooterVisible(true);
+    grid->ApplyBestFit();
+    const int cw = TextWidth(grid->Font(), "x");
+    ASSERT_GT(cw, 0);
+    EXPECT_EQ(grid->Columns(0).Width, 6 * cw + 16) << "the title \"Codice\" over cells of one digit";
+    EXPECT_EQ(grid->Columns(1).Width, 7 * cw + 16) << "\"Bianchi\" over the title";
+    EXPECT_EQ(grid->Columns(2).Width, 8 * cw + 16) << "the footer's total, longer than its cells";
+    EXPECT_EQ(grid->Columns(3).Width, 30) << "a hidden column keeps its width";
+    grid->SetFooterVisible(false);
+    grid->ApplyBestFit();
+    EXPECT_EQ(grid->Columns(2).Width, 6 * cw + 16) << "\"1500.5\" once the footer is hidden";
+}
+
 TEST_F(DataControls, DisabledControlsHearOnlyTheEnd) {
     src->SetDataSet(&ds);
     auto* nome = Add<TDBEdit>();

@@ -22,6 +22,19 @@ IMPOSTAZIONI = (700 + 65, 562 + 12)
 # "Template Prima Nota" (a plain form): "Salva Scritture".
 SALVA_SCRITTURE = (744 + 70, 538 + 12)
 CAMPIONE = "IT01234567890_FPR01.xml"
+# What posting the sample needs: a purchase VAT register and causal with its accounts, the
+# sample's VAT rate mapped, the supplier.
+ARCHIVI = ("INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (9901, 'Acquisti FE', 1, 1);"
+           "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES "
+           "(9901, '0 Fattura ricevuta', 1, 9901, 1, 1, 0);"
+           "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99011, 9901, '7000xx', 'A');"
+           "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99012, 9901, '820100', 'D');"
+           "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99013, 9901, '260200', 'D');"
+           "INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, D) VALUES (9901, '22FE', 'Iva 22% FE', 22, 0, 0, 0);"
+           "INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, XML_ESIGIBILITA, "
+           "XML_NATURA, ID_IVA) VALUES (9901, 1, '', 22, 'I', '', 9901);"
+           "INSERT INTO FORN (ID_FOR, RAG, CCON, PIVA, ID_PAG, D) VALUES (9901, 'SOCIETA'' ALPHA SRL', '7000009901', "
+           "'01234567890', 1, 0);")
 
 
 def prepare(p):
@@ -29,17 +42,7 @@ def prepare(p):
     os.makedirs(cartella, exist_ok=True)
     # The sample read where the standards keep it.
     os.symlink(os.path.join(zelsys.standards(), "fatturapa", "samples", CAMPIONE), os.path.join(cartella, CAMPIONE))
-    p.sql("INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (9901, 'Acquisti FE', 1, 1);"
-          "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES "
-          "(9901, '0 Fattura ricevuta', 1, 9901, 1, 1, 0);"
-          "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99011, 9901, '7000xx', 'A');"
-          "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99012, 9901, '820100', 'D');"
-          "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99013, 9901, '260200', 'D');"
-          "INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, D) VALUES (9901, '22FE', 'Iva 22% FE', 22, 0, 0, 0);"
-          "INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, XML_ESIGIBILITA, "
-          "XML_NATURA, ID_IVA) VALUES (9901, 1, '', 22, 'I', '', 9901);"
-          "INSERT INTO FORN (ID_FOR, RAG, CCON, PIVA, ID_PAG, D) VALUES (9901, 'SOCIETA'' ALPHA SRL', '7000009901', "
-          "'01234567890', 1, 0);"
+    p.sql(ARCHIVI +
           "INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, ACQUISITOPN, COD_TD) "
           "VALUES (9001, CURRENT_TIMESTAMP, CURRENT_DATE, '123', 'SOCIETA'' ALPHA SRL', 2, '" + CAMPIONE + "', '', 'TD01');"
           "COMMIT;")
@@ -52,6 +55,21 @@ def clic(p, win, largo, punto):
 
 def run(p):
     main = p.start_to_main_window()
+    registra(p, main, impostazioni=True)
+    p.end_program(main)
+    verifica(p, "ID_SDI = 9001")
+    scambio = os.path.join(p.demo, "Scambio")
+    for nome in ("docmast2.xml", "docdet2.xml", "iva2.xml"):
+        check(os.path.isfile(os.path.join(scambio, nome)), f"{nome} not in the exchange folder")
+    with open(os.path.join(scambio, "docmast2.xml"), encoding="utf-8") as f:
+        check('numero="123"' in f.read(), "docmast2.xml does not hold the invoice")
+    with open(os.path.join(p.demo, "Griglie.ini"), encoding="utf-8") as f:
+        check("[FatturaXMLcxGrid1]" in f.read(), "the lines grid's layout was not kept")
+
+
+def registra(p, main, impostazioni):
+    """The desk's "Fatture ricevute": the first row's "Contabilizza", the first purchase causal,
+    with `impostazioni` a look at the settings, "Importa", "Salva Scritture", "OK"."""
     prima = p.known_ids()
     p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 5)
     desk = p.wait_window("Invio / Ricezione documenti", new_after=prima)
@@ -65,11 +83,12 @@ def run(p):
     clic(p, importa, FORM_LARGO, CAUSALE)
     p.key("Down", "Return")
     p.shot("causale")
-    prima = p.known_ids()
-    clic(p, importa, FORM_LARGO, IMPOSTAZIONI)
-    impostazioni = p.wait_window("Impostazioni importazione fatture", new_after=prima)
-    p.shot("impostazioni")
-    zelsys.close_window(p, impostazioni)
+    if impostazioni:
+        prima = p.known_ids()
+        clic(p, importa, FORM_LARGO, IMPOSTAZIONI)
+        finestra = p.wait_window("Impostazioni importazione fatture", new_after=prima)
+        p.shot("impostazioni")
+        zelsys.close_window(p, finestra)
     prima = p.known_ids()
     clic(p, importa, FORM_LARGO, IMPORTA)
     modello = p.wait_window("Template Prima Nota", new_after=prima)
@@ -82,8 +101,12 @@ def run(p):
     p.wait_gone(modello)
     p.shot("registrata")
     zelsys.close_window(p, desk)
-    p.end_program(main)
-    registrato = p.sql("SELECT ACQUISITOPN FROM SDI WHERE ID_SDI = 9001;")
+
+
+def verifica(p, dove):
+    """Once the program has ended: the received invoice the SDI row `dove` names is
+    "Registrato", its entry balanced with the supplier, cost and VAT lines and its VAT row."""
+    registrato = p.sql("SELECT ACQUISITOPN FROM SDI WHERE " + dove + ";")
     check("Registrato" in registrato, f"the received invoice is not marked: {registrato}")
     righe = p.sql("SELECT L.CCO, L.DARAV, L.CIFRA FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
                   "WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901 ORDER BY L.CCO;")
@@ -95,10 +118,3 @@ def run(p):
     iva = p.sql("SELECT R.IMPONIBILE, R.IMPOSTA FROM REIV R JOIN PN P ON P.ID_PN = R.ID_PN WHERE P.NDOCALFA = '123' "
                 "AND R.ID_IVA = 9901;")
     check("5.00" in iva and "1.10" in iva, f"the VAT register row: {iva}")
-    scambio = os.path.join(p.demo, "Scambio")
-    for nome in ("docmast2.xml", "docdet2.xml", "iva2.xml"):
-        check(os.path.isfile(os.path.join(scambio, nome)), f"{nome} not in the exchange folder")
-    with open(os.path.join(scambio, "docmast2.xml"), encoding="utf-8") as f:
-        check('numero="123"' in f.read(), "docmast2.xml does not hold the invoice")
-    with open(os.path.join(p.demo, "Griglie.ini"), encoding="utf-8") as f:
-        check("[FatturaXMLcxGrid1]" in f.read(), "the lines grid's layout was not kept")

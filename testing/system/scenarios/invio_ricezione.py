@@ -2,14 +2,19 @@
 nine days, one delivered) and a supplier's invoice received from the SdI in its folder,
 "Invio / Ricezione documenti" of the Vendite menu opens the send/receive window; the
 sent invoices list shows how late the unsent one is, "Fatture ricevute" lists the
-supplier's invoice, and a click on its file name opens it in the e-invoice viewer;
+supplier's invoice, and a click on its file name opens it in the e-invoice viewer, whose
+"Stampa" sends it to the PDF queue of a private CUPS scheduler (the printed PDF read back
+shows the invoice's supplier, customer and number);
 the same invoice imported twice is deleted with the right button's "Eliminazione fattura
 di Acquisto" once its box is ticked (the row under the pointer, not the current one);
 "Autofatture" and "Utility" show their pages; the window closes, and the database keeps
 the invoice."""
 import os
 import shutil
+import subprocess
+import time
 
+import vendite
 import zelsys
 from zelsys import check
 
@@ -26,6 +31,9 @@ RICEVUTE_FORNITORE = (160 + 100, 90)
 ELIMINA_LARGO = 440
 ELIMINA_CONFERMA = (8 + 20, 86 + 10)
 ELIMINA_OK = (220 + 50, 124 + 15)
+# The viewer (U_FEView.zfm): its width and "Stampa" (dressed with its picture, narrower than the form says).
+VISTA_LARGA = 900
+VISTA_STAMPA = (92 + 15, 6 + 14)
 CAMPIONE = "IT02182030391_32"
 
 
@@ -48,6 +56,8 @@ def prepare(p):
           "VALUES (9000, DATEADD(-1 HOUR TO CURRENT_TIMESTAMP), CURRENT_DATE, '123', 'SOCIETA ALFA SRL', 2, '" + CAMPIONE
           + ".xml', '" + CAMPIONE + "#1001/" + CAMPIONE + "#0.zel.xml', 'TD01');"
           "COMMIT;")
+    # A private CUPS scheduler with a PDF queue, the default one the program will see.
+    p.coda = vendite.CodaPdf()
 
 
 def clic(p, win, punto, largo=FORM_LARGO):
@@ -62,6 +72,24 @@ def clic_destro(p, win, punto):
 
 
 def run(p):
+    try:
+        scrivania(p)
+    finally:
+        p.coda.ferma()
+
+
+def stampa_vista(p, vista):
+    """The viewer's "Stampa": the PDF the queue wrote for the job named after the file, its text."""
+    inizio = time.time() - 1
+    clic(p, vista, VISTA_STAMPA, VISTA_LARGA)
+    stampato = p.wait_for("the printed PDF", vendite.pdf_stampato(p, CAMPIONE + ".xml", inizio))
+    p.shot("fattura-ricevuta-stampata")
+    testo = subprocess.run(["pdftotext", "-layout", stampato, "-"], capture_output=True, text=True).stdout
+    os.remove(stampato)
+    return testo
+
+
+def scrivania(p):
     main = p.start_to_main_window()
     prima = p.known_ids()
     p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 5)
@@ -73,6 +101,7 @@ def run(p):
     clic(p, desk, RICEVUTE_NOME_FILE)
     vista = p.wait_window(CAMPIONE + ".xml", new_after=prima)
     p.shot("fattura-ricevuta")
+    testo = stampa_vista(p, vista)
     zelsys.close_window(p, vista)
     # The first row (the copy) under the pointer; the list's current row is the last.
     prima = p.known_ids()
@@ -93,6 +122,9 @@ def run(p):
     p.shot("utility")
     zelsys.close_window(p, desk)
     p.end_program(main)
+    # The sample's supplier, its customer and its number and date as the viewer's page shows them.
+    for atteso in ("Azienda di esempio", "CIR 2000 snc", "TD06 n. 3 del 2017-01-27"):
+        check(atteso in testo, f"the printed invoice shows {atteso!r}: {testo[:2000]}")
     righe = p.sql("SELECT COUNT(*) FROM SDI WHERE ID_SDI = 9001 AND STATOSDI = 2;")
     check(righe.split()[-1] == "1", f"the received invoice is still registered: {righe}")
     copia = p.sql("SELECT COUNT(*) FROM SDI WHERE ID_SDI = 9000;")

@@ -458,6 +458,27 @@ TEST_F(PreferenzePN, WithDebugOnTheCausalLabelOpensTheEntryInTheTemplateWhereOnl
     app.ProcessPosted();
 }
 
+TEST_F(PreferenzePN, WithDebugOnTheDescriptionLabelOpensTheTemplateOnTheFixedTrialEntries) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA) "
+            "VALUES (12, 12, '2024-03-12', 6, 2, 0, 'Prova dodici', 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA) "
+            "VALUES (35, 35, '2024-03-13', 6, 2, 0, 'Fuori dalla lista', 0)"});
+    ASSERT_TRUE(pn->VaiAScrittura(903));
+    EXPECT_FALSE(pn->LabDescrizione->Visible());
+    pn->LabDescrizione->Click();
+    EXPECT_EQ(IstanzaFinestra("TFFormPN"), nullptr);
+    debug = true;
+    ASSERT_TRUE(pn->VaiAScrittura(902));
+    EXPECT_TRUE(pn->LabDescrizione->Visible());
+    pn->LabDescrizione->Click();
+    auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->Posizione->Text(), "1 di 1");
+    EXPECT_EQ(t->CAUSALE->Text(), "Prova dodici");
+    t->Close();
+    app.ProcessPosted();
+}
+
 TEST_F(PreferenzePN, TheTemplatePagesThroughItsEntriesAndKeepsAnEditedOneOpen) {
     ApriPrimaNotaNew({901, 902, 903}, 0);
     auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
@@ -524,6 +545,88 @@ TEST_F(PreferenzePN, TheTemplatesAccrualColumnsShowOnRequestAndTheirDatesAreWrit
               "-");
     EXPECT_EQ(Testo("Select Count(*) From PNCONT Where ID_PN = 903"), "2");
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}
+
+TEST_F(PreferenzePN, TheTemplatesLinesAndDueDatesAreInsertedAndDeletedByKeysAndTheSaveWritesThem) {
+    Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR, PAGATO, RIF) "
+            "VALUES (9033, 903, 0, '2024-04-01', 50, 1, 'saldata')",
+            "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR, PAGATO, RIF) "
+            "VALUES (9034, 903, 0, '2024-05-01', 72, 0, 'aperta')"});
+    const std::string altro = Testo("Select First 1 CCO From PDC_IT Where CCO Not In ('580100', '260100') And "
+                                    "Char_Length(CCO) = 6 Order By CCO");
+    ApriPrimaNotaNew({903}, 0);
+    auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
+    ASSERT_NE(t, nullptr);
+    auto tasto = [t](TDBGrid* g, Word k, TShiftState s = {}) {
+        g->SetFocus();
+        t->DispatchKeyDown(g, k, s);
+    };
+    tasto(t->GrPNCONT, VK_INSERT);  // browsing: nothing
+    ASSERT_EQ(t->GrPNCONT->RowCount(), 2);
+
+    t->btnModifica->Click();
+    t->GrPNCONT->SetRow(1);
+    tasto(t->GrPNCONT, VK_INSERT);
+    ASSERT_EQ(t->GrPNCONT->RowCount(), 3);
+    EXPECT_EQ(t->GrPNCONT->Row(), 1);
+    EXPECT_EQ(t->GrPNCONT->CellText(2, 0), "260100");
+    ASSERT_TRUE(t->GrPNCONT->UserEditCell(1, 0, altro));
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 1),
+              Testo("Select First 1 DES From PDC_IT Where CCO = '" + altro + "' Order By ID_PDC"));
+    ASSERT_TRUE(t->GrPNCONT->UserEditCell(1, 2, "4"));
+
+    // Deleting asks; refused, the line stays.
+    t->GrPNCONT->SetRow(0);
+    tasto(t->GrPNCONT, VK_DELETE, ssCtrl);
+    EXPECT_EQ(domande.back(), "Cancellare la riga selezionata?");
+    ASSERT_EQ(t->GrPNCONT->RowCount(), 3);
+    conferma = true;
+    tasto(t->GrPNCONT, VK_DELETE, ssCtrl);
+    ASSERT_EQ(t->GrPNCONT->RowCount(), 2);
+    EXPECT_EQ(t->GrPNCONT->CellText(0, 0), altro);
+    EXPECT_EQ(t->GrPNCONT->CellText(0, 2), "4,00");  // the amount typed before stays
+
+    // Down on the last line adds one; left empty, the save drops it.
+    t->GrPNCONT->SetRow(1);
+    tasto(t->GrPNCONT, VK_DOWN);
+    ASSERT_EQ(t->GrPNCONT->RowCount(), 3);
+    EXPECT_EQ(t->GrPNCONT->Row(), 2);
+
+    // Due dates: the settled one keeps its date and is not deleted; one typed before the open one, which goes.
+    ASSERT_EQ(t->GrSCADFA->RowCount(), 2);
+    t->GrSCADFA->SetRow(0);
+    EXPECT_FALSE(t->GrSCADFA->UserEditCell(0, 0, "02/04/2024"));
+    avvisi.clear();
+    tasto(t->GrSCADFA, VK_DELETE, ssCtrl);
+    EXPECT_EQ(domande.back(), "Cancellare la scadenza selezionata?");
+    EXPECT_EQ(avvisi, std::vector<std::string>{"Scadenza già pagata: impossibile cancellarla"});
+    ASSERT_EQ(t->GrSCADFA->RowCount(), 2);
+    t->GrSCADFA->SetRow(1);
+    tasto(t->GrSCADFA, VK_INSERT);
+    ASSERT_EQ(t->GrSCADFA->RowCount(), 3);
+    ASSERT_TRUE(t->GrSCADFA->UserEditCell(1, 0, "15/04/2024"));
+    ASSERT_TRUE(t->GrSCADFA->UserEditCell(1, 3, "22"));
+    t->GrSCADFA->SetRow(2);
+    tasto(t->GrSCADFA, VK_DELETE, ssCtrl);
+    ASSERT_EQ(t->GrSCADFA->RowCount(), 2);
+    EXPECT_EQ(t->GrSCADFA->CellText(1, 3), "22,00");
+
+    avvisi.clear();
+    t->btnSalva->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"la scrittura non pareggia!!!"});
+    ASSERT_EQ(t->GrPNCONT->RowCount(), 2);
+    ASSERT_TRUE(t->GrPNCONT->UserEditCell(0, 2, "10"));
+    t->btnSalva->Click();
+    ASSERT_TRUE(t->cxSalvaScritture->Enabled());
+    t->cxSalvaScritture->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(IstanzaFinestra("TFFormPN"), nullptr);
+    EXPECT_EQ(Testo("Select List(CCO || DARAV || Cast(CIFRA As VarChar(20)), ' ') From (Select CCO, DARAV, CIFRA "
+                    "From PNCONT Where ID_PN = 903 Order By DARAV)"),
+              "260100A10.00 " + altro + "D10.00");
+    EXPECT_EQ(Testo("Select List(Cast(SCAD As VarChar(10)) || ' ' || Cast(IMPOR As VarChar(20)), ', ') From (Select "
+                    "SCAD, IMPOR From SCADFA Where ID_PN = 903 Order By SCAD)"),
+              "2024-04-01 50.00, 2024-04-15 22.00");
 }
 
 TEST_F(PreferenzePN, WithDebugOnTheRegistrationDateLabelInspectsTheEntrysCashBasisVat) {

@@ -7,6 +7,8 @@
 
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/testing/FixturePN.h"
+#include "app/core/windows/U_ZelFunctionApri.h"
+#include "app/journal/windows/U_FormPNFinestra.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/ui/Headless.h"
@@ -130,6 +132,108 @@ TEST_F(PrimaNotaRicerche, TheSubjectKindOfTheCausalChoosesTheSearch) {
     Causale("Giroconto");
     EXPECT_EQ(f->NSOGG->RepositoryItem(), nullptr);
     EXPECT_FALSE(f->NSOGG->DropDown());
+}
+
+TEST_F(PrimaNotaRicerche, TheTemplatesHeaderAndAccountSearchesOpenWhileEditingAndTheEntryFollowsThem) {
+    const std::string ccon = Testo("Select CCON From FORN Where ID_FOR = 9");
+    Esegui({"INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (12, 'Gialli Srl', 'GIALLI SRL', '7000000012', 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, ID_CAUS, TSOGG, NSOGG, CAUSALE, NPROT, RIVA, ID_PAG) "
+            "VALUES (950, 1, '2024-03-02', '2024-03-01', 2, 1, 9, 'Acquisto', 41, 2, 1)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9501, 950, '" + ccon + "', 'A', 122)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9502, 950, '820100', 'D', 122)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9503, 950, 22, 100, 22, 122)"});
+    ApriPrimaNotaNew({950}, 0);
+    auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->CF_SOGGETTO->Text(), "Bianchi");
+    ASSERT_EQ(t->CF_SOGGETTO->RepositoryItem(), FComuni()->Item("cxPopFORN"));
+    ASSERT_EQ(t->CAUS_DESCON->RepositoryItem(), FComuni()->Item("cxPopCAUS"));
+    for (TCustomPopupEdit* e : {static_cast<TCustomPopupEdit*>(t->CAUS_DESCON), static_cast<TCustomPopupEdit*>(t->CF_SOGGETTO),
+                                static_cast<TCustomPopupEdit*>(t->PAGAMEN_PAGAME)})
+        EXPECT_TRUE(e->ReadOnly() && !e->DropDown()) << "browsing";
+
+    t->btnModifica->Click();
+    Scegli(t->CF_SOGGETTO, "cxPopFORN", "Gialli");
+    const auto& s = t->Template().Dati().Corrente();
+    EXPECT_EQ(s.Pn.NSOGG(), 12);
+    EXPECT_EQ(t->CF_SOGGETTO->Text(), "Gialli Srl");
+    EXPECT_EQ(t->GrPNCONT->CellText(0, 0), "7000000012");  // the subject's line follows it
+    // A name typed over the chosen one is no choice: leaving shows the subject again.
+    EXPECT_FALSE(t->CF_SOGGETTO->ReadOnly());
+    t->CF_SOGGETTO->UserSetText("Rossi");
+    t->CF_SOGGETTO->DoExit();
+    EXPECT_EQ(t->CF_SOGGETTO->Text(), "Gialli Srl");
+    EXPECT_EQ(s.Pn.NSOGG(), 12);
+
+    // A new term spreads the entry's VAT lines, 100.00 + 22.00, over its instalments.
+    // Enter in the search's results reaches the search, not the window's key handling.
+    ASSERT_TRUE(t->PAGAMEN_PAGAME->DropDown());
+    TPannelloRicerca* pagamenti = ricerche->Pannello("cxPopPAGAMEN");
+    pagamenti->innerCAMPI->UserSelect(pagamenti->innerCAMPI->Items().IndexOf("Descrizione"));
+    TRicercheDiProva::Digita(*pagamenti, *tempo, "30-60");
+    ASSERT_EQ(pagamenti->innerGrid->RowCount(), 1);
+    pagamenti->innerGrid->SetRow(0);
+    Word invio = VK_RETURN;
+    t->DispatchKeyDown(pagamenti->innerGrid, invio, {});
+    EXPECT_FALSE(t->PAGAMEN_PAGAME->DroppedDown());
+    EXPECT_EQ(s.Pn.ID_PAG(), 2);
+    EXPECT_EQ(t->PAGAMEN_PAGAME->Text(), "30-60-90");
+    EXPECT_EQ(t->GrSCADFA->RowCount(), 3);
+    EXPECT_EQ(t->GrSCADFA->FooterText(3), "122,00");
+
+    // The account cell: a code typed is taken as it is; another text drops the
+    // chart's search down on it, and the account chosen there is the line's.
+    const std::string des260 = Testo("Select First 1 DES From PDC_IT Where CCO = '260100' Order By ID_PDC");
+    t->GrPNCONT->SetRow(1);
+    ASSERT_TRUE(t->GrPNCONT->ShowEditor(0, "260100"));
+    t->GrPNCONT->HideEditor();
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "260100");
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 1), des260);
+    TPannelloRicerca* conti = t->RicercaConti();
+    ASSERT_NE(conti, nullptr);
+    ASSERT_TRUE(t->GrPNCONT->ShowEditor(0, "5801"));
+    TCustomPopupEdit* cella = t->GrPNCONT->CellEditor();
+    t->GrPNCONT->HideEditor();
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "260100");  // not an account: nothing written yet
+    ASSERT_TRUE(cella->DroppedDown());
+    EXPECT_EQ(conti->Editor(), cella);
+    EXPECT_EQ(conti->innerXXX->Text(), "5801");
+    ASSERT_GE(conti->innerGrid->RowCount(), 1);
+    TRicercheDiProva::Scegli(*conti, 0);
+    t->GrPNCONT->HideEditor();
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "580100");
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 1), Testo("Select First 1 DES From PDC_IT Where CCO = '580100' Order By ID_PDC"));
+
+    t->btnSalva->Click();
+    ASSERT_TRUE(t->cxSalvaScritture->Enabled()) << (dialoghi.empty() ? "" : dialoghi.back());
+    t->cxSalvaScritture->Click();
+    app.ProcessPosted();
+    EXPECT_EQ(IstanzaFinestra("TFFormPN"), nullptr);
+    EXPECT_EQ(Testo("Select NSOGG || ' ' || ID_PAG From PN Where ID_PN = 950"), "12 2");
+    EXPECT_EQ(Testo("Select List(CCO, ' ') From (Select CCO From PNCONT Where ID_PN = 950 Order By ID_PNCONT)"),
+              "7000000012 580100");
+    EXPECT_EQ(Testo("Select Count(*) || ' ' || Sum(IMPOR) || ' ' || Min(ID_CHI) From SCADFA Where ID_PN = 950"),
+              "3 122.00 12");
+
+    // A causal of another subject kind: its template, and no subject.
+    ApriPrimaNotaNew({950}, 0);
+    t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
+    ASSERT_NE(t, nullptr);
+    t->btnModifica->Click();
+    Scegli(t->CAUS_DESCON, "cxPopCAUS", "Giroconto", "Descrizione");
+    const auto& g = t->Template().Dati().Corrente();
+    EXPECT_EQ(t->CAUS_DESCON->Text(), "Giroconto");
+    EXPECT_EQ(g.Pn.TSOGG(), 2);
+    EXPECT_EQ(g.Pn.NSOGG(), 0);
+    EXPECT_EQ(t->CF_SOGGETTO->Text(), "");
+    EXPECT_EQ(t->CF_SOGGETTO->RepositoryItem(), nullptr);
+    EXPECT_EQ(t->GrPNCONT->RowCount(), static_cast<int>(g.CAUSCOL.size()));
+    EXPECT_EQ(t->GrREIV->RowCount(), 0);
+    t->btnSalva->Click();
+    t->Close();
+    app.ProcessPosted();
+    EXPECT_EQ(IstanzaFinestra("TFFormPN"), nullptr);
+    for (const std::string& x : ricerche->avvisi) ADD_FAILURE() << x;
 }
 
 }  // namespace

@@ -70,13 +70,17 @@ TEST_F(ImportaArticoliFinestra, TheCardsButtonReadsTheFileMatchesItsRowsAndImpor
     EXPECT_EQ(f->Caption(), "Importa articoli");
     f->NomeFile->SetText(File("listino.csv", "CodAlfa;Articolo;PzzoAcq;Lis1;Iva\n"
                                              "vite;Vite;14,64;;22\n"
-                                             "DADO;Dado;12,20;24,40;22\n"));
+                                             "DADO;Dado esagonale zincato M8 passo grosso;12,20;24,40;22\n"));
     f->cxIvaInclusa->SetChecked(true);
     f->cxAttivaWizard->Click();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
     ASSERT_EQ(f->Gimp->RowCount(), 2);
     EXPECT_EQ(f->Gimp->CellText(0, 0), "X") << "the existing item matched";
     EXPECT_EQ(f->Gimp->CellText(1, 0), "");
+    // The columns read fitted to what they show: the longest description, else the title.
+    const TFont& font = f->Gimp->Font();
+    EXPECT_EQ(f->Gimp->Columns(1).Width, TextWidth(font, "Dado esagonale zincato M8 passo grosso") + 16);
+    EXPECT_EQ(f->Gimp->Columns(2).Width, TextWidth(font, "Cod. alfanumerico") + 16);
     zelvora::RimuoviFinestra("TFBackup");
     f->cxImportaArchivi->Click();
     EXPECT_EQ(avvisi, (std::vector<std::string>{"Backup non eseguito: importazione annullata"}));
@@ -376,4 +380,26 @@ TEST_F(ImportaArticoliFinestra, TheSupplierIsPickedInTheSharedSearchAndTakesTheP
     EXPECT_EQ(Valore(0, "SELECT F.CODF || ':' || CAST(F.ACQ AS NUMERIC(9,2)) FROM AAA_FOR F JOIN AAA A ON A.ID_AAA = "
                         "F.ID_AAA WHERE A.CODA = 'DADO' AND F.ID_FOR = 7"),
               "DD-7:12.00");
+}
+
+// The import's picture comes from the installed resources, and its place stays empty without it.
+TEST_F(ImportaArticoliFinestra, TheWindowShowsTheInstalledImportPictureWhenThereIsOne) {
+    struct Cartella {
+        explicit Cartella(const fs::path& p) { ::setenv("ZELVORA_DIR", (p.string() + "/").c_str(), 1); }
+        ~Cartella() { ::unsetenv("ZELVORA_DIR"); }
+    };
+    const fs::path root = cartella / "programma";
+    zelvora::test::CopiaRisorse(root.string() + "/");
+    const Cartella programma(root);
+    zelvora::TFImportaArticoli* f = Finestra();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->ImgImporta->Picture().Format(), TPictureFormat::Bitmap);
+    EXPECT_EQ(f->ImgImporta->Picture().Bitmap().Width(), 64);
+    EXPECT_TRUE(f->ImgImporta->Visible());
+    delete f;
+
+    fs::remove(root / "Res" / "ImpAAA.bmp");
+    f = Finestra();
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(f->ImgImporta->Picture().Empty());
 }

@@ -1,3 +1,4 @@
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -65,6 +66,30 @@ TEST(JsonNumber, WritesTheShortestRoundTripTextWithAPoint) {
     }
     EXPECT_THROW(TIJsonNumber::Encode(std::numeric_limits<double>::quiet_NaN()), EJsonException);
     EXPECT_THROW(TIJsonNumber::Encode(std::numeric_limits<double>::infinity()), EJsonException);
+}
+
+TEST(JsonNumber, ShortDecimalsReadAsTheStandardReaderReadsThem) {
+    // Decimals of up to 17 digits with the point anywhere, signs and leading
+    // zeros: the same double as std::from_chars, to the bit.
+    std::mt19937_64 gen(11);
+    for (int i = 0; i < 200000; ++i) {
+        const int digits = 1 + static_cast<int>(gen() % 17);
+        std::string text;
+        for (int k = 0; k < digits; ++k) text += static_cast<char>('0' + gen() % 10);
+        text.insert(gen() % (text.size() + 1), ".");
+        if (text.front() == '.' && gen() % 2) text.insert(0, "0");
+        if (text.back() == '.') text += std::to_string(gen() % 10);
+        if (gen() % 3 == 0) text.insert(0, "-");
+        double expected = 0;
+        std::from_chars(text.data(), text.data() + text.size(), expected);
+        const double got = TIJsonNumber::Decode(text);
+        ASSERT_EQ(std::memcmp(&got, &expected, sizeof got), 0) << text;
+    }
+    EXPECT_TRUE(std::signbit(TIJsonNumber::Decode("-0.0")));
+    EXPECT_EQ(TIJsonNumber::Decode("+12.5"), 12.5);
+    EXPECT_EQ(TIJsonNumber::Decode("7"), 7);
+    for (const char* bad : {".", "-.", "1..2", "1.-2", "--1"})
+        EXPECT_THROW(TIJsonNumber::Decode(bad), zel::ConvertError) << bad;
 }
 
 TEST(JsonNumber, DecodersRefuseWhatIsNoNumberOfTheirKind) {

@@ -377,6 +377,35 @@ TEST(JsonSerializer, ElementInterfacesCheckTheKindRead) {
               "{\r\n  \"a\": [\r\n    1,\r\n    2.5,\r\n    \"s\",\r\n    true,\r\n    null\r\n  ]\r\n}");
 }
 
+TEST(JsonSerializer, ARepeatedKeyKeepsItsFirstPlaceAndTakesTheLastValue) {
+    auto ci = TIJsonSerializationOptions::Create([](TIJsonSerializationOptions& o) { o.SetPropCaseInsensitive(true); });
+    std::string many = "{", manyOut = "{";
+    for (int i = 0; i < 13; ++i) {
+        many += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+        manyOut += std::string(i ? "," : "") + "\"k" + std::to_string(i) + "\":" + (i == 3 ? "99" : std::to_string(i));
+    }
+    many += "\"k3\":99}";
+    manyOut += "}";
+    struct Case {
+        std::string json;
+        bool caseInsensitive;
+        std::string expected;
+    } cases[] = {
+        {R"({"a":1,"b":2,"a":3})", false, R"({"a":3,"b":2})"},
+        {R"({"Key":1,"kEY":2})", false, R"({"Key":1,"kEY":2})"},
+        {R"({"Key":1,"kEY":2})", true, R"({"Key":2})"},
+        {R"({"x":{"a":1,"a":[1,{"a":0,"a":2}]}})", false, R"({"x":{"a":[1,{"a":2}]}})"},
+        {many, false, manyOut},
+    };
+    for (const auto& c : cases) {
+        auto e = JsonSerializer::Deserialize<IJsonElementPtr>(c.json, c.caseInsensitive ? ci : nullptr);
+        EXPECT_EQ(e->ToJson(), c.expected) << c.json;
+    }
+    auto big = JsonSerializer::Deserialize<IJsonObjectPtr>(many);
+    EXPECT_EQ(big->GetItem("k3")->ToJson(), "99");
+    EXPECT_EQ(big->GetItem("k12")->ToJson(), "12");
+}
+
 TEST(JsonSerializer, OneOptionsObjectServesManyThreads) {
     auto opts = TIJsonSerializationOptions::Create([](TIJsonSerializationOptions& o) {
         o.SetPropNamingPolicy(TJsonDefaults::CamelCase());

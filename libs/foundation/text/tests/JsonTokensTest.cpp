@@ -180,3 +180,36 @@ TEST(TRJsonWriter, ScalarsUseTheElementTextForms) {
     wi.WriteEndObject();
     EXPECT_EQ(ind.Text(), "{\r\n  \"x\": [\r\n  ]\r\n}");
 }
+
+TEST(TRJsonReader, ReadsLiteralsAlikeWhereverTheirQuoteEscapeOrWideCharacterFalls) {
+    // Text in memory is scanned a word at a time: a closing quote, an escape or
+    // a wide character at every offset of literals around a word's length,
+    // read as the stream reader reads them.
+    const std::string marks[] = {"", "\\\"", "\\\\", "\\u00e8", "\xC3\xA8", "\xE2\x82\xAC"};
+    for (std::size_t length = 0; length <= 18; ++length)
+        for (std::size_t at = 0; at <= length; ++at)
+            for (const std::string& mark : marks) {
+                std::string body(length, 'x');
+                body.insert(at, mark);
+                const std::string json = "[\"" + body + "\",\"" + std::string(at, 'y') + "\":1]";
+                auto tokens = TokensOf(json);
+                ASSERT_EQ(tokens.size(), 5u) << json;
+                EXPECT_EQ(tokens[1].substr(0, 7), "stringa") << json;
+                EXPECT_EQ(tokens[2], at ? "proprietà:" + std::string(at, 'y') : "proprietà") << json;
+            }
+}
+
+TEST(TRJsonReader, RefusesBytesThatAreNotUtf8AtEveryOffsetOfALiteral) {
+    for (std::size_t length = 0; length <= 18; ++length)
+        for (std::size_t at = 0; at <= length; ++at)
+            for (const char* bad : {"\xFF", "\xC3", "\xC3\\n"}) {
+                std::string body(length, 'x');
+                body.insert(at, bad);
+                const std::string json = "[\"" + body + "\"]";
+                auto readAll = [](TRJsonReader r) {
+                    while (r.Next()) {
+                    }
+                };
+                EXPECT_THROW(readAll(TRJsonReader(std::string_view(json))), zel::EncodingError) << json;
+            }
+}
