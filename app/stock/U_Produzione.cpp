@@ -100,7 +100,7 @@ std::optional<TTestaProduzione> LeggiTestaProduzione(Transaction& tr, int ID_PRO
 std::vector<TRigaProdotta> RigheProdotte(Transaction& tr, int ID_PRO) {
     std::vector<TRigaProdotta> v;
     Statement st(tr, "Select P.ID_PRO_CA, P.ID_PRO, Coalesce(P.ID_AAA, 0), Coalesce(P.ID_LOTTO, 0), Coalesce(P.ID_M, 0), "
-                     "P.QUAN, P.PREZZO, A.CODA, A.CODN, A.DES, L.LOTTO, L.NSERIE "
+                     "P.QUAN, P.PREZZO, A.CODA, A.CODN, A.DES, L.LOTTO, L.NSERIE, L.ALTRO, L.DATA "
                      "From PRODUZIONE_CARICO P Left Join AAA A On A.ID_AAA = P.ID_AAA "
                      "Left Join LOTTO L On L.ID_LOTTO = P.ID_LOTTO Where P.ID_PRO = :K Order By P.ID_PRO_CA");
     st.Set("K", ID_PRO);
@@ -118,6 +118,8 @@ std::vector<TRigaProdotta> RigheProdotte(Transaction& tr, int ID_PRO) {
         r.DES = st.GetString(9);
         r.LOTTO = st.GetString(10);
         r.NSERIE = st.GetString(11);
+        r.ALTRO_LOTTO = st.GetString(12);
+        if (!st.IsNull(13)) r.DATA_LOTTO = st.GetDateTime(13);
         v.push_back(std::move(r));
     }
     return v;
@@ -127,9 +129,10 @@ std::vector<TRigaScaricata> RigheScaricate(Transaction& tr, int ID_PRO) {
     std::vector<TRigaScaricata> v;
     Statement st(tr, "Select S.ID_PRO_SCA, Coalesce(S.ID_PRO_CA, 0), S.ID_PRO, Coalesce(S.ID_AAA, 0), "
                      "Coalesce(S.ID_LOTTO, 0), Coalesce(S.ID_M, 0), Coalesce(S.TD, -1), S.QUAN, S.PREZZO, S.CS, "
-                     "A.CODA, A.CODN, A.DES, L.LOTTO, L.NSERIE "
+                     "A.CODA, A.CODN, A.DES, L.LOTTO, L.NSERIE, L.ALTRO, L.DATA, U.UM "
                      "From PRODUZIONE_SCARICO S Left Join AAA A On A.ID_AAA = S.ID_AAA "
-                     "Left Join LOTTO L On L.ID_LOTTO = S.ID_LOTTO Where S.ID_PRO = :K "
+                     "Left Join LOTTO L On L.ID_LOTTO = S.ID_LOTTO Left Join UM U On U.ID_UM = S.ID_UM "
+                     "Where S.ID_PRO = :K "
                      "Order By S.ID_PRO_CA, S.ID_PRO_SCA");
     st.Set("K", ID_PRO);
     while (st.Next()) {
@@ -149,6 +152,9 @@ std::vector<TRigaScaricata> RigheScaricate(Transaction& tr, int ID_PRO) {
         r.DES = st.GetString(12);
         r.LOTTO = st.GetString(13);
         r.NSERIE = st.GetString(14);
+        r.ALTRO_LOTTO = st.GetString(15);
+        if (!st.IsNull(16)) r.DATA_LOTTO = st.GetDateTime(16);
+        r.UM = st.GetString(17);
         v.push_back(std::move(r));
     }
     return v;
@@ -188,6 +194,14 @@ void CambiaQuantitaProdotto(Transaction& tr, int ID_PRO_CA, Currency QUAN) {
 
 void CambiaPrezzoProdotto(Transaction& tr, int ID_PRO_CA, Currency PREZZO) {
     tr.Execute("Update PRODUZIONE_CARICO Set PREZZO = :P Where ID_PRO_CA = :K", {{"P", PREZZO}, {"K", ID_PRO_CA}});
+}
+
+void CambiaMagazzinoProdotto(Transaction& tr, int ID_PRO_CA, int ID_M) {
+    tr.Execute("Update PRODUZIONE_CARICO Set ID_M = :M Where ID_PRO_CA = :K", {{"M", ID_M}, {"K", ID_PRO_CA}});
+}
+
+void CambiaMagazzinoScaricato(Transaction& tr, int ID_PRO_SCA, int ID_M) {
+    tr.Execute("Update PRODUZIONE_SCARICO Set ID_M = :M Where ID_PRO_SCA = :K", {{"M", ID_M}, {"K", ID_PRO_SCA}});
 }
 
 void CambiaLottoProdotto(Transaction& tr, int ID_PRO_CA, int ID_LOTTO) {
@@ -338,6 +352,32 @@ std::vector<TTestaProduzione> CercaProduzioni(Transaction& tr, const TFiltroProd
     return v;
 }
 
+std::vector<std::pair<int, std::string>> VociRicercaProduzione(Transaction& tr, TVoceRicercaProduzione voce) {
+    using V = TVoceRicercaProduzione;
+    const bool prodotto = voce == V::ArticoloProdotto || voce == V::LottoProdotto;
+    const std::string righe = prodotto ? "PRODUZIONE_CARICO" : "PRODUZIONE_SCARICO";
+    std::string sql;
+    if (voce == V::Cliente)
+        sql = "Select Distinct T.ID_CLI, C.RAG, '', '' From PRODUZIONE_TESTA T Join CCC C On C.ID_CLI = T.ID_CLI";
+    else if (voce == V::ArticoloProdotto || voce == V::ArticoloScaricato)
+        sql = "Select Distinct R.ID_AAA, A.DES, '', '' From " + righe + " R Join AAA A On A.ID_AAA = R.ID_AAA";
+    else
+        sql = "Select Distinct R.ID_LOTTO, L.LOTTO, L.NSERIE, L.ALTRO From " + righe +
+              " R Join LOTTO L On L.ID_LOTTO = R.ID_LOTTO";
+    std::vector<std::pair<int, std::string>> v;
+    Statement st(tr, sql);
+    while (st.Next()) {
+        if (st.GetInt(0) <= 0) continue;
+        std::string testo;
+        for (int c = 1; c <= 3; ++c)
+            if (const std::string t = st.IsNull(c) ? std::string() : zel::Trim(st.GetString(c)); !t.empty())
+                testo += (testo.empty() ? "" : " ") + t;
+        v.emplace_back(st.GetInt(0), testo);
+    }
+    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
+    return v;
+}
+
 std::vector<TSerieNumerica> SerieNumeriche(Transaction& tr) {
     std::vector<TSerieNumerica> v;
     Statement st(tr, "Select ID_NUM, NOME From NUMERAZIONE Order By NOME, ID_NUM");
@@ -454,10 +494,41 @@ int RegistraProduzionePR(Transaction& tr, zel::TDateTime data, int ID_AAA, Curre
                 {"L", ID_LOTTO > 0 ? Value(ID_LOTTO) : Value()}});
     for (const TFogliaProduzione& f : foglie) {
         const int m = DatiArticolo(tr, f.ID_AAA).ID_M;
-        tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) Values (:K, :A, 'PS', :Q, :P, :M)",
-                   {{"K", id}, {"A", f.ID_AAA}, {"Q", -zel::Abs(f.Q)}, {"P", f.ACQ}, {"M", m}});
+        tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) "
+                   "Values (:K, :A, 'PS', :Q, :P, :M, :L)",
+                   {{"K", id}, {"A", f.ID_AAA}, {"Q", -zel::Abs(f.Q)}, {"P", f.ACQ}, {"M", m},
+                    {"L", f.ID_LOTTO > 0 ? Value(f.ID_LOTTO) : Value()}});
     }
     return id;
+}
+
+void ScriviComponentePR(Transaction& tr, int ID_CARICO, TFogliaProduzione& f) {
+    const Value lotto = f.ID_LOTTO > 0 ? Value(f.ID_LOTTO) : Value();
+    const int m = f.ID_M > 0 ? f.ID_M : DatiArticolo(tr, f.ID_AAA).ID_M;
+    if (f.ID_CARICO_DET > 0) {
+        tr.Execute("Update CARICO_DET Set QUAN = :Q, PREZZO = :P, ID_M = :M, ID_LOTTO = :L "
+                   "Where ID_CARICO_DET = :K And CS = 'PS'",
+                   {{"Q", -zel::Abs(f.Q)}, {"P", f.ACQ}, {"M", m}, {"L", lotto}, {"K", f.ID_CARICO_DET}});
+        return;
+    }
+    const int id = Chiave(tr, "ID_CARICO_DET");
+    tr.Execute("Insert Into CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M, ID_LOTTO) "
+               "Values (:D, :K, :A, 'PS', :Q, :P, :M, :L)",
+               {{"D", id}, {"K", ID_CARICO}, {"A", f.ID_AAA}, {"Q", -zel::Abs(f.Q)}, {"P", f.ACQ}, {"M", m}, {"L", lotto}});
+    f.ID_CARICO_DET = id;
+    f.ID_M = m;
+}
+
+void CancellaComponentePR(Transaction& tr, int ID_CARICO_DET) {
+    int lotto = 0;
+    {
+        Statement st(tr, "Select Coalesce(ID_LOTTO, 0) From CARICO_DET Where ID_CARICO_DET = :K And CS = 'PS'");
+        st.Set("K", ID_CARICO_DET);
+        if (!st.Next()) return;
+        lotto = st.GetInt(0);
+    }
+    tr.Execute("Delete From CARICO_DET Where ID_CARICO_DET = :K And CS = 'PS'", {{"K", ID_CARICO_DET}});
+    LiberaLotto(tr, lotto, "ID_CARICO_DET = :K", ID_CARICO_DET);
 }
 
 void CambiaLottoProduzionePR(Transaction& tr, int ID_CARICO, int ID_LOTTO) {
@@ -481,7 +552,8 @@ std::optional<TProduzionePR> LeggiProduzionePR(Transaction& tr, int ID_CARICO) {
         p.NOTE = st.GetString(2);
     }
     Statement st(tr, "Select Coalesce(R.ID_AAA, 0), Trim(R.CS), R.QUAN, Coalesce(R.PREZZO, 0), Coalesce(R.ID_M, 0), "
-                     "A.DES, Coalesce(A.GIACENZA, 0), Coalesce(R.ID_LOTTO, 0) From CARICO_DET R Left Join AAA A On A.ID_AAA = R.ID_AAA "
+                     "A.DES, Coalesce(A.GIACENZA, 0), Coalesce(R.ID_LOTTO, 0), R.ID_CARICO_DET "
+                     "From CARICO_DET R Left Join AAA A On A.ID_AAA = R.ID_AAA "
                      "Where R.ID_CARICO = :K Order By R.ID_CARICO_DET");
     st.Set("K", ID_CARICO);
     while (st.Next()) {
@@ -494,8 +566,8 @@ std::optional<TProduzionePR> LeggiProduzionePR(Transaction& tr, int ID_CARICO) {
             p.DES = st.GetString(5);
             p.ID_LOTTO = st.GetInt(7);
         } else {
-            p.Componenti.push_back(
-                {st.GetInt(0), st.GetInt(4), st.GetString(5), st.GetCurrency(3), st.GetCurrency(6), st.GetCurrency(2)});
+            p.Componenti.push_back({st.GetInt(0), st.GetInt(4), st.GetString(5), st.GetCurrency(3), st.GetCurrency(6),
+                                    st.GetCurrency(2), st.GetInt(7), st.GetInt(8)});
         }
     }
     return p;

@@ -5,6 +5,7 @@
 // oldest batches first, and the older form: a CARICO header of kind PR whose
 // components are the leaves of the bill, one row per component.
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -38,12 +39,14 @@ std::optional<TTestaProduzione> LeggiTestaProduzione(zel::db::Transaction& tr, i
 struct TRigaProdotta {
     int ID_PRO_CA = 0, ID_PRO = 0, ID_AAA = 0, ID_LOTTO = 0, ID_M = 0;
     zel::Currency QUAN, PREZZO;
-    std::string CODA, CODN, DES, LOTTO, NSERIE;
+    std::string CODA, CODN, DES, LOTTO, NSERIE, ALTRO_LOTTO;
+    std::optional<zel::TDateTime> DATA_LOTTO;
 };
 struct TRigaScaricata {
     int ID_PRO_SCA = 0, ID_PRO_CA = 0, ID_PRO = 0, ID_AAA = 0, ID_LOTTO = 0, ID_M = 0, TD = -1;
     zel::Currency QUAN, PREZZO;
-    std::string CS, CODA, CODN, DES, LOTTO, NSERIE;
+    std::string CS, CODA, CODN, DES, LOTTO, NSERIE, ALTRO_LOTTO, UM;
+    std::optional<zel::TDateTime> DATA_LOTTO;
 };
 std::vector<TRigaProdotta> RigheProdotte(zel::db::Transaction& tr, int ID_PRO);
 // The order's consumed rows, by produced row.
@@ -61,6 +64,9 @@ void CambiaQuantitaScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, zel::Curr
 void CambiaPrezzoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, zel::Currency PREZZO);
 void CambiaQuantitaProdotto(zel::db::Transaction& tr, int ID_PRO_CA, zel::Currency QUAN);
 void CambiaPrezzoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, zel::Currency PREZZO);
+// The warehouse a stored row loads or unloads; its movement follows.
+void CambiaMagazzinoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_M);
+void CambiaMagazzinoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_M);
 // The batch of a stored produced or consumed row (0: none); its movement follows through the triggers.
 void CambiaLottoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_LOTTO);
 void CambiaLottoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_LOTTO);
@@ -113,6 +119,11 @@ struct TFiltroProduzione {
 };
 std::string ModelloDescrizione(const std::string& testo);  // "" when no filter
 std::vector<TTestaProduzione> CercaProduzioni(zel::db::Transaction& tr, const TFiltroProduzione& f);
+// What the search's lists offer: the customers of the orders, the items and batches of
+// their produced or consumed rows, each once (key and text: name, description, or
+// the batch's code, serial and other text joined by blanks), by text.
+enum class TVoceRicercaProduzione { Cliente, ArticoloProdotto, LottoProdotto, ArticoloScaricato, LottoScaricato };
+std::vector<std::pair<int, std::string>> VociRicercaProduzione(zel::db::Transaction& tr, TVoceRicercaProduzione voce);
 
 // The numbering series for the drawer: key and name, in name order.
 struct TSerieNumerica {
@@ -147,6 +158,8 @@ struct TFogliaProduzione {
     int ID_AAA = 0, ID_M = 0;
     std::string DES;
     zel::Currency ACQ, GIACENZA, Q;
+    // As a consumed row of a production: its batch (0: none) and, once stored, its key.
+    int ID_LOTTO = 0, ID_CARICO_DET = 0;
 };
 std::vector<TFogliaProduzione> FoglieProduzione(zel::db::Transaction& tr, int ID_AAA, zel::Currency Q);
 // "Non ci sono abbastanza ... per produrre la quantità desiderata" for each short line.
@@ -155,6 +168,12 @@ std::vector<std::string> MancanzeProduzione(const std::vector<TFogliaProduzione>
 // Returns ID_CARICO.
 int RegistraProduzionePR(zel::db::Transaction& tr, zel::TDateTime data, int ID_AAA, zel::Currency Q,
                          const std::vector<TFogliaProduzione>& foglie, const std::string& NOTE, int ID_LOTTO = 0);
+// A consumed row of stored production ID_CARICO written by hand: a new one (no
+// ID_CARICO_DET, which it gets) or its quantity (stored negative), cost, warehouse
+// and batch changed. The movement follows at once.
+void ScriviComponentePR(zel::db::Transaction& tr, int ID_CARICO, TFogliaProduzione& f);
+// A consumed row removed; its batch with it when no other movement uses it.
+void CancellaComponentePR(zel::db::Transaction& tr, int ID_CARICO_DET);
 // The produced row's batch (0: none).
 void CambiaLottoProduzionePR(zel::db::Transaction& tr, int ID_CARICO, int ID_LOTTO);
 void CancellaProduzionePR(zel::db::Transaction& tr, int ID_CARICO);

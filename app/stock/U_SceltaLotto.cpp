@@ -54,8 +54,10 @@ std::vector<TLottoScelta> ElencoLotti(zel::db::Transaction& tr, int ID_AAA, TMod
 }
 
 TModalitaLotto ModalitaApertura(std::string_view nomeDataset, std::string_view cs) {
-    return nomeDataset == "DOCDET" && zel::Trim(std::string(cs)) == "S" ? TModalitaLotto::mdPositivi
-                                                                        : TModalitaLotto::mdTutti;
+    const std::string c = zel::Trim(std::string(cs));
+    const bool scarico = (nomeDataset == "DOCDET" && c == "S") || (nomeDataset == "CARICO_DET" && c == "PS") ||
+                         nomeDataset == "PRODUZIONE_SCARICO";
+    return scarico ? TModalitaLotto::mdPositivi : TModalitaLotto::mdTutti;
 }
 
 void SalvaLottoScelta(zel::db::Transaction& tr, const TGeneratori& gen, TLottoScelta& l) {

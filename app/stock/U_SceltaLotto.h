@@ -41,7 +41,8 @@ std::vector<TLottoScelta> ElencoLotti(zel::db::Transaction& tr, int ID_AAA, TMod
                                       std::string_view campoOrdine);
 
 // The filter a chooser opens on for an item that has batches: positive stock on
-// a sales document's unloading row, every batch otherwise.
+// a sales document's unloading row and a component consumed by a production
+// (a PS movement row, a production order's consumed row), every batch otherwise.
 TModalitaLotto ModalitaApertura(std::string_view nomeDataset, std::string_view cs);
 
 // Writes the batch: a new key (the key generator kept in step between years)

@@ -13,6 +13,7 @@
 #include "platform/db/DbError.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
+#include "platform/ui/Menus.h"
 
 ZEL_FORM(U_FAllarmeDistinta)
 ZEL_FORM(U_FArticoloDistinta)
@@ -32,7 +33,7 @@ zel::db::FieldDefs CampiRighe() {
             {"DES", zel::db::FieldType::String, 80},    {"CODA", zel::db::FieldType::String, 20},
             {"CODN", zel::db::FieldType::String, 20},   {"UM", zel::db::FieldType::String, 10},
             {"QUAN", zel::db::FieldType::Numeric, 0, 4}, {"ACQ", zel::db::FieldType::Numeric, 0, 4},
-            {"COSTO", zel::db::FieldType::Numeric, 0, 4}};
+            {"COSTO", zel::db::FieldType::Numeric, 0, 4}, {"FIGLI", zel::db::FieldType::String, 1}};
 }
 
 std::string Testo4(Currency q) { return q.ToFixed(4, ','); }
@@ -80,12 +81,19 @@ TDistBase::TDistBase(TFArticoli& form, const TAmbienteMagazzino& amb)
         scelta_.FieldByName("ARTICOLO").SetValue(des);
     });
 
-    griglia_->AddColumn("DES", "Articolo", 130);  // the item search in the cell
-    griglia_->AddColumn("CODA", "Cod. alfanum.", 60).ReadOnly = true;
+    griglia_->AddColumn("DES", "Articolo", 100);  // the item search in the cell
+    griglia_->AddColumn("CODA", "Cod. alfanum.", 50).ReadOnly = true;
     griglia_->AddColumn("UM", "UM", 30).ReadOnly = true;
     griglia_->AddColumn("QUAN", "Q.tà", 50);
     griglia_->AddColumn("ACQ", "Prezzo", 50).ReadOnly = true;
     griglia_->AddColumn("COSTO", "Costo", 50).ReadOnly = true;
+    // The row's component with its own bill, dropped down from its cell.
+    auto* popFigli = Trova<TEditRepositoryItem>(form, "PopFigli");
+    alberoFigli_ = Trova<TTreeList>(form, "AlberoFigli");
+    alberoFigli_->Columns() = {{"Articolo", 220}, {"Q.tà", 80}};
+    alberoFigli_->ColumnsChanged();
+    griglia_->AddColumn("FIGLI", "Figli", 36).RepositoryItem = popFigli;
+    popFigli->OnInitPopup = [this](TObject*, bool& allow) { allow = FigliPopup(); };
     // A quantity typed in its cell is written at once; the item's price follows.
     ds_.FieldByName("QUAN").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
@@ -124,15 +132,14 @@ TDistBase::TDistBase(TFArticoli& form, const TAmbienteMagazzino& amb)
         if (!carica_) form_.Editor().Articolo().SetP_DETTAGL(static_cast<std::int16_t>(pDettagl_->Checked() ? 1 : 0));
     };
     Trova<ZelBitBtn>(form, "BtnAggiungiDistinta")->OnClick = [this](TObject*) { AggiungiClick(); };
-    Trova<ZelBitBtn>(form, "BtnCancellaDistinta")->OnClick = [this](TObject*) { CancellaClick(); };
+    Trova<TMenuItem>(form, "mnuCancellaDistinta")->OnClick = [this](TObject*) { CancellaClick(); };
     Trova<ZelBitBtn>(form, "BtnCopiaDistinta")->OnClick = [this](TObject*) { CopiaClick(); };
     // The two views latch: the one shown stays down.
     vistaTabellare_ = Trova<TSpeedButton>(form, "BtnVistaTabellare");
     vistaAlbero_ = Trova<TSpeedButton>(form, "BtnVistaAlbero");
     vistaTabellare_->OnClick = [this](TObject*) { VistaTabellareClick(); };
     vistaAlbero_->OnClick = [this](TObject*) { VistaAlberoClick(); };
-    Trova<ZelBitBtn>(form, "BtnFigli")->OnClick = [this](TObject*) { FigliClick(); };
-    Trova<ZelBitBtn>(form, "BtnAggiornaPrezzo")->OnClick = [this](TObject*) {
+    Trova<TMenuItem>(form, "mnuAggiornaPrezzo")->OnClick = [this](TObject*) {
         if (amb_.Record.Messaggio) amb_.Record.Messaggio("Aggiorno prezzo articolo");
     };
 }
@@ -305,17 +312,22 @@ void TDistBase::VistaTabellareClick() {
 
 void TDistBase::VistaAlberoClick() { MostraAlbero(Articolo()); }
 
-void TDistBase::FigliClick() {
+bool TDistBase::FigliPopup() {
     const int r = ds_.RecNo() - 1;
-    if (ds_.IsEmpty() || r < 0 || static_cast<std::size_t>(r) >= righe_.size()) return;
-    MostraAlbero(righe_[static_cast<std::size_t>(r)].ID_AAA);
+    if (ds_.IsEmpty() || r < 0 || static_cast<std::size_t>(r) >= righe_.size()) return false;
+    RiempiAlbero(*alberoFigli_, righe_[static_cast<std::size_t>(r)].ID_AAA);
+    return true;
 }
 
 void TDistBase::MostraAlbero(int ID_AAA) {
     griglia_->SetVisible(false);
     albero_->SetVisible(true);
     vistaAlbero_->SetDown(true);
-    albero_->Clear();
+    RiempiAlbero(*albero_, ID_AAA);
+}
+
+void TDistBase::RiempiAlbero(TTreeList& albero, int ID_AAA) {
+    albero.Clear();
     if (ID_AAA <= 0) return;
     std::vector<TNodoAlbero> nodi;
     try {
@@ -326,10 +338,10 @@ void TDistBase::MostraAlbero(int ID_AAA) {
     std::map<int, TTreeListNode*> perId;
     for (const TNodoAlbero& n : nodi) {
         auto it = perId.find(n.ID_P);
-        TTreeListNode* padre = it == perId.end() ? &albero_->Root() : it->second;
-        perId[n.ID] = albero_->Add(padre, {n.DES.substr(0, 200), Testo4(n.Q)}, n.ID_AAA);
+        TTreeListNode* padre = it == perId.end() ? &albero.Root() : it->second;
+        perId[n.ID] = albero.Add(padre, {n.DES.substr(0, 200), Testo4(n.Q)}, n.ID_AAA);
     }
-    albero_->FullExpand();
+    albero.FullExpand();
 }
 
 // ---- Picker --------------------------------------------------------------------------------

@@ -41,7 +41,8 @@ public:
     void CopiaClick();
     void VistaTabellareClick();
     void VistaAlberoClick();
-    void FigliClick();
+    // The "Figli" cell's drop-down: the row's component as a tree (false: no row).
+    bool FigliPopup();
 
 private:
     int Articolo() const;
@@ -49,6 +50,7 @@ private:
     void CostoNellArticolo();  // the item's ACQ takes the rows' cost when it differs
     void CambiaComponenteRiga(int componente);  // the current row's component, written at once
     void MostraAlbero(int ID_AAA);
+    void RiempiAlbero(zel::ui::TTreeList& albero, int ID_AAA);
     bool Scrivi(const std::function<void(zel::db::Transaction&)>& f);
     void Avvisa(const std::string& t) const;
     TFArticoli& form_;
@@ -60,7 +62,7 @@ private:
     zel::ui::TCheckBox *dettagl_ = nullptr, *pDettagl_ = nullptr;
     zel::ui::TEdit* quan_ = nullptr;
     zel::ui::TDBGrid* griglia_ = nullptr;
-    zel::ui::TTreeList* albero_ = nullptr;
+    zel::ui::TTreeList *albero_ = nullptr, *alberoFigli_ = nullptr;
     zel::ui::TLabel *totQuan_ = nullptr, *totCosto_ = nullptr;
     zel::ui::TSpeedButton *vistaTabellare_ = nullptr, *vistaAlbero_ = nullptr;
     TPannelloRicerca* ricerca_ = nullptr;  // the item search of the rows' item cell, owned by the form

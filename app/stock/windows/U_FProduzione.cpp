@@ -4,6 +4,7 @@
 #include "app/stock/windows/U_ApriMagazzino.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -15,10 +16,14 @@
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/U_DialoghiComuni.h"
+#include "app/reports/U_ModelliDocumento.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_ReportFunction.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_CassettoOrdini.h"
 #include "app/stock/U_GestioneLotti.h"
+#include "app/stock/windows/U_FCTRLLotto.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
@@ -60,7 +65,8 @@ zel::db::FieldDefs CampiProdotti() {
             {"DES", zel::db::FieldType::String, 80},   {"QUAN", zel::db::FieldType::Numeric, 0, 4},
             {"PREZZO", zel::db::FieldType::Numeric, 0, 4}, {"ID_M", zel::db::FieldType::Integer},
             {"LOTTO", zel::db::FieldType::String, 30}, {"NSERIE", zel::db::FieldType::String, 30},
-            {"ID_AAA", zel::db::FieldType::Integer}, {"ID_LOTTO", zel::db::FieldType::Integer}};
+            {"ID_AAA", zel::db::FieldType::Integer}, {"ID_LOTTO", zel::db::FieldType::Integer},
+            {"ALTRO_LOTTO", zel::db::FieldType::String, 30}, {"DATA_LOTTO", zel::db::FieldType::Date}};
 }
 zel::db::FieldDefs CampiScaricati() {
     return {{"CODA", zel::db::FieldType::String, 20},     {"CODN", zel::db::FieldType::String, 20},
@@ -68,7 +74,8 @@ zel::db::FieldDefs CampiScaricati() {
             {"QUAN", zel::db::FieldType::Numeric, 0, 4},  {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
             {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4}, {"LOTTO", zel::db::FieldType::String, 30},
             {"NSERIE", zel::db::FieldType::String, 30}, {"ID_AAA", zel::db::FieldType::Integer},
-            {"ID_LOTTO", zel::db::FieldType::Integer}};
+            {"ID_LOTTO", zel::db::FieldType::Integer}, {"ALTRO_LOTTO", zel::db::FieldType::String, 30},
+            {"DATA_LOTTO", zel::db::FieldType::Date}, {"UM", zel::db::FieldType::String, 10}};
 }
 std::string Q4(Currency c) { return c.ToFixed(4, ','); }
 // The consumed row's amount in the grid and in its footer sum.
@@ -88,8 +95,15 @@ const TWindowClass& TFProduzione_nuova::Classe() {
             .On("CassettoClick", &T::CassettoClick).On("FormClose", &T::FormClose)
             .On("NSERIEKeyDown", &T::NSERIEKeyDown).On("AggiungiScaricoClick", &T::AggiungiScaricoClick)
             .On("CancellaScaricoClick", &T::CancellaScaricoClick).On("StampaClick", &T::StampaClick)
-            .On("NotaClienteClick", &T::NotaClienteClick);
+            .On("NotaClienteClick", &T::NotaClienteClick).On("PaginaClick", &T::PaginaClick)
+            .On("EseguiReportClick", &T::EseguiReportClick);
         c.Component("BtnStampa", &T::BtnStampa).Component("BtnNotaCliente", &T::BtnNotaCliente);
+        c.Component("BtnPagPrincipale", &T::BtnPagPrincipale).Component("BtnPagReport", &T::BtnPagReport)
+            .Component("BtnPagAltro", &T::BtnPagAltro).Component("PaginaPrincipale", &T::PaginaPrincipale)
+            .Component("PaginaReport", &T::PaginaReport).Component("PaginaAltro", &T::PaginaAltro)
+            .Component("GrigliaReportAggiuntivi", &T::GrigliaReportAggiuntivi).Component("cxReport", &T::cxReport)
+            .Component("BtnReportAnteprima", &T::BtnReportAnteprima).Component("BtnReportStampa", &T::BtnReportStampa)
+            .Component("BtnReportModifica", &T::BtnReportModifica);
         c.Component("BtnAggiungiScarico", &T::BtnAggiungiScarico).Component("BtnCancellaScarico", &T::BtnCancellaScarico)
             .Component("DsSceltaScarico", &T::DsSceltaScarico).Component("ArticoloScarico", &T::ArticoloScarico)
             .Component("QuanScarico", &T::QuanScarico).Component("DsCliente", &T::DsCliente)
@@ -152,26 +166,39 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     TColumn& m1 = GrigliaProdotti->AddColumn("ID_M", "Magazzino", 100);
     GrigliaProdotti->AddColumn("LOTTO", "N° lotto", 80);
     GrigliaProdotti->AddColumn("NSERIE", "N° serie", 80);
+    GrigliaProdotti->AddColumn("ALTRO_LOTTO", "Lotto altro", 80);
+    GrigliaProdotti->AddColumn("DATA_LOTTO", "Lotto data", 80);
     GrigliaScaricati->AddColumn("CODA", "Cod. alfanumerico", 100);
     GrigliaScaricati->AddColumn("CODN", "Cod. numerico", 100);
     GrigliaScaricati->AddColumn("DES", "Articolo", 280);
+    GrigliaScaricati->AddColumn("UM", "U.m.", 40);
     TColumn& m2 = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 100);
     GrigliaScaricati->AddColumn("QUAN", "Q.tà", 70);
     GrigliaScaricati->AddColumn("PREZZO", "Prezzo", 70);
     GrigliaScaricati->AddColumn("IMPONIBILE", "Imponibile", 80);
     GrigliaScaricati->AddColumn("LOTTO", "N° lotto", 80);
+    GrigliaScaricati->AddColumn("DATA_LOTTO", "Data lotto", 80);
     GrigliaScaricati->AddColumn("NSERIE", "N° Serie", 80);
+    GrigliaScaricati->AddColumn("ALTRO_LOTTO", "Altro lotto", 80);
     if (TFComuniForm* c = FComuni()) m1.RepositoryItem = m2.RepositoryItem = c->Lookup("LkMagazzino");
-    // Quantity and cost are edited in their cells; the batch columns through the shared batch drop-down.
+    // Quantity, cost and warehouse are edited in their cells; a produced row's batch through the shared
+    // batch drop-down (every batch of the item), a consumed row's through the chooser over
+    // the batches in stock.
     for (TDBGrid* g : {GrigliaProdotti, GrigliaScaricati})
         for (int i = 0; i < g->ColumnCount(); ++i) {
             TColumn& c = g->Columns(i);
             const bool lotto = c.FieldName == "LOTTO" || c.FieldName == "NSERIE";
-            c.ReadOnly = !lotto && c.FieldName != "QUAN" && c.FieldName != "PREZZO";
-            if (TFComuniForm* comuni = FComuni(); lotto && comuni) c.RepositoryItem = comuni->Item("PopLotto");
+            c.ReadOnly = !lotto && c.FieldName != "QUAN" && c.FieldName != "PREZZO" && c.FieldName != "ID_M";
+            if (TFComuniForm* comuni = FComuni(); lotto && comuni && g == GrigliaProdotti)
+                c.RepositoryItem = comuni->Item("PopLotto");
         }
+    LottiScaricati = new TFCTRLLotto(this, amb_);
+    LottiScaricati->SetGriglia(GrigliaScaricati, "PRODUZIONE_SCARICO");
+    LottiScaricati->SetmodalitaDefault(TModalitaLotto::mdPositivi);
+    LottiScaricati->ServiColonna("LOTTO", "LOTTO");
+    LottiScaricati->ServiColonna("NSERIE", "NSERIE");
     for (bool prodotto : {true, false})
-        for (const char* campo : {"QUAN", "PREZZO"})
+        for (const char* campo : {"QUAN", "PREZZO", "ID_M"})
             (prodotto ? dsProdotti_ : dsScaricati_).FieldByName(campo).SetOnChange([this, prodotto](zel::db::Field) {
                 ValoreCambiato(prodotto);
             });
@@ -183,6 +210,18 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
             ds->FieldByName(campo).SetOnChange([this, ds](zel::db::Field f) {
                 if (!carica_ && (f.IsNull() || zel::Trim(f.AsString()).empty())) ds->FieldByName("ID_LOTTO").Clear();
             });
+    GrigliaReportAggiuntivi->AddColumn("REPORT", "Report aggiuntivi", 380);
+    GrigliaReportAggiuntivi->AddColumn("STAMPA", "Stampa", 80);
+    // The production templates: the first folder "48-*" of the company's report folder.
+    if (TModuloReport* m = ModuloReport(); m && m->RepView) {
+        std::string dir = m->RepView->ReportDir();
+        if (!dir.empty() && dir.back() != '/') dir += '/';
+        // Without such a folder the report folder itself comes back: nothing to list.
+        if (!dir.empty() && (cartellaReport_ = CartellaReport(dir, 48)) != dir) report_ = ElencoReport(dir, "", 48);
+        else cartellaReport_.clear();
+    }
+    cxReport->Items().Assign(report_);
+    if (!report_.empty()) cxReport->SetItemIndex(0);
     UltimoClick();
     if (testa_.ID_PRO <= 0) NuovoClick();
 }
@@ -269,6 +308,8 @@ void TFProduzione_nuova::MostraRighe() {
         dsProdotti_.FieldByName("ID_M").SetValue(r.ID_M);
         dsProdotti_.FieldByName("LOTTO").SetValue(r.LOTTO);
         dsProdotti_.FieldByName("NSERIE").SetValue(r.NSERIE);
+        dsProdotti_.FieldByName("ALTRO_LOTTO").SetValue(r.ALTRO_LOTTO);
+        if (r.DATA_LOTTO) dsProdotti_.FieldByName("DATA_LOTTO").SetValue(*r.DATA_LOTTO);
         dsProdotti_.FieldByName("ID_AAA").SetValue(r.ID_AAA);
         dsProdotti_.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
         dsProdotti_.Post();
@@ -289,6 +330,9 @@ void TFProduzione_nuova::MostraRighe() {
         dsScaricati_.FieldByName("IMPONIBILE").SetValue(imponibile);
         dsScaricati_.FieldByName("LOTTO").SetValue(r.LOTTO);
         dsScaricati_.FieldByName("NSERIE").SetValue(r.NSERIE);
+        dsScaricati_.FieldByName("ALTRO_LOTTO").SetValue(r.ALTRO_LOTTO);
+        if (r.DATA_LOTTO) dsScaricati_.FieldByName("DATA_LOTTO").SetValue(*r.DATA_LOTTO);
+        dsScaricati_.FieldByName("UM").SetValue(r.UM);
         dsScaricati_.FieldByName("ID_AAA").SetValue(r.ID_AAA);
         dsScaricati_.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
         dsScaricati_.Post();
@@ -317,14 +361,21 @@ void TFProduzione_nuova::LottoCambiato(bool prodotto) {
     // The row shows the batch now stored: the new one, or the old one when it could not be written.
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
-    const TDbLotto l(amb_.Record, attuale);
+    std::optional<TRigaLotto> l;
+    if (attuale > 0) Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { l = LeggiLotto(tr, attuale); });
     std::string& testo = prodotto ? prodotti_[i].LOTTO : scaricati_[i].LOTTO;
     std::string& serie = prodotto ? prodotti_[i].NSERIE : scaricati_[i].NSERIE;
-    testo = attuale > 0 ? zel::Trim(l.LOTTO()) : std::string();
-    serie = attuale > 0 ? zel::Trim(l.NSERIE()) : std::string();
+    std::string& altro = prodotto ? prodotti_[i].ALTRO_LOTTO : scaricati_[i].ALTRO_LOTTO;
+    std::optional<zel::TDateTime>& data = prodotto ? prodotti_[i].DATA_LOTTO : scaricati_[i].DATA_LOTTO;
+    testo = l ? zel::Trim(l->LOTTO) : std::string();
+    serie = l ? zel::Trim(l->NSERIE) : std::string();
+    altro = l ? zel::Trim(l->ALTRO) : std::string();
+    data = l ? l->DATA : std::nullopt;
     ds.FieldByName("ID_LOTTO").SetValue(zel::db::Value(attuale));
     ds.FieldByName("LOTTO").SetValue(testo);
     ds.FieldByName("NSERIE").SetValue(serie);
+    ds.FieldByName("ALTRO_LOTTO").SetValue(altro);
+    ds.FieldByName("DATA_LOTTO").SetValue(data ? zel::db::Value(*data) : zel::db::Value());
 }
 
 void TFProduzione_nuova::ValoreCambiato(bool prodotto) {
@@ -340,30 +391,38 @@ void TFProduzione_nuova::ValoreCambiato(bool prodotto) {
     };
     Currency& quan = prodotto ? prodotti_[i].QUAN : scaricati_[i].QUAN;
     Currency& prezzo = prodotto ? prodotti_[i].PREZZO : scaricati_[i].PREZZO;
+    int& magazzino = prodotto ? prodotti_[i].ID_M : scaricati_[i].ID_M;
     // A consumed quantity is stored negative whatever the sign typed.
     const Currency q = prodotto ? Letto("QUAN") : -zel::Abs(Letto("QUAN"));
     const Currency p = Letto("PREZZO");
-    const bool scritto = (q == quan && p == prezzo) ||
+    const zel::db::Field fm = ds.FieldByName("ID_M");
+    // A warehouse left empty keeps the stored one: a movement needs its warehouse.
+    const int m = fm.IsNull() || fm.AsInteger() <= 0 ? magazzino : fm.AsInteger();
+    const bool scritto = (q == quan && p == prezzo && m == magazzino) ||
                          Scrivi(
                              [&](zel::db::Transaction& tr) {
                                  if (prodotto) {
                                      if (q != quan) CambiaQuantitaProdotto(tr, prodotti_[i].ID_PRO_CA, q);
                                      if (p != prezzo) CambiaPrezzoProdotto(tr, prodotti_[i].ID_PRO_CA, p);
+                                     if (m != magazzino) CambiaMagazzinoProdotto(tr, prodotti_[i].ID_PRO_CA, m);
                                  } else {
                                      if (q != quan) CambiaQuantitaScaricato(tr, scaricati_[i].ID_PRO_SCA, q);
                                      if (p != prezzo) CambiaPrezzoScaricato(tr, scaricati_[i].ID_PRO_SCA, p);
+                                     if (m != magazzino) CambiaMagazzinoScaricato(tr, scaricati_[i].ID_PRO_SCA, m);
                                  }
                              },
                              prodotto ? "CARICO" : "SCARICO");
     if (scritto) {
         quan = q;
         prezzo = p;
+        magazzino = m;
     }
     // The row shows what is stored: the new values, or the old ones when they could not be written.
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
     ds.FieldByName("QUAN").SetValue(quan);
     ds.FieldByName("PREZZO").SetValue(prezzo);
+    ds.FieldByName("ID_M").SetValue(magazzino);
     if (prodotto) return;
     ds.FieldByName("IMPONIBILE").SetValue(Imponibile(scaricati_[i]));
     Currency totale;
@@ -479,6 +538,48 @@ void TFProduzione_nuova::CancellaScaricoClick() {
 
 void TFProduzione_nuova::StampaClick() {
     ApriStampa("48", "Report Produzione", {"ID_PRO=" + std::to_string(testa_.ID_PRO)});
+}
+
+void TFProduzione_nuova::PaginaClick(TObject* Sender) {
+    auto* b = dynamic_cast<TSpeedButton*>(Sender);
+    if (!b) return;
+    b->SetDown(true);
+    PaginaPrincipale->SetVisible(b == BtnPagPrincipale);
+    PaginaReport->SetVisible(b == BtnPagReport);
+    PaginaAltro->SetVisible(b == BtnPagAltro);
+}
+
+void TFProduzione_nuova::EseguiReportClick(TObject* Sender) {
+    TModuloReport* m = ModuloReport();
+    TRepView* host = m ? m->RepView.get() : nullptr;
+    if (!host) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Stampa non disponibile");
+        return;
+    }
+    const int k = cxReport->ItemIndex();
+    const std::string file =
+        k >= 0 && static_cast<std::size_t>(k) < report_.size() ? cartellaReport_ + report_[static_cast<std::size_t>(k)] : std::string();
+    std::error_code ec;
+    if (file.empty() || !std::filesystem::is_regular_file(file, ec)) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Il report selezionato non esiste !\r\nSelezionane un altro");
+        return;
+    }
+    TRichiestaReport r{file};
+    r.Variabili = {"ID_PRO=" + std::to_string(std::max(0, testa_.ID_PRO))};
+    try {
+        if (Sender == BtnReportModifica) {
+            host->ReportModifica(r);
+        } else if (Sender == BtnReportAnteprima) {
+            // The preview offers the print with its queue and copies.
+            TOpzioniAnteprima o;
+            o.Titolo = "Produzione " + std::to_string(testa_.N);
+            if (!host->Anteprima(r, o) && amb_.Record.Avviso) amb_.Record.Avviso("Anteprima non disponibile");
+        } else {
+            host->ReportStampa(r, 1, "");
+        }
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+    }
 }
 
 void TFProduzione_nuova::CercaClick() {
@@ -754,6 +855,9 @@ const TWindowClass& TFRicercaProduzioneNuova::Classe() {
         c.On("FiltroChange", &T::FiltroChange).On("TastoGiu", &T::TastoGiu);
         c.Component("Data", &T::Data).Component("Numero", &T::Numero).Component("Descrizione", &T::Descrizione)
             .Component("Risultati", &T::Risultati).Component("Conteggio", &T::Conteggio);
+        c.Component("Cliente", &T::Cliente).Component("ArticoloProdotto", &T::ArticoloProdotto)
+            .Component("LottoProdotto", &T::LottoProdotto).Component("ArticoloScaricato", &T::ArticoloScaricato)
+            .Component("LottoScaricato", &T::LottoScaricato);
         return c;
     }();
     return c;
@@ -766,10 +870,44 @@ TFRicercaProduzioneNuova::TFRicercaProduzioneNuova(TComponent* AOwner, const TAm
     Risultati->Columns() = {{"", 40, true, {"<<<"}}, {"Data", 90}, {"N°", 60}, {"Descrizione", 260}, {"Cliente", 160}};
     Risultati->ColumnsChanged();
     Risultati->OnButtonClick = [this](TObject*, TTreeListNode* n, int, int) { MostraOrdine(n); };
+    CaricaVoci();
     Cerca();
 }
 
-void TFRicercaProduzioneNuova::FiltroChange() { Cerca(); }
+void TFRicercaProduzioneNuova::CaricaVoci() {
+    using V = TVoceRicercaProduzione;
+    const std::pair<TComboBox*, V> liste[] = {{Cliente, V::Cliente},
+                                              {ArticoloProdotto, V::ArticoloProdotto},
+                                              {LottoProdotto, V::LottoProdotto},
+                                              {ArticoloScaricato, V::ArticoloScaricato},
+                                              {LottoScaricato, V::LottoScaricato}};
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    for (auto [combo, voce] : liste) {
+        const int prima = Scelto(combo);
+        std::vector<std::pair<int, std::string>>& v = voci_[combo];
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { v = VociRicercaProduzione(tr, voce); });
+        combo->Items().Clear();
+        combo->Items().Add("");
+        int indice = 0;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            combo->Items().Add(v[i].second);
+            if (v[i].first == prima) indice = static_cast<int>(i) + 1;
+        }
+        combo->SetItemIndex(indice);
+    }
+}
+
+int TFRicercaProduzioneNuova::Scelto(TComboBox* c) const {
+    const auto it = voci_.find(c);
+    const int i = c->ItemIndex() - 1;
+    if (it == voci_.end() || i < 0 || static_cast<std::size_t>(i) >= it->second.size()) return 0;
+    return it->second[static_cast<std::size_t>(i)].first;
+}
+
+void TFRicercaProduzioneNuova::FiltroChange() {
+    if (!carica_) Cerca();
+}
 
 void TFRicercaProduzioneNuova::Cerca() {
     TFiltroProduzione f;
@@ -783,6 +921,11 @@ void TFRicercaProduzioneNuova::Cerca() {
         if (f.N < 0) return;
     }
     f.DESCRIZIONE = Descrizione->Text();
+    f.ID_CLI = Scelto(Cliente);
+    f.ID_AAA_C = Scelto(ArticoloProdotto);
+    f.ID_LOTTO_C = Scelto(LottoProdotto);
+    f.ID_AAA_S = Scelto(ArticoloScaricato);
+    f.ID_LOTTO_S = Scelto(LottoScaricato);
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { trovate_ = CercaProduzioni(tr, f); });
     Risultati->Clear();
     for (const TTestaProduzione& t : trovate_) {
@@ -906,6 +1049,9 @@ const TWindowClass& TFProduzione::Classe() {
             .Component("DsScaricati", &T::DsScaricati).Component("Articolo", &T::Articolo)
             .Component("Quantita", &T::Quantita).Component("CU", &T::CU).Component("TOT", &T::TOT)
             .Component("GrigliaScaricati", &T::GrigliaScaricati);
+        c.On("AggiungiScaricoClick", &T::AggiungiScaricoClick).On("CancellaScaricoClick", &T::CancellaScaricoClick)
+            .Component("DsSceltaScarico", &T::DsSceltaScarico).Component("ArticoloScarico", &T::ArticoloScarico)
+            .Component("BtnAggiungiScarico", &T::BtnAggiungiScarico).Component("BtnCancellaScarico", &T::BtnCancellaScarico);
         return c;
     }();
     return c;
@@ -924,7 +1070,16 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
                                     {"QUAN", zel::db::FieldType::Numeric, 0, 4},
                                     {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
                                     {"ID_M", zel::db::FieldType::Integer},
-                                    {"PQ", zel::db::FieldType::Numeric, 0, 4}}) {
+                                    {"PQ", zel::db::FieldType::Numeric, 0, 4},
+                                    {"ID_AAA", zel::db::FieldType::Integer},
+                                    {"ID_LOTTO", zel::db::FieldType::Integer},
+                                    {"CS", zel::db::FieldType::String, 4},
+                                    {"LOTTOLOTTO", zel::db::FieldType::String, 30},
+                                    {"LOTTODATA", zel::db::FieldType::Date},
+                                    {"LOTTONSERIE", zel::db::FieldType::String, 30},
+                                    {"LOTTOALTRO", zel::db::FieldType::String, 30}}),
+      sceltaScarico_(zel::db::Dataset::CreateInMemory(
+          {{"ID_AAA", zel::db::FieldType::Integer}, {"ARTICOLO", zel::db::FieldType::String, 80}})) {
     (void)registrate;
     LoadForm(*this, Classe());
     scelta_.Append();
@@ -953,6 +1108,47 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     TColumn& m = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 120);
     if (TFComuniForm* c = FComuni()) m.RepositoryItem = c->Lookup("LkMagazzino");
     GrigliaScaricati->AddColumn("PQ", "Costo", 90);
+    GrigliaScaricati->AddColumn("LOTTOLOTTO", "Lotto", 90);
+    GrigliaScaricati->AddColumn("LOTTODATA", "Lotto data", 80);
+    GrigliaScaricati->AddColumn("LOTTONSERIE", "Lotto N°serie", 90);
+    GrigliaScaricati->AddColumn("LOTTOALTRO", "Lotto altro", 90);
+    for (int i = 0; i < GrigliaScaricati->ColumnCount(); ++i) {
+        TColumn& c = GrigliaScaricati->Columns(i);
+        c.ReadOnly = c.FieldName != "QUAN" && c.FieldName != "PREZZO" && c.FieldName.rfind("LOTTO", 0) != 0;
+    }
+    LottiScarico = new TFCTRLLotto(this, amb_);
+    LottiScarico->SetGriglia(GrigliaScaricati, "CARICO_DET");
+    LottiScarico->SetmodalitaDefault(TModalitaLotto::mdPositivi);
+    for (auto [campo, ordine] : {std::pair{"LOTTOLOTTO", "LOTTO"}, std::pair{"LOTTODATA", "DATA"},
+                                 std::pair{"LOTTONSERIE", "NSERIE"}, std::pair{"LOTTOALTRO", "ALTRO"}})
+        LottiScarico->ServiColonna(campo, ordine);
+    for (const char* campo : {"QUAN", "PREZZO"})
+        scaricati_.FieldByName(campo).SetOnChange([this](zel::db::Field) {
+            if (!carica_) ComponenteCambiato();
+        });
+    scaricati_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) {
+        if (!carica_) LottoComponente();
+    });
+    // A batch text emptied (or its date) lets the row's batch go.
+    for (const char* campo : {"LOTTOLOTTO", "LOTTONSERIE", "LOTTOALTRO", "LOTTODATA"})
+        scaricati_.FieldByName(campo).SetOnChange([this](zel::db::Field f) {
+            if (!carica_ && (f.IsNull() || zel::Trim(f.AsString()).empty())) scaricati_.FieldByName("ID_LOTTO").Clear();
+        });
+    sceltaScarico_.Append();
+    DsSceltaScarico->SetDataSet(&sceltaScarico_);
+    if (TFComuniForm* c = FComuni()) ArticoloScarico->SetRepositoryItem(c->Item("cxPopAAA"));
+    sceltaScarico_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
+        if (carica_ || f.IsNull()) return;
+        std::string des;
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+            st.Set("A", f.AsInteger());
+            if (st.Next()) des = zel::Trim(st.GetString(0));
+        });
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        sceltaScarico_.FieldByName("ARTICOLO").SetValue(des);
+    });
     // The columns as the user left them.
     if (amb_.FileGriglie) fileGriglie_ = amb_.FileGriglie();
     if (!fileGriglie_.empty()) ApriGriglia(*GrigliaScaricati, "gProduzioneScarico", fileGriglie_);
@@ -969,7 +1165,7 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
 }
 
 TFProduzione::~TFProduzione() {
-    for (TDataSource* d : {DsScelta, DsScaricati})
+    for (TDataSource* d : {DsScelta, DsScaricati, DsSceltaScarico})
         if (d) d->SetDataSet(nullptr);
 }
 
@@ -1061,22 +1257,159 @@ void TFProduzione::NuovoClick() {
 }
 
 void TFProduzione::MostraComponenti() {
-    scaricati_.EmptyDataSet();
-    Currency tot;
-    for (const TFogliaProduzione& f : componenti_) {
-        const Currency pq = Arrotonda(zel::Abs(f.ACQ * f.Q), amb_.Decimali);
-        tot += pq;
-        scaricati_.Append();
-        scaricati_.FieldByName("DES").SetValue(f.DES);
-        scaricati_.FieldByName("QUAN").SetValue(-zel::Abs(f.Q));
-        scaricati_.FieldByName("PREZZO").SetValue(f.ACQ);
-        scaricati_.FieldByName("ID_M").SetValue(f.ID_M);
-        scaricati_.FieldByName("PQ").SetValue(pq);
-        scaricati_.Post();
+    {
+        const bool prima = carica_;
+        carica_ = true;
+        zel::ScopeGuard fine([this, prima] { carica_ = prima; });
+        scaricati_.EmptyDataSet();
+        for (std::size_t i = 0; i < componenti_.size(); ++i) {
+            const TFogliaProduzione& f = componenti_[i];
+            scaricati_.Append();
+            scaricati_.FieldByName("DES").SetValue(f.DES);
+            scaricati_.FieldByName("QUAN").SetValue(-zel::Abs(f.Q));
+            scaricati_.FieldByName("PREZZO").SetValue(f.ACQ);
+            scaricati_.FieldByName("ID_M").SetValue(f.ID_M);
+            scaricati_.FieldByName("PQ").SetValue(Arrotonda(zel::Abs(f.ACQ * f.Q), amb_.Decimali));
+            scaricati_.FieldByName("ID_AAA").SetValue(f.ID_AAA);
+            scaricati_.FieldByName("CS").SetValue(std::string("PS"));
+            scaricati_.Post();
+            MostraLottoComponente(i);
+        }
+        scaricati_.First();
     }
-    scaricati_.First();
+    MostraTotali();
+}
+
+void TFProduzione::MostraTotali() {
+    Currency tot;
+    for (const TFogliaProduzione& f : componenti_) tot += Arrotonda(zel::Abs(f.ACQ * f.Q), amb_.Decimali);
     TOT->SetCaption(tot.ToFixed(amb_.Decimali, ','));
     CU->SetCaption(quantita_.IsZero() ? std::string() : (tot / quantita_).ToFixed(amb_.Decimali, ','));
+}
+
+int TFProduzione::RigaComponente() const {
+    const int r = scaricati_.RecNo() - 1;
+    return scaricati_.IsEmpty() || r < 0 || static_cast<std::size_t>(r) >= componenti_.size() ? -1 : r;
+}
+
+// The batch's texts on the current row of the grid, which is row i.
+void TFProduzione::MostraLottoComponente(std::size_t i) {
+    std::optional<TRigaLotto> l;
+    if (const int id = componenti_[i].ID_LOTTO; id > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { l = LeggiLotto(tr, id); });
+    const bool prima = carica_;
+    carica_ = true;
+    zel::ScopeGuard fine([this, prima] { carica_ = prima; });
+    if (scaricati_.State() == zel::db::DataSetState::Browse) scaricati_.Edit();
+    auto Testo = [](const std::string& t) { return t.empty() ? zel::db::Value() : zel::db::Value(t); };
+    scaricati_.FieldByName("ID_LOTTO").SetValue(l ? zel::db::Value(componenti_[i].ID_LOTTO) : zel::db::Value());
+    scaricati_.FieldByName("LOTTOLOTTO").SetValue(Testo(l ? zel::Trim(l->LOTTO) : std::string()));
+    scaricati_.FieldByName("LOTTONSERIE").SetValue(Testo(l ? zel::Trim(l->NSERIE) : std::string()));
+    scaricati_.FieldByName("LOTTOALTRO").SetValue(Testo(l ? zel::Trim(l->ALTRO) : std::string()));
+    scaricati_.FieldByName("LOTTODATA").SetValue(l && l->DATA ? zel::db::Value(*l->DATA) : zel::db::Value());
+    scaricati_.Post();
+}
+
+bool TFProduzione::ScriviComponente(std::size_t i) {
+    if (corrente_ <= 0) return true;  // a new production is written whole by "Salva"
+    const int id = corrente_;
+    TFogliaProduzione f = componenti_[i];
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { ScriviComponentePR(tr, id, f); });
+    } catch (const zel::db::DbError& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return false;
+    }
+    componenti_[i] = f;
+    return true;
+}
+
+void TFProduzione::ComponenteCambiato() {
+    const int r = RigaComponente();
+    if (r < 0) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    auto Letto = [this](const char* campo) {
+        const zel::db::Field f = scaricati_.FieldByName(campo);
+        return f.IsNull() ? Currency() : f.AsCurrency();
+    };
+    const TFogliaProduzione prima = componenti_[i];
+    componenti_[i].Q = zel::Abs(Letto("QUAN"));
+    componenti_[i].ACQ = Letto("PREZZO");
+    if (!ScriviComponente(i)) componenti_[i] = prima;
+    // The row shows what is kept: a consumed quantity is negative whatever sign was typed.
+    const bool c = carica_;
+    carica_ = true;
+    zel::ScopeGuard fine([this, c] { carica_ = c; });
+    const TFogliaProduzione& f = componenti_[i];
+    scaricati_.FieldByName("QUAN").SetValue(-zel::Abs(f.Q));
+    scaricati_.FieldByName("PREZZO").SetValue(f.ACQ);
+    scaricati_.FieldByName("PQ").SetValue(Arrotonda(zel::Abs(f.ACQ * f.Q), amb_.Decimali));
+    fine.Dismiss();
+    carica_ = c;
+    MostraTotali();
+}
+
+void TFProduzione::LottoComponente() {
+    const int r = RigaComponente();
+    if (r < 0) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    const zel::db::Field f = scaricati_.FieldByName("ID_LOTTO");
+    const int lotto = f.IsNull() ? 0 : f.AsInteger();
+    if (lotto != componenti_[i].ID_LOTTO) {
+        const int prima = componenti_[i].ID_LOTTO;
+        componenti_[i].ID_LOTTO = lotto;
+        if (!ScriviComponente(i)) componenti_[i].ID_LOTTO = prima;
+    }
+    MostraLottoComponente(i);
+}
+
+void TFProduzione::AggiungiScaricoClick() {
+    const zel::db::Field scelto = sceltaScarico_.FieldByName("ID_AAA");
+    if (scelto.IsNull() || scelto.AsInteger() <= 0) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
+        return;
+    }
+    TFogliaProduzione f;
+    f.ID_AAA = scelto.AsInteger();
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement st(tr, "Select DES, Coalesce(ACQ, 0), Coalesce(ID_M, 0), Coalesce(GIACENZA, 0) From AAA Where ID_AAA = :A");
+        st.Set("A", f.ID_AAA);
+        if (!st.Next()) return;
+        f.DES = zel::Trim(st.GetString(0));
+        f.ACQ = Arrotonda(st.GetCurrency(1), amb_.Decimali);
+        f.ID_M = st.GetInt(2);
+        f.GIACENZA = st.GetCurrency(3);
+    });
+    f.Q = Currency::FromInt(QtaDefault);
+    componenti_.push_back(f);
+    if (!ScriviComponente(componenti_.size() - 1)) {
+        componenti_.pop_back();
+        return;
+    }
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        sceltaScarico_.FieldByName("ID_AAA").Clear();
+        sceltaScarico_.FieldByName("ARTICOLO").Clear();
+    }
+    MostraComponenti();
+    scaricati_.Last();
+}
+
+void TFProduzione::CancellaScaricoClick() {
+    const int r = RigaComponente();
+    if (r < 0) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    if (const int id = componenti_[i].ID_CARICO_DET; corrente_ > 0 && id > 0) {
+        try {
+            UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { CancellaComponentePR(tr, id); });
+        } catch (const zel::db::DbError& e) {
+            if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+            return;
+        }
+    }
+    componenti_.erase(componenti_.begin() + r);
+    MostraComponenti();
 }
 
 bool TFProduzione::LeggiQuantita(Currency& q) {

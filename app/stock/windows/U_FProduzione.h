@@ -4,6 +4,7 @@
 // after a question) and "Produzione articolo" (TFProduzioneArticolo: one item made
 // from its bill, cost proposed, short components shown, batches oldest first).
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "app/stock/U_Produzione.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/ExtCtrls.h"
@@ -20,6 +22,8 @@
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
+
+class TFCTRLLotto;
 
 class TFProduzione_nuova : public TShapedForm {
 public:
@@ -43,6 +47,15 @@ public:
     zel::ui::TDataSource *DsProdotti = nullptr, *DsScaricati = nullptr;
     zel::ui::TDBGrid *GrigliaProdotti = nullptr, *GrigliaScaricati = nullptr;
     zel::ui::TLabel* TOTALE = nullptr;
+    // The consumed rows' batch chooser, over the component's batches in stock.
+    TFCTRLLotto* LottiScaricati = nullptr;
+    // "Principale" shows the rows; "Report" the list of additional reports; "Altro" nothing yet.
+    zel::ui::TSpeedButton *BtnPagPrincipale = nullptr, *BtnPagReport = nullptr, *BtnPagAltro = nullptr;
+    zel::ui::TPanel *PaginaPrincipale = nullptr, *PaginaReport = nullptr, *PaginaAltro = nullptr;
+    zel::ui::TDBGrid* GrigliaReportAggiuntivi = nullptr;
+    // The production templates; preview, print or edit the one chosen for the order shown.
+    zel::ui::TComboBox* cxReport = nullptr;
+    ZelBitBtn *BtnReportAnteprima = nullptr, *BtnReportStampa = nullptr, *BtnReportModifica = nullptr;
 
     void PrimoClick();
     void PrecClick();
@@ -63,6 +76,9 @@ public:
     void ScegliScarico(int ID_AAA);
     // The print window of the production reports for the order shown.
     void StampaClick();
+    void PaginaClick(zel::ui::TObject* Sender);
+    void EseguiReportClick(zel::ui::TObject* Sender);
+    const std::vector<std::string>& Report() const { return report_; }
     // The order search; the settings drawer.
     void CercaClick();
     void CassettoClick();
@@ -86,7 +102,7 @@ private:
     void MostraRighe();
     // A batch chosen (or cleared) on a stored row of either grid, written at once.
     void LottoCambiato(bool prodotto);
-    // A quantity or cost typed into a stored row of either grid, written at once.
+    // A quantity, cost or warehouse typed into a stored row of either grid, written at once.
     void ValoreCambiato(bool prodotto);
     bool Scrivi(const std::function<void(zel::db::Transaction&)>& f, const char* soggetto);
     int SerieNumerica();
@@ -95,6 +111,8 @@ private:
     bool nuova_ = false;
     std::vector<TRigaProdotta> prodotti_;
     std::vector<TRigaScaricata> scaricati_;
+    std::vector<std::string> report_;  // the templates of the production folder, by name
+    std::string cartellaReport_;       // that folder, with its separator; empty when none
     zel::db::Dataset dsProdotti_, dsScaricati_, sceltaScarico_, cliente_;
     void MostraCliente();
     bool carica_ = false;
@@ -153,8 +171,13 @@ public:
     static const zel::ui::TWindowClass& Classe();  // layout: U_FRicercaProduzioneNuova.zfm
 
     zel::ui::TEdit *Data = nullptr, *Numero = nullptr, *Descrizione = nullptr;
+    // The customers, items and batches that occur in the orders; the first entry, empty, filters nothing.
+    zel::ui::TComboBox *Cliente = nullptr, *ArticoloProdotto = nullptr, *LottoProdotto = nullptr,
+                       *ArticoloScaricato = nullptr, *LottoScaricato = nullptr;
     zel::ui::TTreeList* Risultati = nullptr;
     zel::ui::TLabel* Conteggio = nullptr;
+    // The lists read again (the orders may have changed); the choices kept where still offered.
+    void CaricaVoci();
     void FiltroChange();
     void Cerca();
     void MostraOrdine(zel::ui::TTreeListNode* n);
@@ -162,8 +185,11 @@ public:
     const std::vector<TTestaProduzione>& Trovate() const { return trovate_; }
 
 private:
+    int Scelto(zel::ui::TComboBox* c) const;
     TAmbienteMagazzino amb_;
     std::vector<TTestaProduzione> trovate_;
+    std::map<zel::ui::TComboBox*, std::vector<std::pair<int, std::string>>> voci_;
+    bool carica_ = false;
 };
 
 // "Impostazioni": the order series with its next number and the batch settings of production.
@@ -219,6 +245,16 @@ public:
     zel::ui::TDBEdit *LOTTONSERIE = nullptr, *LOTTOALTRO = nullptr;
     zel::ui::TDateTimePicker* LOTTODATA = nullptr;
     int Lotto() const { return lotto_; }
+    // A component by hand: chosen in "Componente", added with the preference's
+    // quantity and the item's cost; its quantity, cost and batch are then edited in
+    // the grid. On a stored production each change is written at once.
+    zel::ui::TDataSource* DsSceltaScarico = nullptr;
+    zel::ui::TDBPopupEdit* ArticoloScarico = nullptr;
+    ZelBitBtn *BtnAggiungiScarico = nullptr, *BtnCancellaScarico = nullptr;
+    // The batch columns' chooser, over the component's batches in stock.
+    TFCTRLLotto* LottiScarico = nullptr;
+    void AggiungiScaricoClick();
+    void CancellaScaricoClick();
     // "Preferenze produzione".
     void CassettoClick();
     // The produced item's code as the preference says.
@@ -254,9 +290,17 @@ private:
     void LeggiCodici();  // the shown item's codes
     void MostraLotto(int ID_LOTTO);  // the batch's texts, or none
     void MostraComponenti();
+    void MostraTotali();
+    // The grid's current component row (-1: none).
+    int RigaComponente() const;
+    // A stored production's component row `i` written; false (said) when it could not be.
+    bool ScriviComponente(std::size_t i);
+    void ComponenteCambiato();  // quantity or cost typed in its cell
+    void LottoComponente();     // a batch chosen or let go in the row's batch cells
+    void MostraLottoComponente(std::size_t i);
     bool LeggiQuantita(zel::Currency& q);
     TAmbienteMagazzino amb_;
-    zel::db::Dataset scelta_, scaricati_;
+    zel::db::Dataset scelta_, scaricati_, sceltaScarico_;
     int corrente_ = 0, articolo_ = 0;
     std::string desArticolo_, codaArticolo_, codnArticolo_;
     zel::Currency quantita_;

@@ -9,6 +9,7 @@
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "platform/ui/Menus.h"
 
 using namespace zel::ui;
 
@@ -73,9 +74,22 @@ TEST_F(DistintaFinestre, ThePageWritesRowsAtOnceAndThePriceFollowsTheirCost) {
     }
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM DISTINTA WHERE ID_AAAP = 20"), "2");
 
-    // Deleting the current row.
+    // The grid's pop-up menu: "Cancella" deletes the current row at once; the price
+    // refresh only says so, the price having followed already.
+    auto* g = ed->Find<TDBGrid>("GrigliaDistinta");
+    ASSERT_NE(g->PopupMenu(), nullptr);
+    auto Voce = [&](const std::string& testo) -> TMenuItem* {
+        for (int i = 0; i < g->PopupMenu()->Items()->Count(); ++i)
+            if (g->PopupMenu()->Items()->Items(i)->Caption() == testo) return g->PopupMenu()->Items()->Items(i);
+        return nullptr;
+    };
+    ASSERT_NE(Voce("Aggiorna prezzo articolo"), nullptr);
+    Voce("Aggiorna prezzo articolo")->Click();
+    EXPECT_EQ(messaggi, std::vector<std::string>{"Aggiorno prezzo articolo"});
+    EXPECT_EQ(ed->ACQ->Text(), "9,50");
     righe.Last();
-    ed->Find<zelvora::ZelBitBtn>("BtnCancellaDistinta")->Click();
+    ASSERT_NE(Voce("Cancella"), nullptr);
+    Voce("Cancella")->Click();
     EXPECT_EQ(Valore(0, "SELECT LIST(ID_AAA) FROM DISTINTA WHERE ID_AAAP = 20"), "10");
     EXPECT_EQ(ed->ACQ->Text(), "8,00");
 
@@ -102,6 +116,32 @@ TEST_F(DistintaFinestre, ThePageWritesRowsAtOnceAndThePriceFollowsTheirCost) {
     EXPECT_FALSE(albero->Visible());
     EXPECT_TRUE(tabellare->Down());
     EXPECT_FALSE(vistaAlbero->Down());
+}
+
+TEST_F(DistintaFinestre, TheFigliCellDropsDownTheRowsComponentAsATree) {
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, UDES, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (40, 40, 'Banco', 'BANCO', 1, -1, 0, 0, 0, 0)",
+               "INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (40, 11, 1, 1)",
+               "INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (40, 30, 2, 1)"});
+    zelvora::TFArticoli* ed = Editor(40);
+    ed->PagDistinta->PageControl()->SetActivePage(ed->PagDistinta);
+    auto* g = ed->Find<TDBGrid>("GrigliaDistinta");
+    auto* albero = ed->Find<TTreeList>("AlberoFigli");
+    int figli = -1;
+    for (int c = 0; c < g->ColumnCount(); ++c)
+        if (g->Columns(c).TitleCaption() == "Figli") figli = c;
+    ASSERT_GE(figli, 0);
+    // A plain item: an empty tree; the shelf: its two components.
+    for (auto [riga, attesi] : {std::pair{0, std::vector<std::string>{}}, std::pair{1, std::vector<std::string>{"Vite", "Dado"}}}) {
+        g->SetRow(riga);
+        ASSERT_TRUE(g->ShowEditor(figli)) << riga;
+        ASSERT_TRUE(g->CellEditor()->DropDown()) << riga;
+        std::vector<std::string> testi;
+        for (int i = 0; i < albero->Root().Count(); ++i) testi.push_back(albero->Root().Items(i)->Text(0));
+        EXPECT_EQ(testi, attesi) << riga;
+        g->HideEditor(false);
+    }
+    EXPECT_FALSE(ed->Find<TTreeList>("AlberoDistinta")->Visible()) << "the table view stays";
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM DISTINTA WHERE ID_AAAP = 40"), "2");
 }
 
 TEST_F(DistintaFinestre, CopyingABillThroughThePickerAddsItsRows) {

@@ -16,12 +16,16 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_Stampa.h"
+#include "app/stock/windows/U_FCTRLLotto.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGeneraNumeroSerie.h"
 #include "app/stock/windows/U_FProduzione.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/os/Process.h"
 
 using namespace zel::ui;
 
@@ -151,13 +155,90 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
 
 // A stored row's batch chosen in its grid through the shared batch drop-down: the
 // produced row's and the consumed row's batch written at once, their movements with them.
-TEST_F(ProduzioneFinestre, TheBatchColumnsOfBothGridsTakeABatchFromTheSharedDropDown) {
+// "Principale", "Report" and "Altro" switch the pages; the chooser at the bottom lists
+// the production templates and previews, prints or edits the chosen one for the order
+// shown; a template gone since the listing is told.
+TEST_F(ProduzioneFinestre, ThePagesSwitchAndTheChooserPrintsTheOrderShownOnTheChosenTemplate) {
+    namespace fs = std::filesystem;
+    const std::string root = azienda.DataRoot().string() + "/";
+    zelvora::test::CopiaRisorse(root);
+    const std::string reportDir = root + "Report/";
+    fs::create_directories(reportDir);
+    fs::copy(fs::path(ZEL_STOCK_REPORT_DIR) / "48-Produzione", reportDir + "48-Produzione");
+    fs::copy(fs::path(ZEL_STOCK_REPORT_DIR) / "08-Ordine Fornitore", reportDir + "08-Ordine Fornitore");
+    std::vector<std::string> anteprime, stampe, progettati;
+    zelvora::TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+    zelvora::TRepView::Porte porte;
+    porte.Avviso = a.Record.Avviso;
+    porte.Domanda = [](const std::string&) { return true; };
+    porte.Anteprima = [&](std::shared_ptr<zel::report::PreparedReport>, const zelvora::TOpzioniAnteprima& o) {
+        anteprime.push_back(o.Titolo);
+    };
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
+        stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+    };
+    porte.Designer = [&](std::shared_ptr<zel::report::Template>, const std::string& path) { progettati.push_back(path); };
+    modulo.RepView = std::make_unique<zelvora::TRepView>(
+        modulo.Amb, [reportDir] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+    zelvora::ImpostaModuloReport(&modulo);
+    zel::ScopeGuard via([] { zelvora::ImpostaModuloReport(nullptr); });
+    Esegui(0, {"INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE, ID_CLI) VALUES (5, '2026-03-02', 7, 'Scaffali', 8)",
+               "INSERT INTO PRODUZIONE_CARICO (ID_PRO_CA, ID_PRO, ID_AAA, ID_M, QUAN, PREZZO) VALUES (50, 5, 30, 1, 2, 16)",
+               "INSERT INTO PRODUZIONE_SCARICO (ID_PRO_SCA, ID_PRO_CA, ID_PRO, ID_AAA, ID_PADRE, ID_M, QUAN, PREZZO, CS) "
+               "VALUES (51, 50, 5, 10, -1, 1, -16, 2, 'PS')"});
+
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    ASSERT_EQ(o->Testa().ID_PRO, 5);
+
+    EXPECT_TRUE(o->PaginaPrincipale->Visible());
+    o->BtnPagReport->Click();
+    EXPECT_TRUE(o->BtnPagReport->Down());
+    EXPECT_TRUE(o->PaginaReport->Visible());
+    EXPECT_FALSE(o->PaginaPrincipale->Visible());
+    ASSERT_EQ(o->GrigliaReportAggiuntivi->ColumnCount(), 2);
+    EXPECT_EQ(o->GrigliaReportAggiuntivi->Columns(0).TitleCaption(), "Report aggiuntivi");
+    EXPECT_EQ(o->GrigliaReportAggiuntivi->Columns(1).TitleCaption(), "Stampa");
+    o->BtnPagAltro->Click();
+    EXPECT_TRUE(o->PaginaAltro->Visible());
+    EXPECT_FALSE(o->PaginaReport->Visible());
+    o->BtnPagPrincipale->Click();
+    EXPECT_TRUE(o->PaginaPrincipale->Visible());
+    EXPECT_FALSE(o->PaginaAltro->Visible());
+
+    EXPECT_EQ(o->Report(), std::vector<std::string>{"Produzione.zrp"}) << "only the production folder's";
+    EXPECT_EQ(o->cxReport->Text(), "Produzione.zrp") << "the first one chosen";
+    o->BtnReportStampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_NE(stampe[0].find("Produzione n. 7"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Rossi Srl"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Scaffale"), std::string::npos) << "the item made";
+    EXPECT_NE(stampe[0].find("Vite"), std::string::npos) << "the component consumed";
+    o->BtnReportAnteprima->Click();
+    EXPECT_EQ(anteprime, std::vector<std::string>{"Produzione 7"});
+    o->BtnReportModifica->Click();
+    EXPECT_EQ(progettati, std::vector<std::string>{reportDir + "48-Produzione/Produzione.zrp"});
+    avvisi.clear();
+
+    fs::remove(reportDir + "48-Produzione/Produzione.zrp");
+    o->BtnReportStampa->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"Il report selezionato non esiste !\r\nSelezionane un altro"});
+    EXPECT_EQ(stampe.size(), 1u);
+}
+
+TEST_F(ProduzioneFinestre, TheBatchColumnsTakeAProducedBatchFromTheSharedDropDownAConsumedOneAmongThoseInStock) {
     zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
-    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (801, 10, 'V-1', 'SV1')",
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE, ALTRO, DATA) VALUES (801, 10, 'V-1', 'SV1', 'AV1', '2026-02-03')",
                "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (812, 30, 'S-A', 'SS1')",
                "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 801, 'CM', 20, 2, 1)",
-               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 30, 812, 'CM', 1, 16, 1)"});
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 30, 812, 'CM', 1, 16, 1)",
+               // A screws' batch used up: never offered to a consumed row.
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (802, 10, 'V-0', 'SV0')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 802, 'CM', 1, 2, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 802, 'CM', -1, 2, 1)"});
     auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
     ASSERT_NE(o, nullptr);
     o->Show();
@@ -186,14 +267,28 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsOfBothGridsTakeABatchFromTheSharedDrop
         g->SetRow(0);
         ASSERT_TRUE(g->ShowEditor(col));
         ASSERT_TRUE(g->InplaceEditor()->DropDown());
-        ASSERT_EQ(c->gLottiPop->RowCount(), 1) << "the row's item's batches";
         Word invio = VK_RETURN;
-        c->gLottiPopKeyDown(invio, {});
+        if (g == o->GrigliaProdotti) {
+            ASSERT_EQ(c->gLottiPop->RowCount(), 1) << "the row's item's batches";
+            c->gLottiPopKeyDown(invio, {});
+        } else {
+            zelvora::TFCTRLLotto* l = o->LottiScaricati;
+            EXPECT_TRUE(l->cxLottiPositivi->Checked());
+            ASSERT_EQ(l->GLotto_Serie->RowCount(), 1) << "only the batch in stock";
+            l->GLotto_SerieKeyDown(invio, {});
+        }
         g->HideEditor();
         EXPECT_EQ(g->CellText(0, col), g == o->GrigliaProdotti ? "S-A" : "V-1");
     }
     EXPECT_EQ(o->Prodotti()[0].ID_LOTTO, 812);
     EXPECT_EQ(o->Scaricati()[0].ID_LOTTO, 801);
+    auto Cella = [](TDBGrid& g, const std::string& campo) {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == campo) return g.CellText(0, i);
+        return std::string("?");
+    };
+    EXPECT_EQ(Cella(*o->GrigliaScaricati, "ALTRO_LOTTO"), "AV1") << "the batch's other text and date beside it";
+    EXPECT_EQ(Cella(*o->GrigliaScaricati, "DATA_LOTTO"), "03/02/2026");
     EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM PRODUZIONE_CARICO"), "812");
     EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM PRODUZIONE_SCARICO"), "801");
     EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM CARICO_DET WHERE ID_PRO_CA > 0"), "812");
@@ -203,10 +298,12 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsOfBothGridsTakeABatchFromTheSharedDrop
     // Shown again from the database: the batches stay; the consumed row's emptied, its batch unlinked.
     o->Mostra(o->Testa().ID_PRO);
     EXPECT_EQ(o->GrigliaProdotti->CellText(0, Colonna(*o->GrigliaProdotti)), "S-A");
+    EXPECT_EQ(Cella(*o->GrigliaScaricati, "DATA_LOTTO"), "03/02/2026") << "read back";
     ASSERT_TRUE(o->GrigliaScaricati->UserEditCell(0, Colonna(*o->GrigliaScaricati), ""));
     EXPECT_EQ(o->Scaricati()[0].ID_LOTTO, 0);
     EXPECT_EQ(Valore(0, "SELECT COALESCE(ID_LOTTO, 0) FROM CARICO_DET WHERE ID_PRO_SCA > 0"), "0");
     EXPECT_EQ(o->GrigliaScaricati->CellText(0, Colonna(*o->GrigliaScaricati)), "");
+    EXPECT_EQ(Cella(*o->GrigliaScaricati, "DATA_LOTTO"), "");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
@@ -249,9 +346,24 @@ TEST_F(ProduzioneFinestre, QuantityAndCostTypedIntoStoredRowsAreWrittenAndTheirM
                         "WHERE ID_PRO_CA > 0"),
               "2 4");
     EXPECT_FALSE(g.UserEditCell(0, Colonna(g, "DES"), "X")) << "the item is not typed over";
+    // A warehouse chosen in its cell moves the movement; an emptied one keeps the stored.
+    Esegui(0, {"INSERT INTO MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) VALUES (2, 'Retro', 0)"});
+    for (TDBGrid* griglia : {&g, &s})
+        for (const zel::db::Value& m : {zel::db::Value(2), zel::db::Value()}) {
+            zel::db::Dataset& ds = *griglia->DataSource()->DataSet();
+            ds.First();
+            ds.Edit();
+            ds.FieldByName("ID_M").SetValue(m);
+            ds.Post();
+        }
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_M) FROM (SELECT ID_M FROM PRODUZIONE_CARICO UNION ALL SELECT ID_M FROM PRODUZIONE_SCARICO)"),
+              "2,2");
+    EXPECT_EQ(Valore(0, "SELECT LIST(ID_M) FROM CARICO_DET WHERE ID_PRO_CA > 0 OR ID_PRO_SCA > 0"), "2,2");
+    EXPECT_EQ(o->Scaricati()[0].ID_M, 2);
     // Shown again from the database: the stored values.
     o->Mostra(o->Testa().ID_PRO);
     EXPECT_EQ(o->Prodotti()[0].QUAN, zel::Currency::FromInt(2));
+    EXPECT_EQ(o->Prodotti()[0].ID_M, 2);
     EXPECT_EQ(o->Scaricati()[0].PREZZO, zel::Currency::Parse("2.5"));
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
@@ -413,6 +525,87 @@ TEST_F(ProduzioneFinestre, TheOlderWindowFillsTheBillsLeavesAndRefusesWhenShort)
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+// Components by hand in the older window: added with the preference's quantity and the
+// item's cost, quantity typed in its cell kept negative, the batch chosen among those
+// in stock; held until "Salva" on a new production, written at once on a stored one.
+TEST_F(ProduzioneFinestre, TheOlderWindowsComponentsByHandTakeTheirQuantityCostAndABatchInStock) {
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (11, 11, 'Dado', 1, -1, 0.5, 0, 0, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (40, 40, 'Banco', 1, -1, 0, 0, 0, 0)",
+               "INSERT INTO LOTTO (ID_LOTTO, LOTTO) VALUES (601, 'L1')",
+               "INSERT INTO LOTTO (ID_LOTTO, LOTTO) VALUES (602, 'L0')",
+               "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 601, 'CM', 4, 1, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 602, 'CM', 1, 1, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 602, 'CM', -1, 1, 1)"});
+    auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    w->QtaDefault = 3;
+    w->ScegliArticolo(40);  // no bill: the components are entered by hand
+    w->Quantita->SetText("1");
+    TDBGrid* g = w->GrigliaScaricati;
+    auto Colonna = [g](const std::string& campo) {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    auto Aggiungi = [w](int id) {
+        auto* ds = w->DsSceltaScarico->DataSet();
+        if (ds->State() == zel::db::DataSetState::Browse) ds->Edit();
+        ds->FieldByName("ID_AAA").SetValue(id);
+        w->BtnAggiungiScarico->Click();
+    };
+    auto Scarichi = [&] {
+        return Valore(0, "SELECT LIST(ID_AAA || ':' || CAST(QUAN AS INTEGER) || ':' || COALESCE(ID_LOTTO, 0), ',') FROM "
+                         "(SELECT * FROM CARICO_DET WHERE CS = 'PS' ORDER BY ID_CARICO_DET)");
+    };
+    w->BtnAggiungiScarico->Click();
+    EXPECT_EQ(avvisi, std::vector<std::string>{"scegliere un articolo"});
+    avvisi.clear();
+    Aggiungi(10);
+    ASSERT_EQ(w->Componenti().size(), 1u);
+    EXPECT_EQ(g->CellText(0, Colonna("QUAN")), "-3") << "the preference's quantity, consumed";
+    EXPECT_EQ(w->TOT->Caption(), "6,00") << "3 at 2";
+    EXPECT_EQ(w->ArticoloScarico->Text(), "") << "the choice is emptied for the next one";
+
+    // The batch chooser lists only the batches with stock.
+    g->SetRow(0);
+    ASSERT_TRUE(g->ShowEditor(Colonna("LOTTOLOTTO")));
+    ASSERT_TRUE(g->InplaceEditor()->DropDown());
+    zelvora::TFCTRLLotto* l = w->LottiScarico;
+    EXPECT_TRUE(l->cxLottiPositivi->Checked());
+    ASSERT_EQ(l->GLotto_Serie->RowCount(), 1);
+    Word invio = VK_RETURN;
+    l->GLotto_SerieKeyDown(invio, {});
+    g->HideEditor();
+    EXPECT_EQ(w->Componenti()[0].ID_LOTTO, 601);
+    EXPECT_EQ(g->CellText(0, Colonna("LOTTOLOTTO")), "L1");
+    ASSERT_TRUE(g->UserEditCell(0, Colonna("QUAN"), "5"));
+    EXPECT_EQ(g->CellText(0, Colonna("QUAN")), "-5") << "typed positive, kept negative";
+    EXPECT_EQ(w->TOT->Caption(), "10,00");
+    EXPECT_EQ(Scarichi(), "") << "a new production is written by Salva";
+    w->BtnSalva->Click();
+    ASSERT_GT(w->Corrente(), 0);
+    EXPECT_EQ(Scarichi(), "10:-5:601");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "-1") << "4 in stock, 5 consumed";
+
+    // On the stored production each change is written at once.
+    Aggiungi(11);
+    EXPECT_EQ(Scarichi(), "10:-5:601,11:-3:0");
+    ASSERT_TRUE(g->UserEditCell(1, Colonna("QUAN"), "-4"));
+    EXPECT_EQ(Scarichi(), "10:-5:601,11:-4:0");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 11"), "-4");
+    EXPECT_EQ(w->TOT->Caption(), "12,00");
+    g->SetRow(1);
+    w->BtnCancellaScarico->Click();
+    EXPECT_EQ(Scarichi(), "10:-5:601");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 11"), "0");
+    w->Mostra(w->Corrente());
+    ASSERT_EQ(w->Componenti().size(), 1u);
+    EXPECT_EQ(g->CellText(0, Colonna("LOTTOLOTTO")), "L1") << "read back with its batch";
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(ProduzioneFinestre, TheSearchFindsByDescriptionPatternAndTheDrawerSetsTheSeries) {
     Esegui(0, {"INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (1, '2026-03-01', 5, 'Scaffali per Rossi')",
                "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (2, '2026-03-02', 6, 'Tavoli Rossi')"});
@@ -449,6 +642,53 @@ TEST_F(ProduzioneFinestre, TheSearchFindsByDescriptionPatternAndTheDrawerSetsThe
     EXPECT_EQ(runner->Pending(), 0);
     EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "100");
     EXPECT_EQ(Valore(0, "SELECT TRIM(VARIE) FROM APP WHERE ID = 101"), "1");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+// The customer, item and batch lists offer what the orders hold, each once; a choice
+// filters at once, the empty entry lets it go.
+TEST_F(ProduzioneFinestre, TheSearchsListsFilterByCustomerProducedAndConsumedItemAndBatch) {
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (701, 30, 'S-1', 'SN1')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, ALTRO) VALUES (702, 10, 'V-2', 'inox')",
+               "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE, ID_CLI) VALUES (1, '2026-03-01', 5, 'Per Rossi', 8)",
+               "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (2, '2026-03-02', 6, 'Magazzino')",
+               "INSERT INTO PRODUZIONE_CARICO (ID_PRO_CA, ID_PRO, ID_AAA, ID_M, QUAN, PREZZO, ID_LOTTO) VALUES (10, 1, 30, 1, 1, 16, 701)",
+               "INSERT INTO PRODUZIONE_CARICO (ID_PRO_CA, ID_PRO, ID_AAA, ID_M, QUAN, PREZZO) VALUES (20, 2, 30, 1, 1, 16)",
+               "INSERT INTO PRODUZIONE_SCARICO (ID_PRO_SCA, ID_PRO_CA, ID_PRO, ID_AAA, ID_PADRE, ID_M, QUAN, PREZZO, CS, ID_LOTTO) "
+               "VALUES (21, 20, 2, 10, -1, 1, -8, 2, 'PS', 702)"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    o->BtnCerca->Click();
+    auto* r = dynamic_cast<zelvora::TFRicercaProduzioneNuova*>(zelvora::IstanzaFinestra("TFRicercaProduzioneNuova"));
+    ASSERT_NE(r, nullptr);
+    auto Voci = [](TComboBox* c) {
+        std::vector<std::string> v;
+        for (int i = 0; i < c->Items().Count(); ++i) v.push_back(c->Items()[i]);
+        return v;
+    };
+    EXPECT_EQ(Voci(r->Cliente), (std::vector<std::string>{"", "Rossi Srl"}));
+    EXPECT_EQ(Voci(r->ArticoloProdotto), (std::vector<std::string>{"", "Scaffale"})) << "once, though made twice";
+    EXPECT_EQ(Voci(r->LottoProdotto), (std::vector<std::string>{"", "S-1 SN1"}));
+    EXPECT_EQ(Voci(r->ArticoloScaricato), (std::vector<std::string>{"", "Vite"}));
+    EXPECT_EQ(Voci(r->LottoScaricato), (std::vector<std::string>{"", "V-2 inox"}));
+    ASSERT_EQ(r->Trovate().size(), 2u);
+    auto Numeri = [r] {
+        std::vector<int> v;
+        for (const auto& t : r->Trovate()) v.push_back(t.N);
+        return v;
+    };
+    const std::pair<TComboBox*, std::vector<int>> casi[] = {{r->Cliente, {5}},
+                                                            {r->LottoProdotto, {5}},
+                                                            {r->ArticoloScaricato, {6}},
+                                                            {r->LottoScaricato, {6}},
+                                                            {r->ArticoloProdotto, {5, 6}}};
+    for (const auto& [combo, attesi] : casi) {
+        combo->UserSelect(1);
+        EXPECT_EQ(Numeri(), attesi) << combo->Name();
+        combo->UserSelect(0);
+        EXPECT_EQ(Numeri(), (std::vector<int>{5, 6})) << combo->Name() << ": the empty entry filters nothing";
+    }
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
@@ -579,8 +819,10 @@ TEST_F(ProduzioneFinestre, TheOlderWindowsComponentGridKeepsTheColumnsTheUserCho
     auto* w = dynamic_cast<zelvora::TFProduzione*>(zelvora::CreaFinestraUnaVolta("TFProduzione"));
     ASSERT_NE(w, nullptr);
     w->Show();
-    const int costo = w->GrigliaScaricati->ColumnCount() - 1;
-    ASSERT_EQ(w->GrigliaScaricati->Columns(costo).Title, "Costo");
+    int costo = -1;
+    for (int i = 0; i < w->GrigliaScaricati->ColumnCount(); ++i)
+        if (w->GrigliaScaricati->Columns(i).Title == "Costo") costo = i;
+    ASSERT_GE(costo, 0);
     EXPECT_TRUE(w->GrigliaScaricati->UserSetColumnVisible(costo, false));
     w->Close();
     std::ifstream f(ini);
