@@ -134,19 +134,23 @@ void ScriviSdiIni(const std::string& file, const TDatiSdi& d, std::string_view p
     zel::ini::TIniFile f(file);
     std::string piva = d.PIVA;
     piva.erase(std::remove(piva.begin(), piva.end(), ' '), piva.end());
-    f.WriteString("PECInvio", "Azienda", d.Azienda);
-    f.WriteString("PECInvio", "PIVA", piva);
-    f.WriteString("PECInvio", "Email", d.EmailInvio);
-    f.WriteString("PECRicezione", "Email", d.PecRicezione);
-    f.WriteString("PECRicezione", "SMTP", d.SMTP);
-    f.WriteInteger("PECRicezione", "Port", d.Port == 0 ? PortaSmtpPredefinita : d.Port);
-    f.WriteString("PECRicezione", "IMAP", d.IMAP);
-    f.WriteInteger("PECRicezione", "IMAPPort", d.IMAPPort == 0 ? PortaImapPredefinita : d.IMAPPort);
-    f.WriteBool("PECRicezione", "SSL", d.SSL);
-    f.WriteString("PECRicezione", "Login", d.Login);
-    f.WriteString("PECRicezione", "Password", "2$" + CifraTesto(d.Password, passPhrasePec));
-    f.WriteString("WebService", "CodAzienda", d.CodAzienda);
-    f.WriteBool("PECRicezione", "UsePec", d.UsePec.value_or(f.ReadBool("PECRicezione", "UsePec", true)));
+    const bool usePec = d.UsePec.value_or(f.ReadBool("PECRicezione", "UsePec", true));
+    // One replacement of the file: the user service reads these settings while it
+    // works, and a half-written set (a new address with the old password) would cost
+    // a refused login and the wait that follows it.
+    f.WriteStrings({{"PECInvio", "Azienda", d.Azienda},
+                    {"PECInvio", "PIVA", piva},
+                    {"PECInvio", "Email", d.EmailInvio},
+                    {"PECRicezione", "Email", d.PecRicezione},
+                    {"PECRicezione", "SMTP", d.SMTP},
+                    {"PECRicezione", "Port", std::to_string(d.Port == 0 ? PortaSmtpPredefinita : d.Port)},
+                    {"PECRicezione", "IMAP", d.IMAP},
+                    {"PECRicezione", "IMAPPort", std::to_string(d.IMAPPort == 0 ? PortaImapPredefinita : d.IMAPPort)},
+                    {"PECRicezione", "SSL", d.SSL ? "1" : "0"},
+                    {"PECRicezione", "Login", d.Login},
+                    {"PECRicezione", "Password", "2$" + CifraTesto(d.Password, passPhrasePec)},
+                    {"WebService", "CodAzienda", d.CodAzienda},
+                    {"PECRicezione", "UsePec", usePec ? "1" : "0"}});
 }
 
 }  // namespace zelvora

@@ -362,35 +362,50 @@ std::vector<std::pair<std::string, std::string>> TIniFile::ReadSectionValues(std
 
 // ---- writes -----------------------------------------------------------------
 
+void TIniFile::SetValue(Content& c, std::string_view section, std::string_view key, std::string_view value) {
+    const std::string eol = c.Eol();
+    auto fixLastEol = [&] {
+        if (!c.lines.empty() && c.lines.back().eol.empty()) c.lines.back().eol = eol;
+    };
+    auto r = c.Find(section);
+    if (!r) {
+        fixLastEol();
+        if (!c.lines.empty() && !TrimView(c.lines.back().text).empty()) c.lines.push_back({"", eol});
+        c.lines.push_back({"[" + std::string(TrimView(section)) + "]", eol});
+        c.lines.push_back({std::string(TrimView(key)) + "=" + std::string(value), eol});
+    } else if (auto i = c.FindKey(*r, key)) {
+        std::string_view k, v;
+        KeyValue(c.lines[*i], k, v);
+        std::string existingKey(k);
+        c.lines[*i].text = existingKey + "=" + std::string(value);
+    } else {
+        // After the section's last non-blank line, so blank lines between sections stay.
+        size_t at = r->header;
+        for (size_t j = r->header + 1; j < r->end; ++j)
+            if (!TrimView(c.lines[j].text).empty()) at = j;
+        if (c.lines[at].eol.empty()) c.lines[at].eol = eol;
+        c.lines.insert(c.lines.begin() + static_cast<std::ptrdiff_t>(at + 1),
+                       Line{std::string(TrimView(key)) + "=" + std::string(value), eol});
+    }
+}
+
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     CheckSectionKey(section, key);
     CheckName("Value", value);
     Update([&](Content& c) {
-        const std::string eol = c.Eol();
-        auto fixLastEol = [&] {
-            if (!c.lines.empty() && c.lines.back().eol.empty()) c.lines.back().eol = eol;
-        };
-        auto r = c.Find(section);
-        if (!r) {
-            fixLastEol();
-            if (!c.lines.empty() && !TrimView(c.lines.back().text).empty()) c.lines.push_back({"", eol});
-            c.lines.push_back({"[" + std::string(TrimView(section)) + "]", eol});
-            c.lines.push_back({std::string(TrimView(key)) + "=" + std::string(value), eol});
-        } else if (auto i = c.FindKey(*r, key)) {
-            std::string_view k, v;
-            KeyValue(c.lines[*i], k, v);
-            std::string existingKey(k);
-            c.lines[*i].text = existingKey + "=" + std::string(value);
-        } else {
-            // After the section's last non-blank line, so blank lines between sections stay.
-            size_t at = r->header;
-            for (size_t j = r->header + 1; j < r->end; ++j)
-                if (!TrimView(c.lines[j].text).empty()) at = j;
-            if (c.lines[at].eol.empty()) c.lines[at].eol = eol;
-            c.lines.insert(c.lines.begin() + static_cast<std::ptrdiff_t>(at + 1),
-                           Line{std::string(TrimView(key)) + "=" + std::string(value), eol});
-        }
+        SetValue(c, section, key, value);
         return true;
+    });
+}
+
+void TIniFile::WriteStrings(const std::vector<TIniValue>& values) {
+    for (const TIniValue& v : values) {
+        CheckSectionKey(v.section, v.key);
+        CheckName("Value", v.value);
+    }
+    Update([&](Content& c) {
+        for (const TIniValue& v : values) SetValue(c, v.section, v.key, v.value);
+        return !values.empty();
     });
 }
 

@@ -40,6 +40,11 @@ public:
     using zel::Error::Error;
 };
 
+// One value of TIniFile::WriteStrings.
+struct TIniValue {
+    std::string section, key, value;
+};
+
 class TIniFile {
 public:
     explicit TIniFile(std::string fileName);
@@ -65,6 +70,9 @@ public:
     void WriteDate(std::string_view section, std::string_view key, TDateTime value);
     void WriteDateTime(std::string_view section, std::string_view key, TDateTime value);
     void WriteTime(std::string_view section, std::string_view key, TDateTime value);
+    // Several values in one replacement of the file: a reader, in this process or
+    // another, sees all of them or none (settings another program reads as a whole).
+    void WriteStrings(const std::vector<TIniValue>& values);
 
     bool SectionExists(std::string_view section) const;
     bool ValueExists(std::string_view section, std::string_view key) const;
@@ -90,6 +98,7 @@ private:
     // stores the result when it answers true.
     void Update(const std::function<bool(Content&)>& change);
     void Store(const Content& c, const std::string& target);
+    static void SetValue(Content& c, std::string_view section, std::string_view key, std::string_view value);
 
     std::string fileName_;
     mutable std::shared_ptr<const Content> cache_;

@@ -1,6 +1,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -185,6 +186,36 @@ TEST_F(IniFileTest, WritesKeepEveryOtherByte) {
     for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"test.ini", "test.ini.lock"}));
+}
+
+// A reader in another process sees a set of values written together all at once:
+// the file is replaced once, never key by key.
+TEST_F(IniFileTest, ValuesWrittenTogetherReplaceTheFileOnce) {
+    Put("[Mail]\nUser=old\nPassword=old\n\n[Other]\nx=1\n");
+    TIniFile ini(path_);
+    const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_GE(::inotify_add_watch(fd, dir_.c_str(), IN_MOVED_TO), 0);
+    auto replacements = [&] {
+        int n = 0;
+        alignas(inotify_event) char buf[4096];
+        for (ssize_t len; (len = ::read(fd, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + len;) {
+                auto* e = reinterpret_cast<inotify_event*>(p);
+                if (e->len && std::string(e->name) == "test.ini") ++n;
+                p += sizeof(inotify_event) + e->len;
+            }
+        return n;
+    };
+    ini.WriteStrings({{"Mail", "User", "new"}, {"Mail", "Password", "secret"}, {"New", "k", "v"}});
+    EXPECT_EQ(replacements(), 1);
+    EXPECT_EQ(Get(), "[Mail]\nUser=new\nPassword=secret\n\n[Other]\nx=1\n\n[New]\nk=v\n");
+    ini.WriteStrings({});
+    EXPECT_EQ(replacements(), 0);
+    EXPECT_THROW(ini.WriteStrings({{"Mail", "User", "a"}, {"", "k", "v"}}), IniError);
+    EXPECT_EQ(replacements(), 0);  // a bad value refuses the whole set
+    EXPECT_EQ(ini.ReadString("Mail", "User", ""), "new");
+    ::close(fd);
 }
 
 TEST_F(IniFileTest, ReadsSeeChangesMadeByOthers) {
