@@ -107,6 +107,32 @@ def scritto(p, win, x, y, w, h):
     return float(p.x("convert", png, "-format", "%[fx:standard_deviation]", "info:").strip() or 0) > 0
 
 
+def prima_riga(p, tendina):
+    """The pixels of a shared search's first result row, as a signature (None: an empty row)."""
+    png = os.path.join(p.tmp, "regione.png")
+    p.x("import", "-window", tendina.id, "-crop", f"280x14+4+{RIGA_RICERCA}", "+repage", png)
+    if float(p.x("convert", png, "-format", "%[fx:standard_deviation]", "info:").strip() or 0) == 0:
+        return None
+    return p.x("convert", png, "-format", "%#", "info:").strip()
+
+
+def risultati(p, tendina, testo, diversa_da=None):
+    """Waits for the search's results for the text typed: the search runs again a moment
+    after each key released, and a shared search opens on its last results, so the row
+    taken is the first one that shows (other than `diversa_da`) and then stays, as a
+    user reads it before pressing a key."""
+    letta = [None]
+
+    def ferma():
+        riga = prima_riga(p, tendina)
+        if riga is None or riga == diversa_da or riga != letta[0]:
+            letta[0] = riga
+            time.sleep(0.3)
+            return None
+        return riga
+    return p.wait_for(f"the results for {testo}", ferma)
+
+
 def scegli_nella_ricerca(p, win, campo, testo, nome):
     """A shared search dropped down from its field (F4): the text typed, the first result
     waited for on screen, then Down and Enter take it."""
@@ -115,8 +141,7 @@ def scegli_nella_ricerca(p, win, campo, testo, nome):
     p.key("F4")
     tendina = p.wait_window("zelvora", new_after=prima)
     p.type(testo)
-    # The search runs a moment after the last key: its first row shows under the titles.
-    p.wait_for(f"the results for {testo}", lambda: scritto(p, tendina, 8, RIGA_RICERCA, 150, 10))
+    risultati(p, tendina, testo)
     p.shot("ricerca-" + nome)
     p.key("Down", "Return")
     p.wait_gone(tendina)

@@ -387,8 +387,7 @@ class Program:
     def wait_focus(self, win, limit=LIMIT):
         """Waits until this window holds the keyboard focus: keys sent before then go to
         the window that had it (the program takes the focus a moment after mapping or a click)."""
-        self.wait_for(f"{win} to take the keys",
-                      lambda: self.x("xdotool", "getwindowfocus", check=False).strip() == win.id, limit)
+        self.wait_for(f"{win} to take the keys", lambda: self.focused() == win.id, limit)
 
     def wait_gone(self, win, limit=LIMIT):
         self.wait_for(f"{win} to close", lambda: not self.shown(win), limit)
@@ -406,10 +405,21 @@ class Program:
         ay = win.y + (y if y >= 0 else win.h + y)
         # "--sync" waits for the pointer to move: a pointer already there would never report it.
         where = dict(line.split("=", 1) for line in self.x("xdotool", "getmouselocation", "--shell").split())
+        before = self.focused()
         if (int(where["X"]), int(where["Y"])) == (ax, ay):
             self.x("xdotool", "click", "1")
         else:
             self.x("xdotool", "mousemove", "--sync", str(ax), str(ay), "click", "1")
+        if before != win.id and win.title != "zelvora":
+            # The click gives the window the focus a moment later (or opens another that
+            # takes it): keys typed before then would go to the window that had it.
+            end = time.monotonic() + 2
+            while self.focused() == before and time.monotonic() < end:
+                time.sleep(POLL)
+
+    def focused(self):
+        """The window holding the keyboard focus."""
+        return self.x("xdotool", "getwindowfocus", check=False).strip()
 
     def click_client(self, win, x, y):
         """A left click at (x, y) of a skinned form's client area (the form's own coordinates)."""

@@ -11,7 +11,7 @@ new batch of the item and the document name prints with the template chosen.
 
 The set-up gives the demo company a supplier, an item and a document name for
 supplier orders with its own numbering at 7, chosen as the company's default."""
-from vendite import RIGA_RICERCA, record, scritto
+from vendite import record, risultati
 import zelsys
 from zelsys import check
 
@@ -51,7 +51,7 @@ def cerca(p, win, campo, testo, nome):
     p.key("F4")
     tendina = p.wait_window("zelvora", new_after=prima)
     p.type(testo)
-    p.wait_for(f"the results for {testo}", lambda: scritto(p, tendina, 8, RIGA_RICERCA, 150, 10))
+    risultati(p, tendina, testo)
     p.shot("ricerca-" + nome)
     p.key("Down", "Return")
     p.wait_gone(tendina)

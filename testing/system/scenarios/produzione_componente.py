@@ -6,9 +6,8 @@ search of "Articolo prodotto", a screw in the search of "Componente", "Aggiungi"
 consumed with the preference's quantity (1) at its purchase price.
 
 The set-up gives the demo company the bench and the screw."""
-import os
 
-from vendite import RIGA_RICERCA, record
+from vendite import prima_riga, record, risultati
 import zelsys
 from zelsys import check
 
@@ -25,15 +24,6 @@ INSERT INTO AAA (ID_AAA, N, DES, UDES, CODA, ID_M, ID_PADRE, D, DISTBASE) VALUES
 COMMIT""")
 
 
-def prima_riga(p, tendina):
-    """The pixels of the search's first result row, as a signature (None: an empty row)."""
-    png = os.path.join(p.tmp, "regione.png")
-    p.x("import", "-window", tendina.id, "-crop", f"280x14+4+{RIGA_RICERCA}", "+repage", png)
-    if float(p.x("convert", png, "-format", "%[fx:standard_deviation]", "info:").strip() or 0) == 0:
-        return None
-    return p.x("convert", png, "-format", "%#", "info:").strip()
-
-
 def scegli(p, w, campo, testo):
     """The item typed in the search dropped down from the field (F4), the first result
     taken once it shows: the shared search opens on the last search's results, so the
@@ -44,7 +34,7 @@ def scegli(p, w, campo, testo):
     tendina = p.wait_window("zelvora", new_after=prima)
     vecchia = prima_riga(p, tendina)
     p.type(testo)
-    p.wait_for(f"the results for {testo}", lambda: prima_riga(p, tendina) not in (None, vecchia))
+    risultati(p, tendina, testo, diversa_da=vecchia)
     p.key("Down", "Return")
     p.wait_gone(tendina)
 
