@@ -463,6 +463,32 @@ bool TDocumento::AutofatturaAcquisto() const {
     return AutofatturaDaAcquisto(td, tipo);
 }
 
+std::string AspettoConFrase(const std::string& aspetto, const std::string& frase) {
+    const std::string f = zel::Trim(frase);
+    if (f.empty() || zel::UpperCase(aspetto).find(zel::UpperCase(f)) != std::string::npos) return aspetto;
+    return zel::Trim(aspetto + " " + f);
+}
+
+TContattiCliente ContattiCliente(const TAmbienteRecord& rec, int ID_CLI) {
+    TContattiCliente c;
+    if (ID_CLI <= 0) return c;
+    Lettura(rec.Connessione(), [&](zel::db::Transaction& tr) {
+        const auto leggi = [&](const char* sql, std::vector<std::string>& valori, std::string& preferito) {
+            zel::db::Statement s(tr, sql);
+            s.Set("ID", ID_CLI);
+            while (s.Next()) {
+                const std::string v = s.IsNull(0) ? std::string() : zel::Trim(s.GetString(0));
+                if (v.empty()) continue;
+                if (valori.empty() || (!s.IsNull(1) && s.GetInt64(1) == 1)) preferito = v;
+                valori.push_back(v);
+            }
+        };
+        leggi("Select NUM, PRE From TELEFONI Where CHI = 'C' And ID_CHI = :ID Order By ID_TEL", c.Telefoni, c.TelPre);
+        leggi("Select EMAIL, PRE From EMAIL Where CHI = 'C' And ID_CHI = :ID Order By ID_EMAIL", c.Email, c.EmailPre);
+    });
+    return c;
+}
+
 bool DocumentoBloccato(int ID_TIPODOC, int FLAG, std::optional<int> SF) {
     if (ID_TIPODOC != 0 && ID_TIPODOC != 13) return false;
     return FLAG > 0 || SF.value_or(0) != 1;

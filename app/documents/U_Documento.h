@@ -112,6 +112,18 @@ double PrezzoNettoDa(double prezzoIvato, zel::Currency aliquota);
 zel::Currency ImportoRigaDocumento(zel::Currency prezzo, zel::Currency quantita, zel::Currency sconto);
 
 
+// The customer's telephones and e-mails offered for the destination (key order),
+// and the one of each a new customer brings: the first, or the last marked preferred.
+struct TContattiCliente {
+    std::vector<std::string> Telefoni, Email;
+    std::string TelPre, EmailPre;
+};
+TContattiCliente ContattiCliente(const TAmbienteRecord& rec, int ID_CLI);
+
+// The goods appearance with a phrase of the list added after one blank; as it is when
+// it already holds the phrase, in any case.
+std::string AspettoConFrase(const std::string& aspetto, const std::string& frase);
+
 // The batch a row refers to, as the row shows it.
 struct TLottoRiga {
     int ID_LOTTO = 0;

@@ -1074,6 +1074,122 @@ TEST_F(EditorFinestre, TheDestinationsReferencesAreCopiedTypedOverAndSaved) {
     EXPECT_EQ(zel::Trim(st.GetString(4)), "C77");
 }
 
+// The destination's telephone and e-mail offer the customer's: a customer chosen brings
+// its preferred ones (the first, or the last marked), another customer its own or none;
+// one picked or typed is saved, and a saved document keeps its own with the lists offered.
+TEST_F(EditorFinestre, TheDestinationsTelephoneAndEmailOfferTheCustomersAndBringThePreferred) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "INSERT INTO TELEFONI (ID_TEL, ID_CHI, CHI, NUM, PRE) VALUES (8801, 8, 'C', '02 111', 0)",
+                 "INSERT INTO TELEFONI (ID_TEL, ID_CHI, CHI, NUM, PRE) VALUES (8802, 8, 'C', '02 222', 1)",
+                 "INSERT INTO TELEFONI (ID_TEL, ID_CHI, CHI, NUM, PRE) VALUES (8803, 8, 'C', '02 333', 0)",
+                 "INSERT INTO TELEFONI (ID_TEL, ID_CHI, CHI, NUM, PRE) VALUES (8804, 8, 'V', '06 999', 1)",
+                 "INSERT INTO EMAIL (ID_EMAIL, ID_CHI, CHI, EMAIL, PRE) VALUES (8811, 8, 'C', 'ufficio@bianchi.it', 0)",
+                 "INSERT INTO EMAIL (ID_EMAIL, ID_CHI, CHI, EMAIL, PRE) VALUES (8812, 8, 'C', 'magazzino@bianchi.it', 0)",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (9, 'Verdi Spa', '3000000009', "
+                 "'01234567891', 0, 0)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnNuovo->Click();
+    EXPECT_EQ(f->TEL_DES->Items().Count(), 0);
+    Scegli(f->ID_NOMEDOC, "Fattura");
+    f->CLIENTE->SetText("8");
+    f->ClienteExit();
+    EXPECT_EQ(f->TEL_DES->Items().Items(), (std::vector<std::string>{"02 111", "02 222", "02 333"}))
+        << "the customer's own, not the carrier's";
+    EXPECT_EQ(f->TEL_DES->Text(), "02 222") << "the one marked preferred";
+    EXPECT_EQ(f->EMAIL_DES->Items().Count(), 2);
+    EXPECT_EQ(f->EMAIL_DES->Text(), "ufficio@bianchi.it") << "none marked: the first";
+    EXPECT_TRUE(f->TEL_DES->Enabled());
+
+    // Another customer without any: both emptied.
+    f->CLIENTE->SetText("9");
+    f->ClienteExit();
+    EXPECT_EQ(f->TEL_DES->Items().Count(), 0);
+    EXPECT_EQ(f->TEL_DES->Text(), "");
+    EXPECT_EQ(f->EMAIL_DES->Text(), "");
+    f->CLIENTE->SetText("8");
+    f->ClienteExit();
+    ASSERT_EQ(f->TEL_DES->Text(), "02 222");
+
+    f->TEL_DES->UserSelect(2);  // picked in the list
+    f->EMAIL_DES->UserSetText(" consegne@bianchi.it ");  // typed
+    f->EMAIL_DES->DoExit();
+    RigaESalva(f);
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    EXPECT_FALSE(f->TEL_DES->Enabled());
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT TEL_DES, EMAIL_DES FROM DOCMAST WHERE ID_DOC = :D");
+        st.Set("D", id);
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(st.GetString(0), "02 333");
+        EXPECT_EQ(st.GetString(1), "consegne@bianchi.it");
+    }
+    NuovaFattura(f);
+    EXPECT_EQ(f->TEL_DES->Text(), "02 222");
+    f->BtnAnnulla->Click();
+    ASSERT_TRUE(f->VaiADocumento(id));
+    EXPECT_EQ(f->TEL_DES->Text(), "02 333") << "the saved document keeps its own";
+    EXPECT_EQ(f->EMAIL_DES->Text(), "consegne@bianchi.it");
+    EXPECT_EQ(f->TEL_DES->Items().Count(), 3);
+}
+
+// "Aspetto merce" offers the table's phrases while editing: one double-clicked is added
+// after what the box holds (typed too), never twice in any case, never past the column.
+TEST_F(EditorFinestre, TheGoodsAppearanceTakesThePhrasesOfItsList) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO ASPETTOM (ID_ASPM, ASPETTO) VALUES (971, 'Pallet')");
+        t.Tr().Execute("INSERT INTO ASPETTOM (ID_ASPM, ASPETTO) VALUES (972, 'Scatole')");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->AspettoClick();
+    EXPECT_FALSE(f->lbAspetto->Visible()) << "only while editing";
+    NuovaFattura(f);
+    const auto scegli = [f](const char* frase) {
+        f->BtnAspetto->Click();
+        ASSERT_TRUE(f->lbAspetto->Visible());
+        const int i = f->lbAspetto->Items().IndexOf(frase);
+        ASSERT_GE(i, 0) << frase;
+        f->lbAspetto->UserSelect(i);
+        f->lbAspetto->DblClick();
+    };
+    f->ASPETTOEST->SetText("scatole di cartone");  // typed, the box not left
+    scegli("Scatole");
+    EXPECT_EQ(f->ASPETTOEST->Text(), "scatole di cartone") << "already there in another case";
+    EXPECT_FALSE(f->lbAspetto->Visible());
+    scegli("Pallet");
+    EXPECT_EQ(f->ASPETTOEST->Text(), "scatole di cartone Pallet");
+    f->ASPETTOEST->SetText(std::string(36, 'x'));
+    scegli("Pallet");
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)), "Aspetto merce troppo lungo (massimo 40 caratteri): " + std::string(36, 'x') +
+                                             " Pallet");
+    EXPECT_EQ(f->ASPETTOEST->Text(), std::string(36, 'x')) << "what was typed is kept";
+    f->BtnAspetto->Click();
+    EXPECT_FALSE(f->lbAspetto->Visible()) << "the button closes the list it opened";
+    f->ASPETTOEST->SetText("");
+    scegli("Scatole");
+    EXPECT_EQ(f->ASPETTOEST->Text(), "Scatole");
+    RigaESalva(f);
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    EXPECT_FALSE(f->BtnAspetto->Enabled());
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT ASPETTOEST FROM DOCMAST WHERE ID_DOC = :D");
+    st.Set("D", id);
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetString(0), "Scatole");
+}
+
 // The company's own columns of the head (DOCMAST_AGG) on the additional page: typed
 // while editing, written with the save, shown again with their document and empty
 // for a new one.
