@@ -211,6 +211,9 @@ public:
     // A saved transport document no invoice will take (DocumentoBloccato), reading its
     // transport reason; false for a document not saved yet.
     bool Bloccato() const;
+    // A saved transport document's invoice: the invoice that took it (name, number and
+    // date), "Non segue fattura" when no invoice will, else empty.
+    std::string RiferimentoFattura() const;
 
     // Header cascades.
     void ImpostaCliente(int ID_CLI);

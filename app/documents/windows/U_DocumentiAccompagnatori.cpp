@@ -271,7 +271,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("SCONTO_CLI", &T::SCONTO_CLI).Component("SCONTO_CLI_MAFAT", &T::SCONTO_CLI_MAFAT)
             .Component("SCONTO_CLI_TIPO", &T::SCONTO_CLI_TIPO).Component("BtnScontiCliente", &T::BtnScontiCliente)
             .Component("lbScontiCliente", &T::lbScontiCliente)
-            .Component("BtnAspetto", &T::BtnAspetto).Component("lbAspetto", &T::lbAspetto).Component("cxPB", &T::cxPB).Component("BtnSu", &T::BtnSu).Component("BtnGiu", &T::BtnGiu)
+            .Component("Label33", &T::Label33).Component("BtnAspetto", &T::BtnAspetto).Component("lbAspetto", &T::lbAspetto).Component("cxPB", &T::cxPB).Component("BtnSu", &T::BtnSu).Component("BtnGiu", &T::BtnGiu)
             .Component("BtnInsSu", &T::BtnInsSu).Component("BtnInsGiu", &T::BtnInsGiu).Component("BtnRiordina", &T::BtnRiordina)
             .Component("TOTCOLLI", &T::TOTCOLLI).Component("RAEE_TOT", &T::RAEE_TOT).Component("TOTPROV", &T::TOTPROV).Component("BtnPagArticoli", &T::BtnPagArticoli)
             .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
@@ -856,7 +856,8 @@ void TFDocumentiAccompagnatori::Mostra() {
         const TDbDestinazione d(rec, t.ID_DES());
         DES_RAG->SetCaption(zel::Trim(d.FRAG));
         DES_INDIRIZZO->SetCaption(zel::Trim(zel::Trim(d.FINDI) + " " + zel::Trim(d.FCAP) + " " + zel::Trim(d.FLOCALITA) +
-                                            (zel::Trim(d.FPROV).empty() ? "" : " (" + zel::Trim(d.FPROV) + ")")));
+                                            (zel::Trim(d.FPROV).empty() ? "" : " (" + zel::Trim(d.FPROV) + ")") + " " +
+                                            zel::Trim(d.FNAZIONE)));
     }
     if (DES_TIPO_ORDINE->Items().Count() == 0)
         DES_TIPO_ORDINE->Items().Assign(std::vector<std::string>{"Ordine", "Contratto", "Convenzione"});
@@ -948,6 +949,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     EMAIL_DES->SetText(t.EMAIL_DES());
     for (TComboBox* c : {TEL_DES, EMAIL_DES}) c->SetEnabled(modifica);
     BtnAspetto->SetEnabled(modifica);
+    Label33->SetCaption(doc_.RiferimentoFattura());
     if (!modifica) lbAspetto->SetVisible(false);
     // The recharge's and the fund's amounts are the totals' own.
     RIV_T->SetReadOnly(true);

@@ -107,7 +107,7 @@ public:
                     *LabSP3 = nullptr, *BOLLO_IMP = nullptr, *BOLLO_IVA = nullptr, *TOTMERCE = nullptr,
                     *TOTSCONTO = nullptr, *TOTSPESE = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
                     *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr, *TOTCOLLI = nullptr,
-                    *RAEE_TOT = nullptr, *TOTPROV = nullptr;
+                    *RAEE_TOT = nullptr, *TOTPROV = nullptr, *Label33 = nullptr;
     // The frames of "Totale" and "Totale da Pagare", their figures right-aligned inside.
     zel::ui::TPanel *pnTotale = nullptr, *pnTotaleDaPagare = nullptr;
     // The professional's page: four credits and debits (percentage and amount), the

@@ -1037,8 +1037,8 @@ TEST_F(EditorFinestre, TheQuantityIsMeasuredAndItsDescriptionFollowsTheRow) {
 TEST_F(EditorFinestre, TheDestinationsReferencesAreCopiedTypedOverAndSaved) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE DESTINAS SET COD_COOP = 'C77', CUP = 'CUP1', TIPO_ORDINE = 1, EDI_UNB = 'UNB1' "
-                       "WHERE ID_DES = 900");
+        t.Tr().Execute("UPDATE DESTINAS SET COD_COOP = 'C77', CUP = 'CUP1', TIPO_ORDINE = 1, EDI_UNB = 'UNB1', "
+                       "INDI = 'Rue Neuve 4', CAP = '1000', LOCALITA = 'Bruxelles', NAZIONE = 'BE' WHERE ID_DES = 900");
         t.Tr().Execute("UPDATE CCC SET ID_DES = 900 WHERE ID_CLI = 8");
         t.Commit();
     }
@@ -1046,6 +1046,8 @@ TEST_F(EditorFinestre, TheDestinationsReferencesAreCopiedTypedOverAndSaved) {
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
     ASSERT_EQ(f->Documento().Testa().ID_DES(), 900);
+    EXPECT_EQ(f->DES_RAG->Caption(), "Sede");
+    EXPECT_EQ(f->DES_INDIRIZZO->Caption(), "Rue Neuve 4 1000 Bruxelles BE");
     EXPECT_EQ(f->DES_CODICE_UNIVOCO_UFFICIO->Text(), "ABC1234");
     EXPECT_EQ(f->DES_COD_COOP->Text(), "C77");
     EXPECT_EQ(f->DES_CUP->Text(), "CUP1");
@@ -2856,7 +2858,8 @@ TEST_F(EditorFinestre, EditorsAndRowsTakeTheColoursOfTheState) {
 }
 
 // A delivery note no invoice will take any more is browsed in the disabled style:
-// once invoiced, or when its transport reason says no invoice follows.
+// once invoiced (the invoice named under the head), or when its transport reason
+// says no invoice follows ("Non segue fattura").
 TEST_F(EditorFinestre, ADeliveryNoteNoInvoiceWillTakeIsBrowsedDisabled) {
     constexpr TColor naviga = 13619151, disabilitato = 0xCFCFCF;
     {
@@ -2881,6 +2884,9 @@ TEST_F(EditorFinestre, ADeliveryNoteNoInvoiceWillTakeIsBrowsedDisabled) {
     ASSERT_GT(id, 0) << Ultimo(avvisi);
     f->NUMDOC->SetFocus();
     EXPECT_EQ(f->ID_PAG->Color(), naviga) << "an invoice may still take it";
+    EXPECT_EQ(f->Label33->Caption(), "");
+    const std::string riferimento = "DDT N° " + std::to_string(f->Documento().Testa().NUMDOC()) +
+                                    zel::Trim(f->Documento().Testa().ALFADOC()) + " del 10/03/2026";
     const auto riapri = [&](const char* sql) {
         {
             zelvora::TTransazioneDati t(dati);
@@ -2894,10 +2900,16 @@ TEST_F(EditorFinestre, ADeliveryNoteNoInvoiceWillTakeIsBrowsedDisabled) {
     riapri("UPDATE DOCMAST SET ID_CT = 3 WHERE ID_DOC = :D");
     EXPECT_EQ(f->ID_PAG->Color(), disabilitato) << "no invoice follows its reason";
     EXPECT_EQ(f->NUMDOC->Color(), disabilitato) << "focused too";
+    EXPECT_EQ(f->Label33->Caption(), "Non segue fattura");
+    riapri("UPDATE DOCMAST SET ID_CT = NULL WHERE ID_DOC = :D");
+    EXPECT_EQ(f->Label33->Caption(), "Non segue fattura") << "no reason: no deferred invoice takes it";
+    // Its own head stands for the invoice that took it.
     riapri("UPDATE DOCMAST SET ID_CT = 2, FLAG = ID_DOC WHERE ID_DOC = :D");
     EXPECT_EQ(f->ID_PAG->Color(), disabilitato) << "already invoiced";
+    EXPECT_EQ(f->Label33->Caption(), riferimento);
     f->BtnNuovo->Click();
     EXPECT_NE(f->ID_PAG->Color(), disabilitato) << "a new document edits";
+    EXPECT_EQ(f->Label33->Caption(), "");
 }
 
 // The lists the editor shows follow a record added elsewhere while it is open: a
