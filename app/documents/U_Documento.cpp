@@ -478,6 +478,29 @@ bool TDocumento::AutofatturaAcquisto() const {
     return AutofatturaDaAcquisto(td, tipo);
 }
 
+std::string LayoutNomeDoc(const TAmbienteRecord& rec, int ID_NOMEDOC) {
+    std::string layout;
+    Lettura(rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select IMPOSTAZIONI From GRIGLIE Where ID_NOMEDOC = :N Order By ID_GRIGLIE");
+        s.Set("N", ID_NOMEDOC);
+        if (s.Next() && !s.IsNull(0)) {
+            const zel::db::Bytes b = s.GetBytes(0);
+            layout.assign(b.begin(), b.end());
+        }
+    });
+    return layout;
+}
+
+void ScriviLayoutNomeDoc(const TAmbienteRecord& rec, int ID_NOMEDOC, int ID_TIPODOC, const std::string& layout) {
+    TTransazioneDati t(rec.Connessione());
+    const zel::db::Bytes b(layout.begin(), layout.end());
+    if (t.Tr().Execute("Update GRIGLIE Set IMPOSTAZIONI = :I, ID_TIPODOC = :T Where ID_NOMEDOC = :N",
+                       {{"I", b}, {"T", ID_TIPODOC}, {"N", ID_NOMEDOC}}) == 0)
+        t.Tr().Execute("Insert Into GRIGLIE (IMPOSTAZIONI, ID_TIPODOC, ID_NOMEDOC) Values (:I, :T, :N)",
+                       {{"I", b}, {"T", ID_TIPODOC}, {"N", ID_NOMEDOC}});
+    t.Commit();
+}
+
 std::string AspettoConFrase(const std::string& aspetto, const std::string& frase) {
     const std::string f = zel::Trim(frase);
     if (f.empty() || zel::UpperCase(aspetto).find(zel::UpperCase(f)) != std::string::npos) return aspetto;

@@ -120,6 +120,11 @@ struct TContattiCliente {
 };
 TContattiCliente ContattiCliente(const TAmbienteRecord& rec, int ID_CLI);
 
+// The rows grid's layout a document name keeps (GRIGLIE, one row a name); empty when
+// it keeps none. Writing replaces the name's row; a database error reaches the caller.
+std::string LayoutNomeDoc(const TAmbienteRecord& rec, int ID_NOMEDOC);
+void ScriviLayoutNomeDoc(const TAmbienteRecord& rec, int ID_NOMEDOC, int ID_TIPODOC, const std::string& layout);
+
 // The goods appearance with a phrase of the list added after one blank; as it is when
 // it already holds the phrase, in any case.
 std::string AspettoConFrase(const std::string& aspetto, const std::string& frase);

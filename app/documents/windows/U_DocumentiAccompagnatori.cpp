@@ -23,6 +23,7 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
@@ -469,7 +470,56 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         if (mostra) mostra(Sender);
         AllineaTotali();
     };
+    layoutDisegnato_ = LayoutRighe();
+    OnClose = [chiudi = OnClose, this](TObject* Sender, TCloseAction& Action) {
+        ConservaLayout();
+        if (chiudi) chiudi(Sender, Action);
+    };
     Mostra();
+}
+
+std::string TFDocumentiAccompagnatori::LayoutRighe() const {
+    // The amount's title follows the document's VAT treatment: not the user's layout.
+    for (int i = 0; i < Righe->ColumnCount(); ++i)
+        if (Righe->Columns(i).FieldName == "TOTALE") {
+            TColumn& c = Righe->Columns(i);
+            const std::string titolo = c.Title;
+            c.Title = "Imponibile";
+            std::string l = TestoGriglia(*Righe);
+            c.Title = titolo;
+            return l;
+        }
+    return TestoGriglia(*Righe);
+}
+
+void TFDocumentiAccompagnatori::LayoutDelNome() {
+    const int nome = doc_.Testa().ID_NOMEDOC();
+    if (nome == layoutNome_) return;
+    ConservaLayout();
+    layoutNome_ = nome;
+    layoutTipo_ = doc_.Testa().ID_TIPODOC();
+    std::string l;
+    if (nome > 0) {
+        try {
+            l = LayoutNomeDoc(amb_.Documento.Rec, nome);
+        } catch (const std::exception& e) {
+            Avvisa(std::string("Impossibile leggere la disposizione delle colonne del documento:\n") + e.what());
+        }
+    }
+    ApplicaTestoGriglia(*Righe, l.empty() ? layoutDisegnato_ : l);
+    layoutMostrato_ = LayoutRighe();
+}
+
+void TFDocumentiAccompagnatori::ConservaLayout() {
+    if (layoutNome_ < 1) return;
+    const std::string l = LayoutRighe();
+    if (l == layoutMostrato_) return;
+    try {
+        ScriviLayoutNomeDoc(amb_.Documento.Rec, layoutNome_, layoutTipo_, l);
+        layoutMostrato_ = l;
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Impossibile salvare la disposizione delle colonne del documento:\n") + e.what());
+    }
 }
 
 void TFDocumentiAccompagnatori::AllineaTotali() {
@@ -973,6 +1023,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     righe_.First();
     // The batch columns take the chooser while the document is edited, unless the
     // company types batches into the entry line (LottoVendita).
+    LayoutDelNome();
     const bool sceltaLotto = modifica && !doc_.LottoInVendita();
     for (int i = 0; i < Righe->ColumnCount(); ++i) {
         TColumn& c = Righe->Columns(i);

@@ -304,6 +304,13 @@ private:
     TFPagamentiCliente* pagamentiCliente_ = nullptr;
     int semaforoCliente_ = -1;  // the customer whose light is shown
     int contattiCliente_ = -1;  // the customer whose telephones and e-mails are offered
+    // The rows grid's layout is kept per document name: the name it shows, its type,
+    // the layout as shown then, and the layout as designed (for a name keeping none).
+    int layoutNome_ = -1, layoutTipo_ = 0;
+    std::string layoutMostrato_, layoutDisegnato_;
+    std::string LayoutRighe() const;
+    void LayoutDelNome();
+    void ConservaLayout();
     void CaricaContatti(bool preferiti);
     int posizioneNuova_ = -1;   // where the next row added goes (-1: at the end)
     // The current row's index, -1 without rows.

@@ -1192,6 +1192,59 @@ TEST_F(EditorFinestre, TheGoodsAppearanceTakesThePhrasesOfItsList) {
     EXPECT_EQ(st.GetString(0), "Scatole");
 }
 
+// The rows grid's columns are kept per document name: a name without a layout of its
+// own shows the designed one, the columns one name's user hid stay hidden under it
+// alone, and the layout is written when the name changes and when the editor closes.
+TEST_F(EditorFinestre, EachDocumentNameKeepsItsOwnRowColumns) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (3, 'DDT', 0, 1) "
+                       "MATCHING (ID_NOMEDOC)");
+        t.Commit();
+    }
+    const auto colonna = [](TDBGrid* g, const std::string& campo) -> int {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    const auto salvati = [this] {
+        std::vector<int> v;
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT ID_NOMEDOC FROM GRIGLIE ORDER BY ID_NOMEDOC");
+        while (st.Next()) v.push_back(st.GetInt(0));
+        return v;
+    };
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    const int coda = colonna(f->Righe, "CODA");
+    ASSERT_GE(coda, 0);
+    ASSERT_TRUE(f->Righe->Columns(coda).Visible);
+    ASSERT_TRUE(f->Righe->UserSetColumnVisible(coda, false));
+    Scegli(f->ID_NOMEDOC, "DDT");
+    EXPECT_TRUE(f->Righe->Columns(colonna(f->Righe, "CODA")).Visible) << "the designed layout under another name";
+    EXPECT_EQ(salvati(), std::vector<int>{1}) << "the invoice's written when its name was left";
+    Scegli(f->ID_NOMEDOC, "Fattura");
+    EXPECT_FALSE(f->Righe->Columns(colonna(f->Righe, "CODA")).Visible) << "the invoice's own again";
+    EXPECT_EQ(salvati(), std::vector<int>{1}) << "the note's untouched layout is not written";
+    Scegli(f->ID_NOMEDOC, "DDT");
+    f->Righe->Columns(colonna(f->Righe, "PREZZO")).Width = 133;
+    f->BtnAnnulla->Click();
+    f->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(salvati(), (std::vector<int>{1, 3})) << "written on closing";
+
+    f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f, "DDT");
+    EXPECT_EQ(f->Righe->Columns(colonna(f->Righe, "PREZZO")).Width, 133);
+    EXPECT_TRUE(f->Righe->Columns(colonna(f->Righe, "CODA")).Visible);
+    Scegli(f->ID_NOMEDOC, "Fattura");
+    EXPECT_FALSE(f->Righe->Columns(colonna(f->Righe, "CODA")).Visible);
+    EXPECT_NE(f->Righe->Columns(colonna(f->Righe, "PREZZO")).Width, 133);
+    f->BtnAnnulla->Click();
+}
+
 // The company's own columns of the head (DOCMAST_AGG) on the additional page: typed
 // while editing, written with the save, shown again with their document and empty
 // for a new one.
