@@ -1214,10 +1214,26 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         }
         scrivi.push_back([&t, o = *ora] { t.SetORACONS(o); });
     }
-    if (const std::string s = zel::Trim(TEL_DES->Text()); s != zel::Trim(t.TEL_DES()))
-        scrivi.push_back([&t, s] { t.SetTEL_DES(s.substr(0, 20)); });
-    if (const std::string s = zel::Trim(EMAIL_DES->Text()); s != zel::Trim(t.EMAIL_DES()))
-        scrivi.push_back([&t, s] { t.SetEMAIL_DES(s.substr(0, 60)); });
+    // A contact cut to its column would reach nobody: refused whole.
+    const struct {
+        TComboBox* c;
+        const char* nome;
+        int lunghezza;
+        void (rDOCMAST::*imposta)(const std::string&);
+        std::string attuale;
+    } contatti[] = {{TEL_DES, "Telefono destinatario", 20, &rDOCMAST::SetTEL_DES, t.TEL_DES()},
+                    {EMAIL_DES, "E-mail destinatario", 60, &rDOCMAST::SetEMAIL_DES, t.EMAIL_DES()}};
+    for (const auto& c : contatti) {
+        const std::string s = zel::Trim(c.c->Text());
+        if (s == zel::Trim(c.attuale)) continue;
+        if (Taglia(s, c.lunghezza) != s) {
+            Avvisa(std::string("Valore troppo lungo per ") + c.nome + " (massimo " + std::to_string(c.lunghezza) +
+                   " caratteri): " + s);
+            FocalizzaCampo(c.c);
+            return false;
+        }
+        scrivi.push_back([&t, s, imposta = c.imposta] { (t.*imposta)(s); });
+    }
     if (cambiato(ASPETTOEST)) scrivi.push_back([this, s = zel::Trim(ASPETTOEST->Text())] { doc_.ImpostaAspetto(s); });
     if (cambiato(NOTE)) scrivi.push_back([&t, s = NOTE->Text()] { t.SetNOTE(s); });
     // The order's series and the public administration's references (the record cuts them to their columns).
@@ -1500,9 +1516,10 @@ void TFDocumentiAccompagnatori::CaricaContatti(bool preferiti) {
     TEL_DES->Items().Assign(c.Telefoni);
     EMAIL_DES->Items().Assign(c.Email);
     // Another customer brings its own preferred ones, also none.
+    // One longer than the document holds is left for the user to choose.
     if (preferiti) {
-        t.SetTEL_DES(c.TelPre.substr(0, 20));
-        t.SetEMAIL_DES(c.EmailPre.substr(0, 60));
+        t.SetTEL_DES(Taglia(c.TelPre, 20) == c.TelPre ? c.TelPre : std::string());
+        t.SetEMAIL_DES(Taglia(c.EmailPre, 60) == c.EmailPre ? c.EmailPre : std::string());
     }
 }
 

@@ -1119,6 +1119,12 @@ TEST_F(EditorFinestre, TheDestinationsTelephoneAndEmailOfferTheCustomersAndBring
     f->ClienteExit();
     ASSERT_EQ(f->TEL_DES->Text(), "02 222");
 
+    // What the document cannot hold whole is refused, never cut.
+    f->TEL_DES->UserSetText("02 3333333 interno 123");
+    f->TEL_DES->DoExit();
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)),
+              "Valore troppo lungo per Telefono destinatario (massimo 20 caratteri): 02 3333333 interno 123");
+    EXPECT_EQ(f->Documento().Testa().TEL_DES(), "02 222");
     f->TEL_DES->UserSelect(2);  // picked in the list
     f->EMAIL_DES->UserSetText(" consegne@bianchi.it ");  // typed
     f->EMAIL_DES->DoExit();
