@@ -48,6 +48,24 @@ std::string Cifra(zel::Currency c) {
     return s;
 }
 
+// A document as its references read: name, number with its series and date
+// (NOMEDOC, NUMDOC, ALFADOC, DATDOC from column i).
+std::string RiferimentoDocumento(const zel::db::Statement& n, int i) {
+    std::string t = n.IsNull(i) ? "" : zel::Trim(n.GetString(i));
+    t += " N° " + std::to_string(n.IsNull(i + 1) ? 0 : n.GetInt64(i + 1)) +
+         (n.IsNull(i + 2) ? "" : zel::Trim(n.GetString(i + 2)));
+    if (!n.IsNull(i + 3)) t += " del " + zel::FormatDateTime("dd/mm/yyyy", n.GetDateTime(i + 3));
+    return zel::Trim(t);
+}
+
+// Whether an invoice follows a transport reason (CT.SF); none for a reason not found.
+std::optional<int> SFCausale(zel::db::Transaction& tr, int ID_CT) {
+    zel::db::Statement s(tr, "Select SF From CT Where ID_CT = :C");
+    s.Set("C", ID_CT);
+    if (!s.Next()) return std::nullopt;
+    return s.IsNull(0) ? 0 : static_cast<int>(s.GetInt64(0));
+}
+
 }  // namespace
 
 bool StatoSdiBloccante(int s) {
@@ -396,10 +414,7 @@ bool TDocumento::Apri(int ID_DOC) {
                                      "(Select R.ID_DOC From DOCDET R Where R.ID_FATT = :D)");
             n.Set("D", ID_DOC);
             while (n.Next()) {
-                std::string t = n.IsNull(1) ? "" : zel::Trim(n.GetString(1));
-                t += " N° " + std::to_string(n.IsNull(2) ? 0 : n.GetInt64(2)) + (n.IsNull(3) ? "" : zel::Trim(n.GetString(3)));
-                if (!n.IsNull(4)) t += " del " + zel::FormatDateTime("dd/mm/yyyy", n.GetDateTime(4));
-                ddt[static_cast<int>(n.GetInt64(0))] = zel::Trim(t);
+                ddt[static_cast<int>(n.GetInt64(0))] = RiferimentoDocumento(n, 1);
             }
         }
         zel::db::Statement c(tr, "Select * From CAST_IVA Where ID_DOC = :D Order By ID_IVA");
@@ -472,6 +487,55 @@ bool TDocumento::AutofatturaAcquisto() const {
     return AutofatturaDaAcquisto(td, tipo);
 }
 
+std::string LayoutNomeDoc(const TAmbienteRecord& rec, int ID_NOMEDOC) {
+    std::string layout;
+    Lettura(rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select IMPOSTAZIONI From GRIGLIE Where ID_NOMEDOC = :N Order By ID_GRIGLIE");
+        s.Set("N", ID_NOMEDOC);
+        if (s.Next() && !s.IsNull(0)) {
+            const zel::db::Bytes b = s.GetBytes(0);
+            layout.assign(b.begin(), b.end());
+        }
+    });
+    return layout;
+}
+
+void ScriviLayoutNomeDoc(const TAmbienteRecord& rec, int ID_NOMEDOC, int ID_TIPODOC, const std::string& layout) {
+    TTransazioneDati t(rec.Connessione());
+    const zel::db::Bytes b(layout.begin(), layout.end());
+    if (t.Tr().Execute("Update GRIGLIE Set IMPOSTAZIONI = :I, ID_TIPODOC = :T Where ID_NOMEDOC = :N",
+                       {{"I", b}, {"T", ID_TIPODOC}, {"N", ID_NOMEDOC}}) == 0)
+        t.Tr().Execute("Insert Into GRIGLIE (IMPOSTAZIONI, ID_TIPODOC, ID_NOMEDOC) Values (:I, :T, :N)",
+                       {{"I", b}, {"T", ID_TIPODOC}, {"N", ID_NOMEDOC}});
+    t.Commit();
+}
+
+std::string AspettoConFrase(const std::string& aspetto, const std::string& frase) {
+    const std::string f = zel::Trim(frase);
+    if (f.empty() || zel::UpperCase(aspetto).find(zel::UpperCase(f)) != std::string::npos) return aspetto;
+    return zel::Trim(aspetto + " " + f);
+}
+
+TContattiCliente ContattiCliente(const TAmbienteRecord& rec, int ID_CLI) {
+    TContattiCliente c;
+    if (ID_CLI <= 0) return c;
+    Lettura(rec.Connessione(), [&](zel::db::Transaction& tr) {
+        const auto leggi = [&](const char* sql, std::vector<std::string>& valori, std::string& preferito) {
+            zel::db::Statement s(tr, sql);
+            s.Set("ID", ID_CLI);
+            while (s.Next()) {
+                const std::string v = s.IsNull(0) ? std::string() : zel::Trim(s.GetString(0));
+                if (v.empty()) continue;
+                if (valori.empty() || (!s.IsNull(1) && s.GetInt64(1) == 1)) preferito = v;
+                valori.push_back(v);
+            }
+        };
+        leggi("Select NUM, PRE From TELEFONI Where CHI = 'C' And ID_CHI = :ID Order By ID_TEL", c.Telefoni, c.TelPre);
+        leggi("Select EMAIL, PRE From EMAIL Where CHI = 'C' And ID_CHI = :ID Order By ID_EMAIL", c.Email, c.EmailPre);
+    });
+    return c;
+}
+
 bool DocumentoBloccato(int ID_TIPODOC, int FLAG, std::optional<int> SF) {
     if (ID_TIPODOC != 0 && ID_TIPODOC != 13) return false;
     return FLAG > 0 || SF.value_or(0) != 1;
@@ -481,12 +545,26 @@ bool TDocumento::Bloccato() const {
     if (doc_.FID_DOC < 1 || (doc_.FID_TIPODOC != 0 && doc_.FID_TIPODOC != 13)) return false;
     if (doc_.FFLAG > 0) return true;
     std::optional<int> sf;
-    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement s(tr, "Select SF From CT Where ID_CT = :C");
-        s.Set("C", doc_.FID_CT);
-        if (s.Next()) sf = s.IsNull(0) ? 0 : static_cast<int>(s.GetInt64(0));
-    });
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) { sf = SFCausale(tr, doc_.FID_CT); });
     return DocumentoBloccato(doc_.FID_TIPODOC, doc_.FFLAG, sf);
+}
+
+std::string TDocumento::RiferimentoFattura() const {
+    if (doc_.FID_DOC < 1 || (doc_.FID_TIPODOC != 0 && doc_.FID_TIPODOC != 13)) return "";
+    std::string fattura;
+    std::optional<int> sf;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        if (doc_.FFLAG < 1) {
+            sf = SFCausale(tr, doc_.FID_CT);
+            return;
+        }
+        zel::db::Statement n(tr, "Select N.NOMEDOC, D.NUMDOC, D.ALFADOC, D.DATDOC From DOCMAST D "
+                                 "Left Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Where D.ID_DOC = :F");
+        n.Set("F", doc_.FFLAG);
+        if (n.Next()) fattura = RiferimentoDocumento(n, 0);
+    });
+    if (doc_.FFLAG > 0) return fattura;
+    return DocumentoBloccato(doc_.FID_TIPODOC, 0, sf) ? "Non segue fattura" : "";
 }
 
 std::string TDocumento::MotivoNonInvio() const {

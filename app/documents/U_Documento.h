@@ -112,6 +112,23 @@ double PrezzoNettoDa(double prezzoIvato, zel::Currency aliquota);
 zel::Currency ImportoRigaDocumento(zel::Currency prezzo, zel::Currency quantita, zel::Currency sconto);
 
 
+// The customer's telephones and e-mails offered for the destination (key order),
+// and the one of each a new customer brings: the first, or the last marked preferred.
+struct TContattiCliente {
+    std::vector<std::string> Telefoni, Email;
+    std::string TelPre, EmailPre;
+};
+TContattiCliente ContattiCliente(const TAmbienteRecord& rec, int ID_CLI);
+
+// The rows grid's layout a document name keeps (GRIGLIE, one row a name); empty when
+// it keeps none. Writing replaces the name's row; a database error reaches the caller.
+std::string LayoutNomeDoc(const TAmbienteRecord& rec, int ID_NOMEDOC);
+void ScriviLayoutNomeDoc(const TAmbienteRecord& rec, int ID_NOMEDOC, int ID_TIPODOC, const std::string& layout);
+
+// The goods appearance with a phrase of the list added after one blank; as it is when
+// it already holds the phrase, in any case.
+std::string AspettoConFrase(const std::string& aspetto, const std::string& frase);
+
 // The batch a row refers to, as the row shows it.
 struct TLottoRiga {
     int ID_LOTTO = 0;
@@ -203,6 +220,9 @@ public:
     // A saved transport document no invoice will take (DocumentoBloccato), reading its
     // transport reason; false for a document not saved yet.
     bool Bloccato() const;
+    // A saved transport document's invoice: the invoice that took it (name, number and
+    // date), "Non segue fattura" when no invoice will, else empty.
+    std::string RiferimentoFattura() const;
 
     // Header cascades.
     void ImpostaCliente(int ID_CLI);

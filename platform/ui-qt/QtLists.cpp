@@ -86,6 +86,8 @@ public:
         QObject::connect(w, &QListWidget::currentRowChanged, [rr, lb](int row) {
             if (!rr->Syncing() && row >= 0) Safely([&] { lb->UserSelect(row); });
         });
+        // On an item only: the press before it has made it the current one.
+        QObject::connect(w, &QListWidget::itemDoubleClicked, [lb](QListWidgetItem*) { Safely([&] { lb->DblClick(); }); });
         return w;
     }
     void Apply(TControl& c, QWidget& w, QtRenderer&) const override {

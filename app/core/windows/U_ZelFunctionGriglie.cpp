@@ -1,7 +1,12 @@
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "app/core/windows/U_NAV.h"
 #include "app/core/windows/U_ZelBtns.h"
@@ -44,24 +49,26 @@ TSortOrder Ordine(const std::string& s) {
 
 std::string Sezione(const std::string& nome, int i) { return nome + "." + std::to_string(i); }
 
+// A column's keys in the layout file, in the order they are written.
+std::vector<std::pair<std::string, std::string>> VociColonna(const TColumn& c) {
+    return {{"FieldName", c.FieldName},
+            {"Title", c.Title},
+            {"Width", std::to_string(c.Width)},
+            {"Visible", c.Visible ? "1" : "0"},
+            {"Summary", NomeSommario(c.Summary)},
+            {"SortOrder", NomeOrdine(c.SortOrder)},
+            {"SortIndex", std::to_string(c.SortIndex)},
+            {"GroupIndex", std::to_string(c.GroupIndex)}};
+}
+
 }  // namespace
 
 void SalvaGriglia(const TDBGrid& Griglia, const std::string& Nome, const std::string& fileIni) {
     zel::ini::TIniFile ini(fileIni);
     const int n = Griglia.ColumnCount();
     ini.WriteInteger(Nome, "Colonne", n);
-    for (int i = 0; i < n; ++i) {
-        const TColumn& c = Griglia.Columns(i);
-        const std::string s = Sezione(Nome, i);
-        ini.WriteString(s, "FieldName", c.FieldName);
-        ini.WriteString(s, "Title", c.Title);
-        ini.WriteInteger(s, "Width", c.Width);
-        ini.WriteBool(s, "Visible", c.Visible);
-        ini.WriteString(s, "Summary", NomeSommario(c.Summary));
-        ini.WriteString(s, "SortOrder", NomeOrdine(c.SortOrder));
-        ini.WriteInteger(s, "SortIndex", c.SortIndex);
-        ini.WriteInteger(s, "GroupIndex", c.GroupIndex);
-    }
+    for (int i = 0; i < n; ++i)
+        for (const auto& [chiave, valore] : VociColonna(Griglia.Columns(i))) ini.WriteString(Sezione(Nome, i), chiave, valore);
 }
 
 void ApriGriglia(TDBGrid& Griglia, const std::string& Nome, const std::string& fileIni, bool banded) {
@@ -98,6 +105,49 @@ void ApriGriglia(TDBGrid& Griglia, const std::string& Nome, const std::string& f
         ++posto;
     }
     Griglia.ColumnsChanged();
+}
+
+namespace {
+// A folder of our own for the layout file's round trip, removed with everything in it.
+struct CartellaGriglia {
+    std::filesystem::path p;
+    CartellaGriglia() {
+        std::string modello = (std::filesystem::temp_directory_path() / "zelgriglia.XXXXXX").string();
+        if (!::mkdtemp(modello.data())) throw std::runtime_error("Impossibile creare la cartella temporanea della griglia");
+        p = modello;
+    }
+    ~CartellaGriglia() {
+        std::error_code ec;
+        std::filesystem::remove_all(p, ec);
+    }
+    std::string File() const { return (p / "griglia.ini").string(); }
+};
+const char* const kSezioneTesto = "Griglia";
+}  // namespace
+
+std::string TestoGriglia(const TDBGrid& Griglia) {
+    // The file SalvaGriglia writes, composed at once (the file writes one key at a time).
+    const int n = Griglia.ColumnCount();
+    std::string t = std::string("[") + kSezioneTesto + "]\nColonne=" + std::to_string(n) + "\n";
+    for (int i = 0; i < n; ++i) {
+        t += "[" + Sezione(kSezioneTesto, i) + "]\n";
+        for (auto [chiave, valore] : VociColonna(Griglia.Columns(i))) {
+            std::replace(valore.begin(), valore.end(), '\n', ' ');
+            std::replace(valore.begin(), valore.end(), '\r', ' ');
+            t += chiave + "=" + valore + "\n";
+        }
+    }
+    return t;
+}
+
+void ApplicaTestoGriglia(TDBGrid& Griglia, const std::string& testo) {
+    if (testo.empty()) return;
+    const CartellaGriglia c;
+    {
+        std::ofstream out(c.File(), std::ios::binary);
+        out << testo;
+    }
+    ApriGriglia(Griglia, kSezioneTesto, c.File());
 }
 
 void NascondiColonneNulle(TDBGrid& Grid) {

@@ -30,6 +30,11 @@ void SalvaGriglia(const zel::ui::TDBGrid& Griglia, const std::string& Nome, cons
 void ApriGriglia(zel::ui::TDBGrid& Griglia, const std::string& Nome, const std::string& fileIni,
                  bool banded = false);
 
+// The same layout as a text of the layout file's format (for a layout kept in the
+// database), and back; an empty text leaves the grid as it is.
+std::string TestoGriglia(const zel::ui::TDBGrid& Griglia);
+void ApplicaTestoGriglia(zel::ui::TDBGrid& Griglia, const std::string& testo);
+
 // Columns with neither a caption nor a bound field become invisible and are not
 // offered in the user's column chooser.
 void NascondiColonneNulle(zel::ui::TDBGrid& Grid);

@@ -23,6 +23,7 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/reports/windows/U_NotaCliente.h"
 #include "app/reports/windows/U_PivaPop.h"
@@ -192,6 +193,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("TestataExit", &T::TestataExit).On("PaginaClick", &T::PaginaClick)
             .On("ClienteExit", &T::ClienteExit).On("NoteClienteClick", &T::NoteClienteClick)
             .On("ArticoliVendutiClick", &T::ArticoliVendutiClick).On("PagamentiClienteClick", &T::PagamentiClienteClick)
+            .On("AspettoClick", &T::AspettoClick).On("AspettoDblClick", &T::AspettoDblClick)
             .On("ScontiClienteClick", &T::ScontiClienteClick).On("ScontoClienteTipoClick", &T::ScontoClienteTipoClick)
             .On("PrezziInBollaClick", &T::PrezziInBollaClick)
             .On("SuClick", &T::SuClick).On("GiuClick", &T::GiuClick).On("InsSuClick", &T::InsSuClick)
@@ -269,7 +271,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("BtnPagamentiCliente", &T::BtnPagamentiCliente).Component("imgSemaforo", &T::imgSemaforo)
             .Component("SCONTO_CLI", &T::SCONTO_CLI).Component("SCONTO_CLI_MAFAT", &T::SCONTO_CLI_MAFAT)
             .Component("SCONTO_CLI_TIPO", &T::SCONTO_CLI_TIPO).Component("BtnScontiCliente", &T::BtnScontiCliente)
-            .Component("lbScontiCliente", &T::lbScontiCliente).Component("cxPB", &T::cxPB).Component("BtnSu", &T::BtnSu).Component("BtnGiu", &T::BtnGiu)
+            .Component("lbScontiCliente", &T::lbScontiCliente)
+            .Component("Label33", &T::Label33).Component("BtnAspetto", &T::BtnAspetto).Component("lbAspetto", &T::lbAspetto)
+            .Component("cxPB", &T::cxPB).Component("BtnSu", &T::BtnSu).Component("BtnGiu", &T::BtnGiu)
             .Component("BtnInsSu", &T::BtnInsSu).Component("BtnInsGiu", &T::BtnInsGiu).Component("BtnRiordina", &T::BtnRiordina)
             .Component("TOTCOLLI", &T::TOTCOLLI).Component("RAEE_TOT", &T::RAEE_TOT).Component("TOTPROV", &T::TOTPROV).Component("BtnPagArticoli", &T::BtnPagArticoli)
             .Component("BtnPagSpedizione", &T::BtnPagSpedizione).Component("BtnPagAggiuntivi", &T::BtnPagAggiuntivi)
@@ -467,7 +471,56 @@ TFDocumentiAccompagnatori::TFDocumentiAccompagnatori(TComponent* AOwner, const T
         if (mostra) mostra(Sender);
         AllineaTotali();
     };
+    layoutDisegnato_ = LayoutRighe();
+    OnClose = [chiudi = OnClose, this](TObject* Sender, TCloseAction& Action) {
+        ConservaLayout();
+        if (chiudi) chiudi(Sender, Action);
+    };
     Mostra();
+}
+
+std::string TFDocumentiAccompagnatori::LayoutRighe() const {
+    // The amount's title follows the document's VAT treatment: not the user's layout.
+    for (int i = 0; i < Righe->ColumnCount(); ++i)
+        if (Righe->Columns(i).FieldName == "TOTALE") {
+            TColumn& c = Righe->Columns(i);
+            const std::string titolo = c.Title;
+            c.Title = "Imponibile";
+            std::string l = TestoGriglia(*Righe);
+            c.Title = titolo;
+            return l;
+        }
+    return TestoGriglia(*Righe);
+}
+
+void TFDocumentiAccompagnatori::LayoutDelNome() {
+    const int nome = doc_.Testa().ID_NOMEDOC();
+    if (nome == layoutNome_) return;
+    ConservaLayout();
+    layoutNome_ = nome;
+    layoutTipo_ = doc_.Testa().ID_TIPODOC();
+    std::string l;
+    if (nome > 0) {
+        try {
+            l = LayoutNomeDoc(amb_.Documento.Rec, nome);
+        } catch (const std::exception& e) {
+            Avvisa(std::string("Impossibile leggere la disposizione delle colonne del documento:\n") + e.what());
+        }
+    }
+    ApplicaTestoGriglia(*Righe, l.empty() ? layoutDisegnato_ : l);
+    layoutMostrato_ = LayoutRighe();
+}
+
+void TFDocumentiAccompagnatori::ConservaLayout() {
+    if (layoutNome_ < 1) return;
+    const std::string l = LayoutRighe();
+    if (l == layoutMostrato_) return;
+    try {
+        ScriviLayoutNomeDoc(amb_.Documento.Rec, layoutNome_, layoutTipo_, l);
+        layoutMostrato_ = l;
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Impossibile salvare la disposizione delle colonne del documento:\n") + e.what());
+    }
 }
 
 void TFDocumentiAccompagnatori::AllineaTotali() {
@@ -854,7 +907,8 @@ void TFDocumentiAccompagnatori::Mostra() {
         const TDbDestinazione d(rec, t.ID_DES());
         DES_RAG->SetCaption(zel::Trim(d.FRAG));
         DES_INDIRIZZO->SetCaption(zel::Trim(zel::Trim(d.FINDI) + " " + zel::Trim(d.FCAP) + " " + zel::Trim(d.FLOCALITA) +
-                                            (zel::Trim(d.FPROV).empty() ? "" : " (" + zel::Trim(d.FPROV) + ")")));
+                                            (zel::Trim(d.FPROV).empty() ? "" : " (" + zel::Trim(d.FPROV) + ")") + " " +
+                                            zel::Trim(d.FNAZIONE)));
     }
     if (DES_TIPO_ORDINE->Items().Count() == 0)
         DES_TIPO_ORDINE->Items().Assign(std::vector<std::string>{"Ordine", "Contratto", "Convenzione"});
@@ -866,7 +920,6 @@ void TFDocumentiAccompagnatori::Mostra() {
     const std::pair<TCustomEdit*, std::string> testi[] = {
         {SCONTO, zel::Trim(t.SCONTO())},
         {SCONTOC, Cifra(t.SCONTOC())},
-        {TEL_DES, t.TEL_DES()},
         {DES_CUP, t.DES_CUP()},
         {DES_COD_CLIENTE, t.DES_COD_CLIENTE()},
         {DES_COD_COOP, t.DES_COD_COOP()},
@@ -875,7 +928,6 @@ void TFDocumentiAccompagnatori::Mostra() {
         {DES_EDI_UNB, t.DES_EDI_UNB()},
         {DES_EDI_GLN_SOCIETA, t.DES_EDI_GLN_SOCIETA()},
         {DES_EDI_COD_NEG_GLOBALE, t.DES_EDI_COD_NEG_GLOBALE()},
-        {EMAIL_DES, t.EMAIL_DES()},
         {DATACONS, t.DATACONS() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATACONS()) : ""},
         {ORACONS, t.ORACONS()},
         {COLLI, t.COLLI() != 0 ? std::to_string(t.COLLI()) : ""},
@@ -943,6 +995,13 @@ void TFDocumentiAccompagnatori::Mostra() {
     }
     COMPILATORE->SetText(scheda ? scheda->COMPILATORE() : "");
     COMPILATORE->SetEnabled(modifica);
+    if (t.ID_CLI() != contattiCliente_) CaricaContatti(false);
+    TEL_DES->SetText(t.TEL_DES());
+    EMAIL_DES->SetText(t.EMAIL_DES());
+    for (TComboBox* c : {TEL_DES, EMAIL_DES}) c->SetEnabled(modifica);
+    BtnAspetto->SetEnabled(modifica);
+    Label33->SetCaption(doc_.RiferimentoFattura());
+    if (!modifica) lbAspetto->SetVisible(false);
     // The recharge's and the fund's amounts are the totals' own.
     RIV_T->SetReadOnly(true);
     CASSA_T->SetReadOnly(true);
@@ -965,6 +1024,7 @@ void TFDocumentiAccompagnatori::Mostra() {
     righe_.First();
     // The batch columns take the chooser while the document is edited, unless the
     // company types batches into the entry line (LottoVendita).
+    LayoutDelNome();
     const bool sceltaLotto = modifica && !doc_.LottoInVendita();
     for (int i = 0; i < Righe->ColumnCount(); ++i) {
         TColumn& c = Righe->Columns(i);
@@ -1154,8 +1214,26 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         }
         scrivi.push_back([&t, o = *ora] { t.SetORACONS(o); });
     }
-    if (cambiato(TEL_DES)) scrivi.push_back([&t, s = zel::Trim(TEL_DES->Text())] { t.SetTEL_DES(s.substr(0, 20)); });
-    if (cambiato(EMAIL_DES)) scrivi.push_back([&t, s = zel::Trim(EMAIL_DES->Text())] { t.SetEMAIL_DES(s.substr(0, 60)); });
+    // A contact cut to its column would reach nobody: refused whole.
+    const struct {
+        TComboBox* c;
+        const char* nome;
+        int lunghezza;
+        void (rDOCMAST::*imposta)(const std::string&);
+        std::string attuale;
+    } contatti[] = {{TEL_DES, "Telefono destinatario", 20, &rDOCMAST::SetTEL_DES, t.TEL_DES()},
+                    {EMAIL_DES, "E-mail destinatario", 60, &rDOCMAST::SetEMAIL_DES, t.EMAIL_DES()}};
+    for (const auto& c : contatti) {
+        const std::string s = zel::Trim(c.c->Text());
+        if (s == zel::Trim(c.attuale)) continue;
+        if (Taglia(s, c.lunghezza) != s) {
+            Avvisa(std::string("Valore troppo lungo per ") + c.nome + " (massimo " + std::to_string(c.lunghezza) +
+                   " caratteri): " + s);
+            FocalizzaCampo(c.c);
+            return false;
+        }
+        scrivi.push_back([&t, s, imposta = c.imposta] { (t.*imposta)(s); });
+    }
     if (cambiato(ASPETTOEST)) scrivi.push_back([this, s = zel::Trim(ASPETTOEST->Text())] { doc_.ImpostaAspetto(s); });
     if (cambiato(NOTE)) scrivi.push_back([&t, s = NOTE->Text()] { t.SetNOTE(s); });
     // The order's series and the public administration's references (the record cuts them to their columns).
@@ -1321,6 +1399,36 @@ void TFDocumentiAccompagnatori::PagamentiClienteClick() {
     pagamentiCliente_->Show();
 }
 
+void TFDocumentiAccompagnatori::AspettoClick() {
+    if (doc_.Stato() == TStatoDoc::stBrowse || lbAspetto->Visible()) {
+        lbAspetto->SetVisible(false);
+        return;
+    }
+    lbAspetto->Items().Clear();
+    Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select ASPETTO From ASPETTOM Order By ASPETTO, ID_ASPM");
+        while (s.Next())
+            if (const std::string a = s.IsNull(0) ? std::string() : zel::Trim(s.GetString(0)); !a.empty())
+                lbAspetto->Items().Add(a);
+    });
+    lbAspetto->SetVisible(true);
+}
+
+void TFDocumentiAccompagnatori::AspettoDblClick() {
+    const int i = lbAspetto->ItemIndex();
+    if (doc_.Stato() == TStatoDoc::stBrowse || i < 0 || i >= lbAspetto->Items().Count()) return;
+    // What was typed into the box comes first.
+    if (!LeggiTestata()) return;
+    const std::string a = AspettoConFrase(doc_.Testa().ASPETTOEST(), lbAspetto->Items()[i]);
+    if (Taglia(a, 40) != a) {
+        Avvisa("Aspetto merce troppo lungo (massimo 40 caratteri): " + a);
+        return;
+    }
+    lbAspetto->SetVisible(false);
+    doc_.ImpostaAspetto(a);
+    Mostra();
+}
+
 void TFDocumentiAccompagnatori::ScontiClienteClick() {
     lbScontiCliente->Items().Clear();
     for (const rDOCMAST_SCONTI& c : doc_.Testa().FSCONTI)
@@ -1394,8 +1502,25 @@ void TFDocumentiAccompagnatori::RiordinaClick() {
 
 void TFDocumentiAccompagnatori::Cliente(int id) {
     if (doc_.Stato() == TStatoDoc::stBrowse) return;
-    if (id != doc_.Testa().ID_CLI()) doc_.ImpostaCliente(id);
+    if (id != doc_.Testa().ID_CLI()) {
+        doc_.ImpostaCliente(id);
+        CaricaContatti(true);
+    }
     Mostra();
+}
+
+void TFDocumentiAccompagnatori::CaricaContatti(bool preferiti) {
+    rDOCMAST& t = doc_.Testa();
+    contattiCliente_ = t.ID_CLI();
+    const TContattiCliente c = ContattiCliente(amb_.Documento.Rec, t.ID_CLI());
+    TEL_DES->Items().Assign(c.Telefoni);
+    EMAIL_DES->Items().Assign(c.Email);
+    // Another customer brings its own preferred ones, also none.
+    // One longer than the document holds is left for the user to choose.
+    if (preferiti) {
+        t.SetTEL_DES(Taglia(c.TelPre, 20) == c.TelPre ? c.TelPre : std::string());
+        t.SetEMAIL_DES(Taglia(c.EmailPre, 60) == c.EmailPre ? c.EmailPre : std::string());
+    }
 }
 
 void TFDocumentiAccompagnatori::ProponiArticolo(int ID_AAA) {
@@ -1938,7 +2063,10 @@ bool TFDocumentiAccompagnatori::ConsegnaOrdini(const TConsegnaOrdini& c) {
     if (doc_.Stato() == TStatoDoc::stBrowse) NuovoClick();
     if (doc_.Stato() != TStatoDoc::stInsert) return false;
     if (c.ID_NOMEDOC > 0 && doc_.Testa().ID_NOMEDOC() != c.ID_NOMEDOC) doc_.ImpostaNomeDoc(c.ID_NOMEDOC);
-    if (doc_.Testa().ID_CLI() != c.ID_CLI) doc_.ImpostaCliente(c.ID_CLI);
+    if (doc_.Testa().ID_CLI() != c.ID_CLI) {
+        doc_.ImpostaCliente(c.ID_CLI);
+        CaricaContatti(true);
+    }
     rDOCMAST& t = doc_.Testa();
     t.SetNUMORD(0);
     t.SetALFAORD("");

@@ -67,8 +67,8 @@ public:
     // The customer's credit light; a click shows the customer's payments.
     zel::ui::TImage* imgSemaforo = nullptr;
     // Typed in the head and its pages.
-    zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr, *TEL_DES = nullptr,
-                   *EMAIL_DES = nullptr, *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
+    zel::ui::TEdit *NUMDOC = nullptr, *DATDOC = nullptr, *SCONTO = nullptr, *SCONTOC = nullptr,
+                   *DATACONS = nullptr, *ORACONS = nullptr, *COLLI = nullptr, *PESO = nullptr,
                    *ASPETTOEST = nullptr, *VOLUME = nullptr, *SP1 = nullptr, *SP2 = nullptr, *SP3 = nullptr,
                    *SP1_PER = nullptr, *SP2_PER = nullptr, *SP3_PER = nullptr;
     // The customer's own discount for the document (its chain and threshold).
@@ -78,6 +78,8 @@ public:
     zel::ui::TCheckBox* cxPB = nullptr;
     ZelBitBtn* BtnScontiCliente = nullptr;
     zel::ui::TListBox* lbScontiCliente = nullptr;  // the customer's further steps in the document
+    ZelBitBtn* BtnAspetto = nullptr;
+    zel::ui::TListBox* lbAspetto = nullptr;
     // The payment term's own charge, as the term gives it (never typed).
     zel::ui::TEdit *PAG_SCO = nullptr, *PAG_PER = nullptr, *PAG_SP = nullptr, *PAG_IVA = nullptr;
     // The head's small pages: the customer's order and the public administration's references.
@@ -105,7 +107,7 @@ public:
                     *LabSP3 = nullptr, *BOLLO_IMP = nullptr, *BOLLO_IVA = nullptr, *TOTMERCE = nullptr,
                     *TOTSCONTO = nullptr, *TOTSPESE = nullptr, *TOTIMPONIBILE = nullptr, *TOTIVA = nullptr,
                     *TOTALEFATTURA = nullptr, *TOTALEDAPAGARE = nullptr, *TOTCOLLI = nullptr,
-                    *RAEE_TOT = nullptr, *TOTPROV = nullptr;
+                    *RAEE_TOT = nullptr, *TOTPROV = nullptr, *Label33 = nullptr;
     // The frames of "Totale" and "Totale da Pagare", their figures right-aligned inside.
     zel::ui::TPanel *pnTotale = nullptr, *pnTotaleDaPagare = nullptr;
     // The professional's page: four credits and debits (percentage and amount), the
@@ -128,6 +130,8 @@ public:
                    *LUOGO_SCARICO = nullptr, *LUOGO_COMPILAZIONE = nullptr, *DATA = nullptr;
     zel::ui::TMemo *DICHIARAZIONI = nullptr, *OSSERVAZIONI = nullptr, *ISTRUZIONI = nullptr;
     zel::ui::TComboBox* COMPILATORE = nullptr;
+    // The destination's telephone and e-mail, typed or picked among the customer's.
+    zel::ui::TComboBox *TEL_DES = nullptr, *EMAIL_DES = nullptr;
     zel::ui::TPageControl *pcSoggetti = nullptr, *pcMerce = nullptr;
     zel::ui::TSpeedButton *BtnPagArticoli = nullptr, *BtnPagSpedizione = nullptr, *BtnPagAggiuntivi = nullptr,
                           *BtnPagSpese = nullptr, *BtnPagProfessionista = nullptr, *BtnPagScheda = nullptr,
@@ -239,6 +243,9 @@ public:
     void ScontiClienteClick();
     void ScontoClienteTipoClick();
     void PrezziInBollaClick();
+    // The goods appearance's phrases, offered while editing; one double-clicked is added.
+    void AspettoClick();
+    void AspettoDblClick();
     // The rows' order while editing: the current row up or down, the next row added
     // above or below it, the rows numbered as they stand.
     void SuClick();
@@ -296,6 +303,15 @@ private:
     TFArticoliCliente* articoliCliente_ = nullptr;
     TFPagamentiCliente* pagamentiCliente_ = nullptr;
     int semaforoCliente_ = -1;  // the customer whose light is shown
+    int contattiCliente_ = -1;  // the customer whose telephones and e-mails are offered
+    // The rows grid's layout is kept per document name: the name it shows, its type,
+    // the layout as shown then, and the layout as designed (for a name keeping none).
+    int layoutNome_ = -1, layoutTipo_ = 0;
+    std::string layoutMostrato_, layoutDisegnato_;
+    std::string LayoutRighe() const;
+    void LayoutDelNome();
+    void ConservaLayout();
+    void CaricaContatti(bool preferiti);
     int posizioneNuova_ = -1;   // where the next row added goes (-1: at the end)
     // The current row's index, -1 without rows.
     int RigaCorrente() const;

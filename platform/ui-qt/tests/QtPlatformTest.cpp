@@ -360,6 +360,30 @@ TEST_F(QtFixture, CheckListBoxShowsItsChecksAndTakesTheUsersToggles) {
     EXPECT_EQ(lw->item(1)->checkState(), Qt::Checked);
 }
 
+// A double click on a list item reaches OnDblClick once, with that item current.
+TEST_F(QtFixture, ADoubleClickOnAListItemReachesItsHandlerOnce) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FDoppio");
+    f->SetClientSize(300, 200);
+    auto* lb = new TListBox(f.get());
+    lb->SetName("Frasi");
+    lb->SetParent(f.get());
+    lb->SetBounds(8, 8, 200, 120);
+    lb->Items().Add("Pallet");
+    lb->Items().Add("Scatole");
+    std::vector<int> doppi;
+    lb->OnDblClick = [&](TObject*) { doppi.push_back(lb->ItemIndex()); };
+    f->Show();
+    platform.ProcessEvents();
+    auto* lw = platform.WidgetFor(*f)->findChild<QListWidget*>("Frasi");
+    ASSERT_NE(lw, nullptr);
+    const QPoint punto = lw->visualItemRect(lw->item(1)).center();
+    QTest::mouseClick(lw->viewport(), Qt::LeftButton, {}, punto);
+    QTest::mouseDClick(lw->viewport(), Qt::LeftButton, {}, punto);
+    platform.ProcessEvents();
+    EXPECT_EQ(doppi, std::vector<int>{1});
+}
+
 // Items in columns go row by row: the first three side by side, the fourth under
 // the first; back to no columns, one under the other.
 TEST_F(QtFixture, AListBoxInColumnsLaysItsItemsOutRowByRow) {

@@ -1037,8 +1037,8 @@ TEST_F(EditorFinestre, TheQuantityIsMeasuredAndItsDescriptionFollowsTheRow) {
 TEST_F(EditorFinestre, TheDestinationsReferencesAreCopiedTypedOverAndSaved) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE DESTINAS SET COD_COOP = 'C77', CUP = 'CUP1', TIPO_ORDINE = 1, EDI_UNB = 'UNB1' "
-                       "WHERE ID_DES = 900");
+        t.Tr().Execute("UPDATE DESTINAS SET COD_COOP = 'C77', CUP = 'CUP1', TIPO_ORDINE = 1, EDI_UNB = 'UNB1', "
+                       "INDI = 'Rue Neuve 4', CAP = '1000', LOCALITA = 'Bruxelles', NAZIONE = 'BE' WHERE ID_DES = 900");
         t.Tr().Execute("UPDATE CCC SET ID_DES = 900 WHERE ID_CLI = 8");
         t.Commit();
     }
@@ -1046,6 +1046,8 @@ TEST_F(EditorFinestre, TheDestinationsReferencesAreCopiedTypedOverAndSaved) {
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
     ASSERT_EQ(f->Documento().Testa().ID_DES(), 900);
+    EXPECT_EQ(f->DES_RAG->Caption(), "Sede");
+    EXPECT_EQ(f->DES_INDIRIZZO->Caption(), "Rue Neuve 4 1000 Bruxelles BE");
     EXPECT_EQ(f->DES_CODICE_UNIVOCO_UFFICIO->Text(), "ABC1234");
     EXPECT_EQ(f->DES_COD_COOP->Text(), "C77");
     EXPECT_EQ(f->DES_CUP->Text(), "CUP1");
@@ -1072,6 +1074,181 @@ TEST_F(EditorFinestre, TheDestinationsReferencesAreCopiedTypedOverAndSaved) {
     EXPECT_EQ(st.GetInt(2), 2);
     EXPECT_EQ(zel::Trim(st.GetString(3)), "ABC1234");
     EXPECT_EQ(zel::Trim(st.GetString(4)), "C77");
+}
+
+// The destination's telephone and e-mail offer the customer's: a customer chosen brings
+// its preferred ones (the first, or the last marked), another customer its own or none;
+// one picked or typed is saved, and a saved document keeps its own with the lists offered.
+TEST_F(EditorFinestre, TheDestinationsTelephoneAndEmailOfferTheCustomersAndBringThePreferred) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        for (const char* s : {
+                 "INSERT INTO TELEFONI (ID_TEL, ID_CHI, CHI, NUM, PRE) VALUES (8801, 8, 'C', '02 111', 0)",
+                 "INSERT INTO TELEFONI (ID_TEL, ID_CHI, CHI, NUM, PRE) VALUES (8802, 8, 'C', '02 222', 1)",
+                 "INSERT INTO TELEFONI (ID_TEL, ID_CHI, CHI, NUM, PRE) VALUES (8803, 8, 'C', '02 333', 0)",
+                 "INSERT INTO TELEFONI (ID_TEL, ID_CHI, CHI, NUM, PRE) VALUES (8804, 8, 'V', '06 999', 1)",
+                 "INSERT INTO EMAIL (ID_EMAIL, ID_CHI, CHI, EMAIL, PRE) VALUES (8811, 8, 'C', 'ufficio@bianchi.it', 0)",
+                 "INSERT INTO EMAIL (ID_EMAIL, ID_CHI, CHI, EMAIL, PRE) VALUES (8812, 8, 'C', 'magazzino@bianchi.it', 0)",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (9, 'Verdi Spa', '3000000009', "
+                 "'01234567891', 0, 0)",
+             })
+            t.Tr().Execute(s);
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->BtnNuovo->Click();
+    EXPECT_EQ(f->TEL_DES->Items().Count(), 0);
+    Scegli(f->ID_NOMEDOC, "Fattura");
+    f->CLIENTE->SetText("8");
+    f->ClienteExit();
+    EXPECT_EQ(f->TEL_DES->Items().Items(), (std::vector<std::string>{"02 111", "02 222", "02 333"}))
+        << "the customer's own, not the carrier's";
+    EXPECT_EQ(f->TEL_DES->Text(), "02 222") << "the one marked preferred";
+    EXPECT_EQ(f->EMAIL_DES->Items().Count(), 2);
+    EXPECT_EQ(f->EMAIL_DES->Text(), "ufficio@bianchi.it") << "none marked: the first";
+    EXPECT_TRUE(f->TEL_DES->Enabled());
+
+    // Another customer without any: both emptied.
+    f->CLIENTE->SetText("9");
+    f->ClienteExit();
+    EXPECT_EQ(f->TEL_DES->Items().Count(), 0);
+    EXPECT_EQ(f->TEL_DES->Text(), "");
+    EXPECT_EQ(f->EMAIL_DES->Text(), "");
+    f->CLIENTE->SetText("8");
+    f->ClienteExit();
+    ASSERT_EQ(f->TEL_DES->Text(), "02 222");
+
+    // What the document cannot hold whole is refused, never cut.
+    f->TEL_DES->UserSetText("02 3333333 interno 123");
+    f->TEL_DES->DoExit();
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)),
+              "Valore troppo lungo per Telefono destinatario (massimo 20 caratteri): 02 3333333 interno 123");
+    EXPECT_EQ(f->Documento().Testa().TEL_DES(), "02 222");
+    f->TEL_DES->UserSelect(2);  // picked in the list
+    f->EMAIL_DES->UserSetText(" consegne@bianchi.it ");  // typed
+    f->EMAIL_DES->DoExit();
+    RigaESalva(f);
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    EXPECT_FALSE(f->TEL_DES->Enabled());
+    {
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT TEL_DES, EMAIL_DES FROM DOCMAST WHERE ID_DOC = :D");
+        st.Set("D", id);
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(st.GetString(0), "02 333");
+        EXPECT_EQ(st.GetString(1), "consegne@bianchi.it");
+    }
+    NuovaFattura(f);
+    EXPECT_EQ(f->TEL_DES->Text(), "02 222");
+    f->BtnAnnulla->Click();
+    ASSERT_TRUE(f->VaiADocumento(id));
+    EXPECT_EQ(f->TEL_DES->Text(), "02 333") << "the saved document keeps its own";
+    EXPECT_EQ(f->EMAIL_DES->Text(), "consegne@bianchi.it");
+    EXPECT_EQ(f->TEL_DES->Items().Count(), 3);
+}
+
+// "Aspetto merce" offers the table's phrases while editing: one double-clicked is added
+// after what the box holds (typed too), never twice in any case, never past the column.
+TEST_F(EditorFinestre, TheGoodsAppearanceTakesThePhrasesOfItsList) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO ASPETTOM (ID_ASPM, ASPETTO) VALUES (971, 'Pallet')");
+        t.Tr().Execute("INSERT INTO ASPETTOM (ID_ASPM, ASPETTO) VALUES (972, 'Scatole')");
+        t.Commit();
+    }
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    f->AspettoClick();
+    EXPECT_FALSE(f->lbAspetto->Visible()) << "only while editing";
+    NuovaFattura(f);
+    const auto scegli = [f](const char* frase) {
+        f->BtnAspetto->Click();
+        ASSERT_TRUE(f->lbAspetto->Visible());
+        const int i = f->lbAspetto->Items().IndexOf(frase);
+        ASSERT_GE(i, 0) << frase;
+        f->lbAspetto->UserSelect(i);
+        f->lbAspetto->DblClick();
+    };
+    f->ASPETTOEST->SetText("scatole di cartone");  // typed, the box not left
+    scegli("Scatole");
+    EXPECT_EQ(f->ASPETTOEST->Text(), "scatole di cartone") << "already there in another case";
+    EXPECT_FALSE(f->lbAspetto->Visible());
+    scegli("Pallet");
+    EXPECT_EQ(f->ASPETTOEST->Text(), "scatole di cartone Pallet");
+    f->ASPETTOEST->SetText(std::string(36, 'x'));
+    scegli("Pallet");
+    EXPECT_EQ(PrimaRiga(Ultimo(avvisi)), "Aspetto merce troppo lungo (massimo 40 caratteri): " + std::string(36, 'x') +
+                                             " Pallet");
+    EXPECT_EQ(f->ASPETTOEST->Text(), std::string(36, 'x')) << "what was typed is kept";
+    f->BtnAspetto->Click();
+    EXPECT_FALSE(f->lbAspetto->Visible()) << "the button closes the list it opened";
+    f->ASPETTOEST->SetText("");
+    scegli("Scatole");
+    EXPECT_EQ(f->ASPETTOEST->Text(), "Scatole");
+    RigaESalva(f);
+    const int id = f->Documento().Testa().ID_DOC();
+    ASSERT_GT(id, 0) << Ultimo(avvisi);
+    EXPECT_FALSE(f->BtnAspetto->Enabled());
+    zel::db::Transaction tr(dati.Connessione());
+    zel::db::Statement st(tr, "SELECT ASPETTOEST FROM DOCMAST WHERE ID_DOC = :D");
+    st.Set("D", id);
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetString(0), "Scatole");
+}
+
+// The rows grid's columns are kept per document name: a name without a layout of its
+// own shows the designed one, the columns one name's user hid stay hidden under it
+// alone, and the layout is written when the name changes and when the editor closes.
+TEST_F(EditorFinestre, EachDocumentNameKeepsItsOwnRowColumns) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (3, 'DDT', 0, 1) "
+                       "MATCHING (ID_NOMEDOC)");
+        t.Commit();
+    }
+    const auto colonna = [](TDBGrid* g, const std::string& campo) -> int {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    const auto salvati = [this] {
+        std::vector<int> v;
+        zel::db::Transaction tr(dati.Connessione());
+        zel::db::Statement st(tr, "SELECT ID_NOMEDOC FROM GRIGLIE ORDER BY ID_NOMEDOC");
+        while (st.Next()) v.push_back(st.GetInt(0));
+        return v;
+    };
+    auto* f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f);
+    const int coda = colonna(f->Righe, "CODA");
+    ASSERT_GE(coda, 0);
+    ASSERT_TRUE(f->Righe->Columns(coda).Visible);
+    ASSERT_TRUE(f->Righe->UserSetColumnVisible(coda, false));
+    Scegli(f->ID_NOMEDOC, "DDT");
+    EXPECT_TRUE(f->Righe->Columns(colonna(f->Righe, "CODA")).Visible) << "the designed layout under another name";
+    EXPECT_EQ(salvati(), std::vector<int>{1}) << "the invoice's written when its name was left";
+    Scegli(f->ID_NOMEDOC, "Fattura");
+    EXPECT_FALSE(f->Righe->Columns(colonna(f->Righe, "CODA")).Visible) << "the invoice's own again";
+    EXPECT_EQ(salvati(), std::vector<int>{1}) << "the note's untouched layout is not written";
+    Scegli(f->ID_NOMEDOC, "DDT");
+    f->Righe->Columns(colonna(f->Righe, "PREZZO")).Width = 133;
+    f->BtnAnnulla->Click();
+    f->Close();
+    app.ProcessMessages();
+    EXPECT_EQ(salvati(), (std::vector<int>{1, 3})) << "written on closing";
+
+    f = Editor();
+    ASSERT_NE(f, nullptr);
+    NuovaFattura(f, "DDT");
+    EXPECT_EQ(f->Righe->Columns(colonna(f->Righe, "PREZZO")).Width, 133);
+    EXPECT_TRUE(f->Righe->Columns(colonna(f->Righe, "CODA")).Visible);
+    Scegli(f->ID_NOMEDOC, "Fattura");
+    EXPECT_FALSE(f->Righe->Columns(colonna(f->Righe, "CODA")).Visible);
+    EXPECT_NE(f->Righe->Columns(colonna(f->Righe, "PREZZO")).Width, 133);
+    f->BtnAnnulla->Click();
 }
 
 // The company's own columns of the head (DOCMAST_AGG) on the additional page: typed
@@ -2740,7 +2917,8 @@ TEST_F(EditorFinestre, EditorsAndRowsTakeTheColoursOfTheState) {
 }
 
 // A delivery note no invoice will take any more is browsed in the disabled style:
-// once invoiced, or when its transport reason says no invoice follows.
+// once invoiced (the invoice named under the head), or when its transport reason
+// says no invoice follows ("Non segue fattura").
 TEST_F(EditorFinestre, ADeliveryNoteNoInvoiceWillTakeIsBrowsedDisabled) {
     constexpr TColor naviga = 13619151, disabilitato = 0xCFCFCF;
     {
@@ -2765,6 +2943,9 @@ TEST_F(EditorFinestre, ADeliveryNoteNoInvoiceWillTakeIsBrowsedDisabled) {
     ASSERT_GT(id, 0) << Ultimo(avvisi);
     f->NUMDOC->SetFocus();
     EXPECT_EQ(f->ID_PAG->Color(), naviga) << "an invoice may still take it";
+    EXPECT_EQ(f->Label33->Caption(), "");
+    const std::string riferimento = "DDT N° " + std::to_string(f->Documento().Testa().NUMDOC()) +
+                                    zel::Trim(f->Documento().Testa().ALFADOC()) + " del 10/03/2026";
     const auto riapri = [&](const char* sql) {
         {
             zelvora::TTransazioneDati t(dati);
@@ -2778,10 +2959,16 @@ TEST_F(EditorFinestre, ADeliveryNoteNoInvoiceWillTakeIsBrowsedDisabled) {
     riapri("UPDATE DOCMAST SET ID_CT = 3 WHERE ID_DOC = :D");
     EXPECT_EQ(f->ID_PAG->Color(), disabilitato) << "no invoice follows its reason";
     EXPECT_EQ(f->NUMDOC->Color(), disabilitato) << "focused too";
+    EXPECT_EQ(f->Label33->Caption(), "Non segue fattura");
+    riapri("UPDATE DOCMAST SET ID_CT = NULL WHERE ID_DOC = :D");
+    EXPECT_EQ(f->Label33->Caption(), "Non segue fattura") << "no reason: no deferred invoice takes it";
+    // Its own head stands for the invoice that took it.
     riapri("UPDATE DOCMAST SET ID_CT = 2, FLAG = ID_DOC WHERE ID_DOC = :D");
     EXPECT_EQ(f->ID_PAG->Color(), disabilitato) << "already invoiced";
+    EXPECT_EQ(f->Label33->Caption(), riferimento);
     f->BtnNuovo->Click();
     EXPECT_NE(f->ID_PAG->Color(), disabilitato) << "a new document edits";
+    EXPECT_EQ(f->Label33->Caption(), "");
 }
 
 // The lists the editor shows follow a record added elsewhere while it is open: a
