@@ -1223,6 +1223,11 @@ void TDocumento::CambiaLotto(std::size_t i, TCampoLotto campo, const std::string
     r.FID_LOTTO = id;
 }
 
+namespace {
+// A deferred invoice of a trial run, which lives in the run's transaction.
+bool FatturaDiProva(const rDOCMAST& d) { return d.FPROVA == 1 && d.FID_TIPODOC == 10; }
+}  // namespace
+
 void TDocumento::RilasciaLotto(const rDOCDET& r) {
     if (r.FID_LOTTO < 1) return;
     try {
@@ -1233,7 +1238,7 @@ void TDocumento::RilasciaLotto(const rDOCDET& r) {
         riga.Append();
         riga.FieldByName("CS").SetValue(zel::db::Value(r.FCS));
         riga.FieldByName("ID_LOTTO").SetValue(zel::db::Value(std::int64_t{r.FID_LOTTO}));
-        TTransazioneDati t(amb_.Rec.Connessione());
+        TTransazioneDati t(amb_.Rec.Connessione(), 0, FatturaDiProva(doc_));
         CancellaLotto(t.Tr(), riga, "DOCDET");
         t.Commit();
     } catch (const std::exception& e) {
@@ -1544,11 +1549,6 @@ void TDocumento::Rinumera(zel::db::Transaction& tr, zel::db::Transaction* seguen
         u.Execute();
     }
 }
-
-namespace {
-// A deferred invoice of a trial run, which lives in the run's transaction.
-bool FatturaDiProva(const rDOCMAST& d) { return d.FPROVA == 1 && d.FID_TIPODOC == 10; }
-}  // namespace
 
 bool TDocumento::Scrivi() {
     const rDOCMAST prima = doc_;
