@@ -1,6 +1,7 @@
 #include "app/core/U_ObjComuni.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <stdexcept>
 
@@ -91,22 +92,37 @@ void TSQLConnection::CopiaImpostazioni(const TSQLConnection& da) {
 
 // ---- TTransazioneDati -------------------------------------------------------------
 
-TTransazioneDati::TTransazioneDati(TSQLConnection& connessione, int lockTimeout) : conn_(connessione) {
+namespace {
+std::atomic<int> prossimoSavepoint{1};
+}
+
+TTransazioneDati::TTransazioneDati(TSQLConnection& connessione, int lockTimeout, bool nellaAperta)
+    : conn_(connessione) {
+    if (nellaAperta && conn_.InTransaction()) {
+        savepoint_ = "ZEL_UNITA_" + std::to_string(prossimoSavepoint++);
+        conn_.Transazione()->Execute("SAVEPOINT " + savepoint_);
+        return;
+    }
     conn_.StartTransaction(lockTimeout);
 }
 
 TTransazioneDati::~TTransazioneDati() {
-    if (!fatta_) {
-        try {
+    if (fatta_) return;
+    try {
+        if (savepoint_.empty()) {
             conn_.Rollback();
-        } catch (...) {
-            // rolled back by the engine when the attachment goes
+        } else if (zel::db::Transaction* tr = conn_.Transazione()) {
+            tr->Execute("ROLLBACK TO SAVEPOINT " + savepoint_);
+            tr->Execute("RELEASE SAVEPOINT " + savepoint_ + " ONLY");
         }
+    } catch (...) {
+        // rolled back by the engine when the attachment goes
     }
 }
 
 void TTransazioneDati::Commit() {
-    conn_.Commit();
+    if (savepoint_.empty()) conn_.Commit();
+    else Tr().Execute("RELEASE SAVEPOINT " + savepoint_ + " ONLY");
     fatta_ = true;
 }
 

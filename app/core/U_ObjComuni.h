@@ -88,10 +88,13 @@ private:
 };
 
 // The unit of work on a connection: opens its explicit transaction, commits on
-// Commit(), rolls back in the destructor what was not committed.
+// Commit(), rolls back in the destructor what was not committed. With
+// `nellaAperta`, on a connection that already holds its explicit transaction the
+// unit runs inside it under a savepoint: Commit() releases the savepoint and the
+// destructor undoes this unit alone; the outer transaction decides the rest.
 class TTransazioneDati {
 public:
-    explicit TTransazioneDati(TSQLConnection& connessione, int lockTimeout = 0);
+    explicit TTransazioneDati(TSQLConnection& connessione, int lockTimeout = 0, bool nellaAperta = false);
     ~TTransazioneDati();
     TTransazioneDati(const TTransazioneDati&) = delete;
     TTransazioneDati& operator=(const TTransazioneDati&) = delete;
@@ -100,6 +103,7 @@ public:
 
 private:
     TSQLConnection& conn_;
+    std::string savepoint_;  // empty: the unit's own transaction
     bool fatta_ = false;
 };
 

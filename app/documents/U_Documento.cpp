@@ -1310,6 +1310,11 @@ void TDocumento::CambiaLotto(std::size_t i, TCampoLotto campo, const std::string
     r.FID_LOTTO = id;
 }
 
+namespace {
+// A deferred invoice of a trial run, which lives in the run's transaction.
+bool FatturaDiProva(const rDOCMAST& d) { return d.FPROVA == 1 && d.FID_TIPODOC == 10; }
+}  // namespace
+
 void TDocumento::RilasciaLotto(const rDOCDET& r) {
     if (r.FID_LOTTO < 1) return;
     try {
@@ -1320,7 +1325,7 @@ void TDocumento::RilasciaLotto(const rDOCDET& r) {
         riga.Append();
         riga.FieldByName("CS").SetValue(zel::db::Value(r.FCS));
         riga.FieldByName("ID_LOTTO").SetValue(zel::db::Value(std::int64_t{r.FID_LOTTO}));
-        TTransazioneDati t(amb_.Rec.Connessione());
+        TTransazioneDati t(amb_.Rec.Connessione(), 0, FatturaDiProva(doc_));
         CancellaLotto(t.Tr(), riga, "DOCDET");
         t.Commit();
     } catch (const std::exception& e) {
@@ -1634,7 +1639,7 @@ void TDocumento::Rinumera(zel::db::Transaction& tr, zel::db::Transaction* seguen
 
 bool TDocumento::Scrivi() {
     const rDOCMAST prima = doc_;
-    const bool prova = doc_.FPROVA == 1 && doc_.FID_TIPODOC == 10;
+    const bool prova = FatturaDiProva(doc_);
     std::optional<bool> nuovoNumero;  // the user's answer, asked once
     // Every wait of this save (for the series, the customer card, a number another
     // save is registering) ends together.
@@ -1649,10 +1654,12 @@ bool TDocumento::Scrivi() {
         try {
             // The following year's copies of the due dates change with the same save;
             // its transaction commits with the open year's.
-            std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente ? amb_.AnnoSeguente() : nullptr;
+            // A trial invoice lives in its run's transaction: its save is a unit inside
+            // it, undone with the run, and writes nothing elsewhere.
+            std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente && !prova ? amb_.AnnoSeguente() : nullptr;
             std::optional<zel::db::Transaction> trSeguente;
             if (seguente) trSeguente.emplace(seguente->Connessione());
-            TTransazioneDati t(amb_.Rec.Connessione(), kAttesaBlocco);
+            TTransazioneDati t(amb_.Rec.Connessione(), kAttesaBlocco, prova);
             zel::db::Transaction& tr = t.Tr();
             tr.ReusePrepared();  // every save runs the same statements: prepared once per connection
             int serie = 0, prePost = 0;
@@ -1710,7 +1717,7 @@ bool TDocumento::Scrivi() {
             TAmbienteFaiPrimaNota ap{amb_.Rec, {}, trSeguente ? &*trSeguente : nullptr};
             ap.Rec.Avviso = [&avvisiPN](const std::string& m) { avvisiPN.push_back(m); };
             ap.VerificaPrimaNota = [&apriPN](int id) { apriPN = id; };
-            const int idPn = FAIPRIMA_NOTA(ap, doc_.FID_DOC);
+            const int idPn = prova ? 0 : FAIPRIMA_NOTA(ap, doc_.FID_DOC);
             if (idPn > 0) doc_.FID_PN_DOC = idPn;
             AggiornaCliente(tr, fine);
 
@@ -1745,7 +1752,7 @@ bool TDocumento::Scrivi() {
                 Attenzione("Serie numerica per fitofarmaci non impostata: il documento non ha il numero del registro dei "
                            "fitofarmaci");
             if (apriPN > 0 && amb_.VerificaPrimaNota) amb_.VerificaPrimaNota(apriPN);
-            EsportaEdiDopoPosting(amb_, doc_.FID_DOC);
+            if (!prova) EsportaEdiDopoPosting(amb_, doc_.FID_DOC);
             // Warnings only: the sequence of the series (when it asks for checks).
             if (doc_.FNUMDOC != prima.FNUMDOC || stato_ == TStatoDoc::stInsert) {
                 std::vector<int> altri;
@@ -1882,7 +1889,7 @@ bool TDocumento::Salvataggio() {
     {
         // The totals and the checks read many small things: one transaction for all
         // of them, its statements prepared once per connection. It holds no lock.
-        TTransazioneDati lettura(amb_.Rec.Connessione());
+        TTransazioneDati lettura(amb_.Rec.Connessione(), 0, FatturaDiProva(doc_));
         lettura.Tr().ReusePrepared();
         if (!RicalcolaTotali()) return false;
         if (!Controlli()) return false;

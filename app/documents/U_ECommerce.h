@@ -74,6 +74,10 @@ void ServizioFermaShop(IServizioUtente& s, int azienda, int id);
 inline constexpr const char* SqlOrdiniEC =
     "SELECT QZWH_E2C_ORD.*, ECOMMERCE.SHOPNAME FROM QZWH_E2C_ORD INNER JOIN ECOMMERCE ON "
     "ECOMMERCE.ID_ECOMMERCE = QZWH_E2C_ORD.ID_ECOMMERCE";
+// The same rows :DA to :A (from 1) in key order, a page of the list as it is scrolled.
+inline constexpr const char* SqlOrdiniECPagina =
+    "SELECT QZWH_E2C_ORD.*, ECOMMERCE.SHOPNAME FROM QZWH_E2C_ORD INNER JOIN ECOMMERCE ON "
+    "ECOMMERCE.ID_ECOMMERCE = QZWH_E2C_ORD.ID_ECOMMERCE ORDER BY QZWH_E2C_ORD.ID ROWS :DA TO :A";
 // DATA_INS / DATA_MOD (milliseconds since 1970-01-01 00:00 UTC) as local time.
 zel::TDateTime DataOrdineLocale(std::int64_t millisecondi);
 

@@ -30,11 +30,21 @@ constexpr std::size_t kMaxVoce = 256u << 20;
 constexpr std::size_t kMaxTestoFoglio = 128u << 20;
 constexpr std::size_t kMaxTestoCella = 32767;
 
+// A number cell as an Italian sheet shows it and as amounts are typed: decimal
+// comma, no grouping, no exponent below 1 ("2,125", "0,00001"). With a point, the
+// importers' typed-number reading would take "2.125" for 2125.
 std::string Numero(double v) {
     if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
     char b[64];
     std::snprintf(b, sizeof b, "%.10g", v);
-    return b;
+    std::string t = b;
+    if (std::isfinite(v) && std::fabs(v) < 1 && t.find('e') != std::string::npos) {
+        std::snprintf(b, sizeof b, "%.15f", v);
+        t = b;
+        while (t.back() == '0') t.pop_back();
+    }
+    if (t.find('e') == std::string::npos) std::replace(t.begin(), t.end(), '.', ',');
+    return t;
 }
 
 // "2026-03-01" (or with a time) as the program writes dates.

@@ -3,7 +3,8 @@
 // in double quotes; UTF-8 with or without BOM, else Windows-1252), .xls (through
 // FreeXL), .xlsx and .ods (zipped XML, read through libarchive and streamed through
 // the outside-XML parser). The first sheet only (of an .xls also a named one); every cell as text (numbers
-// without a useless ".0", dates dd/mm/yyyy).
+// as an Italian sheet shows them: decimal comma, no grouping, no useless ",0";
+// dates dd/mm/yyyy).
 //
 // A file comes from anywhere, so what it may ask for is bounded before it is
 // allocated: at most kMaxColonneFoglio columns (a spreadsheet's last is XFD),

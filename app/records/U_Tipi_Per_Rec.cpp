@@ -1,6 +1,5 @@
 #include "app/records/U_Tipi_Per_Rec.h"
 
-#include <atomic>
 #include <cmath>
 #include <exception>
 
@@ -68,8 +67,6 @@ TSQLConnection& TAmbienteRecord::Connessione() const {
 }
 
 namespace {
-std::atomic<int> prossimoSavepoint{1};
-
 std::string TestoDi(const std::exception& e) {
     if (const auto* d = dynamic_cast<const zel::db::DbError*>(&e)) return d->what();
     return e.what();
@@ -77,24 +74,7 @@ std::string TestoDi(const std::exception& e) {
 }  // namespace
 
 void UnitaDiLavoro(TSQLConnection& Dati, const std::function<void(zel::db::Transaction&)>& lavoro) {
-    if (Dati.InTransaction()) {
-        zel::db::Transaction& tr = *Dati.Transazione();
-        const std::string sp = "ZEL_REC_" + std::to_string(prossimoSavepoint++);
-        tr.Execute("SAVEPOINT " + sp);
-        try {
-            lavoro(tr);
-        } catch (...) {
-            try {
-                tr.Execute("ROLLBACK TO SAVEPOINT " + sp);
-                tr.Execute("RELEASE SAVEPOINT " + sp + " ONLY");
-            } catch (...) {
-            }
-            throw;
-        }
-        tr.Execute("RELEASE SAVEPOINT " + sp + " ONLY");
-        return;
-    }
-    TTransazioneDati t(Dati);
+    TTransazioneDati t(Dati, 0, true);
     lavoro(t.Tr());
     t.Commit();
 }

@@ -440,14 +440,16 @@ public:
             QMenu menu(titles);
             // Grouping by the column under the pointer.
             if (const int mc = m->ModelColumn(titles->logicalIndexAt(p)); mc >= 0) {
-                const bool raggruppata = g->Columns(mc).GroupIndex >= 0;
-                QAction* a = menu.addAction(raggruppata ? QStringLiteral("Togli raggruppamento")
-                                                        : QStringLiteral("Raggruppa per questa colonna"));
-                a->setObjectName(raggruppata ? QStringLiteral("Togli raggruppamento")
-                                             : QStringLiteral("Raggruppa per questa colonna"));
-                QObject::connect(a, &QAction::triggered, [g, mc, raggruppata] {
-                    Safely([&] { g->UserGroupColumn(mc, !raggruppata); });
-                });
+                if (g->ColumnGrouping()) {
+                    const bool raggruppata = g->Columns(mc).GroupIndex >= 0;
+                    QAction* a = menu.addAction(raggruppata ? QStringLiteral("Togli raggruppamento")
+                                                            : QStringLiteral("Raggruppa per questa colonna"));
+                    a->setObjectName(raggruppata ? QStringLiteral("Togli raggruppamento")
+                                                 : QStringLiteral("Raggruppa per questa colonna"));
+                    QObject::connect(a, &QAction::triggered, [g, mc, raggruppata] {
+                        Safely([&] { g->UserGroupColumn(mc, !raggruppata); });
+                    });
+                }
                 if (g->ColumnFiltering()) {
                     QAction* f = menu.addAction(QStringLiteral("Filtra per questa colonna..."));
                     f->setObjectName(QStringLiteral("Filtra per questa colonna"));

@@ -901,7 +901,7 @@ void TDBGrid::UserTitleClick(int col, bool aggiungi) {
 }
 
 void TDBGrid::UserGroupColumn(int col, bool group) {
-    if (col < 0 || col >= ColumnCount()) return;
+    if (!columnGrouping_ || col < 0 || col >= ColumnCount()) return;
     if (columns_.empty()) columns_ = EffectiveColumns();
     TColumn& c = columns_[static_cast<std::size_t>(col)];
     if (group == (c.GroupIndex >= 0)) return;

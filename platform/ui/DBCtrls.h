@@ -334,6 +334,9 @@ public:
     void UserTitleClick(int col, bool aggiungi = false);
     bool ColumnSorting() const { return columnSorting_; }
     void SetColumnSorting(bool v) { columnSorting_ = v; Changed(Prop::Style); }
+    // Whether the user may group the rows by a column (UserGroupColumn).
+    bool ColumnGrouping() const { return columnGrouping_; }
+    void SetColumnGrouping(bool v) { columnGrouping_ = v; Changed(Prop::Style); }
     // Column filtering: the rows shown are those whose every filtered column's
     // text matches its filter ("*" any characters, letters in either case). While
     // a column has one the grid owns its dataset's filter. Switching filtering
@@ -352,7 +355,8 @@ public:
     std::function<bool()> OnFetchMore;
     bool CanFetchMore() const { return static_cast<bool>(OnFetchMore); }
     bool FetchMore();
-    // The user grouped the rows by a column (as the last grouping) or ungrouped it.
+    // The user grouped the rows by a column (as the last grouping) or ungrouped it;
+    // nothing changes while the grid does not group.
     void UserGroupColumn(int col, bool group);
     // The columns that order the rows, grouping ones first: (column, descending).
     std::vector<std::pair<int, bool>> OrderColumns() const;
@@ -445,6 +449,7 @@ private:
     mutable bool rowsValid_ = false;
     mutable std::vector<int> order_, inverse_;  // empty: the dataset's order
     bool columnSorting_ = true;
+    bool columnGrouping_ = true;
     bool columnFiltering_ = false;
     db::Dataset* filtered_ = nullptr;  // the dataset whose filter the grid set
     // False once the grid is gone: a filter left on a dataset the grid stopped

@@ -1,5 +1,6 @@
 #include "app/documents/windows/U_ECommerceFinestre.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "app/core/U_GlobaliAzienda.h"
@@ -10,6 +11,7 @@
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/svcclient/ZWH.Zel2Commerce.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -303,9 +305,16 @@ TFECOrdini::TFECOrdini(TComponent* AOwner, const TAmbienteECommerce& amb)
     if (const std::string f = amb_.FileGriglie ? amb_.FileGriglie() : std::string(); !f.empty())
         ApriGriglia(*Griglia, "FECOrdini", f);
     Griglia->ColumnsChanged();
+    // Rows are read as needed: sorting, filtering or grouping would only cover those read.
+    Griglia->SetColumnSorting(false);
+    Griglia->SetColumnFiltering(false);
+    Griglia->SetColumnGrouping(false);
     Griglia->OnCellClick = [this](TColumn& c) {
         if (c.FieldName == "ID_DOCMAST") ApriOrdine();
     };
+    // The list is for reading: no row is added or removed from the grid.
+    ordini_.BeforeInsert = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
+    ordini_.BeforeDelete = [](zel::db::Dataset&) { throw zel::SysUtils::EAbort(); };
     DsOrdini->SetDataSet(&ordini_);
     // The worker's notice comes to the GUI thread; the list reads the orders again.
     if (const auto* c = amb_.Commercio ? amb_.Commercio() : nullptr)
@@ -316,6 +325,8 @@ TFECOrdini::TFECOrdini(TComponent* AOwner, const TAmbienteECommerce& amb)
 TFECOrdini::~TFECOrdini() {
     if (const auto* c = amb_.Commercio ? amb_.Commercio() : nullptr)
         const_cast<ZWH::Zel2Commerce::TIZel2CommerceEntrypoint*>(c)->SetOnOrdineUpserted(nullptr);
+    if (Griglia) Griglia->OnFetchMore = nullptr;
+    ordini_.BeforeInsert = ordini_.BeforeDelete = nullptr;
     if (DsOrdini) DsOrdini->SetDataSet(nullptr);
 }
 
@@ -330,23 +341,40 @@ void TFECOrdini::FormClose(TCloseAction& Action) { Action = caFree; }
 
 void TFECOrdini::Ricarica() {
     const int prima = ordini_.IsEmpty() ? 0 : ordini_.FieldByName("ID").AsInteger();
+    // Whole pages, so that an order added after the last one read shows when the
+    // list was read to its end.
+    const int quante = std::max(1, (letti_ + kPagina - 1) / kPagina) * kPagina;
+    Griglia->OnFetchMore = nullptr;
     ordini_.EmptyDataSet();
+    letti_ = 0;
+    if (Leggi(quante) == quante) Griglia->OnFetchMore = [this] { return Leggi(kPagina) == kPagina; };
+    ordini_.First();
+    if (prima > 0) ordini_.Locate("ID", zel::db::Value(prima));
+}
+
+int TFECOrdini::Leggi(int quante) {
+    int n = 0;
     try {
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement q(tr, SqlOrdiniEC);
+            // Each page is a query of its own, so no cursor stays open between scrolls.
+            zel::db::Statement q(tr, SqlOrdiniECPagina);
+            q.Set("DA", letti_ + 1);
+            q.Set("A", letti_ + quante);
             const zel::db::FieldDefs defs = CampiOrdini();
             while (q.Next()) {
                 std::vector<zel::db::Value> riga;
                 riga.reserve(defs.size());
                 for (const auto& d : defs) riga.push_back(q.IsNull(d.name) ? zel::db::Value() : q.Get(d.name));
-                ordini_.AppendRecord(riga);
+                ordini_.LoadRow(std::move(riga));
+                ++n;
             }
         });
     } catch (const std::exception& e) {
         Avviso(amb_, e.what());
+        return 0;
     }
-    ordini_.First();
-    if (prima > 0) ordini_.Locate("ID", zel::db::Value(prima));
+    letti_ += n;
+    return n;
 }
 
 void TFECOrdini::ApriOrdine() {

@@ -100,14 +100,20 @@ public:
     void FormShow();
     void FormActivate();
     void FormClose(zel::ui::TCloseAction& Action);
-    // Reads the orders again, keeping the row shown when it is still there.
+    // Reads the orders again, the pages read before (one at least), keeping the
+    // row shown when it is still there.
     void Ricarica();
     zel::db::Dataset& Ordini() { return ordini_; }
+    // Orders read a page at a time as the list is scrolled to its last row.
+    static constexpr int kPagina = 100;
 
 private:
     void ApriOrdine();
+    // Appends up to `quante` orders after those read; how many came.
+    int Leggi(int quante);
     TAmbienteECommerce amb_;
     zel::db::Dataset ordini_;
+    int letti_ = 0;
 };
 
 class TImportaOrdineEC : public TShapedForm {

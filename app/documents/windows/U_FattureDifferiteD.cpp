@@ -403,9 +403,10 @@ void TFFattureDifferiteD::MostraTotali() {
 void TFFattureDifferiteD::SetfrmStato() {
     const bool modifica = doc_.Stato() != TStatoDoc::stBrowse;
     modifica ? NAV1->Modifica() : NAV1->Naviga();
-    // A trial's invoices are looked at, printed and previewed: they go when the run closes.
+    // A trial's invoices are corrected, printed and previewed, never made or
+    // deleted one by one: they go when the run closes.
     if (prova_)
-        for (ZelBitBtn* b : {NAV1->Edit, NAV1->new_, NAV1->cancella}) NAV1->btnSpento(b);
+        for (ZelBitBtn* b : {NAV1->new_, NAV1->cancella}) NAV1->btnSpento(b);
     // Nothing left of the run: only a new invoice.
     if (!modifica && corrente_ < 0)
         for (ZelBitBtn* b : {NAV1->Edit, NAV1->cancella, NAV1->Anteprima, NAV1->Stampa, NAV1->refresh}) NAV1->btnSpento(b);
@@ -690,7 +691,7 @@ void TFFattureDifferiteD::NAV1cancellaClick() {
 }
 
 void TFFattureDifferiteD::NAV1EditClick() {
-    if (prova_ || corrente_ < 0) return;
+    if (corrente_ < 0) return;
     if (doc_.ModificaDocumento()) SetfrmStato();
 }
 

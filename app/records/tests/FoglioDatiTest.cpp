@@ -54,7 +54,7 @@ TEST(FoglioDati, CraftedFilesAreRefusedNamingTheCell) {
 
 TEST(FoglioDati, SpreadsheetsAndTextsReadAsTheUserSeesThem) {
     EXPECT_EQ(LeggiFoglio(Corpus("xlsx/clienti.xlsx")),
-              (Righe{{"Rag", "Numeric1"}, {"Rossi & figli", "1500"}, {}, {"Bianchi", "2.5", "", "1"}}))
+              (Righe{{"Rag", "Numeric1"}, {"Rossi & figli", "1500"}, {}, {"Bianchi", "2,5", "", "1"}}))
         << "shared and inline texts without phonetic guides; the missing row 3 stays a row";
     EXPECT_EQ(LeggiFoglio(Corpus("ods/clienti.ods")),
               (Righe{{"Rag", "Indi"}, {"Rossi  Srl", "1500"}, {}, {}, {"", "B5"}}))

@@ -19,6 +19,7 @@
 #include "app/documents/windows/U_RiepilogoScontrini.h"
 #include "app/documents/windows/U_RiepilogoScontriniAnteprima.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
+#include "platform/core/Text.h"
 #include "platform/ui/FileDialogs.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
@@ -294,7 +295,7 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
 TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeavesNothing) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE CCC SET RAGGB = 0 WHERE ID_CLI = 7");
+        t.Tr().Execute("UPDATE CCC SET RAGGB = 0, PIVA = '01234567897' WHERE ID_CLI = 7");
         t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG) "
                        "VALUES (103, 0, 2, 7, 3, '2026-03-10', 1, 0, 0)");
         t.Tr().Execute("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) "
@@ -304,9 +305,10 @@ TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeaves
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     f->cxTR->UserToggle(0);  // a customer that does not group: one invoice per note
+    const std::int64_t pn = Intero("SELECT COUNT(*) FROM PN");
     std::vector<std::string> contatori;
-    std::string rb;
-    bool modificabile = true;
+    std::string rb, quantita, totale;
+    bool nuovaOCancella = true, salvata = false;
     std::int64_t durante = 0;
     Editor([&](zelvora::TFFattureDifferiteD& e) {
         contatori.push_back(e.labContatore->Caption());
@@ -319,10 +321,21 @@ TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeaves
         e.NAV1->Primo->Click();
         contatori.push_back(e.labContatore->Caption() + " " + e.DEFAULT->CellText(0, Colonna(*e.DEFAULT, "MEMO")));
         rb = e.labRB->Caption();
+        nuovaOCancella = e.NAV1->new_->Enabled() || e.NAV1->cancella->Enabled();
+        // A trial invoice is corrected and saved inside its run.
         e.NAV1->Edit->Click();
-        modificabile = e.Documento().Stato() != zelvora::TStatoDoc::stBrowse;
-        modificabile = modificabile || e.NAV1->new_->Enabled() || e.NAV1->cancella->Enabled();
-        durante = Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10");
+        ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stEdit) << (avvisi.empty() ? "" : avvisi.back());
+        nuovaOCancella = nuovaOCancella || e.NAV1->new_->Enabled() || e.NAV1->cancella->Enabled();
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(0, Colonna(*e.DEFAULT, "PREZZO"), "20"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(0, Colonna(*e.DEFAULT, "QUANTITA"), "3"));
+        e.NAV1->Salva->Click();
+        salvata = e.Documento().Stato() == zelvora::TStatoDoc::stBrowse;
+        e.NAV1->seguente->Click();
+        e.NAV1->Primo->Click();  // read again from the run
+        quantita = e.DEFAULT->CellText(0, Colonna(*e.DEFAULT, "QUANTITA"));
+        totale = e.TOTIMPONIBILE->Caption();
+        durante = Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10") +
+                  Intero("SELECT CAST(QUANTITA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 1010") * 100;
     });
     f->Ok->Click();
     app.ProcessMessages();
@@ -330,12 +343,17 @@ TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeaves
     EXPECT_EQ(contatori, (std::vector<std::string>{"Fattura 1 di 3", "Fattura 2 di 3", "Fattura 3 di 3", "Fattura 3 di 3",
                                                    "Fattura 1 di 3 a"}));
     EXPECT_EQ(rb, "Ragg.Bolle No");
-    EXPECT_FALSE(modificabile) << "a trial's invoices are looked at, not changed, made or deleted";
-    EXPECT_EQ(durante, 0) << "outside its run a trial is never seen";
+    EXPECT_FALSE(nuovaOCancella) << "a trial's invoices are neither made nor deleted one by one";
+    EXPECT_TRUE(salvata) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(zel::Trim(quantita).substr(0, 1), "3");
+    EXPECT_EQ(totale, "60,00");
+    EXPECT_EQ(durante, 100) << "outside its run a trial is never seen, nor its correction";
     // Closed, the trial is gone: no invoice, no note flagged, the series as it was.
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10"), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG <> 0"), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT IS NOT NULL"), 0);
+    EXPECT_EQ(Intero("SELECT CAST(QUANTITA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 1010"), 1) << "the correction went too";
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), pn) << "a trial is never posted";
     EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 15);
     EXPECT_EQ(zelvora::IstanzaFinestra("TFFattureDifferite"), nullptr);
 

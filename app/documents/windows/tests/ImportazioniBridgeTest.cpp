@@ -118,6 +118,16 @@ protected:
         if (std::system(("/usr/bin/python3 " + py.string() + " " + f.string()).c_str()) != 0) return {};
         return f;
     }
+    // The same in the old binary format (written by the scenarios' own .xls writer).
+    fs::path CartellaXls(const std::string& nome, const std::string& righe) {
+        const fs::path f = root / nome;
+        const fs::path py = root / "cartella_xls.py";
+        std::ofstream(py) << "import sys; sys.path.insert(0, '" ZEL_XLS_PY_DIR "'); import xls\n"
+                             "righe = [['Cliente', 'nDoc', 'dataDoc', 'coda', 'qta', 'Nomedoc', 'G', 'H'], " << righe << "]\n"
+                             "open(sys.argv[1], 'wb').write(xls.compound(xls.biff(righe, 'FOGLIO1')))\n";
+        if (std::system(("/usr/bin/python3 " + py.string() + " " + f.string()).c_str()) != 0) return {};
+        return f;
+    }
     // The next message box: its text kept, closed with OK.
     void Rispondi() {
         modali->Expect([this](TForm& f) {
@@ -320,6 +330,51 @@ TEST_F(ImportazioniBridge, VascottaMakesOneDocumentPerLineAndListsTheLinesItSkip
     EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 122);
     EXPECT_EQ(Intero("Select Count(*) From DOCMAST_NUMERI Where ID_NUM = 9 And ANNO = 2026"), 3);
     EXPECT_EQ(edi, (std::vector<std::int64_t>{120, 121, 500}));
+    v->Close();
+    c->Close();
+}
+
+// The old binary workbook is read by its sheet "FOGLIO1"; its numbers are numbers,
+// whatever their decimals.
+TEST_F(ImportazioniBridge, VascottaReadsAnOldBinaryWorkbookBySheetName) {
+    std::ofstream(root / "vascotta.ini") << "[GENERAL]\n";
+    const fs::path file = CartellaXls("vascotta.xls",
+                                      "['Studio Alfa', 500, '16/03/2026', 'CART-1', 1.5, 'Ddt cartucce', 'Nota', 2.125],"
+                                      "['Studio Alfa', 501, '17/03/2026', 'CART-1', 1000, 'Ddt cartucce', None, 1234.5]");
+    ASSERT_FALSE(file.empty());
+    zelvora::TFcassettoPN* c = Bridge();
+    ASSERT_NE(c, nullptr);
+    c->MelvaniClick();
+    auto* v = dynamic_cast<zelvora::TFImportaDocumentiVascotta*>(zelvora::IstanzaFinestra("TFImportaDocumentiVascotta"));
+    ASSERT_NE(v, nullptr);
+    v->cxFILE_IMP->SetText(file.string());
+    v->ApriClick();
+    EXPECT_TRUE(mostrati.empty()) << mostrati.front();
+    ASSERT_EQ(v->Righe().RecordCount(), 2);
+    Rispondi();
+    v->ImportaClick();
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Finito"});
+    auto riga = [this](int numero) {
+        return Testo("Select QUANTITA || ' ' || PREZZO From DOCDET Where ID_AAA = 9611 And ID_DOC = "
+                     "(Select ID_DOC From DOCMAST Where ID_NOMEDOC = 1 And NUMDOC = " + std::to_string(numero) + ")");
+    };
+    EXPECT_EQ(riga(500), "1.5000 2.12500");
+    EXPECT_EQ(riga(501), "1000.0000 1234.50000");
+    EXPECT_EQ(Testo("Select Cast(DATDOC As Varchar(10)) From DOCMAST Where ID_NOMEDOC = 1 And NUMDOC = 501"), "2026-03-17");
+    // A workbook without that sheet is refused, naming it.
+    mostrati.clear();
+    {
+        std::ofstream py(root / "altro.py");
+        py << "import sys; sys.path.insert(0, '" ZEL_XLS_PY_DIR "'); import xls\n"
+              "open(sys.argv[1], 'wb').write(xls.compound(xls.biff([['a']], 'Dati')))\n";
+    }
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + (root / "altro.py").string() + " " + (root / "altro.xls").string()).c_str()), 0);
+    v->cxFILE_IMP->SetText((root / "altro.xls").string());
+    Rispondi();
+    v->ApriClick();
+    ASSERT_EQ(mostrati.size(), 1u);
+    EXPECT_NE(mostrati[0].find("manca il foglio \"FOGLIO1\""), std::string::npos) << mostrati[0];
+    EXPECT_EQ(v->Righe().RecordCount(), 0);
     v->Close();
     c->Close();
 }
