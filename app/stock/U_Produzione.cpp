@@ -13,6 +13,12 @@
 
 namespace zelvora {
 
+std::string DesArticolo(zel::db::Transaction& tr, int ID_AAA) {
+    zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
+    st.Set("A", ID_AAA);
+    return st.Next() ? zel::Trim(st.GetString(0)) : std::string();
+}
+
 using zel::Currency;
 using zel::db::Statement;
 using zel::db::Transaction;

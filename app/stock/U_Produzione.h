@@ -35,6 +35,8 @@ struct TTestaProduzione {
 // A new header (ID_PRO = 0) gets its key and its number from series ID_NUM; an existing one keeps both.
 void SalvaTestaProduzione(zel::db::Transaction& tr, TTestaProduzione& t, int ID_NUM);
 std::optional<TTestaProduzione> LeggiTestaProduzione(zel::db::Transaction& tr, int ID_PRO);
+// The item's description as the production and bill windows show it ("" when there is none).
+std::string DesArticolo(zel::db::Transaction& tr, int ID_AAA);
 
 struct TRigaProdotta {
     int ID_PRO_CA = 0, ID_PRO = 0, ID_AAA = 0, ID_LOTTO = 0, ID_M = 0;

@@ -6,6 +6,7 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/stock/U_Produzione.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FProduzione.h"
 #include "platform/core/ScopeGuard.h"
@@ -71,11 +72,7 @@ TDistBase::TDistBase(TFArticoli& form, const TAmbienteMagazzino& amb)
     scelta_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
         if (carica_ || f.IsNull()) return;
         std::string des;
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
-            st.Set("A", f.AsInteger());
-            if (st.Next()) des = zel::Trim(st.GetString(0));
-        });
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { des = DesArticolo(tr, f.AsInteger()); });
         carica_ = true;
         zel::ScopeGuard fine([this] { carica_ = false; });
         scelta_.FieldByName("ARTICOLO").SetValue(des);

@@ -491,11 +491,7 @@ void TFProduzione_nuova::CancellaClick() {
 
 void TFProduzione_nuova::ScegliScarico(int ID_AAA) {
     std::string des;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
-        st.Set("A", ID_AAA);
-        if (st.Next()) des = zel::Trim(st.GetString(0));
-    });
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { des = DesArticolo(tr, ID_AAA); });
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
     if (sceltaScarico_.State() == zel::db::DataSetState::Browse) sceltaScarico_.Edit();
@@ -767,11 +763,7 @@ TFProduzioneArticolo::~TFProduzioneArticolo() {
 void TFProduzioneArticolo::ScegliArticolo(int ID_AAA) {
     articolo_ = ID_AAA;
     std::string des;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
-        st.Set("A", ID_AAA);
-        if (st.Next()) des = zel::Trim(st.GetString(0));
-    });
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { des = DesArticolo(tr, ID_AAA); });
     {
         carica_ = true;
         zel::ScopeGuard fine([this] { carica_ = false; });
@@ -1140,11 +1132,7 @@ TFProduzione::TFProduzione(TComponent* AOwner, const TAmbienteMagazzino& amb)
     sceltaScarico_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
         if (carica_ || f.IsNull()) return;
         std::string des;
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
-            st.Set("A", f.AsInteger());
-            if (st.Next()) des = zel::Trim(st.GetString(0));
-        });
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { des = DesArticolo(tr, f.AsInteger()); });
         carica_ = true;
         zel::ScopeGuard fine([this] { carica_ = false; });
         sceltaScarico_.FieldByName("ARTICOLO").SetValue(des);
@@ -1425,11 +1413,7 @@ void TFProduzione::ScegliArticolo(int ID_AAA) {
 void TFProduzione::MostraArticolo(int ID_AAA) {
     if (ID_AAA != articolo_) MostraLotto(0);  // a batch belongs to its item
     articolo_ = ID_AAA;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
-        st.Set("A", ID_AAA);
-        desArticolo_ = st.Next() ? zel::Trim(st.GetString(0)) : std::string();
-    });
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { desArticolo_ = DesArticolo(tr, ID_AAA); });
     LeggiCodici();
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
