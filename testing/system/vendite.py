@@ -133,18 +133,27 @@ def risultati(p, tendina, testo, diversa_da=None):
     return p.wait_for(f"the results for {testo}", ferma)
 
 
-def scegli_nella_ricerca(p, win, campo, testo, nome):
-    """A shared search dropped down from its field (F4): the text typed, the first result
-    waited for on screen, then Down and Enter take it."""
+def scegli_dal_campo(p, clic_campo, testo, passo=None, cambia=False):
+    """A shared search dropped down from its field (F4): the field clicked by `clic_campo`,
+    the text typed, the first result taken once it shows and stays (with `cambia`, once it
+    differs from the row the search opened on: it opens on its last results), then Down
+    and Enter; `passo` names the step's screenshot."""
     prima = p.known_ids()
-    clic(p, win, campo)
+    clic_campo()
     p.key("F4")
     tendina = p.wait_window("zelvora", new_after=prima)
+    vecchia = prima_riga(p, tendina) if cambia else None
     p.type(testo)
-    risultati(p, tendina, testo)
-    p.shot("ricerca-" + nome)
+    risultati(p, tendina, testo, diversa_da=vecchia)
+    if passo:
+        p.shot(passo)
     p.key("Down", "Return")
     p.wait_gone(tendina)
+
+
+def scegli_nella_ricerca(p, win, campo, testo, nome):
+    """A shared search dropped down from a field of the sales editor."""
+    scegli_dal_campo(p, lambda: clic(p, win, campo), testo, "ricerca-" + nome)
 
 
 def riga_articolo(p, win, ricerca, quantita, prezzo=None):

@@ -384,6 +384,32 @@ class Program:
         r = subprocess.run(["xwininfo", "-id", win.id], env=self.env, capture_output=True, text=True)
         return r.returncode == 0 and "Map State: IsViewable" in r.stdout
 
+    def wait_dialog(self, before, what="the dialog", limit=LIMIT):
+        """A window that was not among `before` (ids), neither the main window nor a menu or
+        drop-down: the dialog a command opened, whatever its title."""
+        def find():
+            for w in self.windows():
+                if w.id not in before and w.title not in ("Zelvora", "zelvora"):
+                    return w
+            return None
+        return self.settled(self.wait_for(what, find, limit))
+
+    def choose_file(self, dialog, path):
+        """A file dialog: the path typed over its name field and taken with Enter. The field's
+        completer may drop its list down as the path is typed and take the first Enter itself:
+        Enter again while the dialog stays, as a user would."""
+        self.wait_focus(dialog)
+        self.key("ctrl+a")
+        self.type(path)
+        for _ in range(3):
+            self.key("Return")
+            end = time.monotonic() + 3
+            while self.shown(dialog) and time.monotonic() < end:
+                time.sleep(POLL)
+            if not self.shown(dialog):
+                break
+        self.wait_gone(dialog)
+
     def wait_focus(self, win, limit=LIMIT):
         """Waits until this window holds the keyboard focus: keys sent before then go to
         the window that had it (the program takes the focus a moment after mapping or a click)."""

@@ -62,12 +62,8 @@ def run(p):
     prima = p.known_ids()
     clic(p, imp, FILE, LARGO_IMPORTA)
     dialogo = p.wait_window("Apri ordine Ostrani", new_after=prima)
-    p.wait_focus(dialogo)
     p.shot("scegli-file")
-    p.key("ctrl+a")
-    p.type(p.ordine)
-    p.key("Return")
-    p.wait_gone(dialogo)
+    p.choose_file(dialogo, p.ordine)
     p.shot("anteprima")
     editor = expect(p, lambda: clic(p, imp, IMPORTA, LARGO_IMPORTA), "importa", boxes=0,
                     window="Documenti accompagnatori")

@@ -16,16 +16,9 @@ from zelsys import check, expect
 LIQUIDAZIONE = (8 + 1084 * 5 // 8, 146 + 10)
 
 
-def prepare(p):
-    oggi = datetime.date.today()
-    inizio = oggi.replace(day=1)
-    fine = inizio.replace(year=inizio.year + 1) - datetime.timedelta(days=1)
-    p.inizio = inizio
-    d = f"{inizio:%Y-%m-%d}"
-    p.sql(f"""
-UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '{inizio:%d/%m/%Y}') MATCHING (ID);
-UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '{fine:%d/%m/%Y}') MATCHING (ID);
-UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
+def movimenti(d):
+    """The two rates, the three registers and the four entries of day `d` (ISO), as SQL."""
+    return f"""UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
   VALUES (922, '22S', 'Iva 22% scenario', 22, 0, 0, 0, 0) MATCHING (ID_IVA);
 UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
   VALUES (910, '10S', 'Iva 10% scenario', 10, 0, 0, 0, 0) MATCHING (ID_IVA);
@@ -38,7 +31,19 @@ INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (
 INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG) VALUES (9002, 9002, '{d}', '{d}', 93, 1, 2);
 INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 922, 100, 22, 122);
 INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9003, 9003, '{d}', '{d}', 'A7', 92, 1, 1);
-INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 922, 800, 176, 976);
+INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 922, 800, 176, 976);"""
+
+
+def prepare(p):
+    oggi = datetime.date.today()
+    inizio = oggi.replace(day=1)
+    fine = inizio.replace(year=inizio.year + 1) - datetime.timedelta(days=1)
+    p.inizio = inizio
+    d = f"{inizio:%Y-%m-%d}"
+    p.sql(f"""
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '{inizio:%d/%m/%Y}') MATCHING (ID);
+UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '{fine:%d/%m/%Y}') MATCHING (ID);
+{movimenti(d)}
 COMMIT""")
 
 

@@ -9,8 +9,13 @@ pay.
 
 The set-up gives the demo company the quarterly regime, three registers, the two rates,
 the four entries and the quarter's row with its credit carried."""
-import zelsys
-from zelsys import check, expect
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import iva_periodica  # noqa: E402
+import zelsys  # noqa: E402
+from zelsys import check, expect  # noqa: E402
 
 IVA = "Iva periodica"
 # The period group "Esercizio" (8, 8, 520 x 130, four columns) of the plain form: its
@@ -20,7 +25,7 @@ IVA = "Iva periodica"
 PERIODI = (8 + 2, 8 + 15)
 COLONNA, RIGA = (520 - 4) // 4, (130 - 17) // 5
 PRIMO_TRIMESTRE = (PERIODI[0] + 2 * COLONNA + 6 + 30, PERIODI[1] + 2 * RIGA + 10)
-LIQUIDAZIONE = (8 + 1084 * 5 // 8, 146 + 10)
+LIQUIDAZIONE = iva_periodica.LIQUIDAZIONE
 
 
 def prepare(p):
@@ -29,31 +34,11 @@ def prepare(p):
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2025') MATCHING (ID);
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2025') MATCHING (ID);
 UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'T', PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, DICEMBRE_DIVISO = 0;
-UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
-  VALUES (922, '22S', 'Iva 22% scenario', 22, 0, 0, 0, 0) MATCHING (ID_IVA);
-UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
-  VALUES (910, '10S', 'Iva 10% scenario', 10, 0, 0, 0, 0) MATCHING (ID_IVA);
-UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite S', 2, 1, 91) MATCHING (ID_REG);
-UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti S', 1, 1, 92) MATCHING (ID_REG);
-UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (93, 'Corrispettivi S', 3, 1, 93) MATCHING (ID_REG);
-INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9001, 9001, '{d}', '{d}', '1', 91, 1, 0);
-INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 922, 1000, 220, 1220);
-INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 910, 500, 50, 550);
-INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG) VALUES (9002, 9002, '{d}', '{d}', 93, 1, 2);
-INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 922, 100, 22, 122);
-INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9003, 9003, '{d}', '{d}', 'A7', 92, 1, 1);
-INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 922, 800, 176, 976);
+{iva_periodica.movimenti(d)}
 INSERT INTO LIQUIDAZIONE_IVA (ID_LIQUIDAZIONE_IVA, PERIODO, DAL, AL, TIPO, CREDITO_PREC, DEBITO_PREC, ALTRI_CREDITI,
   MAX_IVA, PRORATA_PERC)
   VALUES (9701, 'I° Trim. Trimestre', '2025-01-01', '2025-03-31', 'T', 16, 0, 0, 25.82, 0);
 COMMIT""")
-
-
-def valore(p, sql):
-    """The first value of the first row (isql's table output: the line after the dashes)."""
-    righe = [r.strip() for r in p.sql(sql).splitlines() if r.strip()]
-    i = next(k for k, r in enumerate(righe) if set(r) <= {"=", " "})
-    return righe[i + 1]
 
 
 def run(p):
@@ -71,7 +56,7 @@ def run(p):
     p.wait_gone(w)
     p.end_program(main)
 
-    riga = valore(p, "select (IVA_VENDITE + IVA_CORRISPETTIVI) || ' ' || IVA_ACQUISTO || ' ' || IVA_TOTALE"
+    riga = iva_periodica.valore(p, "select (IVA_VENDITE + IVA_CORRISPETTIVI) || ' ' || IVA_ACQUISTO || ' ' || IVA_TOTALE"
                      " || ' ' || INTERESSI || ' ' || IVA_PAGARE || ' ' || TIPO"
                      " from LIQUIDAZIONE_IVA where DAL = '2025-01-01' and AL = '2025-03-31'")
     check(riga == "292.00 176.00 100.00 1.00 101.00 T", f"the quarter's settlement row: {riga}")

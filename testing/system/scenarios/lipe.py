@@ -50,13 +50,6 @@ INSERT INTO LIQUIDAZIONE_TELEMATICA_DET (ID_LIQUIDAZIONE_TELEMATICA_DET, ID_LIQU
 COMMIT""")
 
 
-def nuovo_dialogo(p, prima):
-    for x in p.windows():
-        if x.id not in prima and x.title != "Zelvora":
-            return x
-    return None
-
-
 def run(p):
     main = p.start_to_main_window()
     p.company_data(main, *AZIENDA, fields={"CFisc": CF})
@@ -74,12 +67,9 @@ def run(p):
     x, y = zelsys.control_center(LIPE, "btnStampa")
     prima = p.known_ids()
     p.click(l, cornice[0] + x, cornice[1] + y)
-    d = p.wait_for("the save dialog", lambda: nuovo_dialogo(p, prima))
+    d = p.wait_dialog(prima, "the save dialog")
     p.shot("salva-lipe")
-    p.key("ctrl+a")
-    p.type(os.path.join(p.tmp, "scelto.xml"))
-    p.key("Return")
-    p.wait_gone(d)
+    p.choose_file(d, os.path.join(p.tmp, "scelto.xml"))
     cartella = os.path.join(p.tmp, f"Iva {p.anno} 1 Trim")
     pdf = os.path.join(cartella, "Comunicazione liquidazioni periodiche iva.pdf")
     p.wait_for("the print-out beside the file", lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0)

@@ -10,7 +10,7 @@ VAT code for items, and the list file in Windows-1252."""
 import os
 
 import zelsys
-from vendite import RIGA_RICERCA, scritto
+from vendite import scegli_dal_campo, scritto
 from zelsys import check
 
 ARTICOLO = 990501
@@ -30,17 +30,8 @@ def prodotto(ean, codice, descrizione, rivenditore, pubblico):
 
 
 def cerca_fornitore(p, win, testo):
-    """The shared supplier search dropped down from "Fornitore" (F4): the text typed, the
-    first result waited for on screen, then Down and Enter take it."""
-    prima = p.known_ids()
-    p.click_control(win, FORM, "cxForn")
-    p.key("F4")
-    tendina = p.wait_window("zelvora", new_after=prima)
-    p.type(testo)
-    p.wait_for(f"the results for {testo}", lambda: scritto(p, tendina, 8, RIGA_RICERCA, 150, 10))
-    p.shot("ricerca-fornitore")
-    p.key("Down", "Return")
-    p.wait_gone(tendina)
+    """The shared supplier search dropped down from "Fornitore"."""
+    scegli_dal_campo(p, lambda: p.click_control(win, FORM, "cxForn"), testo, "ricerca-fornitore")
 
 
 def riga_mostrata(p, w):
@@ -82,12 +73,8 @@ def run(p):
     p.key("Down", "Down", "Return")
     p.wait_gone(menu)
     d = p.wait_window("Apri listino Metel")
-    p.wait_focus(d)
     p.shot("dialogo")
-    p.key("ctrl+a")
-    p.type(p.listino)
-    p.key("Return")
-    p.wait_gone(d)
+    p.choose_file(d, p.listino)
     p.wait_for("the list's row in the grid", lambda: riga_mostrata(p, w))
     p.shot("listino-letto")
     prima = p.known_ids()

@@ -47,13 +47,6 @@ def prepare(p):
     open(os.path.join(p.tmp, "negozio.db"), "wb").close()
 
 
-def nuovo_dialogo(p, prima):
-    for x in p.windows():
-        if x.id not in prima and x.title != "Zelvora":
-            return x
-    return None
-
-
 def ordine_ec(p, editor):
     """While the new document is entered, "Ordine EC" opens "Importa ordini"; its
     "Importa Ordine" asks for the order file, whose name the window then shows."""
@@ -65,11 +58,8 @@ def ordine_ec(p, editor):
     x, y = zelsys.control_center(ORDINI_EC, "cxImportaFile")
     prima = p.known_ids()
     p.click(w, cornice[0] + x, cornice[1] + y)
-    d = p.wait_for("the order file's dialog", lambda: nuovo_dialogo(p, prima))
-    p.key("ctrl+a")
-    p.type(os.path.join(p.tmp, "negozio.db"))
-    p.key("Return")
-    p.wait_gone(d)
+    d = p.wait_dialog(prima, "the order file's dialog")
+    p.choose_file(d, os.path.join(p.tmp, "negozio.db"))
     x, y, _, _ = zelsys.form_controls(ORDINI_EC)["NomeFile"]
     p.wait_for("the order file's name", lambda: scritto(p, w, cornice[0] + x, cornice[1] + y, 300, 14))
     p.shot("ordine-ec-file")
@@ -87,16 +77,8 @@ def run(p):
     prima = p.known_ids()
     p.click_control(t, TARSINO, "BtnFile")
 
-    def dialogo():
-        for x in p.windows():
-            if x.id not in prima and x.title != "Zelvora":
-                return x
-        return None
-    d = p.wait_for("the open dialog", dialogo)
-    p.key("ctrl+a")
-    p.type(os.path.join(p.tmp, "ordine.xls"))
-    p.key("Return")
-    p.wait_gone(d)
+    d = p.wait_dialog(prima, "the open dialog")
+    p.choose_file(d, os.path.join(p.tmp, "ordine.xls"))
     x, y, _, _ = zelsys.form_controls(TARSINO)["RAG"]
     p.wait_for("the customer found", lambda: scritto(p, t, x, y, 200, 14))
     x, y, _, _ = zelsys.form_controls(TARSINO)["GrCorpo"]

@@ -37,17 +37,9 @@ def scegli_file(p, w, file, passo):
     prima = p.known_ids()
     p.click_control(w, GESTIONE, "BtnOrdineDb")
 
-    def dialogo():
-        for x in p.windows():
-            if x.id not in prima and x.title != "Zelvora":
-                return x
-        return None
-    d = p.wait_for("the open dialog", dialogo)
+    d = p.wait_dialog(prima, "the open dialog")
     p.shot("dialogo-" + passo)
-    p.key("ctrl+a")
-    p.type(file)
-    p.key("Return")
-    p.wait_gone(d)
+    p.choose_file(d, file)
 
 
 def riga(p, w, griglia, n):

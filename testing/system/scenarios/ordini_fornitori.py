@@ -11,7 +11,7 @@ new batch of the item and the document name prints with the template chosen.
 
 The set-up gives the demo company a supplier, an item and a document name for
 supplier orders with its own numbering at 7, chosen as the company's default."""
-from vendite import record, risultati
+from vendite import record, scegli_dal_campo
 import zelsys
 from zelsys import check
 
@@ -44,17 +44,8 @@ COMMIT""")
 
 
 def cerca(p, win, campo, testo, nome):
-    """A shared search dropped down from its field (F4): the text typed, the first result
-    waited for on screen, then Down and Enter take it."""
-    prima = p.known_ids()
-    p.click_control(win, ORDINI, campo)
-    p.key("F4")
-    tendina = p.wait_window("zelvora", new_after=prima)
-    p.type(testo)
-    risultati(p, tendina, testo)
-    p.shot("ricerca-" + nome)
-    p.key("Down", "Return")
-    p.wait_gone(tendina)
+    """A shared search dropped down from a field of the supplier order."""
+    scegli_dal_campo(p, lambda: p.click_control(win, ORDINI, campo), testo, "ricerca-" + nome)
 
 
 def colonne(p, win, *tasti):

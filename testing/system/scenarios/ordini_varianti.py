@@ -6,7 +6,7 @@ saved. Once the program has ended: the order's lines are the two children with 4
 
 The set-up gives the demo company a supplier, a document name for supplier orders chosen
 as the default, one size family (S, M), a colour and a parent item with its two children."""
-from vendite import RIGA_RICERCA, record, scritto
+from vendite import record, scegli_dal_campo
 import zelsys
 from zelsys import check
 
@@ -49,17 +49,8 @@ COMMIT""")
 
 
 def cerca(p, win, campo, testo):
-    """A shared search dropped down from its field (F4): the text typed, the first result
-    waited for on screen, then Down and Enter take it."""
-    prima = p.known_ids()
-    p.click_control(win, ORDINI, campo)
-    p.key("F4")
-    tendina = p.wait_window("zelvora", new_after=prima)
-    p.type(testo)
-    p.wait_for(f"the results for {testo}", lambda: scritto(p, tendina, 8, RIGA_RICERCA, 150, 10))
-    p.shot("ricerca-" + campo)
-    p.key("Down", "Return")
-    p.wait_gone(tendina)
+    """A shared search dropped down from a field of the supplier order."""
+    scegli_dal_campo(p, lambda: p.click_control(win, ORDINI, campo), testo, "ricerca-" + campo)
 
 
 def run(p):

@@ -7,7 +7,7 @@ consumed with the preference's quantity (1) at its purchase price.
 
 The set-up gives the demo company the bench and the screw."""
 
-from vendite import prima_riga, record, risultati
+from vendite import record, scegli_dal_campo
 import zelsys
 from zelsys import check
 
@@ -25,18 +25,9 @@ COMMIT""")
 
 
 def scegli(p, w, campo, testo):
-    """The item typed in the search dropped down from the field (F4), the first result
-    taken once it shows: the shared search opens on the last search's results, so the
-    row must first change from what it showed on opening."""
-    prima = p.known_ids()
-    p.click_control(w, PRODUZIONE, campo)
-    p.key("F4")
-    tendina = p.wait_window("zelvora", new_after=prima)
-    vecchia = prima_riga(p, tendina)
-    p.type(testo)
-    risultati(p, tendina, testo, diversa_da=vecchia)
-    p.key("Down", "Return")
-    p.wait_gone(tendina)
+    """The item typed in the search dropped down from the field: the same shared search
+    twice, so the row taken must first change from what it showed on opening."""
+    scegli_dal_campo(p, lambda: p.click_control(w, PRODUZIONE, campo), testo, cambia=True)
 
 
 def run(p):

@@ -9,7 +9,7 @@ The set-up gives the demo company a shelf made of 8 screws, a numbering for prod
 serial numbers off for production; the workstation's [GENERAL] FnuovaProduzione on."""
 import os
 
-from vendite import RIGA_RICERCA, record, scritto
+from vendite import record, scegli_dal_campo
 import zelsys
 from zelsys import check
 
@@ -55,14 +55,7 @@ def run(p):
     p.shot("produzione-articolo")
 
     # The shelf from the item search dropped down from its field (F4).
-    prima = p.known_ids()
-    p.click_control(d, ARTICOLO, "Articolo")
-    p.key("F4")
-    tendina = p.wait_window("zelvora", new_after=prima)
-    p.type("scaffale")
-    p.wait_for("the results for scaffale", lambda: scritto(p, tendina, 8, RIGA_RICERCA, 150, 10))
-    p.key("Down", "Return")
-    p.wait_gone(tendina)
+    scegli_dal_campo(p, lambda: p.click_control(d, ARTICOLO, "Articolo"), "scaffale")
     p.fill_control(d, ARTICOLO, "Quantita", "1")
     p.key("Tab")
     p.fill_control(d, ARTICOLO, "LOTTO", LOTTO)

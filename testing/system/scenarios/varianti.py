@@ -7,7 +7,7 @@ receipt rows on the children and their stock moved by 3 and 2.
 
 The set-up leaves the demo company one size family (S, M), two colours and a parent item
 priced 15 on list 1."""
-from vendite import RIGA_RICERCA, record, scritto
+from vendite import record, scegli_dal_campo
 import zelsys
 from zelsys import check
 
@@ -43,16 +43,8 @@ COMMIT""")
 
 
 def cerca(p, win, campo, testo):
-    """A search dropped down from a field (F4): the text typed, the first result taken."""
-    prima = p.known_ids()
-    p.click_control(win, CARICO, campo)
-    p.key("F4")
-    ricerca = p.wait_window("zelvora", new_after=prima)
-    p.type(testo)
-    p.wait_for(f"the results for {testo}", lambda: scritto(p, ricerca, 8, RIGA_RICERCA, 150, 10))
-    p.shot("ricerca-" + campo)
-    p.key("Down", "Return")
-    p.wait_gone(ricerca)
+    """A shared search dropped down from a field of the goods receipt."""
+    scegli_dal_campo(p, lambda: p.click_control(win, CARICO, campo), testo, "ricerca-" + campo)
 
 
 def run(p):
