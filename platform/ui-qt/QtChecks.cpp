@@ -55,7 +55,9 @@ public:
     bool ClicksItself(QWidget*) const override { return true; }
 };
 
-// A group box holding one radio button per item, laid out in the group's columns.
+// A group box holding one radio button per item, laid out in the group's columns. The
+// buttons are made again only when the number of items changes: a refresh between a
+// press and its release (a caption or state change, a resize) must not drop the click.
 class RadioGroup : public QtWinAdapter {
 public:
     QWidget* Create(TControl&, QWidget* parent, QtRenderer&) const override { return new QGroupBox(parent); }
@@ -63,28 +65,44 @@ public:
         auto* gb = static_cast<QGroupBox*>(&w);
         gb->setTitle(Q(c.Caption()));
         auto* rg = static_cast<TRadioGroup*>(&c);
-        for (QRadioButton* b : gb->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly)) delete b;
-        int n = rg->Items().Count();
+        const int n = rg->Items().Count();
+        QList<QRadioButton*> buttons = gb->findChildren<QRadioButton*>(QString(), Qt::FindDirectChildrenOnly);
+        if (buttons.size() != n) {
+            // Deferred: Apply may run inside one of these buttons' own click.
+            for (QRadioButton* b : buttons) {
+                b->hide();
+                b->setParent(nullptr);
+                b->deleteLater();
+            }
+            buttons.clear();
+            QtRenderer* rr = &r;
+            for (int i = 0; i < n; ++i) {
+                auto* b = new QRadioButton(gb);
+                b->setAutoExclusive(false);
+                QObject::connect(b, &QRadioButton::clicked, [rr, rg, i] {
+                    Safely([&] { rg->SetItemIndex(i); });
+                    rr->Refresh(rg);
+                });
+                buttons.append(b);
+            }
+        }
         if (n == 0) return;
         TRect rc = rg->AdjustedClientRect();
         int cols = rg->Columns();
         int rows = (n + cols - 1) / cols;
         int cw = rc.Width() / cols, rh = std::max(1, rc.Height() / std::max(1, rows));
-        QtRenderer* rr = &r;
         for (int i = 0; i < n; ++i) {
-            auto* b = new QRadioButton(Q(rg->Items()[i]), gb);
-            b->setAutoExclusive(false);
+            QRadioButton* b = buttons[i];
+            b->setText(Q(rg->Items()[i]));
             b->setObjectName(Q(rg->Name() + "_" + std::to_string(i)));
             b->setGeometry(rc.Left + (i / rows) * cw + 6, rc.Top + (i % rows) * rh, cw - 8, std::min(rh, 20));
             b->setChecked(i == rg->ItemIndex());
-            QObject::connect(b, &QRadioButton::clicked, [rr, rg, i] {
-                Safely([&] { rg->SetItemIndex(i); });
-                rr->Refresh(rg);
-            });
             b->show();
         }
     }
     bool ApplyOnResize() const override { return true; }
+    // An item's button clicks through the choice, which fires the group's OnClick once.
+    bool ClicksItself(QWidget* w) const override { return qobject_cast<QRadioButton*>(w) != nullptr; }
 };
 
 }  // namespace

@@ -628,6 +628,17 @@ class Program:
     def wait_written(self, win, x, y, w, h, what):
         self.wait_for(what, lambda: self.written(win, x, y, w, h))
 
+    def signature(self, win, x, y, w, h):
+        """The pixels of a region of a window (its own coordinates), as a signature."""
+        png = os.path.join(self.tmp, "regione.png")
+        self.x("import", "-window", win.id, "-crop", f"{w}x{h}+{x}+{y}", "+repage", png)
+        return self.x("convert", png, "-format", "%#", "info:").strip()
+
+    def wait_changed(self, win, region, before, what):
+        """Waits for a region of a window to show something other than `before` (its
+        signature), as a user waits to see a click take effect before going on."""
+        self.wait_for(what, lambda: self.signature(win, *region) != before)
+
     def ini_value(self, section, key):
         """A value of the installation's Zelvora.ini (None when missing)."""
         import configparser

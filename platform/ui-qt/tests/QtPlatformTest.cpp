@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTabBar>
@@ -531,6 +532,50 @@ TEST_F(QtFixture, AClickedTitleSortsTheRowsShownAndThePickedRowIsTheRecordShown)
     platform.ProcessEvents();
     EXPECT_EQ(ds.FieldByName("NOME").AsString(), "Rossi");
     EXPECT_EQ(ds.RecNo(), 1);
+}
+
+// A radio group shown again between a press and its release (its caption changed by
+// other work) still takes the click, and a change of items makes new buttons.
+TEST_F(QtFixture, ARadioGroupRefreshedDuringAClickStillTakesIt) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FPeriodi");
+    f->SetClientSize(400, 200);
+    auto* rg = new TRadioGroup(f.get());
+    rg->SetName("Periodo");
+    rg->SetParent(f.get());
+    rg->SetBounds(8, 8, 380, 120);
+    rg->SetColumns(2);
+    for (const char* v : {"Gennaio", "Febbraio", "I Trim.", "II Trim."}) rg->Items().Add(v);
+    rg->SetItemIndex(0);
+    int clicks = 0;
+    rg->OnClick = [&](TObject*) { ++clicks; };
+    f->Show();
+    platform.ProcessEvents();
+    QWidget* gb = platform.WidgetFor(*rg);
+    ASSERT_NE(gb, nullptr);
+    auto button = [&](int i) { return gb->findChild<QRadioButton*>("Periodo_" + QString::number(i)); };
+    ASSERT_NE(button(2), nullptr);
+    // On the circle: a radio button takes clicks on its circle and its text only.
+    const QPoint cerchio(8, 10);
+    QTest::mousePress(button(2), Qt::LeftButton, {}, cerchio);
+    rg->SetCaption("Esercizio 2025");
+    platform.ProcessEvents();
+    QTest::mouseRelease(button(2), Qt::LeftButton, {}, cerchio);
+    platform.ProcessEvents();
+    EXPECT_EQ(rg->ItemIndex(), 2);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(button(2)->isChecked());
+    EXPECT_FALSE(button(0)->isChecked());
+
+    rg->Items().Add("Anno");
+    platform.ProcessEvents();
+    ASSERT_NE(button(4), nullptr);
+    EXPECT_EQ(button(4)->text(), "Anno");
+    EXPECT_TRUE(button(2)->isChecked());
+    QTest::mouseClick(button(4), Qt::LeftButton, {}, cerchio);
+    platform.ProcessEvents();
+    EXPECT_EQ(rg->ItemIndex(), 4);
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST_F(QtFixture, AnEmptyDatePickerShowsBlankDeleteEmptiesItAndAKeyStartsFromToday) {

@@ -26,6 +26,8 @@ PERIODI = (8 + 2, 8 + 15)
 COLONNA, RIGA = (520 - 4) // 4, (130 - 17) // 5
 PRIMO_TRIMESTRE = (PERIODI[0] + 2 * COLONNA + 6 + 30, PERIODI[1] + 2 * RIGA + 10)
 LIQUIDAZIONE = iva_periodica.LIQUIDAZIONE
+# The period's end date "Al" (576, 40, 110 x 21): the quarter chosen shows its 31/03.
+FINE_PERIODO = (576, 40, 110, 21)
 
 
 def prepare(p):
@@ -48,7 +50,9 @@ def run(p):
     def apri():
         p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 3)
     w = expect(p, apri, "iva-periodica", boxes=0, window=IVA)
+    prima = p.signature(w, *FINE_PERIODO)
     p.click(w, *PRIMO_TRIMESTRE)
+    p.wait_changed(w, FINE_PERIODO, prima, "the first quarter's end date")
     p.shot("primo-trimestre")
     p.click(w, *LIQUIDAZIONE)
     p.shot("liquidazione")
