@@ -1,6 +1,7 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Clipboard.h"
+#include "platform/ui/PrintDialogs.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -148,6 +149,7 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         app.SetTimerService(std::make_shared<QtTimerService>());
         app.SetDialogPort(std::make_shared<QtDialogPort>());
         InstallFileDialogs();
+        InstallPrintDialogs();
         InstallClipboard();
         app.SetTextMetrics(std::make_shared<QtTextMetrics>());
         app.SetEventLoop(std::make_shared<QtEventLoop>(app));
@@ -789,6 +791,7 @@ QtPlatform::~QtPlatform() {
     app.SetModalRunner(std::make_shared<ScriptedModalRunner>());
     app.SetDialogPort(std::make_shared<ScriptedDialogs>());
     SetClipboardPort(nullptr);
+    SetPrintDialogPort(nullptr);
     app.SetTimerService(std::make_shared<VirtualTimerService>());
     app.SetTextMetrics(std::make_shared<FixedTextMetrics>());
 }

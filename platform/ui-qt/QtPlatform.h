@@ -43,6 +43,8 @@ private:
 
 // Makes the model's open and save dialogs Qt's file dialogs (done by QtPlatform).
 void InstallFileDialogs();
+// Makes the model's print dialog Qt's (done by QtPlatform; headless again after it).
+void InstallPrintDialogs();
 // The desktop's clipboard for the model's.
 void InstallClipboard();
 

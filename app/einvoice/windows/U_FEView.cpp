@@ -15,6 +15,7 @@
 #include "platform/core/Text.h"
 #include "platform/report/Output.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/PrintDialogs.h"
 
 ZEL_FORM(U_FEView)
 
@@ -172,16 +173,29 @@ void TFormFEView::BitBtnSalvaClick() {
     if (ec) MessaggioAttenzione("Impossibile salvare il file:\r\n\r\n" + ec.message());
 }
 
-// The page goes to the default print queue as the PDF the converter makes of it, the job
-// named after the invoice's file (not the temporary one) so the queue shows which it is.
+// The page goes, as the PDF the converter makes of it, where the print dialog says:
+// a queue, the job named after the invoice's file (not the temporary one) so the queue
+// shows which it is, or a file.
 bool TFormFEView::Stampa() {
     regole_.BrowserVisibile = true;
     Mostra();
+    TPrintDialog d(this);
+    d.SetTitle(Caption());
+    if (!d.Execute()) return false;
+    if (!d.OutputFile().empty()) {
+        try {
+            regole_.BitBtnPdfClick(d.OutputFile());
+            return true;
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("Impossibile stampare la fattura:\n\n") + e.what());
+            return false;
+        }
+    }
     fs::path pdf = fs::temp_directory_path() / ("zel_fe_stampa_" + std::to_string(::getpid()) + ".pdf");
     bool fatto = false;
     try {
         regole_.BitBtnPdfClick(pdf.string());
-        zel::report::PrintPdf(pdf.string(), "", 1, Caption());
+        zel::report::PrintPdf(pdf.string(), d.Printer(), d.Copies(), Caption());
         fatto = true;
     } catch (const std::exception& e) {
         MessaggioAttenzione(std::string("Impossibile stampare la fattura:\n\n") + e.what());

@@ -5,8 +5,13 @@
 // screenshot is saved beside the test executable.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +19,7 @@
 #include <sstream>
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "testing/CodaPdf.h"
 #include "testing/Standard.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "platform/ui-qt/QtPlatform.h"
@@ -129,6 +135,68 @@ TEST(FEViewQt, ShowsTheInvoiceAndOpensOnlyItsAttachments) {
         platform.ProcessEvents();
         EXPECT_EQ(zelvora::FEView, nullptr);
         zelvora::RimuoviFinestra("TFEView");
+    }
+    zelvora::TZelForm::Rilascia();
+}
+
+// "Stampa" asks with Qt's print dialog, titled by the invoice's file: cancelled it
+// prints nothing; with the file printer the page is in that file.
+TEST(FEViewQt, StampaPrintsWhereThePrintDialogSaysAndNothingWhenCancelled) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    Cartella d;
+    fs::create_directories(d.p / "Res");
+    for (const auto& e : fs::directory_iterator(ZEL_MAINWIN_RES_DIR))
+        fs::copy_file(e.path(), d.p / "Res" / e.path().filename());
+    // The HTML-to-PDF converter, found in the program folder.
+    for (const char* n : {"wkhtmltox.bin", "libwkhtmltox.so"})
+        fs::create_symlink(fs::path(ZEL_PROGRAM_DIR) / n, d.p / n);
+    ::setenv("ZELVORA_DIR", d.p.c_str(), 1);
+    zelvora::TZelForm::Rilascia();
+    fs::create_directories(d.p / "Out");
+    const fs::path fattura = d.p / "Out/IT01234567890_FPR01.xml";
+    fs::copy_file(CartellaStandard() / "fatturapa/samples/IT01234567890_FPR01.xml", fattura);
+    const fs::path stampa = d.p / "stampa.pdf";
+
+    // When the handler's dialog runs: its document's name kept, then the file printer
+    // with `file` taken, or cancelled when `file` is empty.
+    std::vector<std::string> chiesti;
+    const auto prossimo = [&chiesti](std::string file) {
+        QTimer::singleShot(0, [&chiesti, file] {
+            auto* q = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!q) return;
+            chiesti.push_back(q->printer()->docName().toStdString());
+            if (file.empty()) return q->reject();
+            q->findChild<QLineEdit*>("filename")->setText(QString::fromStdString(file));
+            q->accept();
+        });
+    };
+    {
+        TApplication app;
+        int argc = 1;
+        char arg0[] = "zelvora";
+        char* argv[] = {arg0, nullptr};
+        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
+        zelvora::RegistraFinestreFE();
+        zelvora::TFormFEView* f = zelvora::ApriFEView(
+            zelvora::TRZelSdiXmlPath::Create(zelvora::TEZelSdiXmlType::DocOut, fattura.string(), ""));
+        ASSERT_NE(f, nullptr);
+        platform.ProcessEvents();
+
+        prossimo("");
+        f->BitBtnStampaClick();
+        EXPECT_EQ(chiesti, std::vector<std::string>{"IT01234567890_FPR01.xml"});
+        EXPECT_FALSE(fs::exists(stampa));
+
+        prossimo(stampa.string());
+        f->BitBtnStampaClick();
+        EXPECT_EQ(chiesti.size(), 2u);
+        const std::string testo = zel::testing::TestoPdf(stampa);
+        EXPECT_NE(testo.find("SOCIETA' ALPHA SRL"), std::string::npos) << testo;
+        EXPECT_NE(testo.find("DESCRIZIONE DELLA FORNITURA"), std::string::npos) << testo;
+
+        f->Close();
+        platform.ProcessEvents();
     }
     zelvora::TZelForm::Rilascia();
 }

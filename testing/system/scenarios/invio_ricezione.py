@@ -3,7 +3,8 @@ nine days, one delivered) and a supplier's invoice received from the SdI in its 
 "Invio / Ricezione documenti" of the Vendite menu opens the send/receive window; the
 sent invoices list shows how late the unsent one is, "Fatture ricevute" lists the
 supplier's invoice, and a click on its file name opens it in the e-invoice viewer, whose
-"Stampa" sends it to the PDF queue of a private CUPS scheduler (the printed PDF read back
+"Stampa" asks where to print (cancelled, nothing is printed) and, taken with the default
+printer, sends it to the PDF queue of a private CUPS scheduler (the printed PDF read back
 shows the invoice's supplier, customer and number);
 the same invoice imported twice is deleted with the right button's "Eliminazione fattura
 di Acquisto" once its box is ticked (the row under the pointer, not the current one);
@@ -78,12 +79,31 @@ def run(p):
         p.coda.ferma()
 
 
-def stampa_vista(p, vista):
-    """The viewer's "Stampa": the PDF the queue wrote for the job named after the file, its text."""
-    inizio = time.time() - 1
+def dialogo_stampa(p, vista):
+    """"Stampa" opens the print dialog: the dialog, ready for keys."""
+    prima = p.known_ids()
     clic(p, vista, VISTA_STAMPA, VISTA_LARGA)
+    d = p.wait_dialog(prima, "the print dialog")
+    p.wait_focus(d)
+    return d
+
+
+def stampa_vista(p, vista):
+    """The viewer's "Stampa": cancelled in its print dialog, then taken with the default
+    printer; the PDF the queue wrote for the job named after the file, its text. The queue
+    got that one job only (the cancelled print sent none)."""
+    d = dialogo_stampa(p, vista)
+    p.shot("dialogo-stampa")
+    p.key("Escape")
+    p.wait_gone(d)
+    inizio = time.time() - 1
+    d = dialogo_stampa(p, vista)
+    p.key("Return")
+    p.wait_gone(d)
     stampato = p.wait_for("the printed PDF", vendite.pdf_stampato(p, CAMPIONE + ".xml", inizio))
     p.shot("fattura-ricevuta-stampata")
+    lavori = subprocess.run(["lpstat", "-W", "completed", "-o"], env=p.env, capture_output=True, text=True)
+    check(len(lavori.stdout.splitlines()) == 1, f"one job reached the queue: {lavori.stdout}{lavori.stderr}")
     testo = subprocess.run(["pdftotext", "-layout", stampato, "-"], capture_output=True, text=True).stdout
     os.remove(stampato)
     return testo

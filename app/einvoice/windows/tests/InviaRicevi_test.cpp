@@ -32,6 +32,8 @@
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/ui/FileDialogs.h"
+#include "platform/ui/PrintDialogs.h"
+#include "testing/CodaPdf.h"
 #include "platform/ui/Headless.h"
 #include "testing/Standard.h"
 
@@ -620,6 +622,70 @@ TEST_F(FInviaRiceviTest, AReceivedInvoiceSavedAsPdfIsMarkedOnlyWhenWritten) {
     EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Il file XML non è archiviato.");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM SDI WHERE STAMPATO IS NOT NULL"), 1);
     SetFileDialogPort(nullptr);
+    f->Close();
+}
+
+// "Stampato"'s print button: the viewer's "Stampa" asks where to print; only a print
+// that happened marks the row: cancelled or refused by the queue it does not.
+TEST_F(FInviaRiceviTest, AReceivedInvoicePrintedWhereTheDialogSaysIsMarkedOnlyThen) {
+    namespace fs = std::filesystem;
+    zel::testing::CodaPdf coda;
+    RegistraFinestreFE();
+    const fs::path in = Company().Folder() / "Img" / "In";
+    fs::create_directories(in);
+    fs::copy_file(CartellaStandard() / "fatturapa/samples/IT01234567890_FPR02.xml", in / "IT01234567890_FPR02.xml");
+    Esegui({"INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI) VALUES "
+            "(7, '2026-03-16 09:00:00', '2026-03-02', '123', 'SOCIETA ALPHA SRL', 2, 'IT01234567890_FPR02.xml')"});
+    auto stampe = std::make_shared<ScriptedPrintDialogs>();
+    SetPrintDialogPort(stampe);
+    const zel::ScopeGuard ripristina([] { SetPrintDialogPort(nullptr); });
+    CartellaLavoro programma(ZEL_PROGRAM_DIR);
+    auto* f = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(f, nullptr);
+    f->BotRicevuteclick();
+    ASSERT_EQ(f->GridAcq->RowCount(), 2);
+    const auto stampato = [&] { return zel::Trim(Testo("SELECT COALESCE(STAMPATO, '') FROM SDI WHERE ID_SDI = 7")); };
+
+    // Cancelled: asked about the invoice's file, nothing printed, nothing marked.
+    f->GridAcq->SetRow(1);
+    stampe->Answers.push_back(std::nullopt);
+    f->StampatoStampaClick();
+    ASSERT_EQ(stampe->Asked.size(), 1u);
+    EXPECT_EQ(stampe->Asked[0].Title, "IT01234567890_FPR02.xml");
+    EXPECT_EQ(stampato(), "");
+
+    // A queue that is not there: said, not marked.
+    ScriptedDialogPort().Answer(mrOk);
+    stampe->Answers.push_back(PrintChoice{"coda-inesistente", "", 1});
+    f->GridAcq->SetRow(1);
+    f->StampatoStampaClick();
+    EXPECT_NE(ScriptedDialogPort().Last().request.text.find("Impossibile stampare la fattura"), std::string::npos);
+    EXPECT_EQ(stampato(), "");
+
+    // The file printer: the page is in the chosen file.
+    const fs::path file = Company().Folder() / "stampa.pdf";
+    stampe->Answers.push_back(PrintChoice{"", file.string(), 1});
+    f->GridAcq->SetRow(1);
+    f->StampatoStampaClick();
+    const std::string testo = zel::testing::TestoPdf(file);
+    EXPECT_NE(testo.find("SOCIETA' ALPHA SRL"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("BETA GAMMA"), std::string::npos) << testo;
+    EXPECT_EQ(stampato(), "Stampato");
+
+    // A queue of the system, two copies: the job, under the invoice's name, reaches it
+    // (where this machine can run a private queue).
+    if (coda.Disponibile()) {
+        Esegui({"UPDATE SDI SET STAMPATO = NULL WHERE ID_SDI = 7"});
+        stampe->Answers.push_back(PrintChoice{coda.Coda(), "", 2});
+        f->GridAcq->SetRow(1);
+        f->StampatoStampaClick();
+        const fs::path job = coda.Attendi("IT01234567890_FPR02.xml");
+        ASSERT_FALSE(job.empty());
+        EXPECT_NE(zel::testing::TestoPdf(job).find("SOCIETA' ALPHA SRL"), std::string::npos);
+        std::error_code ec;
+        fs::remove(job, ec);
+        EXPECT_EQ(stampato(), "Stampato");
+    }
     f->Close();
 }
 
