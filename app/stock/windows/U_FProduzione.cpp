@@ -78,6 +78,19 @@ zel::db::FieldDefs CampiScaricati() {
             {"DATA_LOTTO", zel::db::FieldType::Date}, {"UM", zel::db::FieldType::String, 10}};
 }
 std::string Q4(Currency c) { return c.ToFixed(4, ','); }
+// The grids' layouts into the workstation's file when a production window closes.
+void SalvaGriglie(std::initializer_list<std::pair<const TDBGrid*, const char*>> griglie, const std::string& file,
+                  const TAmbienteMagazzino& amb) {
+    if (file.empty()) return;
+    try {
+        for (const auto& [g, nome] : griglie) SalvaGriglia(*g, nome, file);
+    } catch (const std::exception& e) {
+        // The production is unaffected; the user learns why the columns come back as designed.
+        if (amb.Record.Avviso) amb.Record.Avviso("Disposizione della griglia non salvata: " + std::string(e.what()));
+    }
+}
+const char* const kVistaProdotti = "gProduzioneNuovaCarico";
+const char* const kVistaScaricati = "gProduzioneNuovaScarico";
 // The consumed row's amount in the grid and in its footer sum.
 Currency Imponibile(const TRigaScaricata& r) { return zel::Abs(r.QUAN * r.PREZZO); }
 }  // namespace
@@ -197,6 +210,12 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     LottiScaricati->SetmodalitaDefault(TModalitaLotto::mdPositivi);
     LottiScaricati->ServiColonna("LOTTO", "LOTTO");
     LottiScaricati->ServiColonna("NSERIE", "NSERIE");
+    // The columns as the user left them.
+    if (amb_.FileGriglie) fileGriglie_ = amb_.FileGriglie();
+    if (!fileGriglie_.empty()) {
+        ApriGriglia(*GrigliaProdotti, kVistaProdotti, fileGriglie_);
+        ApriGriglia(*GrigliaScaricati, kVistaScaricati, fileGriglie_);
+    }
     for (bool prodotto : {true, false})
         for (const char* campo : {"QUAN", "PREZZO", "ID_M"})
             (prodotto ? dsProdotti_ : dsScaricati_).FieldByName(campo).SetOnChange([this, prodotto](zel::db::Field) {
@@ -601,6 +620,7 @@ void TFProduzione_nuova::NSERIEKeyDown(Word& key, TShiftState) {
 }
 
 void TFProduzione_nuova::FormClose(TCloseAction&) {
+    SalvaGriglie({{GrigliaProdotti, kVistaProdotti}, {GrigliaScaricati, kVistaScaricati}}, fileGriglie_, amb_);
     if (TForm* r = IstanzaFinestra("TFRicercaProduzioneNuova")) r->Close();
 }
 
@@ -1465,14 +1485,7 @@ void TFProduzione::CassettoClick() {
 }
 
 void TFProduzione::FormClose(TCloseAction&) {
-    if (!fileGriglie_.empty()) {
-        try {
-            SalvaGriglia(*GrigliaScaricati, "gProduzioneScarico", fileGriglie_);
-        } catch (const std::exception& e) {
-            // The production is unaffected; the user learns why the columns come back as designed.
-            if (amb_.Record.Avviso) amb_.Record.Avviso("Disposizione della griglia non salvata: " + std::string(e.what()));
-        }
-    }
+    SalvaGriglie({{GrigliaScaricati, "gProduzioneScarico"}}, fileGriglie_, amb_);
     if (!FormMain || !FormMain->VariabiliINI()) return;
     TVariabiliINI& ini = *FormMain->VariabiliINI();
     ini.SetBloccanteProduzione(Bloccante ? 1 : 0);

@@ -114,6 +114,7 @@ private:
     std::vector<std::string> report_;  // the templates of the production folder, by name
     std::string cartellaReport_;       // that folder, with its separator; empty when none
     zel::db::Dataset dsProdotti_, dsScaricati_, sceltaScarico_, cliente_;
+    std::string fileGriglie_;  // the workstation's grid layouts; empty: none kept
     void MostraCliente();
     bool carica_ = false;
 };

@@ -812,6 +812,37 @@ TEST_F(ProduzioneFinestre, TheOlderWindowsProducedRowTakesABatchAndHandsItToTheS
 
 namespace {
 
+// Both grids of the order window come back as the user left them: a column hidden, another moved.
+TEST_F(ProduzioneFinestre, TheOrderWindowsGridsKeepTheColumnsTheUserChose) {
+    const std::filesystem::path ini = azienda.DataRoot() / "griglie.ini";
+    a.FileGriglie = [ini] { return ini.string(); };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto* w = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    const auto Colonna = [](const TDBGrid& g, const std::string& campo) {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    ASSERT_GE(Colonna(*w->GrigliaProdotti, "PREZZO"), 0);
+    EXPECT_TRUE(w->GrigliaProdotti->UserSetColumnVisible(Colonna(*w->GrigliaProdotti, "PREZZO"), false));
+    ASSERT_GT(Colonna(*w->GrigliaScaricati, "DES"), 0);
+    w->GrigliaScaricati->MoveColumn(Colonna(*w->GrigliaScaricati, "DES"), 0);
+    w->Close();
+    std::ifstream f(ini);
+    const std::string testo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(testo.find("[gProduzioneNuovaCarico]"), std::string::npos);
+    EXPECT_NE(testo.find("[gProduzioneNuovaScarico]"), std::string::npos);
+
+    Owned<zelvora::TFProduzione_nuova> altra(new zelvora::TFProduzione_nuova(nullptr, a));
+    EXPECT_FALSE(altra->GrigliaProdotti->Columns(Colonna(*altra->GrigliaProdotti, "PREZZO")).Visible);
+    EXPECT_TRUE(altra->GrigliaProdotti->Columns(Colonna(*altra->GrigliaProdotti, "QUAN")).Visible);
+    EXPECT_EQ(Colonna(*altra->GrigliaScaricati, "DES"), 0);
+    EXPECT_EQ(Colonna(*altra->GrigliaScaricati, "CODA"), 1);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(ProduzioneFinestre, TheOlderWindowsComponentGridKeepsTheColumnsTheUserChose) {
     const std::filesystem::path ini = azienda.DataRoot() / "griglie.ini";
     a.FileGriglie = [ini] { return ini.string(); };
