@@ -210,6 +210,17 @@ void CambiaMagazzinoScaricato(Transaction& tr, int ID_PRO_SCA, int ID_M) {
     tr.Execute("Update PRODUZIONE_SCARICO Set ID_M = :M Where ID_PRO_SCA = :K", {{"M", ID_M}, {"K", ID_PRO_SCA}});
 }
 
+void CambiaArticoloProdotto(Transaction& tr, int ID_PRO_CA, int ID_AAA) {
+    tr.Execute("Update PRODUZIONE_CARICO Set ID_AAA = :A, ID_M = :M, ID_LOTTO = 0 Where ID_PRO_CA = :K",
+               {{"A", ID_AAA}, {"M", DatiArticolo(tr, ID_AAA).ID_M}, {"K", ID_PRO_CA}});
+}
+
+void CambiaArticoloScaricato(Transaction& tr, int ID_PRO_SCA, int ID_AAA) {
+    const TDatiArticolo a = DatiArticolo(tr, ID_AAA);
+    tr.Execute("Update PRODUZIONE_SCARICO Set ID_AAA = :A, ID_M = :M, ID_UM = :UM, ID_LOTTO = 0 Where ID_PRO_SCA = :K",
+               {{"A", ID_AAA}, {"M", a.ID_M}, {"UM", Intero0(a.ID_UM)}, {"K", ID_PRO_SCA}});
+}
+
 void CambiaLottoProdotto(Transaction& tr, int ID_PRO_CA, int ID_LOTTO) {
     tr.Execute("Update PRODUZIONE_CARICO Set ID_LOTTO = :L Where ID_PRO_CA = :K", {{"L", Intero0(ID_LOTTO)}, {"K", ID_PRO_CA}});
 }

@@ -69,6 +69,10 @@ void CambiaPrezzoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, zel::Currency
 // The warehouse a stored row loads or unloads; its movement follows.
 void CambiaMagazzinoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_M);
 void CambiaMagazzinoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_M);
+// Another item on a stored row: the item's own warehouse (a consumed row also its
+// unit) and no batch, since a batch belongs to its item; the movement follows.
+void CambiaArticoloProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_AAA);
+void CambiaArticoloScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_AAA);
 // The batch of a stored produced or consumed row (0: none); its movement follows through the triggers.
 void CambiaLottoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_LOTTO);
 void CambiaLottoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_LOTTO);

@@ -93,6 +93,28 @@ const char* const kVistaProdotti = "gProduzioneNuovaCarico";
 const char* const kVistaScaricati = "gProduzioneNuovaScarico";
 // The consumed row's amount in the grid and in its footer sum.
 Currency Imponibile(const TRigaScaricata& r) { return zel::Abs(r.QUAN * r.PREZZO); }
+// A stored row into the grid's current record (the caller holds the change handlers off).
+template <class Riga>
+void CampiRiga(zel::db::Dataset& ds, const Riga& r) {
+    ds.FieldByName("CODA").SetValue(r.CODA);
+    ds.FieldByName("CODN").SetValue(r.CODN);
+    ds.FieldByName("DES").SetValue(r.DES);
+    ds.FieldByName("QUAN").SetValue(r.QUAN);
+    ds.FieldByName("PREZZO").SetValue(r.PREZZO);
+    ds.FieldByName("ID_M").SetValue(r.ID_M);
+    ds.FieldByName("LOTTO").SetValue(r.LOTTO);
+    ds.FieldByName("NSERIE").SetValue(r.NSERIE);
+    ds.FieldByName("ALTRO_LOTTO").SetValue(r.ALTRO_LOTTO);
+    ds.FieldByName("DATA_LOTTO").SetValue(r.DATA_LOTTO ? zel::db::Value(*r.DATA_LOTTO) : zel::db::Value());
+    ds.FieldByName("ID_AAA").SetValue(r.ID_AAA);
+    ds.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
+}
+void MostraRiga(zel::db::Dataset& ds, const TRigaProdotta& r) { CampiRiga(ds, r); }
+void MostraRiga(zel::db::Dataset& ds, const TRigaScaricata& r) {
+    CampiRiga(ds, r);
+    ds.FieldByName("IMPONIBILE").SetValue(Imponibile(r));
+    ds.FieldByName("UM").SetValue(r.UM);
+}
 }  // namespace
 
 // ---- Orders ---------------------------------------------------------------------------------
@@ -223,6 +245,19 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
             });
     dsProdotti_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) { LottoCambiato(true); });
     dsScaricati_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) { LottoCambiato(false); });
+    // An item chosen in a stored row's item cell replaces the row's item at once.
+    dsProdotti_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field) { ArticoloCambiato(true); });
+    dsScaricati_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field) { ArticoloCambiato(false); });
+    if (TFComuniForm* c = FComuni()) {
+        TPannelloRicerca::TOpzioniArticolo opz;
+        if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) opz.DecimaliQuantita = v->DecimaliQuantita();
+        RicercaProdotti = c->RicercaArticolo(this, GrigliaProdotti, "DES", opz);
+        RicercaScaricati = c->RicercaArticolo(this, GrigliaScaricati, "DES", opz);
+        // The item cell is edited only through its search, never typed over.
+        for (TDBGrid* g : {GrigliaProdotti, GrigliaScaricati})
+            for (int i = 0; i < g->ColumnCount(); ++i)
+                if (g->Columns(i).FieldName == "DES") g->Columns(i).ReadOnly = false;
+    }
     // A batch text emptied in its cell unlinks the row's batch.
     for (zel::db::Dataset* ds : {&dsProdotti_, &dsScaricati_})
         for (const char* campo : {"LOTTO", "NSERIE"})
@@ -319,41 +354,16 @@ void TFProduzione_nuova::MostraRighe() {
     dsProdotti_.EmptyDataSet();
     for (const TRigaProdotta& r : prodotti_) {
         dsProdotti_.Append();
-        dsProdotti_.FieldByName("CODA").SetValue(r.CODA);
-        dsProdotti_.FieldByName("CODN").SetValue(r.CODN);
-        dsProdotti_.FieldByName("DES").SetValue(r.DES);
-        dsProdotti_.FieldByName("QUAN").SetValue(r.QUAN);
-        dsProdotti_.FieldByName("PREZZO").SetValue(r.PREZZO);
-        dsProdotti_.FieldByName("ID_M").SetValue(r.ID_M);
-        dsProdotti_.FieldByName("LOTTO").SetValue(r.LOTTO);
-        dsProdotti_.FieldByName("NSERIE").SetValue(r.NSERIE);
-        dsProdotti_.FieldByName("ALTRO_LOTTO").SetValue(r.ALTRO_LOTTO);
-        if (r.DATA_LOTTO) dsProdotti_.FieldByName("DATA_LOTTO").SetValue(*r.DATA_LOTTO);
-        dsProdotti_.FieldByName("ID_AAA").SetValue(r.ID_AAA);
-        dsProdotti_.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
+        MostraRiga(dsProdotti_, r);
         dsProdotti_.Post();
     }
     dsProdotti_.First();
     Currency totale;
     dsScaricati_.EmptyDataSet();
     for (const TRigaScaricata& r : scaricati_) {
-        const Currency imponibile = Imponibile(r);
-        totale += imponibile;
+        totale += Imponibile(r);
         dsScaricati_.Append();
-        dsScaricati_.FieldByName("CODA").SetValue(r.CODA);
-        dsScaricati_.FieldByName("CODN").SetValue(r.CODN);
-        dsScaricati_.FieldByName("DES").SetValue(r.DES);
-        dsScaricati_.FieldByName("ID_M").SetValue(r.ID_M);
-        dsScaricati_.FieldByName("QUAN").SetValue(r.QUAN);
-        dsScaricati_.FieldByName("PREZZO").SetValue(r.PREZZO);
-        dsScaricati_.FieldByName("IMPONIBILE").SetValue(imponibile);
-        dsScaricati_.FieldByName("LOTTO").SetValue(r.LOTTO);
-        dsScaricati_.FieldByName("NSERIE").SetValue(r.NSERIE);
-        dsScaricati_.FieldByName("ALTRO_LOTTO").SetValue(r.ALTRO_LOTTO);
-        if (r.DATA_LOTTO) dsScaricati_.FieldByName("DATA_LOTTO").SetValue(*r.DATA_LOTTO);
-        dsScaricati_.FieldByName("UM").SetValue(r.UM);
-        dsScaricati_.FieldByName("ID_AAA").SetValue(r.ID_AAA);
-        dsScaricati_.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
+        MostraRiga(dsScaricati_, r);
         dsScaricati_.Post();
     }
     dsScaricati_.First();
@@ -395,6 +405,45 @@ void TFProduzione_nuova::LottoCambiato(bool prodotto) {
     ds.FieldByName("NSERIE").SetValue(serie);
     ds.FieldByName("ALTRO_LOTTO").SetValue(altro);
     ds.FieldByName("DATA_LOTTO").SetValue(data ? zel::db::Value(*data) : zel::db::Value());
+}
+
+void TFProduzione_nuova::ArticoloCambiato(bool prodotto) {
+    if (carica_) return;
+    zel::db::Dataset& ds = prodotto ? dsProdotti_ : dsScaricati_;
+    const int r = ds.RecNo() - 1;
+    const std::size_t n = prodotto ? prodotti_.size() : scaricati_.size();
+    if (r < 0 || static_cast<std::size_t>(r) >= n) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    const zel::db::Field f = ds.FieldByName("ID_AAA");
+    const int articolo = f.IsNull() ? 0 : f.AsInteger();
+    const int attuale = prodotto ? prodotti_[i].ID_AAA : scaricati_[i].ID_AAA;
+    if (articolo > 0 && articolo != attuale) {
+        const int id = prodotto ? prodotti_[i].ID_PRO_CA : scaricati_[i].ID_PRO_SCA;
+        const int ordine = testa_.ID_PRO;
+        std::vector<TRigaProdotta> p;
+        std::vector<TRigaScaricata> sc;
+        if (Scrivi(
+                [&](zel::db::Transaction& tr) {
+                    if (prodotto) {
+                        CambiaArticoloProdotto(tr, id, articolo);
+                        p = RigheProdotte(tr, ordine);
+                    } else {
+                        CambiaArticoloScaricato(tr, id, articolo);
+                        sc = RigheScaricate(tr, ordine);
+                    }
+                },
+                prodotto ? "CARICO" : "SCARICO")) {
+            for (const TRigaProdotta& l : p)
+                if (l.ID_PRO_CA == id) prodotti_[i] = l;
+            for (const TRigaScaricata& l : sc)
+                if (l.ID_PRO_SCA == id) scaricati_[i] = l;
+        }
+    }
+    // The row shows what is stored: the new item, or the old one when it could not be written.
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    if (prodotto) MostraRiga(ds, prodotti_[i]);
+    else MostraRiga(ds, scaricati_[i]);
 }
 
 void TFProduzione_nuova::ValoreCambiato(bool prodotto) {

@@ -24,6 +24,7 @@
 namespace zelvora {
 
 class TFCTRLLotto;
+class TPannelloRicerca;
 
 class TFProduzione_nuova : public TShapedForm {
 public:
@@ -49,6 +50,8 @@ public:
     zel::ui::TLabel* TOTALE = nullptr;
     // The consumed rows' batch chooser, over the component's batches in stock.
     TFCTRLLotto* LottiScaricati = nullptr;
+    // The item searches of the rows' item cells (none without the shared searches), owned by the window.
+    TPannelloRicerca *RicercaProdotti = nullptr, *RicercaScaricati = nullptr;
     // "Principale" shows the rows; "Report" the list of additional reports; "Altro" nothing yet.
     zel::ui::TSpeedButton *BtnPagPrincipale = nullptr, *BtnPagReport = nullptr, *BtnPagAltro = nullptr;
     zel::ui::TPanel *PaginaPrincipale = nullptr, *PaginaReport = nullptr, *PaginaAltro = nullptr;
@@ -104,6 +107,8 @@ private:
     void LottoCambiato(bool prodotto);
     // A quantity, cost or warehouse typed into a stored row of either grid, written at once.
     void ValoreCambiato(bool prodotto);
+    // An item chosen in a stored row's item cell, written at once.
+    void ArticoloCambiato(bool prodotto);
     bool Scrivi(const std::function<void(zel::db::Transaction&)>& f, const char* soggetto);
     int SerieNumerica();
     TAmbienteMagazzino amb_;

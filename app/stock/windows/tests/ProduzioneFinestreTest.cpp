@@ -307,6 +307,81 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsTakeAProducedBatchFromTheSharedDropDow
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+// A stored row's item replaced in its cell: by a code confirmed (consumed row) or a pick in
+// the drop-down of the text typed (produced row); the row takes the item's warehouse, loses
+// the old item's batch, and its movement follows.
+TEST_F(ProduzioneFinestre, AnItemChosenInAStoredRowsItemCellReplacesItAndItsMovementFollows) {
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    Esegui(0, {"INSERT INTO MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) VALUES (2, 'Retro', 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (11, 11, 'Dado', 'DA', 2, -1, 1, 0, 0, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (31, 31, 'Tavolo', 'TV', 2, -1, 0, 0, 0, 0)",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO) VALUES (812, 30, 'S-A')"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    o->BtnInserisciProdotto->Click();
+    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+    ASSERT_NE(p, nullptr);
+    p->chkSeriali->SetChecked(false);
+    p->ScegliArticolo(30);
+    p->Quantita->SetText("1");
+    p->QuantitaExit();
+    p->BtnProduci->Click();
+    ASSERT_EQ(o->Prodotti().size(), 1u);
+    ASSERT_EQ(o->Scaricati().size(), 1u);
+    Esegui(0, {"UPDATE PRODUZIONE_CARICO SET ID_LOTTO = 812"});
+    o->Mostra(o->Testa().ID_PRO);
+    ASSERT_NE(o->RicercaProdotti, nullptr);
+    ASSERT_NE(o->RicercaScaricati, nullptr);
+    const auto Colonna = [](const TDBGrid& g, const std::string& campo) {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    const auto Riga = [this](const char* tabella, const char* chiave) {
+        return Valore(0, std::string("SELECT ID_AAA || ':' || ID_M || ':' || COALESCE(ID_LOTTO, 0) FROM ") + tabella) + " / " +
+               Valore(0, std::string("SELECT ID_AAA || ':' || ID_M || ':' || CAST(QUAN AS INTEGER) FROM CARICO_DET WHERE ") +
+                             chiave + " > 0");
+    };
+
+    // The consumed row: a code confirmed in the cell.
+    TDBGrid* g = o->GrigliaScaricati;
+    const int des = Colonna(*g, "DES");
+    g->SetFocus();
+    g->UserCellClick(0, des);
+    ASSERT_NE(g->InplaceEditor(), nullptr) << "a click on the item cell opens its editor";
+    o->PressKey(VK_DELETE);
+    o->TypeText("DA");
+    o->PressKey(VK_RETURN);
+    EXPECT_EQ(Riga("PRODUZIONE_SCARICO", "ID_PRO_SCA"), "11:2:0 / 11:2:-8") << "the quantity kept, the item's warehouse";
+    EXPECT_EQ(g->CellText(0, des), "Dado");
+    EXPECT_EQ(g->CellText(0, Colonna(*g, "CODA")), "DA");
+    EXPECT_EQ(o->Scaricati()[0].ID_AAA, 11);
+
+    // The produced row: picked in the drop-down of the text typed; the old item's batch goes.
+    ASSERT_EQ(Riga("PRODUZIONE_CARICO", "ID_PRO_CA"), "30:1:812 / 30:1:1");
+    g = o->GrigliaProdotti;
+    g->SetFocus();
+    g->UserCellClick(0, Colonna(*g, "DES"));
+    TGridPopupEdit* cella = g->InplaceEditor();
+    ASSERT_NE(cella, nullptr);
+    o->PressKey(VK_DELETE);
+    for (char k : {'T', 'A', 'V'}) o->PressKey(k);
+    tempo->Advance(100);
+    ASSERT_TRUE(cella->DroppedDown());
+    ASSERT_EQ(o->RicercaProdotti->innerGrid->RowCount(), 1);
+    zelvora::test::TRicercheDiProva::Scegli(*o->RicercaProdotti, 0);
+    o->PressKey(VK_RETURN);
+    EXPECT_EQ(Riga("PRODUZIONE_CARICO", "ID_PRO_CA"), "31:2:0 / 31:2:1");
+    EXPECT_EQ(g->CellText(0, Colonna(*g, "DES")), "Tavolo");
+    EXPECT_EQ(g->CellText(0, Colonna(*g, "LOTTO")), "");
+    EXPECT_EQ(o->Prodotti()[0].ID_LOTTO, 0);
+    EXPECT_EQ(Riga("PRODUZIONE_SCARICO", "ID_PRO_SCA"), "11:2:0 / 11:2:-8") << "the components stay";
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(ProduzioneFinestre, QuantityAndCostTypedIntoStoredRowsAreWrittenAndTheirMovementsFollow) {
     auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
     ASSERT_NE(o, nullptr);
