@@ -129,7 +129,9 @@ std::vector<TTestaProduzione> CercaProduzioni(zel::db::Transaction& tr, const TF
 // their produced or consumed rows, each once (key and text: name, description, or
 // the batch's code, serial and other text joined by blanks), by text.
 enum class TVoceRicercaProduzione { Cliente, ArticoloProdotto, LottoProdotto, ArticoloScaricato, LottoScaricato };
-std::vector<std::pair<int, std::string>> VociRicercaProduzione(zel::db::Transaction& tr, TVoceRicercaProduzione voce);
+// What a filter chosen in the search shows: the customer's name, the item's
+// description, the batch's code, serial and other text joined by single blanks.
+std::string TestoVoceRicercaProduzione(zel::db::Transaction& tr, TVoceRicercaProduzione voce, int id);
 
 // The numbering series for the drawer: key and name, in name order.
 struct TSerieNumerica {

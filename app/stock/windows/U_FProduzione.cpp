@@ -13,8 +13,10 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/records/U_EditorComuni.h"
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_RicercaPop.h"
 #include "app/reports/U_DialoghiComuni.h"
 #include "app/reports/U_ModelliDocumento.h"
 #include "app/reports/U_ModuloReport.h"
@@ -913,7 +915,7 @@ const TWindowClass& TFRicercaProduzioneNuova::Classe() {
     using T = TFRicercaProduzioneNuova;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFRicercaProduzioneNuova", zel::forms::U_FRicercaProduzioneNuova, "TShapedForm");
-        c.On("FiltroChange", &T::FiltroChange).On("TastoGiu", &T::TastoGiu);
+        c.On("FiltroChange", &T::FiltroChange).On("FiltroTestoChange", &T::FiltroTestoChange).On("TastoGiu", &T::TastoGiu);
         c.Component("Data", &T::Data).Component("Numero", &T::Numero).Component("Descrizione", &T::Descrizione)
             .Component("Risultati", &T::Risultati).Component("Conteggio", &T::Conteggio);
         c.Component("Cliente", &T::Cliente).Component("ArticoloProdotto", &T::ArticoloProdotto)
@@ -924,6 +926,20 @@ const TWindowClass& TFRicercaProduzioneNuova::Classe() {
     return c;
 }
 
+namespace {
+// Each filter's search: its table, among the rows of the table the orders keep it in.
+struct TRicercaFiltro {
+    TVoceRicercaProduzione voce;
+    const char *tabella, *collegata;
+};
+constexpr TRicercaFiltro kRicercheProduzione[] = {
+    {TVoceRicercaProduzione::Cliente, "CCC", "PRODUZIONE_TESTA"},
+    {TVoceRicercaProduzione::ArticoloProdotto, "AAA", "PRODUZIONE_CARICO"},
+    {TVoceRicercaProduzione::LottoProdotto, "LOTTO", "PRODUZIONE_CARICO"},
+    {TVoceRicercaProduzione::ArticoloScaricato, "AAA", "PRODUZIONE_SCARICO"},
+    {TVoceRicercaProduzione::LottoScaricato, "LOTTO", "PRODUZIONE_SCARICO"}};
+}  // namespace
+
 TFRicercaProduzioneNuova::TFRicercaProduzioneNuova(TComponent* AOwner, const TAmbienteMagazzino& amb)
     : TShapedForm(AOwner), amb_(amb) {
     (void)registrate;
@@ -931,43 +947,59 @@ TFRicercaProduzioneNuova::TFRicercaProduzioneNuova(TComponent* AOwner, const TAm
     Risultati->Columns() = {{"", 40, true, {"<<<"}}, {"Data", 90}, {"N°", 60}, {"Descrizione", 260}, {"Cliente", 160}};
     Risultati->ColumnsChanged();
     Risultati->OnButtonClick = [this](TObject*, TTreeListNode* n, int, int) { MostraOrdine(n); };
-    CaricaVoci();
+    for (const TRicercaFiltro& d : kRicercheProduzione) {
+        auto r = std::make_unique<TRicerca>(amb_.Record, d.tabella, d.collegata);
+        const TVoceRicercaProduzione voce = d.voce;
+        r->OnRisultato = [this, voce](const std::string&, const zel::db::Value& v) {
+            if (const auto* id = v.GetIf<std::int64_t>()) Scelto(voce, static_cast<int>(*id));
+        };
+        pannelli_.push_back(new TPannelloRicerca(this, *r, Casella(voce), FileRicercheIni()));
+        ricerche_[static_cast<int>(voce)] = std::move(r);
+    }
     Cerca();
 }
 
-void TFRicercaProduzioneNuova::CaricaVoci() {
-    using V = TVoceRicercaProduzione;
-    const std::pair<TComboBox*, V> liste[] = {{Cliente, V::Cliente},
-                                              {ArticoloProdotto, V::ArticoloProdotto},
-                                              {LottoProdotto, V::LottoProdotto},
-                                              {ArticoloScaricato, V::ArticoloScaricato},
-                                              {LottoScaricato, V::LottoScaricato}};
-    carica_ = true;
-    zel::ScopeGuard fine([this] { carica_ = false; });
-    for (auto [combo, voce] : liste) {
-        const int prima = Scelto(combo);
-        std::vector<std::pair<int, std::string>>& v = voci_[combo];
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { v = VociRicercaProduzione(tr, voce); });
-        combo->Items().Clear();
-        combo->Items().Add("");
-        int indice = 0;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            combo->Items().Add(v[i].second);
-            if (v[i].first == prima) indice = static_cast<int>(i) + 1;
-        }
-        combo->SetItemIndex(indice);
-    }
+TFRicercaProduzioneNuova::~TFRicercaProduzioneNuova() {
+    // The drop-downs go before the searches they show.
+    for (TPannelloRicerca* p : pannelli_) delete p;
 }
 
-int TFRicercaProduzioneNuova::Scelto(TComboBox* c) const {
-    const auto it = voci_.find(c);
-    const int i = c->ItemIndex() - 1;
-    if (it == voci_.end() || i < 0 || static_cast<std::size_t>(i) >= it->second.size()) return 0;
-    return it->second[static_cast<std::size_t>(i)].first;
+TPopupEdit* TFRicercaProduzioneNuova::Casella(TVoceRicercaProduzione voce) const {
+    switch (voce) {
+        case TVoceRicercaProduzione::Cliente: return Cliente;
+        case TVoceRicercaProduzione::ArticoloProdotto: return ArticoloProdotto;
+        case TVoceRicercaProduzione::LottoProdotto: return LottoProdotto;
+        case TVoceRicercaProduzione::ArticoloScaricato: return ArticoloScaricato;
+        case TVoceRicercaProduzione::LottoScaricato: break;
+    }
+    return LottoScaricato;
+}
+
+void TFRicercaProduzioneNuova::Scelto(TVoceRicercaProduzione voce, int id) {
+    std::string testo;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { testo = TestoVoceRicercaProduzione(tr, voce, id); });
+    scelti_[static_cast<int>(voce)] = id;
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        Casella(voce)->SetText(testo);
+    }
+    Cerca();
 }
 
 void TFRicercaProduzioneNuova::FiltroChange() {
     if (!carica_) Cerca();
+}
+
+void TFRicercaProduzioneNuova::FiltroTestoChange(TObject* Sender) {
+    if (carica_) return;
+    for (const TRicercaFiltro& d : kRicercheProduzione) {
+        int& scelto = scelti_[static_cast<int>(d.voce)];
+        if (Casella(d.voce) == Sender && zel::Trim(Casella(d.voce)->Text()).empty() && scelto != 0) {
+            scelto = 0;
+            Cerca();
+        }
+    }
 }
 
 void TFRicercaProduzioneNuova::Cerca() {
@@ -982,11 +1014,12 @@ void TFRicercaProduzioneNuova::Cerca() {
         if (f.N < 0) return;
     }
     f.DESCRIZIONE = Descrizione->Text();
-    f.ID_CLI = Scelto(Cliente);
-    f.ID_AAA_C = Scelto(ArticoloProdotto);
-    f.ID_LOTTO_C = Scelto(LottoProdotto);
-    f.ID_AAA_S = Scelto(ArticoloScaricato);
-    f.ID_LOTTO_S = Scelto(LottoScaricato);
+    using V = TVoceRicercaProduzione;
+    f.ID_CLI = scelti_[static_cast<int>(V::Cliente)];
+    f.ID_AAA_C = scelti_[static_cast<int>(V::ArticoloProdotto)];
+    f.ID_LOTTO_C = scelti_[static_cast<int>(V::LottoProdotto)];
+    f.ID_AAA_S = scelti_[static_cast<int>(V::ArticoloScaricato)];
+    f.ID_LOTTO_S = scelti_[static_cast<int>(V::LottoScaricato)];
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { trovate_ = CercaProduzioni(tr, f); });
     Risultati->Clear();
     for (const TTestaProduzione& t : trovate_) {

@@ -722,9 +722,13 @@ TEST_F(ProduzioneFinestre, TheSearchFindsByDescriptionPatternAndTheDrawerSetsThe
 
 // The customer, item and batch lists offer what the orders hold, each once; a choice
 // filters at once, the empty entry lets it go.
-TEST_F(ProduzioneFinestre, TheSearchsListsFilterByCustomerProducedAndConsumedItemAndBatch) {
+// The search's pop-ups offer only what the orders hold; a choice shows its text and
+// filters at once, an emptied text lifts its filter.
+TEST_F(ProduzioneFinestre, TheSearchsPopUpsOfferWhatTheOrdersHoldAndFilterByIt) {
     Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (701, 30, 'S-1', 'SN1')",
                "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, ALTRO) VALUES (702, 10, 'V-2', 'inox')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO) VALUES (703, 10, 'V-3')",
+               "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (9, 'Verdi Spa', '3000000009', 0, 0)",
                "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE, ID_CLI) VALUES (1, '2026-03-01', 5, 'Per Rossi', 8)",
                "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (2, '2026-03-02', 6, 'Magazzino')",
                "INSERT INTO PRODUZIONE_CARICO (ID_PRO_CA, ID_PRO, ID_AAA, ID_M, QUAN, PREZZO, ID_LOTTO) VALUES (10, 1, 30, 1, 1, 16, 701)",
@@ -737,32 +741,41 @@ TEST_F(ProduzioneFinestre, TheSearchsListsFilterByCustomerProducedAndConsumedIte
     o->BtnCerca->Click();
     auto* r = dynamic_cast<zelvora::TFRicercaProduzioneNuova*>(zelvora::IstanzaFinestra("TFRicercaProduzioneNuova"));
     ASSERT_NE(r, nullptr);
-    auto Voci = [](TComboBox* c) {
-        std::vector<std::string> v;
-        for (int i = 0; i < c->Items().Count(); ++i) v.push_back(c->Items()[i]);
-        return v;
-    };
-    EXPECT_EQ(Voci(r->Cliente), (std::vector<std::string>{"", "Rossi Srl"}));
-    EXPECT_EQ(Voci(r->ArticoloProdotto), (std::vector<std::string>{"", "Scaffale"})) << "once, though made twice";
-    EXPECT_EQ(Voci(r->LottoProdotto), (std::vector<std::string>{"", "S-1 SN1"}));
-    EXPECT_EQ(Voci(r->ArticoloScaricato), (std::vector<std::string>{"", "Vite"}));
-    EXPECT_EQ(Voci(r->LottoScaricato), (std::vector<std::string>{"", "V-2 inox"}));
     ASSERT_EQ(r->Trovate().size(), 2u);
     auto Numeri = [r] {
         std::vector<int> v;
         for (const auto& t : r->Trovate()) v.push_back(t.N);
         return v;
     };
-    const std::pair<TComboBox*, std::vector<int>> casi[] = {{r->Cliente, {5}},
-                                                            {r->LottoProdotto, {5}},
-                                                            {r->ArticoloScaricato, {6}},
-                                                            {r->LottoScaricato, {6}},
-                                                            {r->ArticoloProdotto, {5, 6}}};
-    for (const auto& [combo, attesi] : casi) {
-        combo->UserSelect(1);
-        EXPECT_EQ(Numeri(), attesi) << combo->Name();
-        combo->UserSelect(0);
-        EXPECT_EQ(Numeri(), (std::vector<int>{5, 6})) << combo->Name() << ": the empty entry filters nothing";
+    using V = zelvora::TVoceRicercaProduzione;
+    struct Caso {
+        V voce;
+        TPopupEdit* casella;
+        const char* chiave;
+        std::vector<std::int64_t> offerti;
+        std::int64_t scelto;
+        const char* testo;
+        std::vector<int> trovate;
+    };
+    const Caso casi[] = {{V::Cliente, r->Cliente, "ID_CLI", {8}, 8, "Rossi Srl", {5}},
+                         {V::ArticoloProdotto, r->ArticoloProdotto, "ID_AAA", {30}, 30, "Scaffale", {5, 6}},
+                         {V::LottoProdotto, r->LottoProdotto, "ID_LOTTO", {701}, 701, "S-1 SN1", {5}},
+                         {V::ArticoloScaricato, r->ArticoloScaricato, "ID_AAA", {10}, 10, "Vite", {6}},
+                         {V::LottoScaricato, r->LottoScaricato, "ID_LOTTO", {702}, 702, "V-2 inox", {6}}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.testo);
+        zelvora::TRicerca& ricerca = r->RicercaDi(c.voce);
+        ricerca.Open();
+        std::vector<std::int64_t> offerti;
+        zel::db::Dataset& ds = ricerca.Risultati();
+        for (ds.First(); !ds.Eof(); ds.Next()) offerti.push_back(ds.FieldByName(c.chiave).AsInteger());
+        EXPECT_EQ(offerti, c.offerti) << "only what the orders hold, once";
+        ASSERT_TRUE(ds.Locate(c.chiave, zel::db::Value(c.scelto)));
+        ricerca.Seleziona();
+        EXPECT_EQ(c.casella->Text(), c.testo);
+        EXPECT_EQ(Numeri(), c.trovate);
+        c.casella->UserSetText("");
+        EXPECT_EQ(Numeri(), (std::vector<int>{5, 6})) << "an emptied text filters nothing";
     }
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
