@@ -224,7 +224,8 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     for (TDBGrid* g : {GrigliaProdotti, GrigliaScaricati})
         for (int i = 0; i < g->ColumnCount(); ++i) {
             TColumn& c = g->Columns(i);
-            const bool lotto = c.FieldName == "LOTTO" || c.FieldName == "NSERIE";
+            const bool lotto = c.FieldName == "LOTTO" || c.FieldName == "NSERIE" || c.FieldName == "ALTRO_LOTTO" ||
+                               c.FieldName == "DATA_LOTTO";
             c.ReadOnly = !lotto && c.FieldName != "QUAN" && c.FieldName != "PREZZO" && c.FieldName != "ID_M";
             if (TFComuniForm* comuni = FComuni(); lotto && comuni && g == GrigliaProdotti)
                 c.RepositoryItem = comuni->Item("PopLotto");
@@ -232,8 +233,10 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     LottiScaricati = new TFCTRLLotto(this, amb_);
     LottiScaricati->SetGriglia(GrigliaScaricati, "PRODUZIONE_SCARICO");
     LottiScaricati->SetmodalitaDefault(TModalitaLotto::mdPositivi);
-    LottiScaricati->ServiColonna("LOTTO", "LOTTO");
-    LottiScaricati->ServiColonna("NSERIE", "NSERIE");
+    // The chooser lists the batches in the order of the column it is opened from.
+    for (const auto& [campo, ordine] : {std::pair<const char*, const char*>{"LOTTO", "LOTTO"}, {"NSERIE", "NSERIE"},
+                                        {"ALTRO_LOTTO", "ALTRO"}, {"DATA_LOTTO", "DATA"}})
+        LottiScaricati->ServiColonna(campo, ordine);
     // The columns as the user left them.
     if (amb_.FileGriglie) fileGriglie_ = amb_.FileGriglie();
     if (!fileGriglie_.empty()) {
@@ -260,9 +263,9 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
             for (int i = 0; i < g->ColumnCount(); ++i)
                 if (g->Columns(i).FieldName == "DES") g->Columns(i).ReadOnly = false;
     }
-    // A batch text emptied in its cell unlinks the row's batch.
+    // A batch text or date emptied in its cell unlinks the row's batch.
     for (zel::db::Dataset* ds : {&dsProdotti_, &dsScaricati_})
-        for (const char* campo : {"LOTTO", "NSERIE"})
+        for (const char* campo : {"LOTTO", "NSERIE", "ALTRO_LOTTO", "DATA_LOTTO"})
             ds->FieldByName(campo).SetOnChange([this, ds](zel::db::Field f) {
                 if (!carica_ && (f.IsNull() || zel::Trim(f.AsString()).empty())) ds->FieldByName("ID_LOTTO").Clear();
             });

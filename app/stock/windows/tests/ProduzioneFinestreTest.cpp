@@ -382,6 +382,63 @@ TEST_F(ProduzioneFinestre, AnItemChosenInAStoredRowsItemCellReplacesItAndItsMove
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+// Every batch column of a consumed row opens the chooser, which lists the batches in the
+// order of that column; a date emptied in its cell unlinks the batch as a text does.
+TEST_F(ProduzioneFinestre, EachConsumedBatchColumnOpensTheChooserInItsOwnOrder) {
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE, ALTRO, DATA) VALUES (801, 10, 'V-1', 'SV2', 'AV1', '2026-02-03')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE, ALTRO, DATA) VALUES (803, 10, 'V-9', 'SV1', 'AA', '2026-01-01')",
+               "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 801, 'CM', 20, 2, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 803, 'CM', 20, 2, 1)"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    o->BtnInserisciProdotto->Click();
+    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+    ASSERT_NE(p, nullptr);
+    p->chkSeriali->SetChecked(false);
+    p->ScegliArticolo(30);
+    p->Quantita->SetText("1");
+    p->QuantitaExit();
+    p->BtnProduci->Click();
+    ASSERT_EQ(o->Scaricati().size(), 1u);
+    TDBGrid* g = o->GrigliaScaricati;
+    const auto Colonna = [g](const std::string& campo) {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    struct Caso {
+        const char *campo, *ordine;
+        int primo;
+    };
+    for (const Caso& c : {Caso{"ALTRO_LOTTO", "ALTRO", 803}, Caso{"LOTTO", "LOTTO", 801}, Caso{"DATA_LOTTO", "DATA", 803},
+                          Caso{"NSERIE", "NSERIE", 803}}) {
+        SCOPED_TRACE(c.campo);
+        const int col = Colonna(c.campo);
+        ASSERT_GE(col, 0);
+        g->SetRow(0);
+        ASSERT_TRUE(g->ShowEditor(col));
+        ASSERT_TRUE(g->InplaceEditor()->DropDown());
+        EXPECT_EQ(o->LottiScaricati->CampoOrdine, c.ordine);
+        zel::db::Dataset& lotti = *o->LottiScaricati->DsLotti->DataSet();
+        std::vector<int> elenco;
+        for (lotti.First(); !lotti.Eof(); lotti.Next()) elenco.push_back(lotti.FieldByName("ID_LOTTO").AsInteger());
+        EXPECT_EQ(elenco, (std::vector<int>{c.primo, c.primo == 801 ? 803 : 801}));
+        lotti.First();
+        Word invio = VK_RETURN;
+        o->LottiScaricati->GLotto_SerieKeyDown(invio, {});
+        g->HideEditor();
+        EXPECT_EQ(o->Scaricati()[0].ID_LOTTO, c.primo) << "the first of the list is taken";
+        EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM CARICO_DET WHERE ID_PRO_SCA > 0"), std::to_string(c.primo));
+    }
+    ASSERT_TRUE(g->UserEditCell(0, Colonna("DATA_LOTTO"), ""));
+    EXPECT_EQ(o->Scaricati()[0].ID_LOTTO, 0);
+    EXPECT_EQ(Valore(0, "SELECT COALESCE(ID_LOTTO, 0) FROM PRODUZIONE_SCARICO"), "0");
+    EXPECT_EQ(g->CellText(0, Colonna("ALTRO_LOTTO")), "");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(ProduzioneFinestre, QuantityAndCostTypedIntoStoredRowsAreWrittenAndTheirMovementsFollow) {
     auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
     ASSERT_NE(o, nullptr);
