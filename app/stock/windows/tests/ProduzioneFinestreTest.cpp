@@ -359,6 +359,20 @@ TEST_F(ProduzioneFinestre, AnItemChosenInAStoredRowsItemCellReplacesItAndItsMove
     EXPECT_EQ(g->CellText(0, des), "Dado");
     EXPECT_EQ(g->CellText(0, Colonna(*g, "CODA")), "DA");
     EXPECT_EQ(o->Scaricati()[0].ID_AAA, 11);
+    // A weighed item's label (its code, then the weight): the rows have no quantity to take it,
+    // the item alone is taken.
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, CODN, TCOD, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) "
+               "VALUES (12, 12, 'Farina', '2000001', 1, 1, -1, 1, 0, 0, 0)"});
+    g->UserCellClick(0, des);
+    o->PressKey(VK_DELETE);
+    o->TypeText("2000001012345");
+    o->PressKey(VK_RETURN);
+    EXPECT_EQ(Riga("PRODUZIONE_SCARICO", "ID_PRO_SCA"), "12:1:0 / 12:1:-8");
+    g->UserCellClick(0, des);
+    o->PressKey(VK_DELETE);
+    o->TypeText("DA");
+    o->PressKey(VK_RETURN);
+    ASSERT_EQ(o->Scaricati()[0].ID_AAA, 11);
 
     // The produced row: picked in the drop-down of the text typed; the old item's batch goes.
     ASSERT_EQ(Riga("PRODUZIONE_CARICO", "ID_PRO_CA"), "30:1:812 / 30:1:1");
