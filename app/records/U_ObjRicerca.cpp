@@ -558,7 +558,8 @@ int TRicerca::CercaCodiceAAA(const std::string& xxx, int NcaretteriRicerca, int 
                 const std::string parte = xxx.substr(7, 5);
                 bool cifre = true;
                 for (char c : parte) cifre = cifre && std::isdigit(static_cast<unsigned char>(c));
-                if (std::isdigit(static_cast<unsigned char>(xxx[0])) && cifre) {
+                // Rows without a quantity (a bill's, a production's) take the item alone.
+                if (std::isdigit(static_cast<unsigned char>(xxx[0])) && cifre && dbParent->FindField("QUANTITA") >= 0) {
                     const zel::Currency valore = zel::Currency::FromInt(std::stoll(parte));
                     const int tcod = st.GetInt("TCOD");
                     if (tcod == 1) {
@@ -566,7 +567,7 @@ int TRicerca::CercaCodiceAAA(const std::string& xxx, int NcaretteriRicerca, int 
                         if (DecimaliQuantita >= 1 && DecimaliQuantita <= 5)
                             for (int i = 0; i < DecimaliQuantita; ++i) div *= 10;
                         Scrivi("QUANTITA", zel::db::Value(valore / div));
-                    } else if (tcod == 2) {
+                    } else if (tcod == 2 && dbParent->FindField("PREZZOIVATO") >= 0) {
                         const zel::Currency importo = valore / 100;
                         const zel::Currency ivato = dbParent->FieldByName("PREZZOIVATO").AsCurrency();
                         if (!ivato.IsZero()) {

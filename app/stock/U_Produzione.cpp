@@ -210,6 +210,17 @@ void CambiaMagazzinoScaricato(Transaction& tr, int ID_PRO_SCA, int ID_M) {
     tr.Execute("Update PRODUZIONE_SCARICO Set ID_M = :M Where ID_PRO_SCA = :K", {{"M", ID_M}, {"K", ID_PRO_SCA}});
 }
 
+void CambiaArticoloProdotto(Transaction& tr, int ID_PRO_CA, int ID_AAA) {
+    tr.Execute("Update PRODUZIONE_CARICO Set ID_AAA = :A, ID_M = :M, ID_LOTTO = 0 Where ID_PRO_CA = :K",
+               {{"A", ID_AAA}, {"M", DatiArticolo(tr, ID_AAA).ID_M}, {"K", ID_PRO_CA}});
+}
+
+void CambiaArticoloScaricato(Transaction& tr, int ID_PRO_SCA, int ID_AAA) {
+    const TDatiArticolo a = DatiArticolo(tr, ID_AAA);
+    tr.Execute("Update PRODUZIONE_SCARICO Set ID_AAA = :A, ID_M = :M, ID_UM = :UM, ID_LOTTO = 0 Where ID_PRO_SCA = :K",
+               {{"A", ID_AAA}, {"M", a.ID_M}, {"UM", Intero0(a.ID_UM)}, {"K", ID_PRO_SCA}});
+}
+
 void CambiaLottoProdotto(Transaction& tr, int ID_PRO_CA, int ID_LOTTO) {
     tr.Execute("Update PRODUZIONE_CARICO Set ID_LOTTO = :L Where ID_PRO_CA = :K", {{"L", Intero0(ID_LOTTO)}, {"K", ID_PRO_CA}});
 }
@@ -358,30 +369,20 @@ std::vector<TTestaProduzione> CercaProduzioni(Transaction& tr, const TFiltroProd
     return v;
 }
 
-std::vector<std::pair<int, std::string>> VociRicercaProduzione(Transaction& tr, TVoceRicercaProduzione voce) {
+std::string TestoVoceRicercaProduzione(Transaction& tr, TVoceRicercaProduzione voce, int id) {
     using V = TVoceRicercaProduzione;
-    const bool prodotto = voce == V::ArticoloProdotto || voce == V::LottoProdotto;
-    const std::string righe = prodotto ? "PRODUZIONE_CARICO" : "PRODUZIONE_SCARICO";
-    std::string sql;
-    if (voce == V::Cliente)
-        sql = "Select Distinct T.ID_CLI, C.RAG, '', '' From PRODUZIONE_TESTA T Join CCC C On C.ID_CLI = T.ID_CLI";
-    else if (voce == V::ArticoloProdotto || voce == V::ArticoloScaricato)
-        sql = "Select Distinct R.ID_AAA, A.DES, '', '' From " + righe + " R Join AAA A On A.ID_AAA = R.ID_AAA";
-    else
-        sql = "Select Distinct R.ID_LOTTO, L.LOTTO, L.NSERIE, L.ALTRO From " + righe +
-              " R Join LOTTO L On L.ID_LOTTO = R.ID_LOTTO";
-    std::vector<std::pair<int, std::string>> v;
+    const char* sql = voce == V::Cliente ? "Select RAG, '', '' From CCC Where ID_CLI = :K"
+                      : voce == V::ArticoloProdotto || voce == V::ArticoloScaricato
+                          ? "Select DES, '', '' From AAA Where ID_AAA = :K"
+                          : "Select LOTTO, NSERIE, ALTRO From LOTTO Where ID_LOTTO = :K";
     Statement st(tr, sql);
-    while (st.Next()) {
-        if (st.GetInt(0) <= 0) continue;
-        std::string testo;
-        for (int c = 1; c <= 3; ++c)
+    st.Set("K", id);
+    std::string testo;
+    if (st.Next())
+        for (int c = 0; c < 3; ++c)
             if (const std::string t = st.IsNull(c) ? std::string() : zel::Trim(st.GetString(c)); !t.empty())
                 testo += (testo.empty() ? "" : " ") + t;
-        v.emplace_back(st.GetInt(0), testo);
-    }
-    std::sort(v.begin(), v.end(), [](const auto& a, const auto& b) { return std::tie(a.second, a.first) < std::tie(b.second, b.first); });
-    return v;
+    return testo;
 }
 
 std::vector<TSerieNumerica> SerieNumeriche(Transaction& tr) {

@@ -69,6 +69,10 @@ void CambiaPrezzoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, zel::Currency
 // The warehouse a stored row loads or unloads; its movement follows.
 void CambiaMagazzinoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_M);
 void CambiaMagazzinoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_M);
+// Another item on a stored row: the item's own warehouse (a consumed row also its
+// unit) and no batch, since a batch belongs to its item; the movement follows.
+void CambiaArticoloProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_AAA);
+void CambiaArticoloScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_AAA);
 // The batch of a stored produced or consumed row (0: none); its movement follows through the triggers.
 void CambiaLottoProdotto(zel::db::Transaction& tr, int ID_PRO_CA, int ID_LOTTO);
 void CambiaLottoScaricato(zel::db::Transaction& tr, int ID_PRO_SCA, int ID_LOTTO);
@@ -125,7 +129,9 @@ std::vector<TTestaProduzione> CercaProduzioni(zel::db::Transaction& tr, const TF
 // their produced or consumed rows, each once (key and text: name, description, or
 // the batch's code, serial and other text joined by blanks), by text.
 enum class TVoceRicercaProduzione { Cliente, ArticoloProdotto, LottoProdotto, ArticoloScaricato, LottoScaricato };
-std::vector<std::pair<int, std::string>> VociRicercaProduzione(zel::db::Transaction& tr, TVoceRicercaProduzione voce);
+// What a filter chosen in the search shows: the customer's name, the item's
+// description, the batch's code, serial and other text joined by single blanks.
+std::string TestoVoceRicercaProduzione(zel::db::Transaction& tr, TVoceRicercaProduzione voce, int id);
 
 // The numbering series for the drawer: key and name, in name order.
 struct TSerieNumerica {

@@ -167,17 +167,7 @@ TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& a
     Griglia->Columns(4).Summary = skSum;
     Griglia->SetFooterVisible(true);
     GrigliaSpese->SetFooterVisible(true);
-    for (const C& c : {C{"TIPO", "Tipo", 30, true}, C{"Documento", "Documento", 200, true}, C{"SP1", "Cifra", 60, true},
-                       C{"SP1_PER", "%", 40, true}, C{"SP2", "Cifra", 60, true}, C{"SP2_PER", "%", 40, true},
-                       C{"SP3", "Cifra", 60, true}, C{"SP3_PER", "%", 40, true}, C{"SCONTOC", "Cifra", 60, true},
-                       C{"SCONTO", "%", 40, true}}) {
-        TColumn& col = GrigliaSpese->AddColumn(c.campo, c.titolo, c.larghezza);
-        col.ReadOnly = true;
-        if (std::string_view(c.campo) == "SP1" || std::string_view(c.campo) == "SP2" ||
-            std::string_view(c.campo) == "SP3" || std::string_view(c.campo) == "SCONTOC")
-            col.Summary = skSum;
-    }
-    // The charge names of the company label the charge edits.
+    // The charge names of the company label the charge edits and the charges' bands.
     try {
         const TdbSpeseFattura spese(amb_.Documento.Rec);
         TLabel* etichette[] = {LabSP1, LabSP2, LabSP3};
@@ -188,6 +178,23 @@ TFOrdiniClienti::TFOrdiniClienti(TComponent* AOwner, const TAmbienteDocumenti& a
             }
     } catch (const std::exception&) {
     }
+    GrigliaSpese->AddBand("Documento");
+    for (const std::string& n : nomiSpese_) GrigliaSpese->AddBand(n);
+    GrigliaSpese->AddBand("Sconto");
+    struct S {
+        const char *campo, *titolo;
+        int larghezza, banda;
+    };
+    for (const S& c : {S{"TIPO", "Tipo", 30, 0}, S{"Documento", "Documento", 200, 0}, S{"SP1", "Cifra", 60, 1},
+                       S{"SP1_PER", "%", 40, 1}, S{"SP2", "Cifra", 60, 2}, S{"SP2_PER", "%", 40, 2},
+                       S{"SP3", "Cifra", 60, 3}, S{"SP3_PER", "%", 40, 3}, S{"SCONTOC", "Cifra", 60, 4},
+                       S{"SCONTO", "%", 40, 4}}) {
+        TColumn& col = GrigliaSpese->AddColumn(c.campo, c.titolo, c.larghezza);
+        col.ReadOnly = true;
+        col.Band = c.banda;
+        if (std::string_view(c.titolo) == "Cifra") col.Summary = skSum;
+    }
+    GrigliaSpese->ColumnsChanged();
     righeDs_.FieldByName("QTA").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         if (TRigaOrdineCliente* r = RigaCorrente()) r->QTA = f.IsNull() ? std::nullopt : std::optional<Currency>(f.AsCurrency());

@@ -13,8 +13,10 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/records/U_EditorComuni.h"
 #include "app/records/U_ObjLotto.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_RicercaPop.h"
 #include "app/reports/U_DialoghiComuni.h"
 #include "app/reports/U_ModelliDocumento.h"
 #include "app/reports/U_ModuloReport.h"
@@ -78,8 +80,43 @@ zel::db::FieldDefs CampiScaricati() {
             {"DATA_LOTTO", zel::db::FieldType::Date}, {"UM", zel::db::FieldType::String, 10}};
 }
 std::string Q4(Currency c) { return c.ToFixed(4, ','); }
+// The grids' layouts into the workstation's file when a production window closes.
+void SalvaGriglie(std::initializer_list<std::pair<const TDBGrid*, const char*>> griglie, const std::string& file,
+                  const TAmbienteMagazzino& amb) {
+    if (file.empty()) return;
+    try {
+        for (const auto& [g, nome] : griglie) SalvaGriglia(*g, nome, file);
+    } catch (const std::exception& e) {
+        // The production is unaffected; the user learns why the columns come back as designed.
+        if (amb.Record.Avviso) amb.Record.Avviso("Disposizione della griglia non salvata: " + std::string(e.what()));
+    }
+}
+const char* const kVistaProdotti = "gProduzioneNuovaCarico";
+const char* const kVistaScaricati = "gProduzioneNuovaScarico";
 // The consumed row's amount in the grid and in its footer sum.
 Currency Imponibile(const TRigaScaricata& r) { return zel::Abs(r.QUAN * r.PREZZO); }
+// A stored row into the grid's current record (the caller holds the change handlers off).
+template <class Riga>
+void CampiRiga(zel::db::Dataset& ds, const Riga& r) {
+    ds.FieldByName("CODA").SetValue(r.CODA);
+    ds.FieldByName("CODN").SetValue(r.CODN);
+    ds.FieldByName("DES").SetValue(r.DES);
+    ds.FieldByName("QUAN").SetValue(r.QUAN);
+    ds.FieldByName("PREZZO").SetValue(r.PREZZO);
+    ds.FieldByName("ID_M").SetValue(r.ID_M);
+    ds.FieldByName("LOTTO").SetValue(r.LOTTO);
+    ds.FieldByName("NSERIE").SetValue(r.NSERIE);
+    ds.FieldByName("ALTRO_LOTTO").SetValue(r.ALTRO_LOTTO);
+    ds.FieldByName("DATA_LOTTO").SetValue(r.DATA_LOTTO ? zel::db::Value(*r.DATA_LOTTO) : zel::db::Value());
+    ds.FieldByName("ID_AAA").SetValue(r.ID_AAA);
+    ds.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
+}
+void MostraRiga(zel::db::Dataset& ds, const TRigaProdotta& r) { CampiRiga(ds, r); }
+void MostraRiga(zel::db::Dataset& ds, const TRigaScaricata& r) {
+    CampiRiga(ds, r);
+    ds.FieldByName("IMPONIBILE").SetValue(Imponibile(r));
+    ds.FieldByName("UM").SetValue(r.UM);
+}
 }  // namespace
 
 // ---- Orders ---------------------------------------------------------------------------------
@@ -187,7 +224,8 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     for (TDBGrid* g : {GrigliaProdotti, GrigliaScaricati})
         for (int i = 0; i < g->ColumnCount(); ++i) {
             TColumn& c = g->Columns(i);
-            const bool lotto = c.FieldName == "LOTTO" || c.FieldName == "NSERIE";
+            const bool lotto = c.FieldName == "LOTTO" || c.FieldName == "NSERIE" || c.FieldName == "ALTRO_LOTTO" ||
+                               c.FieldName == "DATA_LOTTO";
             c.ReadOnly = !lotto && c.FieldName != "QUAN" && c.FieldName != "PREZZO" && c.FieldName != "ID_M";
             if (TFComuniForm* comuni = FComuni(); lotto && comuni && g == GrigliaProdotti)
                 c.RepositoryItem = comuni->Item("PopLotto");
@@ -195,8 +233,16 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     LottiScaricati = new TFCTRLLotto(this, amb_);
     LottiScaricati->SetGriglia(GrigliaScaricati, "PRODUZIONE_SCARICO");
     LottiScaricati->SetmodalitaDefault(TModalitaLotto::mdPositivi);
-    LottiScaricati->ServiColonna("LOTTO", "LOTTO");
-    LottiScaricati->ServiColonna("NSERIE", "NSERIE");
+    // The chooser lists the batches in the order of the column it is opened from.
+    for (const auto& [campo, ordine] : {std::pair<const char*, const char*>{"LOTTO", "LOTTO"}, {"NSERIE", "NSERIE"},
+                                        {"ALTRO_LOTTO", "ALTRO"}, {"DATA_LOTTO", "DATA"}})
+        LottiScaricati->ServiColonna(campo, ordine);
+    // The columns as the user left them.
+    if (amb_.FileGriglie) fileGriglie_ = amb_.FileGriglie();
+    if (!fileGriglie_.empty()) {
+        ApriGriglia(*GrigliaProdotti, kVistaProdotti, fileGriglie_);
+        ApriGriglia(*GrigliaScaricati, kVistaScaricati, fileGriglie_);
+    }
     for (bool prodotto : {true, false})
         for (const char* campo : {"QUAN", "PREZZO", "ID_M"})
             (prodotto ? dsProdotti_ : dsScaricati_).FieldByName(campo).SetOnChange([this, prodotto](zel::db::Field) {
@@ -204,9 +250,22 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
             });
     dsProdotti_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) { LottoCambiato(true); });
     dsScaricati_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field) { LottoCambiato(false); });
-    // A batch text emptied in its cell unlinks the row's batch.
+    // An item chosen in a stored row's item cell replaces the row's item at once.
+    dsProdotti_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field) { ArticoloCambiato(true); });
+    dsScaricati_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field) { ArticoloCambiato(false); });
+    if (TFComuniForm* c = FComuni()) {
+        TPannelloRicerca::TOpzioniArticolo opz;
+        if (TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr) opz.DecimaliQuantita = v->DecimaliQuantita();
+        RicercaProdotti = c->RicercaArticolo(this, GrigliaProdotti, "DES", opz);
+        RicercaScaricati = c->RicercaArticolo(this, GrigliaScaricati, "DES", opz);
+        // The item cell is edited only through its search, never typed over.
+        for (TDBGrid* g : {GrigliaProdotti, GrigliaScaricati})
+            for (int i = 0; i < g->ColumnCount(); ++i)
+                if (g->Columns(i).FieldName == "DES") g->Columns(i).ReadOnly = false;
+    }
+    // A batch text or date emptied in its cell unlinks the row's batch.
     for (zel::db::Dataset* ds : {&dsProdotti_, &dsScaricati_})
-        for (const char* campo : {"LOTTO", "NSERIE"})
+        for (const char* campo : {"LOTTO", "NSERIE", "ALTRO_LOTTO", "DATA_LOTTO"})
             ds->FieldByName(campo).SetOnChange([this, ds](zel::db::Field f) {
                 if (!carica_ && (f.IsNull() || zel::Trim(f.AsString()).empty())) ds->FieldByName("ID_LOTTO").Clear();
             });
@@ -300,41 +359,16 @@ void TFProduzione_nuova::MostraRighe() {
     dsProdotti_.EmptyDataSet();
     for (const TRigaProdotta& r : prodotti_) {
         dsProdotti_.Append();
-        dsProdotti_.FieldByName("CODA").SetValue(r.CODA);
-        dsProdotti_.FieldByName("CODN").SetValue(r.CODN);
-        dsProdotti_.FieldByName("DES").SetValue(r.DES);
-        dsProdotti_.FieldByName("QUAN").SetValue(r.QUAN);
-        dsProdotti_.FieldByName("PREZZO").SetValue(r.PREZZO);
-        dsProdotti_.FieldByName("ID_M").SetValue(r.ID_M);
-        dsProdotti_.FieldByName("LOTTO").SetValue(r.LOTTO);
-        dsProdotti_.FieldByName("NSERIE").SetValue(r.NSERIE);
-        dsProdotti_.FieldByName("ALTRO_LOTTO").SetValue(r.ALTRO_LOTTO);
-        if (r.DATA_LOTTO) dsProdotti_.FieldByName("DATA_LOTTO").SetValue(*r.DATA_LOTTO);
-        dsProdotti_.FieldByName("ID_AAA").SetValue(r.ID_AAA);
-        dsProdotti_.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
+        MostraRiga(dsProdotti_, r);
         dsProdotti_.Post();
     }
     dsProdotti_.First();
     Currency totale;
     dsScaricati_.EmptyDataSet();
     for (const TRigaScaricata& r : scaricati_) {
-        const Currency imponibile = Imponibile(r);
-        totale += imponibile;
+        totale += Imponibile(r);
         dsScaricati_.Append();
-        dsScaricati_.FieldByName("CODA").SetValue(r.CODA);
-        dsScaricati_.FieldByName("CODN").SetValue(r.CODN);
-        dsScaricati_.FieldByName("DES").SetValue(r.DES);
-        dsScaricati_.FieldByName("ID_M").SetValue(r.ID_M);
-        dsScaricati_.FieldByName("QUAN").SetValue(r.QUAN);
-        dsScaricati_.FieldByName("PREZZO").SetValue(r.PREZZO);
-        dsScaricati_.FieldByName("IMPONIBILE").SetValue(imponibile);
-        dsScaricati_.FieldByName("LOTTO").SetValue(r.LOTTO);
-        dsScaricati_.FieldByName("NSERIE").SetValue(r.NSERIE);
-        dsScaricati_.FieldByName("ALTRO_LOTTO").SetValue(r.ALTRO_LOTTO);
-        if (r.DATA_LOTTO) dsScaricati_.FieldByName("DATA_LOTTO").SetValue(*r.DATA_LOTTO);
-        dsScaricati_.FieldByName("UM").SetValue(r.UM);
-        dsScaricati_.FieldByName("ID_AAA").SetValue(r.ID_AAA);
-        dsScaricati_.FieldByName("ID_LOTTO").SetValue(r.ID_LOTTO);
+        MostraRiga(dsScaricati_, r);
         dsScaricati_.Post();
     }
     dsScaricati_.First();
@@ -376,6 +410,45 @@ void TFProduzione_nuova::LottoCambiato(bool prodotto) {
     ds.FieldByName("NSERIE").SetValue(serie);
     ds.FieldByName("ALTRO_LOTTO").SetValue(altro);
     ds.FieldByName("DATA_LOTTO").SetValue(data ? zel::db::Value(*data) : zel::db::Value());
+}
+
+void TFProduzione_nuova::ArticoloCambiato(bool prodotto) {
+    if (carica_) return;
+    zel::db::Dataset& ds = prodotto ? dsProdotti_ : dsScaricati_;
+    const int r = ds.RecNo() - 1;
+    const std::size_t n = prodotto ? prodotti_.size() : scaricati_.size();
+    if (r < 0 || static_cast<std::size_t>(r) >= n) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    const zel::db::Field f = ds.FieldByName("ID_AAA");
+    const int articolo = f.IsNull() ? 0 : f.AsInteger();
+    const int attuale = prodotto ? prodotti_[i].ID_AAA : scaricati_[i].ID_AAA;
+    if (articolo > 0 && articolo != attuale) {
+        const int id = prodotto ? prodotti_[i].ID_PRO_CA : scaricati_[i].ID_PRO_SCA;
+        const int ordine = testa_.ID_PRO;
+        std::vector<TRigaProdotta> p;
+        std::vector<TRigaScaricata> sc;
+        if (Scrivi(
+                [&](zel::db::Transaction& tr) {
+                    if (prodotto) {
+                        CambiaArticoloProdotto(tr, id, articolo);
+                        p = RigheProdotte(tr, ordine);
+                    } else {
+                        CambiaArticoloScaricato(tr, id, articolo);
+                        sc = RigheScaricate(tr, ordine);
+                    }
+                },
+                prodotto ? "CARICO" : "SCARICO")) {
+            for (const TRigaProdotta& l : p)
+                if (l.ID_PRO_CA == id) prodotti_[i] = l;
+            for (const TRigaScaricata& l : sc)
+                if (l.ID_PRO_SCA == id) scaricati_[i] = l;
+        }
+    }
+    // The row shows what is stored: the new item, or the old one when it could not be written.
+    carica_ = true;
+    zel::ScopeGuard fine([this] { carica_ = false; });
+    if (prodotto) MostraRiga(ds, prodotti_[i]);
+    else MostraRiga(ds, scaricati_[i]);
 }
 
 void TFProduzione_nuova::ValoreCambiato(bool prodotto) {
@@ -601,6 +674,7 @@ void TFProduzione_nuova::NSERIEKeyDown(Word& key, TShiftState) {
 }
 
 void TFProduzione_nuova::FormClose(TCloseAction&) {
+    SalvaGriglie({{GrigliaProdotti, kVistaProdotti}, {GrigliaScaricati, kVistaScaricati}}, fileGriglie_, amb_);
     if (TForm* r = IstanzaFinestra("TFRicercaProduzioneNuova")) r->Close();
 }
 
@@ -844,7 +918,7 @@ const TWindowClass& TFRicercaProduzioneNuova::Classe() {
     using T = TFRicercaProduzioneNuova;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFRicercaProduzioneNuova", zel::forms::U_FRicercaProduzioneNuova, "TShapedForm");
-        c.On("FiltroChange", &T::FiltroChange).On("TastoGiu", &T::TastoGiu);
+        c.On("FiltroChange", &T::FiltroChange).On("FiltroTestoChange", &T::FiltroTestoChange).On("TastoGiu", &T::TastoGiu);
         c.Component("Data", &T::Data).Component("Numero", &T::Numero).Component("Descrizione", &T::Descrizione)
             .Component("Risultati", &T::Risultati).Component("Conteggio", &T::Conteggio);
         c.Component("Cliente", &T::Cliente).Component("ArticoloProdotto", &T::ArticoloProdotto)
@@ -855,6 +929,20 @@ const TWindowClass& TFRicercaProduzioneNuova::Classe() {
     return c;
 }
 
+namespace {
+// Each filter's search: its table, among the rows of the table the orders keep it in.
+struct TRicercaFiltro {
+    TVoceRicercaProduzione voce;
+    const char *tabella, *collegata;
+};
+constexpr TRicercaFiltro kRicercheProduzione[] = {
+    {TVoceRicercaProduzione::Cliente, "CCC", "PRODUZIONE_TESTA"},
+    {TVoceRicercaProduzione::ArticoloProdotto, "AAA", "PRODUZIONE_CARICO"},
+    {TVoceRicercaProduzione::LottoProdotto, "LOTTO", "PRODUZIONE_CARICO"},
+    {TVoceRicercaProduzione::ArticoloScaricato, "AAA", "PRODUZIONE_SCARICO"},
+    {TVoceRicercaProduzione::LottoScaricato, "LOTTO", "PRODUZIONE_SCARICO"}};
+}  // namespace
+
 TFRicercaProduzioneNuova::TFRicercaProduzioneNuova(TComponent* AOwner, const TAmbienteMagazzino& amb)
     : TShapedForm(AOwner), amb_(amb) {
     (void)registrate;
@@ -862,43 +950,59 @@ TFRicercaProduzioneNuova::TFRicercaProduzioneNuova(TComponent* AOwner, const TAm
     Risultati->Columns() = {{"", 40, true, {"<<<"}}, {"Data", 90}, {"N°", 60}, {"Descrizione", 260}, {"Cliente", 160}};
     Risultati->ColumnsChanged();
     Risultati->OnButtonClick = [this](TObject*, TTreeListNode* n, int, int) { MostraOrdine(n); };
-    CaricaVoci();
+    for (const TRicercaFiltro& d : kRicercheProduzione) {
+        auto r = std::make_unique<TRicerca>(amb_.Record, d.tabella, d.collegata);
+        const TVoceRicercaProduzione voce = d.voce;
+        r->OnRisultato = [this, voce](const std::string&, const zel::db::Value& v) {
+            if (const auto* id = v.GetIf<std::int64_t>()) Scelto(voce, static_cast<int>(*id));
+        };
+        pannelli_.push_back(new TPannelloRicerca(this, *r, Casella(voce), FileRicercheIni()));
+        ricerche_[static_cast<int>(voce)] = std::move(r);
+    }
     Cerca();
 }
 
-void TFRicercaProduzioneNuova::CaricaVoci() {
-    using V = TVoceRicercaProduzione;
-    const std::pair<TComboBox*, V> liste[] = {{Cliente, V::Cliente},
-                                              {ArticoloProdotto, V::ArticoloProdotto},
-                                              {LottoProdotto, V::LottoProdotto},
-                                              {ArticoloScaricato, V::ArticoloScaricato},
-                                              {LottoScaricato, V::LottoScaricato}};
-    carica_ = true;
-    zel::ScopeGuard fine([this] { carica_ = false; });
-    for (auto [combo, voce] : liste) {
-        const int prima = Scelto(combo);
-        std::vector<std::pair<int, std::string>>& v = voci_[combo];
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { v = VociRicercaProduzione(tr, voce); });
-        combo->Items().Clear();
-        combo->Items().Add("");
-        int indice = 0;
-        for (std::size_t i = 0; i < v.size(); ++i) {
-            combo->Items().Add(v[i].second);
-            if (v[i].first == prima) indice = static_cast<int>(i) + 1;
-        }
-        combo->SetItemIndex(indice);
-    }
+TFRicercaProduzioneNuova::~TFRicercaProduzioneNuova() {
+    // The drop-downs go before the searches they show.
+    for (TPannelloRicerca* p : pannelli_) delete p;
 }
 
-int TFRicercaProduzioneNuova::Scelto(TComboBox* c) const {
-    const auto it = voci_.find(c);
-    const int i = c->ItemIndex() - 1;
-    if (it == voci_.end() || i < 0 || static_cast<std::size_t>(i) >= it->second.size()) return 0;
-    return it->second[static_cast<std::size_t>(i)].first;
+TPopupEdit* TFRicercaProduzioneNuova::Casella(TVoceRicercaProduzione voce) const {
+    switch (voce) {
+        case TVoceRicercaProduzione::Cliente: return Cliente;
+        case TVoceRicercaProduzione::ArticoloProdotto: return ArticoloProdotto;
+        case TVoceRicercaProduzione::LottoProdotto: return LottoProdotto;
+        case TVoceRicercaProduzione::ArticoloScaricato: return ArticoloScaricato;
+        case TVoceRicercaProduzione::LottoScaricato: break;
+    }
+    return LottoScaricato;
+}
+
+void TFRicercaProduzioneNuova::Scelto(TVoceRicercaProduzione voce, int id) {
+    std::string testo;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { testo = TestoVoceRicercaProduzione(tr, voce, id); });
+    scelti_[static_cast<int>(voce)] = id;
+    {
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        Casella(voce)->SetText(testo);
+    }
+    Cerca();
 }
 
 void TFRicercaProduzioneNuova::FiltroChange() {
     if (!carica_) Cerca();
+}
+
+void TFRicercaProduzioneNuova::FiltroTestoChange(TObject* Sender) {
+    if (carica_) return;
+    for (const TRicercaFiltro& d : kRicercheProduzione) {
+        int& scelto = scelti_[static_cast<int>(d.voce)];
+        if (Casella(d.voce) == Sender && zel::Trim(Casella(d.voce)->Text()).empty() && scelto != 0) {
+            scelto = 0;
+            Cerca();
+        }
+    }
 }
 
 void TFRicercaProduzioneNuova::Cerca() {
@@ -913,11 +1017,12 @@ void TFRicercaProduzioneNuova::Cerca() {
         if (f.N < 0) return;
     }
     f.DESCRIZIONE = Descrizione->Text();
-    f.ID_CLI = Scelto(Cliente);
-    f.ID_AAA_C = Scelto(ArticoloProdotto);
-    f.ID_LOTTO_C = Scelto(LottoProdotto);
-    f.ID_AAA_S = Scelto(ArticoloScaricato);
-    f.ID_LOTTO_S = Scelto(LottoScaricato);
+    using V = TVoceRicercaProduzione;
+    f.ID_CLI = scelti_[static_cast<int>(V::Cliente)];
+    f.ID_AAA_C = scelti_[static_cast<int>(V::ArticoloProdotto)];
+    f.ID_LOTTO_C = scelti_[static_cast<int>(V::LottoProdotto)];
+    f.ID_AAA_S = scelti_[static_cast<int>(V::ArticoloScaricato)];
+    f.ID_LOTTO_S = scelti_[static_cast<int>(V::LottoScaricato)];
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { trovate_ = CercaProduzioni(tr, f); });
     Risultati->Clear();
     for (const TTestaProduzione& t : trovate_) {
@@ -1465,14 +1570,7 @@ void TFProduzione::CassettoClick() {
 }
 
 void TFProduzione::FormClose(TCloseAction&) {
-    if (!fileGriglie_.empty()) {
-        try {
-            SalvaGriglia(*GrigliaScaricati, "gProduzioneScarico", fileGriglie_);
-        } catch (const std::exception& e) {
-            // The production is unaffected; the user learns why the columns come back as designed.
-            if (amb_.Record.Avviso) amb_.Record.Avviso("Disposizione della griglia non salvata: " + std::string(e.what()));
-        }
-    }
+    SalvaGriglie({{GrigliaScaricati, "gProduzioneScarico"}}, fileGriglie_, amb_);
     if (!FormMain || !FormMain->VariabiliINI()) return;
     TVariabiliINI& ini = *FormMain->VariabiliINI();
     ini.SetBloccanteProduzione(Bloccante ? 1 : 0);

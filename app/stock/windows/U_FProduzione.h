@@ -5,11 +5,13 @@
 // from its bill, cost proposed, short components shown, batches oldest first).
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/records/U_ObjRicerca.h"
 #include "app/stock/U_Produzione.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
@@ -24,6 +26,7 @@
 namespace zelvora {
 
 class TFCTRLLotto;
+class TPannelloRicerca;
 
 class TFProduzione_nuova : public TShapedForm {
 public:
@@ -49,6 +52,8 @@ public:
     zel::ui::TLabel* TOTALE = nullptr;
     // The consumed rows' batch chooser, over the component's batches in stock.
     TFCTRLLotto* LottiScaricati = nullptr;
+    // The item searches of the rows' item cells (none without the shared searches), owned by the window.
+    TPannelloRicerca *RicercaProdotti = nullptr, *RicercaScaricati = nullptr;
     // "Principale" shows the rows; "Report" the list of additional reports; "Altro" nothing yet.
     zel::ui::TSpeedButton *BtnPagPrincipale = nullptr, *BtnPagReport = nullptr, *BtnPagAltro = nullptr;
     zel::ui::TPanel *PaginaPrincipale = nullptr, *PaginaReport = nullptr, *PaginaAltro = nullptr;
@@ -104,6 +109,8 @@ private:
     void LottoCambiato(bool prodotto);
     // A quantity, cost or warehouse typed into a stored row of either grid, written at once.
     void ValoreCambiato(bool prodotto);
+    // An item chosen in a stored row's item cell, written at once.
+    void ArticoloCambiato(bool prodotto);
     bool Scrivi(const std::function<void(zel::db::Transaction&)>& f, const char* soggetto);
     int SerieNumerica();
     TAmbienteMagazzino amb_;
@@ -114,6 +121,7 @@ private:
     std::vector<std::string> report_;  // the templates of the production folder, by name
     std::string cartellaReport_;       // that folder, with its separator; empty when none
     zel::db::Dataset dsProdotti_, dsScaricati_, sceltaScarico_, cliente_;
+    std::string fileGriglie_;  // the workstation's grid layouts; empty: none kept
     void MostraCliente();
     bool carica_ = false;
 };
@@ -168,27 +176,33 @@ private:
 class TFRicercaProduzioneNuova : public TShapedForm {
 public:
     TFRicercaProduzioneNuova(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
+    ~TFRicercaProduzioneNuova() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FRicercaProduzioneNuova.zfm
 
     zel::ui::TEdit *Data = nullptr, *Numero = nullptr, *Descrizione = nullptr;
-    // The customers, items and batches that occur in the orders; the first entry, empty, filters nothing.
-    zel::ui::TComboBox *Cliente = nullptr, *ArticoloProdotto = nullptr, *LottoProdotto = nullptr,
-                       *ArticoloScaricato = nullptr, *LottoScaricato = nullptr;
+    // The shared search pop-ups over the customers, items and batches that occur in the orders;
+    // an emptied text filters nothing.
+    zel::ui::TPopupEdit *Cliente = nullptr, *ArticoloProdotto = nullptr, *LottoProdotto = nullptr,
+                        *ArticoloScaricato = nullptr, *LottoScaricato = nullptr;
     zel::ui::TTreeList* Risultati = nullptr;
     zel::ui::TLabel* Conteggio = nullptr;
-    // The lists read again (the orders may have changed); the choices kept where still offered.
-    void CaricaVoci();
     void FiltroChange();
+    // A pop-up's text emptied: its filter goes.
+    void FiltroTestoChange(zel::ui::TObject* Sender);
     void Cerca();
     void MostraOrdine(zel::ui::TTreeListNode* n);
     void TastoGiu(zel::ui::Word& key, zel::ui::TShiftState shift);
     const std::vector<TTestaProduzione>& Trovate() const { return trovate_; }
+    TRicerca& RicercaDi(TVoceRicercaProduzione voce) { return *ricerche_[static_cast<int>(voce)]; }
 
 private:
-    int Scelto(zel::ui::TComboBox* c) const;
+    zel::ui::TPopupEdit* Casella(TVoceRicercaProduzione voce) const;
+    void Scelto(TVoceRicercaProduzione voce, int id);
     TAmbienteMagazzino amb_;
     std::vector<TTestaProduzione> trovate_;
-    std::map<zel::ui::TComboBox*, std::vector<std::pair<int, std::string>>> voci_;
+    std::unique_ptr<TRicerca> ricerche_[5];
+    int scelti_[5] = {};
+    std::vector<TPannelloRicerca*> pannelli_;
     bool carica_ = false;
 };
 

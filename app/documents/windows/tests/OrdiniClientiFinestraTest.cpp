@@ -187,6 +187,18 @@ TEST_F(OrdiniClientiFinestra, AChargeAlreadyTakenProposesNothingAndAPercentageSt
         EXPECT_EQ(Testo(w->SP2), C("0"));
         EXPECT_EQ(Testo(w->SP2_PER), C("5"));
         EXPECT_EQ(w->GrigliaSpese->RowCount(), static_cast<int>(c.righeSpese));
+        // Each charge's amount and percentage stand under a band of the charge's name.
+        std::vector<std::pair<std::string, std::vector<std::string>>> bande;
+        for (int b = 0; b < w->GrigliaSpese->BandCount(); ++b) {
+            auto& [banda, colonne] = bande.emplace_back(w->GrigliaSpese->Bands(b).Caption, std::vector<std::string>{});
+            for (int k = 0; k < w->GrigliaSpese->ColumnCount(); ++k)
+                if (w->GrigliaSpese->Columns(k).Band == b) colonne.push_back(w->GrigliaSpese->Columns(k).FieldName);
+        }
+        using B = decltype(bande);
+        EXPECT_EQ(bande, (B{{"Documento", {"TIPO", "Documento"}}, {w->LabSP1->Caption(), {"SP1", "SP1_PER"}},
+                            {"Spese di imballo", {"SP2", "SP2_PER"}}, {w->LabSP3->Caption(), {"SP3", "SP3_PER"}},
+                            {"Sconto", {"SCONTOC", "SCONTO"}}}));
+        EXPECT_EQ(w->LabSP2->Caption(), "Spese di imballo");
         // The orders' captions show their charges on request.
         w->Spese->Click();
         bool conSpese = false;

@@ -307,6 +307,152 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsTakeAProducedBatchFromTheSharedDropDow
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+// A stored row's item replaced in its cell: by a code confirmed (consumed row) or a pick in
+// the drop-down of the text typed (produced row); the row takes the item's warehouse, loses
+// the old item's batch, and its movement follows.
+TEST_F(ProduzioneFinestre, AnItemChosenInAStoredRowsItemCellReplacesItAndItsMovementFollows) {
+    auto tempo = std::make_shared<VirtualTimerService>();
+    app.SetTimerService(tempo);
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    Esegui(0, {"INSERT INTO MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) VALUES (2, 'Retro', 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (11, 11, 'Dado', 'DA', 2, -1, 1, 0, 0, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (31, 31, 'Tavolo', 'TV', 2, -1, 0, 0, 0, 0)",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO) VALUES (812, 30, 'S-A')"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    o->BtnInserisciProdotto->Click();
+    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+    ASSERT_NE(p, nullptr);
+    p->chkSeriali->SetChecked(false);
+    p->ScegliArticolo(30);
+    p->Quantita->SetText("1");
+    p->QuantitaExit();
+    p->BtnProduci->Click();
+    ASSERT_EQ(o->Prodotti().size(), 1u);
+    ASSERT_EQ(o->Scaricati().size(), 1u);
+    Esegui(0, {"UPDATE PRODUZIONE_CARICO SET ID_LOTTO = 812"});
+    o->Mostra(o->Testa().ID_PRO);
+    ASSERT_NE(o->RicercaProdotti, nullptr);
+    ASSERT_NE(o->RicercaScaricati, nullptr);
+    const auto Colonna = [](const TDBGrid& g, const std::string& campo) {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    const auto Riga = [this](const char* tabella, const char* chiave) {
+        return Valore(0, std::string("SELECT ID_AAA || ':' || ID_M || ':' || COALESCE(ID_LOTTO, 0) FROM ") + tabella) + " / " +
+               Valore(0, std::string("SELECT ID_AAA || ':' || ID_M || ':' || CAST(QUAN AS INTEGER) FROM CARICO_DET WHERE ") +
+                             chiave + " > 0");
+    };
+
+    // The consumed row: a code confirmed in the cell.
+    TDBGrid* g = o->GrigliaScaricati;
+    const int des = Colonna(*g, "DES");
+    g->SetFocus();
+    g->UserCellClick(0, des);
+    ASSERT_NE(g->InplaceEditor(), nullptr) << "a click on the item cell opens its editor";
+    o->PressKey(VK_DELETE);
+    o->TypeText("DA");
+    o->PressKey(VK_RETURN);
+    EXPECT_EQ(Riga("PRODUZIONE_SCARICO", "ID_PRO_SCA"), "11:2:0 / 11:2:-8") << "the quantity kept, the item's warehouse";
+    EXPECT_EQ(g->CellText(0, des), "Dado");
+    EXPECT_EQ(g->CellText(0, Colonna(*g, "CODA")), "DA");
+    EXPECT_EQ(o->Scaricati()[0].ID_AAA, 11);
+    // A weighed item's label (its code, then the weight): the rows have no quantity to take it,
+    // the item alone is taken.
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, CODN, TCOD, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) "
+               "VALUES (12, 12, 'Farina', '2000001', 1, 1, -1, 1, 0, 0, 0)"});
+    g->UserCellClick(0, des);
+    o->PressKey(VK_DELETE);
+    o->TypeText("2000001012345");
+    o->PressKey(VK_RETURN);
+    EXPECT_EQ(Riga("PRODUZIONE_SCARICO", "ID_PRO_SCA"), "12:1:0 / 12:1:-8");
+    g->UserCellClick(0, des);
+    o->PressKey(VK_DELETE);
+    o->TypeText("DA");
+    o->PressKey(VK_RETURN);
+    ASSERT_EQ(o->Scaricati()[0].ID_AAA, 11);
+
+    // The produced row: picked in the drop-down of the text typed; the old item's batch goes.
+    ASSERT_EQ(Riga("PRODUZIONE_CARICO", "ID_PRO_CA"), "30:1:812 / 30:1:1");
+    g = o->GrigliaProdotti;
+    g->SetFocus();
+    g->UserCellClick(0, Colonna(*g, "DES"));
+    TGridPopupEdit* cella = g->InplaceEditor();
+    ASSERT_NE(cella, nullptr);
+    o->PressKey(VK_DELETE);
+    for (char k : {'T', 'A', 'V'}) o->PressKey(k);
+    tempo->Advance(100);
+    ASSERT_TRUE(cella->DroppedDown());
+    ASSERT_EQ(o->RicercaProdotti->innerGrid->RowCount(), 1);
+    zelvora::test::TRicercheDiProva::Scegli(*o->RicercaProdotti, 0);
+    o->PressKey(VK_RETURN);
+    EXPECT_EQ(Riga("PRODUZIONE_CARICO", "ID_PRO_CA"), "31:2:0 / 31:2:1");
+    EXPECT_EQ(g->CellText(0, Colonna(*g, "DES")), "Tavolo");
+    EXPECT_EQ(g->CellText(0, Colonna(*g, "LOTTO")), "");
+    EXPECT_EQ(o->Prodotti()[0].ID_LOTTO, 0);
+    EXPECT_EQ(Riga("PRODUZIONE_SCARICO", "ID_PRO_SCA"), "11:2:0 / 11:2:-8") << "the components stay";
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+// Every batch column of a consumed row opens the chooser, which lists the batches in the
+// order of that column; a date emptied in its cell unlinks the batch as a text does.
+TEST_F(ProduzioneFinestre, EachConsumedBatchColumnOpensTheChooserInItsOwnOrder) {
+    Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE, ALTRO, DATA) VALUES (801, 10, 'V-1', 'SV2', 'AV1', '2026-02-03')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE, ALTRO, DATA) VALUES (803, 10, 'V-9', 'SV1', 'AA', '2026-01-01')",
+               "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 801, 'CM', 20, 2, 1)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 803, 'CM', 20, 2, 1)"});
+    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(o, nullptr);
+    o->Show();
+    o->BtnInserisciProdotto->Click();
+    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+    ASSERT_NE(p, nullptr);
+    p->chkSeriali->SetChecked(false);
+    p->ScegliArticolo(30);
+    p->Quantita->SetText("1");
+    p->QuantitaExit();
+    p->BtnProduci->Click();
+    ASSERT_EQ(o->Scaricati().size(), 1u);
+    TDBGrid* g = o->GrigliaScaricati;
+    const auto Colonna = [g](const std::string& campo) {
+        for (int i = 0; i < g->ColumnCount(); ++i)
+            if (g->Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    struct Caso {
+        const char *campo, *ordine;
+        int primo;
+    };
+    for (const Caso& c : {Caso{"ALTRO_LOTTO", "ALTRO", 803}, Caso{"LOTTO", "LOTTO", 801}, Caso{"DATA_LOTTO", "DATA", 803},
+                          Caso{"NSERIE", "NSERIE", 803}}) {
+        SCOPED_TRACE(c.campo);
+        const int col = Colonna(c.campo);
+        ASSERT_GE(col, 0);
+        g->SetRow(0);
+        ASSERT_TRUE(g->ShowEditor(col));
+        ASSERT_TRUE(g->InplaceEditor()->DropDown());
+        EXPECT_EQ(o->LottiScaricati->CampoOrdine, c.ordine);
+        zel::db::Dataset& lotti = *o->LottiScaricati->DsLotti->DataSet();
+        std::vector<int> elenco;
+        for (lotti.First(); !lotti.Eof(); lotti.Next()) elenco.push_back(lotti.FieldByName("ID_LOTTO").AsInteger());
+        EXPECT_EQ(elenco, (std::vector<int>{c.primo, c.primo == 801 ? 803 : 801}));
+        lotti.First();
+        Word invio = VK_RETURN;
+        o->LottiScaricati->GLotto_SerieKeyDown(invio, {});
+        g->HideEditor();
+        EXPECT_EQ(o->Scaricati()[0].ID_LOTTO, c.primo) << "the first of the list is taken";
+        EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM CARICO_DET WHERE ID_PRO_SCA > 0"), std::to_string(c.primo));
+    }
+    ASSERT_TRUE(g->UserEditCell(0, Colonna("DATA_LOTTO"), ""));
+    EXPECT_EQ(o->Scaricati()[0].ID_LOTTO, 0);
+    EXPECT_EQ(Valore(0, "SELECT COALESCE(ID_LOTTO, 0) FROM PRODUZIONE_SCARICO"), "0");
+    EXPECT_EQ(g->CellText(0, Colonna("ALTRO_LOTTO")), "");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(ProduzioneFinestre, QuantityAndCostTypedIntoStoredRowsAreWrittenAndTheirMovementsFollow) {
     auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
     ASSERT_NE(o, nullptr);
@@ -647,9 +793,13 @@ TEST_F(ProduzioneFinestre, TheSearchFindsByDescriptionPatternAndTheDrawerSetsThe
 
 // The customer, item and batch lists offer what the orders hold, each once; a choice
 // filters at once, the empty entry lets it go.
-TEST_F(ProduzioneFinestre, TheSearchsListsFilterByCustomerProducedAndConsumedItemAndBatch) {
+// The search's pop-ups offer only what the orders hold; a choice shows its text and
+// filters at once, an emptied text lifts its filter.
+TEST_F(ProduzioneFinestre, TheSearchsPopUpsOfferWhatTheOrdersHoldAndFilterByIt) {
     Esegui(0, {"INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (701, 30, 'S-1', 'SN1')",
                "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, ALTRO) VALUES (702, 10, 'V-2', 'inox')",
+               "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO) VALUES (703, 10, 'V-3')",
+               "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (9, 'Verdi Spa', '3000000009', 0, 0)",
                "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE, ID_CLI) VALUES (1, '2026-03-01', 5, 'Per Rossi', 8)",
                "INSERT INTO PRODUZIONE_TESTA (ID_PRO, DATA, N, DESCRIZIONE) VALUES (2, '2026-03-02', 6, 'Magazzino')",
                "INSERT INTO PRODUZIONE_CARICO (ID_PRO_CA, ID_PRO, ID_AAA, ID_M, QUAN, PREZZO, ID_LOTTO) VALUES (10, 1, 30, 1, 1, 16, 701)",
@@ -662,32 +812,41 @@ TEST_F(ProduzioneFinestre, TheSearchsListsFilterByCustomerProducedAndConsumedIte
     o->BtnCerca->Click();
     auto* r = dynamic_cast<zelvora::TFRicercaProduzioneNuova*>(zelvora::IstanzaFinestra("TFRicercaProduzioneNuova"));
     ASSERT_NE(r, nullptr);
-    auto Voci = [](TComboBox* c) {
-        std::vector<std::string> v;
-        for (int i = 0; i < c->Items().Count(); ++i) v.push_back(c->Items()[i]);
-        return v;
-    };
-    EXPECT_EQ(Voci(r->Cliente), (std::vector<std::string>{"", "Rossi Srl"}));
-    EXPECT_EQ(Voci(r->ArticoloProdotto), (std::vector<std::string>{"", "Scaffale"})) << "once, though made twice";
-    EXPECT_EQ(Voci(r->LottoProdotto), (std::vector<std::string>{"", "S-1 SN1"}));
-    EXPECT_EQ(Voci(r->ArticoloScaricato), (std::vector<std::string>{"", "Vite"}));
-    EXPECT_EQ(Voci(r->LottoScaricato), (std::vector<std::string>{"", "V-2 inox"}));
     ASSERT_EQ(r->Trovate().size(), 2u);
     auto Numeri = [r] {
         std::vector<int> v;
         for (const auto& t : r->Trovate()) v.push_back(t.N);
         return v;
     };
-    const std::pair<TComboBox*, std::vector<int>> casi[] = {{r->Cliente, {5}},
-                                                            {r->LottoProdotto, {5}},
-                                                            {r->ArticoloScaricato, {6}},
-                                                            {r->LottoScaricato, {6}},
-                                                            {r->ArticoloProdotto, {5, 6}}};
-    for (const auto& [combo, attesi] : casi) {
-        combo->UserSelect(1);
-        EXPECT_EQ(Numeri(), attesi) << combo->Name();
-        combo->UserSelect(0);
-        EXPECT_EQ(Numeri(), (std::vector<int>{5, 6})) << combo->Name() << ": the empty entry filters nothing";
+    using V = zelvora::TVoceRicercaProduzione;
+    struct Caso {
+        V voce;
+        TPopupEdit* casella;
+        const char* chiave;
+        std::vector<std::int64_t> offerti;
+        std::int64_t scelto;
+        const char* testo;
+        std::vector<int> trovate;
+    };
+    const Caso casi[] = {{V::Cliente, r->Cliente, "ID_CLI", {8}, 8, "Rossi Srl", {5}},
+                         {V::ArticoloProdotto, r->ArticoloProdotto, "ID_AAA", {30}, 30, "Scaffale", {5, 6}},
+                         {V::LottoProdotto, r->LottoProdotto, "ID_LOTTO", {701}, 701, "S-1 SN1", {5}},
+                         {V::ArticoloScaricato, r->ArticoloScaricato, "ID_AAA", {10}, 10, "Vite", {6}},
+                         {V::LottoScaricato, r->LottoScaricato, "ID_LOTTO", {702}, 702, "V-2 inox", {6}}};
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.testo);
+        zelvora::TRicerca& ricerca = r->RicercaDi(c.voce);
+        ricerca.Open();
+        std::vector<std::int64_t> offerti;
+        zel::db::Dataset& ds = ricerca.Risultati();
+        for (ds.First(); !ds.Eof(); ds.Next()) offerti.push_back(ds.FieldByName(c.chiave).AsInteger());
+        EXPECT_EQ(offerti, c.offerti) << "only what the orders hold, once";
+        ASSERT_TRUE(ds.Locate(c.chiave, zel::db::Value(c.scelto)));
+        ricerca.Seleziona();
+        EXPECT_EQ(c.casella->Text(), c.testo);
+        EXPECT_EQ(Numeri(), c.trovate);
+        c.casella->UserSetText("");
+        EXPECT_EQ(Numeri(), (std::vector<int>{5, 6})) << "an emptied text filters nothing";
     }
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
@@ -811,6 +970,37 @@ TEST_F(ProduzioneFinestre, TheOlderWindowsProducedRowTakesABatchAndHandsItToTheS
 }  // namespace
 
 namespace {
+
+// Both grids of the order window come back as the user left them: a column hidden, another moved.
+TEST_F(ProduzioneFinestre, TheOrderWindowsGridsKeepTheColumnsTheUserChose) {
+    const std::filesystem::path ini = azienda.DataRoot() / "griglie.ini";
+    a.FileGriglie = [ini] { return ini.string(); };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    auto* w = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    ASSERT_NE(w, nullptr);
+    w->Show();
+    const auto Colonna = [](const TDBGrid& g, const std::string& campo) {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    ASSERT_GE(Colonna(*w->GrigliaProdotti, "PREZZO"), 0);
+    EXPECT_TRUE(w->GrigliaProdotti->UserSetColumnVisible(Colonna(*w->GrigliaProdotti, "PREZZO"), false));
+    ASSERT_GT(Colonna(*w->GrigliaScaricati, "DES"), 0);
+    w->GrigliaScaricati->MoveColumn(Colonna(*w->GrigliaScaricati, "DES"), 0);
+    w->Close();
+    std::ifstream f(ini);
+    const std::string testo((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(testo.find("[gProduzioneNuovaCarico]"), std::string::npos);
+    EXPECT_NE(testo.find("[gProduzioneNuovaScarico]"), std::string::npos);
+
+    Owned<zelvora::TFProduzione_nuova> altra(new zelvora::TFProduzione_nuova(nullptr, a));
+    EXPECT_FALSE(altra->GrigliaProdotti->Columns(Colonna(*altra->GrigliaProdotti, "PREZZO")).Visible);
+    EXPECT_TRUE(altra->GrigliaProdotti->Columns(Colonna(*altra->GrigliaProdotti, "QUAN")).Visible);
+    EXPECT_EQ(Colonna(*altra->GrigliaScaricati, "DES"), 0);
+    EXPECT_EQ(Colonna(*altra->GrigliaScaricati, "CODA"), 1);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
 
 TEST_F(ProduzioneFinestre, TheOlderWindowsComponentGridKeepsTheColumnsTheUserChose) {
     const std::filesystem::path ini = azienda.DataRoot() / "griglie.ini";
