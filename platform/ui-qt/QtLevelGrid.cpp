@@ -1,7 +1,10 @@
 // The two-level grid: master rows at the top of a tree; an expanded one holds a
-// title row of the detail columns, its detail rows and their totals.
+// table of the detail level, with its own titles, its rows and their totals.
 #include <QBrush>
 #include <QFont>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include "platform/ui-qt/internal/QtAdapter.h"
@@ -12,11 +15,6 @@ namespace zel::ui::qt {
 
 namespace {
 
-// What a tree item of the grid is: the master row index lives in UserRole on
-// every item of that master.
-enum RigaKind { kMaster, kTitoli, kDettaglio, kTotali };
-constexpr int kRuolo = Qt::UserRole + 1;
-
 std::vector<int> Visibili(const TDBLevelGrid& g, TGridLevelKind level) {
     std::vector<int> v;
     for (int i = 0; i < g.ColumnCount(level); ++i)
@@ -24,81 +22,93 @@ std::vector<int> Visibili(const TDBLevelGrid& g, TGridLevelKind level) {
     return v;
 }
 
-void Stile(QTreeWidgetItem* item, int col, const TCellStyle& s) {
-    if (s.Color != clNone) item->setBackground(col, QBrush(ToQColor(s.Color)));
-    if (s.TextColor != clNone) item->setForeground(col, QBrush(ToQColor(s.TextColor)));
+template <class Item>
+void Stile(Item* item, const TCellStyle& s, auto... col) {
+    if (s.Color != clNone) item->setBackground(col..., QBrush(ToQColor(s.Color)));
+    if (s.TextColor != clNone) item->setForeground(col..., QBrush(ToQColor(s.TextColor)));
     if (s.Bold) {
-        QFont f = item->font(col);
+        QFont f = item->font(col...);
         f.setBold(true);
-        item->setFont(col, f);
+        item->setFont(col..., f);
     }
 }
 
-QTreeWidgetItem* Riga(QTreeWidgetItem* parent, int m, RigaKind kind) {
-    auto* item = new QTreeWidgetItem(parent);
-    item->setData(0, Qt::UserRole, m);
-    item->setData(0, kRuolo, static_cast<int>(kind));
-    // Only master and detail rows are picked; titles and totals are read.
-    if (kind == kTitoli || kind == kTotali) item->setFlags(Qt::ItemIsEnabled);
-    return item;
+// The detail level of master m: a table of its own columns, its rows and, last,
+// their totals; a row picked there makes its master current.
+QTableWidget* Dettaglio(TDBLevelGrid* g, QtRenderer* rr, int m, const std::vector<int>& dc, int larghezza) {
+    const int righe = g->DetailCount(m);
+    const bool totali = g->DetailFooterVisible();
+    auto* t = new QTableWidget(righe + (totali ? 1 : 0), static_cast<int>(dc.size()));
+    t->setObjectName(QStringLiteral("dettaglio%1").arg(m));
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::SingleSelection);
+    t->verticalHeader()->hide();
+    t->verticalHeader()->setDefaultSectionSize(t->fontMetrics().height() + 6);
+    t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QStringList titoli;
+    int colonne = 0;
+    for (std::size_t i = 0; i < dc.size(); ++i) {
+        const TColumn& c = g->Columns(glDetail, dc[i]);
+        titoli << Q(c.TitleCaption());
+        t->setColumnWidth(static_cast<int>(i), c.Width);
+        colonne += c.Width;
+    }
+    t->setHorizontalHeaderLabels(titoli);
+    for (int r = 0; r < righe + (totali ? 1 : 0); ++r)
+        for (std::size_t i = 0; i < dc.size(); ++i) {
+            const int c = dc[i];
+            const bool somma = r == righe;
+            auto* cell = new QTableWidgetItem(Q(somma ? g->FooterText(m, c) : g->DetailText(m, r, c)));
+            cell->setTextAlignment(ToAlign(g->Columns(glDetail, c).Alignment));
+            if (somma) {
+                // Read only: the totals are never picked.
+                cell->setFlags(Qt::ItemIsEnabled);
+                cell->setBackground(t->palette().button());
+                Stile(cell, TCellStyle{clNone, clNone, true});
+            } else {
+                Stile(cell, g->CellStyle(glDetail, m, r, c));
+            }
+            t->setItem(r, static_cast<int>(i), cell);
+        }
+    QObject::connect(t, &QTableWidget::currentCellChanged, [rr, g, m](int, int, int, int) {
+        if (!rr->Syncing()) Safely([&] { g->SetFocusedMaster(m); });
+    });
+    // As tall as its rows: the tree scrolls, never the table.
+    const bool scorre = colonne + 2 * t->frameWidth() > larghezza;
+    int alto = t->horizontalHeader()->sizeHint().height() + 2 * t->frameWidth();
+    for (int r = 0; r < t->rowCount(); ++r) alto += t->rowHeight(r);
+    if (scorre) alto += t->horizontalScrollBar()->sizeHint().height();
+    t->setFixedHeight(alto);
+    return t;
 }
 
-void Costruisci(TDBLevelGrid* g, QTreeWidget* tw) {
+void Costruisci(TDBLevelGrid* g, QTreeWidget* tw, QtRenderer* rr) {
     tw->clear();
     const std::vector<int> mc = Visibili(*g, glMaster), dc = Visibili(*g, glDetail);
-    const int n = static_cast<int>(std::max<std::size_t>({mc.size(), dc.size(), 1}));
-    tw->setColumnCount(n);
+    tw->setColumnCount(std::max(1, static_cast<int>(mc.size())));
     QStringList titoli;
     for (int c : mc) titoli << Q(g->Columns(glMaster, c).TitleCaption());
     tw->setHeaderLabels(titoli);
-    for (int i = 0; i < n; ++i) {
-        int w = 0;
-        if (i < static_cast<int>(mc.size())) w = g->Columns(glMaster, mc[static_cast<std::size_t>(i)]).Width;
-        if (i < static_cast<int>(dc.size())) w = std::max(w, g->Columns(glDetail, dc[static_cast<std::size_t>(i)]).Width);
-        tw->setColumnWidth(i, w);
-    }
-    const QBrush fondoTitoli = tw->palette().button();
+    for (std::size_t i = 0; i < mc.size(); ++i) tw->setColumnWidth(static_cast<int>(i), g->Columns(glMaster, mc[i]).Width);
     for (int m = 0; m < g->MasterCount(); ++m) {
         auto* item = new QTreeWidgetItem(tw);
         item->setData(0, Qt::UserRole, m);
-        item->setData(0, kRuolo, static_cast<int>(kMaster));
         for (std::size_t i = 0; i < mc.size(); ++i) {
             const int c = mc[i], col = static_cast<int>(i);
             item->setText(col, Q(g->MasterText(m, c)));
             item->setTextAlignment(col, ToAlign(g->Columns(glMaster, c).Alignment));
-            Stile(item, col, g->CellStyle(glMaster, m, -1, c));
+            Stile(item, g->CellStyle(glMaster, m, -1, c), col);
         }
-        const int righe = g->DetailCount(m);
-        if (righe > 0 && !dc.empty()) {
-            QTreeWidgetItem* t = Riga(item, m, kTitoli);
-            for (std::size_t i = 0; i < dc.size(); ++i) {
-                const int col = static_cast<int>(i);
-                t->setText(col, Q(g->Columns(glDetail, dc[i]).TitleCaption()));
-                t->setBackground(col, fondoTitoli);
-                QFont f = t->font(col);
-                f.setBold(true);
-                t->setFont(col, f);
-            }
-            for (int r = 0; r < righe; ++r) {
-                QTreeWidgetItem* d = Riga(item, m, kDettaglio);
-                for (std::size_t i = 0; i < dc.size(); ++i) {
-                    const int c = dc[i], col = static_cast<int>(i);
-                    d->setText(col, Q(g->DetailText(m, r, c)));
-                    d->setTextAlignment(col, ToAlign(g->Columns(glDetail, c).Alignment));
-                    Stile(d, col, g->CellStyle(glDetail, m, r, c));
-                }
-            }
-            if (g->DetailFooterVisible()) {
-                QTreeWidgetItem* s = Riga(item, m, kTotali);
-                for (std::size_t i = 0; i < dc.size(); ++i) {
-                    const int c = dc[i], col = static_cast<int>(i);
-                    s->setText(col, Q(g->FooterText(m, c)));
-                    s->setTextAlignment(col, ToAlign(g->Columns(glDetail, c).Alignment));
-                    QFont f = s->font(col);
-                    f.setBold(true);
-                    s->setFont(col, f);
-                }
-            }
+        if (g->DetailCount(m) > 0 && !dc.empty()) {
+            // One row across the tree's columns holds the detail level.
+            auto* figlio = new QTreeWidgetItem(item);
+            figlio->setData(0, Qt::UserRole, m);
+            figlio->setFlags(Qt::ItemIsEnabled);
+            figlio->setFirstColumnSpanned(true);
+            QTableWidget* t = Dettaglio(g, rr, m, dc, tw->viewport()->width() - tw->indentation());
+            figlio->setSizeHint(0, QSize(0, t->height()));
+            tw->setItemWidget(figlio, 0, t);
         }
         item->setExpanded(g->Expanded(m));
     }
@@ -131,14 +141,16 @@ public:
         });
         return w;
     }
-    void Apply(TControl& c, QWidget& w, QtRenderer&) const override {
-        Costruisci(static_cast<TDBLevelGrid*>(&c), static_cast<QTreeWidget*>(&w));
+    void Apply(TControl& c, QWidget& w, QtRenderer& r) const override {
+        Costruisci(static_cast<TDBLevelGrid*>(&c), static_cast<QTreeWidget*>(&w), &r);
     }
     bool Changed(TControl& c, QWidget& w, Prop what, QtRenderer&) const override {
         if (what != Prop::ItemIndex) return false;
-        // Only the master dataset moved: the rows stay as built.
+        // The current master or the open ones changed: the rows stay as built.
         auto* g = static_cast<TDBLevelGrid*>(&c);
         auto* tw = static_cast<QTreeWidget*>(&w);
+        for (int m = 0; m < tw->topLevelItemCount(); ++m)
+            if (tw->topLevelItem(m)->isExpanded() != g->Expanded(m)) tw->topLevelItem(m)->setExpanded(g->Expanded(m));
         QTreeWidgetItem* cur = tw->topLevelItem(g->FocusedMaster());
         QTreeWidgetItem* ora = tw->currentItem();
         const bool stesso = ora && ora->data(0, Qt::UserRole).toInt() == g->FocusedMaster();

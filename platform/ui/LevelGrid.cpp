@@ -194,7 +194,8 @@ void TDBLevelGrid::SetExpanded(int m, bool v) {
     const db::Value key = ds->RowValue(m + 1, keyField_);
     if (v) expanded_.push_back(key);
     else expanded_.erase(std::find(expanded_.begin(), expanded_.end(), key));
-    Changed(Prop::Items);
+    // The rows shown stay: only their state changed (a user's click may be under way).
+    Changed(Prop::ItemIndex);
     if (OnExpandedChanged) OnExpandedChanged(this);
 }
 

@@ -1,9 +1,11 @@
 // The two-level grid as the Qt backend shows it: master rows at the top, an
-// open one holding the detail titles, its rows and their totals; the user's
-// opening, closing and picking reach the model.
+// open one holding a table of the detail level (its titles, rows and totals);
+// the user's opening, closing and picking reach the model.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QHeaderView>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include "platform/ui-qt/QtPlatform.h"
@@ -66,10 +68,15 @@ protected:
         tw = qobject_cast<QTreeWidget*>(platform.WidgetFor(*g));
         ASSERT_NE(tw, nullptr);
     }
-    static QStringList Testi(QTreeWidgetItem* i) {
-        QStringList t;
-        for (int c = 0; c < i->columnCount(); ++c) t << i->text(c);
-        return t;
+    // The detail level an open master row holds.
+    QTableWidget* Dettaglio(QTreeWidgetItem* master) const {
+        return master && master->childCount() ? qobject_cast<QTableWidget*>(tw->itemWidget(master->child(0), 0)) : nullptr;
+    }
+    static QStringList Testi(QTableWidget* t, int r) {
+        QStringList s;
+        if (!t) return s;
+        for (int c = 0; c < t->columnCount(); ++c) s << (t->item(r, c) ? t->item(r, c)->text() : QString());
+        return s;
     }
 };
 
@@ -86,26 +93,32 @@ TEST_F(QtLevelGrid, MastersOpenOnTheirRowsWithTitlesAndTotalsAndTheUserDrivesThe
     platform.ProcessEvents();
     QTreeWidgetItem* rossi = tw->topLevelItem(0);
     ASSERT_TRUE(rossi->isExpanded());
-    ASSERT_EQ(rossi->childCount(), 4) << "titles, two rows, totals";
-    EXPECT_EQ(Testi(rossi->child(0)), (QStringList{"Descrizione", "Importo"}));
-    EXPECT_EQ(Testi(rossi->child(1)), (QStringList{"Vite", "10,50"}));
-    EXPECT_EQ(Testi(rossi->child(2)), (QStringList{"Rondella", "2,25"}));
-    EXPECT_EQ(Testi(rossi->child(3)), (QStringList{"", "12,75"}));
-    EXPECT_TRUE(rossi->child(3)->textAlignment(1) & Qt::AlignRight);
-    EXPECT_FALSE(rossi->child(0)->flags() & Qt::ItemIsSelectable) << "titles and totals are only read";
-    EXPECT_TRUE(rossi->child(1)->flags() & Qt::ItemIsSelectable);
-    ASSERT_EQ(tw->topLevelItem(1)->childCount(), 3);
-    EXPECT_EQ(Testi(tw->topLevelItem(1)->child(2)), (QStringList{"", "3,00"}));
-    EXPECT_GE(tw->columnWidth(0), 150);
+    ASSERT_EQ(rossi->childCount(), 1);
+    QTableWidget* t = Dettaglio(rossi);
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->isVisible());
+    EXPECT_EQ(t->horizontalHeaderItem(0)->text(), "Descrizione");
+    EXPECT_EQ(t->horizontalHeaderItem(1)->text(), "Importo");
+    EXPECT_EQ(t->columnWidth(0), 120) << "the detail level's own widths";
+    ASSERT_EQ(t->rowCount(), 3) << "two rows, then their totals";
+    EXPECT_EQ(Testi(t, 0), (QStringList{"Vite", "10,50"}));
+    EXPECT_EQ(Testi(t, 1), (QStringList{"Rondella", "2,25"}));
+    EXPECT_EQ(Testi(t, 2), (QStringList{"", "12,75"}));
+    EXPECT_TRUE(t->item(2, 1)->textAlignment() & Qt::AlignRight);
+    EXPECT_TRUE(t->item(2, 1)->font().bold());
+    EXPECT_FALSE(t->item(2, 1)->flags() & Qt::ItemIsSelectable) << "totals are only read";
+    EXPECT_GE(t->height(), t->horizontalHeader()->height() + 3 * t->rowHeight(0)) << "every row shows";
+    EXPECT_EQ(tw->visualItemRect(rossi->child(0)).height(), t->height());
+    EXPECT_EQ(Testi(Dettaglio(tw->topLevelItem(1)), 1), (QStringList{"", "3,00"}));
 
     // The user closes the first master and picks a row of the second: the model follows.
     tw->collapseItem(tw->topLevelItem(0));
     platform.ProcessEvents();
     EXPECT_FALSE(g->Expanded(0));
     EXPECT_TRUE(g->Expanded(1));
-    tw->setCurrentItem(tw->topLevelItem(1)->child(1));
+    Dettaglio(tw->topLevelItem(1))->setCurrentCell(0, 0);
     platform.ProcessEvents();
-    EXPECT_EQ(teste.RecNo(), 2);
+    EXPECT_EQ(teste.RecNo(), 2) << "a detail row picked makes its master current";
     // The dataset moved by the program: the master row is current.
     teste.First();
     platform.ProcessEvents();
@@ -120,8 +133,10 @@ TEST_F(QtLevelGrid, MastersOpenOnTheirRowsWithTitlesAndTotalsAndTheUserDrivesThe
     righe.Post();
     platform.ProcessEvents();
     QTreeWidgetItem* secondo = tw->topLevelItem(1);
-    ASSERT_EQ(secondo->childCount(), 4);
     EXPECT_TRUE(secondo->isExpanded()) << "kept open";
-    EXPECT_EQ(Testi(secondo->child(2)), (QStringList{"Bullone", "7,00"}));
-    EXPECT_EQ(Testi(secondo->child(3)), (QStringList{"", "10,00"}));
+    QTableWidget* d = Dettaglio(secondo);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->rowCount(), 3);
+    EXPECT_EQ(Testi(d, 1), (QStringList{"Bullone", "7,00"}));
+    EXPECT_EQ(Testi(d, 2), (QStringList{"", "10,00"}));
 }
