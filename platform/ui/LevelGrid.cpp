@@ -1,6 +1,7 @@
 #include "platform/ui/LevelGrid.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 #include "platform/core/DateTime.h"
@@ -43,7 +44,10 @@ void TDBLevelGrid::SetDetailKeyField(std::string_view f) {
     Changed(Prop::Items);
 }
 
-void TDBLevelGrid::DataChanged(bool) { Changed(Prop::Items); }
+void TDBLevelGrid::DataChanged(bool) {
+    righe_.clear();
+    Changed(Prop::Items);
+}
 
 db::Dataset* TDBLevelGrid::Data(TGridLevelKind level) const {
     const Link& l = level == glMaster ? master_ : detail_;
@@ -84,17 +88,27 @@ int TDBLevelGrid::MasterCount() const {
 }
 
 std::vector<int> TDBLevelGrid::DetailRecords(int m) const {
-    std::vector<int> r;
     const db::Dataset* ms = Data(glMaster);
     const db::Dataset* ds = Data(glDetail);
-    if (!ms || !ds || m < 0 || m >= ms->RecordCount() || ms->FindField(keyField_) < 0) return r;
+    if (!ms || !ds || m < 0 || m >= ms->RecordCount() || ms->FindField(keyField_) < 0) return {};
     const int link = ds->FindField(detailKeyField_);
-    if (link < 0) return r;
-    const db::Value key = ms->RowValue(m + 1, keyField_);
-    if (key.IsNull()) return r;
-    for (int i = 1; i <= ds->RecordCount(); ++i)
-        if (ds->RowValue(i, link) == key) r.push_back(i);
-    return r;
+    if (link < 0) return {};
+    // Each master's rows found once per reading of the datasets; rows loaded
+    // without telling the sources change the counts and are found again.
+    if (conteggi_ != std::pair{ms->RecordCount(), ds->RecordCount()}) {
+        righe_.clear();
+        conteggi_ = {ms->RecordCount(), ds->RecordCount()};
+    }
+    righe_.resize(static_cast<std::size_t>(ms->RecordCount()));
+    std::optional<std::vector<int>>& r = righe_[static_cast<std::size_t>(m)];
+    if (!r) {
+        r.emplace();
+        const db::Value key = ms->RowValue(m + 1, keyField_);
+        if (!key.IsNull())
+            for (int i = 1; i <= ds->RecordCount(); ++i)
+                if (ds->RowValue(i, link) == key) r->push_back(i);
+    }
+    return *r;
 }
 
 std::string TDBLevelGrid::Text(const db::Dataset& ds, int recNo, const TColumn& c) const {

@@ -4,6 +4,8 @@
 // the detail level's own columns and, per master row, the totals of its detail
 // rows. Read-only: it shows what the datasets hold and follows their changes.
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,9 @@ private:
     bool detailFooter_ = false;
     // Expanded master rows by key: rows read again keep their state.
     std::vector<db::Value> expanded_;
+    // The detail rows of each master as last found, for these row counts.
+    mutable std::vector<std::optional<std::vector<int>>> righe_;
+    mutable std::pair<int, int> conteggi_{-1, -1};
 };
 
 // Registers TDBLevelGrid for form files (FormFile.cpp calls it with the others).
