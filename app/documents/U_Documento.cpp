@@ -1857,31 +1857,12 @@ bool TDocumento::Salvataggio() {
                                                                    "Cancellare il documento?"))
                     return false;
                 // Deleting without asking again.
-                const int id = doc_.FID_DOC;
                 try {
-                    std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente ? amb_.AnnoSeguente() : nullptr;
-                    std::optional<zel::db::Transaction> trSeguente;
-                    if (seguente) trSeguente.emplace(seguente->Connessione());
-                    TTransazioneDati t(amb_.Rec.Connessione());
-                    if (!CancellaPrimaNota(t.Tr(), trSeguente ? &*trSeguente : nullptr)) return false;
-                    RiallineaNumerazione(t.Tr(), SerieDi(t.Tr(), doc_.FID_NOMEDOC), AnnoDi(doc_.FDATDOC));
-                    {
-            for (const char* sql : {"Delete From DOCMAST_NUMERI Where ID_DOC = :D", "Delete From DOCMAST_SCONTI Where ID_DOC = :D"}) {
-                zel::db::Statement n(t.Tr(), sql);
-                n.Set("D", id);
-                n.Execute();
-            }
-        }
-        zel::db::Statement d(t.Tr(), "Delete from Docmast where ID_DOC=:ID_DOC");
-                    d.Set("ID_DOC", id);
-                    d.Execute();
-                    Conferma(t, trSeguente ? &*trSeguente : nullptr);
+                    if (!EliminaDocumento()) return false;
                 } catch (const std::exception& e) {
                     Avvisa(amb_.Rec.Messaggio, std::string("Errore in salvataggio Documento\r\n") + e.what());
                     return false;
                 }
-                doc_ = rDOCMAST();
-                stato_ = TStatoDoc::stBrowse;
                 return true;
             }
             break;
@@ -2087,6 +2068,36 @@ void TDocumento::RiallineaNumerazione(zel::db::Transaction& tr, int ID_NUM, int 
     u.Execute();
 }
 
+bool TDocumento::EliminaDocumento() {
+    const int id = doc_.FID_DOC;
+    // A trial invoice goes inside its run, which undoes it: its number is not the
+    // series', it has no entries and nothing of the following year.
+    const bool prova = FatturaDiProva(doc_);
+    std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente && !prova ? amb_.AnnoSeguente() : nullptr;
+    std::optional<zel::db::Transaction> trSeguente;
+    if (seguente) trSeguente.emplace(seguente->Connessione());
+    TTransazioneDati t(amb_.Rec.Connessione(), 0, prova);
+    if (!CancellaPrimaNota(t.Tr(), trSeguente ? &*trSeguente : nullptr)) return false;
+    if (!prova) RiallineaNumerazione(t.Tr(), SerieDi(t.Tr(), doc_.FID_NOMEDOC), AnnoDi(doc_.FDATDOC));
+    if (doc_.FID_TIPODOC == 10) {
+        zel::db::Statement f(t.Tr(), "update docmast set flag=0 where flag=:P");
+        f.Set("P", id);
+        f.Execute();
+    }
+    for (const char* sql : {"Delete From DOCMAST_NUMERI Where ID_DOC = :D", "Delete From DOCMAST_SCONTI Where ID_DOC = :D"}) {
+        zel::db::Statement n(t.Tr(), sql);
+        n.Set("D", id);
+        n.Execute();
+    }
+    zel::db::Statement d(t.Tr(), "Delete from Docmast where ID_DOC=:ID_DOC");
+    d.Set("ID_DOC", id);
+    d.Execute();
+    Conferma(t, trSeguente ? &*trSeguente : nullptr);
+    doc_ = rDOCMAST();
+    stato_ = TStatoDoc::stBrowse;
+    return true;
+}
+
 int TDocumento::Cancellazione() {
     const int id = doc_.FID_DOC;
     if (id <= 0) return id;
@@ -2118,34 +2129,11 @@ int TDocumento::Cancellazione() {
                                                            " " + zel::Trim(doc_.FALFADOC) + " del " + data + " ?"))
         return -1;
     try {
-        std::unique_ptr<TSQLConnection> seguente = amb_.AnnoSeguente ? amb_.AnnoSeguente() : nullptr;
-        std::optional<zel::db::Transaction> trSeguente;
-        if (seguente) trSeguente.emplace(seguente->Connessione());
-        TTransazioneDati t(amb_.Rec.Connessione());
-        if (!CancellaPrimaNota(t.Tr(), trSeguente ? &*trSeguente : nullptr)) return id;
-        RiallineaNumerazione(t.Tr(), SerieDi(t.Tr(), doc_.FID_NOMEDOC), AnnoDi(doc_.FDATDOC));
-        if (doc_.FID_TIPODOC == 10) {
-            zel::db::Statement f(t.Tr(), "update docmast set flag=0 where flag=:P");
-            f.Set("P", id);
-            f.Execute();
-        }
-        {
-            for (const char* sql : {"Delete From DOCMAST_NUMERI Where ID_DOC = :D", "Delete From DOCMAST_SCONTI Where ID_DOC = :D"}) {
-                zel::db::Statement n(t.Tr(), sql);
-                n.Set("D", id);
-                n.Execute();
-            }
-        }
-        zel::db::Statement d(t.Tr(), "Delete from Docmast where ID_DOC=:ID_DOC");
-        d.Set("ID_DOC", id);
-        d.Execute();
-        Conferma(t, trSeguente ? &*trSeguente : nullptr);
+        if (!EliminaDocumento()) return id;
     } catch (const std::exception& e) {
         Attenzione(std::string("il documento non è stato cancellato ?\n") + e.what());
         return id;
     }
-    doc_ = rDOCMAST();
-    stato_ = TStatoDoc::stBrowse;
     return id;
 }
 

@@ -401,6 +401,9 @@ private:
     // The document's entries with their due dates (and, working on the previous
     // year, the copies in `seguente`); false, and nothing deleted, when one is paid.
     bool CancellaPrimaNota(zel::db::Transaction& tr, zel::db::Transaction* seguente);
+    // Deletes the document with its entries and numbers, without asking; false, and
+    // nothing deleted, when its entries must stay. Errors reach the caller.
+    bool EliminaDocumento();
     // Commits the open year's work and, when there is one, the following year's with it.
     void Conferma(TTransazioneDati& t, zel::db::Transaction* seguente);
     void RiallineaNumerazione(zel::db::Transaction& tr, int ID_NUM, int anno);

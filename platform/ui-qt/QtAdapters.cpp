@@ -40,6 +40,7 @@ const std::map<std::string, const QtAdapter*, Less>& Table() {
         {"TCheckListBox", &CheckListBoxAdapter()},
         {"TDBGrid", &GridAdapter()},
         {"TTreeList", &TreeListAdapter()},
+        {"TDBLevelGrid", &LevelGridAdapter()},
         {"TPageControl", &PageControlAdapter()},
         {"TTabSheet", &TabSheetAdapter()},
         {"TPanel", &PanelAdapter()},

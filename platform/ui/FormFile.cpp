@@ -7,6 +7,7 @@ namespace zel::ui {
 
 void RegisterStandardClasses();  // FormClasses.cpp
 void RegisterPopupClasses();     // PopupClasses.cpp
+void RegisterLevelGridClasses(); // LevelGrid.cpp
 
 // ---------------------------------------------------------------- registries
 
@@ -32,6 +33,7 @@ ClassRegistry& Classes() {
         standard = true;
         RegisterStandardClasses();
         RegisterPopupClasses();
+        RegisterLevelGridClasses();
     }
     return reg;
 }

@@ -680,6 +680,10 @@ void TFFattureDifferiteD::NAV1cancellaClick() {
     const int id = doc_.Testa().ID_DOC();
     doc_.Cancellazione();
     if (doc_.Testa().ID_DOC() == id) return;  // declined, or refused with its reason
+    Tolta();
+}
+
+void TFFattureDifferiteD::Tolta() {
     fatture_.erase(fatture_.begin() + corrente_);
     const int i = std::max(0, corrente_ - 1);
     corrente_ = -1;
@@ -701,10 +705,14 @@ void TFFattureDifferiteD::NAV1SalvaClick() {
     if (!LeggiTestata()) return;
     const bool nuova = doc_.Stato() == TStatoDoc::stInsert;
     const bool salvato = doc_.Salvataggio();
-    // A new invoice joins the run; an empty one was discarded by the save.
+    // A new invoice joins the run; an empty one was discarded by the save, and one
+    // left without rows deleted by it.
     if (salvato && nuova && doc_.Testa().ID_DOC() > 0) {
         fatture_.push_back(doc_.Testa().ID_DOC());
         corrente_ = FnFatture() - 1;
+    } else if (salvato && !nuova && doc_.Testa().ID_DOC() < 1 && corrente_ >= 0) {
+        Tolta();
+        return;
     }
     if (std::string errore; salvato && !prova_ && !PdfPrimaNota(errore)) {
         Avvisa("Errore nel salvare il pdf del documento associato alla prima nota !");

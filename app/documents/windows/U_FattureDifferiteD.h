@@ -92,6 +92,8 @@ private:
     void Navigatore();
     // The invoice at position i of the run (0-based).
     void Vai(int i);
+    // The current invoice, deleted, leaves the run: the one before (or after) is shown.
+    void Tolta();
     // Head, rows and totals of the current invoice; the controls follow its state.
     void DOCMASTAfterScroll();
     void SetfrmStato();

@@ -38,7 +38,7 @@ const TWindowClass& TFImportaOstrani::Classe() {
         c.Component("btnFile", &T::btnFile).Component("btnImporta", &T::btnImporta).Component("cxFile", &T::cxFile)
             .Component("cxNomeDoc", &T::cxNomeDoc).Component("cxChiudi", &T::cxChiudi)
             .Component("DsDocumenti", &T::DsDocumenti).Component("DsRighe", &T::DsRighe)
-            .Component("gDocumenti", &T::gDocumenti).Component("gRighe", &T::gRighe);
+            .Component("gDocumenti", &T::gDocumenti);
         return c;
     }();
     return c;
@@ -47,14 +47,16 @@ const TWindowClass& TFImportaOstrani::Classe() {
 TFImportaOstrani::TFImportaOstrani(TComponent* AOwner, const TAmbienteDocumenti& amb)
     : TShapedForm(AOwner),
       amb_(amb),
-      testate_(zel::db::FieldDefs{{"NUMDOC", FieldType::Integer},
+      testate_(zel::db::FieldDefs{{"ID_DOC", FieldType::Integer},
+                                  {"NUMDOC", FieldType::Integer},
                                   {"DATDOC", FieldType::Date},
                                   {"COD_CLI", FieldType::String, 20},
                                   {"ID_CLI", FieldType::Integer},
                                   {"CLIENTE", FieldType::String, 100},
                                   {"SCONTO", FieldType::String, 10},
                                   {"NOMEDOC", FieldType::String, 50}}),
-      righe_(zel::db::FieldDefs{{"ID_AAA", FieldType::Integer},
+      righe_(zel::db::FieldDefs{{"ID_DOC", FieldType::Integer},
+                                {"ID_AAA", FieldType::Integer},
                                 {"CODA", FieldType::String, 20},
                                 {"DES", FieldType::String, 100},
                                 {"QUANTITA", FieldType::Numeric, 0, 4},
@@ -66,40 +68,15 @@ TFImportaOstrani::TFImportaOstrani(TComponent* AOwner, const TAmbienteDocumenti&
     LoadForm(*this, Classe());
     DsDocumenti->SetDataSet(&testate_);
     DsRighe->SetDataSet(&righe_);
-    gDocumenti->AddColumn("NOMEDOC", "Documento", 160);
-    gDocumenti->AddColumn("NUMDOC", "Numero", 70);
-    gDocumenti->AddColumn("DATDOC", "Data", 80).DisplayFormat = "dd/mm/yyyy";
-    gDocumenti->AddColumn("COD_CLI", "Cod-Cli", 90);
-    gDocumenti->AddColumn("CLIENTE", "Cliente", 300);
-    gDocumenti->AddColumn("SCONTO", "Sconto cli.", 80);
-    gRighe->AddColumn("CODA", "Codice", 110);
-    gRighe->AddColumn("DES", "Descrizione", 330);
-    TColumn& q = gRighe->AddColumn("QUANTITA", "Q.tà", 60);
-    q.DisplayFormat = "#.##";
-    q.Summary = skSum;
-    gRighe->AddColumn("PREZZO", "Prezzo", 80).DisplayFormat = "#,#0.00";
-    gRighe->AddColumn("SCONTO", "Sconto", 60);
-    for (const char* campo : {"IMPONIBILE", "IMPORTO"}) {
-        TColumn& c = gRighe->AddColumn(campo, campo == std::string("IMPONIBILE") ? "Imponibile" : "Importo", 90);
-        c.DisplayFormat = "#,#0.00";
-        c.Summary = skSum;
-    }
-    gRighe->SetFooterVisible(true);
-    for (TDBGrid* g : {gDocumenti, gRighe})
-        for (int i = 0; i < g->ColumnCount(); ++i) g->Columns(i).ReadOnly = true;
     // What the file names and this company does not know stands out.
-    gDocumenti->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* col, TCellStyle& s) {
-        if (!col || col->FieldName != "CLIENTE" || Intero(r.FieldByName("ID_CLI")) != 0) return;
+    gDocumenti->OnGetContentStyle = [](TGridLevelKind livello, const zel::db::Dataset& r, const TColumn& col,
+                                       TCellStyle& s) {
+        const bool ignoto = livello == glMaster ? col.FieldName == "CLIENTE" && Intero(r.FieldByName("ID_CLI")) == 0
+                                                : (col.FieldName == "CODA" || col.FieldName == "DES") &&
+                                                      Intero(r.FieldByName("ID_AAA")) == 0;
+        if (!ignoto) return;
         if (TFComuniForm* c = FComuni())
             if (auto st = c->Stile("StileErrore")) s.Color = st->Sfondo, s.TextColor = st->Testo;
-    };
-    gRighe->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* col, TCellStyle& s) {
-        if (!col || (col->FieldName != "CODA" && col->FieldName != "DES") || Intero(r.FieldByName("ID_AAA")) != 0) return;
-        if (TFComuniForm* c = FComuni())
-            if (auto st = c->Stile("StileErrore")) s.Color = st->Sfondo, s.TextColor = st->Testo;
-    };
-    testate_.AfterScroll = [this](zel::db::Dataset&) {
-        if (!carica_) MostraRighe();
     };
     try {
         Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) {
@@ -114,7 +91,6 @@ TFImportaOstrani::TFImportaOstrani(TComponent* AOwner, const TAmbienteDocumenti&
     }
     for (std::size_t i = 0; i < nomi_.size(); ++i)
         if (nomi_[i] == 1) cxNomeDoc->SetItemIndex(static_cast<int>(i));
-    carica_ = false;
 }
 
 TFImportaOstrani::~TFImportaOstrani() {
@@ -128,24 +104,22 @@ int TFImportaOstrani::ID_NOMEDOC() const {
 }
 
 void TFImportaOstrani::MostraDocumenti() {
-    carica_ = true;
     testate_.EmptyDataSet();
+    righe_.EmptyDataSet();
+    const std::string nome = cxNomeDoc->ItemIndex() >= 0 ? cxNomeDoc->Items()[cxNomeDoc->ItemIndex()] : std::string();
+    // Each document's rows by its place in the file: the preview's own key.
+    int k = 0;
     for (const TDocumentoOstrani& d : documenti_) {
-        testate_.LoadRow({d.NUMDOC, Value(d.DATDOC), d.COD_CLI, d.ID_CLI, d.CLIENTE, d.SCONTO,
-                          cxNomeDoc->ItemIndex() >= 0 ? cxNomeDoc->Items()[cxNomeDoc->ItemIndex()] : std::string()});
+        ++k;
+        testate_.LoadRow({k, d.NUMDOC, Value(d.DATDOC), d.COD_CLI, d.ID_CLI, d.CLIENTE, d.SCONTO, nome});
+        for (const TRigaOstrani& l : d.Righe)
+            righe_.LoadRow({k, l.ID_AAA, l.CODA, l.DES, l.QUANTITA, l.PREZZO, l.SCONTO, l.IMPONIBILE, l.IMPORTO});
     }
     testate_.First();
-    carica_ = false;
-    MostraRighe();
-}
-
-void TFImportaOstrani::MostraRighe() {
-    righe_.EmptyDataSet();
-    const int r = testate_.RecNo() - 1;
-    if (r >= 0 && r < static_cast<int>(documenti_.size()))
-        for (const TRigaOstrani& l : documenti_[static_cast<std::size_t>(r)].Righe)
-            righe_.LoadRow({l.ID_AAA, l.CODA, l.DES, l.QUANTITA, l.PREZZO, l.SCONTO, l.IMPONIBILE, l.IMPORTO});
     righe_.First();
+    if (DsDocumenti) DsDocumenti->DataSetChanged();
+    if (DsRighe) DsRighe->DataSetChanged();
+    gDocumenti->FullExpand();
 }
 
 void TFImportaOstrani::FileClick() {
@@ -223,7 +197,7 @@ void TFImportaOstrani::FormKeyDown(Word& Key, TShiftState Shift) {
     if (Key == VK_ESCAPE) {
         Key = 0;
         Close();
-    } else if (Key == VK_RETURN && ActiveControl() != gDocumenti && ActiveControl() != gRighe) {
+    } else if (Key == VK_RETURN && ActiveControl() != gDocumenti) {
         if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
         Key = 0;
     }

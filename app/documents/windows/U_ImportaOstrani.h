@@ -1,6 +1,6 @@
 #pragma once
 // TFImportaOstrani "Importa Ostrani": the documents an Ostrani order file gives,
-// previewed with their rows, then saved as sales documents of the chosen name and
+// previewed each with its rows, then saved as sales documents of the chosen name and
 // the first shown in the sales editor.
 #include <string>
 #include <vector>
@@ -11,6 +11,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/FormFile.h"
+#include "platform/ui/LevelGrid.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
@@ -28,7 +29,8 @@ public:
     zel::ui::TComboBox* cxNomeDoc = nullptr;
     zel::ui::TCheckBox* cxChiudi = nullptr;
     zel::ui::TDataSource *DsDocumenti = nullptr, *DsRighe = nullptr;
-    zel::ui::TDBGrid *gDocumenti = nullptr, *gRighe = nullptr;
+    // The documents, each opening on its rows.
+    zel::ui::TDBLevelGrid* gDocumenti = nullptr;
 
     void FileClick();
     // Reads the file (one already read last is left alone).
@@ -39,19 +41,18 @@ public:
     void FormClose(zel::ui::TCloseAction& Action);
 
     const std::vector<TDocumentoOstrani>& Documenti() const { return documenti_; }
+    // The rows of every document shown, each with its document's ID_DOC.
     zel::db::Dataset& Righe() { return righe_; }
     // The chosen document name (0: none).
     int ID_NOMEDOC() const;
 
 private:
     void MostraDocumenti();
-    void MostraRighe();
     TAmbienteDocumenti amb_;
     std::vector<int> nomi_;
     std::vector<TDocumentoOstrani> documenti_;
     std::string letto_;
     zel::db::Dataset testate_, righe_;
-    bool carica_ = true;
 };
 
 }  // namespace zelvora

@@ -79,6 +79,7 @@ const QtAdapter& GridAdapter();          // QtGrids.cpp:   TDBGrid
 // get a focus, a paint or a resize before their deferred delete, after the control is gone.
 void DetachGridViews(QWidget& root);     // QtGrids.cpp
 const QtAdapter& TreeListAdapter();      //               TTreeList
+const QtAdapter& LevelGridAdapter();     // QtLevelGrid.cpp: TDBLevelGrid
 const QtAdapter& PageControlAdapter();   // QtPages.cpp:   TPageControl
 const QtAdapter& TabSheetAdapter();      //               TTabSheet
 const QtAdapter& ContainerAdapter();     // QtPanels.cpp:  TWinControl (any container)

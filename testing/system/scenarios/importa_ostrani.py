@@ -1,6 +1,6 @@
 """The Ostrani order import (Contabilità -> Prima nota, its drawer "Preferenze Prima
 Nota", the page "Bridge", "Ostrani importa"): an order file of two customers chosen in
-the file dialog, "Importa in zelvora" clicked; the sales editor then shows the first new
+the file dialog, the preview read (each document open on its rows), "Importa in zelvora" clicked; the sales editor then shows the first new
 document. Once the program has ended: two documents of the chosen name numbered 120 and
 121 from its series, which stands at 122, the voucher's text row and the priced row of
 the regenerated cartridges in the first.
@@ -23,6 +23,7 @@ PAGINA = (8 + 4, 40 + 23)
 OSTRANI = (PAGINA[0] + 288 + 130, PAGINA[1] + 80 + 14)
 FILE = (8 + 15, 22 + 12)
 IMPORTA = (734 + 75, 522 + 14)
+GRIGLIA = (8, 56, 876, 456)
 
 ORDINE = ("ANNO;BUONO;CLIENTE;DATA;;;;;CODICE;DESCRIZIONE;;;RIG;NONF;DANN;GAR\r\n"
           "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;1;;\r\n"
@@ -32,6 +33,16 @@ ORDINE = ("ANNO;BUONO;CLIENTE;DATA;;;;;CODICE;DESCRIZIONE;;;RIG;NONF;DANN;GAR\r\
 def clic(p, win, punto, larghezza):
     cornice = (0, 0) if win.w < larghezza else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
     p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
+
+
+def griglia(p, win):
+    """The text of the documents' grid (OCR)."""
+    cornice = (0, 0) if win.w < LARGO_IMPORTA else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    x, y = cornice[0] + GRIGLIA[0], cornice[1] + GRIGLIA[1]
+    regione, png = os.path.join(p.tmp, "griglia.png"), os.path.join(p.tmp, "griglia-ocr.png")
+    p.x("import", "-window", win.id, "-crop", f"{GRIGLIA[2]}x{GRIGLIA[3]}+{x}+{y}", "+repage", regione)
+    p.x("convert", regione, "-colorspace", "Gray", "-resize", "300%", "-bordercolor", "white", "-border", "20", png)
+    return " ".join(p.x("tesseract", png, "-", "--psm", "6").split())
 
 
 def prepare(p):
@@ -64,7 +75,12 @@ def run(p):
     dialogo = p.wait_window("Apri ordine Ostrani", new_after=prima)
     p.shot("scegli-file")
     p.choose_file(dialogo, p.ordine)
+    imp = p.settled(imp)
     p.shot("anteprima")
+    # Read, each document opens on its rows: the voucher's and the cartridges' texts show under it.
+    anteprima = griglia(p, imp)
+    for testo in ("Studio Alfa", "Buono/Ordine N. B1", "Cartuccia rigenerata", "Imponibile"):
+        check(testo in anteprima, f"the preview shows {testo!r}: {anteprima!r}")
     editor = expect(p, lambda: clic(p, imp, IMPORTA, LARGO_IMPORTA), "importa", boxes=0,
                     window="Documenti accompagnatori")
     p.shot("editor")

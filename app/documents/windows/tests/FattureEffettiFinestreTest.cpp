@@ -296,10 +296,9 @@ TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeaves
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("UPDATE CCC SET RAGGB = 0, PIVA = '01234567897' WHERE ID_CLI = 7");
-        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG) "
-                       "VALUES (103, 0, 2, 7, 3, '2026-03-10', 1, 0, 0)");
-        t.Tr().Execute("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) "
-                       "VALUES (1030, 103, -1, 'c', 1, 22, 10, 10)");
+        // A note of a charge alone: its invoice has no rows.
+        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG, SP1) "
+                       "VALUES (103, 0, 2, 7, 3, '2026-03-10', 1, 0, 0, 5)");
         t.Commit();
     }
     auto* f = Apri();
@@ -308,7 +307,8 @@ TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeaves
     const std::int64_t pn = Intero("SELECT COUNT(*) FROM PN");
     std::vector<std::string> contatori;
     std::string rb, quantita, totale;
-    bool nuovaOCancella = true, salvata = false;
+    bool nuovaOCancella = true, salvata = false, vuota = false;
+    std::string vuotaChiesta;
     std::int64_t durante = 0;
     Editor([&](zelvora::TFFattureDifferiteD& e) {
         contatori.push_back(e.labContatore->Caption());
@@ -336,18 +336,31 @@ TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeaves
         totale = e.TOTIMPONIBILE->Caption();
         durante = Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10") +
                   Intero("SELECT CAST(QUANTITA AS INTEGER) FROM DOCDET WHERE ID_DOCDET = 1010") * 100;
+        // The invoice without rows, saved, is deleted on asking, inside the run too.
+        e.NAV1->ultimo->Click();
+        e.NAV1->Edit->Click();
+        const std::size_t chieste = domande.size();
+        e.NAV1->Salva->Click();
+        vuota = e.Documento().Stato() == zelvora::TStatoDoc::stBrowse;
+        if (domande.size() > chieste) vuotaChiesta = domande[chieste];
+        if (!vuota) e.Documento().Annulla();
+        contatori.push_back(e.labContatore->Caption() + " " + e.DEFAULT->CellText(0, Colonna(*e.DEFAULT, "MEMO")));
+        e.NAV1->ultimo->Click();
+        contatori.push_back(e.labContatore->Caption());
     });
     f->Ok->Click();
     app.ProcessMessages();
     EXPECT_EQ(ScriptedModals().Pending(), 0);
     EXPECT_EQ(contatori, (std::vector<std::string>{"Fattura 1 di 3", "Fattura 2 di 3", "Fattura 3 di 3", "Fattura 3 di 3",
-                                                   "Fattura 1 di 3 a"}));
+                                                   "Fattura 1 di 3 a", "Fattura 2 di 2 b", "Fattura 2 di 2"}));
     EXPECT_EQ(rb, "Ragg.Bolle No");
     EXPECT_FALSE(nuovaOCancella) << "a trial's invoices are neither made nor deleted one by one";
     EXPECT_TRUE(salvata) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(zel::Trim(quantita).substr(0, 1), "3");
     EXPECT_EQ(totale, "60,00");
     EXPECT_EQ(durante, 100) << "outside its run a trial is never seen, nor its correction";
+    EXPECT_TRUE(vuota) << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(vuotaChiesta, "Non è possibile salvare un documento senza dettaglio! Cancellare il documento?");
     // Closed, the trial is gone: no invoice, no note flagged, the series as it was.
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 10"), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE FLAG <> 0"), 0);

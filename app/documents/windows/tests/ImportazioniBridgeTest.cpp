@@ -185,7 +185,24 @@ TEST_F(ImportazioniBridge, OstraniPreviewsTheFileAndSavesItsDocumentsNumberedFro
     EXPECT_TRUE(d[0].Righe[3].PREZZO.IsZero());
     ASSERT_EQ(d[1].Righe.size(), 1u);
     EXPECT_EQ(d[2].Righe[1].ID_AAA, 0);
-    EXPECT_EQ(o->Righe().RecordCount(), 7);
+    // The documents shown open, each on its own rows with their totals.
+    const zel::ui::TDBLevelGrid& g = *o->gDocumenti;
+    const auto colonna = [&g](zel::ui::TGridLevelKind livello, const std::string& campo) {
+        for (int c = 0; c < g.ColumnCount(livello); ++c)
+            if (g.Columns(livello, c).FieldName == campo) return c;
+        return -1;
+    };
+    ASSERT_EQ(g.MasterCount(), 3);
+    EXPECT_TRUE(g.Expanded(0) && g.Expanded(1) && g.Expanded(2));
+    EXPECT_EQ(g.MasterText(2, colonna(zel::ui::glMaster, "NUMDOC")), "122");
+    EXPECT_EQ(g.MasterText(2, colonna(zel::ui::glMaster, "CLIENTE")), "Studio Alfa");
+    EXPECT_EQ(g.DetailCount(0), 7);
+    EXPECT_EQ(g.DetailCount(1), 1);
+    EXPECT_EQ(g.DetailText(2, 1, colonna(zel::ui::glDetail, "DES")), "Ignoto");
+    EXPECT_EQ(g.DetailText(0, 1, colonna(zel::ui::glDetail, "IMPORTO")), "62,59");
+    EXPECT_EQ(g.FooterText(0, colonna(zel::ui::glDetail, "QUANTITA")), "6");
+    EXPECT_EQ(g.FooterText(0, colonna(zel::ui::glDetail, "IMPONIBILE")), "51,30");
+    EXPECT_EQ(g.FooterText(0, colonna(zel::ui::glDetail, "IMPORTO")), "62,59");
 
     o->cxChiudi->SetChecked(true);
     o->ImportaClick();
