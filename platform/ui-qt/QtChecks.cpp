@@ -103,6 +103,9 @@ public:
     bool ApplyOnResize() const override { return true; }
     // An item's button clicks through the choice, which fires the group's OnClick once.
     bool ClicksItself(QWidget* w) const override { return qobject_cast<QRadioButton*>(w) != nullptr; }
+    bool HoldsFocus(QWidget& w, QWidget& inner) const override {
+        return inner.parentWidget() == &w && qobject_cast<QRadioButton*>(&inner);
+    }
 };
 
 }  // namespace

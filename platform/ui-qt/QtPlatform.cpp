@@ -473,9 +473,13 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
             case Prop::Hint: w->setToolTip(Q(ctl->Hint())); break;
             case Prop::Cursor: w->setCursor(ToCursor(ctl->Cursor())); break;
             case Prop::Font: case Prop::Color: ApplyFont(ctl, w); w->update(); break;
-            case Prop::Focus:
-                if (!w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
+            case Prop::Focus: {
+                // An item of the control's own may hold it (a radio group's, just pressed):
+                // taking it away would cancel a press not yet released.
+                QWidget* held = w->window()->focusWidget();
+                if (held != w && !(held && adapter.HoldsFocus(*w, *held))) w->setFocus(Qt::OtherFocusReason);
                 break;
+            }
             case Prop::ItemIndex:
                 if (!adapter.Changed(*ctl, *w, what, *this)) ApplySpecific(ctl);
                 break;

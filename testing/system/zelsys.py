@@ -172,6 +172,9 @@ class Program:
         if kind is not None:
             try:
                 self.shot("failure")
+                # Where input was going: what a lost click or key needs to be told apart.
+                where = self.x("xdotool", "getmouselocation", "--shell", check=False).split()
+                print(f"zelsys: pointer {' '.join(where)}; focus {self.focused()}; windows {self.windows()}")
             except Exception:
                 pass
         self._stop_program()

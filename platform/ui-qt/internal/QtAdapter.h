@@ -45,6 +45,9 @@ public:
     // The widget clicks / double-clicks through a signal of its own (no click on release).
     virtual bool ClicksItself(QWidget* pressed) const;
     virtual bool DoubleClicksItself() const { return false; }
+    // The control's focus may sit on this inner widget of its own (a radio group's item):
+    // the control taking the focus leaves it there.
+    virtual bool HoldsFocus(QWidget& w, QWidget& inner) const { (void)w; (void)inner; return false; }
     // A key handler replaced the typed character: type s instead; false when the family has no text.
     virtual bool TypeReplaced(TControl& c, QWidget& focus, const QString& s) const;
 };

@@ -578,6 +578,39 @@ TEST_F(QtFixture, ARadioGroupRefreshedDuringAClickStillTakesIt) {
     EXPECT_EQ(clicks, 2);
 }
 
+// A click on a radio group's item while another control has the focus: the group takes
+// the focus with the click, and the item its button's click.
+TEST_F(QtFixture, ARadioGroupClickedFromAnotherControlTakesTheFocusAndTheChoice) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FFocus");
+    f->SetClientSize(400, 220);
+    auto* ed = new TEdit(f.get());
+    ed->SetName("Nome");
+    ed->SetParent(f.get());
+    ed->SetBounds(8, 8, 120, 21);
+    auto* rg = new TRadioGroup(f.get());
+    rg->SetName("Scelta");
+    rg->SetParent(f.get());
+    rg->SetBounds(8, 40, 380, 120);
+    for (const char* v : {"Uno", "Due", "Tre"}) rg->Items().Add(v);
+    rg->SetItemIndex(0);
+    f->Show();
+    platform.ProcessEvents();
+    ed->SetFocus();
+    platform.ProcessEvents();
+    ASSERT_EQ(f->ActiveControl(), ed);
+    auto* b = platform.WidgetFor(*rg)->findChild<QRadioButton*>("Scelta_2");
+    ASSERT_NE(b, nullptr);
+    // The focus follows between the press and the release, as on a busy display.
+    QTest::mousePress(b, Qt::LeftButton, {}, QPoint(8, 10));
+    platform.ProcessEvents();
+    QTest::mouseRelease(b, Qt::LeftButton, {}, QPoint(8, 10));
+    platform.ProcessEvents();
+    EXPECT_EQ(rg->ItemIndex(), 2);
+    EXPECT_EQ(f->ActiveControl(), rg);
+    EXPECT_TRUE(b->hasFocus());
+}
+
 TEST_F(QtFixture, AnEmptyDatePickerShowsBlankDeleteEmptiesItAndAKeyStartsFromToday) {
     Owned<TForm> f(new TForm(nullptr));
     f->SetName("FDate");
