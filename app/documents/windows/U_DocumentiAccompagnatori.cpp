@@ -194,6 +194,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("ClienteExit", &T::ClienteExit).On("NoteClienteClick", &T::NoteClienteClick)
             .On("ArticoliVendutiClick", &T::ArticoliVendutiClick).On("PagamentiClienteClick", &T::PagamentiClienteClick)
             .On("AspettoClick", &T::AspettoClick).On("AspettoDblClick", &T::AspettoDblClick)
+            .On("AspettoKeyDown", &T::AspettoKeyDown)
             .On("ScontiClienteClick", &T::ScontiClienteClick).On("ScontoClienteTipoClick", &T::ScontoClienteTipoClick)
             .On("PrezziInBollaClick", &T::PrezziInBollaClick)
             .On("SuClick", &T::SuClick).On("GiuClick", &T::GiuClick).On("InsSuClick", &T::InsSuClick)
@@ -1412,6 +1413,16 @@ void TFDocumentiAccompagnatori::AspettoClick() {
                 lbAspetto->Items().Add(a);
     });
     lbAspetto->SetVisible(true);
+}
+
+void TFDocumentiAccompagnatori::AspettoKeyDown(TObject*, Word& Key, TShiftState) {
+    if (Key != VK_RETURN) return;
+    Key = 0;
+    // The page's values are taken before it goes: a refused one keeps the focus on it.
+    if (!LeggiTestata()) return;
+    Mostra();
+    PaginaClick(BtnPagArticoli);
+    if (RigaArticolo->CanFocus()) RigaArticolo->SetFocus();
 }
 
 void TFDocumentiAccompagnatori::AspettoDblClick() {

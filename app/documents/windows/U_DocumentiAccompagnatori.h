@@ -246,6 +246,8 @@ public:
     // The goods appearance's phrases, offered while editing; one double-clicked is added.
     void AspettoClick();
     void AspettoDblClick();
+    // Enter on the goods appearance, the last of the shipping data, goes back to the rows.
+    void AspettoKeyDown(zel::ui::TObject* Sender, zel::ui::Word& Key, zel::ui::TShiftState Shift);
     // The rows' order while editing: the current row up or down, the next row added
     // above or below it, the rows numbered as they stand.
     void SuClick();
