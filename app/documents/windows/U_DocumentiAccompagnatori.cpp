@@ -236,7 +236,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("SP1_PER", &T::SP1_PER).Component("SP2_PER", &T::SP2_PER).Component("SP3_PER", &T::SP3_PER)
             .Component("DATORD", &T::DATORD).Component("NUMORD", &T::NUMORD).Component("ALFAORD", &T::ALFAORD)
             .Component("CIG", &T::CIG).Component("CUP", &T::CUP).Component("AMMINISTRAZIONE", &T::AMMINISTRAZIONE)
-            .Component("cxPageNum", &T::cxPageNum).Component("TabOrdine", &T::TabOrdine).Component("TabPA", &T::TabPA)
+            .Component("cxPageNum", &T::cxPageNum).Component("TabDoc", &T::TabDoc).Component("TabOrdine", &T::TabOrdine).Component("TabPA", &T::TabPA)
             .Component("NOTE", &T::NOTE).Component("CLIENTE", &T::CLIENTE).Component("RigaArticolo", &T::RigaArticolo)
             .Component("AGENTE", &T::AGENTE).Component("BANCA", &T::BANCA).Component("VETTORE", &T::VETTORE)
             .Component("ID_NOMEDOC", &T::ID_NOMEDOC).Component("ID_LISTINO", &T::ID_LISTINO)
@@ -535,10 +535,11 @@ void TFDocumentiAccompagnatori::EtichetteSpese() { TFDocumento::EtichetteSpese(L
 void TFDocumentiAccompagnatori::SchedeDOC() {
     const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
     const bool ordine = v && v->nOrdCli() == 1, pa = v && v->Scheda_PA() == 1;
+    // The document's own page always shows; its tab only beside another.
+    TabDoc->SetTabVisible(ordine || pa);
     TabOrdine->SetTabVisible(ordine);
     TabPA->SetTabVisible(pa);
-    cxPageNum->SetVisible(ordine || pa);
-    cxPageNum->SetActivePage(ordine ? TabOrdine : TabPA);
+    cxPageNum->SetActivePage(TabDoc);
 }
 
 bool TFDocumentiAccompagnatori::SchedaInUso() const {
@@ -1929,6 +1930,7 @@ bool TFDocumentiAccompagnatori::VaiADocumento(int ID_DOC) {
         return false;
     }
     if (!doc_.Apri(ID_DOC)) return false;
+    cxPageNum->SetActivePage(TabDoc);
     Mostra();
     return true;
 }

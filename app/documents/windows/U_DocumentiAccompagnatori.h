@@ -86,7 +86,7 @@ public:
     zel::ui::TEdit *DATORD = nullptr, *NUMORD = nullptr, *ALFAORD = nullptr, *CIG = nullptr, *CUP = nullptr,
                    *AMMINISTRAZIONE = nullptr;
     zel::ui::TPageControl* cxPageNum = nullptr;
-    zel::ui::TTabSheet *TabOrdine = nullptr, *TabPA = nullptr;
+    zel::ui::TTabSheet *TabDoc = nullptr, *TabOrdine = nullptr, *TabPA = nullptr;
     zel::ui::TMemo* NOTE = nullptr;
     // Chosen in the shared searches (the key typed as a number is taken too).
     zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr, *AGENTE = nullptr, *BANCA = nullptr,
@@ -222,8 +222,8 @@ public:
     // The expense boxes captioned by the company's three default expenses.
     void EtichetteSpese();
     // The head's pages by the company settings: "Ordine" while the customer's order
-    // number is on (nOrdCli), "PA" while the e-invoice page is (Scheda_PA); the first
-    // shown is the active one, and with neither the pages are hidden.
+    // number is on (nOrdCli), "PA" while the e-invoice page is (Scheda_PA); "Doc." (the
+    // name, number and date) is the active one, alone and without tabs with neither.
     void SchedeDOC();
     // The transport sheet's button and page by the company setting (SchedaTrasporto),
     // the body's buttons side by side in their order.

@@ -2809,6 +2809,9 @@ TEST_F(EditorFinestre, TheOrderAndPaReferencesAreSavedAndReachTheEInvoice) {
     EXPECT_EQ(f->NUMORD->Text(), "45");
     EXPECT_EQ(f->ALFAORD->Text(), "/B");
     EXPECT_EQ(f->AMMINISTRAZIONE->Text(), "Uff-Acq");
+    f->cxPageNum->SetActivePage(f->TabOrdine);
+    ASSERT_TRUE(f->VaiADocumento(id));
+    EXPECT_EQ(f->cxPageNum->ActivePage(), f->TabDoc) << "a document opens on its name, number and date";
 
     // The e-invoice as "Invia" builds it.
     const std::string schema = (CartellaStandard() / "fatturapa/xsd/Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string();
