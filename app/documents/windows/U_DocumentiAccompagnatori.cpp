@@ -235,7 +235,8 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("SP1", &T::SP1).Component("SP2", &T::SP2).Component("SP3", &T::SP3)
             .Component("SP1_PER", &T::SP1_PER).Component("SP2_PER", &T::SP2_PER).Component("SP3_PER", &T::SP3_PER)
             .Component("DATORD", &T::DATORD).Component("NUMORD", &T::NUMORD).Component("ALFAORD", &T::ALFAORD)
-            .Component("CIG", &T::CIG).Component("CUP", &T::CUP).Component("AMMINISTRAZIONE", &T::AMMINISTRAZIONE)
+            .Component("CIG", &T::CIG).Component("CUP", &T::CUP)
+            .Component("CODICECOMMESSACONVENZIONE", &T::CODICECOMMESSACONVENZIONE).Component("AMMINISTRAZIONE", &T::AMMINISTRAZIONE)
             .Component("cxPageNum", &T::cxPageNum).Component("TabDoc", &T::TabDoc).Component("TabOrdine", &T::TabOrdine).Component("TabPA", &T::TabPA)
             .Component("NOTE", &T::NOTE).Component("CLIENTE", &T::CLIENTE).Component("RigaArticolo", &T::RigaArticolo)
             .Component("AGENTE", &T::AGENTE).Component("BANCA", &T::BANCA).Component("VETTORE", &T::VETTORE)
@@ -946,6 +947,7 @@ void TFDocumentiAccompagnatori::Mostra() {
         {DATORD, t.DATORD() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATORD()) : ""},
         {NUMORD, t.NUMORD() != 0 ? std::to_string(t.NUMORD()) : ""},
         {ALFAORD, t.ALFAORD()},
+        {CODICECOMMESSACONVENZIONE, t.CODICECOMMESSACONVENZIONE()},
         {CIG, t.CIG()},
         {CUP, t.CUP()},
         {AMMINISTRAZIONE, t.AMMINISTRAZIONE()},
@@ -1243,6 +1245,7 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         TEdit* e;
         void (rDOCMAST::*imposta)(const std::string&);
     } testi[] = {{ALFAORD, &rDOCMAST::SetALFAORD},
+                 {CODICECOMMESSACONVENZIONE, &rDOCMAST::SetCODICECOMMESSACONVENZIONE},
                  {CIG, &rDOCMAST::SetCIG},
                  {CUP, &rDOCMAST::SetCUP},
                  {AMMINISTRAZIONE, &rDOCMAST::SetAMMINISTRAZIONE},

@@ -83,8 +83,8 @@ public:
     // The payment term's own charge, as the term gives it (never typed).
     zel::ui::TEdit *PAG_SCO = nullptr, *PAG_PER = nullptr, *PAG_SP = nullptr, *PAG_IVA = nullptr;
     // The head's small pages: the customer's order and the public administration's references.
-    zel::ui::TEdit *DATORD = nullptr, *NUMORD = nullptr, *ALFAORD = nullptr, *CIG = nullptr, *CUP = nullptr,
-                   *AMMINISTRAZIONE = nullptr;
+    zel::ui::TEdit *DATORD = nullptr, *NUMORD = nullptr, *ALFAORD = nullptr, *CODICECOMMESSACONVENZIONE = nullptr,
+                   *CIG = nullptr, *CUP = nullptr, *AMMINISTRAZIONE = nullptr;
     zel::ui::TPageControl* cxPageNum = nullptr;
     zel::ui::TTabSheet *TabDoc = nullptr, *TabOrdine = nullptr, *TabPA = nullptr;
     zel::ui::TMemo* NOTE = nullptr;
