@@ -55,7 +55,8 @@ struct rDOCMAST_SCONTI {
     X(DES_CUP, Testo, 15) X(DES_CIG, Testo, 10) X(DES_COD_CLIENTE, Testo, 15) X(DES_COD_COOP, Testo, 15)     \
     X(DES_COD_SOCIO, Testo, 15) X(DES_CODICE_UNIVOCO_UFFICIO, Testo, 7) X(DES_NUMDOC, Testo, 20)             \
     X(DES_DATADOC, Data, 0) X(DES_TIPO_ORDINE, Intero, 0) X(DES_EDI_UNB, Testo, 35)                          \
-    X(DES_EDI_GLN_SOCIETA, Testo, 35) X(DES_EDI_COD_NEG_GLOBALE, Testo, 35)
+    X(DES_EDI_GLN_SOCIETA, Testo, 35) X(DES_EDI_COD_NEG_GLOBALE, Testo, 35)                               \
+    X(CODICECOMMESSACONVENZIONE, Testo, 100)
 
 #define ZEL_REC_DOCMAST_EXTRA(X, S)                                                                        \
     X(nomedoc_id_m2, Intero, 0) X(nomedoc_id_m, Intero, 0) X(TIPODOC_da, Breve, 0)                         \

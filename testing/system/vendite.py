@@ -21,8 +21,9 @@ CERCA = (428 + 40, 8 + 12)
 STAMPA = (512 + 40, 8 + 12)
 ANTEPRIMA = (596 + 40, 8 + 12)
 INVIA = (680 + 40, 8 + 12)
-NOME_DOCUMENTO = (78 + 80, 44 + 10)
-NUMERO = (276, 44, 60, 21)  # the number the name's series proposes
+# The document's name and number, on the head's page of their own, where the form puts them.
+NOME_DOCUMENTO = zelsys.control_center("Documenti accompagnatori", "ID_NOMEDOC")
+NUMERO = zelsys.form_controls("Documenti accompagnatori")["NUMDOC"]  # the number the name's series proposes
 CLIENTE_CAMPO = (78 + 25, 72 + 10)
 PAGINA_AGGIUNTIVI = (222 + 55, 130 + 12)
 STATO = (550, 46, 200, 16)  # "Nuovo documento" while the document is not saved

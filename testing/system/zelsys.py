@@ -97,7 +97,8 @@ FORMS = {"Clienti": ("app/records/windows/U_Clienti.zfm", (CLIENT_X, CLIENT_Y)),
          "Manutenzione ed impostazioni": ("app/admin/manutenzione/windows/S_Manutenzione.zfm", (0, 0)),
          "Connessione Client": ("app/admin/manutenzione/windows/U_PassaClient.zfm", (0, 0)),
          "Parametri globali": ("app/admin/manutenzione/windows/U_ParametriGlobali.zfm", (0, 0)),
-         "Test Connessione": ("app/admin/manutenzione/windows/U_TestConnessione.zfm", (0, 0))}
+         "Test Connessione": ("app/admin/manutenzione/windows/U_TestConnessione.zfm", (0, 0)),
+         "Documenti accompagnatori": ("app/documents/windows/U_DocumentiAccompagnatori.zfm", (CLIENT_X, CLIENT_Y))}
 # A tab sheet's client area inside its page control (the page tabs above it).
 TAB_SHEET = (4, 35)
 # A sheet whose tab is hidden (its pages switched by buttons of the form): no tab row drawn.

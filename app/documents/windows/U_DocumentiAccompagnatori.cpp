@@ -194,6 +194,7 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .On("ClienteExit", &T::ClienteExit).On("NoteClienteClick", &T::NoteClienteClick)
             .On("ArticoliVendutiClick", &T::ArticoliVendutiClick).On("PagamentiClienteClick", &T::PagamentiClienteClick)
             .On("AspettoClick", &T::AspettoClick).On("AspettoDblClick", &T::AspettoDblClick)
+            .On("AspettoKeyDown", &T::AspettoKeyDown)
             .On("ScontiClienteClick", &T::ScontiClienteClick).On("ScontoClienteTipoClick", &T::ScontoClienteTipoClick)
             .On("PrezziInBollaClick", &T::PrezziInBollaClick)
             .On("SuClick", &T::SuClick).On("GiuClick", &T::GiuClick).On("InsSuClick", &T::InsSuClick)
@@ -234,8 +235,9 @@ const TWindowClass& TFDocumentiAccompagnatori::Classe() {
             .Component("SP1", &T::SP1).Component("SP2", &T::SP2).Component("SP3", &T::SP3)
             .Component("SP1_PER", &T::SP1_PER).Component("SP2_PER", &T::SP2_PER).Component("SP3_PER", &T::SP3_PER)
             .Component("DATORD", &T::DATORD).Component("NUMORD", &T::NUMORD).Component("ALFAORD", &T::ALFAORD)
-            .Component("CIG", &T::CIG).Component("CUP", &T::CUP).Component("AMMINISTRAZIONE", &T::AMMINISTRAZIONE)
-            .Component("cxPageNum", &T::cxPageNum).Component("TabOrdine", &T::TabOrdine).Component("TabPA", &T::TabPA)
+            .Component("CIG", &T::CIG).Component("CUP", &T::CUP)
+            .Component("CODICECOMMESSACONVENZIONE", &T::CODICECOMMESSACONVENZIONE).Component("AMMINISTRAZIONE", &T::AMMINISTRAZIONE)
+            .Component("cxPageNum", &T::cxPageNum).Component("TabDoc", &T::TabDoc).Component("TabOrdine", &T::TabOrdine).Component("TabPA", &T::TabPA)
             .Component("NOTE", &T::NOTE).Component("CLIENTE", &T::CLIENTE).Component("RigaArticolo", &T::RigaArticolo)
             .Component("AGENTE", &T::AGENTE).Component("BANCA", &T::BANCA).Component("VETTORE", &T::VETTORE)
             .Component("ID_NOMEDOC", &T::ID_NOMEDOC).Component("ID_LISTINO", &T::ID_LISTINO)
@@ -534,10 +536,11 @@ void TFDocumentiAccompagnatori::EtichetteSpese() { TFDocumento::EtichetteSpese(L
 void TFDocumentiAccompagnatori::SchedeDOC() {
     const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
     const bool ordine = v && v->nOrdCli() == 1, pa = v && v->Scheda_PA() == 1;
+    // The document's own page always shows; its tab only beside another.
+    TabDoc->SetTabVisible(ordine || pa);
     TabOrdine->SetTabVisible(ordine);
     TabPA->SetTabVisible(pa);
-    cxPageNum->SetVisible(ordine || pa);
-    cxPageNum->SetActivePage(ordine ? TabOrdine : TabPA);
+    cxPageNum->SetActivePage(TabDoc);
 }
 
 bool TFDocumentiAccompagnatori::SchedaInUso() const {
@@ -944,6 +947,7 @@ void TFDocumentiAccompagnatori::Mostra() {
         {DATORD, t.DATORD() ? zel::FormatDateTime("dd/mm/yyyy", *t.DATORD()) : ""},
         {NUMORD, t.NUMORD() != 0 ? std::to_string(t.NUMORD()) : ""},
         {ALFAORD, t.ALFAORD()},
+        {CODICECOMMESSACONVENZIONE, t.CODICECOMMESSACONVENZIONE()},
         {CIG, t.CIG()},
         {CUP, t.CUP()},
         {AMMINISTRAZIONE, t.AMMINISTRAZIONE()},
@@ -1241,6 +1245,7 @@ bool TFDocumentiAccompagnatori::LeggiTestata() {
         TEdit* e;
         void (rDOCMAST::*imposta)(const std::string&);
     } testi[] = {{ALFAORD, &rDOCMAST::SetALFAORD},
+                 {CODICECOMMESSACONVENZIONE, &rDOCMAST::SetCODICECOMMESSACONVENZIONE},
                  {CIG, &rDOCMAST::SetCIG},
                  {CUP, &rDOCMAST::SetCUP},
                  {AMMINISTRAZIONE, &rDOCMAST::SetAMMINISTRAZIONE},
@@ -1412,6 +1417,16 @@ void TFDocumentiAccompagnatori::AspettoClick() {
                 lbAspetto->Items().Add(a);
     });
     lbAspetto->SetVisible(true);
+}
+
+void TFDocumentiAccompagnatori::AspettoKeyDown(TObject*, Word& Key, TShiftState) {
+    if (Key != VK_RETURN) return;
+    Key = 0;
+    // The page's values are taken before it goes: a refused one keeps the focus on it.
+    if (!LeggiTestata()) return;
+    Mostra();
+    PaginaClick(BtnPagArticoli);
+    if (RigaArticolo->CanFocus()) RigaArticolo->SetFocus();
 }
 
 void TFDocumentiAccompagnatori::AspettoDblClick() {
@@ -1918,6 +1933,7 @@ bool TFDocumentiAccompagnatori::VaiADocumento(int ID_DOC) {
         return false;
     }
     if (!doc_.Apri(ID_DOC)) return false;
+    cxPageNum->SetActivePage(TabDoc);
     Mostra();
     return true;
 }

@@ -83,10 +83,10 @@ public:
     // The payment term's own charge, as the term gives it (never typed).
     zel::ui::TEdit *PAG_SCO = nullptr, *PAG_PER = nullptr, *PAG_SP = nullptr, *PAG_IVA = nullptr;
     // The head's small pages: the customer's order and the public administration's references.
-    zel::ui::TEdit *DATORD = nullptr, *NUMORD = nullptr, *ALFAORD = nullptr, *CIG = nullptr, *CUP = nullptr,
-                   *AMMINISTRAZIONE = nullptr;
+    zel::ui::TEdit *DATORD = nullptr, *NUMORD = nullptr, *ALFAORD = nullptr, *CODICECOMMESSACONVENZIONE = nullptr,
+                   *CIG = nullptr, *CUP = nullptr, *AMMINISTRAZIONE = nullptr;
     zel::ui::TPageControl* cxPageNum = nullptr;
-    zel::ui::TTabSheet *TabOrdine = nullptr, *TabPA = nullptr;
+    zel::ui::TTabSheet *TabDoc = nullptr, *TabOrdine = nullptr, *TabPA = nullptr;
     zel::ui::TMemo* NOTE = nullptr;
     // Chosen in the shared searches (the key typed as a number is taken too).
     zel::ui::TDBPopupEdit *CLIENTE = nullptr, *RigaArticolo = nullptr, *AGENTE = nullptr, *BANCA = nullptr,
@@ -222,8 +222,8 @@ public:
     // The expense boxes captioned by the company's three default expenses.
     void EtichetteSpese();
     // The head's pages by the company settings: "Ordine" while the customer's order
-    // number is on (nOrdCli), "PA" while the e-invoice page is (Scheda_PA); the first
-    // shown is the active one, and with neither the pages are hidden.
+    // number is on (nOrdCli), "PA" while the e-invoice page is (Scheda_PA); "Doc." (the
+    // name, number and date) is the active one, alone and without tabs with neither.
     void SchedeDOC();
     // The transport sheet's button and page by the company setting (SchedaTrasporto),
     // the body's buttons side by side in their order.
@@ -246,6 +246,8 @@ public:
     // The goods appearance's phrases, offered while editing; one double-clicked is added.
     void AspettoClick();
     void AspettoDblClick();
+    // Enter on the goods appearance, the last of the shipping data, goes back to the rows.
+    void AspettoKeyDown(zel::ui::TObject* Sender, zel::ui::Word& Key, zel::ui::TShiftState Shift);
     // The rows' order while editing: the current row up or down, the next row added
     // above or below it, the rows numbered as they stand.
     void SuClick();

@@ -208,11 +208,30 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         zel::ui::qt::GrabToPng(platform, *f, dir + "/documenti_FDocumentiAccompagnatori.png");
         EXPECT_FALSE(QImage(QString::fromStdString(dir + "/documenti_FDocumentiAccompagnatori.png")).isNull());
 
+        // Enter on the goods appearance, the last of the shipping data, takes what was typed
+        // and goes back to the rows, their entry line holding the keys.
+        f->BtnPagSpedizione->Click();
+        platform.ProcessEvents();
+        {
+            QWidget* w = platform.WidgetFor(*f->ASPETTOEST);
+            QLineEdit* aspetto = qobject_cast<QLineEdit*>(w);
+            if (!aspetto) aspetto = w->findChild<QLineEdit*>();
+            ASSERT_NE(aspetto, nullptr);
+            QTest::mouseClick(aspetto, Qt::LeftButton);
+            QTest::keyClicks(aspetto, "Pallet");
+            QTest::keyClick(aspetto, Qt::Key_Return);
+            platform.ProcessEvents();
+        }
+        EXPECT_EQ(f->Pagine->ActivePage(), f->PagArticoli);
+        EXPECT_TRUE(f->BtnPagArticoli->Down());
+        EXPECT_TRUE(f->RigaArticolo->Focused());
+        EXPECT_EQ(f->Documento().Testa().ASPETTOEST(), "Pallet");
         f->BtnSalva->Click();
         ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << (avvisi.empty() ? "" : avvisi.back());
         EXPECT_EQ(f->NUMDOC->Text(), "15");
         EXPECT_EQ(Intero(dati, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 16);
         EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM DOCDET"), 3);
+        EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM DOCMAST WHERE ASPETTOEST = 'Pallet'"), 1);
         // A second save is a no-op.
         f->BtnSalva->Click();
         f->SalvaClick();

@@ -2745,8 +2745,9 @@ TEST_F(EditorFinestre, TheProfessionalsPageIsSavedWithTheHeadAndShownAgain) {
 }
 
 // The head's order and public-administration pages: typed only while editing, a date
-// or number that cannot be read refused as the head's others are, the rest saved with
-// the document and carried by its e-invoice, which validates against the official schema.
+// or number that cannot be read refused as the head's others are, the rest (the order's
+// code at the public ordering node too) saved with the document and carried by its
+// e-invoice, which validates against the official schema.
 TEST_F(EditorFinestre, TheOrderAndPaReferencesAreSavedAndReachTheEInvoice) {
     {
         zelvora::TTransazioneDati t(dati);
@@ -2756,11 +2757,11 @@ TEST_F(EditorFinestre, TheOrderAndPaReferencesAreSavedAndReachTheEInvoice) {
     }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
-    for (TEdit* e : {f->DATORD, f->NUMORD, f->ALFAORD, f->CIG, f->CUP, f->AMMINISTRAZIONE})
+    for (TEdit* e : {f->DATORD, f->NUMORD, f->ALFAORD, f->CODICECOMMESSACONVENZIONE, f->CIG, f->CUP, f->AMMINISTRAZIONE})
         EXPECT_TRUE(e->ReadOnly()) << e->Name() << " while no document is edited";
     NuovaFattura(f);
     RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
-    for (TEdit* e : {f->DATORD, f->NUMORD, f->ALFAORD, f->CIG, f->CUP, f->AMMINISTRAZIONE}) EXPECT_FALSE(e->ReadOnly()) << e->Name();
+    for (TEdit* e : {f->DATORD, f->NUMORD, f->ALFAORD, f->CODICECOMMESSACONVENZIONE, f->CIG, f->CUP, f->AMMINISTRAZIONE}) EXPECT_FALSE(e->ReadOnly()) << e->Name();
     const struct {
         TEdit* campo;
         const char* testo;
@@ -2784,6 +2785,7 @@ TEST_F(EditorFinestre, TheOrderAndPaReferencesAreSavedAndReachTheEInvoice) {
     f->DATORD->SetText("05/03/2026");
     f->NUMORD->SetText("45");
     f->ALFAORD->SetText("/B");
+    f->CODICECOMMESSACONVENZIONE->SetText(" #0201:IT01234567890# ");
     f->CIG->SetText(" ZAB1234567 ");
     f->CUP->SetText("J11B19000120005");
     f->AMMINISTRAZIONE->SetText("Uff-Acq");
@@ -2794,12 +2796,13 @@ TEST_F(EditorFinestre, TheOrderAndPaReferencesAreSavedAndReachTheEInvoice) {
     EXPECT_TRUE(f->NUMORD->ReadOnly()) << "saved: browsing again";
     {
         zel::db::Transaction tr(dati.Connessione());
-        zel::db::Statement st(tr, "SELECT DATORD, NUMORD, ALFAORD, CIG, CUP, AMMINISTRAZIONE FROM DOCMAST WHERE ID_DOC = :D");
+        zel::db::Statement st(tr, "SELECT DATORD, NUMORD, ALFAORD, CODICECOMMESSACONVENZIONE, CIG, CUP, AMMINISTRAZIONE "
+                                  "FROM DOCMAST WHERE ID_DOC = :D");
         st.Set("D", id);
         ASSERT_TRUE(st.Next());
         std::string riga;
         for (int i = 0; i < st.FieldCount(); ++i) riga += (i ? "|" : "") + (st.IsNull(i) ? std::string("-") : zel::Trim(st.GetString(i)));
-        EXPECT_EQ(riga, "2026-03-05|45|/B|ZAB1234567|J11B19000120005|Uff-Acq");
+        EXPECT_EQ(riga, "2026-03-05|45|/B|#0201:IT01234567890#|ZAB1234567|J11B19000120005|Uff-Acq");
     }
     // Shown again from the database as they were typed.
     f->Free();
@@ -2808,7 +2811,11 @@ TEST_F(EditorFinestre, TheOrderAndPaReferencesAreSavedAndReachTheEInvoice) {
     EXPECT_EQ(f->DATORD->Text(), "05/03/2026");
     EXPECT_EQ(f->NUMORD->Text(), "45");
     EXPECT_EQ(f->ALFAORD->Text(), "/B");
+    EXPECT_EQ(f->CODICECOMMESSACONVENZIONE->Text(), "#0201:IT01234567890#");
     EXPECT_EQ(f->AMMINISTRAZIONE->Text(), "Uff-Acq");
+    f->cxPageNum->SetActivePage(f->TabOrdine);
+    ASSERT_TRUE(f->VaiADocumento(id));
+    EXPECT_EQ(f->cxPageNum->ActivePage(), f->TabDoc) << "a document opens on its name, number and date";
 
     // The e-invoice as "Invia" builds it.
     const std::string schema = (CartellaStandard() / "fatturapa/xsd/Schema_del_file_xml_FatturaPA_v1.2.2.xsd").string();
@@ -2826,7 +2833,8 @@ TEST_F(EditorFinestre, TheOrderAndPaReferencesAreSavedAndReachTheEInvoice) {
     const auto errori = zelvora::ValidaFatturaPA(e.xml, schema, catalogo);
     EXPECT_TRUE(errori.empty()) << errori.front();
     EXPECT_TRUE(std::regex_search(e.xml, std::regex(R"(<DatiOrdineAcquisto>\s*<IdDocumento>45/B</IdDocumento>\s*)"
-                                                    R"(<Data>2026-03-05</Data>\s*<CodiceCUP>J11B19000120005</CodiceCUP>\s*)"
+                                                    R"(<Data>2026-03-05</Data>\s*<CodiceCommessaConvenzione>#0201:IT01234567890#</CodiceCommessaConvenzione>\s*)"
+                                                    R"(<CodiceCUP>J11B19000120005</CodiceCUP>\s*)"
                                                     R"(<CodiceCIG>ZAB1234567</CodiceCIG>\s*</DatiOrdineAcquisto>)")))
         << e.xml;
     EXPECT_NE(e.xml.find("<RiferimentoAmministrazione>UFF-ACQ</RiferimentoAmministrazione>"), std::string::npos) << e.xml;

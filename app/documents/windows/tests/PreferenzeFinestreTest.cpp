@@ -315,13 +315,16 @@ TEST_F(Preferenze, TheTransportSheetIsSavedWithItsDocumentWhileTheCompanyKeepsSh
 }
 
 // The editor's order and e-invoice pages follow the two settings: at its creation, and
-// at once when the sales preferences change them while it is open.
+// at once when the sales preferences change them while it is open; the document's own
+// page (name, number, date) is always the one shown, its tab only beside another.
 TEST_F(Preferenze, TheEditorsHeadPagesFollowTheOrderAndPaSettings) {
     vdb->SetnOrdCli(0);
     vdb->SetScheda_PA(0);
     auto* ed = Editor();
     ASSERT_NE(ed, nullptr);
-    EXPECT_FALSE(ed->cxPageNum->Visible());
+    EXPECT_TRUE(ed->cxPageNum->Visible());
+    EXPECT_FALSE(ed->TabDoc->TabVisible());
+    EXPECT_EQ(ed->cxPageNum->ActivePage(), ed->TabDoc);
     auto* c = Cassetto();
     ASSERT_NE(c, nullptr);
     const struct {
@@ -330,23 +333,24 @@ TEST_F(Preferenze, TheEditorsHeadPagesFollowTheOrderAndPaSettings) {
     } passi[] = {{c->nOrdCli, true, false}, {c->Scheda_PA, true, true}, {c->nOrdCli, false, true}, {c->Scheda_PA, false, false}};
     for (const auto& p : passi) {
         SCOPED_TRACE(p.spunta->Caption());
+        ed->cxPageNum->SetActivePage(ed->TabOrdine);  // the user last on another page
         p.spunta->Click();
         EXPECT_EQ(vdb->nOrdCli(), p.ordine ? 1 : 0);
         EXPECT_EQ(vdb->Scheda_PA(), p.pa ? 1 : 0);
-        EXPECT_EQ(ed->cxPageNum->Visible(), p.ordine || p.pa);
+        EXPECT_TRUE(ed->cxPageNum->Visible());
+        EXPECT_EQ(ed->TabDoc->TabVisible(), p.ordine || p.pa);
         EXPECT_EQ(ed->TabOrdine->TabVisible(), p.ordine);
         EXPECT_EQ(ed->TabPA->TabVisible(), p.pa);
-        if (p.ordine || p.pa) {
-            EXPECT_EQ(ed->cxPageNum->ActivePage(), p.ordine ? ed->TabOrdine : ed->TabPA);
-        }
+        EXPECT_EQ(ed->cxPageNum->ActivePage(), ed->TabDoc);
     }
     // A new editor shows them by the settings as they are.
     vdb->SetScheda_PA(1);
     ed->Free();
     ed = Editor();
-    EXPECT_TRUE(ed->cxPageNum->Visible());
+    EXPECT_TRUE(ed->TabDoc->TabVisible());
     EXPECT_FALSE(ed->TabOrdine->TabVisible());
-    EXPECT_EQ(ed->cxPageNum->ActivePage(), ed->TabPA);
+    EXPECT_TRUE(ed->TabPA->TabVisible());
+    EXPECT_EQ(ed->cxPageNum->ActivePage(), ed->TabDoc);
 }
 
 // The maintenance page: the documents without rows listed and, once confirmed,
