@@ -99,6 +99,21 @@ TEST_F(QtGridCells, AClickOnACellsButtonGivesTheHandlerItsRowAndButton) {
     QTest::mouseRelease(tv->viewport(), Qt::LeftButton, {}, QPoint(cella.left() + 4, cella.center().y()));
     platform.ProcessEvents();
     EXPECT_EQ(premuti.size(), 1u);
+
+    // From the keyboard: the cell's last pressed button stays selected; Left steps to
+    // the first, Space presses it, Right back to the second.
+    platform.WidgetFor(*f)->activateWindow();
+    g->SetFocus();
+    platform.ProcessEvents();
+    QTest::keyClick(tv, Qt::Key_Left);
+    QTest::keyClick(tv, Qt::Key_Space);
+    QTest::keyClick(tv, Qt::Key_Right);
+    QTest::keyClick(tv, Qt::Key_Space);
+    platform.ProcessEvents();
+    ASSERT_EQ(premuti.size(), 3u);
+    EXPECT_EQ(premuti[1].pulsante, 0);
+    EXPECT_EQ(premuti[2].pulsante, 1);
+    EXPECT_EQ(premuti[2].riga, 1);
 }
 
 TEST_F(QtGridCells, AFixedBandsColumnsStayAtTheLeftWhileTheOthersScroll) {
