@@ -14,6 +14,10 @@
 #include <functional>
 #include <QHBoxLayout>
 #include <QToolButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QStyledItemDelegate>
 
 #include "platform/ui-qt/internal/QtAdapter.h"
 #include "platform/ui-qt/internal/QtCommon.h"
@@ -130,6 +134,124 @@ private:
         return {};
     }
     TDBGrid* grid_;
+};
+
+// Where a cell's buttons lie: at its right end, each as wide as its caption and
+// a margin, all shrunk alike when the cell is narrower than they are.
+std::vector<QRect> ButtonRects(const QRect& cell, const TColumn& c, const QFontMetrics& fm) {
+    std::vector<QRect> r;
+    const int n = static_cast<int>(c.Buttons.size());
+    if (n == 0) return r;
+    std::vector<int> w;
+    int total = 0;
+    for (const std::string& b : c.Buttons) {
+        w.push_back(std::max(18, fm.horizontalAdvance(Q(b)) + 10));
+        total += w.back();
+    }
+    if (total > cell.width()) {
+        for (int& x : w) x = cell.width() / n;
+        total = w.front() * n;
+    }
+    int x = cell.right() + 1 - total;
+    for (int i = 0; i < n; ++i) {
+        r.emplace_back(x, cell.top() + 1, w[static_cast<std::size_t>(i)], cell.height() - 2);
+        x += w[static_cast<std::size_t>(i)];
+    }
+    return r;
+}
+
+// A button of a cell: shown row, model column, button (-1 each: none).
+struct CellButton {
+    int Row = -1, Column = -1, Button = -1;
+    friend bool operator==(const CellButton&, const CellButton&) = default;
+};
+
+// Paints the buttons of the cells of button columns over their right end, the
+// text in the rest; the selected cell's selected button shows the focus.
+class CellButtons : public QStyledItemDelegate {
+public:
+    CellButtons(TDBGrid* g, GridModel* m, QObject* parent) : QStyledItemDelegate(parent), grid_(g), model_(m) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& i) const override {
+        const int mc = model_->ModelColumn(i.column());
+        if (mc < 0 || grid_->Columns(mc).Buttons.empty()) {
+            QStyledItemDelegate::paint(p, option, i);
+            return;
+        }
+        const TColumn& c = grid_->Columns(mc);
+        const std::vector<QRect> rects = ButtonRects(option.rect, c, option.fontMetrics);
+        QStyle* st = option.widget ? option.widget->style() : QApplication::style();
+        QStyleOptionViewItem sfondo = option;
+        initStyleOption(&sfondo, i);
+        sfondo.text.clear();
+        st->drawPrimitive(QStyle::PE_PanelItemViewItem, &sfondo, p, option.widget);
+        QStyleOptionViewItem testo = option;
+        testo.rect.setRight(rects.front().left() - 1);
+        if (testo.rect.width() > 0) QStyledItemDelegate::paint(p, testo, i);
+        for (int b = 0; b < static_cast<int>(rects.size()); ++b) {
+            QStyleOptionButton ob;
+            ob.rect = rects[static_cast<std::size_t>(b)];
+            ob.text = Q(c.Buttons[static_cast<std::size_t>(b)]);
+            ob.fontMetrics = option.fontMetrics;
+            ob.state = QStyle::State_Enabled;
+            ob.state |= Pressed == CellButton{i.row(), mc, b} ? QStyle::State_Sunken : QStyle::State_Raised;
+            if (i.row() == grid_->Row() && mc == grid_->SelectedIndex() && b == grid_->SelectedButton())
+                ob.state |= QStyle::State_HasFocus;
+            st->drawControl(QStyle::CE_PushButton, &ob, p, option.widget);
+        }
+    }
+    CellButton Pressed;  // held down by the mouse
+
+private:
+    TDBGrid* grid_;
+    GridModel* model_;
+};
+
+// The mouse on the cells' buttons: a press holds the button down (the view never
+// sees it), the release over the same button presses it in the model.
+class ButtonClicks : public QObject {
+public:
+    ButtonClicks(TDBGrid* g, GridModel* m, QTableView* view, CellButtons* d, QWidget* focus)
+        : QObject(view), grid_(g), model_(m), view_(view), delegate_(d), focus_(focus) {
+        view->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const QEvent::Type t = e->type();
+        if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::MouseButtonRelease)
+            return QObject::eventFilter(o, e);
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() != Qt::LeftButton || !view_->model()) return false;
+        const CellButton h = At(me->position().toPoint());
+        if (t == QEvent::MouseButtonRelease) {
+            if (delegate_->Pressed.Button < 0) return false;
+            const CellButton premuto = delegate_->Pressed;
+            delegate_->Pressed = {};
+            view_->viewport()->update();
+            // The handler may open windows or close this one: nothing of this object after it.
+            if (h == premuto) Safely([&] { grid_->UserButtonClick(h.Row, h.Column, h.Button); });
+            return true;
+        }
+        if (h.Button < 0) return false;
+        delegate_->Pressed = h;
+        if (focus_) focus_->setFocus(Qt::MouseFocusReason);
+        view_->viewport()->update();
+        return true;
+    }
+
+private:
+    CellButton At(QPoint p) const {
+        const QModelIndex i = view_->indexAt(p);
+        const int mc = i.isValid() ? model_->ModelColumn(i.column()) : -1;
+        if (mc < 0 || grid_->Columns(mc).Buttons.empty()) return {};
+        const std::vector<QRect> rects = ButtonRects(view_->visualRect(i), grid_->Columns(mc), view_->fontMetrics());
+        for (int b = 0; b < static_cast<int>(rects.size()); ++b)
+            if (rects[static_cast<std::size_t>(b)].contains(p)) return {i.row(), mc, b};
+        return {};
+    }
+    TDBGrid* grid_;
+    GridModel* model_;
+    QTableView* view_;
+    CellButtons* delegate_;
+    QWidget* focus_;
 };
 
 // A cell's buttons sit at its right end; the rest of the cell lets the row's
@@ -270,6 +392,7 @@ public:
     int RowHeight() const { return fontMetrics().height() + 6; }
     // The model's texts and styles, one cell per view column.
     void Fill(const TDBGrid& g, const QVector<int>& cols) {
+        fixed_ = g.FixedColumnCount();
         for (int i = static_cast<int>(cells_.size()); i < cols.size(); ++i) {
             auto* l = new QLabel(this);
             l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -305,13 +428,17 @@ public:
             QLabel* l = cells_[i];
             const bool shown = i < h->count() && !h->isSectionHidden(i);
             l->setVisible(shown);
-            if (shown) l->setGeometry(h->sectionViewportPosition(i), 1, h->sectionSize(i), height() - 2);
+            // A fixed column's total stays under it, over the scrolled ones.
+            const int x = i < fixed_ ? h->sectionPosition(i) : h->sectionViewportPosition(i);
+            if (shown) l->setGeometry(x, 1, h->sectionSize(i), height() - 2);
         }
+        for (int i = 0; i < std::min<int>(fixed_, cells_.size()); ++i) cells_[i]->raise();
     }
 
 private:
     QTableView* tv_;
     QVector<QLabel*> cells_;
+    int fixed_ = 0;
 };
 
 // The title row of a banded grid: the bands' captions above the columns'
@@ -320,7 +447,8 @@ private:
 // the plain title row.
 class BandHeader : public QHeaderView {
 public:
-    explicit BandHeader(QTableView* tv) : QHeaderView(Qt::Horizontal, tv) {
+    // `fixedOnly`: the title row of the fixed columns' view, with their bands only.
+    explicit BandHeader(QTableView* tv, bool fixedOnly = false) : QHeaderView(Qt::Horizontal, tv), fixedOnly_(fixedOnly) {
         setSectionsClickable(true);
         setHighlightSections(true);
         QObject::connect(this, &QHeaderView::sectionResized, this, [this] { Place(); });
@@ -331,6 +459,7 @@ public:
     int BandHeight() const { return captions_.empty() ? 0 : fontMetrics().height() + 6; }
     void SetBands(const TDBGrid& g) {
         std::vector<TBandSpan> spans = g.BandSpans();
+        if (fixedOnly_) std::erase_if(spans, [n = g.FixedColumnCount()](const TBandSpan& s) { return s.First >= n; });
         QStringList captions;
         for (int b = 0; b < g.BandCount(); ++b) captions << Q(g.Bands(b).Caption);
         const bool taller = (g.BandCount() > 0) == captions_.empty();
@@ -386,6 +515,43 @@ private:
     std::vector<TBandSpan> spans_;
     QStringList captions_;
     QVector<QLabel*> cells_;
+    bool fixedOnly_;
+};
+
+// The columns of the grid's fixed bands, drawn over the left end of the rows so
+// that they stay while the others scroll sideways: a second view of the same
+// rows and selection showing only those columns, its title row their bands. The
+// grid's own view keeps the keyboard focus.
+class FixedView : public QTableView {
+public:
+    FixedView(QTableView* main) : QTableView(main), main_(main) {
+        setObjectName(QStringLiteral("colonneFisse"));
+        setFocusPolicy(Qt::NoFocus);
+        setFrameStyle(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalHeader(new BandHeader(this, true));
+        verticalHeader()->hide();
+        verticalHeader()->setDefaultSectionSize(main->verticalHeader()->defaultSectionSize());
+        setSelectionBehavior(QAbstractItemView::SelectRows);
+        setSelectionMode(QAbstractItemView::SingleSelection);
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        setAutoScroll(false);
+        hide();
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override {
+        main_->setFocus(Qt::MouseFocusReason);
+        QTableView::mousePressEvent(e);
+    }
+    // Rows read as needed are the grid's view's to ask for.
+    void verticalScrollbarValueChanged(int) override {}
+    // The wheel scrolls the grid's rows, which this view follows.
+    void wheelEvent(QWheelEvent* e) override { QCoreApplication::sendEvent(main_->viewport(), e); }
+
+private:
+    QTableView* main_;
 };
 
 // The grid's view keeps room for the footer row under the rows. The table view
@@ -398,6 +564,38 @@ public:
         footer_->setVisible(on);
         updateGeometries();
     }
+    void SetFixedView(QTableView* v) { fixed_ = v; }
+    QTableView* Fixed() const { return fixed_; }
+    // How many of the first view columns the fixed view shows (0: it hides).
+    void SetFixedCount(int n) {
+        fixedCount_ = n;
+        if (fixed_ && model())
+            for (int c = 0; c < model()->columnCount(); ++c) {
+                fixed_->setColumnHidden(c, c >= n);
+                if (c < n) fixed_->setColumnWidth(c, columnWidth(c));
+            }
+        PlaceFixed();
+    }
+    // Over the left end of the titles and rows, as wide as the fixed columns.
+    void PlaceFixed() {
+        if (!fixed_) return;
+        const int n = model() ? std::min(fixedCount_, model()->columnCount()) : 0;
+        if (n <= 0) {
+            fixed_->hide();
+            return;
+        }
+        int w = 0;
+        for (int c = 0; c < n; ++c)
+            if (!isColumnHidden(c)) w += columnWidth(c);
+        const QRect vp = viewport()->geometry();
+        const int hh = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+        fixed_->horizontalHeader()->setVisible(hh > 0);
+        fixed_->horizontalHeader()->setFixedHeight(hh);
+        fixed_->setGeometry(vp.left(), vp.top() - hh, std::min(w, vp.width()), vp.height() + hh);
+        fixed_->show();
+        fixed_->raise();
+        fixed_->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    }
 
 protected:
     void updateGeometries() override {
@@ -406,10 +604,13 @@ protected:
         const int bottom = footer_->isHidden() ? 0 : footer_->RowHeight();
         if (m.bottom() != bottom) setViewportMargins(m.left(), m.top(), m.right(), bottom);
         footer_->Place();
+        PlaceFixed();
     }
 
 private:
     FooterRow* footer_;
+    QTableView* fixed_ = nullptr;
+    int fixedCount_ = 0;
 };
 
 class Grid : public ItemViewFamily {
@@ -426,13 +627,39 @@ public:
         w->setSelectionMode(QAbstractItemView::SingleSelection);
         w->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
-        QObject::connect(w->horizontalHeader(), &QHeaderView::sectionClicked, [g, m](int section) {
-            const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
-            Safely([&] { g->UserTitleClick(m->ModelColumn(section), shift); });
-        });
         w->setVerticalHeader(new IndicatorHeader(w));
         w->verticalHeader()->setDefaultSectionSize(18);
         new ColumnWidths(g, w);
+        auto* fixed = new FixedView(w);
+        fixed->setModel(m);
+        fixed->setSelectionModel(w->selectionModel());
+        w->SetFixedView(fixed);
+        // The fixed view follows the rows' scrolling and the widths (it never scrolls itself).
+        QObject::connect(w->verticalScrollBar(), &QScrollBar::valueChanged, fixed, [fixed](int v) {
+            if (fixed->isVisible()) fixed->verticalScrollBar()->setValue(v);
+        });
+        QObject::connect(w->horizontalHeader(), &QHeaderView::sectionResized, fixed, [w, fixed](int c, int, int size) {
+            if (!fixed->isColumnHidden(c)) fixed->setColumnWidth(c, size);
+            w->PlaceFixed();
+        });
+        for (QTableView* v : {static_cast<QTableView*>(w), static_cast<QTableView*>(fixed)}) {
+            auto* d = new CellButtons(g, m, v);
+            v->setItemDelegate(d);
+            new ButtonClicks(g, m, v, d, w);
+            QObject::connect(v->horizontalHeader(), &QHeaderView::sectionClicked, [g, m](int section) {
+                const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+                Safely([&] { g->UserTitleClick(m->ModelColumn(section), shift); });
+            });
+            QObject::connect(v, &QTableView::clicked, [g, m](const QModelIndex& i) {
+                Safely([&] { g->UserCellClick(i.row(), m->ModelColumn(i.column())); });
+            });
+            QObject::connect(v, &QTableView::doubleClicked, [g, m](const QModelIndex& i) {
+                Safely([&] {
+                    g->DblClick();
+                    if (i.isValid() && !g->CellEditor()) g->ShowEditor(m->ModelColumn(i.column()));
+                });
+            });
+        }
         // The column chooser: the title row's menu lists the columns the user may show or hide.
         QHeaderView* titles = w->horizontalHeader();
         titles->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -485,15 +712,6 @@ public:
                          [rr, g](const QModelIndex& cur, const QModelIndex&) {
                              if (!rr->Syncing() && cur.isValid()) Safely([&] { g->SetRow(cur.row()); });
                          });
-        QObject::connect(w, &QTableView::clicked, [g, m](const QModelIndex& i) {
-            Safely([&] { g->UserCellClick(i.row(), m->ModelColumn(i.column())); });
-        });
-        QObject::connect(w, &QTableView::doubleClicked, [g, m](const QModelIndex& i) {
-            Safely([&] {
-                g->DblClick();
-                if (i.isValid() && !g->CellEditor()) g->ShowEditor(m->ModelColumn(i.column()));
-            });
-        });
         return w;
     }
     // The row selected, the current cell staying in its column (the view's own
@@ -536,6 +754,10 @@ public:
             if (auto* gv = dynamic_cast<GridView*>(tv)) {
                 gv->ShowFooter(g->FooterVisible());
                 if (g->FooterVisible()) gv->Footer().Fill(*g, m->Visible());
+                if (QTableView* fixed = gv->Fixed()) {
+                    if (auto* fh = dynamic_cast<BandHeader*>(fixed->horizontalHeader())) fh->SetBands(*g);
+                    gv->SetFixedCount(g->FixedColumnCount());
+                }
             }
             if (g->Row() >= 0) SelectRow(tv, g->Row(), colonna);
             PlaceEditor(g, tv, m);

@@ -448,6 +448,17 @@ std::vector<TBandSpan> TDBGrid::BandSpans() const {
     return spans;
 }
 
+int TDBGrid::FixedColumnCount() const {
+    int n = 0;
+    for (int c = 0; c < ColumnCount(); ++c) {
+        if (!ColumnShown(c)) continue;
+        const int b = Columns(c).Band;
+        if (b < 0 || b >= BandCount() || !bands_[static_cast<std::size_t>(b)].Fixed) break;
+        ++n;
+    }
+    return n;
+}
+
 void TDBGrid::MoveColumn(int from, int to) {
     HideEditor(false, false);
     if (columns_.empty()) columns_ = EffectiveColumns();  // the automatic columns become the grid's own
@@ -792,10 +803,36 @@ void TDBGrid::UserCellClick(int row, int col) {
     if (cella_ && (row != Row() || col != cella_->Column())) HideEditor(true, false);
     SetRow(row);
     if (col >= 0 && col < ColumnCount()) {
+        if (col != selectedCol_) selectedButton_ = 0;
         selectedCol_ = col;
         if (OnCellClick) OnCellClick(Columns(col));
         if (ImmediateEditor && Row() == row) ShowEditor(col);
     }
+}
+
+void TDBGrid::UserButtonClick(int row, int col, int button) {
+    if (col < 0 || col >= ColumnCount() || button < 0 || button >= static_cast<int>(Columns(col).Buttons.size())) return;
+    if (cella_) HideEditor(true, false);
+    SetRow(row);
+    if (Row() != row) return;
+    selectedCol_ = col;
+    selectedButton_ = button;
+    Changed(Prop::Style);
+    if (OnButtonClick) OnButtonClick(this, Columns(col), row, button);
+}
+
+void TDBGrid::MoveSelection(bool right) {
+    const int n = selectedCol_ >= 0 && selectedCol_ < ColumnCount() ? static_cast<int>(Columns(selectedCol_).Buttons.size()) : 0;
+    if (right ? selectedButton_ + 1 < n : selectedButton_ > 0 && n > 0) {
+        selectedButton_ += right ? 1 : -1;
+        Changed(Prop::Style);
+        return;
+    }
+    const int c = selectedCol_ + (right ? 1 : -1);
+    if (c < 0 || c >= ColumnCount()) return;
+    const int m = static_cast<int>(Columns(c).Buttons.size());
+    selectedButton_ = right || m == 0 ? 0 : m - 1;
+    SetSelectedIndex(c);
 }
 
 namespace {
@@ -925,6 +962,13 @@ bool TDBGrid::WantsKey(Word key) const {
 void TDBGrid::KeyDown(Word& key, TShiftState shift) {
     db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
     if (!ds || ds->IsEmpty()) return;
+    if (key == VK_SPACE && shift.Empty() && selectedCol_ >= 0 && selectedCol_ < ColumnCount() &&
+        !Columns(selectedCol_).Buttons.empty() && Row() >= 0) {
+        key = 0;
+        const int ultimo = static_cast<int>(Columns(selectedCol_).Buttons.size()) - 1;
+        UserButtonClick(Row(), selectedCol_, std::min(selectedButton_, ultimo));
+        return;
+    }
     const int page = std::max(1, (Height() - 20) / 18);
     const int n = ds->RecordCount();
     if (!OrderColumns().empty() && ds->State() == db::DataSetState::Browse) {
@@ -937,8 +981,8 @@ void TDBGrid::KeyDown(Word& key, TShiftState shift) {
             case VK_PRIOR: SetRow(std::max(0, r - page)); break;
             case VK_HOME: if (shift.Contains(ssCtrl)) SetRow(0); else return; break;
             case VK_END: if (shift.Contains(ssCtrl)) SetRow(n - 1); else return; break;
-            case VK_LEFT: if (selectedCol_ > 0) SetSelectedIndex(selectedCol_ - 1); break;
-            case VK_RIGHT: if (selectedCol_ + 1 < ColumnCount()) SetSelectedIndex(selectedCol_ + 1); break;
+            case VK_LEFT: MoveSelection(false); break;
+            case VK_RIGHT: MoveSelection(true); break;
             default: return;
         }
         key = 0;
@@ -951,8 +995,8 @@ void TDBGrid::KeyDown(Word& key, TShiftState shift) {
         case VK_PRIOR: ds->SetRecNo(std::max(1, ds->RecNo() - page)); break;
         case VK_HOME: if (shift.Contains(ssCtrl)) ds->First(); else return; break;
         case VK_END: if (shift.Contains(ssCtrl)) ds->Last(); else return; break;
-        case VK_LEFT: if (selectedCol_ > 0) SetSelectedIndex(selectedCol_ - 1); break;
-        case VK_RIGHT: if (selectedCol_ + 1 < ColumnCount()) SetSelectedIndex(selectedCol_ + 1); break;
+        case VK_LEFT: MoveSelection(false); break;
+        case VK_RIGHT: MoveSelection(true); break;
         default: return;
     }
     key = 0;

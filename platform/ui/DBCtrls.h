@@ -226,6 +226,9 @@ public:
     // empty: none.
     std::string Filter;
     int Band = -1;  // its band among TDBGrid::Bands; -1: none
+    // Buttons in every cell, one per caption (a text or a glyph's text), laid at the
+    // cell's right end beside its text; TDBGrid::OnButtonClick hears them.
+    std::vector<std::string> Buttons;
     std::string TitleCaption() const { return Title.empty() ? FieldName : Title; }
 };
 
@@ -233,6 +236,9 @@ public:
 struct TGridBand {
     std::string Caption;
     bool Visible = true;
+    // Its columns stay at the left while the others scroll sideways (a fixed band's
+    // columns come first: see TDBGrid::FixedColumnCount).
+    bool Fixed = false;
 };
 
 // A run of shown columns under one band, as the band row draws it: the first
@@ -293,6 +299,9 @@ public:
     // (a column moved among another band's splits its own in two); shown columns
     // under no band have no span.
     std::vector<TBandSpan> BandSpans() const;
+    // How many of the first shown columns stay at the left: the leading run of shown
+    // columns under fixed bands (0 without one).
+    int FixedColumnCount() const;
 
     TGridOptions Options() const { return options_; }
     void SetOptions(TGridOptions o) { options_ = o; Changed(Prop::Style); }
@@ -360,6 +369,18 @@ public:
     void UserGroupColumn(int col, bool group);
     // The columns that order the rows, grouping ones first: (column, descending).
     std::vector<std::pair<int, bool>> OrderColumns() const;
+
+    // ---- buttons in cells (TColumn::Buttons)
+    // A cell's button pressed: Row the shown row (0-based), Button its index among
+    // the column's buttons. The row is current when it runs.
+    std::function<void(TObject* Sender, TColumn& Column, int Row, int Button)> OnButtonClick;
+    // The user pressed a button of a cell (a click, or Space on the selected cell):
+    // a cell editor open elsewhere is closed, the row becomes current, then
+    // OnButtonClick. Nothing when the row cannot be reached or the button is absent.
+    void UserButtonClick(int row, int col, int button);
+    // The selected cell's button that Space presses; Left and Right step through a
+    // cell's buttons before they move to the next column.
+    int SelectedButton() const { return selectedButton_; }
 
     // ---- the cell editor of a column with a popup item (a search in the cell) or
     // a lookup item (a list in the cell)
@@ -460,6 +481,9 @@ private:
     bool footerVisible_ = false;
     bool autoWidth_ = false;
     int selectedCol_ = 0;
+    int selectedButton_ = 0;
+    // Left/Right over the columns, through a button cell's buttons first.
+    void MoveSelection(bool right);
     mutable int paintingRow_ = -1;
     int lastRow_ = -1;
     TGridPopupEdit* editor_ = nullptr;

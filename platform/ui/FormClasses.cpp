@@ -330,6 +330,7 @@ void RegisterStandardClasses() {
         .Bool("ReadOnly", &TDBGrid::SetReadOnly)
         .Bool("FooterVisible", &TDBGrid::SetFooterVisible)
         .Bool("ColumnAutoWidth", &TDBGrid::SetColumnAutoWidth)
+        .Event("OnButtonClick", &TDBGrid::OnButtonClick)
         .Prop("Bands", [](TDBGrid& g, const TFormValue& v, TFormLoader& l) {
             // Bands = <item Caption = 'X' Visible = False end ...>, before the columns naming them
             if (v.kind != TFormValue::Kind::Collection) l.Fail(v.Line, "attesa una collezione < item .. end >");
@@ -339,6 +340,7 @@ void RegisterStandardClasses() {
                 for (const auto& [name, iv] : item) {
                     if (SameName(name, "Caption")) b.Caption = l.ExpectStr(iv);
                     else if (SameName(name, "Visible")) b.Visible = l.ExpectBool(iv);
+                    else if (SameName(name, "Fixed")) b.Fixed = l.ExpectBool(iv);
                     else l.Fail(iv.Line, "proprietà sconosciuta della banda: " + name);
                 }
             }
@@ -359,7 +361,11 @@ void RegisterStandardClasses() {
                     else if (SameName(name, "VisibleForCustomization")) col.VisibleForCustomization = l.ExpectBool(iv);
                     else if (SameName(name, "Tag")) col.Tag = static_cast<std::intptr_t>(l.ExpectInt(iv));
                     else if (SameName(name, "DisplayFormat")) col.DisplayFormat = l.ExpectStr(iv);
-                    else if (SameName(name, "Band")) {
+                    else if (SameName(name, "Buttons")) {
+                        // Buttons = ('<<<-' '->>>'): the captions of each cell's buttons
+                        if (iv.kind != TFormValue::Kind::List) l.Fail(iv.Line, "attesa una lista ('..' '..')");
+                        col.Buttons = iv.Items;
+                    } else if (SameName(name, "Band")) {
                         const auto b = l.ExpectInt(iv);
                         if (b < -1 || b >= g.BandCount()) l.Fail(iv.Line, "banda inesistente: " + std::to_string(b));
                         col.Band = static_cast<int>(b);

@@ -883,8 +883,9 @@ void TFArticoli::MostraVarianti() {
         s.TextColor = ColoreTestoContrasto(s.Color);
     };
     GrigliaMatrice->ClearColumns();
-    GrigliaMatrice->AddColumn("Colori", "Colori", 80);
-    if (m.MostraAltro) GrigliaMatrice->AddColumn("Altro", "Altro", 70);
+    // Colour and attribute in the fixed band: they stay while the sizes scroll.
+    GrigliaMatrice->AddColumn("Colori", "Colori", 80).Band = 0;
+    if (m.MostraAltro) GrigliaMatrice->AddColumn("Altro", "Altro", 70).Band = 0;
     for (std::size_t t = 0; t < m.Taglie.size(); ++t)
         GrigliaMatrice->AddColumn("T" + std::to_string(t), m.Taglie[t].TAGLIA, 50).Alignment = taCenter;
     GrigliaMatrice->ColumnsChanged();

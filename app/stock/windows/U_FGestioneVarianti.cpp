@@ -1,5 +1,7 @@
 #include "app/stock/windows/U_FGestioneVarianti.h"
 
+#include <tuple>
+
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -111,10 +113,13 @@ TFGestioneVarianti::TFGestioneVarianti(TComponent* AOwner, const TAmbienteMagazz
     }
     DsVarianti->SetDataSet(&varianti_);
     DsListiniColori->SetDataSet(&listini_);
-    GrigliaVarianti->AddColumn("DES", "Descrizione", 160).ReadOnly = true;
-    GrigliaVarianti->AddColumn("TAGLIA", "Taglia", 60).ReadOnly = true;
-    GrigliaVarianti->AddColumn("COLORE", "Colore", 70).ReadOnly = true;
-    GrigliaVarianti->AddColumn("ALTRO", "Altro", 60).ReadOnly = true;
+    // The child's names in the fixed band: they stay while its codes and data scroll.
+    for (auto [campo, titolo, larghezza] : {std::tuple{"DES", "Descrizione", 160}, {"TAGLIA", "Taglia", 60},
+                                            {"COLORE", "Colore", 70}, {"ALTRO", "Altro", 60}}) {
+        TColumn& c = GrigliaVarianti->AddColumn(campo, titolo, larghezza);
+        c.ReadOnly = true;
+        c.Band = 0;
+    }
     GrigliaVarianti->AddColumn("CODA", "Cod. Alfa", 80);
     GrigliaVarianti->AddColumn("CODN", "Cod. Num", 90);
     GrigliaVarianti->AddColumn("ACQ", "P.zzo Acq.", 70).DisplayFormat = "0.00";

@@ -55,6 +55,7 @@ const TWindowClass& TFLottiAnnoPrecedente::Classe() {
         TWindowClassOf<T> c("TFLottiAnnoPrecedente", zel::forms::U_FLottiAnnoPrecedente, "TShapedForm");
         c.On("CaricaLottiClick", &T::CaricaLottiClick).On("VersoCorrenteClick", &T::VersoCorrenteClick)
             .On("VersoPrecedenteClick", &T::VersoPrecedenteClick).On("CreaNuovoLottoClick", &T::CreaNuovoLottoClick)
+            .On("gLottiCopiaLottoClick", &T::gLottiCopiaLottoClick)
             .On("FormClose", &T::FormClose);
         c.Component("cxCaricaLotti", &T::cxCaricaLotti).Component("BtnVersoPrecedente", &T::BtnVersoPrecedente)
             .Component("BtnVersoCorrente", &T::BtnVersoCorrente).Component("cxImporta", &T::cxImporta)
@@ -84,27 +85,19 @@ TFLottiAnnoPrecedente::TFLottiAnnoPrecedente(TComponent* AOwner, const TAmbiente
                                 {"D_LOTTO", FieldType::Boolean},
                                 {"D_ALTRO", FieldType::Boolean},
                                 {"D_DATA", FieldType::Boolean},
-                                {"COPIA_A1", FieldType::String, 4},
-                                {"COPIA_A0", FieldType::String, 4}}),
+                                {"COPIA", FieldType::String, 4}}),
       movA1_(CampiMovimenti()),
       movA0_(CampiMovimenti()) {
     (void)registrata;
     LoadForm(*this, Classe());
     for (int i = 0; i < gLotti->ColumnCount(); ++i) {
         TColumn& col = gLotti->Columns(i);
-        if (!col.FieldName.starts_with("COPIA_")) continue;
-        // The row's own copy buttons, the same as the ones above the grid.
-        const std::string testo = col.Title;
-        col.OnGetText = [testo](const zel::db::Field&) { return testo; };
+        if (col.FieldName != "COPIA") continue;
         col.Sorting = false;
         col.VisibleForCustomization = false;
-        if (col.FieldName == "COPIA_A1") col.Summary = skCount;
+        col.Summary = skCount;
     }
     gLotti->SetFooterVisible(true);
-    gLotti->OnCellClick = [this](TColumn& c) {
-        if (c.FieldName == "COPIA_A1") Copia(false);
-        else if (c.FieldName == "COPIA_A0") Copia(true);
-    };
     // A year without the batch in grey, a differing descriptor in the error style.
     gLotti->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& st) {
         if (!c || (c->Band != kBandaAnnoPrecedente && c->Band != kBandaAnnoInCorso)) return;
@@ -164,7 +157,7 @@ void TFLottiAnnoPrecedente::Mostra() {
     for (const TConfrontoLotto& r : lista_)
         lotti_.LoadRow({r.ID, r.A1.ID_LOTTO, r.A1.NSERIE, r.A1.LOTTO, r.A1.ALTRO, Data(r.A1.DATA), r.A0.ID_LOTTO,
                         r.A0.NSERIE, r.A0.LOTTO, r.A0.ALTRO, Data(r.A0.DATA), r.D_NSERIE, r.D_LOTTO, r.D_ALTRO,
-                        r.D_DATA, std::string(), std::string()});
+                        r.D_DATA, std::string()});
     lotti_.First();
     Movimenti();
 }
@@ -230,6 +223,8 @@ void TFLottiAnnoPrecedente::Copia(bool versoCorrente) {
 }
 
 void TFLottiAnnoPrecedente::VersoCorrenteClick() { Copia(true); }
+// The row is current when a button of its "Copia Lotto" cell is pressed: "<<<-" then "->>>".
+void TFLottiAnnoPrecedente::gLottiCopiaLottoClick(TColumn&, int, int Button) { Copia(Button == 1); }
 void TFLottiAnnoPrecedente::VersoPrecedenteClick() { Copia(false); }
 
 void TFLottiAnnoPrecedente::CreaNuovoLottoClick() {

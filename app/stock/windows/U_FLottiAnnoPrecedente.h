@@ -31,6 +31,7 @@ public:
     void CaricaLottiClick();
     void VersoCorrenteClick();    // "->>>"
     void VersoPrecedenteClick();  // "<<<-"
+    void gLottiCopiaLottoClick(zel::ui::TColumn& Column, int Row, int Button);
     void CreaNuovoLottoClick();
     void FormClose(zel::ui::TCloseAction& Action);
 

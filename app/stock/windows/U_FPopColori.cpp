@@ -114,15 +114,21 @@ void TFPopColori::Costruisci() {
     griglia_.First();
     DsGriglia->SetDataSet(&griglia_);
     Griglia->ClearColumns();
-    Griglia->AddColumn("COLORE", "Colori", 100).ReadOnly = true;
+    // Colour and attribute in the fixed band: they stay while the sizes scroll.
+    TColumn& colori = Griglia->AddColumn("COLORE", "Colori", 100);
+    colori.ReadOnly = true;
+    colori.Band = 0;
     primaTaglia_ = 1;
     if (matrice_.MostraAltro) {
-        Griglia->AddColumn("ALTRO", "Altro", 80).ReadOnly = true;
+        TColumn& altro = Griglia->AddColumn("ALTRO", "Altro", 80);
+        altro.ReadOnly = true;
+        altro.Band = 0;
         primaTaglia_ = 2;
     }
     for (std::size_t t = 0; t < matrice_.Taglie.size(); ++t) {
         TColumn& col = Griglia->AddColumn(Campo(t), matrice_.Taglie[t].TAGLIA.empty() ? "-" : matrice_.Taglie[t].TAGLIA, 60);
         col.Alignment = taRightJustify;
+        col.Band = 1;
         col.ReadOnly = !carico;
         if (carico) col.DisplayFormat = "0.##";
     }

@@ -41,11 +41,10 @@ const TWindowClass& TFPreOrdineFornitoreNew::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFPreOrdineFornitoreNew", zel::forms::U_FPreOrdineFornitoreNew, "TShapedForm");
         c.On("FormShow", &T::FormShow).On("FormClose", &T::FormClose).On("BordinaClick", &T::BordinaClick).On("FormKeyDown", &T::FormKeyDown)
-            .On("OrdCliClick", &T::OrdCliClick).On("OrdForClick", &T::OrdForClick).On("GiacenzaClick", &T::GiacenzaClick);
+            .On("cxG_ARTICOLI_DA_ORDINAREButtonClick", &T::cxG_ARTICOLI_DA_ORDINAREButtonClick);
         c.Component("DsFornitori", &T::DsFornitori).Component("DsArticoli", &T::DsArticoli)
             .Component("cxGFornitori", &T::cxGFornitori).Component("cxG_ARTICOLI_DA_ORDINARE", &T::cxG_ARTICOLI_DA_ORDINARE)
-            .Component("LabN", &T::LabN).Component("LabQ", &T::LabQ).Component("Bordina", &T::Bordina)
-            .Component("BtnOrdCli", &T::BtnOrdCli).Component("BtnOrdFor", &T::BtnOrdFor).Component("BtnGiacenza", &T::BtnGiacenza);
+            .Component("LabN", &T::LabN).Component("LabQ", &T::LabQ).Component("Bordina", &T::Bordina);
         return c;
     }();
     return c;
@@ -194,6 +193,13 @@ int TFPreOrdineFornitoreNew::ArticoloCorrente() {
     if (f < 0 || r < 0) return 0;
     const auto& v = proposta_.Articoli(static_cast<std::size_t>(f));
     return static_cast<std::size_t>(r) < v.size() ? v[static_cast<std::size_t>(r)].ID_AAA : 0;
+}
+
+// The buttons of the cells "Ord. Cli", "Ord. forn" and "Giacenza": the row is current.
+void TFPreOrdineFornitoreNew::cxG_ARTICOLI_DA_ORDINAREButtonClick(TColumn& Column, int, int) {
+    if (Column.FieldName == "ORD_CLI") OrdCliClick();
+    else if (Column.FieldName == "ORD_FOR") OrdForClick();
+    else if (Column.FieldName == "GIACENZA") GiacenzaClick();
 }
 
 void TFPreOrdineFornitoreNew::OrdCliClick() {

@@ -23,7 +23,7 @@ public:
     zel::ui::TDataSource *DsFornitori = nullptr, *DsArticoli = nullptr;
     zel::ui::TDBGrid *cxGFornitori = nullptr, *cxG_ARTICOLI_DA_ORDINARE = nullptr;
     zel::ui::TLabel *LabN = nullptr, *LabQ = nullptr;
-    ZelBitBtn *Bordina = nullptr, *BtnOrdCli = nullptr, *BtnOrdFor = nullptr, *BtnGiacenza = nullptr;
+    ZelBitBtn* Bordina = nullptr;
 
     // The editor repositioned on the first order written (none: nothing shown).
     void SetEditor(TFOrdiniFornitori* e) { editor_ = e; }
@@ -34,6 +34,7 @@ public:
     // Enter moves to the next control (Shift+Enter back), Esc closes; a cell being edited keeps its keys.
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     // The current item's customer orders, supplier orders and stock (none below key 1).
+    void cxG_ARTICOLI_DA_ORDINAREButtonClick(zel::ui::TColumn& Column, int Row, int Button);
     void OrdCliClick();
     void OrdForClick();
     void GiacenzaClick();

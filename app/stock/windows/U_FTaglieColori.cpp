@@ -143,10 +143,12 @@ void TFTaglieColori::cxMatriceClick() {
     matrice_.First();
     DsMatrice->SetDataSet(&matrice_);
     Griglia->ClearColumns();
-    Griglia->AddColumn("COLORE", "Colori", 100);
+    Griglia->AddColumn("COLORE", "Colori", 100).Band = 0;  // fixed: stays while the sizes scroll
     // A cell shows the other variations ticked in it ("-" for none).
-    for (const TValoreVariante& t : taglieMatrice_)
-        Griglia->AddColumn(Campo(t.ID), t.Nome, 70).OnGetText = [this](const zel::db::Field& f) {
+    for (const TValoreVariante& t : taglieMatrice_) {
+        TColumn& col = Griglia->AddColumn(Campo(t.ID), t.Nome, 70);
+        col.Band = 1;
+        col.OnGetText = [this](const zel::db::Field& f) {
             const std::string cella = f.IsNull() ? std::string() : f.AsString();
             std::string testo;
             for (std::size_t i = 0; i < cella.size() && i < caselle_.size(); ++i)
@@ -156,6 +158,7 @@ void TFTaglieColori::cxMatriceClick() {
                 }
             return testo;
         };
+    }
     Griglia->ColumnsChanged();
     for (int i = 1; i < Griglia->ColumnCount(); ++i) Griglia->Columns(i).Alignment = taCenter;
     ScegliCella(matrice_.IsEmpty() ? -1 : 0, taglieMatrice_.empty() ? 0 : 1);

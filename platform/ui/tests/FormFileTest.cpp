@@ -22,6 +22,7 @@ public:
             it->second.On("FormShow", &TProva::FormShow)
                 .On("OkClick", &TProva::OkClick)
                 .On("ChiaveGiu", &TProva::ChiaveGiu)
+                .On("PulsanteCella", &TProva::PulsanteCella)
                 .Component("Ok", &TProva::Ok)
                 .Component("Nome", &TProva::Nome);
         return it->second;
@@ -29,6 +30,18 @@ public:
     void FormShow() { ++mostrata; }
     void OkClick(TObject* sender) { cliccato = sender; }
     void ChiaveGiu(Word& key, TShiftState) { key = 0; }
+    // Each press: (column's field, row, button, the current record's ID).
+    void PulsanteCella(TColumn& c, int row, int button) {
+        auto* g = Find<TDBGrid>("Griglia");
+        premuti.push_back({c.FieldName, row, button, g->DataSource()->DataSet()->FieldByName("ID").AsInteger()});
+    }
+    struct Premuto {
+        std::string Campo;
+        int Riga, Pulsante;
+        long long Id;
+        friend bool operator==(const Premuto&, const Premuto&) = default;
+    };
+    std::vector<Premuto> premuti;
     TButton* Ok = nullptr;
     TEdit* Nome = nullptr;
     int mostrata = 0;
@@ -224,6 +237,112 @@ end
 // A banded grid as a form file declares it: bands first, each column naming its
 // band; a hidden band hides its columns, and the band row follows the columns
 // the user shows, hides and moves.
+TEST(FormFile, GridCellButtonsReachTheirHandlerByClickAndKeyboardAndAFixedBandStaysLeft) {
+    TApplication app;
+    const char* testo = R"(object Prova: TProva
+  object Ok: TButton
+  end
+  object Nome: TEdit
+  end
+  object Griglia: TDBGrid
+    OnButtonClick = PulsanteCella
+    Bands = <
+      item
+        Caption = 'Fisse'
+        Fixed = True
+      end
+      item
+        Caption = 'Altre'
+      end>
+    Columns = <
+      item
+        FieldName = 'ID'
+        Band = 0
+      end
+      item
+        Title = 'Copia'
+        Buttons = ('<<<-' '->>>')
+        Band = 0
+      end
+      item
+        FieldName = 'DES'
+        Band = 1
+      end>
+  end
+end
+)";
+    const TFormText text{"pulsanti.zfm", testo};
+    Owned<TProva> f(new TProva(nullptr, text));
+    auto* g = f->Find<TDBGrid>("Griglia");
+    zel::db::Dataset righe{{{"ID", zel::db::FieldType::Integer}, {"DES", zel::db::FieldType::String, 10}}};
+    for (int i = 1; i <= 3; ++i) righe.LoadRow({i, "r" + std::to_string(i)});
+    righe.First();
+    TDataSource src(f.get());
+    src.SetDataSet(&righe);
+    g->SetDataSource(&src);
+    EXPECT_EQ(g->Columns(1).Buttons, (std::vector<std::string>{"<<<-", "->>>"}));
+    EXPECT_EQ(g->CellText(1, 1), "") << "a column of buttons only shows no text";
+    using P = TProva::Premuto;
+
+    // A click on the second row's second button: that row becomes current first.
+    g->UserButtonClick(1, 1, 1);
+    EXPECT_EQ(f->premuti, (std::vector<P>{{"", 1, 1, 2}}));
+    g->UserButtonClick(1, 1, 2);  // no such button
+    g->UserButtonClick(1, 0, 0);  // a column without buttons
+    EXPECT_EQ(f->premuti.size(), 1u);
+
+    // The keyboard: Space presses the selected cell's button, Left/Right step
+    // through the cell's buttons before leaving it.
+    f->premuti.clear();
+    g->SetRow(2);
+    g->SetSelectedIndex(0);
+    Word k = VK_RIGHT;
+    g->KeyDown(k, {});
+    EXPECT_EQ(g->SelectedIndex(), 1);
+    EXPECT_EQ(g->SelectedButton(), 0);
+    k = VK_SPACE;
+    g->KeyDown(k, {});
+    EXPECT_EQ(k, 0);
+    k = VK_RIGHT;
+    g->KeyDown(k, {});
+    EXPECT_EQ(g->SelectedIndex(), 1) << "still in the cell, on its second button";
+    k = VK_SPACE;
+    g->KeyDown(k, {});
+    EXPECT_EQ(f->premuti, (std::vector<P>{{"", 2, 0, 3}, {"", 2, 1, 3}}));
+    k = VK_RIGHT;
+    g->KeyDown(k, {});
+    EXPECT_EQ(g->SelectedIndex(), 2);
+    k = VK_SPACE;
+    g->KeyDown(k, {});
+    EXPECT_EQ(k, VK_SPACE) << "Space on a cell without buttons is not the grid's";
+    k = VK_LEFT;
+    g->KeyDown(k, {});
+    EXPECT_EQ(g->SelectedIndex(), 1);
+    EXPECT_EQ(g->SelectedButton(), 1) << "coming back from the right: its last button";
+
+    // The fixed band's columns lead; hidden, nothing stays; not leading, nothing either.
+    EXPECT_TRUE(g->Bands(0).Fixed);
+    EXPECT_EQ(g->FixedColumnCount(), 2);
+    g->Columns(0).Visible = false;
+    g->ColumnsChanged();
+    EXPECT_EQ(g->FixedColumnCount(), 1);
+    g->SetBandVisible(0, false);
+    EXPECT_EQ(g->FixedColumnCount(), 0);
+    g->SetBandVisible(0, true);
+    g->MoveColumn(2, 0);
+    EXPECT_EQ(g->FixedColumnCount(), 0) << "only a leading run of fixed columns stays";
+
+    std::string sbagliato = testo;
+    sbagliato.replace(sbagliato.find("('<<<-' '->>>')"), 15, "'<<<-'");
+    const TFormText errato{"pulsanti.zfm", sbagliato.c_str()};
+    try {
+        Owned<TProva> g2(new TProva(nullptr, errato));
+        ADD_FAILURE();
+    } catch (const EFormError& e) {
+        EXPECT_STREQ(e.what(), "pulsanti.zfm:23: attesa una lista ('..' '..')");
+    }
+}
+
 TEST(FormFile, BandedGridDeclaresBandsAndTheirColumns) {
     TApplication app;
     const char* testo = R"(object Prova: TProva

@@ -2,8 +2,8 @@
 the seeded supplier with no stock under its minimum of 5 (reorder quantity 3);
 "Ordini fornitori" from the Magazzino menu, its "Genera ordini" button opens
 "Importa ordine fornitore" with the supplier and the bands "Articolo" and "Dettaglio"
-over its items grid ("Ordine" lies right of the grid's width); its "Ordina" cell ticked with 1, the
-"Ordina" button writes the order. Once the program has ended: one order to the
+over its items grid ("Ordine" lies right of the grid's width); the button in the item's "Giacenza"
+cell opens its stock detail; its "Ordina" cell ticked with 1, the "Ordina" button writes the order. Once the program has ended: one order to the
 supplier with the number its document name's numbering gave, a line of 5 of the
 item, the item's quantity on order 5 and the numbering moved on by one."""
 import os
@@ -22,6 +22,10 @@ MENU_MAGAZZINO, ORDINI_FORNITORI = 3, 4
 CELLA_ORDINA = (8 + 260 + 25, 40 + 28)
 # The items grid (8, 218), 884 wide: its band row on top of its titles, inside the frame.
 BANDE = (8, 220, 884, 17)
+# The button at the right end of the first row's "Giacenza" cell: the columns before it
+# are 725 pixels wide; a band row and a title row (36 pixels) above the rows.
+CELLA_GIACENZA = (8 + 1 + 725 - 8, 218 + 1 + 36 + 9)
+DETTAGLIO = "Dettaglio giacenza articolo"
 
 
 def leggi(p, win, x, y, w, h):
@@ -59,6 +63,11 @@ def run(p):
     p.type("1")
     p.key("Return")
     p.shot("fornitore-scelto")
+    prima = p.known_ids()
+    p.click(g, *CELLA_GIACENZA)
+    d = p.wait_window(DETTAGLIO, new_after=prima)
+    p.shot("dettaglio-giacenza")
+    zelsys.close_window(p, d)
     p.click_control(g, PROPOSTA, "Bordina")
     p.wait_gone(g)
     p.shot("ordine-generato")

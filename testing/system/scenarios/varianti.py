@@ -19,9 +19,10 @@ zelsys.FORMS.update({
     CARICO: ("app/stock/windows/U_FCaricoMerci.zfm", (0, 0)),
     "Picker": ("app/stock/windows/U_FPopColori.zfm", (0, 0)),
 })
-# The picker's grid (8, 28): "Colori" 100 wide, then 60 per size; a title row, 18-pixel rows.
+# The picker's grid (8, 28): "Colori" 100 wide, then 60 per size; a band row (the fixed
+# band over "Colori", "Taglie" over the sizes) above the title row, 18-pixel rows.
 def cella(riga, taglia):
-    return (8 + 100 + 60 * taglia + 30, 28 + 28 + 18 * riga)
+    return (8 + 100 + 60 * taglia + 30, 28 + 28 + 20 + 18 * riga)
 
 
 def prepare(p):

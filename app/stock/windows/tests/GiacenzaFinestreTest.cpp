@@ -661,6 +661,8 @@ TEST_F(Finestre, VariantsSerialAndExtraFieldsAreSavedWithTheItem) {
     ed->Mostra(10);
     ASSERT_EQ(ed->GrigliaMatrice->ColumnCount(), 3);
     EXPECT_EQ(ed->GrigliaMatrice->Columns(1).TitleCaption(), "S");
+    EXPECT_EQ(ed->GrigliaMatrice->FixedColumnCount(), 1) << "the colours stay at the left of the sizes";
+    EXPECT_EQ(ed->GrigliaMatrice->Bands(0).Caption, "Taglie");
     EXPECT_EQ(ed->GrigliaMatrice->CellText(0, 0), "Rosso");
     // The colour's code paints its name and its sizes, in a text colour that reads on it.
     const zel::ui::TCellStyle rosso{static_cast<zel::ui::TColor>(255), zel::ui::clWhite};

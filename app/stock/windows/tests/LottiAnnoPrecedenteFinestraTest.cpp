@@ -69,12 +69,12 @@ TEST_F(LottiAnnoPrecedente, ADateOnlyDifferenceIsListedAndCopiedIntoTheOpenYear)
     ASSERT_EQ(f->Lotti().RecordCount(), 1);
     EXPECT_EQ(*f->Lotti().RowValue(1, "ID").GetIf<std::int64_t>(), 40);
     EXPECT_EQ(Marche(f->Lotti(), 1), "0001");
-    // Only the two date cells ("Data" of each year, columns 3 and 9: the copy buttons
-    // stand between the years) in the error style.
+    // Only the two date cells ("Data" of each year, columns 3 and 8: the copy
+    // buttons' column stands between the years) in the error style.
     std::vector<int> evidenziate;
     for (int c = 0; c < f->gLotti->ColumnCount(); ++c)
         if (f->gLotti->CellStyle(0, c) != zel::ui::TCellStyle{}) evidenziate.push_back(c);
-    EXPECT_EQ(evidenziate, (std::vector<int>{3, 9}));
+    EXPECT_EQ(evidenziate, (std::vector<int>{3, 8}));
     EXPECT_EQ(f->MovimentiAnnoInCorso().RecordCount(), 2);  // the focused batch's movements
 
     f->BtnVersoCorrente->Click();
@@ -91,7 +91,7 @@ TEST_F(LottiAnnoPrecedente, TheComparisonGridHasTheYearsBandsAndTheHiddenDiffere
     ASSERT_NE(f, nullptr);
     using B = std::vector<std::pair<std::string, std::vector<std::string>>>;
     EXPECT_EQ(BandeDi(*f->gLotti), (B{{"Anno precedente", {"N° serie", "Lotto", "Altro", "Data"}},
-                                      {"<---------->", {"<<<-", "->>>"}},
+                                      {"<---------->", {"Copia Lotto"}},
                                       {"Anno in corso", {"N° serie", "Lotto", "Altro", "Data"}},
                                       {"Differenze (nascosta)", {"N° serie", "Lotto", "Altro", "Data"}}}));
     f->cxCaricaLotti->Click();
@@ -142,30 +142,30 @@ TEST_F(LottiAnnoPrecedente, TheRowsCopyButtonsCopyThatRowAndTheFooterCountsTheRo
             if (g.Columns(c).FieldName == campo) return c;
         return -1;
     };
-    const int indietro = colonna(g, "COPIA_A1"), avanti = colonna(g, "COPIA_A0");
-    ASSERT_EQ(avanti, indietro + 1);
-    EXPECT_EQ(g.CellText(0, indietro), "<<<-");
-    EXPECT_EQ(g.CellText(0, avanti), "->>>");
-    EXPECT_EQ(g.FooterText(indietro), "2");
+    const int copia = colonna(g, "COPIA");
+    ASSERT_GE(copia, 0);
+    EXPECT_EQ(g.Columns(copia).Buttons, (std::vector<std::string>{"<<<-", "->>>"}));
+    EXPECT_EQ(g.FooterText(copia), "2");
     const int riga41 = *f->Lotti().RowValue(1, "ID").GetIf<std::int64_t>() == 41 ? 0 : 1;
     g.UserCellClick(riga41, colonna(g, "NSERIE"));  // a plain cell copies nothing
+    g.UserCellClick(riga41, copia);                  // nor the cell beside its buttons
     EXPECT_TRUE(domande.empty());
     TDBGrid& m0 = *f->gMovA0;
     EXPECT_EQ(m0.FooterText(colonna(m0, "QUAN")), "3") << "batch 41's one movement of 3";
     EXPECT_EQ(m0.FooterText(colonna(m0, "NUOVO")), "0");
 
     // "<<<-" of batch 41's row: the open year's descriptors go to the year before.
-    g.UserCellClick(riga41, indietro);
+    g.UserButtonClick(riga41, copia, 0);
     EXPECT_EQ(domande, (std::vector<std::string>{"Copiare descrizioni lotto \n<--- da Anno in corso ad anno precedente"}));
     EXPECT_EQ(Valore(1, "SELECT ALTRO FROM LOTTO WHERE ID_LOTTO = 41"), "Scaffale");
     ASSERT_EQ(f->Lotti().RecordCount(), 1);
     EXPECT_EQ(*f->Lotti().RowValue(1, "ID").GetIf<std::int64_t>(), 40);
-    EXPECT_EQ(g.FooterText(indietro), "1");
+    EXPECT_EQ(g.FooterText(copia), "1");
     // "->>>" of batch 40's row: the year before's date comes into the open year.
-    g.UserCellClick(0, avanti);
+    g.UserButtonClick(0, copia, 1);
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM LOTTO WHERE ID_LOTTO = 40 AND DATA = '2025-02-01'"), "1");
     EXPECT_EQ(f->Lotti().RecordCount(), 0);
-    EXPECT_EQ(g.FooterText(indietro), "0");
+    EXPECT_EQ(g.FooterText(copia), "0");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 

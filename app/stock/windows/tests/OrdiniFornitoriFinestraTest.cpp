@@ -223,16 +223,26 @@ TEST_F(OrdiniFornitoriFinestra, GeneraOrdiniWritesTheProposedOrderAndTheEditorSh
     art.FieldByName("DA_ORDINARE").SetValue(zel::Currency::FromInt(8));
     art.Post();
     EXPECT_EQ(p->LabQ->Caption(), "8,00");
-    // The row's supplier orders and stock, beside the proposal.
-    p->BtnOrdFor->Click();
+    // The row's supplier orders and stock, beside the proposal, from the buttons of its cells.
+    TDBGrid& ga = *p->cxG_ARTICOLI_DA_ORDINARE;
+    const auto pulsante = [&](const std::string& campo) {
+        for (int c = 0; c < ga.ColumnCount(); ++c)
+            if (ga.Columns(c).FieldName == campo) {
+                EXPECT_EQ(ga.Columns(c).Buttons.size(), 1u) << campo;
+                ga.UserButtonClick(0, c, 0);
+                return;
+            }
+        ADD_FAILURE() << campo;
+    };
+    pulsante("ORD_FOR");
     TForm* of = zelvora::IstanzaFinestra("TFRiepilogoOrdineFornitore");
     ASSERT_NE(of, nullptr);
     EXPECT_TRUE(of->Visible());
-    p->BtnOrdCli->Click();
+    pulsante("ORD_CLI");
     TForm* oc = zelvora::IstanzaFinestra("TFRiepilogoOrdineCliente");
     ASSERT_NE(oc, nullptr) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_TRUE(oc->Visible());
-    p->BtnGiacenza->Click();
+    pulsante("GIACENZA");
     TForm* gi = zelvora::IstanzaFinestra("TFRiepilogoGiacenza");
     ASSERT_NE(gi, nullptr);
     EXPECT_TRUE(gi->Visible());

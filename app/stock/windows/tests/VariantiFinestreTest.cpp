@@ -84,6 +84,8 @@ TEST_F(VariantiFinestre, TheItemCardsButtonMakesTheChildrenTickedInTheMatrix) {
     ASSERT_EQ(g->Griglia->RowCount(), 2);
     ASSERT_EQ(g->Griglia->ColumnCount(), 3);
     EXPECT_EQ(g->Griglia->Columns(1).Title, "S");
+    EXPECT_EQ(g->Griglia->FixedColumnCount(), 1) << "the colours stay at the left";
+    EXPECT_EQ(g->Griglia->BandSpans(), (std::vector<TBandSpan>{{0, 0, 1}, {1, 1, 2}})) << "then the band of the sizes";
     EXPECT_EQ(g->Griglia->CellText(0, 0), "Rosso");
     EXPECT_EQ(g->Griglia->CellStyle(0, 0).Color, static_cast<TColor>(255)) << "painted with its colour";
     EXPECT_EQ(Voci(g->cxCella), (std::vector<std::string>{"", "Lucido"}));
@@ -201,6 +203,9 @@ TEST_F(PickerVarianti, AReceiptRowOfTheParentBecomesARowPerQuantityTypedAndMoves
     EXPECT_EQ(p->Caption(), "Taglie & Colori -> Maglia");
     EXPECT_EQ(p->LabNota->Caption(), "Inserire le quantità di carico nelle caselle");
     ASSERT_EQ(p->Griglia->ColumnCount(), 3) << "one other value: no \"Altro\" column";
+    EXPECT_EQ(p->Griglia->FixedColumnCount(), 1) << "the colours stay at the left";
+    EXPECT_EQ(p->Griglia->BandSpans(), (std::vector<TBandSpan>{{0, 0, 1}, {1, 1, 2}})) << "then the band of the sizes";
+    EXPECT_EQ(p->Griglia->Bands(1).Caption, "Taglie");
     EXPECT_EQ(p->Griglia->Columns(1).Title, "S");
     ASSERT_EQ(p->Griglia->RowCount(), 2);
     EXPECT_EQ(p->Griglia->CellText(1, 2), "0") << "the deleted blue M is still a cell";
@@ -319,6 +324,9 @@ TEST_F(EditorVarianti, TheItemCardOpensTheLiveChildrenAndTheCopiesReachThemAfter
     EXPECT_EQ(g->Caption(), "Gestione varianti");
     EXPECT_EQ(g->DES->Text(), "Maglia");
     EXPECT_EQ(g->GrigliaVarianti->RowCount(), 3) << "the deleted child is left out";
+    using B = std::vector<std::pair<std::string, std::vector<std::string>>>;
+    EXPECT_EQ(BandeDi(*g->GrigliaVarianti), (B{{"Colonne fisse", {"Descrizione", "Taglia", "Colore", "Altro"}}}));
+    EXPECT_EQ(g->GrigliaVarianti->FixedColumnCount(), 4) << "the child's names stay at the left";
     EXPECT_FALSE(g->cxCopiaMarca->Visible()) << "no brand to copy";
     EXPECT_EQ(g->ChiaveListini(), 61);
     EXPECT_EQ(g->GrigliaListini->Columns(3).Title, "Ricarico");
