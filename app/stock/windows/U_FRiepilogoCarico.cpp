@@ -75,7 +75,6 @@ TFRiepilogoCarico::TFRiepilogoCarico(TComponent* AOwner, const TAmbienteMagazzin
         pannelli_.push_back(new TPannelloRicerca(this, *r, Casella(chi), FileRicercheIni()));
         ricerche_[static_cast<int>(chi)] = std::move(r);
     }
-    CaricaTuttiClick();
     Aggiorna();
     if (const std::string file = amb_.FileGriglie ? amb_.FileGriglie() : std::string(); !file.empty())
         ApriGriglia(*gRiepilogoCarico, kVista, file, true);
@@ -136,10 +135,37 @@ std::optional<int>& TFRiepilogoCarico::Filtro(TFiltroScelto chi) {
 }
 
 void TFRiepilogoCarico::Aggiorna() {
-    zel::db::Dataset nuovo;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nuovo = LeggiRiepilogoCarico(tr, filtri_); });
-    righe_ = std::move(nuovo);
+    // Sorting and filtering work on rows in memory: only offered once every row is read.
+    const bool tutte = CaricaTutti->Checked();
+    gRiepilogoCarico->OnFetchMore = nullptr;
+    gRiepilogoCarico->SetColumnFiltering(false);
+    gRiepilogoCarico->SetColumnSorting(false);
+    letti_ = 0;
+    if (Leggi(tutte ? 0 : kPagina) == kPagina && !tutte) gRiepilogoCarico->OnFetchMore = [this] { return CaricaPagina(); };
     righe_.First();
+    gRiepilogoCarico->SetColumnSorting(tutte);
+    gRiepilogoCarico->SetColumnFiltering(tutte);
+}
+
+bool TFRiepilogoCarico::CaricaPagina() { return Leggi(kPagina) == kPagina; }
+
+int TFRiepilogoCarico::Leggi(int quante) {
+    zel::db::Dataset nuovo;
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { nuovo = LeggiRiepilogoCarico(tr, filtri_, letti_, quante); });
+    const int n = nuovo.RecordCount();
+    if (letti_ == 0) {
+        righe_ = std::move(nuovo);
+    } else {
+        for (int r = 1; r <= n; ++r) {
+            std::vector<zel::db::Value> v;
+            v.reserve(static_cast<std::size_t>(nuovo.FieldCount()));
+            for (int c = 0; c < nuovo.FieldCount(); ++c) v.push_back(nuovo.RowValue(r, c));
+            righe_.LoadRow(std::move(v));
+        }
+    }
+    letti_ += n;
+    return n;
 }
 
 void TFRiepilogoCarico::FiltroChange() {
@@ -172,8 +198,7 @@ void TFRiepilogoCarico::Scelto(TFiltroScelto chi, int id) {
 }
 
 void TFRiepilogoCarico::CaricaTuttiClick() {
-    // Sorting by the columns only over all the rows.
-    gRiepilogoCarico->SetColumnSorting(CaricaTutti->Checked());
+    if (!apertura_) Aggiorna();
 }
 
 // The report host's print window (no variables).

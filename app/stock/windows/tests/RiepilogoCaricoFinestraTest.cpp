@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -134,6 +135,56 @@ TEST_F(RiepilogoMovimenti, TheCarryOverButtonsOpenTheirWindows) {
     f->BtnLotti->Click();
     EXPECT_NE(zelvora::IstanzaFinestra("TFRecuperaRimanenze"), nullptr);
     EXPECT_NE(zelvora::IstanzaFinestra("TFLottiAnnoPrecedente"), nullptr);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+// Not read whole, the list reads 50 rows at a time as the grid asks for more,
+// without sorting or filtering, and every filter change starts from the first
+// page; read whole, every row at once with both.
+TEST_F(RiepilogoMovimenti, UntickedTheListReadsFiftyRowsAtATimeAsTheGridAsks) {
+    Esegui(0, {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 120) DO BEGIN "
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (100, 10, 'C', 1, 1, 2); "
+               "I = I + 1; END END"});
+    constexpr int tutte = 122;
+    const int pagina = zelvora::TFRiepilogoCarico::kPagina;
+    zelvora::TFRiepilogoCarico* f = Apri();
+    ASSERT_NE(f, nullptr);
+    TDBGrid& g = *f->gRiepilogoCarico;
+    ASSERT_FALSE(f->CaricaTutti->Checked());
+    EXPECT_EQ(g.RowCount(), pagina);
+    EXPECT_FALSE(g.ColumnSorting());
+    EXPECT_FALSE(g.ColumnFiltering());
+    ASSERT_TRUE(g.CanFetchMore());
+    g.SetRow(10);
+    EXPECT_TRUE(g.FetchMore());
+    EXPECT_EQ(g.RowCount(), 2 * pagina);
+    EXPECT_EQ(g.Row(), 10) << "the user stays on the row";
+    while (g.CanFetchMore()) g.FetchMore();
+    ASSERT_EQ(g.RowCount(), tutte);
+    EXPECT_EQ(Colonna(*f, "N°doc").front(), "12a") << "newest first";
+    // One receipt's rows share a date: the key keeps pages from repeating or skipping.
+    std::set<std::int64_t> chiavi;
+    for (int r = 1; r <= f->Righe().RecordCount(); ++r)
+        if (const auto* id = f->Righe().RowValue(r, "ID_CARICO_DET").GetIf<std::int64_t>()) chiavi.insert(*id);
+    EXPECT_EQ(static_cast<int>(chiavi.size()), tutte) << "no row read twice";
+
+    f->CS->UserSelect(2);  // Scarico da vendita
+    EXPECT_EQ(g.RowCount(), 1);
+    EXPECT_FALSE(g.CanFetchMore());
+    f->CS->UserSelect(0);
+    EXPECT_EQ(g.RowCount(), pagina);
+    EXPECT_TRUE(g.CanFetchMore());
+
+    f->CaricaTutti->Click();
+    EXPECT_EQ(g.RowCount(), tutte);
+    EXPECT_FALSE(g.CanFetchMore());
+    EXPECT_TRUE(g.ColumnSorting());
+    EXPECT_TRUE(g.ColumnFiltering());
+    f->CaricaTutti->Click();
+    EXPECT_EQ(g.RowCount(), pagina);
+    EXPECT_TRUE(g.CanFetchMore());
+    EXPECT_FALSE(g.ColumnSorting());
+    EXPECT_FALSE(g.ColumnFiltering());
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
