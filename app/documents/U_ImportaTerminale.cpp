@@ -181,7 +181,7 @@ std::string FormatoCustom(const std::filesystem::path& file, const std::string& 
 }
 
 TFoglio LeggiFoglioCustom(const std::filesystem::path& file, const std::string& formato, const TModelloCustom* m) {
-    if (formato == ".CSV" && m) return LeggiTestoDelimitato(LeggiFileTesto(file), m->Delimiter);
+    if (formato == ".CSV" && m) return LeggiTestoDelimitato(LeggiFileTesto(file), m->Delimiter, m->Quote);
     if (formato == ".CSV" || formato == ".TXT") return LeggiTestoDelimitato(LeggiFileTesto(file));
     if (formato == ".XLS" || formato == ".ODS") return LeggiFoglio(file);
     throw EFoglio("Formato " + (formato.empty() ? std::string("senza estensione") : formato) +
@@ -196,7 +196,7 @@ void ScriviModelloCustom(const std::filesystem::path& modello, const std::string
     if (formato == ".CSV") {
         ini.WriteInteger("CSV_OPTIONS", "SkipLines", m.SkipLines);
         ini.WriteString("CSV_OPTIONS", "Delimiter", std::string(1, m.Delimiter));
-        ini.WriteString("CSV_OPTIONS", "Quote", "\"");
+        ini.WriteString("CSV_OPTIONS", "Quote", std::string(1, m.Quote));
     }
 }
 
@@ -215,6 +215,8 @@ std::optional<TModelloCustom> LeggiModelloCustom(const std::filesystem::path& mo
         m.SkipLines = std::max(0, ini.ReadInteger("CSV_OPTIONS", "SkipLines", 0));
         const std::string d = ini.ReadString("CSV_OPTIONS", "Delimiter", ",");
         m.Delimiter = d.empty() ? ',' : d[0];
+        const std::string q = ini.ReadString("CSV_OPTIONS", "Quote", "\"");
+        m.Quote = q.empty() ? '"' : q[0];
     }
     return m;
 }

@@ -75,6 +75,7 @@ struct TModelloCustom {
     std::map<std::string, std::size_t> Colonne;  // field -> column from 0
     int SkipLines = 0;
     char Delimiter = ',';
+    char Quote = '"';
 };
 std::optional<TModelloCustom> LeggiModelloCustom(const std::filesystem::path& modello, const std::string& estensione);
 // The sheet's rows through the template (rows with no code and no description
