@@ -261,8 +261,11 @@ TEST_F(ImportaTerminale, ACustomSalesTransferSavesTheDocument) {
     a.Attenzione = [this](const std::string& t) { avvisi.push_back(t); };
     a.Domanda = [](const std::string&, const std::string&) { return true; };
     TDocumento d(a);
-    ASSERT_TRUE(TrasferisciInVenditaCustom(amb, d, righe, 8, 901, false, zel::EncodeDate(2026, 3, 10), 2))
+    std::vector<std::string> avanzamento;
+    ASSERT_TRUE(TrasferisciInVenditaCustom(amb, d, righe, 8, 901, false, zel::EncodeDate(2026, 3, 10), 2,
+                                           [&](int f, int t) { avanzamento.push_back(std::to_string(f) + "/" + std::to_string(t)); }))
         << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(avanzamento, (std::vector<std::string>{"1/2", "2/2"})) << "a row left out counts as done";
     const std::string doc = std::to_string(d.Testa().ID_DOC());
     ASSERT_GT(d.Testa().ID_DOC(), 0);
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc), 1);
