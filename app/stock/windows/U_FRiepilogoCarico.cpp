@@ -6,6 +6,7 @@
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_EditorComuni.h"
 #include "app/records/windows/U_RicercaPop.h"
+#include "app/stock/U_PagineDati.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Text.h"
 
@@ -154,16 +155,7 @@ int TFRiepilogoCarico::Leggi(int quante) {
     Lettura(amb_.Record.Connessione(),
             [&](zel::db::Transaction& tr) { nuovo = LeggiRiepilogoCarico(tr, filtri_, letti_, quante); });
     const int n = nuovo.RecordCount();
-    if (letti_ == 0) {
-        righe_ = std::move(nuovo);
-    } else {
-        for (int r = 1; r <= n; ++r) {
-            std::vector<zel::db::Value> v;
-            v.reserve(static_cast<std::size_t>(nuovo.FieldCount()));
-            for (int c = 0; c < nuovo.FieldCount(); ++c) v.push_back(nuovo.RowValue(r, c));
-            righe_.LoadRow(std::move(v));
-        }
-    }
+    AccodaPagina(righe_, std::move(nuovo), letti_ == 0);
     letti_ += n;
     return n;
 }
