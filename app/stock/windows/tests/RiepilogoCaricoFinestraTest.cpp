@@ -12,12 +12,16 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_RepView.h"
 #include "app/reports/windows/U_EsportaGriglia.h"
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/os/Process.h"
 
 using namespace zel::ui;
 
@@ -136,6 +140,47 @@ TEST_F(RiepilogoMovimenti, TheCarryOverButtonsOpenTheirWindows) {
     EXPECT_NE(zelvora::IstanzaFinestra("TFRecuperaRimanenze"), nullptr);
     EXPECT_NE(zelvora::IstanzaFinestra("TFLottiAnnoPrecedente"), nullptr);
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+// "Stampa" lists the shipped template of the movement summary's area, which
+// prints every movement as the window lists them.
+TEST_F(RiepilogoMovimenti, ThePrintWindowListsTheShippedTemplateThatPrintsEveryMovement) {
+    namespace fs = std::filesystem;
+    const std::string reportDir = azienda.DataRoot().string() + "/Report/";
+    fs::create_directories(reportDir);
+    fs::copy(fs::path(ZEL_STOCK_REPORT_DIR) / "47-Riepilogo movimenti", reportDir + "47-Riepilogo movimenti");
+    std::vector<std::string> stampe;
+    zelvora::TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+    zelvora::TRepView::Porte porte;
+    porte.Avviso = a.Record.Avviso;
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
+        stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+    };
+    modulo.RepView = std::make_unique<zelvora::TRepView>(
+        modulo.Amb, [reportDir] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+    zelvora::ImpostaModuloReport(&modulo);
+    zel::ScopeGuard via([] { zelvora::ImpostaModuloReport(nullptr); });
+
+    zelvora::TFRiepilogoCarico* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->BtnStampa->Click();
+    zelvora::TFStampa* stampa = nullptr;
+    for (TForm* x : Screen().FormList())
+        if (auto* s = dynamic_cast<zelvora::TFStampa*>(x); s && x->Caption() == "Report Riepilogo movimenti") stampa = s;
+    ASSERT_NE(stampa, nullptr);
+    ASSERT_EQ(stampa->ListaReport->Items().Count(), 1);
+    EXPECT_EQ(stampa->ListaReport->Items()[0], "Riepilogo movimenti.zrp");
+    stampa->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    const std::string& t = stampe[0];
+    for (const char* atteso : {"Riepilogo movimenti", "12a", "12A", "Rossi", "Ferramenta Srl", "Negozio", "Vite",
+                               "Movimenti: 2", "4,50"})
+        EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;
+    EXPECT_LT(t.find("Rossi"), t.find("Ferramenta Srl")) << "newest first";
+    stampa->Close();
+    app.ProcessMessages();
+    for (const std::string& x : avvisi) ADD_FAILURE() << x;
 }
 
 // Not read whole, the list reads 50 rows at a time as the grid asks for more,
