@@ -767,9 +767,10 @@ TEST_F(Finestre, TheStockPageKeepsWarehouseRowsAndValuesOneCostAtATime) {
                         "WHERE ID_AAA = 10 AND ID_M = 2"),
               chiave + "/A1/0");
     g.Edit();
-    g.FieldByName("UBICAZ").SetValue(std::string("B2"));
+    g.FieldByName("UBICAZ").SetValue(std::string("SCAFFALE12"));  // a location takes 10 characters
     g.Post();
-    EXPECT_EQ(Valore(0, "SELECT COUNT(*) || '/' || MAX(UBICAZ) FROM GIACENZA WHERE ID_AAA = 10 AND ID_M = 2"), "1/B2");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) || '/' || MAX(UBICAZ) FROM GIACENZA WHERE ID_AAA = 10 AND ID_M = 2"),
+              "1/SCAFFALE12");
     EXPECT_EQ(Valore(0, "SELECT CAST(SUM(GIACENZA) AS INTEGER) FROM GIACENZA WHERE ID_AAA = 10"), "10");
     // A row naming no warehouse is refused, not written.
     g.Append();
