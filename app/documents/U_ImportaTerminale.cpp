@@ -181,7 +181,7 @@ std::string FormatoCustom(const std::filesystem::path& file, const std::string& 
 }
 
 TFoglio LeggiFoglioCustom(const std::filesystem::path& file, const std::string& formato, const TModelloCustom* m) {
-    if (formato == ".CSV" && m) return LeggiTestoDelimitato(LeggiFileTesto(file), m->Delimiter);
+    if (formato == ".CSV" && m) return LeggiTestoDelimitato(LeggiFileTesto(file), m->Delimiter, m->Quote);
     if (formato == ".CSV" || formato == ".TXT") return LeggiTestoDelimitato(LeggiFileTesto(file));
     if (formato == ".XLS" || formato == ".ODS") return LeggiFoglio(file);
     throw EFoglio("Formato " + (formato.empty() ? std::string("senza estensione") : formato) +
@@ -196,7 +196,7 @@ void ScriviModelloCustom(const std::filesystem::path& modello, const std::string
     if (formato == ".CSV") {
         ini.WriteInteger("CSV_OPTIONS", "SkipLines", m.SkipLines);
         ini.WriteString("CSV_OPTIONS", "Delimiter", std::string(1, m.Delimiter));
-        ini.WriteString("CSV_OPTIONS", "Quote", "\"");
+        ini.WriteString("CSV_OPTIONS", "Quote", std::string(1, m.Quote));
     }
 }
 
@@ -215,6 +215,8 @@ std::optional<TModelloCustom> LeggiModelloCustom(const std::filesystem::path& mo
         m.SkipLines = std::max(0, ini.ReadInteger("CSV_OPTIONS", "SkipLines", 0));
         const std::string d = ini.ReadString("CSV_OPTIONS", "Delimiter", ",");
         m.Delimiter = d.empty() ? ',' : d[0];
+        const std::string q = ini.ReadString("CSV_OPTIONS", "Quote", "\"");
+        m.Quote = q.empty() ? '"' : q[0];
     }
     return m;
 }
@@ -432,21 +434,26 @@ void TrasferisciInCaricoCustom(const TAmbienteRecord& amb, TCaricoMerci& carico,
 }
 
 bool TrasferisciInVenditaCustom(const TAmbienteRecord& amb, TDocumento& doc, std::vector<TRigaTerminale> righe,
-                                int ID_CLI, int ID_NOMEDOC, bool ivaInclusa, zel::TDateTime oggi, int decimali) {
+                                int ID_CLI, int ID_NOMEDOC, bool ivaInclusa, zel::TDateTime oggi, int decimali,
+                                const std::function<void(int fatti, int totale)>& avanzamento) {
     doc.Nuovo(ID_NOMEDOC, oggi);
     doc.ImpostaCliente(ID_CLI);
     doc.Testa().SetIVAINC(ivaInclusa ? 1 : 0);
-    for (TRigaTerminale& r : righe) {
+    const auto aggiungi = [&](TRigaTerminale& r) {
         const Currency prezzo = PrezzoRicaricato(r.PREZZO, r.RICARICO, decimali);
         CreaArticoloCustom(amb, r, prezzo);
-        if (r.ID_AAA <= 0) continue;
+        if (r.ID_AAA <= 0) return;
         const std::size_t prima = doc.Righe().size();
         doc.AggiungiArticolo(r.ID_AAA, r.Q);
-        if (doc.Righe().size() <= prima) continue;
+        if (doc.Righe().size() <= prima) return;
         if (ivaInclusa) doc.CambiaPrezzoIvato(prima, prezzo);
         else doc.CambiaPrezzo(prima, prezzo);
         doc.CambiaSconto(prima, r.SCONTO);
         if (const int l = TrovaOCreaLotto(amb, r.ID_AAA, r.LOTTO, r.NSERIE, r.ALTRO); l > 0) doc.ScegliLotto(prima, l);
+    };
+    for (std::size_t i = 0; i < righe.size(); ++i) {
+        aggiungi(righe[i]);
+        if (avanzamento) avanzamento(static_cast<int>(i + 1), static_cast<int>(righe.size()));
     }
     return doc.Salvataggio();
 }

@@ -75,6 +75,7 @@ struct TModelloCustom {
     std::map<std::string, std::size_t> Colonne;  // field -> column from 0
     int SkipLines = 0;
     char Delimiter = ',';
+    char Quote = '"';
 };
 std::optional<TModelloCustom> LeggiModelloCustom(const std::filesystem::path& modello, const std::string& estensione);
 // The sheet's rows through the template (rows with no code and no description
@@ -144,8 +145,10 @@ void CreaArticoloCustom(const TAmbienteRecord& amb, TRigaTerminale& r, zel::Curr
 void TrasferisciInCaricoCustom(const TAmbienteRecord& amb, TCaricoMerci& carico, std::vector<TRigaTerminale> righe,
                                int ID_FOR, const std::string& CS, zel::TDateTime oggi, int decimali);
 // Sales: the same rows into a new document with their discount and price (with
-// VAT when `ivaInclusa`), saved; false when the save was refused.
+// VAT when `ivaInclusa`), saved; false when the save was refused. `avanzamento`
+// hears of each row done (rows done, rows in all).
 bool TrasferisciInVenditaCustom(const TAmbienteRecord& amb, TDocumento& doc, std::vector<TRigaTerminale> righe,
-                                int ID_CLI, int ID_NOMEDOC, bool ivaInclusa, zel::TDateTime oggi, int decimali);
+                                int ID_CLI, int ID_NOMEDOC, bool ivaInclusa, zel::TDateTime oggi, int decimali,
+                                const std::function<void(int fatti, int totale)>& avanzamento = {});
 
 }  // namespace zelvora

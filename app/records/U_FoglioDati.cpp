@@ -521,7 +521,7 @@ TFoglio LeggiTestoDelimitato(std::string_view testo) {
     return LeggiTestoDelimitato(t, prima.find(';') != std::string::npos || prima.find(',') == std::string::npos ? ';' : ',');
 }
 
-TFoglio LeggiTestoDelimitato(std::string_view testo, char sep) {
+TFoglio LeggiTestoDelimitato(std::string_view testo, char sep, char q) {
     const std::string t = TestoUtf8(testo);
     TRaccolta f("Testo delimitato");
     std::size_t col = 0;
@@ -534,15 +534,15 @@ TFoglio LeggiTestoDelimitato(std::string_view testo, char sep) {
     for (std::size_t i = 0; i < t.size(); ++i) {
         const char c = t[i];
         if (virgolette) {
-            if (c == '"' && i + 1 < t.size() && t[i + 1] == '"') {
-                campo += '"';
+            if (c == q && i + 1 < t.size() && t[i + 1] == q) {
+                campo += q;
                 ++i;
-            } else if (c == '"') {
+            } else if (c == q) {
                 virgolette = false;
             } else {
                 campo += c;
             }
-        } else if (c == '"') {
+        } else if (c == q) {
             virgolette = true;
             qualcosa = true;
         } else if (c == sep) {

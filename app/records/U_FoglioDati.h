@@ -43,8 +43,9 @@ TFoglio LeggiFoglio(std::string_view dati, TFormatoFoglio formato, const std::st
 
 // Delimited text alone (the separator is the one of the first line's ";" or ",").
 TFoglio LeggiTestoDelimitato(std::string_view testo);
-// The same with a separator the file's kind fixes ('|' for some terminals).
-TFoglio LeggiTestoDelimitato(std::string_view testo, char separatore);
+// The same with a separator the file's kind fixes ('|' for some terminals) and
+// the character that encloses a field (doubled inside it for itself).
+TFoglio LeggiTestoDelimitato(std::string_view testo, char separatore, char virgolette = '"');
 // A text file's content as UTF-8 (the same encodings and size bound as above).
 std::string LeggiFileTesto(const std::filesystem::path& file);
 

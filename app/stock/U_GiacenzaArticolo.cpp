@@ -9,7 +9,7 @@
 namespace zelvora {
 
 namespace {
-constexpr std::size_t LunghezzaUbicazione = 8;  // GIACENZA.UBICAZ
+constexpr std::size_t LunghezzaUbicazione = 10;  // GIACENZA.UBICAZ
 }
 
 std::vector<TGiacenzaMagazzino> GiacenzeArticolo(zel::db::Transaction& tr, int ID_AAA) {

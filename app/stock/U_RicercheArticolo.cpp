@@ -31,7 +31,7 @@ zel::db::Dataset AcquistiDaFornitori(zel::db::Transaction& tr, int ID_AAA) {
                                 {{"A", ID_AAA}});
 }
 
-zel::db::Dataset RicercaArticoliElaborata(zel::db::Transaction& tr, const TFiltroArticoli& f) {
+zel::db::Dataset RicercaArticoliElaborata(zel::db::Transaction& tr, const TFiltroArticoli& f, int dopo, int quante) {
     std::string sql =
         "Select A.ID_PADRE, A.ID_AAA, A.CODA, A.CODN, A.DES, A.ID_TAGLIA, T.TAGLIA, A.ID_COLORI, C.COLORE, "
         "A.ID_ALTRO, X.ALTRO From AAA A Left Join TAGLIE T On T.ID_TAGLIA = A.ID_TAGLIA "
@@ -50,7 +50,12 @@ zel::db::Dataset RicercaArticoliElaborata(zel::db::Transaction& tr, const TFiltr
         sql += "And A.FOR_PRE = :FORN ";
         p.push_back({"FORN", f.ID_FOR});
     }
-    sql += "Order By A.UDES, A.ID_PADRE";
+    sql += "Order By A.UDES, A.ID_PADRE, A.ID_AAA";
+    if (quante > 0) {
+        sql += " Rows :DA To :A";
+        p.push_back({"DA", dopo + 1});
+        p.push_back({"A", dopo + quante});
+    }
     return zel::db::OpenDataset(tr, sql, p);
 }
 

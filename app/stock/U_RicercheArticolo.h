@@ -29,8 +29,11 @@ struct TFiltroArticoli {
     int ID_FOR = 0;     // the preferred supplier; 0: any
 };
 // ID_PADRE, ID_AAA, CODA, CODN, DES, ID_TAGLIA, TAGLIA, ID_COLORI, COLORE, ID_ALTRO,
-// ALTRO of the live items passing the filter, by description then ID_PADRE.
-zel::db::Dataset RicercaArticoliElaborata(zel::db::Transaction& tr, const TFiltroArticoli& f);
+// ALTRO of the live items passing the filter, by description then ID_PADRE (then
+// key, so that pages neither repeat nor skip). With `quante` > 0 only the rows
+// `dopo` + 1 to `dopo` + `quante` of that order.
+zel::db::Dataset RicercaArticoliElaborata(zel::db::Transaction& tr, const TFiltroArticoli& f, int dopo = 0,
+                                          int quante = 0);
 // The search's choices: brands (ID_MARCA, MARCA), the suppliers preferred by some
 // item (ID_FOR, RAG), the categories (ID_CAT, PADRE, D_BREVE of language 0).
 zel::db::Dataset MarcheRicerca(zel::db::Transaction& tr);

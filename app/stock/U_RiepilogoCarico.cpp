@@ -25,10 +25,11 @@ std::optional<std::string> FiltroNumeroDocumento(std::string_view testo) {
     return r;
 }
 
-zel::db::Dataset LeggiRiepilogoCarico(zel::db::Transaction& tr, const TFiltriRiepilogoCarico& f) {
+zel::db::Dataset LeggiRiepilogoCarico(zel::db::Transaction& tr, const TFiltriRiepilogoCarico& f, int dopo,
+                                      int quante) {
     zel::db::Statement st(
         tr,
-        "SELECT P.*, U.UM, "
+        std::string("SELECT P.*, U.UM, "
         "CAST(COALESCE(CAST(P.NDOC AS VARCHAR(12)), '') || COALESCE(P.NDOCALFA, '') AS VARCHAR(42)) AS NUMDOC, "
         "CAST(IIF(COALESCE(P.ID_DOCDET, 0) < 1, P.FORNITORE, P.CLIENTE) AS VARCHAR(80)) AS CF, "
         "CAST(P.QUAN * CAST(P.PREZZO AS NUMERIC(18,4)) AS NUMERIC(18,4)) AS IMPONIBILE, "
@@ -37,7 +38,9 @@ zel::db::Dataset LeggiRiepilogoCarico(zel::db::Transaction& tr, const TFiltriRie
         "FROM P_CARICO(:P_ID_FOR, :P_ID_CLI, :P_CS, :P_ID_AAA, :P_ID_LOTTO, :P_ID_M, :P_NDOC) P "
         "LEFT JOIN AAA A ON A.ID_AAA = P.ID_AAA "
         "LEFT JOIN UM U ON U.ID_UM = A.ID_UM "
-        "ORDER BY P.DATDOC DESC");
+        "ORDER BY P.DATDOC DESC, P.ID_CARICO_DET DESC") +
+            (quante > 0 ? " ROWS :DA TO :A" : ""));
+    if (quante > 0) st.Set("DA", dopo + 1).Set("A", dopo + quante);
     st.Set("P_ID_FOR", Value(f.ID_FOR)).Set("P_ID_CLI", Value(f.ID_CLI)).Set("P_CS", Value(f.CS))
         .Set("P_ID_AAA", Value(f.ID_AAA)).Set("P_ID_LOTTO", Value(f.ID_LOTTO)).Set("P_ID_M", Value(f.ID_M))
         .Set("P_NDOC", Value(f.NDOC));

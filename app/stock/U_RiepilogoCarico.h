@@ -29,8 +29,11 @@ std::optional<std::string> FiltroNumeroDocumento(std::string_view testo);
 // The rows of P_CARICO for the filters, newest DATDOC first, with the item's unit
 // UM and the computed NUMDOC (number then letters), CF (the supplier when the row
 // has no document line, else the customer), IMPONIBILE (QUAN x PREZZO on 4
-// decimals) and ART (item, size, colour, other variant).
-zel::db::Dataset LeggiRiepilogoCarico(zel::db::Transaction& tr, const TFiltriRiepilogoCarico& f);
+// decimals) and ART (item, size, colour, other variant). With `quante` > 0 only
+// the rows `dopo` + 1 to `dopo` + `quante` of that order (rows of one date by key,
+// so that pages neither repeat nor skip).
+zel::db::Dataset LeggiRiepilogoCarico(zel::db::Transaction& tr, const TFiltriRiepilogoCarico& f, int dopo = 0,
+                                      int quante = 0);
 
 // The kind chooser: "Tutti" (no kind) and the kinds found in CARICO_DET with their
 // description, by description.

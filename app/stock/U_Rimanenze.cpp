@@ -6,6 +6,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ObjComuni.h"
+#include "app/stock/U_Magazzino.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -314,6 +315,9 @@ TConfrontoAnni ConfrontaAnni(zel::db::Transaction& precedente, zel::db::Transact
 
 void SistemaRimanenze(zel::db::Transaction& aperto, const TConfrontoAnni& c, bool negativa, zel::TDateTime inizio,
                       const CAvanzamento& avanzamento) {
+    // The stock figures follow the rows changed here through the stock triggers,
+    // even where the caller's transaction had suspended them for a bulk rebuild.
+    SospendiEffettoGiacenza(aperto, false);
     for (int id : c.SenzaFinale) {
         zel::db::Statement st(aperto, "delete from CARICO_DET where CS = 'RM' and ID_AAA = :A");
         st.Set("A", id);

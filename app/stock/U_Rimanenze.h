@@ -109,7 +109,8 @@ TConfrontoAnni ConfrontaAnni(zel::db::Transaction& precedente, zel::db::Transact
 // Aligns the open year's opening stock with `c` in `aperto`: the items without a
 // closing stock lose their 'RM' rows, every 'RM' row goes under one header
 // (dated `inizio` when it has to be created), a differing warehouse gets one row
-// of the closing stock (none for 0 unless `negativa`). Nothing committed here.
+// of the closing stock (none for 0 unless `negativa`); the stock figures follow
+// the changed rows, a suspension set earlier on `aperto` lifted. Nothing committed here.
 void SistemaRimanenze(zel::db::Transaction& aperto, const TConfrontoAnni& c, bool negativa, zel::TDateTime inizio,
                       const CAvanzamento& avanzamento = {});
 

@@ -190,6 +190,28 @@ TEST_F(ImportaTerminale, ACustomFileIsReadThroughItsTemplate) {
     EXPECT_NE(LeggiFileCustom(dati, file, modello, "senza").Errore, "");
 }
 
+// The template's own enclosing character: a field holding the separator, the
+// character doubled for itself, the usual double quote kept as text.
+TEST_F(ImportaTerminale, ACustomCsvTemplatesQuoteEnclosesFields) {
+    const auto modello = dir.Path() / "customImp.imp";
+    std::ofstream(modello) << "[CSV_MAP]\nCODA=1\nDES=2\nQ=3\n[CSV_OPTIONS]\nDelimiter=;\nQuote='\n";
+    const auto file = dir.Path() / "listino.csv";
+    std::ofstream(file) << "'N1';'Vite; testa ''piana''';2\nN2;Dado 5\";3\n";
+    const TLetturaTerminale l = LeggiFileCustom(dati, file, modello, "");
+    EXPECT_EQ(l.Errore, "");
+    ASSERT_EQ(l.Righe.size(), 2u);
+    EXPECT_EQ(l.Righe[0].CODA, "N1");
+    EXPECT_EQ(l.Righe[0].DES, "Vite; testa 'piana'");
+    EXPECT_EQ(l.Righe[0].Q, C("2"));
+    EXPECT_EQ(l.Righe[1].DES, "Dado 5\"");
+    // Written back as read.
+    const TModelloCustom m = *LeggiModelloCustom(modello, ".csv");
+    EXPECT_EQ(m.Quote, '\'');
+    const auto copia = dir.Path() / "copia.imp";
+    ScriviModelloCustom(copia, ".CSV", m);
+    EXPECT_EQ(LeggiModelloCustom(copia, ".CSV")->Quote, '\'');
+}
+
 TEST(PrezzoRicaricato, TheMarkupChainRaisesThePrice) {
     EXPECT_EQ(PrezzoRicaricato(C("10"), "30", 2), C("13"));
     EXPECT_EQ(PrezzoRicaricato(C("10"), "10+10", 2), C("11.9")) << "chained as discounts chain";
@@ -239,8 +261,11 @@ TEST_F(ImportaTerminale, ACustomSalesTransferSavesTheDocument) {
     a.Attenzione = [this](const std::string& t) { avvisi.push_back(t); };
     a.Domanda = [](const std::string&, const std::string&) { return true; };
     TDocumento d(a);
-    ASSERT_TRUE(TrasferisciInVenditaCustom(amb, d, righe, 8, 901, false, zel::EncodeDate(2026, 3, 10), 2))
+    std::vector<std::string> avanzamento;
+    ASSERT_TRUE(TrasferisciInVenditaCustom(amb, d, righe, 8, 901, false, zel::EncodeDate(2026, 3, 10), 2,
+                                           [&](int f, int t) { avanzamento.push_back(std::to_string(f) + "/" + std::to_string(t)); }))
         << (avvisi.empty() ? "" : avvisi.back());
+    EXPECT_EQ(avanzamento, (std::vector<std::string>{"1/2", "2/2"})) << "a row left out counts as done";
     const std::string doc = std::to_string(d.Testa().ID_DOC());
     ASSERT_GT(d.Testa().ID_DOC(), 0);
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc), 1);

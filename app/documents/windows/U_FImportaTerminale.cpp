@@ -56,7 +56,7 @@ const TWindowClass& TFImportaTerminale::Classe() {
         c.Component("bVendite", &T::bVendite).Component("bCarico", &T::bCarico).Component("cxImporta", &T::cxImporta)
             .Component("Pagine", &T::Pagine).Component("PagVendite", &T::PagVendite).Component("PagCarico", &T::PagCarico)
             .Component("Cliente", &T::Cliente).Component("Fornitore", &T::Fornitore).Component("NomeDoc", &T::NomeDoc)
-            .Component("TipoMovimento", &T::TipoMovimento).Component("IVAINV", &T::IVAINV)
+            .Component("TipoMovimento", &T::TipoMovimento).Component("IVAINV", &T::IVAINV).Component("Progresso", &T::Progresso)
             .Component("DsIMP", &T::DsIMP).Component("gImportaDaTerminale", &T::gImportaDaTerminale);
         return c;
     }();
@@ -313,9 +313,31 @@ bool TFImportaTerminale::ImportaInVendita() {
     if (custom_) {
         // Saved here, then shown in the editor.
         TDocumento d(amb_.Documento);
-        if (!TrasferisciInVenditaCustom(amb_.Documento.Rec, d, RigheAnteprima(), idCli_, ID_NOMEDOC(),
-                                        IVAINV->Checked(), oggi, AmbienteMagazzino().Decimali))
-            return false;
+        Progresso->SetRange(0, 100);
+        Progresso->SetPosition(0);
+        // The window repaints as rows are done: "Importa" waits meanwhile.
+        Progresso->SetVisible(true);
+        cxImporta->SetEnabled(false);
+        const auto fine = [this] {
+            Progresso->SetVisible(false);
+            cxImporta->SetEnabled(true);
+        };
+        bool salvato = false;
+        try {
+            salvato = TrasferisciInVenditaCustom(
+                amb_.Documento.Rec, d, RigheAnteprima(), idCli_, ID_NOMEDOC(), IVAINV->Checked(), oggi,
+                AmbienteMagazzino().Decimali, [this](int fatti, int totale) {
+                    const int p = totale > 0 ? fatti * 100 / totale : 0;
+                    if (p == Progresso->Position()) return;
+                    Progresso->SetPosition(p);
+                    Application().ProcessMessages();
+                });
+        } catch (...) {
+            fine();
+            throw;
+        }
+        fine();
+        if (!salvato) return false;
         if (auto* e = dynamic_cast<TFDocumentiAccompagnatori*>(CreaFinestraUnaVolta("TFDocumentiAccompagnatori"))) {
             e->Show();
             e->VaiADocumento(d.Testa().ID_DOC());

@@ -39,6 +39,7 @@ public:
     zel::ui::TPopupEdit *Cliente = nullptr, *Fornitore = nullptr;
     zel::ui::TComboBox *NomeDoc = nullptr, *TipoMovimento = nullptr;
     zel::ui::TCheckBox* IVAINV = nullptr;
+    zel::ui::TProgressBar* Progresso = nullptr;  // the CUSTOM sale's rows done, in percent
     zel::ui::TDataSource* DsIMP = nullptr;
     zel::ui::TDBGrid* gImportaDaTerminale = nullptr;
 

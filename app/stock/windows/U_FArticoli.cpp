@@ -98,7 +98,7 @@ zel::db::FieldDefs CampiLotti() {
 
 zel::db::FieldDefs CampiGiacenze() {
     return {{"ID_GIA", zel::db::FieldType::Integer}, {"ID_M", zel::db::FieldType::Integer},
-            {"UBICAZ", zel::db::FieldType::String, 8}, {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}};
+            {"UBICAZ", zel::db::FieldType::String, 10}, {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}};
 }
 
 void Riempi(TComboBox* c, const std::vector<TNomeVariante>& voci) {

@@ -1,5 +1,6 @@
 #include "app/stock/windows/U_FControlloMagazzino.h"
 
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_GlobaliDB.h"
@@ -108,6 +109,7 @@ TFControlloMagazino::TFControlloMagazino(TComponent* AOwner, const TAmbienteMaga
                                     {"N", zel::db::FieldType::Integer}}) {
     (void)registrata;
     LoadForm(*this, Classe());
+    if (TZelBmp* bmp = FormMain ? FormMain->ZelBmp() : nullptr) ColoraBottoni(*this, *bmp);
     int anno = 0, m = 0, g = 0;
     zel::DecodeDate(zel::Date(), anno, m, g);
     InizioEsercizio = zel::EncodeDate(anno, 1, 1);

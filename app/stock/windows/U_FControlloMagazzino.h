@@ -24,8 +24,9 @@ public:
     ~TFControlloMagazino() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FControlloMagazzino.zfm
 
-    zel::ui::TSpeedButton *BOrdCli = nullptr, *BOrdFor = nullptr, *BGiacenza = nullptr, *Bvarie = nullptr,
-                          *bOrfani = nullptr, *bVendite = nullptr, *bCarichi = nullptr;
+    // The page buttons, latching as one group with the standard faces.
+    TBot *BOrdCli = nullptr, *BOrdFor = nullptr, *BGiacenza = nullptr, *Bvarie = nullptr, *bOrfani = nullptr;
+    zel::ui::TSpeedButton *bVendite = nullptr, *bCarichi = nullptr;
     zel::ui::TPageControl *Pagine = nullptr, *PagineOrfani = nullptr;
     zel::ui::TTabSheet *TordinatoDaCliente = nullptr, *TordinatoAFornitore = nullptr, *Tgiacenza = nullptr,
                        *TVarie = nullptr, *TOrfani = nullptr, *TVendite = nullptr, *TCarichi = nullptr;

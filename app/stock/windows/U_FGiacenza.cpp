@@ -234,11 +234,11 @@ TFSpostaArticoli::TFSpostaArticoli(TComponent* AOwner, const TAmbienteMagazzino&
       amb_(amb),
       id_(ID_AAA),
       vista_(zel::db::FieldDefs{{"MAGAZZINO", zel::db::FieldType::String, 40},
-                                {"UBICAZ", zel::db::FieldType::String, 8},
+                                {"UBICAZ", zel::db::FieldType::String, 10},
                                 {"GIACENZA", zel::db::FieldType::Numeric, 0, 4},
                                 {"Q", zel::db::FieldType::Numeric, 0, 4},
                                 {"NUOVO_M", zel::db::FieldType::Integer},
-                                {"NUOVA_UBICAZ", zel::db::FieldType::String, 8}}) {
+                                {"NUOVA_UBICAZ", zel::db::FieldType::String, 10}}) {
     (void)registrate;
     LoadForm(*this, Classe());
     DATDOC->SetDate(zel::Date());

@@ -3,6 +3,7 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_PagineDati.h"
 #include "app/stock/U_RicercheArticolo.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "platform/core/Currency.h"
@@ -249,12 +250,25 @@ void TFRicercaArticoliElabolata::Cerca() {
             if (const auto* k = n->Key.GetIf<std::int64_t>()) f.ID_CAT = static_cast<int>(*k);
     if (const int i = cxMARCA->ItemIndex(); i >= 1) f.ID_MARCA = marche_.at(static_cast<std::size_t>(i - 1));
     if (const int i = cxFornitore->ItemIndex(); i >= 1) f.ID_FOR = fornitori_.at(static_cast<std::size_t>(i - 1));
-    zel::db::Dataset d;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { d = RicercaArticoliElaborata(tr, f); });
+    filtro_ = f;
+    cxGRisultato->OnFetchMore = nullptr;
     DsRisultato->SetDataSet(nullptr);
-    risultato_ = std::move(d);
+    letti_ = 0;
+    const int pacchetto = aPacchetti_ ? nRisultato_ : 0;
+    const bool altre = Leggi(pacchetto) == pacchetto && pacchetto > 0;
     DsRisultato->SetDataSet(&risultato_);
+    if (altre) cxGRisultato->OnFetchMore = [this, pacchetto] { return Leggi(pacchetto) == pacchetto; };
     risultato_.First();
+}
+
+int TFRicercaArticoliElabolata::Leggi(int quante) {
+    zel::db::Dataset d;
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { d = RicercaArticoliElaborata(tr, filtro_, letti_, quante); });
+    const int n = d.RecordCount();
+    AccodaPagina(risultato_, std::move(d), letti_ == 0);
+    letti_ += n;
+    return n;
 }
 
 void TFRicercaArticoliElabolata::cxXXXKeyDown(Word&, TShiftState) { TD->SetEnabled(false); }
@@ -274,7 +288,12 @@ void TFRicercaArticoliElabolata::cxAttivaClick() { Cerca(); }
 
 void TFRicercaArticoliElabolata::cxNumeroChange() {
     const auto v = zel::ParseTypedAmount(cxNumero->Text());
-    if (v && v->ToDouble() >= 0) nRisultato_ = static_cast<int>(v->ToDouble());
+    if (!v || v->ToDouble() < 0) return;
+    const int n = static_cast<int>(v->ToDouble());
+    if (n == nRisultato_) return;
+    nRisultato_ = n;
+    aPacchetti_ = n > 0;
+    Cerca();
 }
 
 void TFRicercaArticoliElabolata::cxGRisultatoKeyDown(Word& Key, TShiftState) {

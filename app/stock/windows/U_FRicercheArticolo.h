@@ -4,6 +4,7 @@
 // item card) and what an item was bought from suppliers. Read-only.
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/stock/U_RicercheArticolo.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
@@ -72,7 +73,7 @@ public:
     zel::ui::TComboBox *cxMARCA = nullptr, *cxFornitore = nullptr;
     zel::ui::TCheckBox* cxAttiva = nullptr;
     zel::ui::TTreeList* Categorie = nullptr;
-    zel::ui::TEdit* cxNumero = nullptr;  // rows fetched per packet (everything is read at once here)
+    zel::ui::TEdit* cxNumero = nullptr;  // rows read per packet once changed; 0: every row
     zel::ui::TTimer* TD = nullptr;
     zel::ui::TDataSource* DsRisultato = nullptr;
     zel::ui::TDBGrid* cxGRisultato = nullptr;
@@ -94,10 +95,16 @@ public:
     int nRisultato() const { return nRisultato_; }
 
 private:
+    // Appends up to `quante` rows (0: all) of the search set by Cerca; how many came.
+    int Leggi(int quante);
     TAmbienteMagazzino amb_;
     zel::db::Dataset risultato_;
     std::vector<int> marche_, fornitori_;  // keys of the lists' entries after "(tutti)"
+    TFiltroArticoli filtro_;
+    int letti_ = 0;
+    // Until the user changes the packet size every row is read at once.
     int nRisultato_ = 100;
+    bool aPacchetti_ = false;
 };
 
 }  // namespace zelvora

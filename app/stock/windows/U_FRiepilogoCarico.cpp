@@ -6,6 +6,7 @@
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_EditorComuni.h"
 #include "app/records/windows/U_RicercaPop.h"
+#include "app/stock/U_PagineDati.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Text.h"
 
@@ -75,7 +76,6 @@ TFRiepilogoCarico::TFRiepilogoCarico(TComponent* AOwner, const TAmbienteMagazzin
         pannelli_.push_back(new TPannelloRicerca(this, *r, Casella(chi), FileRicercheIni()));
         ricerche_[static_cast<int>(chi)] = std::move(r);
     }
-    CaricaTuttiClick();
     Aggiorna();
     if (const std::string file = amb_.FileGriglie ? amb_.FileGriglie() : std::string(); !file.empty())
         ApriGriglia(*gRiepilogoCarico, kVista, file, true);
@@ -136,10 +136,28 @@ std::optional<int>& TFRiepilogoCarico::Filtro(TFiltroScelto chi) {
 }
 
 void TFRiepilogoCarico::Aggiorna() {
-    zel::db::Dataset nuovo;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nuovo = LeggiRiepilogoCarico(tr, filtri_); });
-    righe_ = std::move(nuovo);
+    // Sorting and filtering work on rows in memory: only offered once every row is read.
+    const bool tutte = CaricaTutti->Checked();
+    gRiepilogoCarico->OnFetchMore = nullptr;
+    gRiepilogoCarico->SetColumnFiltering(false);
+    gRiepilogoCarico->SetColumnSorting(false);
+    letti_ = 0;
+    if (Leggi(tutte ? 0 : kPagina) == kPagina && !tutte) gRiepilogoCarico->OnFetchMore = [this] { return CaricaPagina(); };
     righe_.First();
+    gRiepilogoCarico->SetColumnSorting(tutte);
+    gRiepilogoCarico->SetColumnFiltering(tutte);
+}
+
+bool TFRiepilogoCarico::CaricaPagina() { return Leggi(kPagina) == kPagina; }
+
+int TFRiepilogoCarico::Leggi(int quante) {
+    zel::db::Dataset nuovo;
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { nuovo = LeggiRiepilogoCarico(tr, filtri_, letti_, quante); });
+    const int n = nuovo.RecordCount();
+    AccodaPagina(righe_, std::move(nuovo), letti_ == 0);
+    letti_ += n;
+    return n;
 }
 
 void TFRiepilogoCarico::FiltroChange() {
@@ -172,8 +190,7 @@ void TFRiepilogoCarico::Scelto(TFiltroScelto chi, int id) {
 }
 
 void TFRiepilogoCarico::CaricaTuttiClick() {
-    // Sorting by the columns only over all the rows.
-    gRiepilogoCarico->SetColumnSorting(CaricaTutti->Checked());
+    if (!apertura_) Aggiorna();
 }
 
 // The report host's print window (no variables).

@@ -35,6 +35,8 @@ public:
     zel::ui::TDataSource* DsRiepilogo = nullptr;
     zel::ui::TDBGrid* gRiepilogoCarico = nullptr;
 
+    static constexpr int kPagina = 50;  // rows read at a time while not read whole
+
     void FiltroChange();
     void FiltroTestoChange(zel::ui::TObject* Sender);
     void CaricaTuttiClick();
@@ -56,7 +58,10 @@ public:
 
 private:
     void Colonne();
+    // The rows again from the first: a page at a time, or all of them with "Carica tutti".
     void Aggiorna();
+    bool CaricaPagina();
+    int Leggi(int quante);  // appends up to `quante` rows (0: all), returns how many
     zel::ui::TPopupEdit* Casella(TFiltroScelto chi) const;
     std::optional<int>& Filtro(TFiltroScelto chi);
     TAmbienteMagazzino amb_;
@@ -66,6 +71,7 @@ private:
     std::unique_ptr<TRicerca> ricerche_[4];
     std::vector<TPannelloRicerca*> pannelli_;
     zel::db::Dataset righe_;
+    int letti_ = 0;
     bool apertura_ = true;
 };
 

@@ -219,6 +219,9 @@ TEST_F(ImportaTerminaleFinestre, ACustomFileBecomesASavedDocumentWithItsNewItem)
     w->NomeDoc->SetItemIndex(0);  // "Fattura"
     w->NomeDocChange();
     w->cxImporta->Click();
+    // The rows' progress was shown, all done, and put away with the transfer.
+    EXPECT_EQ(w->Progresso->Position(), 100);
+    EXPECT_FALSE(w->Progresso->Visible());
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFImportaTerminale"), nullptr) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_TRUE(fs::exists(custom / "BK" / "fornitore.csv"));

@@ -14,6 +14,7 @@
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
 #include "app/stock/U_ImmaginiArticolo.h"
@@ -35,6 +36,7 @@
 #include "app/stock/windows/U_FStrumentiArticoli.h"
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -769,9 +771,10 @@ TEST_F(Finestre, TheStockPageKeepsWarehouseRowsAndValuesOneCostAtATime) {
                         "WHERE ID_AAA = 10 AND ID_M = 2"),
               chiave + "/A1/0");
     g.Edit();
-    g.FieldByName("UBICAZ").SetValue(std::string("B2"));
+    g.FieldByName("UBICAZ").SetValue(std::string("SCAFFALE12"));  // a location takes 10 characters
     g.Post();
-    EXPECT_EQ(Valore(0, "SELECT COUNT(*) || '/' || MAX(UBICAZ) FROM GIACENZA WHERE ID_AAA = 10 AND ID_M = 2"), "1/B2");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) || '/' || MAX(UBICAZ) FROM GIACENZA WHERE ID_AAA = 10 AND ID_M = 2"),
+              "1/SCAFFALE12");
     EXPECT_EQ(Valore(0, "SELECT CAST(SUM(GIACENZA) AS INTEGER) FROM GIACENZA WHERE ID_AAA = 10"), "10");
     // A row naming no warehouse is refused, not written.
     g.Append();
@@ -1492,6 +1495,37 @@ TEST_F(Finestre, TheDrawersExtraFieldCaptionIsStoredAndRelabelsTheItemCard) {
 }
 
 }  // namespace
+
+// The stock check's page buttons: the standard faces from the program's pictures,
+// one of the group down at a time, each showing its page.
+TEST_F(Finestre, TheStockChecksPageButtonsLatchAsOneGroupWithTheStandardFaces) {
+    namespace fs = std::filesystem;
+    const std::string root = azienda.DataRoot().string() + "/";
+    zelvora::test::CopiaRisorse(root);
+    if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
+    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    zel::ScopeGuard via([] { ::unsetenv("ZELVORA_DIR"); });
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    ASSERT_NE(main->ZelBmp(), nullptr);
+    zelvora::TFArticoli* ed = Editor();
+    ed->cxUtility->SetItemIndex(0);
+    ed->BtnUtility->Click();
+    auto* cm = dynamic_cast<zelvora::TFControlloMagazino*>(zelvora::IstanzaFinestra("TFControlloMagazino"));
+    ASSERT_NE(cm, nullptr);
+    const zelvora::TBot semplice(nullptr);
+    for (zelvora::TBot* b : {cm->BOrdCli, cm->BOrdFor, cm->BGiacenza, cm->Bvarie, cm->bOrfani}) {
+        EXPECT_NE(b->Bitmap(), semplice.Bitmap()) << b->Name();
+        EXPECT_NE(b->Azzurro(), semplice.Azzurro()) << b->Name();
+    }
+    EXPECT_TRUE(cm->BOrdCli->Down());
+    cm->BGiacenza->Click();
+    EXPECT_TRUE(cm->BGiacenza->Down());
+    EXPECT_FALSE(cm->BOrdCli->Down());
+    EXPECT_EQ(cm->Pagine->ActivePage(), cm->Tgiacenza);
+    cm->bOrfani->Click();
+    EXPECT_FALSE(cm->BGiacenza->Down());
+    EXPECT_EQ(cm->Pagine->ActivePage(), cm->TOrfani);
+}
 
 TEST_F(Finestre, TheStockCheckPagesListTheirItemsAndTheirButtonsRepair) {
     Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, GIACENZA) VALUES (11, 11, 'Dado', 1, -1, 1, 5)",

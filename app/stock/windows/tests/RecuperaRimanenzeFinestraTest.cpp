@@ -12,6 +12,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FArticoli.h"
+#include "app/stock/U_Magazzino.h"
+#include "app/stock/U_Rimanenze.h"
 #include "app/stock/windows/U_FRecuperaRimanenze.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
@@ -82,6 +84,33 @@ protected:
         return v;
     }
 
+    // Each item's stock as the program keeps it against the movements behind it:
+    // "item: total | warehouse=rows/movements ...", for the three items.
+    std::vector<std::string> Giacenze() {
+        zel::db::Connection c(azienda.Params(0));
+        zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
+        std::vector<std::string> v;
+        for (int id : {20, 21, 22}) {
+            zel::db::Statement tot(t, "SELECT CAST(COALESCE(GIACENZA, 0) AS NUMERIC(18,2)) FROM AAA WHERE ID_AAA = :A");
+            tot.Set("A", id);
+            std::string r = std::to_string(id) + ": " + (tot.Next() ? tot.GetCurrency(0).ToString() : "?") + " |";
+            zel::db::Statement st(
+                t, "SELECT M.ID_M, "
+                   "(SELECT CAST(COALESCE(SUM(G.GIACENZA), 0) AS NUMERIC(18,2)) FROM GIACENZA G "
+                   " WHERE G.ID_AAA = :A AND G.ID_M = M.ID_M), "
+                   "(SELECT CAST(COALESCE(SUM(R.QUAN), 0) AS NUMERIC(18,2)) FROM CARICO_DET R "
+                   " WHERE R.ID_AAA = :A AND R.ID_M = M.ID_M AND COALESCE(R.CP, 0) <> -1 "
+                   " AND TRIM(R.CS) IN ('S', 'C', 'PR', 'PS', 'CM', 'SM', 'RM', 'SP')) "
+                   "FROM MAGAZZINO M WHERE M.ID_M IN (SELECT ID_M FROM GIACENZA WHERE ID_AAA = :A "
+                   " UNION SELECT ID_M FROM CARICO_DET WHERE ID_AAA = :A) ORDER BY M.ID_M");
+            st.Set("A", id);
+            while (st.Next())
+                r += " " + st.GetString(0) + "=" + st.GetCurrency(1).ToString() + "/" + st.GetCurrency(2).ToString();
+            v.push_back(r);
+        }
+        return v;
+    }
+
     zelvora::TAmbienteVarGlob ag;
     std::unique_ptr<zelvora::TVarGlob> g;
     zelvora::TAmbienteDati ad;
@@ -109,9 +138,24 @@ TEST_F(RecuperaRimanenze, TheComparisonNetsNegativeWarehousesAndTheAlignmentWrit
     EXPECT_EQ(Iniziali(), (std::vector<std::string>{"20/1/6/2.5", "22/1/5/1.5"}));
     EXPECT_EQ(Valore(0, "SELECT ID_CARICO_DET FROM CARICO_DET WHERE ID_AAA = 22"), rondella);  // agreed: untouched
     EXPECT_EQ(Valore(0, "SELECT COUNT(DISTINCT ID_CARICO) FROM CARICO_DET WHERE CS = 'RM'"), "1");
-    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 21"), "0");
+    // The opening stock is the stock: every figure agrees with the rows written.
+    EXPECT_EQ(Giacenze(), (std::vector<std::string>{"20: 6 | 1=6/6 2=0/0", "21: 0 | 1=0/0", "22: 5 | 1=5/5"}));
     EXPECT_EQ(messaggi, (std::vector<std::string>{"Sistemate le rimanenze iniziali"}));
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+// A caller that suspended the stock triggers for a bulk rebuild on the same
+// transaction still gets an opening stock that is the stock.
+TEST_F(RecuperaRimanenze, TheAlignmentMovesTheStockOnATransactionThatHadSuspendedIt) {
+    zel::db::Connection precedente(azienda.Params(1)), aperto(azienda.Params(0));
+    zel::db::Transaction p(precedente, zel::db::TransactionAccess::ReadOnly);
+    zel::db::Transaction t(aperto);
+    zelvora::SospendiEffettoGiacenza(t);
+    const zelvora::TConfrontoAnni c = zelvora::ConfrontaAnni(p, t, 0, false, 2);
+    zelvora::SistemaRimanenze(t, c, false, zel::EncodeDate(2026, 1, 1));
+    t.Commit();
+    EXPECT_EQ(Iniziali(), (std::vector<std::string>{"20/1/6/2.5", "22/1/5/1.5"}));
+    EXPECT_EQ(Giacenze(), (std::vector<std::string>{"20: 6 | 1=6/6 2=0/0", "21: 0 | 1=0/0", "22: 5 | 1=5/5"}));
 }
 
 TEST_F(RecuperaRimanenze, TheComparisonGridShowsItemStockAndPriceBands) {
@@ -137,7 +181,7 @@ TEST_F(RecuperaRimanenze, TheQuickRebuildPutsTheWholeClosingStockUnderOneHeaderA
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO WHERE CS = 'RM'"), "1");
     EXPECT_EQ(Valore(0, "SELECT ID_CARICO FROM CARICO WHERE CS = 'RM' AND DATDOC = '2026-01-01'"), "950");
     EXPECT_EQ(Valore(0, "SELECT LOTTO FROM LOTTO WHERE ID_LOTTO = 40"), "L40");  // the missing batch came over
-    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 20"), "6");
+    EXPECT_EQ(Giacenze(), (std::vector<std::string>{"20: 6 | 1=6/6 2=0/0", "21: 0 | 1=0/0", "22: 5 | 1=5/5 2=0/0"}));
     EXPECT_EQ(messaggi, (std::vector<std::string>{"Fatto !"}));
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }

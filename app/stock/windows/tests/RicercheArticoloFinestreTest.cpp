@@ -197,4 +197,37 @@ TEST_F(RicercheArticolo, TheExperimentalSearchNeedsTheBetaSwitchFiltersAndShowsT
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+// The packet size once the user changes it: that many rows at a time as the
+// grid asks for more; 0 every row at once; a text that is no number changes nothing.
+TEST_F(RicercheArticolo, TheExperimentalSearchReadsThePacketSizeTheUserSets) {
+    Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (13, 13, 'Vite a', 1, -1, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (14, 14, 'Vite b', 1, -1, 0)",
+               "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (15, 15, 'Vite c', 1, -1, 0)"});
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    ASSERT_NE(main->VariabiliINI(), nullptr);
+    main->VariabiliINI()->SetBeta(true);
+    zelvora::TFArticoli* ed = Scheda(10);
+    ed->LabCODN->OnClick(ed->LabCODN);
+    auto* r = dynamic_cast<zelvora::TFRicercaArticoliElabolata*>(zelvora::IstanzaFinestra("TFRicercaArticoliElabolata"));
+    ASSERT_NE(r, nullptr);
+    TDBGrid& g = *r->cxGRisultato;
+    r->Cerca();
+    EXPECT_EQ(g.RowCount(), 5);
+    EXPECT_FALSE(g.CanFetchMore());
+    r->cxNumero->UserSetText("2");
+    EXPECT_EQ(r->nRisultato(), 2);
+    EXPECT_EQ(Righe(g, {3}), (std::vector<std::string>{"Dado", "Vite"}));
+    ASSERT_TRUE(g.CanFetchMore());
+    g.FetchMore();
+    EXPECT_EQ(g.RowCount(), 4);
+    while (g.CanFetchMore()) g.FetchMore();
+    EXPECT_EQ(Righe(g, {3}), (std::vector<std::string>{"Dado", "Vite", "Vite a", "Vite b", "Vite c"}));
+    r->cxNumero->UserSetText("0");
+    EXPECT_EQ(g.RowCount(), 5);
+    EXPECT_FALSE(g.CanFetchMore());
+    r->cxNumero->UserSetText("tanti");
+    EXPECT_EQ(r->nRisultato(), 0);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 }  // namespace

@@ -6,17 +6,22 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_RepView.h"
 #include "app/reports/windows/U_EsportaGriglia.h"
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FRiepilogoCarico.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "platform/core/ScopeGuard.h"
+#include "platform/os/Process.h"
 
 using namespace zel::ui;
 
@@ -134,6 +139,97 @@ TEST_F(RiepilogoMovimenti, TheCarryOverButtonsOpenTheirWindows) {
     f->BtnLotti->Click();
     EXPECT_NE(zelvora::IstanzaFinestra("TFRecuperaRimanenze"), nullptr);
     EXPECT_NE(zelvora::IstanzaFinestra("TFLottiAnnoPrecedente"), nullptr);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
+// "Stampa" lists the shipped template of the movement summary's area, which
+// prints every movement as the window lists them.
+TEST_F(RiepilogoMovimenti, ThePrintWindowListsTheShippedTemplateThatPrintsEveryMovement) {
+    namespace fs = std::filesystem;
+    const std::string reportDir = azienda.DataRoot().string() + "/Report/";
+    fs::create_directories(reportDir);
+    fs::copy(fs::path(ZEL_STOCK_REPORT_DIR) / "47-Riepilogo movimenti", reportDir + "47-Riepilogo movimenti");
+    std::vector<std::string> stampe;
+    zelvora::TModuloReport modulo;
+    modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
+    zelvora::TRepView::Porte porte;
+    porte.Avviso = a.Record.Avviso;
+    porte.Stampa = [&](const std::string& pdf, const std::string&, int) {
+        stampe.push_back(zel::os::Run({"pdftotext", "-layout", pdf, "-"}).stdoutText);
+    };
+    modulo.RepView = std::make_unique<zelvora::TRepView>(
+        modulo.Amb, [reportDir] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
+    zelvora::ImpostaModuloReport(&modulo);
+    zel::ScopeGuard via([] { zelvora::ImpostaModuloReport(nullptr); });
+
+    zelvora::TFRiepilogoCarico* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->BtnStampa->Click();
+    zelvora::TFStampa* stampa = nullptr;
+    for (TForm* x : Screen().FormList())
+        if (auto* s = dynamic_cast<zelvora::TFStampa*>(x); s && x->Caption() == "Report Riepilogo movimenti") stampa = s;
+    ASSERT_NE(stampa, nullptr);
+    ASSERT_EQ(stampa->ListaReport->Items().Count(), 1);
+    EXPECT_EQ(stampa->ListaReport->Items()[0], "Riepilogo movimenti.zrp");
+    stampa->BtnStampa->Click();
+    ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
+    const std::string& t = stampe[0];
+    for (const char* atteso : {"Riepilogo movimenti", "12a", "12A", "Rossi", "Ferramenta Srl", "Negozio", "Vite",
+                               "Movimenti: 2", "4,50"})
+        EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;
+    EXPECT_LT(t.find("Rossi"), t.find("Ferramenta Srl")) << "newest first";
+    stampa->Close();
+    app.ProcessMessages();
+    for (const std::string& x : avvisi) ADD_FAILURE() << x;
+}
+
+// Not read whole, the list reads 50 rows at a time as the grid asks for more,
+// without sorting or filtering, and every filter change starts from the first
+// page; read whole, every row at once with both.
+TEST_F(RiepilogoMovimenti, UntickedTheListReadsFiftyRowsAtATimeAsTheGridAsks) {
+    Esegui(0, {"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 120) DO BEGIN "
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (100, 10, 'C', 1, 1, 2); "
+               "I = I + 1; END END"});
+    constexpr int tutte = 122;
+    const int pagina = zelvora::TFRiepilogoCarico::kPagina;
+    zelvora::TFRiepilogoCarico* f = Apri();
+    ASSERT_NE(f, nullptr);
+    TDBGrid& g = *f->gRiepilogoCarico;
+    ASSERT_FALSE(f->CaricaTutti->Checked());
+    EXPECT_EQ(g.RowCount(), pagina);
+    EXPECT_FALSE(g.ColumnSorting());
+    EXPECT_FALSE(g.ColumnFiltering());
+    ASSERT_TRUE(g.CanFetchMore());
+    g.SetRow(10);
+    EXPECT_TRUE(g.FetchMore());
+    EXPECT_EQ(g.RowCount(), 2 * pagina);
+    EXPECT_EQ(g.Row(), 10) << "the user stays on the row";
+    while (g.CanFetchMore()) g.FetchMore();
+    ASSERT_EQ(g.RowCount(), tutte);
+    EXPECT_EQ(Colonna(*f, "N°doc").front(), "12a") << "newest first";
+    // One receipt's rows share a date: the key keeps pages from repeating or skipping.
+    std::set<std::int64_t> chiavi;
+    for (int r = 1; r <= f->Righe().RecordCount(); ++r)
+        if (const auto* id = f->Righe().RowValue(r, "ID_CARICO_DET").GetIf<std::int64_t>()) chiavi.insert(*id);
+    EXPECT_EQ(static_cast<int>(chiavi.size()), tutte) << "no row read twice";
+
+    f->CS->UserSelect(2);  // Scarico da vendita
+    EXPECT_EQ(g.RowCount(), 1);
+    EXPECT_FALSE(g.CanFetchMore());
+    f->CS->UserSelect(0);
+    EXPECT_EQ(g.RowCount(), pagina);
+    EXPECT_TRUE(g.CanFetchMore());
+
+    f->CaricaTutti->Click();
+    EXPECT_EQ(g.RowCount(), tutte);
+    EXPECT_FALSE(g.CanFetchMore());
+    EXPECT_TRUE(g.ColumnSorting());
+    EXPECT_TRUE(g.ColumnFiltering());
+    f->CaricaTutti->Click();
+    EXPECT_EQ(g.RowCount(), pagina);
+    EXPECT_TRUE(g.CanFetchMore());
+    EXPECT_FALSE(g.ColumnSorting());
+    EXPECT_FALSE(g.ColumnFiltering());
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
