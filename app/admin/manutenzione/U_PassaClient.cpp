@@ -181,6 +181,38 @@ std::string Perche(const zel::os::RunResult& r) {
     return t.empty() ? "codice " + std::to_string(r.exitCode) : t;
 }
 
+// The servers' shares under Radice through one smbnetfs mount with the remembered
+// credentials. An smbnetfs mount already there is unmounted first when `dinuovo`,
+// else left as it is (false). Any other mount, or a folder holding files, is
+// never mounted over.
+bool MontaCondivisioni(const TCondivisioniRete& rete, bool dinuovo) {
+    const fs::path radice(rete.Radice);
+    const fs::path conf = fs::path(rete.Cartella) / "smbnetfs.conf";
+    const std::string tipo = TipoMontaggio(radice);
+    if (tipo == "fuse.smbnetfs") {
+        if (!dinuovo) return false;
+        const zel::os::RunResult s = Esegui({"fusermount", "-u", radice.string()}, rete);
+        if (s.exitCode != 0)
+            throw std::runtime_error("La cartella " + radice.string() +
+                                     " è in uso: chiudere i file aperti sul server e riprovare (" + Perche(s) + ")");
+    } else if (!tipo.empty()) {
+        if (!dinuovo) return false;
+        throw std::runtime_error("La cartella " + radice.string() + " è già collegata dal sistema (" + tipo +
+                                 "): le condivisioni vi restano come il sistema le collega");
+    } else {
+        std::error_code ec;
+        if (fs::exists(radice, ec) && (!fs::is_directory(radice, ec) || !fs::is_empty(radice, ec)))
+            throw std::runtime_error("La cartella " + radice.string() +
+                                     " non è vuota: le condivisioni vi si collegano solo su una cartella vuota");
+        fs::create_directories(radice, ec);
+        if (ec) throw std::runtime_error("Impossibile creare la cartella " + radice.string() + ": " + ec.message());
+    }
+    const zel::os::RunResult m = Esegui({"smbnetfs", radice.string(), "-o", "config=" + conf.string()}, rete);
+    if (m.exitCode != 0 || TipoMontaggio(radice) != "fuse.smbnetfs")
+        throw std::runtime_error("Collegamento delle condivisioni in " + radice.string() + " non riuscito: " + Perche(m));
+    return true;
+}
+
 }  // namespace
 
 bool ConnettiCartellaRete(const TCondivisioniRete& rete, const std::string& host, const std::string& condivisione,
@@ -217,10 +249,10 @@ bool ConnettiCartellaRete(const TCondivisioniRete& rete, const std::string& host
     const fs::path cartella(rete.Cartella);
     fs::create_directories(cartella);
     fs::permissions(cartella, fs::perms::owner_all, fs::perm_options::replace);
-    const fs::path conf = cartella / "smbnetfs.conf", auth = cartella / "smbnetfs.auth";
+    const fs::path auth = cartella / "smbnetfs.auth";
     // No browsing of the network (the servers are found through DNS-SD) and no
     // keyring: the credentials are the ones below.
-    ScriviPrivato(conf, "smb_query_browsers false\nuse_libsecret false\ninclude \"smbnetfs.auth\"\n");
+    ScriviPrivato(cartella / "smbnetfs.conf", "smb_query_browsers false\nuse_libsecret false\ninclude \"smbnetfs.auth\"\n");
     const std::string chiave = "auth " + TraVirgolette(host + "/" + condivisione) + " ";
     std::string righe;
     {
@@ -231,28 +263,17 @@ bool ConnettiCartellaRete(const TCondivisioniRete& rete, const std::string& host
     righe += chiave + TraVirgolette(dominio.empty() ? nome : dominio + "/" + nome) + " " + TraVirgolette(password) + "\n";
     ScriviPrivato(auth, righe);
 
-    // The shares' mount point: mounted anew, so that smbnetfs reads the new credentials.
-    const fs::path radice(rete.Radice);
-    const std::string tipo = TipoMontaggio(radice);
-    if (tipo == "fuse.smbnetfs") {
-        const zel::os::RunResult s = Esegui({"fusermount", "-u", radice.string()}, rete);
-        if (s.exitCode != 0)
-            throw std::runtime_error("La cartella " + radice.string() +
-                                     " è in uso: chiudere i file aperti sul server e riprovare (" + Perche(s) + ")");
-    } else if (!tipo.empty()) {
-        throw std::runtime_error("La cartella " + radice.string() + " è già collegata dal sistema (" + tipo +
-                                 "): le condivisioni vi restano come il sistema le collega");
-    } else {
-        std::error_code ec;
-        if (fs::exists(radice, ec) && (!fs::is_directory(radice, ec) || !fs::is_empty(radice, ec)))
-            throw std::runtime_error("La cartella " + radice.string() +
-                                     " non è vuota: le condivisioni vi si collegano solo su una cartella vuota");
-        fs::create_directories(radice);
-    }
-    const zel::os::RunResult m = Esegui({"smbnetfs", radice.string(), "-o", "config=" + conf.string()}, rete);
-    if (m.exitCode != 0 || TipoMontaggio(radice) != "fuse.smbnetfs")
-        throw std::runtime_error("Collegamento delle condivisioni in " + radice.string() + " non riuscito: " + Perche(m));
+    // Mounted anew, so that smbnetfs reads the new credentials.
+    MontaCondivisioni(rete, true);
     return true;
+}
+
+bool RicollegaCartelleRete(const TCondivisioniRete& rete) {
+    std::error_code ec;
+    if (rete.Radice.empty() || rete.Cartella.empty() || rete.Cartella.find(',') != std::string::npos ||
+        !fs::exists(fs::path(rete.Cartella) / "smbnetfs.conf", ec))
+        return false;
+    return MontaCondivisioni(rete, false);
 }
 
 }  // namespace zelvora

@@ -52,4 +52,10 @@ struct TCondivisioniRete {
 bool ConnettiCartellaRete(const TCondivisioniRete& rete, const std::string& host, const std::string& condivisione,
                           const std::string& utente, const std::string& password);
 
+// At the start of a client workstation: the shares connected before (their
+// credentials remembered in Cartella) are mounted under Radice again. False when
+// nothing is remembered or Radice is already mounted; true when mounted; raises
+// std::runtime_error with the reason when the mount fails.
+bool RicollegaCartelleRete(const TCondivisioniRete& rete);
+
 }  // namespace zelvora
