@@ -66,6 +66,9 @@ public:
         o.timeout = std::chrono::seconds(30);
         const auto r = zel::os::Run({"smbpasswd", "-c", p("smb.conf"), "-s", "-a", Utente}, o);
         if (r.exitCode != 0) throw std::runtime_error("smbpasswd: " + r.stderrText + r.stdoutText);
+        // A server of the system's on every address would answer in ours' place.
+        if (zel::os::TcpPortAnswers(Indirizzo, "445", std::chrono::milliseconds(200)))
+            throw std::runtime_error("la porta 445 di " + Indirizzo + " è già in uso (un smbd del sistema?)");
         zel::os::ProcessOptions po;
         po.stdinMode = zel::os::Stdio::Null;
         po.stdoutMode = zel::os::Stdio::Null;

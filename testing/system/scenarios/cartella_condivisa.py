@@ -47,6 +47,12 @@ def prepare(p):
                 f"[Az1Res]\n  path = {share}\n  read only = yes\n")
     subprocess.run(["smbpasswd", "-c", conf, "-s", "-a", p.utente], input=f"{PASSWORD}\n{PASSWORD}\n", text=True,
                    check=True, stdout=subprocess.DEVNULL)
+    # A server of the system's on every address would answer in ours' place.
+    try:
+        socket.create_connection((p.indirizzo, 445), timeout=0.2).close()
+        check(False, f"port 445 of {p.indirizzo} already in use (a system smbd?)")
+    except OSError:
+        pass
     # In a process group of its own: its stop signals that group.
     p.smbd = subprocess.Popen(["/usr/sbin/smbd", "-s", conf, "--foreground"], stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
