@@ -73,7 +73,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "firebird3.0-server-core, wkhtmltopdf, cups-client, qt6-qpa-plugins, xdg-utils, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, iputils-ping, pkexec, avahi-utils")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, iputils-ping, pkexec, avahi-utils, smbclient, smbnetfs, fuse3")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "firebird3.0-server, gnome-disk-utility, printer-driver-cups-pdf")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

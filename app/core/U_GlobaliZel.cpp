@@ -179,6 +179,8 @@ TVarGlob::TVarGlob(std::string zelDir, TAmbienteVarGlob ambiente) : amb_(std::mo
     }
     impCustom_ = zelDir_ + "customImp.imp";
 
+    if ((tipoLan_ == pcClient || tipoLan_ == pcClientAdmin) && amb_.RicollegaCondivisioni)
+        amb_.RicollegaCondivisioni(radiceCondivisioni_);
     LeggiDataIni();
 
     {
@@ -259,7 +261,13 @@ void TVarGlob::LeggiDataIni() {
     }
     fileDataIni_ = percorso;
     zel::ini::TIniFile data = IniData();
-    data.WriteString(General, "DataRoot", zelDir_);
+    try {
+        data.WriteString(General, "DataRoot", zelDir_);
+    } catch (const std::exception&) {
+        // The server shares its settings read-only with its clients: the client
+        // reads them as the server wrote them.
+        if (fileDataIni_ == resDir_ + "Data.ini") throw;
+    }
     dataRoot_ = ConBarra(data.ReadString(General, "DataRoot", zelDir_));
     zelVersServer_ = data.ReadString(General, "ZelVers", "0.00.000");
     aggSize_ = data.ReadInt64(General, "FAggSize", 0);

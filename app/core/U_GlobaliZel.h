@@ -90,6 +90,10 @@ struct TAmbienteVarGlob {
     // Checks the signature of a downloaded update package. Empty: no package
     // counts as verified.
     std::function<bool(const std::string& file)> VerificaFirma;
+    // On a client workstation, before the server's shared settings are read: the
+    // shares this user connected before are connected again (mount point of the
+    // shares as argument). Empty: they are reached as the system mounts them.
+    std::function<void(const std::string& radice)> RicollegaCondivisioni;
 };
 
 // The program update left by another workstation's download.

@@ -1,7 +1,8 @@
 #pragma once
 // The rules of the client connection window (TFPassaClient): where a server's
 // shared settings file is reached, the server a choice names, when the users
-// button may act, the servers the local network announces.
+// button may act, the servers the local network announces, the connection of a
+// server's share with the user's own credentials.
 #include <chrono>
 #include <string>
 #include <vector>
@@ -29,5 +30,32 @@ inline bool UtentiRaggiungibili(bool esitoDir, bool esitoPorta) { return esitoDi
 // at most 100 characters. Raises std::runtime_error, with the reason, when the
 // discovery cannot run, fails or outlasts `attesa`.
 std::vector<std::string> ServerAnnunciati(std::chrono::milliseconds attesa = std::chrono::seconds(10));
+
+// Where this user's connections to the servers' shares live: every server's
+// shares appear under `Radice` (the mount point of the shares, <Radice>/SRV/Az1Res)
+// through one smbnetfs mount of this user; the credentials it uses are remembered
+// in `Cartella` (smbnetfs.conf and smbnetfs.auth, readable by the owner only), so
+// they are there again whenever the shares are mounted.
+struct TCondivisioniRete {
+    std::string Radice;
+    std::string Cartella;
+    std::chrono::milliseconds Attesa = std::chrono::seconds(30);  // for each program run
+};
+
+// Connects the share `condivisione` of `host` with `utente` ("DOMINIO\utente" or
+// "utente") and `password`: they are first tried on the server (smbclient); only
+// when it takes them are they remembered and the shares mounted under Radice
+// again (mounted anew when already mounted, so the new credentials count). False
+// when the server refuses the credentials (or none are given); nothing is then
+// remembered. Raises std::runtime_error with the reason for anything else (the
+// server unreachable, a program missing, a mount point in use otherwise).
+bool ConnettiCartellaRete(const TCondivisioniRete& rete, const std::string& host, const std::string& condivisione,
+                          const std::string& utente, const std::string& password);
+
+// At the start of a client workstation: the shares connected before (their
+// credentials remembered in Cartella) are mounted under Radice again. False when
+// nothing is remembered or Radice is already mounted; true when mounted; raises
+// std::runtime_error with the reason when the mount fails.
+bool RicollegaCartelleRete(const TCondivisioniRete& rete);
 
 }  // namespace zelvora

@@ -87,8 +87,10 @@ bool TAvvioDati::InstallaAggiornamento(const std::string& pacchetto) {
     try {
         const std::string cartella = opz_.CartellaAggiornamento.empty() ? zel::os::ProgramFolder().string()
                                                                         : opz_.CartellaAggiornamento;
+        // Also a folder of the user's holding one file or folder of root's (left by a
+        // program run as root) needs the setup tool.
         const bool scrivibile = opz_.CartellaScrivibile ? opz_.CartellaScrivibile(cartella)
-                                                        : ::access(cartella.c_str(), W_OK) == 0;
+                                                        : !PrimoNonScrivibile(pacchetto, cartella);
         if (scrivibile) {
             InstallaPacchetto(pacchetto, cartella);
         } else {

@@ -42,7 +42,8 @@ struct TOpzioniAvvioDati {
     std::string CartellaAggiornamento;
     // Starts the program again after an update; empty: this executable with this
     // command line, detached.
-    std::function<void()> Riavvia;    // Whether this user may write the program folder; empty: the system's answer.
+    std::function<void()> Riavvia;    // Whether this user may write the program folder; empty: the system's answer
+    // for every place the package writes.
     // Where not, the update goes to the setup tool as root.
     std::function<bool(const std::string&)> CartellaScrivibile;
     // Starts the setup tool elevated and waits for its exit code; empty: pkexec.

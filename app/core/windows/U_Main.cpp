@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "app/admin/manutenzione/U_PassaClient.h"
 #include "app/core/windows/S_UserPw.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -288,6 +289,16 @@ void TFormMain::CreaOggettiGlobali() {
     };
     amb.VerificaFirma = amb_.VerificaFirma;
     amb.AttivaRuolo = [this](TTipoLan nuovo, TTipoLan vecchio) { return AttivaRuolo(nuovo, vecchio); };
+    amb.RicollegaCondivisioni = [zelDir](const std::string& radice) {
+        TCondivisioniRete rete;
+        rete.Radice = radice;
+        rete.Cartella = (std::filesystem::path(zelDir) / "rete").string();
+        try {
+            RicollegaCartelleRete(rete);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("Cartelle condivise del server non collegate: ") + e.what());
+        }
+    };
     varGlob_ = std::make_unique<TVarGlob>(zelDir, std::move(amb));
     if (varGlob_->Debug()) SetCaption("DEBUG-ZELVORA");
     CercaAggiornamentoAvvio();

@@ -209,4 +209,31 @@ TEST_F(AggiornamentoDelProgramma, CartellaDiRootAggiornataDalloStrumentoElevato)
     EXPECT_FALSE(fs::exists(programma.Path() / "zelvora.bin"));
 }
 
+// A program folder the user may write that holds one file only root may change
+// (here: made immutable, which stops root as well): the start does not try the
+// folder alone and fail, it hands the package to the setup tool.
+TEST_F(AggiornamentoDelProgramma, UnSoloFileNonScrivibilePassaAlloStrumentoElevato) {
+    std::ofstream(programma.Path() / "zelvora.bin") << "vecchio";
+    if (zel::os::Run({"chattr", "+i", (programma.Path() / "zelvora.bin").string()}).exitCode != 0)
+        GTEST_SKIP() << "chattr +i non disponibile su questo file system";
+    struct Sblocca {
+        fs::path f;
+        ~Sblocca() { zel::os::Run({"chattr", "-i", f.string()}); }
+    } sblocca{programma.Path() / "zelvora.bin"};
+    sito.Pubblica("indice.txt", "ver421530.tar.xz\n");
+    sito.PubblicaPacchetto("ver421530.tar.xz", {{"Res/novita.txt", "4.21.530"}, {"zelvora.bin", "nuovo"}});
+    EXPECT_FALSE(Esegui([&](TFormMain& m) { Aggiorna(m); }));
+    ASSERT_EQ(esito, TAggiornamenti::TEsito::Registrato);
+    std::vector<std::vector<std::string>> avvii;
+    avvioElevato = [&](const std::vector<std::string>& argv) {
+        avvii.push_back(argv);
+        return 126;  // the authentication dialog dismissed
+    };
+    EXPECT_FALSE(Esegui({}));
+    EXPECT_EQ(avvii.size(), 1u);
+    EXPECT_EQ(Leggi(programma.Path() / "zelvora.bin"), "vecchio");
+    EXPECT_FALSE(fs::exists(programma.Path() / "Res/novita.txt")) << "nothing of the package written";
+    EXPECT_TRUE(fs::exists(Res("ver421530.tar.xz")));
+}
+
 }  // namespace

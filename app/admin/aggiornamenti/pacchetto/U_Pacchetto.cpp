@@ -88,14 +88,42 @@ bool VerificaFirmaPacchetto(const std::string& file, const std::string& firma, c
     return EVP_DigestVerifyFinal(ctx.get(), reinterpret_cast<const unsigned char*>(sig.data()), sig.size()) == 1;
 }
 
+namespace {
+// Whether this user may write `p`: itself when it exists, else the nearest folder
+// above it that does.
+bool Scrivibile(fs::path p) {
+    std::error_code ec;
+    while (!fs::exists(p, ec) && p.has_relative_path()) p = p.parent_path();
+    return ::access(p.c_str(), W_OK) == 0;
+}
+}  // namespace
+
+std::optional<std::string> PrimoNonScrivibile(const std::string& pacchetto, const std::string& cartella) {
+    const fs::path base = fs::weakly_canonical(fs::absolute(cartella));
+    if (!Scrivibile(base)) return base.string();
+    auto a = ApriPacchetto(pacchetto);
+    archive_entry* e = nullptr;
+    int r;
+    while ((r = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+        const char* nome = archive_entry_pathname(e);
+        if (!MembroSicuro(nome)) continue;  // refused by the installation itself
+        const fs::path dest = (base / nome).lexically_normal();
+        std::error_code ec;
+        const fs::path dove = fs::exists(dest, ec) ? dest : dest.parent_path();
+        if (!Scrivibile(dove)) return dove.string();
+    }
+    if (r != ARCHIVE_EOF)
+        throw std::runtime_error("L'aggiornamento " + pacchetto + " è danneggiato: " + archive_error_string(a.get()));
+    return std::nullopt;
+}
+
 void InstallaPacchetto(const std::string& pacchetto, const std::string& cartella) {
     // First pass: every member is checked before anything is written, so a refused
     // package leaves the program as it was.
+    if (const auto no = PrimoNonScrivibile(pacchetto, cartella))
+        throw std::runtime_error(*no + " non è scrivibile: installare l'aggiornamento come amministratore.");
     fs::create_directories(cartella);
     const fs::path base = fs::weakly_canonical(fs::absolute(cartella));
-    if (::access(base.c_str(), W_OK) != 0)
-        throw std::runtime_error("La cartella del programma " + base.string() +
-                                 " non è scrivibile: installare l'aggiornamento come amministratore.");
     {
         auto a = ApriPacchetto(pacchetto);
         archive_entry* e = nullptr;
@@ -106,11 +134,6 @@ void InstallaPacchetto(const std::string& pacchetto, const std::string& cartella
             if (!MembroSicuro(nome) || (tipo != AE_IFREG && tipo != AE_IFDIR) || archive_entry_hardlink(e))
                 throw std::runtime_error(std::string("L'aggiornamento contiene un elemento non ammesso: ") +
                                          (nome ? nome : "(senza nome)"));
-            const fs::path dest = base / nome;
-            std::error_code ec;
-            if (tipo == AE_IFREG && fs::exists(dest, ec) && ::access(dest.c_str(), W_OK) != 0)
-                throw std::runtime_error("Il file " + dest.string() +
-                                         " non è scrivibile: installare l'aggiornamento come amministratore.");
         }
         if (r != ARCHIVE_EOF)
             throw std::runtime_error("L'aggiornamento " + pacchetto + " è danneggiato: " + archive_error_string(a.get()));

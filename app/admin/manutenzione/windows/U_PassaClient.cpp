@@ -29,10 +29,14 @@ const TWindowClass& TFPassaClient::Classe() {
             .On("ecoScandaglioTimer", &T::ecoScandaglioTimer)
             .On("cxServerPropertiesEditValueChanged", &T::cxServerPropertiesEditValueChanged)
             .On("Timer1Timer", &T::Timer1Timer).On("SpeedButton1Click", &T::SpeedButton1Click)
-            .On("SpeedButton2Click", &T::SpeedButton2Click).On("BtnOkClick", &T::BtnOkClick)
+            .On("SpeedButton2Click", &T::SpeedButton2Click).On("SpeedButton3Click", &T::SpeedButton3Click)
+            .On("cxWinUserPropertiesEditValueChanged", &T::cxWinUserPropertiesEditValueChanged)
+            .On("cxWinPwPropertiesEditValueChanged", &T::cxWinPwPropertiesEditValueChanged)
+            .On("BtnOkClick", &T::BtnOkClick)
             .On("BtnAnnullaClick", &T::BtnAnnullaClick);
         c.Component("cxServer", &T::cxServer).Component("cxIP_Server", &T::cxIP_Server)
-            .Component("cxPassword", &T::cxPassword).Component("labIP", &T::labIP)
+            .Component("cxPassword", &T::cxPassword).Component("cxWinUser", &T::cxWinUser)
+            .Component("cxWinPw", &T::cxWinPw).Component("SpeedButton3", &T::SpeedButton3).Component("labIP", &T::labIP)
             .Component("labUserName", &T::labUserName).Component("labDir", &T::labDir)
             .Component("labPing", &T::labPing).Component("labPorta", &T::labPorta).Component("ricorda", &T::ricorda)
             .Component("imgDir", &T::imgDir).Component("imgPing", &T::imgPing).Component("imgPorta", &T::imgPorta)
@@ -53,6 +57,13 @@ TFPassaClient::TFPassaClient(TComponent* AOwner, const TAmbienteManutenzione& am
     cxIP_Server->SetEnabled(false);
     labIP->SetEnabled(false);
     FConnesso = false;
+    if (TVariabiliINI* ini = Ini()) {
+        cxWinUser->SetText(ini->win_user());
+        cxWinPw->SetText(ini->win_password());
+    }
+    cxWinUser->SetEnabled(false);
+    cxWinPw->SetEnabled(false);
+    SpeedButton3->SetEnabled(false);
     SpeedButton1->SetEnabled(false);
     ricorda->SetEnabled(false);
     const std::string res = TZelForm::Corrente() ? TZelForm::Corrente()->ResDir() : CartellaRisorse();
@@ -166,6 +177,14 @@ void TFPassaClient::VerificaServer(const std::string& host) {
         labDir->SetCaption("ERRORE: La cartella " + (cartella.empty() ? host : cartella) + " non è raggiungibile");
     }
     MostraEsito(*imgDir, EsitoDir);
+    SpeedButton3->SetEnabled(true);
+    cxWinUser->SetEnabled(!EsitoDir);
+    cxWinPw->SetEnabled(!EsitoDir);
+    if (!EsitoDir) {
+        // To be completed as SERVER\utente; a user already named for this server stays.
+        const std::string prefisso = zel::UpperCase(host + "\\");
+        if (zel::UpperCase(cxWinUser->Text()).rfind(prefisso, 0) != 0) cxWinUser->SetText(host + "\\");
+    }
     std::string perche;
     EsitoPing = Ping(host, [&perche](const std::string& t) { perche = t; });
     labPing->SetCaption(EsitoPing ? "Ping: OK"
@@ -200,6 +219,41 @@ void TFPassaClient::MostraEsito(TImage& img, int esito) {
 void TFPassaClient::SpeedButton2Click() {
     cxPassword->SetEnabled(true);
     ricorda->SetEnabled(true);
+}
+
+void TFPassaClient::cxWinUserPropertiesEditValueChanged() {
+    if (TVariabiliINI* ini = Ini()) ini->Setwin_user(cxWinUser->Text());
+}
+
+void TFPassaClient::cxWinPwPropertiesEditValueChanged() {
+    if (TVariabiliINI* ini = Ini()) ini->Setwin_password(cxWinPw->Text());
+}
+
+// The share of the server with this user's credentials, remembered for the next
+// sessions; then the server is checked again.
+void TFPassaClient::SpeedButton3Click() {
+    const std::string host = zel::Trim(cxServer->Text());
+    TVariabiliINI* ini = Ini();
+    const std::string utente = zel::Trim(ini ? ini->win_user() : cxWinUser->Text());
+    const std::string pw = zel::Trim(ini ? ini->win_password() : cxWinPw->Text());
+    TCondivisioniRete rete;
+    rete.Radice = G().CartellaCondivisioni();
+    rete.Cartella = (std::filesystem::path(G().ZelDir()) / "rete").string();
+    bool ok = false;
+    {
+        struct Attesa {
+            Attesa() { Screen().SetCursor(crHourGlass); }
+            ~Attesa() { Screen().SetCursor(crDefault); }
+        } attesa;
+        try {
+            ok = ConnettiCartellaRete(rete, host, "Az1Res", utente, pw);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("Connessione della cartella condivisa non riuscita:\n") + e.what());
+            return;
+        }
+    }
+    if (ok) VerificaServer(host);
+    else MessaggioAttenzione("Le credenziali fornite non sono esatte!");
 }
 
 void TFPassaClient::SpeedButton1Click() {

@@ -1,7 +1,8 @@
 #pragma once
 // TFPassaClient ("Impostazioni client"): on a client workstation, the server is
 // chosen (typed, or the one configured), its shared settings folder and database
-// port are checked, the workstation's user on the server can be added or edited
+// port are checked, its share can be connected with the user's own credentials
+// when it is not reachable, the workstation's user on the server can be added or edited
 // by the administrator, and OK proves the login before it is stored. The caller
 // tells the role by Tag (1: administrative client) and reads ModalResult (mrOk:
 // connected).
@@ -33,6 +34,9 @@ public:
     void Timer1Timer();
     void SpeedButton1Click();  // users
     void SpeedButton2Click();  // manual server
+    void SpeedButton3Click();  // connect the share
+    void cxWinUserPropertiesEditValueChanged();
+    void cxWinPwPropertiesEditValueChanged();
     void BtnOkClick();
     void BtnAnnullaClick();
 
@@ -49,16 +53,18 @@ public:
     int PortaServer = 3050;  // the database port of every server
 
     zel::ui::TComboBox* cxServer = nullptr;
-    zel::ui::TEdit *cxIP_Server = nullptr, *cxPassword = nullptr;
+    zel::ui::TEdit *cxIP_Server = nullptr, *cxPassword = nullptr, *cxWinUser = nullptr, *cxWinPw = nullptr;
     zel::ui::TLabel *labIP = nullptr, *labUserName = nullptr, *labDir = nullptr, *labPing = nullptr,
                     *labPorta = nullptr;
     zel::ui::TImage *imgDir = nullptr, *imgPing = nullptr, *imgPorta = nullptr;
     zel::ui::TCheckBox* ricorda = nullptr;
-    ZelBitBtn *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *BtnOk = nullptr, *BtnAnnulla = nullptr;
+    ZelBitBtn *SpeedButton1 = nullptr, *SpeedButton2 = nullptr, *SpeedButton3 = nullptr, *BtnOk = nullptr,
+              *BtnAnnulla = nullptr;
     zel::ui::TTimer *ecoScandaglio = nullptr, *Timer1 = nullptr;
 
 private:
     TVarGlob& G() const;
+    TVariabiliINI* Ini() const { return amb_.Ini ? amb_.Ini() : nullptr; }
     std::string Valore() const;
     TAmbienteManutenzione amb_;
     std::vector<std::uint8_t> immagini_[2];  // failure, success, as read from the resources folder

@@ -24,6 +24,8 @@
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/FirebirdServer.h"
+#include "testing/ServerSamba.h"
+#include "app/admin/manutenzione/U_PassaClient.h"
 #include "testing/TempDir.h"
 
 namespace {
@@ -291,6 +293,41 @@ TEST_F(WiringAvvio, FinestraPasswordCinqueErroriIlSestoChiudePoiLaPasswordGiusta
     // The rights are read as the logged-in user, without asking again.
     EXPECT_TRUE(dati.LeggiPermessi().has_value());
     EXPECT_EQ(risposte->finestre.size(), 1u);
+}
+
+// A client workstation whose user connected the server's share before (and whose
+// mount went with the last session): the start connects it again before the
+// server's settings are read, so the companies are the server's.
+TEST_F(WiringAvvio, IlClientRicollegaAllAvvioLaCartellaCondivisaRicordata) {
+    const std::string no = zel::testing::ServerSamba::PercheNo();
+    if (!no.empty()) GTEST_SKIP() << no;
+    zel::testing::TempDir dati;
+    zel::testing::ServerSamba server(dati.Path(), "Segreta 1");
+    std::ofstream(server.Condivisione / "Data.ini") << "[Aziende]\n1=Prima del server\n";
+    struct Smonta {
+        fs::path p;
+        ~Smonta() { zel::testing::SmontaCondivisioni(p); }
+    } smonta{condivisioni.Path()};
+    Installa(3, {"Locale"}, 0);  // client
+    zel::ini::TIniFile((dir.Path() / "Zelvora.ini").string()).WriteString("General", "Server_name", server.Indirizzo);
+    TCondivisioniRete rete;
+    rete.Radice = condivisioni.Path().string();
+    rete.Cartella = (dir.Path() / "rete").string();
+    ASSERT_TRUE(ConnettiCartellaRete(rete, server.Indirizzo, "Az1Res", server.Utente, "Segreta 1"));
+    zel::testing::SmontaCondivisioni(condivisioni.Path());
+    ASSERT_FALSE(fs::exists(condivisioni.Path() / server.Indirizzo / "Az1Res" / "Data.ini"));
+
+    TAvvioDati avvio(Opzioni());
+    risposte->passi.push_back([](TForm& f) { f.Close(); });  // the client's login: not this test's
+    TFormMain* main = Avvia(avvio);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(risposte->finestre, std::vector<std::string>{"FPassword"});
+    EXPECT_TRUE(fs::exists(condivisioni.Path() / server.Indirizzo / "Az1Res" / "Data.ini"));
+    EXPECT_EQ(main->VarGlob()->leggiAzienda(1), "Prima del server");
+    for (const std::string& m : risposte->messaggi) {
+        EXPECT_EQ(m.find("Non riesco a leggere nella cartella condivisa"), std::string::npos) << m;
+        EXPECT_EQ(m.find("Cartelle condivise del server non collegate"), std::string::npos) << m;
+    }
 }
 
 TEST_F(WiringAvvio, FinestraPasswordChiusaTerminaIlProgramma) {

@@ -32,6 +32,7 @@
 #include "testing/Installazione.h"
 #include "testing/TempDir.h"
 #include "testing/RegistratoreSimulato.h"
+#include "testing/ServerSamba.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -564,6 +565,54 @@ TEST_F(PassaClient, CartellaRaggiungibileEPortaChiusaLasciaSpentiGliUtenti) {
     EXPECT_EQ(f->imgPorta->Picture().Encoded(), byte("Ko.png"));
     EXPECT_TRUE(f->imgPing->Visible());
     EXPECT_EQ(f->imgPing->Picture().Encoded(), byte(f->EsitoPing ? "Ok.png" : "Ko.png"));
+}
+
+// The share does not answer: its credentials are asked for (the user preset as
+// SERVER\\), refused ones are said, right ones connect the share under the mount
+// point of the shares and the check finds it; what was typed is in the settings.
+TEST_F(PassaClient, CartellaNonRaggiungibileSiConnetteConLeCredenzialiDellUtente) {
+    const std::string no = zel::testing::ServerSamba::PercheNo();
+    if (!no.empty()) GTEST_SKIP() << no;
+    zel::testing::TempDir dati;
+    const std::string pw = "Segreta 1";
+    zel::testing::ServerSamba server(dati.Path(), pw);
+    struct Smonta {
+        fs::path p;
+        ~Smonta() { zel::testing::SmontaCondivisioni(p); }
+    } smonta{condivisioni.Path()};
+    auto* f = Apri(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_FALSE(f->SpeedButton3->Enabled());
+    EXPECT_FALSE(f->cxWinUser->Enabled());
+    f->cxServer->UserSetText(server.Indirizzo);
+    VirtualTimers().Advance(250);
+    EXPECT_FALSE(f->EsitoDir);
+    EXPECT_EQ(f->labDir->Caption(), "La cartella " + condivisioni.Path().string() + "/" + server.Indirizzo +
+                                        "/Az1Res/ NON è raggiungibile");
+    ASSERT_TRUE(f->SpeedButton3->Enabled());
+    ASSERT_TRUE(f->cxWinUser->Enabled());
+    ASSERT_TRUE(f->cxWinPw->Enabled());
+    EXPECT_EQ(f->cxWinUser->Text(), server.Indirizzo + "\\");
+    f->cxWinUser->UserSetText(server.Indirizzo + "\\" + server.Utente);
+    for (const std::string& tentativo : {pw + "x", pw}) {
+        risposte->Testi.clear();
+        f->cxWinPw->UserSetText(tentativo);
+        f->SpeedButton3->Click();
+        if (tentativo != pw) {
+            EXPECT_EQ(risposte->Testi, std::vector<std::string>{"Le credenziali fornite non sono esatte!"});
+            EXPECT_FALSE(f->EsitoDir);
+        }
+    }
+    EXPECT_TRUE(risposte->Testi.empty()) << risposte->Testi.front();
+    EXPECT_TRUE(f->EsitoDir);
+    EXPECT_EQ(f->labDir->Caption(), "La cartella " + condivisioni.Path().string() + "/" + server.Indirizzo +
+                                        "/Az1Res/ è raggiungibile");
+    EXPECT_FALSE(f->cxWinUser->Enabled());
+    EXPECT_FALSE(f->cxWinPw->Enabled());
+    zelvora::TVariabiliINI letto(ins.Dir().string());
+    EXPECT_EQ(letto.win_user(), server.Indirizzo + "\\" + server.Utente);
+    EXPECT_EQ(letto.win_password(), pw);
+    f->Free();
 }
 
 // On the local server: the port answers (users button on), OK proves the
