@@ -21,6 +21,9 @@ def main():
                             **getattr(scenario, "PROGRAM_OPTIONS", {})) as p:
             scenario.run(p)
             print(f"{name}: passed; screenshots in {p.artefacts}")
+    except zelsys.Unavailable as e:
+        print(f"{name}: skipped: {e}")
+        return 77
     except zelsys.Failure as e:
         traceback.print_exc()
         print(f"{name}: FAILED: {e}")

@@ -40,6 +40,10 @@ class Failure(AssertionError):
     pass
 
 
+class Unavailable(Exception):
+    """This machine cannot give the scenario what it stands on (CTest reports a skip)."""
+
+
 class Window:
     def __init__(self, wid, title, x, y, w, h):
         self.id, self.title, self.x, self.y, self.w, self.h = wid, title, x, y, w, h

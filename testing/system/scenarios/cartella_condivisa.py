@@ -26,7 +26,11 @@ def _indirizzo():
 
 
 def prepare(p):
-    check(os.geteuid() == 0, "smbd needs root")
+    # As the unit tests of the share connection: smbd serves as root, smbnetfs mounts through FUSE.
+    if os.geteuid() != 0:
+        raise zelsys.Unavailable("smbd needs root")
+    if not os.path.exists("/dev/fuse"):
+        raise zelsys.Unavailable("no /dev/fuse")
     d = os.path.join(p.tmp, "samba")
     p.indirizzo = _indirizzo()
     p.utente = pwd.getpwuid(os.geteuid()).pw_name
