@@ -31,6 +31,22 @@ public:
         r.singular = singular;
         r.blank = blankChildren;
     }
+    // The catalogue a first publishing reads and writes: the shop's one language
+    // (Italian), its categories, products and stock.
+    void AddCatalogue() {
+        AddResource("languages", "language",
+                    "<id/><name/><iso_code/><language_code/><locale/><active/><is_rtl/><date_format_lite/><date_format_full/>");
+        AddResource("categories", "category",
+                    "<id/><id_parent/><active/><position/><name><language id=\"1\"/></name>"
+                    "<link_rewrite><language id=\"1\"/></link_rewrite><description><language id=\"1\"/></description>");
+        AddResource("products", "product",
+                    "<id/><id_category_default/><id_tax_rules_group/><reference/><price/><weight/><unity/><active/><state/>"
+                    "<new/><minimal_quantity/><redirect_type/><available_for_order/><show_price/><pack_stock_type/>"
+                    "<name><language id=\"1\"/></name><description><language id=\"1\"/></description>"
+                    "<link_rewrite><language id=\"1\"/></link_rewrite><associations><categories/><images/><stock_availables/></associations>");
+        AddResource("stock_availables", "stock_available", "<id/><id_product/><id_product_attribute/><quantity/>");
+        Add("languages", "<name>Italiano</name><iso_code>it</iso_code><active>1</active>");
+    }
     // Adds a resource from the XML children of its element; returns its id.
     int Add(const std::string& plural, const std::string& children) {
         std::lock_guard<std::mutex> l(mutex_);

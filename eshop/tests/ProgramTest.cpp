@@ -300,18 +300,7 @@ TEST_F(Zel2PrestashopCompany, ACycleReadsItsTablesFirstThenPublishesWithProgress
     eshop_test::FakeShopApi api;
     api.AddResource("configurations", "configuration", "<id/><value/><name/>");
     api.AddResource("orders", "order", "<id/><reference/><date_upd/>");
-    api.AddResource("languages", "language",
-                    "<id/><name/><iso_code/><language_code/><locale/><active/><is_rtl/><date_format_lite/><date_format_full/>");
-    api.AddResource("categories", "category",
-                    "<id/><id_parent/><active/><position/><name><language id=\"1\"/></name>"
-                    "<link_rewrite><language id=\"1\"/></link_rewrite><description><language id=\"1\"/></description>");
-    api.AddResource("products", "product",
-                    "<id/><id_category_default/><id_tax_rules_group/><reference/><price/><weight/><unity/><active/><state/>"
-                    "<new/><minimal_quantity/><redirect_type/><available_for_order/><show_price/><pack_stock_type/>"
-                    "<name><language id=\"1\"/></name><description><language id=\"1\"/></description>"
-                    "<link_rewrite><language id=\"1\"/></link_rewrite><associations><categories/><images/><stock_availables/></associations>");
-    api.AddResource("stock_availables", "stock_available", "<id/><id_product/><id_product_attribute/><quantity/>");
-    api.Add("languages", "<name>Italiano</name><iso_code>it</iso_code><active>1</active>");
+    api.AddCatalogue();
     eshop_test::FakeShop shop(&ca, [&api](const eshop_test::HttpRequest& r) { return api.Handle(r); });
     {
         zel::db::Transaction tr(Db());
