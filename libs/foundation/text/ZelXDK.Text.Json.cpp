@@ -479,14 +479,14 @@ TJsonDictionary::TJsonDictionary(TJsonDictionary&& other) noexcept
 
 TJsonDictionary& TJsonDictionary::operator=(TJsonDictionary&& other) noexcept {
     if (this != &other) {
-        Clear();
-        FreeItems();
-        _items = std::exchange(other._items, nullptr);
-        _count = std::exchange(other._count, 0);
-        _capacity = std::exchange(other._capacity, 0);
-        _arena = std::exchange(other._arena, nullptr);
-        _index = std::move(other._index);
-        _caseInsensitive = other._caseInsensitive;
+        // The old pairs go only once the new ones are in: one of them may own `other`.
+        TJsonDictionary taken(std::move(other));
+        std::swap(_items, taken._items);
+        std::swap(_count, taken._count);
+        std::swap(_capacity, taken._capacity);
+        std::swap(_arena, taken._arena);
+        std::swap(_index, taken._index);
+        std::swap(_caseInsensitive, taken._caseInsensitive);
     }
     return *this;
 }
