@@ -195,12 +195,14 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     sceltaScarico_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
         if (!carica_ && !f.IsNull()) ScegliScarico(f.AsInteger());
     });
+    // Set on each column as it is made: a later AddColumn may move the grid's columns.
+    TEditRepositoryItem* magazzini = FComuni() ? FComuni()->Lookup("LkMagazzino") : nullptr;
     GrigliaProdotti->AddColumn("CODA", "Cod. alfanumerico", 100);
     GrigliaProdotti->AddColumn("CODN", "Cod numerico", 100);
     GrigliaProdotti->AddColumn("DES", "Descrizione", 300);
     GrigliaProdotti->AddColumn("QUAN", "Quantità", 80);
     GrigliaProdotti->AddColumn("PREZZO", "Prezzo", 80);
-    TColumn& m1 = GrigliaProdotti->AddColumn("ID_M", "Magazzino", 100);
+    GrigliaProdotti->AddColumn("ID_M", "Magazzino", 100).RepositoryItem = magazzini;
     GrigliaProdotti->AddColumn("LOTTO", "N° lotto", 80);
     GrigliaProdotti->AddColumn("NSERIE", "N° serie", 80);
     GrigliaProdotti->AddColumn("ALTRO_LOTTO", "Lotto altro", 80);
@@ -209,7 +211,7 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     GrigliaScaricati->AddColumn("CODN", "Cod. numerico", 100);
     GrigliaScaricati->AddColumn("DES", "Articolo", 280);
     GrigliaScaricati->AddColumn("UM", "U.m.", 40);
-    TColumn& m2 = GrigliaScaricati->AddColumn("ID_M", "Magazzino", 100);
+    GrigliaScaricati->AddColumn("ID_M", "Magazzino", 100).RepositoryItem = magazzini;
     GrigliaScaricati->AddColumn("QUAN", "Q.tà", 70);
     GrigliaScaricati->AddColumn("PREZZO", "Prezzo", 70);
     GrigliaScaricati->AddColumn("IMPONIBILE", "Imponibile", 80);
@@ -217,7 +219,6 @@ TFProduzione_nuova::TFProduzione_nuova(TComponent* AOwner, const TAmbienteMagazz
     GrigliaScaricati->AddColumn("DATA_LOTTO", "Data lotto", 80);
     GrigliaScaricati->AddColumn("NSERIE", "N° Serie", 80);
     GrigliaScaricati->AddColumn("ALTRO_LOTTO", "Altro lotto", 80);
-    if (TFComuniForm* c = FComuni()) m1.RepositoryItem = m2.RepositoryItem = c->Lookup("LkMagazzino");
     // Quantity, cost and warehouse are edited in their cells; a produced row's batch through the shared
     // batch drop-down (every batch of the item), a consumed row's through the chooser over
     // the batches in stock.

@@ -288,6 +288,8 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsTakeAProducedBatchFromTheSharedDropDow
         return std::string("?");
     };
     EXPECT_EQ(Cella(*o->GrigliaScaricati, "ALTRO_LOTTO"), "AV1") << "the batch's other text and date beside it";
+    EXPECT_EQ(Cella(*o->GrigliaProdotti, "ID_M"), "Magazzino") << "the warehouse by its name";
+    EXPECT_EQ(Cella(*o->GrigliaScaricati, "ID_M"), "Magazzino");
     EXPECT_EQ(Cella(*o->GrigliaScaricati, "DATA_LOTTO"), "03/02/2026");
     EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM PRODUZIONE_CARICO"), "812");
     EXPECT_EQ(Valore(0, "SELECT ID_LOTTO FROM PRODUZIONE_SCARICO"), "801");
