@@ -390,7 +390,8 @@ void RegisterStandardClasses() {
         .Prop("ListCaptions", [](TDBLookupComboBox& c, const TFormValue& v, TFormLoader& l) {
             if (v.kind != TFormValue::Kind::List) l.Fail(v.Line, "attesa una lista di stringhe ( .. )");
             c.SetListCaptions(v.Items);
-        });
+        })
+        .Event("OnChange", &TDBLookupComboBox::OnChange);
 
     // ---- menus and actions
     RegisterComponentClass<TMenuItem>("TMenuItem", "TComponent")
