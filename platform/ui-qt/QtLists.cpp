@@ -2,9 +2,13 @@
 #include <algorithm>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QListWidget>
+#include <QStandardItemModel>
 #include <QStyle>
+#include <QTableView>
 
+#include "platform/core/Text.h"
 #include "platform/ui-qt/internal/QtAdapter.h"
 #include "platform/ui-qt/internal/QtCommon.h"
 #include "platform/ui/DBCtrls.h"
@@ -57,6 +61,61 @@ public:
     }
 };
 
+// A lookup combo with several list columns drops down a table with their titles.
+// The edit shows the list field: its column, or an extra hidden one when the
+// columns do not include it (the table's keys move along the current column,
+// so that one is shown whenever it can be).
+void ShowColumns(QComboBox* combo, const TDBLookupComboBox& lc) {
+    auto* table = qobject_cast<QTableView*>(combo->view());
+    if (!table) {
+        table = new QTableView;
+        table->setSelectionBehavior(QAbstractItemView::SelectRows);
+        table->setSelectionMode(QAbstractItemView::SingleSelection);
+        table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        table->verticalHeader()->hide();
+        table->horizontalHeader()->setStretchLastSection(true);
+        table->setShowGrid(false);
+        combo->setView(table);  // the combo owns it
+    }
+    auto* model = qobject_cast<QStandardItemModel*>(combo->model());
+    if (!model) return;
+    const std::vector<std::string>& fields = lc.ListFieldNames();
+    const std::string& shown = lc.ListField().empty() ? lc.KeyField() : lc.ListField();
+    const auto found = std::find_if(fields.begin(), fields.end(), [&](const std::string& f) { return SameText(f, shown); });
+    const int cols = static_cast<int>(fields.size());
+    const int textCol = static_cast<int>(found - fields.begin());  // == cols: the extra column
+    const int modelCols = textCol < cols ? cols : cols + 1;
+    const int rows = static_cast<int>(lc.ListItems().size());
+    auto cell = [&](int r, int c) {
+        return Q(c < cols ? lc.ListRow(r)[static_cast<std::size_t>(c)] : lc.ListItems()[static_cast<std::size_t>(r)]);
+    };
+    bool same = model->rowCount() == rows && model->columnCount() == modelCols;
+    for (int c = 0; same && c < cols; ++c)
+        same = model->headerData(c, Qt::Horizontal).toString() == Q(lc.ListCaption(c));
+    for (int r = 0; same && r < rows; ++r)
+        for (int c = 0; same && c < modelCols; ++c) same = model->index(r, c).data().toString() == cell(r, c);
+    if (!same) {
+        model->clear();
+        QStringList titles;
+        for (int c = 0; c < cols; ++c) titles << Q(lc.ListCaption(c));
+        if (modelCols > cols) titles << QString();
+        model->setHorizontalHeaderLabels(titles);
+        for (int r = 0; r < rows; ++r) {
+            QList<QStandardItem*> items;
+            for (int c = 0; c < modelCols; ++c) items << new QStandardItem(cell(r, c));
+            model->appendRow(items);
+        }
+        combo->setModelColumn(textCol);
+        for (int c = 0; c < modelCols; ++c) table->setColumnHidden(c, c >= cols);
+        table->resizeColumnsToContents();
+        int width = 0;
+        for (int c = 0; c < cols; ++c) width += table->columnWidth(c);
+        table->setMinimumWidth(width + table->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4);
+    }
+    combo->setEditable(false);
+    combo->setCurrentIndex(lc.ItemIndex());
+}
+
 class LookupCombo : public ListFamily {
 public:
     QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
@@ -71,6 +130,7 @@ public:
     }
     void Apply(TControl& c, QWidget& w, QtRenderer&) const override {
         auto* lc = static_cast<TDBLookupComboBox*>(&c);
+        if (!lc->ListFieldNames().empty()) return ShowColumns(static_cast<QComboBox*>(&w), *lc);
         QStringList items;
         for (const auto& s : lc->ListItems()) items << Q(s);
         ShowCombo(static_cast<QComboBox*>(&w), items, lc->ItemIndex(), false, {});

@@ -1016,18 +1016,45 @@ TDBLookupComboBox::~TDBLookupComboBox() { MarkDestroying(); }
 
 void TDBLookupComboBox::SetListSource(TDataSource* s) { listLink_.SetDataSource(s); }
 
+void TDBLookupComboBox::SetListFieldNames(std::string_view names) {
+    listFields_.clear();
+    for (std::size_t a = 0; a <= names.size();) {
+        std::size_t b = names.find(';', a);
+        if (b == std::string_view::npos) b = names.size();
+        std::string f(Trim(names.substr(a, b - a)));
+        if (!f.empty()) listFields_.push_back(std::move(f));
+        a = b + 1;
+    }
+    ReloadList();
+}
+
+std::string TDBLookupComboBox::ListCaption(int col) const {
+    const auto c = static_cast<std::size_t>(col);
+    if (c < listCaptions_.size() && !listCaptions_[c].empty()) return listCaptions_[c];
+    return c < listFields_.size() ? listFields_[c] : std::string();
+}
+
 void TDBLookupComboBox::ReloadList() {
     listKeys_.clear();
     listTexts_.clear();
+    listRows_.clear();
     db::Dataset* ds = listLink_.Active() ? listLink_.DataSet() : nullptr;
     if (ds && !keyField_.empty()) {
         int k = ds->FindField(keyField_);
         int t = ds->FindField(listField_.empty() ? keyField_ : listField_);
         if (k < 0) throw EInvalidOperation("lookup key field " + keyField_ + " not found");
         if (t < 0) throw EInvalidOperation("lookup list field " + listField_ + " not found");
+        std::vector<int> cols;
+        for (const std::string& f : listFields_) {
+            cols.push_back(ds->FindField(f));
+            if (cols.back() < 0) throw EInvalidOperation("lookup list field " + f + " not found");
+        }
         ForEachRow(*ds, [&](const db::Dataset& d, int r) {
             listKeys_.push_back(d.RowValue(r, k));
             listTexts_.push_back(d.Fields(t).AsString());
+            std::vector<std::string> row;
+            for (int c : cols) row.push_back(d.Fields(c).AsString());
+            listRows_.push_back(std::move(row));
         });
     }
     Changed(Prop::Items);

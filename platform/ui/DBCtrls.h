@@ -507,6 +507,14 @@ public:
     void SetListField(std::string_view f) { listField_ = std::string(f); ReloadList(); }
     const std::string& KeyField() const { return keyField_; }
     const std::string& ListField() const { return listField_; }
+    // Several columns in the drop-down: the fields "A;B" and their titles (a
+    // field without a title shows its name). The edit still shows ListField.
+    void SetListFieldNames(std::string_view names);
+    void SetListCaptions(std::vector<std::string> captions) { listCaptions_ = std::move(captions); Changed(Prop::Items); }
+    const std::vector<std::string>& ListFieldNames() const { return listFields_; }
+    std::string ListCaption(int col) const;
+    // The texts of row `row`, one per column of ListFieldNames.
+    const std::vector<std::string>& ListRow(int row) const { return listRows_.at(static_cast<std::size_t>(row)); }
 
     // The list as shown, and the index of the current key (-1 when none matches).
     const std::vector<std::string>& ListItems() const { return listTexts_; }
@@ -530,8 +538,10 @@ private:
     TFieldDataLink dataLink_;
     ListLink listLink_;
     std::string keyField_, listField_;
+    std::vector<std::string> listFields_, listCaptions_;
     std::vector<db::Value> listKeys_;
     std::vector<std::string> listTexts_;
+    std::vector<std::vector<std::string>> listRows_;
     db::Value keyValue_;
 };
 

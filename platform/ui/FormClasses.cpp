@@ -385,7 +385,13 @@ void RegisterStandardClasses() {
         .Str("DataField", &TDBLookupComboBox::SetDataField)
         .Ref("ListSource", &TDBLookupComboBox::SetListSource)
         .Str("KeyField", &TDBLookupComboBox::SetKeyField)
-        .Str("ListField", &TDBLookupComboBox::SetListField);
+        .Str("ListField", &TDBLookupComboBox::SetListField)
+        .Str("ListFieldNames", &TDBLookupComboBox::SetListFieldNames)
+        .Prop("ListCaptions", [](TDBLookupComboBox& c, const TFormValue& v, TFormLoader& l) {
+            if (v.kind != TFormValue::Kind::List) l.Fail(v.Line, "attesa una lista di stringhe ( .. )");
+            c.SetListCaptions(v.Items);
+        })
+        .Event("OnChange", &TDBLookupComboBox::OnChange);
 
     // ---- menus and actions
     RegisterComponentClass<TMenuItem>("TMenuItem", "TComponent")

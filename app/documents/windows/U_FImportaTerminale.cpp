@@ -57,14 +57,18 @@ const TWindowClass& TFImportaTerminale::Classe() {
             .Component("Pagine", &T::Pagine).Component("PagVendite", &T::PagVendite).Component("PagCarico", &T::PagCarico)
             .Component("Cliente", &T::Cliente).Component("Fornitore", &T::Fornitore).Component("NomeDoc", &T::NomeDoc)
             .Component("TipoMovimento", &T::TipoMovimento).Component("IVAINV", &T::IVAINV).Component("Progresso", &T::Progresso)
-            .Component("DsIMP", &T::DsIMP).Component("gImportaDaTerminale", &T::gImportaDaTerminale);
+            .Component("DsIMP", &T::DsIMP).Component("DsNomiDoc", &T::DsNomiDoc)
+            .Component("gImportaDaTerminale", &T::gImportaDaTerminale);
         return c;
     }();
     return c;
 }
 
 TFImportaTerminale::TFImportaTerminale(TComponent* AOwner, const TAmbienteDocumenti& amb)
-    : TShapedForm(AOwner), amb_(amb), imp_(zel::db::Dataset::CreateInMemory(CampiIMP())) {
+    : TShapedForm(AOwner), amb_(amb), imp_(zel::db::Dataset::CreateInMemory(CampiIMP())),
+      nomiDoc_(zel::db::Dataset::CreateInMemory({{"ID_NOMEDOC", zel::db::FieldType::Integer},
+                                                 {"NOMEDOC", zel::db::FieldType::String, 60},
+                                                 {"NUM", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     if (!amb_.Debug) SetFormStyle(TFormStyle::fsStayOnTop);
@@ -98,11 +102,14 @@ TFImportaTerminale::TFImportaTerminale(TComponent* AOwner, const TAmbienteDocume
         if (stile) st.Color = stile->Sfondo;
     };
     if (const std::string f = FileGriglie(); !f.empty()) ApriGriglia(*gImportaDaTerminale, kVista, f);
+    std::vector<TNomeDocTerminale> nomi;
     Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-        nomi_ = NomiDocTerminale(tr);
+        nomi = NomiDocTerminale(tr);
         tipi_ = TipiMovimentoTerminale(tr);
     });
-    for (const TNomeDocTerminale& n : nomi_) NomeDoc->Items().Add(n.NOMEDOC);
+    for (const TNomeDocTerminale& n : nomi) nomiDoc_.LoadRow({n.ID_NOMEDOC, n.NOMEDOC, n.NUM});
+    nomiDoc_.First();
+    DsNomiDoc->SetDataSet(&nomiDoc_);
     for (std::size_t i = 0; i < tipi_.size(); ++i) {
         TipoMovimento->Items().Add(tipi_[i].second);
         if (tipi_[i].first == "CM") TipoMovimento->SetItemIndex(static_cast<int>(i));
@@ -120,7 +127,9 @@ TFImportaTerminale::TFImportaTerminale(TComponent* AOwner, const TAmbienteDocume
     bVenditeClick();
 }
 
-TFImportaTerminale::~TFImportaTerminale() = default;
+TFImportaTerminale::~TFImportaTerminale() {
+    if (DsNomiDoc) DsNomiDoc->SetDataSet(nullptr);
+}
 
 void TFImportaTerminale::Avvisa(const std::string& t) const {
     if (amb_.Documento.Rec.Avviso) amb_.Documento.Rec.Avviso(t);
@@ -225,8 +234,8 @@ std::vector<TRigaTerminale> TFImportaTerminale::RigheAnteprima() {
 }
 
 int TFImportaTerminale::ID_NOMEDOC() const {
-    const int i = NomeDoc->ItemIndex();
-    return i >= 0 && i < static_cast<int>(nomi_.size()) ? nomi_[static_cast<std::size_t>(i)].ID_NOMEDOC : 0;
+    const auto* id = NomeDoc->KeyValue().GetIf<std::int64_t>();
+    return id && NomeDoc->ItemIndex() >= 0 ? static_cast<int>(*id) : 0;
 }
 
 void TFImportaTerminale::bVenditeClick() {
@@ -246,11 +255,10 @@ void TFImportaTerminale::SceltoCliente(int id) {
     carica_ = true;
     Cliente->SetText(c.RAG());
     carica_ = false;
-    for (std::size_t i = 0; i < nomi_.size(); ++i)
-        if (nomi_[i].ID_NOMEDOC == c.ID_NOMEDOC()) {
-            NomeDoc->SetItemIndex(static_cast<int>(i));
-            NomeDocChange();
-        }
+    const zel::db::Value prima = NomeDoc->KeyValue();
+    NomeDoc->SetKeyValue(c.ID_NOMEDOC());
+    if (NomeDoc->ItemIndex() >= 0) NomeDocChange();
+    else NomeDoc->SetKeyValue(prima);  // a name not offered here leaves the choice as it was
 }
 
 void TFImportaTerminale::SceltoFornitore(int id) {

@@ -37,10 +37,11 @@ public:
     zel::ui::TPageControl* Pagine = nullptr;
     zel::ui::TTabSheet *PagVendite = nullptr, *PagCarico = nullptr;
     zel::ui::TPopupEdit *Cliente = nullptr, *Fornitore = nullptr;
-    zel::ui::TComboBox *NomeDoc = nullptr, *TipoMovimento = nullptr;
+    zel::ui::TDBLookupComboBox* NomeDoc = nullptr;  // over DsNomiDoc: name and numbering
+    zel::ui::TComboBox* TipoMovimento = nullptr;
     zel::ui::TCheckBox* IVAINV = nullptr;
     zel::ui::TProgressBar* Progresso = nullptr;  // the CUSTOM sale's rows done, in percent
-    zel::ui::TDataSource* DsIMP = nullptr;
+    zel::ui::TDataSource *DsIMP = nullptr, *DsNomiDoc = nullptr;
     zel::ui::TDBGrid* gImportaDaTerminale = nullptr;
 
     // The watch's hand-over: the file read into the preview (a FORMULA file adds
@@ -79,7 +80,7 @@ private:
     std::string FileGriglie() const;
     TAmbienteDocumenti amb_;
     zel::db::Dataset imp_;
-    std::vector<TNomeDocTerminale> nomi_;
+    zel::db::Dataset nomiDoc_;  // ID_NOMEDOC, NOMEDOC, NUM
     std::vector<std::pair<std::string, std::string>> tipi_;
     std::unique_ptr<TRicerca> popCCC_, popFORN_;
     // The files whose rows the preview holds, each put away once.

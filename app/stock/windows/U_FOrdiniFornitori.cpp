@@ -76,6 +76,7 @@ const TWindowClass& TFOrdiniFornitori::Classe() {
             .Component("Listino", &T::Listino).Component("Sconto", &T::Sconto).Component("TOTORD", &T::TOTORD)
             .Component("DIRET", &T::DIRET).Component("AUTOFATTURA", &T::AUTOFATTURA).Component("ID_FOR", &T::ID_FOR)
             .Component("Articolo", &T::Articolo).Component("DsRighe", &T::DsRighe).Component("DsScelte", &T::DsScelte)
+            .Component("DsNomiDoc", &T::DsNomiDoc)
             .Component("Griglia", &T::Griglia).Component("StatusBar1", &T::StatusBar1);
         return c;
     }();
@@ -89,12 +90,16 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
       righe_(CampiRighe()),
       scelte_(zel::db::Dataset::CreateInMemory({{"ID_FOR", zel::db::FieldType::Integer},
                                                 {"ID_AAA", zel::db::FieldType::Integer},
-                                                {"ARTICOLO", zel::db::FieldType::String, 40}})) {
+                                                {"ARTICOLO", zel::db::FieldType::String, 40}})),
+      nomiDoc_(zel::db::Dataset::CreateInMemory({{"ID_NOMEDOC", zel::db::FieldType::Integer},
+                                                 {"NOMEDOC", zel::db::FieldType::String, 60},
+                                                 {"NUM", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
     scelte_.Append();
     DsScelte->SetDataSet(&scelte_);
+    DsNomiDoc->SetDataSet(&nomiDoc_);
     scelte_.FieldByName("ID_FOR").SetOnChange([this](zel::db::Field f) {
         if (!carica_) Fornitore(f.IsNull() ? 0 : f.AsInteger());
     });
@@ -181,12 +186,20 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
 TFOrdiniFornitori::~TFOrdiniFornitori() {
     if (DsRighe) DsRighe->SetDataSet(nullptr);
     if (DsScelte) DsScelte->SetDataSet(nullptr);
+    if (DsNomiDoc) DsNomiDoc->SetDataSet(nullptr);
 }
 
 void TFOrdiniFornitori::FormShow() {
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nomi_ = NomiDocumentoOrdine(tr); });
-    Documento->Items().Clear();
-    for (const auto& n : nomi_) Documento->Items().Add(n.second);
+    std::vector<TNomeDocOrdine> nomi;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { nomi = NomiDocOrdine(tr, 0); });
+    nomi_.clear();
+    nomiDoc_.EmptyDataSet();
+    for (const TNomeDocOrdine& n : nomi) {
+        nomi_.emplace_back(n.ID_NOMEDOC, n.NOMEDOC);
+        nomiDoc_.LoadRow({n.ID_NOMEDOC, n.NOMEDOC, n.ProsNum});
+    }
+    nomiDoc_.First();
+    DsNomiDoc->DataSetChanged();
     report_.clear();
     if (TModuloReport* m = ModuloReport(); m && m->RepView) report_ = ReportOrdineFornitore(m->RepView->ReportDir());
     cxReport->Items().Assign(report_);
@@ -293,9 +306,7 @@ std::string TFOrdiniFornitori::CaricaReportOrdine() {
 }
 
 std::string TFOrdiniFornitori::Oggetto() {
-    const int i = Documento->ItemIndex();
-    const std::string nome = i >= 0 && i < Documento->Items().Count() ? Documento->Items()[i] : std::string();
-    return zel::Trim(nome + " " + std::to_string(ordine_.Testata().NUMORD));
+    return zel::Trim(Documento->Text() + " " + std::to_string(ordine_.Testata().NUMORD));
 }
 
 void TFOrdiniFornitori::StampaOrdine(bool anteprima, const std::string& file) {
@@ -627,10 +638,7 @@ void TFOrdiniFornitori::Mostra() {
     const TTestataOrdineFornitore& t = ordine_.Testata();
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
-    int indice = -1;
-    for (std::size_t k = 0; k < nomi_.size(); ++k)
-        if (nomi_[k].first == t.ID_NOMEDOC) indice = static_cast<int>(k);
-    Documento->SetItemIndex(indice);
+    Documento->SetKeyValue(t.ID_NOMEDOC);
     NUMORD->SetText(t.NUMORD > 0 ? std::to_string(t.NUMORD) : "");
     if (t.DAT.Val != 0) DAT->SetDate(t.DAT);
     NOTE->SetText(t.NOTE);

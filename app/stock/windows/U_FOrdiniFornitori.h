@@ -38,14 +38,14 @@ public:
     zel::ui::TPanel* PannelloReport = nullptr;
     // The templates of the supplier-order folder; the current document name's chosen.
     zel::ui::TComboBox* cxReport = nullptr;
-    zel::ui::TComboBox* Documento = nullptr;
+    zel::ui::TDBLookupComboBox* Documento = nullptr;  // over DsNomiDoc: name and numbering
     zel::ui::TDateTimePicker* DAT = nullptr;
     zel::ui::TEdit *NUMORD = nullptr, *FORNITORE = nullptr, *NOTE = nullptr, *Quantita = nullptr, *Listino = nullptr,
                    *Sconto = nullptr, *TOTORD = nullptr;
     zel::ui::TCheckBox *DIRET = nullptr, *AUTOFATTURA = nullptr;
     // Supplier (typed as a number) and item (typed as a code), or chosen in the shared searches.
     zel::ui::TDBPopupEdit *ID_FOR = nullptr, *Articolo = nullptr;
-    zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr;
+    zel::ui::TDataSource *DsRighe = nullptr, *DsScelte = nullptr, *DsNomiDoc = nullptr;
     zel::ui::TDBGrid* Griglia = nullptr;
     zel::ui::TStatusBar* StatusBar1 = nullptr;
 
@@ -109,6 +109,7 @@ private:
     zel::db::Dataset righe_;
     zel::db::Dataset scelte_;
     std::vector<std::pair<int, std::string>> nomi_;  // the document names of the drop-down
+    zel::db::Dataset nomiDoc_;                       // the same, with NUM, as the drop-down lists them
     std::vector<std::string> report_;                // the templates of the folder, listed at showing
     std::string codiceScelto_;
     std::string fileGriglie_;

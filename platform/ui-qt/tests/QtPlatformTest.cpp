@@ -657,3 +657,60 @@ TEST_F(QtFixture, AnEmptyDatePickerShowsBlankDeleteEmptiesItAndAKeyStartsFromTod
     platform.ProcessEvents();
     EXPECT_EQ(fissa->NullableDate(), giorno) << "a picker that allows no empty date keeps its date";
 }
+
+// A lookup combo with list columns drops down a table with their titles; the row
+// the user picks there sets the key, and the edit shows the list field.
+TEST_F(QtFixture, ALookupComboWithColumnsDropsDownATableWithTheirTitles) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FNomi");
+    f->SetClientSize(320, 200);
+    db::Dataset nomi({{"ID", db::FieldType::Integer}, {"NOMEDOC", db::FieldType::String}, {"NUM", db::FieldType::Integer}});
+    nomi.LoadRow({7, "Ordine", 12});
+    nomi.LoadRow({9, "Ordine web", 3});
+    nomi.First();
+    auto* src = new TDataSource(f.get());
+    src->SetDataSet(&nomi);
+    auto* lc = new TDBLookupComboBox(f.get());
+    lc->SetName("NomeDoc");
+    lc->SetParent(f.get());
+    lc->SetBounds(8, 8, 200, 21);
+    lc->SetListSource(src);
+    lc->SetKeyField("ID");
+    lc->SetListField("NOMEDOC");
+    lc->SetListFieldNames("NOMEDOC;NUM");
+    lc->SetListCaptions({"Nome", "Numero"});
+    lc->SetKeyValue(db::Value(7));
+    int changes = 0;
+    lc->OnChange = [&](TObject*) { ++changes; };
+    f->Show();
+    platform.ProcessEvents();
+    auto* combo = platform.WidgetFor(*f)->findChild<QComboBox*>("NomeDoc");
+    ASSERT_NE(combo, nullptr);
+    auto* table = qobject_cast<QTableView*>(combo->view());
+    ASSERT_NE(table, nullptr);
+    const QAbstractItemModel* m = table->model();
+    std::vector<std::string> titles, cells;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (!table->isColumnHidden(c)) titles.push_back(m->headerData(c, Qt::Horizontal).toString().toStdString());
+    for (int r = 0; r < m->rowCount(); ++r)
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (!table->isColumnHidden(c)) cells.push_back(m->index(r, c).data().toString().toStdString());
+    EXPECT_EQ(titles, (std::vector<std::string>{"Nome", "Numero"}));
+    EXPECT_EQ(cells, (std::vector<std::string>{"Ordine", "12", "Ordine web", "3"}));
+    EXPECT_FALSE(table->horizontalHeader()->isHidden());
+    EXPECT_EQ(combo->currentText(), "Ordine");
+
+    combo->showPopup();
+    platform.ProcessEvents();
+    ASSERT_TRUE(table->isVisible());
+    // The popup ignores a release too soon after it opened: the keys pick the row.
+    EXPECT_EQ(table->currentIndex().row(), 0);
+    QTest::keyClick(table, Qt::Key_Down);
+    QTest::keyClick(table, Qt::Key_Return);
+    platform.ProcessEvents();
+    EXPECT_FALSE(table->isVisible());
+    EXPECT_EQ(lc->KeyValue(), db::Value(9));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(lc->Text(), "Ordine web");
+    EXPECT_EQ(combo->currentText(), "Ordine web");
+}

@@ -155,6 +155,38 @@ TEST_F(DataControls, LookupComboStoresTheKeyOfTheChosenRow) {
     EXPECT_EQ(zone.RecNo(), 1) << "the list dataset keeps its place";
 }
 
+// The drop-down's columns give each row's fields in their order; the edit keeps
+// showing the list field; a column without a title shows its field's name.
+TEST_F(DataControls, LookupComboListsSeveralColumnsOfItsRows) {
+    db::Dataset nomi({{"ID", db::FieldType::Integer}, {"NOMEDOC", db::FieldType::String}, {"NUM", db::FieldType::Integer}});
+    nomi.LoadRow({7, "Ordine", 12});
+    nomi.LoadRow({9, "Ordine web", 3});
+    nomi.First();
+    auto* nomiSrc = new TDataSource(form.get());
+    nomiSrc->SetDataSet(&nomi);
+    auto* combo = Add<TDBLookupComboBox>();
+    combo->SetListSource(nomiSrc);
+    combo->SetKeyField("ID");
+    combo->SetListField("NOMEDOC");
+    combo->SetListFieldNames(" NOMEDOC ; NUM;");
+    combo->SetListCaptions({"Nome"});
+    EXPECT_EQ(combo->ListFieldNames(), (std::vector<std::string>{"NOMEDOC", "NUM"}));
+    EXPECT_EQ(combo->ListCaption(0), "Nome");
+    EXPECT_EQ(combo->ListCaption(1), "NUM");
+    combo->SetListCaptions({"Nome", "Numero"});
+    EXPECT_EQ(combo->ListCaption(1), "Numero");
+    EXPECT_EQ(combo->ListRow(0), (std::vector<std::string>{"Ordine", "12"}));
+    EXPECT_EQ(combo->ListRow(1), (std::vector<std::string>{"Ordine web", "3"}));
+    combo->UserSelect(1);
+    EXPECT_EQ(combo->KeyValue(), db::Value(9));
+    EXPECT_EQ(combo->Text(), "Ordine web");
+    nomi.LoadRow({11, "Preventivo", 1});
+    nomiSrc->DataSetChanged();
+    ASSERT_EQ(combo->ListItems().size(), 3u);
+    EXPECT_EQ(combo->ListRow(2), (std::vector<std::string>{"Preventivo", "1"}));
+    EXPECT_THROW(combo->SetListFieldNames("NOMEDOC;NUMERO"), EInvalidOperation);
+}
+
 TEST_F(DataControls, TreeListBuildsFromParentKeysAndBreaksLoops) {
     db::Dataset cat({{"ID", db::FieldType::Integer}, {"ID_PADRE", db::FieldType::Integer}, {"DESCR", db::FieldType::String}});
     cat.LoadRow({1, db::Value{}, "Alimentari"});

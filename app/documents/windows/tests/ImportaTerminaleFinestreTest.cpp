@@ -182,6 +182,15 @@ TEST_F(ImportaTerminaleFinestre, ASalesDocumentFromTheTerminalsFileNeedsCustomer
     EXPECT_EQ(w->Cliente->Text(), "Bianchi Srl");
     EXPECT_EQ(w->NomeDoc->Text(), "Fattura ivata");
     EXPECT_TRUE(w->IVAINV->Checked());
+    // The names drop down with their numbering beside them.
+    EXPECT_EQ(w->NomeDoc->ListFieldNames(), (std::vector<std::string>{"NOMEDOC", "NUM"}));
+    EXPECT_EQ(w->NomeDoc->ListCaption(0), "Nome");
+    EXPECT_EQ(w->NomeDoc->ListCaption(1), "Numero");
+    const int scelto = w->NomeDoc->ItemIndex();
+    ASSERT_GE(scelto, 0);
+    EXPECT_EQ(w->NomeDoc->ListRow(scelto),
+              (std::vector<std::string>{"Fattura ivata", std::to_string(Intero("Select U.NUM From NOMEDOC N Join NUMERAZIONE U "
+                                                                                 "On U.ID_NUM = N.ID_NUM Where N.ID_NOMEDOC = 2"))}));
     w->cxImporta->Click();
     app.ProcessMessages();
     EXPECT_FALSE(fs::exists(cartella / "lettura.txt"));
@@ -216,8 +225,7 @@ TEST_F(ImportaTerminaleFinestre, ACustomFileBecomesASavedDocumentWithItsNewItem)
     EXPECT_EQ(w->gImportaDaTerminale->CellText(1, 0), "NUOVO");
     EXPECT_FALSE(w->gImportaDaTerminale->Columns(1).Visible) << "no CODN in the file";
     w->SceltoCliente(8);
-    w->NomeDoc->SetItemIndex(0);  // "Fattura"
-    w->NomeDocChange();
+    w->NomeDoc->UserSelect(0);  // "Fattura"
     w->cxImporta->Click();
     // The rows' progress was shown, all done, and put away with the transfer.
     EXPECT_EQ(w->Progresso->Position(), 100);

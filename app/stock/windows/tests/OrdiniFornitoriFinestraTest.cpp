@@ -104,6 +104,12 @@ TEST_F(OrdiniFornitoriFinestra, TheCommandOpensANewOrderThatIsSavedWithItsNumber
     const std::string n = Numerazione();
     EXPECT_EQ(f->NUMORD->Text(), n);
     EXPECT_EQ(f->Documento->Text(), "Ordine fornitore");
+    // The names drop down with their numbering beside them.
+    EXPECT_EQ(f->Documento->ListFieldNames(), (std::vector<std::string>{"NOMEDOC", "NUM"}));
+    EXPECT_EQ(f->Documento->ListCaption(0), "Nome");
+    EXPECT_EQ(f->Documento->ListCaption(1), "Numero");
+    ASSERT_GE(f->Documento->ItemIndex(), 0);
+    EXPECT_EQ(f->Documento->ListRow(f->Documento->ItemIndex()), (std::vector<std::string>{"Ordine fornitore", n}));
 
     f->ID_FOR->SetText("7");
     f->FornitoreExit();
