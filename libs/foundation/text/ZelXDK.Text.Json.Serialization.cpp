@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "libs/foundation/core/ZelXDK.Text.h"
+#include "libs/foundation/text/internal/JsonArena.h"
 #include "platform/core/Errors.h"
 
 namespace ZelXDK::Text::Json::Serialization {
@@ -398,9 +399,30 @@ public:
 private:
     // Children wait on one stack per parse until their container closes, which then takes
     // exactly its own: a container's storage is allocated once, not grown item by item.
+    // The elements of a document with a container come out of one arena (made at
+    // its first container, so that a lone value costs no more than itself).
     struct Scratch {
         std::vector<IJsonElementPtr> items;
         std::vector<TJsonDictionary::Pair> pairs;
+        TJsonArena* arena = nullptr;
+
+        Scratch() = default;
+        Scratch(const Scratch&) = delete;
+        Scratch& operator=(const Scratch&) = delete;
+        ~Scratch() {
+            // The children first: they may count on the arena.
+            items.clear();
+            pairs.clear();
+            if (arena) arena->Close();
+        }
+        void UseArena() {
+            if (!arena) arena = TJsonArena::Create();
+        }
+        template <class T, class... A>
+        std::shared_ptr<T> Make(A&&... args) {
+            if (!arena) return std::make_shared<T>(std::forward<A>(args)...);
+            return std::allocate_shared<T>(TJsonArenaAllocator<T>(arena), std::forward<A>(args)...);
+        }
     };
 
     static IJsonElementPtr ReadElement(TRJsonReader& r, bool caseInsensitive, Scratch& scratch) {
@@ -408,10 +430,11 @@ private:
             case TEJsonToken::Null: return nullptr;
             case TEJsonToken::True: return TIJsonTrue::Create();
             case TEJsonToken::False: return TIJsonFalse::Create();
-            case TEJsonToken::Number: return std::make_shared<TIJsonNumber>(TIJsonNumber::Decode(r._currValue));
-            case TEJsonToken::Integer: return std::make_shared<TIJsonInteger>(TIJsonInteger::Decode(r._currValue));
-            case TEJsonToken::String: return std::make_shared<TIJsonString>(std::move(r._currValue));
+            case TEJsonToken::Number: return scratch.Make<TIJsonNumber>(TIJsonNumber::Decode(r._currValue));
+            case TEJsonToken::Integer: return scratch.Make<TIJsonInteger>(TIJsonInteger::Decode(r._currValue));
+            case TEJsonToken::String: return scratch.Make<TIJsonString>(std::move(r._currValue));
             case TEJsonToken::BeginObject: {
+                scratch.UseArena();
                 const std::size_t mark = scratch.pairs.size();
                 for (;;) {
                     if (!r.Next()) throw EJsonReaderException::CreateIncomplete();
@@ -424,12 +447,14 @@ private:
                     IJsonElementPtr value = ReadElement(r, caseInsensitive, scratch);
                     scratch.pairs[at].second = std::move(value);
                 }
-                auto object = std::make_shared<TIJsonObject>(caseInsensitive);
-                object->GetAsDict().Assign(scratch.pairs.data() + mark, scratch.pairs.data() + scratch.pairs.size());
+                auto object = scratch.Make<TIJsonObject>(caseInsensitive);
+                TJsonReadDictionary::Assign(object->GetAsDict(), scratch.pairs.data() + mark,
+                                                           scratch.pairs.data() + scratch.pairs.size(), *scratch.arena);
                 scratch.pairs.resize(mark);
                 return object;
             }
             case TEJsonToken::BeginArray: {
+                scratch.UseArena();
                 const std::size_t mark = scratch.items.size();
                 for (;;) {
                     if (!r.Next()) throw EJsonReaderException::CreateIncomplete();
@@ -438,7 +463,7 @@ private:
                     IJsonElementPtr item = ReadElement(r, caseInsensitive, scratch);
                     scratch.items.push_back(std::move(item));
                 }
-                auto array = std::make_shared<TIJsonArray>();
+                auto array = scratch.Make<TIJsonArray>();
                 array->GetAsList().assign(std::make_move_iterator(scratch.items.begin() + static_cast<std::ptrdiff_t>(mark)),
                                           std::make_move_iterator(scratch.items.end()));
                 scratch.items.resize(mark);

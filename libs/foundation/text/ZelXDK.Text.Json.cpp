@@ -3,7 +3,12 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <utility>
 
+#include "libs/foundation/text/internal/JsonArena.h"
 #include "libs/foundation/text/internal/JsonScan.h"
 #include "libs/foundation/text/internal/Utf8.h"
 #include "platform/core/Errors.h"
@@ -446,25 +451,80 @@ std::string TJsonDictionary::IndexKey(std::string_view key) const {
     return k;
 }
 
-TJsonDictionary::TJsonDictionary(const TJsonDictionary& other)
-    : _caseInsensitive(other._caseInsensitive), _items(other._items) {
-    Reindex();
+TJsonDictionary::TJsonDictionary(const TJsonDictionary& other) : _caseInsensitive(other._caseInsensitive) {
+    Reserve(other._count);
+    try {
+        std::uninitialized_copy(other.begin(), other.end(), _items);
+        _count = other._count;
+        Reindex();
+    } catch (...) {
+        std::destroy_n(_items, _count);
+        FreeItems();
+        throw;
+    }
 }
 
 TJsonDictionary& TJsonDictionary::operator=(const TJsonDictionary& other) {
+    if (this != &other) *this = TJsonDictionary(other);
+    return *this;
+}
+
+TJsonDictionary::TJsonDictionary(TJsonDictionary&& other) noexcept
+    : _items(std::exchange(other._items, nullptr)),
+      _count(std::exchange(other._count, 0)),
+      _capacity(std::exchange(other._capacity, 0)),
+      _arena(std::exchange(other._arena, nullptr)),
+      _index(std::move(other._index)),
+      _caseInsensitive(other._caseInsensitive) {}
+
+TJsonDictionary& TJsonDictionary::operator=(TJsonDictionary&& other) noexcept {
     if (this != &other) {
-        _caseInsensitive = other._caseInsensitive;
-        _items = other._items;
-        Reindex();
+        // The old pairs go only once the new ones are in: one of them may own `other`.
+        TJsonDictionary taken(std::move(other));
+        std::swap(_items, taken._items);
+        std::swap(_count, taken._count);
+        std::swap(_capacity, taken._capacity);
+        std::swap(_arena, taken._arena);
+        std::swap(_index, taken._index);
+        std::swap(_caseInsensitive, taken._caseInsensitive);
     }
     return *this;
 }
 
+TJsonDictionary::~TJsonDictionary() {
+    std::destroy_n(_items, _count);
+    FreeItems();
+}
+
+void TJsonDictionary::FreeItems() noexcept {
+    if (_arena)
+        _arena->Release();
+    else
+        ::operator delete(_items);
+    _items = nullptr;
+    _capacity = 0;
+    _arena = nullptr;
+}
+
+void TJsonDictionary::Grow(std::size_t capacity) {
+    if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("TJsonDictionary");
+    auto* items = static_cast<Pair*>(::operator new(capacity * sizeof(Pair)));
+    std::uninitialized_move(_items, _items + _count, items);
+    std::destroy_n(_items, _count);
+    FreeItems();
+    _items = items;
+    _capacity = static_cast<std::uint32_t>(capacity);
+}
+
+void TJsonDictionary::Reserve(std::size_t n) {
+    if (n > _capacity) Grow(n);
+}
+
 void TJsonDictionary::Reindex() {
     _index.reset();
-    if (_items.size() < kIndexFrom) return;
+    if (_count < kIndexFrom) return;
     _index = std::make_unique<Index>();
-    for (std::size_t k = 0; k < _items.size(); ++k) _index->emplace(IndexKey(_items[k].first), k);
+    for (std::size_t k = 0; k < _count; ++k) _index->emplace(IndexKey(_items[k].first), k);
 }
 
 std::ptrdiff_t TJsonDictionary::IndexOf(std::string_view key) const {
@@ -472,29 +532,15 @@ std::ptrdiff_t TJsonDictionary::IndexOf(std::string_view key) const {
         auto it = _index->find(IndexKey(key));
         return it == _index->end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
     }
-    for (std::size_t i = 0; i < _items.size(); ++i)
+    for (std::size_t i = 0; i < _count; ++i)
         if (SameKey(_items[i].first, key)) return static_cast<std::ptrdiff_t>(i);
     return -1;
 }
 
 void TJsonDictionary::Assign(Pair* first, Pair* last) {
     Clear();
-    const auto n = static_cast<std::size_t>(last - first);
-    _items.reserve(n);
-    // Keys of a small object are nearly always distinct: checked once among
-    // themselves, they are moved in whole; a repeated key goes the way of Set.
-    bool distinct = n < kIndexFrom;
-    for (std::size_t i = 1; distinct && i < n; ++i)
-        for (std::size_t j = 0; j < i; ++j)
-            if (SameKey(first[j].first, first[i].first)) {
-                distinct = false;
-                break;
-            }
-    if (distinct) {
-        _items.assign(std::make_move_iterator(first), std::make_move_iterator(last));
-        return;
-    }
-    for (; first != last; ++first) Set(std::move(first->first), std::move(first->second));
+    Reserve(static_cast<std::size_t>(last - first));
+    TJsonReadDictionary::Fill(*this, first, last);
 }
 
 const TJsonDictionary::Pair* TJsonDictionary::Find(std::string_view key) const {
@@ -521,10 +567,12 @@ void TJsonDictionary::Set(std::string&& key, IJsonElementPtr element) {
 }
 
 void TJsonDictionary::Append(std::string&& key, IJsonElementPtr element) {
-    _items.emplace_back(std::move(key), std::move(element));
+    if (_count == _capacity) Grow(_capacity ? 2 * static_cast<std::size_t>(_capacity) : 4);
+    ::new (static_cast<void*>(_items + _count)) Pair(std::move(key), std::move(element));
+    ++_count;
     if (_index)
-        _index->emplace(IndexKey(_items.back().first), _items.size() - 1);
-    else if (_items.size() >= kIndexFrom)
+        _index->emplace(IndexKey(_items[_count - 1].first), _count - 1);
+    else if (_count >= kIndexFrom)
         Reindex();
 }
 
@@ -532,14 +580,47 @@ bool TJsonDictionary::Erase(std::string_view key, IJsonElementPtr* removed) {
     auto i = IndexOf(key);
     if (i < 0) return false;
     if (removed) *removed = std::move(_items[static_cast<std::size_t>(i)].second);
-    _items.erase(_items.begin() + i);
+    std::move(_items + i + 1, _items + _count, _items + i);
+    std::destroy_at(_items + --_count);
     Reindex();
     return true;
 }
 
 void TJsonDictionary::Clear() {
-    _items.clear();
+    std::destroy_n(_items, _count);
+    _count = 0;
     _index.reset();
+}
+
+void TJsonReadDictionary::Fill(TJsonDictionary& d, Pair* first, Pair* last) {
+    // Keys of a small object are nearly always distinct: checked once among
+    // themselves, they are moved in whole; a repeated key goes the way of Set.
+    const auto n = static_cast<std::size_t>(last - first);
+    bool distinct = n < kIndexFrom;
+    for (std::size_t i = 1; distinct && i < n; ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (d.SameKey(first[j].first, first[i].first)) {
+                distinct = false;
+                break;
+            }
+    if (distinct) {
+        std::uninitialized_move(first, last, d._items);
+        d._count = static_cast<std::uint32_t>(n);
+        return;
+    }
+    for (; first != last; ++first) d.Set(std::move(first->first), std::move(first->second));
+}
+
+void TJsonReadDictionary::Assign(TJsonDictionary& d, Pair* first, Pair* last, TJsonArena& arena) {
+    d.Clear();
+    const auto n = static_cast<std::size_t>(last - first);
+    if (n > d._capacity) {
+        d.FreeItems();
+        d._items = static_cast<Pair*>(arena.Allocate(n * sizeof(Pair), alignof(Pair)));
+        d._capacity = static_cast<std::uint32_t>(n);
+        d._arena = &arena;
+    }
+    Fill(d, first, last);
 }
 
 IJsonElementPtr IJsonObject::GetItem(std::string_view key) const {

@@ -41,6 +41,8 @@ class IJsonArray;
 class IJsonObject;
 class IJsonArrayWritable;
 class IJsonObjectWritable;
+class TJsonArena;
+struct TJsonReadDictionary;
 using IJsonElementPtr = std::shared_ptr<IJsonElement>;
 using IJsonValuePtr = std::shared_ptr<IJsonValue>;
 using IJsonBooleanPtr = std::shared_ptr<IJsonBoolean>;
@@ -173,26 +175,29 @@ public:
     explicit TJsonDictionary(bool caseInsensitive = false) : _caseInsensitive(caseInsensitive) {}
     TJsonDictionary(const TJsonDictionary& other);
     TJsonDictionary& operator=(const TJsonDictionary& other);
-    TJsonDictionary(TJsonDictionary&&) noexcept = default;
-    TJsonDictionary& operator=(TJsonDictionary&&) noexcept = default;
+    TJsonDictionary(TJsonDictionary&& other) noexcept;
+    TJsonDictionary& operator=(TJsonDictionary&& other) noexcept;
+    ~TJsonDictionary();
 
     bool CaseInsensitive() const noexcept { return _caseInsensitive; }
-    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(_items.size()); }
+    std::int32_t Count() const noexcept { return static_cast<std::int32_t>(_count); }
     // Null when the key is missing.
     const Pair* Find(std::string_view key) const;
     // Adds the key or replaces its element, keeping the key's first spelling.
     void Set(std::string_view key, IJsonElementPtr element);
     void Set(std::string&& key, IJsonElementPtr element);
-    void Reserve(std::size_t n) { _items.reserve(n); }
+    void Reserve(std::size_t n);
     // Replaces the contents with the pairs taken in order, as Set would take
     // them one by one; the pairs are moved from.
     void Assign(Pair* first, Pair* last);
     bool Erase(std::string_view key, IJsonElementPtr* removed = nullptr);
     void Clear();
-    auto begin() const { return _items.begin(); }
-    auto end() const { return _items.end(); }
+    const Pair* begin() const noexcept { return _items; }
+    const Pair* end() const noexcept { return _items + _count; }
 
 private:
+    // The reader, which lays an object's pairs beside its elements.
+    friend struct TJsonReadDictionary;
     using Index = std::unordered_map<std::string, std::size_t>;
     std::string IndexKey(std::string_view key) const;
     void Append(std::string&& key, IJsonElementPtr element);
@@ -201,12 +206,19 @@ private:
         return _caseInsensitive ? SameTextAscii(a, b) : a == b;
     }
     void Reindex();
+    void Grow(std::size_t capacity);
+    void FreeItems() noexcept;
 
-    bool _caseInsensitive;
-    std::vector<Pair> _items;
+    // The pairs, on the heap or, for an object read from text, among the
+    // elements of its document (then _arena counts on that memory).
+    Pair* _items = nullptr;
+    std::uint32_t _count = 0;
+    std::uint32_t _capacity = 0;
+    TJsonArena* _arena = nullptr;
     // Built once the object grows; most objects are small and never need one,
     // and without it an object element fits the allocator's smallest bins.
     std::unique_ptr<Index> _index;
+    bool _caseInsensitive;
 };
 
 class IJsonObject : public virtual IJsonContainer {

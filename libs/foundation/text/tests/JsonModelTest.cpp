@@ -185,3 +185,27 @@ TEST(JsonElements, CaseInsensitiveObjectsKeepTheFirstSpelling) {
         EXPECT_EQ(ci->Count(), size);
     }
 }
+
+TEST(JsonElements, AnObjectCopiesMovesAndTakesTheContentsOfAChildItOwns) {
+    auto outer = TIJsonObject::Create();
+    for (int i = 0; i < 14; ++i) outer->Replace("k" + std::to_string(i), TIJsonInteger::Create(i));
+    auto inner = TIJsonObject::Create();
+    inner->Replace("x", TIJsonString::Create("y"));
+    outer->Replace("child", inner);
+
+    TJsonDictionary copy = outer->GetAsDictRO();
+    EXPECT_EQ(copy.Count(), 15);
+    EXPECT_EQ(copy.Find("K13"), nullptr);
+    ASSERT_NE(copy.Find("k13"), nullptr);
+    EXPECT_EQ(copy.Find("child")->second, inner);
+    TJsonDictionary moved = std::move(copy);
+    EXPECT_EQ(copy.Count(), 0);
+    EXPECT_EQ(moved.Find("k7")->second->ToJson(), "7");
+
+    // The only owner of the child is the pair the assignment replaces.
+    TJsonDictionary& innerDict = inner->GetAsDict();
+    inner.reset();
+    moved = TJsonDictionary();
+    outer->GetAsDict() = std::move(innerDict);
+    EXPECT_EQ(outer->ToJson(), R"({"x":"y"})");
+}

@@ -406,6 +406,41 @@ TEST(JsonSerializer, ARepeatedKeyKeepsItsFirstPlaceAndTakesTheLastValue) {
     EXPECT_EQ(big->GetItem("k12")->ToJson(), "12");
 }
 
+TEST(JsonSerializer, ElementsReadTogetherOutliveTheirDocumentOnAnyThreadAndStayWritable) {
+    std::string doc = "[";
+    for (int i = 0; i < 20000; ++i)
+        doc += std::string(i ? "," : "") + R"({"id":)" + std::to_string(i) + R"(,"name":"Articolo di prova )" +
+               std::to_string(i) + R"(","p":)" + std::to_string(i % 100) + R"(.5,"tag":["a",null,true],"dim":{"h":)" +
+               std::to_string(i % 17) + "}}";
+    doc += "]";
+    auto root = JsonSerializer::Deserialize<IJsonArrayPtr>(doc);
+    EXPECT_EQ(root->ToJson(), doc);
+    auto dim = std::dynamic_pointer_cast<IJsonObjectWritable>(root->GetItem(12345)->AsJsObject()->GetItem("dim"));
+    auto tag = std::dynamic_pointer_cast<IJsonArrayWritable>(root->GetItem(0)->AsJsObject()->GetItem("tag"));
+    IJsonElementPtr name = root->GetItem(19999)->AsJsObject()->GetItem("name");
+    IJsonElementPtr last = root->GetItem(19999);
+    ASSERT_TRUE(dim && tag && name);
+    root.reset();
+
+    for (int i = 0; i < 10; ++i) dim->Replace("k" + std::to_string(i), TIJsonInteger::Create(i));
+    tag->Add(TIJsonString::Create("z"));
+    EXPECT_EQ(dim->ToJson(), R"({"h":3,"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k9":9})");
+    EXPECT_EQ(tag->ToJson(), R"(["a",null,true,"z"])");
+    std::string seen;
+    std::thread elsewhere([&seen, e = std::move(last)]() mutable {
+        seen = e->ToJson();
+        e.reset();
+    });
+    elsewhere.join();
+    EXPECT_EQ(seen, R"({"id":19999,"name":"Articolo di prova 19999","p":99.5,"tag":["a",null,true],"dim":{"h":7}})");
+    EXPECT_EQ(name->ToJson(), R"("Articolo di prova 19999")");
+
+    // Read again over the memory the first document gave back, and a document that breaks off after it.
+    EXPECT_EQ(JsonSerializer::Deserialize<IJsonElementPtr>(doc)->ToJson(), doc);
+    EXPECT_THROW(JsonSerializer::Deserialize<IJsonElementPtr>(doc.substr(0, doc.size() - 7)), EJsonException);
+    EXPECT_EQ(JsonSerializer::Deserialize<IJsonElementPtr>(R"("alone")")->ToJson(), R"("alone")");
+}
+
 TEST(JsonSerializer, OneOptionsObjectServesManyThreads) {
     auto opts = TIJsonSerializationOptions::Create([](TIJsonSerializationOptions& o) {
         o.SetPropNamingPolicy(TJsonDefaults::CamelCase());
