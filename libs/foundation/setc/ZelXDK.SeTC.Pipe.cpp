@@ -733,12 +733,6 @@ void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet, c
 // ---- Listening ----------------------------------------------------------------------------------------------
 
 void TISetcPipe::RunListener() {
-    // Held to the end: what the listener runs (a failed read's close, its handlers'
-    // continuations) may release the pipe's last other owner, and the listener would
-    // then go on inside a freed pipe. Released last, the pipe may end here: this
-    // thread reads its packets, so that close does not wait for the listener.
-    TMark reader(t_readerOf, this);
-    const std::shared_ptr<TISetcPipe> self = weak_from_this().lock();
     _listenThread.store(std::this_thread::get_id());
     _log.LogInformation("Avvio dell'attività di ascolto...");
     try {
