@@ -9,6 +9,7 @@
 #include <QTableView>
 
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui-qt/tests/QtTestApp.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Forms.h"
 
@@ -17,14 +18,8 @@ namespace db = zel::db;
 
 namespace {
 
-class QtGridBands : public ::testing::Test {
+class QtGridBands : public qt::testing::QtAppTest {
 protected:
-    static void SetUpTestSuite() { qt::UseOffscreenWhenHeadless(true); }
-    int argc = 1;
-    char arg0[16] = "zel_ui_qt_test";
-    char* argv[2] = {arg0, nullptr};
-    TApplication app;
-    qt::QtPlatform platform{app, argc, argv};
 
     db::Dataset righe{{{"A", db::FieldType::String, 10},
                        {"B", db::FieldType::String, 10},

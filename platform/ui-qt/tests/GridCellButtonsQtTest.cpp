@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui-qt/tests/QtTestApp.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Forms.h"
 
@@ -19,14 +20,8 @@ namespace db = zel::db;
 
 namespace {
 
-class QtGridCells : public ::testing::Test {
+class QtGridCells : public qt::testing::QtAppTest {
 protected:
-    static void SetUpTestSuite() { qt::UseOffscreenWhenHeadless(true); }
-    int argc = 1;
-    char arg0[16] = "zel_ui_qt_test";
-    char* argv[2] = {arg0, nullptr};
-    TApplication app;
-    qt::QtPlatform platform{app, argc, argv};
 
     db::Dataset righe{{{"ID", db::FieldType::Integer},
                        {"COLORE", db::FieldType::String, 20},

@@ -10,6 +10,7 @@
 #include <QtTest/QTest>
 
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui-qt/tests/QtTestApp.h"
 #include "platform/ui/DBCtrls.h"
 #include "platform/ui/Forms.h"
 
@@ -18,14 +19,8 @@ namespace db = zel::db;
 
 namespace {
 
-class QtGridFooter : public ::testing::Test {
+class QtGridFooter : public qt::testing::QtAppTest {
 protected:
-    static void SetUpTestSuite() { qt::UseOffscreenWhenHeadless(true); }
-    int argc = 1;
-    char arg0[16] = "zel_ui_qt_test";
-    char* argv[2] = {arg0, nullptr};
-    TApplication app;
-    qt::QtPlatform platform{app, argc, argv};
 
     db::Dataset righe{{{"DESCR", db::FieldType::String, 30}, {"IMPORTO", db::FieldType::Numeric, 0, 2}}};
     TForm* f = nullptr;

@@ -9,6 +9,7 @@
 #include <QTreeWidget>
 
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui-qt/tests/QtTestApp.h"
 #include "platform/ui/Forms.h"
 #include "platform/ui/LevelGrid.h"
 
@@ -17,14 +18,8 @@ namespace db = zel::db;
 
 namespace {
 
-class QtLevelGrid : public ::testing::Test {
+class QtLevelGrid : public qt::testing::QtAppTest {
 protected:
-    static void SetUpTestSuite() { qt::UseOffscreenWhenHeadless(true); }
-    int argc = 1;
-    char arg0[16] = "zel_ui_qt_test";
-    char* argv[2] = {arg0, nullptr};
-    TApplication app;
-    qt::QtPlatform platform{app, argc, argv};
 
     db::Dataset teste{{{"ID_DOC", db::FieldType::Integer}, {"CLIENTE", db::FieldType::String, 50}}};
     db::Dataset righe{{{"ID_DOC", db::FieldType::Integer}, {"DES", db::FieldType::String, 50},

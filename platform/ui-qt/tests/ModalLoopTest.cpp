@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui-qt/tests/QtTestApp.h"
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Menus.h"
 
@@ -21,14 +22,8 @@ using namespace zel::ui;
 
 namespace {
 
-class ModalLoop : public ::testing::Test {
+class ModalLoop : public qt::testing::QtAppTest {
 protected:
-    static void SetUpTestSuite() { qt::UseOffscreenWhenHeadless(true); }
-    int argc = 1;
-    char arg0[16] = "zel_ui_qt_test";
-    char* argv[2] = {arg0, nullptr};
-    TApplication app;
-    qt::QtPlatform platform{app, argc, argv};
 
     // Runs `work` inside the program's loop (TApplication::Run) and ends the loop after it.
     // A loop that will not end is a failure, not a hang.

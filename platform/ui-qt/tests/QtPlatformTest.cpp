@@ -29,6 +29,7 @@
 #include <filesystem>
 
 #include "platform/ui-qt/QtPlatform.h"
+#include "platform/ui-qt/tests/QtTestApp.h"
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Clipboard.h"
 #include "platform/ui/ComCtrls.h"
@@ -120,15 +121,7 @@ db::Dataset Clients() {
 
 QRect ModelRect(const TControl* c) { return {c->Left(), c->Top(), c->Width(), c->Height()}; }
 
-class QtFixture : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { qt::UseOffscreenWhenHeadless(true); }
-    int argc = 1;
-    char arg0[16] = "zel_ui_qt_test";
-    char* argv[2] = {arg0, nullptr};
-    TApplication app;
-    qt::QtPlatform platform{app, argc, argv};
-};
+class QtFixture : public qt::testing::QtAppTest {};
 
 }  // namespace
 
