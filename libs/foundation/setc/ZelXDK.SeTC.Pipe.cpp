@@ -742,14 +742,32 @@ void TISetcPipe::RunListener() {
         _log.LogFailure(std::current_exception(), "Eccezione non gestita nell'attività di ascolto");
     }
     _log.LogInformation("Attività di ascolto terminata, pipe marcata come chiusa");
+    KeepForListener();
     RequestClose();
     // Whoever closed the pipe may still be on its way to the sweep (the stop
     // token is canceled first): a request left in the table now would lose its
     // answer and its caller with it. Canceling it once more is harmless.
     CancelOpenWork();
     OnClosed();
+    // Released last, the pipe may end here: marked as this thread's reader, its close
+    // does not wait for the listener it runs on.
+    TMark reader(t_readerOf, this);
+    std::shared_ptr<TISetcPipe> kept;
+    {
+        std::lock_guard guard(_keepLock);
+        _listenerDone = true;
+        kept.swap(_keptForListener);
+    }
     // Once this thread has ended, a new one may get its id: that one must wait.
     _listenThread.store(std::thread::id());
+}
+
+void TISetcPipe::KeepForListener() {
+    // None while the pipe is being destroyed: its owner's close waits for the listener then.
+    std::shared_ptr<TISetcPipe> self = weak_from_this().lock();
+    if (!self) return;
+    std::lock_guard guard(_keepLock);
+    if (!_listenerDone && !_keptForListener) _keptForListener = std::move(self);
 }
 
 // ---- Reading in turns -----------------------------------------------------------------------------
@@ -768,6 +786,7 @@ void TISetcPipe::RunListener() {
 // requests it meets to the pool, and gives the turn back.
 
 void TISetcPipe::EndReading(const std::shared_ptr<TReadRelay>& relay, std::exception_ptr fault) {
+    KeepForListener();
     {
         std::lock_guard guard(relay->lock);
         relay->ended = true;

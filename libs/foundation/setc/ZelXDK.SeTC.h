@@ -805,6 +805,12 @@ private:
     void HandleOnPool(const std::shared_ptr<TReadRelay>& relay, const std::shared_ptr<TISetcReqPacket>& request);
     std::shared_ptr<TReadRelay> _relay;
     std::atomic<std::thread::id> _listenThread{};
+    // Once reading has ended the listener holds the pipe until it is done: closing runs
+    // handlers that may drop the pipe's last other owner.
+    void KeepForListener();
+    std::mutex _keepLock;
+    std::shared_ptr<TISetcPipe> _keptForListener;
+    bool _listenerDone = false;
     void AddTransaction(std::int64_t id, const std::shared_ptr<TRSetcTransaction>& transaction);
     std::shared_ptr<TRSetcTransaction> ExtractTransaction(std::int64_t id);
     std::shared_ptr<TRSetcTransaction> PeekTransaction(std::int64_t id) const;

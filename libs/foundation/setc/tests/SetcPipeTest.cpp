@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <set>
 
 #include "libs/foundation/setc/tests/SetcTestSupport.h"
@@ -313,4 +314,36 @@ TEST(SetcPipe, ARequestOpenWhenTheListenerEndsBeforeTheCloserSweepsGetsTheClose)
     EXPECT_TRUE(FaultOf(pending).Is<ESetcPipeClosed>()) << FaultOf(pending).ToString();
     EXPECT_EQ(pipe->OpenTransactionCount(), 0u);
     pipe->CloseAsync().Sync();
+}
+
+// The peer goes and the listener, closing, runs a handler that drops the pipe's last
+// owner: the listener goes on with a pipe that is still there, and the pipe ends
+// once the listener is done, on its thread, without waiting for itself.
+TEST(SetcPipe, AClosingHandlerThatDropsThePipesLastOwnerLeavesTheListenerAPipe) {
+    int sv[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    std::shared_ptr<TISetcPipe> owner = PipeOn(sv[0], [](TISetcPipeOptions& o) { EchoHandlers(o); });
+    const std::weak_ptr<TISetcPipe> weak = owner;
+    std::shared_ptr<TISetcPipe>* last = &owner;
+    std::mutex m;
+    std::condition_variable cv;
+    bool dropped = false;
+    owner->GetPipeClosingEvent().Subscribe(Patterns::Event::MakeEventHandler<ISetcPipeCloseEventArgs>(
+        [last, &m, &cv, &dropped](void*, const std::shared_ptr<ISetcPipeCloseEventArgs>&) {
+            std::shared_ptr<TISetcPipe> gone;
+            {
+                std::lock_guard l(m);
+                gone.swap(*last);
+            }
+            gone.reset();
+            std::lock_guard l(m);
+            dropped = true;
+            cv.notify_all();
+        }));
+    ::close(sv[1]);
+    std::unique_lock l(m);
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(20), [&] { return dropped; }));
+    l.unlock();
+    for (int i = 0; i < 2000 && !weak.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(weak.expired()) << "the pipe ends once its listener is done";
 }
