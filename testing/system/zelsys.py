@@ -14,6 +14,7 @@ state, bounded by a generous limit that only a broken program reaches.
 """
 import hashlib
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -182,6 +183,7 @@ class Program:
                 print(f"zelsys: pointer {' '.join(where)}; focus {self.focused()}; windows {self.windows()}")
             except Exception:
                 pass
+            self._print_main_thread()
         self._stop_program()
         if getattr(self, "service", None) and self.service.poll() is None:
             self.service.terminate()
@@ -206,6 +208,25 @@ class Program:
                 for line in lines:
                     print(f"{log}: {line[:300]}")
         return False
+
+    def _print_main_thread(self):
+        """Where the program's window thread stands: waiting in its event loop (the input
+        went astray) or held in some work (the program hangs or is slow)."""
+        if not self.proc or not self.running() or os.environ.get("ZEL_SYSTEM_GDB") or not shutil.which("gdb"):
+            return
+        r = subprocess.run(["gdb", "-q", "-nx", "-batch", "-p", str(self.proc.pid), "-ex", "thread 1", "-ex", "bt 40"],
+                           capture_output=True, text=True, timeout=LIMIT)
+        frames = []
+        for line in r.stdout.splitlines():
+            m = re.match(r"#\d+\s+(?:0x[0-9a-f]+ in )?(.+?) \(", line)
+            if m:
+                name = m.group(1)
+                while "<" in name and re.search(r"<[^<>]*>", name):  # template arguments say little here
+                    name = re.sub(r"<[^<>]*>", "", name)
+                frames.append("::".join(name.split("::")[-2:]))
+        text = " < ".join(frames) if frames else "(no stack: " + r.stderr.strip()[:200] + ")"
+        for i in range(0, len(text), 280):  # a failed run's log shows 300 characters of a line
+            print(("zelsys: window thread at " if i == 0 else "zelsys:   ") + text[i:i + 280])
 
     def _fiscal_year_start(self):
         db = os.path.join(self.demo, "Az1", "Dati", "Zelvora.fdb")
