@@ -141,7 +141,7 @@ std::shared_ptr<TIParentProcessSetcPipe> TIParentProcessSetcPipe::Create(const I
     std::call_once(sigPipeOnce, [] { IO::IgnoreSigPipe(); });
     std::shared_ptr<IProcess> process = options->OpenProcess();
     if (!process) throw SysUtils::EArgumentException("options: Sotto-processo SeTC non disponibile.");
-    auto pipe = std::make_shared<TIParentProcessSetcPipe>(TPrivate{}, options, std::move(process));
+    auto pipe = Own(new TIParentProcessSetcPipe(TPrivate{}, options, std::move(process)));
     pipe->WatchTermination();
     pipe->StartListening();
     return pipe;
@@ -243,7 +243,7 @@ std::shared_ptr<TIChildProcessSetcPipe> TIChildProcessSetcPipe::Instance() {
     std::lock_guard guard(state.lock);
     if (!state.instance) {
         if (!state.initOptions) throw SysUtils::EInvalidOperation(kInitOptionsLate);
-        state.instance = std::make_shared<TIChildProcessSetcPipe>(TPrivate{}, state.initOptions);
+        state.instance = Own(new TIChildProcessSetcPipe(TPrivate{}, state.initOptions));
         state.initOptions.reset();
         state.instance->StartListening();
     }

@@ -355,7 +355,7 @@ std::shared_ptr<TISetcPipe> TISetcPipe::Create(ISetcPipeOptionsPtr opts, TRSetcI
         ~TPublic() override { CloseAndWait(); }
         std::string GetDefaultName() const override { return "TISetcPipe"; }
     };
-    std::shared_ptr<TISetcPipe> pipe = std::make_shared<TPublic>(std::move(opts), std::move(input), std::move(output));
+    std::shared_ptr<TISetcPipe> pipe = Own<TISetcPipe>(new TPublic(std::move(opts), std::move(input), std::move(output)));
     pipe->StartListening();
     return pipe;
 }
@@ -742,32 +742,41 @@ void TISetcPipe::RunListener() {
         _log.LogFailure(std::current_exception(), "Eccezione non gestita nell'attività di ascolto");
     }
     _log.LogInformation("Attività di ascolto terminata, pipe marcata come chiusa");
-    KeepForListener();
     RequestClose();
     // Whoever closed the pipe may still be on its way to the sweep (the stop
     // token is canceled first): a request left in the table now would lose its
     // answer and its caller with it. Canceling it once more is harmless.
     CancelOpenWork();
     OnClosed();
-    // Released last, the pipe may end here: marked as this thread's reader, its close
-    // does not wait for the listener it runs on.
-    TMark reader(t_readerOf, this);
-    std::shared_ptr<TISetcPipe> kept;
-    {
-        std::lock_guard guard(_keepLock);
-        _listenerDone = true;
-        kept.swap(_keptForListener);
-    }
     // Once this thread has ended, a new one may get its id: that one must wait.
     _listenThread.store(std::thread::id());
+    bool free;
+    {
+        std::lock_guard guard(_releaseLock);
+        _listenerDone = true;
+        free = _freeWhenDone;
+    }
+    if (free) {
+        // This thread reads the pipe: its close does not wait for itself.
+        TMark reader(t_readerOf, this);
+        delete this;
+    }
 }
 
-void TISetcPipe::KeepForListener() {
-    // None while the pipe is being destroyed: its owner's close waits for the listener then.
-    std::shared_ptr<TISetcPipe> self = weak_from_this().lock();
-    if (!self) return;
-    std::lock_guard guard(_keepLock);
-    if (!_listenerDone && !_keptForListener) _keptForListener = std::move(self);
+void TISetcPipe::Release(TISetcPipe* pipe) noexcept {
+    if (pipe->_listenStarted.load(std::memory_order_acquire) &&
+        (t_readerOf == pipe || std::this_thread::get_id() == pipe->_listenThread.load())) {
+        try {
+            pipe->RequestClose();
+        } catch (...) {
+        }
+        std::lock_guard guard(pipe->_releaseLock);
+        if (!pipe->_listenerDone) {
+            pipe->_freeWhenDone = true;
+            return;
+        }
+    }
+    delete pipe;
 }
 
 // ---- Reading in turns -----------------------------------------------------------------------------
@@ -786,7 +795,6 @@ void TISetcPipe::KeepForListener() {
 // requests it meets to the pool, and gives the turn back.
 
 void TISetcPipe::EndReading(const std::shared_ptr<TReadRelay>& relay, std::exception_ptr fault) {
-    KeepForListener();
     {
         std::lock_guard guard(relay->lock);
         relay->ended = true;

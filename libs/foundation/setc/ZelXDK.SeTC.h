@@ -760,6 +760,13 @@ protected:
     // Closes and waits for the listen task; every concrete destructor calls it
     // first, while its overrides still work.
     void CloseAndWait() noexcept;
+    // Owns a new pipe. Its last owner may go on one of the pipe's own reading threads (a
+    // close handler the listener runs): that thread can neither wait for the listener nor
+    // leave it inside a freed pipe, so the pipe is closed there and freed by the listener.
+    template <class T>
+    static std::shared_ptr<T> Own(T* pipe) {
+        return std::shared_ptr<T>(pipe, [](T* p) { Release(p); });
+    }
 
     void DisposeCore(bool disposing) override;
     virtual std::string GetDefaultName() const;
@@ -805,12 +812,9 @@ private:
     void HandleOnPool(const std::shared_ptr<TReadRelay>& relay, const std::shared_ptr<TISetcReqPacket>& request);
     std::shared_ptr<TReadRelay> _relay;
     std::atomic<std::thread::id> _listenThread{};
-    // Once reading has ended the listener holds the pipe until it is done: closing runs
-    // handlers that may drop the pipe's last other owner.
-    void KeepForListener();
-    std::mutex _keepLock;
-    std::shared_ptr<TISetcPipe> _keptForListener;
-    bool _listenerDone = false;
+    static void Release(TISetcPipe* pipe) noexcept;
+    std::mutex _releaseLock;
+    bool _listenerDone = false, _freeWhenDone = false;
     void AddTransaction(std::int64_t id, const std::shared_ptr<TRSetcTransaction>& transaction);
     std::shared_ptr<TRSetcTransaction> ExtractTransaction(std::int64_t id);
     std::shared_ptr<TRSetcTransaction> PeekTransaction(std::int64_t id) const;
