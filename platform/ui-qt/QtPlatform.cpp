@@ -6,6 +6,9 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTime>
+#include <QMouseEvent>
+#include <cstdio>
 #include <QEventLoop>
 #include <QFontMetrics>
 #include <QLibraryInfo>
@@ -613,7 +616,58 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         return nullptr;
     }
 
+    // With ZEL_TRACE_INPUT set, one line on standard error for each press and release as
+    // the window and the deepest widget get it, each click the model runs, and each window
+    // shown, hidden, activated or blocked: what tells a click lost on its way from one that
+    // reached a handler which did nothing.
+    static bool Tracing() {
+        static const bool on = std::getenv("ZEL_TRACE_INPUT") != nullptr;
+        return on;
+    }
+
+    void Trace(const char* what, QObject* obj, const std::string& extra = {}) {
+        // A control's unnamed part (a button's picture) is told by the control it belongs to.
+        TComponent* c = ComponentAt(obj, nullptr);
+        for (auto* ctl = dynamic_cast<TControl*>(c); c && c->Name().empty() && ctl && ctl->Parent();
+             ctl = ctl->Parent())
+            c = ctl->Parent();
+        std::fprintf(stderr, "[input] %lld %s %s %s%s\n", QDateTime::currentMSecsSinceEpoch() % 10000000, what,
+                     obj->metaObject()->className(), c ? c->Name().c_str() : "-", extra.c_str());
+    }
+
+    void TraceEvent(QObject* obj, QEvent* ev) {
+        auto* w = qobject_cast<QWidget*>(obj);
+        if (!w) return;
+        const char* what = nullptr;
+        switch (ev->type()) {
+            case QEvent::MouseButtonPress: what = "press"; break;
+            case QEvent::MouseButtonRelease: what = "release"; break;
+            case QEvent::MouseButtonDblClick: what = "double"; break;
+            case QEvent::Show: what = "show"; break;
+            case QEvent::Hide: what = "hide"; break;
+            case QEvent::WindowActivate: what = "active"; break;
+            case QEvent::WindowDeactivate: what = "inactive"; break;
+            case QEvent::WindowBlocked: what = "blocked"; break;
+            case QEvent::WindowUnblocked: what = "unblocked"; break;
+            default: return;
+        }
+        if (auto* me = dynamic_cast<QMouseEvent*>(ev)) {
+            const QPoint pos = me->position().toPoint();
+            // The window's event and the deepest widget's; not each parent it bubbles through.
+            if (!w->isWindow() && w->childAt(pos)) return;
+            QWidget* popup = QApplication::activePopupWidget();
+            QWidget* modal = QApplication::activeModalWidget();
+            Trace(what, obj, " at " + std::to_string(pos.x()) + "," + std::to_string(pos.y()) +
+                                 (w->isVisible() ? "" : " hidden") +
+                                 (popup ? " popup " + std::string(popup->metaObject()->className()) : "") +
+                                 (modal ? " modal '" + modal->windowTitle().toStdString() + "'" : ""));
+        } else if (w->isWindow()) {
+            Trace(what, obj);
+        }
+    }
+
     bool eventFilter(QObject* obj, QEvent* ev) override {
+        if (Tracing()) TraceEvent(obj, ev);
         switch (ev->type()) {
             case QEvent::KeyPress: case QEvent::KeyRelease: return KeyEvent(obj, static_cast<QKeyEvent*>(ev));
             case QEvent::MouseButtonPress: case QEvent::MouseButtonRelease: case QEvent::MouseButtonDblClick:
@@ -757,8 +811,10 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
                 Safely([&] { c->MouseUp(b, s, local.x(), local.y()); });
                 // Controls without a clicked signal of their own click on release.
                 bool ownClick = AdapterFor(*c).ClicksItself(w);
-                if (!ownClick && b == TMouseButton::mbLeft && mapped && mapped->rect().contains(local))
+                if (!ownClick && b == TMouseButton::mbLeft && mapped && mapped->rect().contains(local)) {
+                    if (Tracing()) Trace("click", obj);
                     Safely([&] { c->PerformClick(); });
+                }
                 break;
             }
             case QEvent::MouseButtonDblClick:

@@ -258,8 +258,9 @@ class Program:
                         XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
                         PATH=self._fake_opener() + ":" + os.environ.get("PATH", ""))
         self.env.pop("WAYLAND_DISPLAY", None)
-        # The program itself finds the user's data folder; the service is told it.
-        self.program_env = dict(self.env)
+        # The program itself finds the user's data folder; the service is told it. Its log
+        # traces the input it gets, which a failed run's tail shows.
+        self.program_env = dict(self.env, ZEL_TRACE_INPUT="1")
         if self.user_folder:
             self.program_env.pop("ZELVORA_DIR")
 
@@ -461,6 +462,16 @@ class Program:
         # "--sync" waits for the pointer to move: a pointer already there would never report it.
         where = dict(line.split("=", 1) for line in self.x("xdotool", "getmouselocation", "--shell").split())
         before = self.focused()
+        if before != win.id and win.title != "zelvora":
+            # As a window manager does with a click in a window without the focus: the window
+            # takes the focus first and then gets the press. Here, without one, the program
+            # would make the window active only while it handles the press, and on a busy
+            # display that activation can come between the press and its release.
+            try:
+                subprocess.run(["xdotool", "windowfocus", "--sync", win.id], env=self.env, capture_output=True,
+                               timeout=5)
+            except subprocess.TimeoutExpired:
+                pass  # a window that takes no focus: the click itself tells
         if (int(where["X"]), int(where["Y"])) == (ax, ay):
             self.x("xdotool", "click", "1")
         else:
