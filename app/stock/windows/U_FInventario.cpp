@@ -8,6 +8,7 @@
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/U_Magazzino.h"
 #include "platform/core/Format.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 
@@ -47,7 +48,8 @@ const TWindowClass& TFInventario::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFInventario", zel::forms::U_FInventario, "TShapedForm");
         c.On("InventarioClick", &T::InventarioClick).On("CDClick", &T::CDClick).On("CalcolaClick", &T::CalcolaClick)
-            .On("StampaClick", &T::StampaClick).On("EsportaClick", &T::EsportaClick).On("FormClose", &T::FormClose);
+            .On("StampaClick", &T::StampaClick).On("EsportaClick", &T::EsportaClick).On("FormClose", &T::FormClose)
+            .On("FormCloseQuery", &T::FormCloseQuery);
         c.Component("cxInventario", &T::cxInventario).Component("cxCD", &T::cxCD).Component("cxFIFO", &T::cxFIFO)
             .Component("cxLIFO", &T::cxLIFO).Component("cxCostoMedio", &T::cxCostoMedio)
             .Component("cxCalcola", &T::cxCalcola).Component("BtnStampa", &T::BtnStampa)
@@ -171,7 +173,22 @@ void TFInventario::CDClick() { CaricaInventario(); }
 
 void TFInventario::CalcolaClick() {
     TMetodiValore m{cxFIFO->Checked(), cxLIFO->Checked(), cxCostoMedio->Checked()};
-    if (m.Nessuno()) return;
+    if (m.Nessuno() || calcolando_) return;
+    calcolando_ = true;
+    {
+        zel::ScopeGuard fine([this] { calcolando_ = false; });
+        Calcola(m);
+    }
+    if (chiudiDopo_) Close();
+}
+
+void TFInventario::FormCloseQuery(bool& CanClose) {
+    if (!calcolando_) return;
+    chiudiDopo_ = true;
+    CanClose = false;
+}
+
+void TFInventario::Calcola(const TMetodiValore& m) {
     Progresso->SetRange(0, 100);
     Progresso->SetPosition(0);
     Progresso->SetVisible(true);

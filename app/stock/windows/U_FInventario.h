@@ -33,12 +33,16 @@ public:
     void StampaClick();
     void EsportaClick();
     void FormClose(zel::ui::TCloseAction& Action);
+    // A close asked while the values are recomputed comes once they are: the recomputation
+    // lets the window's messages through, and the window must outlive it.
+    void FormCloseQuery(bool& CanClose);
     // The card of the focused row's item (the grid's button column).
     void ApriScheda();
     zel::db::Dataset& Lista() { return lista_; }
     static constexpr int kPagina = 100;  // rows read at a time while not loaded whole
 
 private:
+    void Calcola(const TMetodiValore& m);
     void CaricaInventario();
     bool CaricaPagina();
     // Reads the next `quante` rows (0: all of them); the number read.
@@ -46,6 +50,7 @@ private:
     TAmbienteMagazzino amb_;
     zel::db::Dataset lista_;
     int letti_ = 0;  // rows read so far
+    bool calcolando_ = false, chiudiDopo_ = false;
 };
 
 class TFCalcolo_valore_rimanenze : public TShapedForm {

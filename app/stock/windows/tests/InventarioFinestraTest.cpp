@@ -86,6 +86,27 @@ TEST_F(Inventario, OnlyTheChosenValueIsRecomputedAndTheListHidesEmptyStockOnRequ
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+// The recomputation lets messages through as its bar moves: a close that comes then
+// (the window's close box) waits for the values, then the window goes.
+TEST_F(Inventario, AWindowClosedWhileTheValuesAreRecomputedGoesOnceTheyAre) {
+    zelvora::TFInventario* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->cxFIFO->SetChecked(true);
+    bool chiesta = false;
+    app.Post([&] {
+        chiesta = true;
+        f->Close();
+    });
+    f->cxCalcola->Click();
+    ASSERT_TRUE(chiesta) << "the close came while the values were recomputed";
+    EXPECT_EQ(Valori(30), "14.00/0.00/0.00");
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFInventario"), f) << "the window outlived the recomputation";
+    EXPECT_FALSE(f->Visible());
+    app.ProcessPosted();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFInventario"), nullptr);
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(Inventario, TheCardsBreakdownsShowHowEachValueIsMadeUp) {
     zelvora::TFInventario* f = Apri();
     ASSERT_NE(f, nullptr);
