@@ -679,6 +679,20 @@ class Program:
         signature), as a user waits to see a click take effect before going on."""
         self.wait_for(what, lambda: self.signature(win, *region) != before)
 
+    def ini_set(self, section, *entries):
+        """Puts "key=value" entries first in a section of the installation's Zelvora.ini
+        (the section added when missing), before any the file has of the same keys."""
+        path = os.path.join(self.demo, "Zelvora.ini")
+        with open(path, encoding="latin-1") as f:
+            lines = f.read().splitlines()
+        at = next((i for i, line in enumerate(lines) if line.strip().upper() == f"[{section.upper()}]"), None)
+        if at is None:
+            lines += [f"[{section}]", *entries]
+        else:
+            lines[at + 1:at + 1] = entries
+        with open(path, "w", encoding="latin-1") as f:
+            f.write("\n".join(lines) + "\n")
+
     def ini_value(self, section, key):
         """A value of the installation's Zelvora.ini (None when missing)."""
         import configparser

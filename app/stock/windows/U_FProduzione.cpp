@@ -376,13 +376,19 @@ void TFProduzione_nuova::MostraRighe() {
     TOTALE->SetCaption(Q4(totale));
 }
 
+std::optional<std::size_t> TFProduzione_nuova::RigaMemorizzata(bool prodotto) {
+    const int r = (prodotto ? dsProdotti_ : dsScaricati_).RecNo() - 1;
+    const std::size_t n = prodotto ? prodotti_.size() : scaricati_.size();
+    if (r < 0 || static_cast<std::size_t>(r) >= n) return std::nullopt;
+    return static_cast<std::size_t>(r);
+}
+
 void TFProduzione_nuova::LottoCambiato(bool prodotto) {
     if (carica_) return;
     zel::db::Dataset& ds = prodotto ? dsProdotti_ : dsScaricati_;
-    const int r = ds.RecNo() - 1;
-    const std::size_t n = prodotto ? prodotti_.size() : scaricati_.size();
-    if (r < 0 || static_cast<std::size_t>(r) >= n) return;
-    const std::size_t i = static_cast<std::size_t>(r);
+    const std::optional<std::size_t> riga = RigaMemorizzata(prodotto);
+    if (!riga) return;
+    const std::size_t i = *riga;
     const zel::db::Field f = ds.FieldByName("ID_LOTTO");
     const int lotto = f.IsNull() ? 0 : f.AsInteger();
     int& attuale = prodotto ? prodotti_[i].ID_LOTTO : scaricati_[i].ID_LOTTO;
@@ -416,10 +422,9 @@ void TFProduzione_nuova::LottoCambiato(bool prodotto) {
 void TFProduzione_nuova::ArticoloCambiato(bool prodotto) {
     if (carica_) return;
     zel::db::Dataset& ds = prodotto ? dsProdotti_ : dsScaricati_;
-    const int r = ds.RecNo() - 1;
-    const std::size_t n = prodotto ? prodotti_.size() : scaricati_.size();
-    if (r < 0 || static_cast<std::size_t>(r) >= n) return;
-    const std::size_t i = static_cast<std::size_t>(r);
+    const std::optional<std::size_t> riga = RigaMemorizzata(prodotto);
+    if (!riga) return;
+    const std::size_t i = *riga;
     const zel::db::Field f = ds.FieldByName("ID_AAA");
     const int articolo = f.IsNull() ? 0 : f.AsInteger();
     const int attuale = prodotto ? prodotti_[i].ID_AAA : scaricati_[i].ID_AAA;
@@ -455,10 +460,9 @@ void TFProduzione_nuova::ArticoloCambiato(bool prodotto) {
 void TFProduzione_nuova::ValoreCambiato(bool prodotto) {
     if (carica_) return;
     zel::db::Dataset& ds = prodotto ? dsProdotti_ : dsScaricati_;
-    const int r = ds.RecNo() - 1;
-    const std::size_t n = prodotto ? prodotti_.size() : scaricati_.size();
-    if (r < 0 || static_cast<std::size_t>(r) >= n) return;
-    const std::size_t i = static_cast<std::size_t>(r);
+    const std::optional<std::size_t> riga = RigaMemorizzata(prodotto);
+    if (!riga) return;
+    const std::size_t i = *riga;
     auto Letto = [&ds](const char* campo) {
         const zel::db::Field f = ds.FieldByName(campo);
         return f.IsNull() ? Currency() : f.AsCurrency();

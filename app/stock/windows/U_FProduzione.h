@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,8 @@ private:
     void Vai(const char* sql);
     void Leggi();
     void MostraRighe();
+    // The index of the stored row under either grid's cursor; none on a row not yet stored.
+    std::optional<std::size_t> RigaMemorizzata(bool prodotto);
     // A batch chosen (or cleared) on a stored row of either grid, written at once.
     void LottoCambiato(bool prodotto);
     // A quantity, cost or warehouse typed into a stored row of either grid, written at once.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/DBCtrls.h"
@@ -47,6 +49,18 @@ public:
     int mostrata = 0;
     TObject* cliccato = nullptr;
 };
+
+// The error of a form file once `da` in its text is replaced by `a`; empty when it loads.
+std::string ErroreCon(const char* file, std::string testo, std::string_view da, std::string_view a) {
+    testo.replace(testo.find(da), da.size(), a);
+    const TFormText errato{file, testo.c_str()};
+    try {
+        Owned<TProva> f(new TProva(nullptr, errato));
+    } catch (const EFormError& e) {
+        return e.what();
+    }
+    return {};
+}
 
 const char* const kBuono = R"(// a comment
 object Prova: TProva
@@ -223,15 +237,8 @@ end
     // The action gave its caption first; the one written after it stays.
     EXPECT_EQ(f->Find<TMenuItem>("Salva1")->Caption(), "Salva il record");
 
-    std::string sbagliato = testo;
-    sbagliato.replace(sbagliato.find("Width = 80"), 10, "Larghezza = 80");
-    const TFormText errato{"collezioni.zfm", sbagliato.c_str()};
-    try {
-        Owned<TProva> g2(new TProva(nullptr, errato));
-        ADD_FAILURE();
-    } catch (const EFormError& e) {
-        EXPECT_STREQ(e.what(), "collezioni.zfm:11: proprietà sconosciuta della colonna: Larghezza");
-    }
+    EXPECT_EQ(ErroreCon("collezioni.zfm", testo, "Width = 80", "Larghezza = 80"),
+              "collezioni.zfm:11: proprietà sconosciuta della colonna: Larghezza");
 }
 
 // A banded grid as a form file declares it: bands first, each column naming its
@@ -332,15 +339,8 @@ end
     g->MoveColumn(2, 0);
     EXPECT_EQ(g->FixedColumnCount(), 0) << "only a leading run of fixed columns stays";
 
-    std::string sbagliato = testo;
-    sbagliato.replace(sbagliato.find("('<<<-' '->>>')"), 15, "'<<<-'");
-    const TFormText errato{"pulsanti.zfm", sbagliato.c_str()};
-    try {
-        Owned<TProva> g2(new TProva(nullptr, errato));
-        ADD_FAILURE();
-    } catch (const EFormError& e) {
-        EXPECT_STREQ(e.what(), "pulsanti.zfm:23: attesa una lista ('..' '..')");
-    }
+    EXPECT_EQ(ErroreCon("pulsanti.zfm", testo, "('<<<-' '->>>')", "'<<<-'"),
+              "pulsanti.zfm:23: attesa una lista ('..' '..')");
 }
 
 TEST(FormFile, BandedGridDeclaresBandsAndTheirColumns) {
@@ -412,13 +412,5 @@ end
     EXPECT_EQ(g->BandSpans(), (std::vector<S>{{0, 1, 1}, {1, 2, 1}, {0, 3, 1}, {2, 4, 1}}));
     EXPECT_EQ(g->BandOf("LOTTO"), 1) << "a column keeps its band where it goes";
 
-    std::string sbagliato = testo;
-    sbagliato.replace(sbagliato.find("Band = 2"), 8, "Band = 3");
-    const TFormText errato{"bande.zfm", sbagliato.c_str()};
-    try {
-        Owned<TProva> g2(new TProva(nullptr, errato));
-        ADD_FAILURE();
-    } catch (const EFormError& e) {
-        EXPECT_STREQ(e.what(), "bande.zfm:36: banda inesistente: 3");
-    }
+    EXPECT_EQ(ErroreCon("bande.zfm", testo, "Band = 2", "Band = 3"), "bande.zfm:36: banda inesistente: 3");
 }

@@ -71,17 +71,7 @@ def prepare(p):
             check(p.smbd.poll() is None and time.monotonic() < fine, f"smbd started (see {d}/log/smbd.log)")
             time.sleep(0.05)
     os.makedirs(p.condivisioni)
-    path = os.path.join(p.demo, "Zelvora.ini")
-    with open(path, encoding="latin-1") as f:
-        lines = f.read().splitlines()
-    for i, line in enumerate(lines):
-        if line.strip().lower() == "[general]":
-            lines[i + 1:i + 1] = [f"CartellaCondivisioni={p.condivisioni}", f"Server_name={p.indirizzo}"]
-            break
-    else:
-        lines += ["[General]", f"CartellaCondivisioni={p.condivisioni}", f"Server_name={p.indirizzo}"]
-    with open(path, "w", encoding="latin-1") as f:
-        f.write("\n".join(lines) + "\n")
+    p.ini_set("General", f"CartellaCondivisioni={p.condivisioni}", f"Server_name={p.indirizzo}")
 
 
 def _chiudi(p):

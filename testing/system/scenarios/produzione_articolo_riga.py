@@ -6,7 +6,6 @@ nut with its quantity and the nut's own warehouse, and its stock movement follow
 
 The set-up gives the demo company an order that made a shelf of 8 screws, a nut kept in
 a second warehouse; the workstation's [GENERAL] FnuovaProduzione on."""
-import os
 
 from vendite import record
 import zelsys
@@ -30,16 +29,7 @@ INSERT INTO PRODUZIONE_CARICO (ID_PRO_CA, ID_PRO, ID_AAA, ID_M, QUAN, PREZZO) VA
 INSERT INTO PRODUZIONE_SCARICO (ID_PRO_SCA, ID_PRO_CA, ID_PRO, ID_AAA, ID_PADRE, ID_M, QUAN, PREZZO, CS)
   VALUES ({SCARICO}, {CARICO}, {ORDINE}, {VITE}, -1, 1, -8, 2, 'PS');
 COMMIT""")
-    ini = os.path.join(p.demo, "Zelvora.ini")
-    with open(ini, encoding="latin-1") as f:
-        righe = f.read().splitlines()
-    sezione = next((i for i, r in enumerate(righe) if r.strip().upper() == "[GENERAL]"), None)
-    if sezione is None:
-        righe += ["[GENERAL]", "FnuovaProduzione=1"]
-    else:
-        righe.insert(sezione + 1, "FnuovaProduzione=1")
-    with open(ini, "w", encoding="latin-1") as f:
-        f.write("\n".join(righe) + "\n")
+    p.ini_set("GENERAL", "FnuovaProduzione=1")
 
 
 def run(p):

@@ -7,7 +7,6 @@ with the new batch of the shelf, and the batch has no date.
 
 The set-up gives the demo company a shelf made of 8 screws, a numbering for production,
 serial numbers off for production; the workstation's [GENERAL] FnuovaProduzione on."""
-import os
 
 from vendite import record, scegli_dal_campo
 import zelsys
@@ -31,16 +30,7 @@ INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES ({SERIE}, 1, 'Produzione prov
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (76, '{SERIE}') MATCHING (ID);
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (74, '0') MATCHING (ID);
 COMMIT""")
-    ini = os.path.join(p.demo, "Zelvora.ini")
-    with open(ini, encoding="latin-1") as f:
-        righe = f.read().splitlines()
-    sezione = next((i for i, r in enumerate(righe) if r.strip().upper() == "[GENERAL]"), None)
-    if sezione is None:
-        righe += ["[GENERAL]", "FnuovaProduzione=1"]
-    else:
-        righe.insert(sezione + 1, "FnuovaProduzione=1")
-    with open(ini, "w", encoding="latin-1") as f:
-        f.write("\n".join(righe) + "\n")
+    p.ini_set("GENERAL", "FnuovaProduzione=1")
 
 
 def run(p):

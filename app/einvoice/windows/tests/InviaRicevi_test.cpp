@@ -108,6 +108,16 @@ protected:
         ImpostaAmbienteInviaRicevi({});
         RecordTest::TearDown();
     }
+    // A received invoice (row 7), the official sample, stored in the received folder.
+    void FatturaRicevutaArchiviata() {
+        namespace fs = std::filesystem;
+        const fs::path in = Company().Folder() / "Img" / "In";
+        fs::create_directories(in);
+        fs::copy_file(CartellaStandard() / "fatturapa/samples/IT01234567890_FPR02.xml", in / "IT01234567890_FPR02.xml");
+        Esegui({"INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI) VALUES "
+                "(7, '2026-03-16 09:00:00', '2026-03-02', '123', 'SOCIETA ALPHA SRL', 2, 'IT01234567890_FPR02.xml')"});
+    }
+    std::string Stampato() { return zel::Trim(Testo("SELECT COALESCE(STAMPATO, '') FROM SDI WHERE ID_SDI = 7")); }
     static int Colonna(TDBGrid* g, const std::string& campo) {
         for (int i = 0; i < g->ColumnCount(); ++i)
             if (g->Columns(i).FieldName == campo) return i;
@@ -585,11 +595,7 @@ TEST_F(FInviaRiceviTest, TheImportFolderOpensAndTheDebugListNamesTheUnsentInvoic
 TEST_F(FInviaRiceviTest, AReceivedInvoiceSavedAsPdfIsMarkedOnlyWhenWritten) {
     namespace fs = std::filesystem;
     RegistraFinestreFE();
-    const fs::path in = Company().Folder() / "Img" / "In";
-    fs::create_directories(in);
-    fs::copy_file(CartellaStandard() / "fatturapa/samples/IT01234567890_FPR02.xml", in / "IT01234567890_FPR02.xml");
-    Esegui({"INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI) VALUES "
-            "(7, '2026-03-16 09:00:00', '2026-03-02', '123', 'SOCIETA ALPHA SRL', 2, 'IT01234567890_FPR02.xml')"});
+    FatturaRicevutaArchiviata();
     auto dialoghi = std::make_shared<ScriptedFileDialogs>();
     SetFileDialogPort(dialoghi);
     // The converter is found in the program folder.
@@ -598,13 +604,12 @@ TEST_F(FInviaRiceviTest, AReceivedInvoiceSavedAsPdfIsMarkedOnlyWhenWritten) {
     ASSERT_NE(f, nullptr);
     f->BotRicevuteclick();
     ASSERT_EQ(f->GridAcq->RowCount(), 2);
-    const auto stampato = [&] { return zel::Trim(Testo("SELECT COALESCE(STAMPATO, '') FROM SDI WHERE ID_SDI = 7")); };
 
     // Cancelled: nothing marked.
     f->GridAcq->SetRow(1);
     dialoghi->Answers.push_back(std::nullopt);
     f->StampatoPdfClick();
-    EXPECT_EQ(stampato(), "");
+    EXPECT_EQ(Stampato(), "");
     const fs::path pdf = Company().Folder() / "fattura.pdf";
     dialoghi->Answers.push_back(pdf.string());
     f->GridAcq->SetRow(1);
@@ -612,7 +617,7 @@ TEST_F(FInviaRiceviTest, AReceivedInvoiceSavedAsPdfIsMarkedOnlyWhenWritten) {
     std::string inizio(5, '\0');
     std::ifstream(pdf, std::ios::binary).read(inizio.data(), 5);
     EXPECT_EQ(inizio, "%PDF-");
-    EXPECT_EQ(stampato(), "Pdf");
+    EXPECT_EQ(Stampato(), "Pdf");
     EXPECT_EQ(f->GridAcq->CellText(1, Colonna(f->GridAcq, "STAMPATO")), "Pdf");
 
     // The first row's file is not there.
@@ -631,11 +636,7 @@ TEST_F(FInviaRiceviTest, AReceivedInvoicePrintedWhereTheDialogSaysIsMarkedOnlyTh
     namespace fs = std::filesystem;
     zel::testing::CodaPdf coda;
     RegistraFinestreFE();
-    const fs::path in = Company().Folder() / "Img" / "In";
-    fs::create_directories(in);
-    fs::copy_file(CartellaStandard() / "fatturapa/samples/IT01234567890_FPR02.xml", in / "IT01234567890_FPR02.xml");
-    Esegui({"INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI) VALUES "
-            "(7, '2026-03-16 09:00:00', '2026-03-02', '123', 'SOCIETA ALPHA SRL', 2, 'IT01234567890_FPR02.xml')"});
+    FatturaRicevutaArchiviata();
     auto stampe = std::make_shared<ScriptedPrintDialogs>();
     SetPrintDialogPort(stampe);
     const zel::ScopeGuard ripristina([] { SetPrintDialogPort(nullptr); });
@@ -644,7 +645,6 @@ TEST_F(FInviaRiceviTest, AReceivedInvoicePrintedWhereTheDialogSaysIsMarkedOnlyTh
     ASSERT_NE(f, nullptr);
     f->BotRicevuteclick();
     ASSERT_EQ(f->GridAcq->RowCount(), 2);
-    const auto stampato = [&] { return zel::Trim(Testo("SELECT COALESCE(STAMPATO, '') FROM SDI WHERE ID_SDI = 7")); };
 
     // Cancelled: asked about the invoice's file, nothing printed, nothing marked.
     f->GridAcq->SetRow(1);
@@ -652,7 +652,7 @@ TEST_F(FInviaRiceviTest, AReceivedInvoicePrintedWhereTheDialogSaysIsMarkedOnlyTh
     f->StampatoStampaClick();
     ASSERT_EQ(stampe->Asked.size(), 1u);
     EXPECT_EQ(stampe->Asked[0].Title, "IT01234567890_FPR02.xml");
-    EXPECT_EQ(stampato(), "");
+    EXPECT_EQ(Stampato(), "");
 
     // A queue that is not there: said, not marked.
     ScriptedDialogPort().Answer(mrOk);
@@ -660,7 +660,7 @@ TEST_F(FInviaRiceviTest, AReceivedInvoicePrintedWhereTheDialogSaysIsMarkedOnlyTh
     f->GridAcq->SetRow(1);
     f->StampatoStampaClick();
     EXPECT_NE(ScriptedDialogPort().Last().request.text.find("Impossibile stampare la fattura"), std::string::npos);
-    EXPECT_EQ(stampato(), "");
+    EXPECT_EQ(Stampato(), "");
 
     // The file printer: the page is in the chosen file.
     const fs::path file = Company().Folder() / "stampa.pdf";
@@ -670,7 +670,7 @@ TEST_F(FInviaRiceviTest, AReceivedInvoicePrintedWhereTheDialogSaysIsMarkedOnlyTh
     const std::string testo = zel::testing::TestoPdf(file);
     EXPECT_NE(testo.find("SOCIETA' ALPHA SRL"), std::string::npos) << testo;
     EXPECT_NE(testo.find("BETA GAMMA"), std::string::npos) << testo;
-    EXPECT_EQ(stampato(), "Stampato");
+    EXPECT_EQ(Stampato(), "Stampato");
 
     // A queue of the system, two copies: the job, under the invoice's name, reaches it
     // (where this machine can run a private queue).
@@ -684,7 +684,7 @@ TEST_F(FInviaRiceviTest, AReceivedInvoicePrintedWhereTheDialogSaysIsMarkedOnlyTh
         EXPECT_NE(zel::testing::TestoPdf(job).find("SOCIETA' ALPHA SRL"), std::string::npos);
         std::error_code ec;
         fs::remove(job, ec);
-        EXPECT_EQ(stampato(), "Stampato");
+        EXPECT_EQ(Stampato(), "Stampato");
     }
     f->Close();
 }

@@ -58,6 +58,21 @@ protected:
         a.Chiedi = [this](const std::string& d) { domande.push_back(d); return risposta; };
         zelvora::ImpostaAmbienteMagazzino(a);
     }
+    // A new order with one shelf produced from its bill (its screws consumed), without serials.
+    zelvora::TFProduzione_nuova* OrdineConUnoScaffale() {
+        auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+        if (!o) return nullptr;
+        o->Show();
+        o->BtnInserisciProdotto->Click();
+        auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
+        if (!p) return nullptr;
+        p->chkSeriali->SetChecked(false);
+        p->ScegliArticolo(30);
+        p->Quantita->SetText("1");
+        p->QuantitaExit();
+        p->BtnProduci->Click();
+        return o;
+    }
     std::unique_ptr<zelvora::TVarGlob> vg;
     std::unique_ptr<zelvora::TVariabiliDB> vdb;
     bool risposta = true;
@@ -239,17 +254,8 @@ TEST_F(ProduzioneFinestre, TheBatchColumnsTakeAProducedBatchFromTheSharedDropDow
                "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO, NSERIE) VALUES (802, 10, 'V-0', 'SV0')",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 802, 'CM', 1, 2, 1)",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 802, 'CM', -1, 2, 1)"});
-    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    zelvora::TFProduzione_nuova* o = OrdineConUnoScaffale();
     ASSERT_NE(o, nullptr);
-    o->Show();
-    o->BtnInserisciProdotto->Click();
-    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
-    ASSERT_NE(p, nullptr);
-    p->chkSeriali->SetChecked(false);
-    p->ScegliArticolo(30);
-    p->Quantita->SetText("1");
-    p->QuantitaExit();
-    p->BtnProduci->Click();
     ASSERT_EQ(o->Prodotti().size(), 1u);
     ASSERT_EQ(o->Scaricati().size(), 1u);
     ASSERT_EQ(o->Prodotti()[0].ID_LOTTO, 0);
@@ -320,17 +326,8 @@ TEST_F(ProduzioneFinestre, AnItemChosenInAStoredRowsItemCellReplacesItAndItsMove
                "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (11, 11, 'Dado', 'DA', 2, -1, 1, 0, 0, 0)",
                "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (31, 31, 'Tavolo', 'TV', 2, -1, 0, 0, 0, 0)",
                "INSERT INTO LOTTO (ID_LOTTO, ID_AAA, LOTTO) VALUES (812, 30, 'S-A')"});
-    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    zelvora::TFProduzione_nuova* o = OrdineConUnoScaffale();
     ASSERT_NE(o, nullptr);
-    o->Show();
-    o->BtnInserisciProdotto->Click();
-    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
-    ASSERT_NE(p, nullptr);
-    p->chkSeriali->SetChecked(false);
-    p->ScegliArticolo(30);
-    p->Quantita->SetText("1");
-    p->QuantitaExit();
-    p->BtnProduci->Click();
     ASSERT_EQ(o->Prodotti().size(), 1u);
     ASSERT_EQ(o->Scaricati().size(), 1u);
     Esegui(0, {"UPDATE PRODUZIONE_CARICO SET ID_LOTTO = 812"});
@@ -406,17 +403,8 @@ TEST_F(ProduzioneFinestre, EachConsumedBatchColumnOpensTheChooserInItsOwnOrder) 
                "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900, 'CM', '2026-01-10')",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 801, 'CM', 20, 2, 1)",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 803, 'CM', 20, 2, 1)"});
-    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    zelvora::TFProduzione_nuova* o = OrdineConUnoScaffale();
     ASSERT_NE(o, nullptr);
-    o->Show();
-    o->BtnInserisciProdotto->Click();
-    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
-    ASSERT_NE(p, nullptr);
-    p->chkSeriali->SetChecked(false);
-    p->ScegliArticolo(30);
-    p->Quantita->SetText("1");
-    p->QuantitaExit();
-    p->BtnProduci->Click();
     ASSERT_EQ(o->Scaricati().size(), 1u);
     TDBGrid* g = o->GrigliaScaricati;
     const auto Colonna = [g](const std::string& campo) {
@@ -456,17 +444,8 @@ TEST_F(ProduzioneFinestre, EachConsumedBatchColumnOpensTheChooserInItsOwnOrder) 
 }
 
 TEST_F(ProduzioneFinestre, QuantityAndCostTypedIntoStoredRowsAreWrittenAndTheirMovementsFollow) {
-    auto* o = dynamic_cast<zelvora::TFProduzione_nuova*>(zelvora::CreaFinestraUnaVolta("TFProduzione_nuova"));
+    zelvora::TFProduzione_nuova* o = OrdineConUnoScaffale();
     ASSERT_NE(o, nullptr);
-    o->Show();
-    o->BtnInserisciProdotto->Click();
-    auto* p = dynamic_cast<zelvora::TFProduzioneArticolo*>(zelvora::IstanzaFinestra("TFProduzioneArticolo"));
-    ASSERT_NE(p, nullptr);
-    p->chkSeriali->SetChecked(false);
-    p->ScegliArticolo(30);
-    p->Quantita->SetText("1");
-    p->QuantitaExit();
-    p->BtnProduci->Click();
     ASSERT_EQ(o->Prodotti().size(), 1u);
     ASSERT_EQ(o->Scaricati().size(), 1u);
     auto Colonna = [](TDBGrid& g, const std::string& campo) {
