@@ -6,7 +6,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <set>
 
 #include "libs/foundation/setc/tests/SetcTestSupport.h"
@@ -317,8 +316,7 @@ TEST(SetcPipe, ARequestOpenWhenTheListenerEndsBeforeTheCloserSweepsGetsTheClose)
 }
 
 // The peer goes and the listener, closing, runs a handler that drops the pipe's last
-// owner: the listener goes on with a pipe that is still there, and the pipe ends
-// once the listener is done, on its thread, without waiting for itself.
+// owner: the listener goes on in a pipe that is still there and tells its close.
 TEST(SetcPipe, AClosingHandlerThatDropsThePipesLastOwnerLeavesTheListenerAPipe) {
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
@@ -327,23 +325,25 @@ TEST(SetcPipe, AClosingHandlerThatDropsThePipesLastOwnerLeavesTheListenerAPipe) 
     std::shared_ptr<TISetcPipe>* last = &owner;
     std::mutex m;
     std::condition_variable cv;
-    bool dropped = false;
+    bool dropped = false, closed = false;
     owner->GetPipeClosingEvent().Subscribe(Patterns::Event::MakeEventHandler<ISetcPipeCloseEventArgs>(
-        [last, &m, &cv, &dropped](void*, const std::shared_ptr<ISetcPipeCloseEventArgs>&) {
+        [last, &m](void*, const std::shared_ptr<ISetcPipeCloseEventArgs>&) {
             std::shared_ptr<TISetcPipe> gone;
             {
                 std::lock_guard l(m);
                 gone.swap(*last);
             }
-            gone.reset();
+        }));
+    owner->GetPipeClosedEvent().Subscribe(Patterns::Event::MakeEventHandler<ISetcPipeCloseEventArgs>(
+        [&](void*, const std::shared_ptr<ISetcPipeCloseEventArgs>&) {
             std::lock_guard l(m);
-            dropped = true;
+            dropped = *last == nullptr;
+            closed = true;
             cv.notify_all();
         }));
     ::close(sv[1]);
     std::unique_lock l(m);
-    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(20), [&] { return dropped; }));
-    l.unlock();
-    for (int i = 0; i < 2000 && !weak.expired(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(weak.expired()) << "the pipe ends once its listener is done";
+    ASSERT_TRUE(cv.wait_for(l, std::chrono::seconds(20), [&] { return closed; }));
+    EXPECT_TRUE(dropped) << "the last owner went before the listener told the close";
+    EXPECT_TRUE(weak.expired());
 }
