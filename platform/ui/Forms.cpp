@@ -2,6 +2,7 @@
 #include "platform/ui/Forms.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/ActnList.h"
 #include "platform/ui/Dialogs.h"
@@ -87,6 +88,7 @@ TForm::~TForm() {
     DestroyComponents();
     if (TApplication* app = TApplication::Current()) {
         std::erase(app->screen_.forms_, this);
+        std::erase(app->released_, this);
         if (app->screen_.activeForm_ == this) app->screen_.activeForm_ = nullptr;
         if (app->mainForm_ == this) app->mainForm_ = nullptr;
     }
@@ -326,11 +328,18 @@ TModalResult TForm::ShowModal() {
     TApplication& app = Application();
     modalResult_ = mrNone;
     modal_ = true;
-    zel::ScopeGuard reset([this] { modal_ = false; });
+    // The windows under a modal one take no input, so a handler below that let
+    // messages through cannot see its window closed: releases inside go as usual.
+    const int pumpLevel = std::exchange(app.pumpLevel_, 0);
+    zel::ScopeGuard reset([this, &app, pumpLevel] {
+        modal_ = false;
+        app.pumpLevel_ = pumpLevel;
+    });
     Show();
     app.ModalRunner().RunModal(*this);
     modal_ = false;
     Hide();
+    if (releasing_ && app.loop_) app.loop_->Wake();  // its release waited for the loop to unwind
     return modalResult_;
 }
 
@@ -343,12 +352,8 @@ void TForm::Release() {
 
 void TForm::PostRelease() {
     TApplication& app = Application();
-    app.Post([this, &app] {
-        // The form may have gone with its owner meanwhile.
-        if (std::find(app.screen_.forms_.begin(), app.screen_.forms_.end(), this) == app.screen_.forms_.end()) return;
-        if (modal_) PostRelease();  // its modal loop is still unwinding
-        else Free();
-    });
+    app.released_.push_back(this);
+    if (app.loop_) app.loop_->Wake();
 }
 
 THitTest TForm::HitTest(int, int) const { return htClient; }
@@ -536,6 +541,7 @@ int TextHeight(const TFont& font, std::string_view text) { return Application().
 TApplication::~TApplication() {
     MarkDestroying();
     posted_.clear();
+    released_.clear();
     DestroyComponents();
     // Forms owned elsewhere (or by nobody) are their owners' business; forget them.
     screen_.forms_.clear();
@@ -582,6 +588,7 @@ void TApplication::Terminate() {
 }
 
 void TApplication::ProcessMessages() {
+    if (handling_ > 0 && (pumpLevel_ == 0 || handling_ < pumpLevel_)) pumpLevel_ = handling_;
     if (loop_) loop_->ProcessEvents();
     ProcessPosted();
 }
@@ -596,12 +603,33 @@ void TApplication::ProcessPosted() {
     auto batch = std::move(posted_);
     posted_.clear();
     for (auto& w : batch) {
+        THandling handling(*this);
         try {
             w();
         } catch (...) {
             HandleException(std::current_exception());
         }
     }
+    if (pumpLevel_ == 0) FreeReleased();
+}
+
+void TApplication::FreeReleased() {
+    // A form freed here may take released forms it owns with it (its destructor
+    // drops them from the list), so the list is read afresh each time.
+    std::vector<TForm*> waiting;
+    while (!released_.empty()) {
+        TForm* f = released_.front();
+        released_.erase(released_.begin());
+        if (f->modal_) waiting.push_back(f);  // its modal loop is still unwinding
+        else f->Free();
+    }
+    released_.insert(released_.end(), waiting.begin(), waiting.end());
+}
+
+TApplication::THandling::~THandling() {
+    if (--app_.handling_ >= app_.pumpLevel_) return;
+    app_.pumpLevel_ = 0;
+    if (!app_.released_.empty() && app_.loop_) app_.loop_->Wake();
 }
 
 void TApplication::Minimize() {

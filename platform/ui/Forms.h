@@ -178,6 +178,7 @@ protected:
     void Notification(TComponent* c, TOperation op) override;
 
 private:
+    friend class TApplication;
     void PlaceOnShow();
     void CloseModal();
     void PostRelease();
@@ -267,6 +268,19 @@ public:
     void ProcessMessages();
     void Post(std::function<void()> work);
     void ProcessPosted();
+    // Held while a handler of the user's input (or posted work) runs. A handler that
+    // lets messages through may see its own window closed meanwhile: forms released
+    // while such a handler is on the stack are freed once it has returned.
+    class THandling {
+    public:
+        explicit THandling(TApplication& app) : app_(app) { ++app_.handling_; }
+        ~THandling();
+        THandling(const THandling&) = delete;
+        THandling& operator=(const THandling&) = delete;
+
+    private:
+        TApplication& app_;
+    };
     // Minimizes (restores) the program: its main form goes to (comes back from) the task bar.
     void Minimize();
     void Restore();
@@ -311,6 +325,10 @@ private:
     bool terminated_ = false;
     bool minimized_ = false;
     std::vector<std::function<void()>> posted_;
+    int handling_ = 0;   // handlers on the stack
+    int pumpLevel_ = 0;  // the outermost of them that let messages through (0: none)
+    std::vector<TForm*> released_;  // hidden, to be freed once no such handler runs
+    void FreeReleased();
     std::shared_ptr<ITimerService> timers_;
     std::shared_ptr<IModalRunner> modal_;
     std::shared_ptr<IDialogPort> dialogs_;

@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ inline std::string S(const QString& s) { return s.toUtf8().toStdString(); }
 // Runs a model call from a widget event; an error goes to the application's handler.
 template <class F>
 void Safely(F&& f) {
+    std::optional<TApplication::THandling> handling;
+    if (TApplication* app = TApplication::Current()) handling.emplace(*app);
     try {
         f();
     } catch (...) {

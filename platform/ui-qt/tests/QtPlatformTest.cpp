@@ -707,3 +707,34 @@ TEST_F(QtFixture, ALookupComboWithColumnsDropsDownATableWithTheirTitles) {
     EXPECT_EQ(lc->Text(), "Ordine web");
     EXPECT_EQ(combo->currentText(), "Ordine web");
 }
+
+TEST_F(QtFixture, AWindowClosedWhileItsHandlerLetsMessagesThroughGoesOnceTheHandlerReturns) {
+    auto* f = new TForm(nullptr);
+    f->SetCaption("Inventario");
+    f->SetClientSize(300, 100);
+    auto* calcola = new TButton(f);
+    calcola->SetName("Calcola");
+    calcola->SetParent(f);
+    calcola->SetBounds(8, 8, 100, 30);
+    bool destroyed = false;
+    f->OnClose = [](TObject*, TCloseAction& a) { a = TCloseAction::caFree; };
+    f->OnDestroy = [&](TObject*) { destroyed = true; };
+    f->Show();
+    platform.ProcessEvents();
+    QWidget* top = platform.WidgetFor(*f);
+    ASSERT_NE(top, nullptr);
+    bool goneUnderTheHandler = true;
+    std::string captionAfter;
+    calcola->OnClick = [&](TObject*) {
+        // The user closes the window while the work lets messages through.
+        QMetaObject::invokeMethod(top, [top] { top->close(); }, Qt::QueuedConnection);
+        for (int i = 0; i < 3; ++i) Application().ProcessMessages();
+        goneUnderTheHandler = destroyed;
+        captionAfter = f->Caption();
+    };
+    QTest::mouseClick(top->findChild<QPushButton*>("Calcola"), Qt::LeftButton);
+    EXPECT_FALSE(goneUnderTheHandler);
+    EXPECT_EQ(captionAfter, "Inventario");
+    platform.ProcessEvents();
+    EXPECT_TRUE(destroyed);
+}
