@@ -21,11 +21,7 @@ namespace {
 class Listini : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const std::string root = azienda.DataRoot().string() + "/";
-        zelvora::test::CopiaRisorse(root);
-        if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        CartellaProgramma();
         Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA) VALUES (901, '22', 22, 0) MATCHING (ID_IVA)",
                    "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE) VALUES (901, 'Listino prova', 0, 0, -1)",
                    "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_IVA, ID_PADRE, D) "
