@@ -44,8 +44,7 @@ std::int64_t Intero(zelvora::TSQLConnection& dati, const std::string& sql) {
 TEST(MagazzinoQt, ItemEditorAndGoodsReceiptOpenFromTheRegistryAndWork) {
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    zelvora::test::CopiaRisorse(root.string() + "/");
-    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    zelvora::test::UsaCartellaProgramma(root);
     {
         zelvora::TSQLConnection dati;
         dati.SetDatabase(azienda.Params(0).database);
@@ -149,8 +148,7 @@ struct BackupQt : TForm, zelvora::IAutoBackup {
 TEST(MagazzinoQt, TheItemImportShowsAMetelListAndImportsIt) {
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    zelvora::test::CopiaRisorse(root.string() + "/");
-    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    zelvora::test::UsaCartellaProgramma(root);
     auto pad = [](std::string t, std::size_t n) {
         t.resize(n, ' ');
         return t;
