@@ -26,6 +26,7 @@
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_Utenti.h"
 #include "app/pos/windows/U_VerdaliaControlli.h"
+#include "app/pos/windows/tests/CassaDiProva.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FCTRLLotto.h"
 #include "platform/core/DateTime.h"
@@ -62,15 +63,7 @@ protected:
             t.Commit();
         }
         idDoc = Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11");
-        a.Documento.Rec.Dati = &dati;
-        a.Documento.Rec.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
-        a.Documento.Rec.Messaggio = a.Documento.Rec.Avviso;
-        a.Documento.Attenzione = a.Documento.Rec.Avviso;
-        a.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
-        a.Oggi = [] { return zel::Now(); };
-        zelvora::ImpostaAmbienteDocumenti(a);
-        zelvora::RegistraFinestreDocumenti();
-        zelvora::RegistraFinestreCassa();
+        zelvora::test::AmbienteCassa(a, dati, avvisi);
         app.SetTimerService(tempo);
         dir = root / "programma";
         fs::create_directories(dir);
