@@ -10,8 +10,9 @@
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "testing/LineaSimulata.h"
 
 namespace zel::testing {
 
@@ -22,7 +23,7 @@ public:
     MicrelecSimulato(const MicrelecSimulato&) = delete;
     MicrelecSimulato& operator=(const MicrelecSimulato&) = delete;
 
-    const std::string& Percorso() const { return percorso_; }
+    const std::string& Percorso() const { return linea_.Percorso(); }
     // How the register answers a request's data; called on the register's thread.
     void Rispondi(std::function<std::string(const std::string& richiesta)> f);
     // The data of every well-framed request so far, and every byte received.
@@ -38,17 +39,15 @@ public:
     static std::string Frame(const std::string& dati);
 
 private:
-    void Ciclo();
-    int master_ = -1, slave_ = -1;
-    std::string percorso_, ricevuto_, frame_;
+    void Ricevi(const char* buf, std::size_t n);
+    std::string ricevuto_, frame_;
     bool inFrame_ = false;
     std::vector<std::string> richieste_;
     std::function<std::string(const std::string&)> risposta_;
     int ack_ = 0;
     std::mutex m_;
     std::condition_variable cv_;
-    bool fine_ = false;
-    std::thread t_;
+    LineaSimulata linea_{[this](const char* buf, std::size_t n) { Ricevi(buf, n); }};
 };
 
 }  // namespace zel::testing

@@ -12,7 +12,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
+
+#include "testing/LineaSimulata.h"
 
 namespace zel::testing {
 
@@ -24,7 +25,7 @@ public:
     RegistratoreSimulato(const RegistratoreSimulato&) = delete;
     RegistratoreSimulato& operator=(const RegistratoreSimulato&) = delete;
 
-    const std::string& Percorso() const { return percorso_; }
+    const std::string& Percorso() const { return linea_.Percorso(); }
     // Every byte received so far.
     std::string Ricevuto();
     // Waits until the bytes so far end with `fine` (true) or `attesa` passes (false).
@@ -34,14 +35,12 @@ public:
     void Xon();
 
 private:
-    void Ciclo();
-    int master_ = -1, slave_ = -1;
+    void Ricevi(const char* buf, std::size_t n);
     Modo modo_;
-    std::string percorso_, ricevuto_, riga_;
+    std::string ricevuto_, riga_;
     std::mutex m_;
     std::condition_variable cv_;
-    bool fine_ = false;
-    std::thread t_;
+    LineaSimulata linea_{[this](const char* buf, std::size_t n) { Ricevi(buf, n); }};
 };
 
 }  // namespace zel::testing

@@ -9,10 +9,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/core/windows/U_Messaggi.h"
 #include "app/main/windows/Programma.h"
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/ui/Forms.h"
 #include "testing/CompanyTemplate.h"
 
 namespace zelvora::prova {
@@ -45,6 +47,22 @@ private:
     std::vector<std::string>& testi_;
 };
 
+// The user at the modal windows: every message kept, each box closed; any other
+// window cancelled unless it already has its result.
+class UtenteOk : public zel::ui::IModalRunner {
+public:
+    std::vector<std::string> testi;
+    void RunModal(zel::ui::TForm& form) override {
+        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
+            testi.push_back(d->Msg->Caption());
+            d->Ok->Click();
+            return;
+        }
+        if (form.ModalResult() == zel::ui::mrNone) form.SetModalResult(zel::ui::mrCancel);
+    }
+    void EndModal(zel::ui::TForm&) override {}
+};
+
 // Lays the installation out in `dir` (shares in `condivisioni`), points the
 // program at it and gives the company's database.
 inline std::filesystem::path InstallaProgramma(const std::filesystem::path& dir,
@@ -65,6 +83,14 @@ inline std::filesystem::path InstallaProgramma(const std::filesystem::path& dir,
     fs::permissions(db, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
     ::setenv("ZELVORA_DIR", dir.c_str(), 1);
     return db;
+}
+
+// Runs the program as its command line starts it, with no arguments; its exit code.
+inline int EseguiProgrammaDiProva(TOpzioniProgramma o) {
+    int argc = 1;
+    char arg0[] = "zelvora";
+    char* argv[] = {arg0, nullptr};
+    return EseguiProgramma(argc, argv, std::move(o));
 }
 
 // A connection of its own to the company's database (another user).

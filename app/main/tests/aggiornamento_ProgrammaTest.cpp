@@ -68,10 +68,7 @@ protected:
         o.AllaFine = [&](TAvvioDati&, TFormMain& m) {
             if (passo) passo(m);
         };
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        EseguiProgramma(argc, argv, std::move(o));
+        prova::EseguiProgrammaDiProva(std::move(o));
         return riavviato;
     }
     // "Aggiornamenti" of the main window's menu; the update check runs as its timer would.

@@ -17,6 +17,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/journal/U_NumerazionePN.h"
 #include "app/journal/U_ScadenzeAnni.h"
+#include "app/main/tests/DueAnniDiProva.h"
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/records/recPN.h"
@@ -32,21 +33,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zelvora;
 using namespace zel::ui;
-
-class Risposte : public IModalRunner {
-public:
-    void RunModal(TForm& form) override {
-        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
-            testi.push_back(d->Msg->Caption());
-            d->Ok->Click();
-            if (form.ModalResult() == mrNone) form.SetModalResult(mrOk);
-            return;
-        }
-        form.SetModalResult(mrCancel);
-    }
-    void EndModal(TForm&) override {}
-    std::vector<std::string> testi;
-};
 
 void Esegui(const fs::path& f, const std::string& sql) {
     zel::db::Connection c(prova::ParametriDb(f));
@@ -95,21 +81,16 @@ std::vector<std::string> Scritture5(TAvvioDati& dati) {
     return v;
 }
 
-class ChiusuraApertura : public ::testing::Test {
+class ChiusuraApertura : public prova::DueAnni {
 protected:
     void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        db = prova::InstallaProgramma(dir.Path(), condivisioni.Path());
-        anno1 = db.parent_path().parent_path() / "Anno1" / "Zelvora.fdb";
-        fs::create_directories(anno1.parent_path());
-        fs::copy_file(db, anno1);
+        DueAnni::SetUp();
         Esegui(db, "UPDATE APP SET VARIE = '01/01/2024' WHERE ID = 8");
         Esegui(anno1, "UPDATE APP SET VARIE = '01/01/2023' WHERE ID = 8");
         Registra(anno1, "3000000001", "801000", "1000");
         Registra(anno1, "901000", "7000000001", "600");
         Registra(anno1, "180100", "3000000001", "400");
     }
-    void TearDown() override { ::unsetenv("ZELVORA_DIR"); }
     template <class T>
     static T* Apri(TFormMain& main, const char* comando, const char* classe) {
         main.ApriFinestraNew(comando);
@@ -123,26 +104,6 @@ protected:
         EXPECT_EQ(f.BtnAnnulla->Caption(), "Annulla");
         f.BtnOk->Click();
     }
-    bool Programma(const std::function<void(TAvvioDati&, TFormMain&)>& lavoro) {
-        TOpzioniProgramma o;
-        o.Servizio = std::make_shared<prova::ServizioFinto>();
-        o.Worker = std::make_shared<prova::WorkerFinto>();
-        o.Messaggi = std::make_shared<prova::Messaggi>(messaggi);
-        bool fatto = false;
-        o.AllaFine = [&](TAvvioDati& dati, TFormMain& main) {
-            Application().SetModalRunner(risposte);
-            lavoro(dati, main);
-            fatto = true;
-        };
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        return EseguiProgramma(argc, argv, std::move(o)) == 0 && fatto;
-    }
-    zel::testing::TempDir dir, condivisioni;
-    fs::path db, anno1;
-    std::vector<std::string> messaggi;
-    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
 };
 
 TEST_F(ChiusuraApertura, TheYearBeforeIsClosedInItsDatabaseAndTheCurrentYearOpensFromIt) {

@@ -15,6 +15,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/main/tests/DueAnniDiProva.h"
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/vat/windows/U_SelezioneAnno.h"
@@ -30,34 +31,13 @@ namespace fs = std::filesystem;
 using namespace zelvora;
 using namespace zel::ui;
 
-// Message boxes answered with their first button, their texts kept; any other window closed.
-class Risposte : public IModalRunner {
-public:
-    void RunModal(TForm& form) override {
-        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
-            testi.push_back(d->Msg->Caption());
-            d->Ok->Click();
-            if (form.ModalResult() == mrNone) form.SetModalResult(mrOk);
-            return;
-        }
-        form.SetModalResult(mrCancel);
-    }
-    void EndModal(TForm&) override {}
-    std::vector<std::string> testi;
-};
-
-class SelezioneAnno : public ::testing::Test {
+class SelezioneAnno : public prova::DueAnni {
 protected:
     void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        db = prova::InstallaProgramma(dir.Path(), condivisioni.Path());
-        anno1 = db.parent_path().parent_path() / "Anno1" / "Zelvora.fdb";
-        fs::create_directories(anno1.parent_path());
-        fs::copy_file(db, anno1);
+        DueAnni::SetUp();
         Esercizio(db, "01/01/2024", "31/12/2024");
         Esercizio(anno1, "01/01/2023", "31/12/2023");
     }
-    void TearDown() override { ::unsetenv("ZELVORA_DIR"); }
     static void Esercizio(const fs::path& f, const std::string& inizio, const std::string& fine) {
         zel::db::Connection c(prova::ParametriDb(f));
         zel::db::Transaction tr(c);
@@ -79,26 +59,6 @@ protected:
         main.ApriFinestraNew("FSelezioneAnno");
         return dynamic_cast<TFSelezioneAnno*>(IstanzaFinestra("TFSelezioneAnno"));
     }
-    bool Programma(const std::function<void(TAvvioDati&, TFormMain&)>& lavoro) {
-        TOpzioniProgramma o;
-        o.Servizio = std::make_shared<prova::ServizioFinto>();
-        o.Worker = std::make_shared<prova::WorkerFinto>();
-        o.Messaggi = std::make_shared<prova::Messaggi>(messaggi);
-        bool fatto = false;
-        o.AllaFine = [&](TAvvioDati& dati, TFormMain& main) {
-            Application().SetModalRunner(risposte);
-            lavoro(dati, main);
-            fatto = true;
-        };
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        return EseguiProgramma(argc, argv, std::move(o)) == 0 && fatto;
-    }
-    zel::testing::TempDir dir, condivisioni;
-    fs::path db, anno1;
-    std::vector<std::string> messaggi;
-    std::shared_ptr<Risposte> risposte = std::make_shared<Risposte>();
 };
 
 TEST_F(SelezioneAnno, OnlyTheYearsThatOpenCanBeChosenAndTheProgramMovesToThePickedYearAndBack) {

@@ -12,6 +12,7 @@
 #include "app/core/windows/WindowsForms.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "testing/TempDir.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -19,7 +20,6 @@ using namespace zel::ui;
 namespace {
 
 TEST(DockQt, FinestraDock) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::TempDir dir;
     fs::create_directories(dir.Path() / "Res");
     for (const auto& e : fs::directory_iterator(ZEL_MAINWIN_RES_DIR))
@@ -28,10 +28,7 @@ TEST(DockQt, FinestraDock) {
     ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
     {
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         auto* main = app.CreateForm<zelvora::TFormMain>(zelvora::TAmbienteMain{});
         auto* dock = CreateForm<zelvora::TFormMainNew>(&app, main);

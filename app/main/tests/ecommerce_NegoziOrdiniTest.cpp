@@ -102,10 +102,7 @@ protected:
             passo(main);
             fatto = true;
         };
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        return EseguiProgramma(argc, argv, std::move(o)) == 0 && fatto;
+        return prova::EseguiProgrammaDiProva(std::move(o)) == 0 && fatto;
     }
     std::vector<std::string> Tutti() const {
         std::vector<std::string> t = utente->testi;
@@ -402,10 +399,7 @@ protected:
             f->Close();
             fatto = true;
         };
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        ASSERT_EQ(EseguiProgramma(argc, argv, std::move(o)), 0);
+        ASSERT_EQ(prova::EseguiProgrammaDiProva(std::move(o)), 0);
         ASSERT_TRUE(fatto);
     }
     // The service stopped as the program stops it, then what it logged.

@@ -79,10 +79,7 @@ TEST(FatturaXMLNelProgramma, TheModelReachesTheExchangeFolderAndTheLinesLayoutTh
         x->Close();
         fatto = true;
     };
-    int argc = 1;
-    char arg0[] = "zelvora";
-    char* argv[] = {arg0, nullptr};
-    EXPECT_EQ(EseguiProgramma(argc, argv, std::move(o)), 0);
+    EXPECT_EQ(prova::EseguiProgrammaDiProva(std::move(o)), 0);
     ::unsetenv("ZELVORA_DIR");
     ASSERT_TRUE(fatto);
     EXPECT_TRUE(messaggi.empty()) << messaggi.front();

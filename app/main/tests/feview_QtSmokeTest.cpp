@@ -23,6 +23,7 @@
 #include "testing/Standard.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "platform/ui-qt/QtPlatform.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -44,7 +45,6 @@ struct Cartella {
 };
 
 TEST(FEViewQt, ShowsTheInvoiceAndOpensOnlyItsAttachments) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Cartella d;
     fs::create_directories(d.p / "Res");
     for (const auto& e : fs::directory_iterator(ZEL_MAINWIN_RES_DIR))
@@ -66,10 +66,7 @@ TEST(FEViewQt, ShowsTheInvoiceAndOpensOnlyItsAttachments) {
 
     {
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
 
         // The program's registration, then the system's opener replaced by a recorder:
@@ -142,7 +139,6 @@ TEST(FEViewQt, ShowsTheInvoiceAndOpensOnlyItsAttachments) {
 // "Stampa" asks with Qt's print dialog, titled by the invoice's file: cancelled it
 // prints nothing; with the file printer the page is in that file.
 TEST(FEViewQt, StampaPrintsWhereThePrintDialogSaysAndNothingWhenCancelled) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Cartella d;
     fs::create_directories(d.p / "Res");
     for (const auto& e : fs::directory_iterator(ZEL_MAINWIN_RES_DIR))
@@ -172,10 +168,7 @@ TEST(FEViewQt, StampaPrintsWhereThePrintDialogSaysAndNothingWhenCancelled) {
     };
     {
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         zelvora::RegistraFinestreFE();
         zelvora::TFormFEView* f = zelvora::ApriFEView(

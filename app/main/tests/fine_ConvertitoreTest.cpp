@@ -40,10 +40,7 @@ TEST(FineProgramma, IlConvertitoreHtmlPdfFinisceConIlProgramma) {
         pdf.ToPdf((lavoro.Path() / "a.html").string(), (lavoro.Path() / "a.pdf").string());
         pid = Zel::WkHtmlToX::ConverterProcessId();
     };
-    int argc = 1;
-    char arg0[] = "zelvora";
-    char* argv[] = {arg0, nullptr};
-    ASSERT_EQ(EseguiProgramma(argc, argv, std::move(o)), 0);
+    ASSERT_EQ(prova::EseguiProgrammaDiProva(std::move(o)), 0);
     ::unsetenv("ZELVORA_DIR");
     EXPECT_TRUE(fs::exists(lavoro.Path() / "a.pdf"));
     ASSERT_NE(pid, 0u);

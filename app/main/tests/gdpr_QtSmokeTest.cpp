@@ -10,6 +10,7 @@
 #include "app/core/windows/WindowsForms.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "testing/TempDir.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -17,7 +18,6 @@ using namespace zel::ui;
 namespace {
 
 TEST(GdprQt, PrimaPagina) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::TempDir dir;
     fs::create_directories(dir.Path() / "Res");
     for (const auto& e : fs::directory_iterator(ZEL_MAINWIN_RES_DIR))
@@ -25,10 +25,7 @@ TEST(GdprQt, PrimaPagina) {
     ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
     {
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         auto* f = app.CreateForm<zelvora::TFGdpr>();
         f->Show();

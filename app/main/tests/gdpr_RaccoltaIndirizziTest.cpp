@@ -65,10 +65,7 @@ protected:
         o.Risposte = risposte;
         o.Messaggi = std::make_shared<prova::Messaggi>(testi);
         o.AllaFine = [&](TAvvioDati&, TFormMain&) { passo(); };
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        ASSERT_EQ(EseguiProgramma(argc, argv, std::move(o)), 0);
+        ASSERT_EQ(prova::EseguiProgrammaDiProva(std::move(o)), 0);
     }
     TFAnteprima* Anteprima() {
         TFAnteprima* a = nullptr;

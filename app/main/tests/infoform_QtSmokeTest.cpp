@@ -17,6 +17,7 @@
 #include "app/core/U_ZelRisorseGrafiche.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -26,7 +27,6 @@ namespace {
 QRect ModelRect(const TControl* c) { return QRect(c->Left(), c->Top(), c->Width(), c->Height()); }
 
 TEST(InfoFormQt, RendersAsTheModelSays) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0, 1});
     const fs::path root = azienda.DataRoot();
     fs::create_directories(root / "Res");
@@ -59,10 +59,7 @@ TEST(InfoFormQt, RendersAsTheModelSays) {
         }
 
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         zelvora::TZelBmp bmp((root / "Res").string() + "/", amb.Avviso);
         zelvora::TAmbienteInformazioni ai;

@@ -13,6 +13,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/main/tests/DueAnniDiProva.h"
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/records/windows/U_SchedaBase.h"
@@ -28,16 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace zelvora;
 
-class AnniNelProgramma : public ::testing::Test {
+class AnniNelProgramma : public prova::DueAnni {
 protected:
-    void SetUp() override {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        db = prova::InstallaProgramma(dir.Path(), condivisioni.Path());
-        anno1 = db.parent_path().parent_path() / "Anno1" / "Zelvora.fdb";
-        fs::create_directories(anno1.parent_path());
-        fs::copy_file(db, anno1);
-    }
-    void TearDown() override { ::unsetenv("ZELVORA_DIR"); }
     static void Esegui(const fs::path& f, const std::string& sql) {
         zel::db::Connection c(prova::ParametriDb(f));
         zel::db::Transaction tr(c);
@@ -50,6 +43,7 @@ protected:
         zel::db::Statement st(tr, sql);
         return st.Next() && !st.IsNull(0) ? st.GetString(0) : std::string("<null>");
     }
+    // Unlike DueAnni::Programma, no answers scripted at the modal windows.
     bool Programma(const std::function<void(TAvvioDati&)>& lavoro) {
         TOpzioniProgramma o;
         o.Servizio = std::make_shared<prova::ServizioFinto>();
@@ -60,14 +54,8 @@ protected:
             lavoro(dati);
             fatto = true;
         };
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        return EseguiProgramma(argc, argv, std::move(o)) == 0 && fatto;
+        return prova::EseguiProgrammaDiProva(std::move(o)) == 0 && fatto;
     }
-    zel::testing::TempDir dir, condivisioni;
-    fs::path db, anno1;
-    std::vector<std::string> messaggi;
 };
 
 TEST_F(AnniNelProgramma, LaChiaveDelLottoSuperaQuellaDellAltroAnno) {

@@ -11,6 +11,7 @@
 
 #include "app/core/windows/U_Main.h"
 #include "platform/ui-qt/QtPlatform.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -20,7 +21,6 @@ namespace {
 QRect ModelRect(const TControl* c) { return QRect(c->Left(), c->Top(), c->Width(), c->Height()); }
 
 TEST(MainWindowQt, RendersAsTheModelSays) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const fs::path dir = fs::temp_directory_path() / ("mainwin_qt_" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir / "Res");
@@ -30,10 +30,7 @@ TEST(MainWindowQt, RendersAsTheModelSays) {
     ::setenv("ZELVORA_DIR", dir.c_str(), 1);
     {
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         auto* main = app.CreateForm<zelvora::TFormMain>();
         main->Show();

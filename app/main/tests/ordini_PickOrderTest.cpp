@@ -32,21 +32,6 @@ namespace fs = std::filesystem;
 using namespace zelvora;
 using namespace zel::ui;
 
-// The user at the modal windows: every message kept, each box closed.
-class Utente : public IModalRunner {
-public:
-    std::vector<std::string> testi;
-    void RunModal(TForm& form) override {
-        if (auto* d = dynamic_cast<TMsgDlg*>(&form)) {
-            testi.push_back(d->Msg->Caption());
-            d->Ok->Click();
-            return;
-        }
-        if (form.ModalResult() == mrNone) form.SetModalResult(mrCancel);
-    }
-    void EndModal(TForm&) override {}
-};
-
 TEST(OrdiniNelProgramma, TheOrderCommandsOpenAndPickOrderPacksTheOpenCompany) {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::TempDir dir, condivisioni, uscita;
@@ -61,7 +46,7 @@ TEST(OrdiniNelProgramma, TheOrderCommandsOpenAndPickOrderPacksTheOpenCompany) {
             tr.Execute(s);
         tr.Commit();
     }
-    auto utente = std::make_shared<Utente>();
+    auto utente = std::make_shared<prova::UtenteOk>();
     std::vector<std::string> messaggi;
     TOpzioniProgramma o;
     o.Servizio = std::make_shared<prova::ServizioFinto>();
@@ -91,10 +76,7 @@ TEST(OrdiniNelProgramma, TheOrderCommandsOpenAndPickOrderPacksTheOpenCompany) {
         f->cxEsporta->Click();
         fatto = true;
     };
-    int argc = 1;
-    char arg0[] = "zelvora";
-    char* argv[] = {arg0, nullptr};
-    EXPECT_EQ(EseguiProgramma(argc, argv, std::move(o)), 0);
+    EXPECT_EQ(prova::EseguiProgrammaDiProva(std::move(o)), 0);
     ::unsetenv("ZELVORA_DIR");
     ASSERT_TRUE(fatto);
     std::vector<std::string> tutti = utente->testi;

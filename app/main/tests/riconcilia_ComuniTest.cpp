@@ -108,10 +108,7 @@ protected:
             lavoro();
             fatto = true;
         };
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        return EseguiProgramma(argc, argv, std::move(o)) == 0 && fatto;
+        return prova::EseguiProgrammaDiProva(std::move(o)) == 0 && fatto;
     }
 
     zel::testing::TempDir dir, condivisioni;

@@ -92,10 +92,7 @@ protected:
             passo(dynamic_cast<TFControlloSconti*>(IstanzaFinestra("TFControlloSconti")));
             fatto = true;
         };
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        return EseguiProgramma(argc, argv, std::move(o)) == 0 && fatto;
+        return prova::EseguiProgrammaDiProva(std::move(o)) == 0 && fatto;
     }
     static std::vector<int> Numeri(const TFControlloSconti& f) {
         std::vector<int> v;

@@ -115,10 +115,7 @@ protected:
                 testo = f->Annate->Text();
             }
         };
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        return EseguiProgramma(argc, argv, std::move(o)) == 0 && collegato && mainVisibile;
+        return prova::EseguiProgrammaDiProva(std::move(o)) == 0 && collegato && mainVisibile;
     }
 
     zel::testing::TempDir dir, condivisioni;

@@ -9,6 +9,7 @@
 
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui-qt/internal/QtAdapter.h"
+#include "platform/ui-qt/tests/QtTestApp.h"
 #include "platform/ui/ExtCtrls.h"
 #include "platform/ui/Popups.h"
 
@@ -17,15 +18,7 @@ namespace db = zel::db;
 
 namespace {
 
-class QtPopup : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { qt::UseOffscreenWhenHeadless(true); }
-    int argc = 1;
-    char arg0[16] = "zel_popup_test";
-    char* argv[2] = {arg0, nullptr};
-    TApplication app;
-    qt::QtPlatform platform{app, argc, argv};
-};
+class QtPopup : public qt::testing::QtAppTest {};
 
 }  // namespace
 

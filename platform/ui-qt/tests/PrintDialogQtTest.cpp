@@ -9,8 +9,8 @@
 #include <QSpinBox>
 #include <QTimer>
 
-#include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/PrintDialogs.h"
+#include "testing/qt/QtTestPlatform.h"
 
 using namespace zel::ui;
 
@@ -35,12 +35,8 @@ struct NextPrintDialog {
 };
 
 TEST(PrintDialogQt, TheFilePrinterAndCopiesAreTheChoiceAndCancelChoosesNothing) {
-    qt::UseOffscreenWhenHeadless(true);
-    int argc = 1;
-    char arg0[] = "zel_ui_qt_test";
-    char* argv[] = {arg0, nullptr};
     TApplication app;
-    qt::QtPlatform platform{app, argc, argv};
+    zel::testing::QtTestPlatform platform{app, "zel_ui_qt_test"};
 
     TPrintDialog d(nullptr);
     d.SetTitle("IT01234567890_FPR01.xml");

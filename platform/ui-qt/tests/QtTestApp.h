@@ -5,17 +5,14 @@
 
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Forms.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace zel::ui::qt::testing {
 
 class QtAppTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { UseOffscreenWhenHeadless(true); }
-    int argc = 1;
-    char arg0[16] = "zel_ui_qt_test";
-    char* argv[2] = {arg0, nullptr};
     TApplication app;
-    QtPlatform platform{app, argc, argv};
+    zel::testing::QtTestPlatform platform{app, "zel_ui_qt_test"};
 };
 
 }  // namespace zel::ui::qt::testing

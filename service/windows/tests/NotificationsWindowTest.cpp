@@ -8,6 +8,7 @@
 #include "libs/svcframework/logging/Zel.Logging.Impl.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "service/windows/ZelSvcV.Notifications.h"
+#include "testing/qt/QtTestPlatform.h"
 
 using namespace ZelSvc::App;
 using namespace ZelSvc::API::Notifications;
@@ -36,12 +37,8 @@ TRZelSvcUNotif Notice(const ZelSvc::Host::TIZelSvc& svc, const IZelSvcMainLoopPt
 }  // namespace
 
 TEST(NotificationsWindowTest, ThreeNoticesListedShownAndCaptured) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     TApplication app;
-    int argc = 1;
-    char arg0[] = "ZelSvcU";
-    char* argv[] = {arg0, nullptr};
-    qt::QtPlatform platform{app, argc, argv};
+    zel::testing::QtTestPlatform platform{app, "ZelSvcU"};
     app.Screen().SetMetrics(1920, 1080, {0, 0, 1920, 1040});
 
     ZelSvc::Host::TIZelSvc svc;

@@ -10,10 +10,8 @@ program has ended: one type-11 document, numbered, with the item's row and one c
 payment row of its total, and one balanced journal entry of its takings linked to
 the register's day."""
 import os
-import select
-import time
-import tty
 
+import registratore
 from vendite import record
 import zelsys
 from zelsys import check
@@ -36,10 +34,7 @@ ARTICOLO_RIGA = (8 + 120, 52 + 30)
 
 
 def prepare(p):
-    # The register's line, there before the program starts (its environment names it).
-    p.registratore = os.openpty()
-    tty.setraw(p.registratore[1])
-    os.environ["ZELVORA_SERIALE_2"] = os.ttyname(p.registratore[1])
+    registratore.collega(p)
     p.sql(f"""
 UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES ({NOME}, 1, 'Scontrini', '') MATCHING (ID_NUM);
 UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES ({NOME}, 'Scontrino', 11, {NOME}, 1) MATCHING (ID_NOMEDOC);
@@ -52,19 +47,7 @@ INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}2, {CAUSALE}
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}3, {CAUSALE}, '250101', 'A');
 UPDATE APP SET VARIE = '{CAUSALE}' WHERE ID = 102;
 COMMIT""")
-    with open(os.path.join(p.demo, "Zelvora.ini"), "a", encoding="latin-1") as f:
-        f.write(f"[REGISTRATORE CASSA]\nNew=1\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa={NOME}\n")
-
-
-def ricevuto(master, fine, limite=zelsys.LIMIT):
-    """What the register has received, read until it ends with `fine` or the bound passes."""
-    dati = b""
-    scadenza = time.monotonic() + limite
-    while not dati.endswith(fine) and time.monotonic() < scadenza:
-        pronti, _, _ = select.select([master], [], [], 0.2)
-        if pronti:
-            dati += os.read(master, 4096)
-    return dati
+    registratore.imposta(p, NOME)
 
 
 def run(p):
@@ -79,7 +62,7 @@ def run(p):
     p.key("Return")
     p.shot("articolo")
     p.click_control(w, CASSA, "soldi")
-    byte = ricevuto(master, b"1T")
+    byte = registratore.ricevuto(master, b"1T")
     p.shot("contanti")
     check(byte == b'"Vino"1*1220H7R1T', f"the register received the line and the cash closing: {byte!r}")
     # The day's takings: "Preferenze", "Chiusura giornaliera", "Genera scrittura", "Salva ".

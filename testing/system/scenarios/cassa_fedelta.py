@@ -12,14 +12,13 @@ card's balance is 1212. Once the program has ended: the receipt is the card cust
 import atexit
 import json
 import os
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
 import time
-import tty
 
+import registratore
 from vendite import record
 import zelsys
 from zelsys import check
@@ -61,9 +60,7 @@ def servizio(p):
 
 
 def prepare(p):
-    p.registratore = os.openpty()
-    tty.setraw(p.registratore[1])
-    os.environ["ZELVORA_SERIALE_2"] = os.ttyname(p.registratore[1])
+    registratore.collega(p)
     indirizzo, ca = servizio(p)
     p.sql(f"""
 UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES ({NOME}, 1, 'Scontrini', '') MATCHING (ID_NUM);
@@ -76,29 +73,8 @@ UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'C
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (103, '1') MATCHING (ID);
 UPDATE OR INSERT INTO SHOPPING_PLUS (ID, ID_UTENTE, LOGIN, PSSWRD, ID_SERV, ID_CAMPAGNA, ID_TERM, PESO, SOGLIA, ID_AAA) VALUES (1, 'U1', 'negozio', 'segreta', 'S9', 'C5', 'T7', 1, 0, 0) MATCHING (ID);
 COMMIT""")
-    ini = os.path.join(p.demo, "Zelvora.ini")
-    with open(ini, encoding="latin-1") as f:
-        righe = f.read().splitlines()
-    sezione = next((i for i, r in enumerate(righe) if r.strip().upper() == "[GENERAL]"), None)
-    if sezione is None:
-        righe += ["[GENERAL]", "RegCassaTouch=1"]
-    else:
-        righe.insert(sezione + 1, "RegCassaTouch=1")
-    righe += ["[REGISTRATORE CASSA]", "New=1", "NEcr=4", "Nporta=2", "[CASSA]", f"ID_DocCassa={NOME}",
-              "[SHOPPING_PLUS]", f"IndirizzoRest={indirizzo}", f"FileCA={ca}"]
-    with open(ini, "w", encoding="latin-1") as f:
-        f.write("\n".join(righe) + "\n")
-
-
-def ricevuto(master, fine, limite=zelsys.LIMIT):
-    """What the register has received, read until it ends with `fine` or the bound passes."""
-    dati = b""
-    scadenza = time.monotonic() + limite
-    while not dati.endswith(fine) and time.monotonic() < scadenza:
-        pronti, _, _ = select.select([master], [], [], 0.2)
-        if pronti:
-            dati += os.read(master, 4096)
-    return dati
+    p.ini_set("GENERAL", "RegCassaTouch=1")
+    registratore.imposta(p, NOME, "[SHOPPING_PLUS]", f"IndirizzoRest={indirizzo}", f"FileCA={ca}")
 
 
 def richieste(p):
@@ -145,7 +121,7 @@ def scenario(p):
     p.shot("articolo")
     pagamenti = max(200, larghezza - 584)
     p.click(w, 580 + pagamenti - 77 + 36, sotto + 4 + 38)
-    byte = ricevuto(master, b"1T")
+    byte = registratore.ricevuto(master, b"1T")
     p.shot("contanti")
     check(byte.endswith(b"1T") and b'"Vino"' in byte and b'"SALDO PUNTI 1200+12=1212"@40F' in byte,
           f"the register received the line, the balances and the cash closing: {byte!r}")

@@ -7,10 +7,8 @@ the keypad types 10 on the first kind ("Assegni") and Enter moves to "Carta", wh
 the cash closing "1T". Once the program has ended: one numbered type-11 document with
 two payment rows, 10,00 by cheque and 2,20 by card."""
 import os
-import select
-import time
-import tty
 
+import registratore
 from vendite import record
 import zelsys
 from zelsys import check
@@ -27,9 +25,7 @@ ARTICOLO_RIGA = (8 + 120, 52 + 30)
 
 
 def prepare(p):
-    p.registratore = os.openpty()
-    tty.setraw(p.registratore[1])
-    os.environ["ZELVORA_SERIALE_2"] = os.ttyname(p.registratore[1])
+    registratore.collega(p)
     p.sql(f"""
 UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES ({NOME}, 1, 'Scontrini', '') MATCHING (ID_NUM);
 UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES ({NOME}, 'Scontrino', 11, {NOME}, 1) MATCHING (ID_NOMEDOC);
@@ -39,19 +35,7 @@ UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'C
 UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (2, 'Carta') MATCHING (ID_TIPO_INCASSO);
 UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (3, 'Assegni') MATCHING (ID_TIPO_INCASSO);
 COMMIT""")
-    with open(os.path.join(p.demo, "Zelvora.ini"), "a", encoding="latin-1") as f:
-        f.write(f"[REGISTRATORE CASSA]\nNew=1\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa={NOME}\n")
-
-
-def ricevuto(master, fine, limite=zelsys.LIMIT):
-    """What the register has received, read until it ends with `fine` or the bound passes."""
-    dati = b""
-    scadenza = time.monotonic() + limite
-    while not dati.endswith(fine) and time.monotonic() < scadenza:
-        pronti, _, _ = select.select([master], [], [], 0.2)
-        if pronti:
-            dati += os.read(master, 4096)
-    return dati
+    registratore.imposta(p, NOME)
 
 
 def run(p):
@@ -74,7 +58,7 @@ def run(p):
     p.shot("saldato")
     p.click_control(m, MULTIPLO, "BtnIncassa")
     p.wait_gone(m)
-    byte = ricevuto(master, b"1T")
+    byte = registratore.ricevuto(master, b"1T")
     p.shot("pagato")
     check(byte == b'"Vino"1*1220H7R1T', f"the register received the line and the cash closing: {byte!r}")
     zelsys.close_window(p, w)

@@ -10,6 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cassa  # noqa: E402
+import registratore
 from vendite import record
 import zelsys
 from zelsys import check
@@ -54,7 +55,7 @@ def run(p):
     p.wait_gone(o)
     p.shot("scontrino-riempito")
     p.click_control(w, cassa.CASSA, "soldi")
-    byte = cassa.ricevuto(master, b"1T")
+    byte = registratore.ricevuto(master, b"1T")
     p.shot("contanti")
     check(byte.startswith(b'"Vino"4*') and byte.endswith(b"1T"),
           f"the register received the order's line and the cash closing: {byte!r}")

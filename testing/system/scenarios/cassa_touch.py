@@ -8,10 +8,8 @@ pays. The register receives both lines and the cash closing "1T"; the till shows
 "Chiuso" again and is closed. Once the program has ended: one numbered type-11
 document with both rows and one cash payment row of its total."""
 import os
-import select
-import time
-import tty
 
+import registratore
 from vendite import record
 import zelsys
 from zelsys import check
@@ -24,9 +22,7 @@ CASSA = "Registratore di cassa"
 
 
 def prepare(p):
-    p.registratore = os.openpty()
-    tty.setraw(p.registratore[1])
-    os.environ["ZELVORA_SERIALE_2"] = os.ttyname(p.registratore[1])
+    registratore.collega(p)
     p.sql(f"""
 UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES ({NOME}, 1, 'Scontrini', '') MATCHING (ID_NUM);
 UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES ({NOME}, 'Scontrino', 11, {NOME}, 1) MATCHING (ID_NOMEDOC);
@@ -37,29 +33,8 @@ INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) SELECT FIRST 1 ID_LISTINO,
 INSERT INTO AAA_CASSA (ID_AAA_CASSA, ID_AAA, ORD) VALUES (1, {PANE}, 1);
 UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti') MATCHING (ID_TIPO_INCASSO);
 COMMIT""")
-    ini = os.path.join(p.demo, "Zelvora.ini")
-    with open(ini, encoding="latin-1") as f:
-        righe = f.read().splitlines()
-    sezione = next((i for i, r in enumerate(righe) if r.strip().upper() == "[GENERAL]"), None)
-    if sezione is None:
-        righe += ["[GENERAL]", "RegCassaTouch=1"]
-    else:
-        righe.insert(sezione + 1, "RegCassaTouch=1")
-    # "New": the register settings are this workstation's own (not carried over from the company's).
-    righe += ["[REGISTRATORE CASSA]", "New=1", "NEcr=4", "Nporta=2", "[CASSA]", f"ID_DocCassa={NOME}"]
-    with open(ini, "w", encoding="latin-1") as f:
-        f.write("\n".join(righe) + "\n")
-
-
-def ricevuto(master, fine, limite=zelsys.LIMIT):
-    """What the register has received, read until it ends with `fine` or the bound passes."""
-    dati = b""
-    scadenza = time.monotonic() + limite
-    while not dati.endswith(fine) and time.monotonic() < scadenza:
-        pronti, _, _ = select.select([master], [], [], 0.2)
-        if pronti:
-            dati += os.read(master, 4096)
-    return dati
+    p.ini_set("GENERAL", "RegCassaTouch=1")
+    registratore.imposta(p, NOME)
 
 
 def run(p):
@@ -85,7 +60,7 @@ def run(p):
     p.shot("pane")
     pagamenti = max(200, larghezza - 584)
     p.click(w, 580 + pagamenti - 77 + 36, sotto + 4 + 38)
-    byte = ricevuto(master, b"1T")
+    byte = registratore.ricevuto(master, b"1T")
     p.shot("contanti")
     check(byte.endswith(b"1T") and b'"Vino"' in byte and b'"Pane"' in byte,
           f"the register received both lines and the cash closing: {byte!r}")

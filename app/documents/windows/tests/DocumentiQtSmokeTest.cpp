@@ -32,6 +32,7 @@
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/qt/QtTestPlatform.h"
 
 using namespace zel::ui;
 
@@ -48,7 +49,6 @@ std::int64_t Intero(zelvora::TSQLConnection& dati, const std::string& sql) {
 }
 
 TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     namespace fs = std::filesystem;
     const fs::path root = azienda.DataRoot();
@@ -77,10 +77,7 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         }
         std::vector<std::string> avvisi;
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         zelvora::TAmbienteDocumenti a;
         a.Documento.Rec.Dati = &dati;

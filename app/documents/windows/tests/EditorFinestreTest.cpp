@@ -84,6 +84,13 @@ protected:
         ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, azienda.DataRoot().string() + "/");
     }
     void TearDown() override { ricerche.reset(); }
+    // The stock windows the editor opens (alarms, variants), on the document's records.
+    void RegistraMagazzino() {
+        zelvora::TAmbienteMagazzino m;
+        m.Record = a.Documento.Rec;
+        zelvora::ImpostaAmbienteMagazzino(m);
+        zelvora::RegistraFinestreMagazzino();
+    }
     zelvora::TFDocumentiAccompagnatori* Editor() {
         return dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::CreaFinestraUnaVolta("TFDocumentiAccompagnatori"));
     }
@@ -1805,10 +1812,7 @@ TEST_F(EditorFinestre, ShortStockOpensTheItemAlarmWindow) {
                        "VALUES (503, 503, 'Bullone', 22, 1, 10, 3, 2, 1)");
         t.Commit();
     }
-    zelvora::TAmbienteMagazzino m;
-    m.Record = a.Documento.Rec;
-    zelvora::ImpostaAmbienteMagazzino(m);
-    zelvora::RegistraFinestreMagazzino();
+    RegistraMagazzino();
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
@@ -1840,10 +1844,7 @@ TEST_F(EditorFinestre, AShortKitOpensTheBillShortageWindow) {
         t.Tr().Execute("INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (504, 505, 4, 1)");
         t.Commit();
     }
-    zelvora::TAmbienteMagazzino m;
-    m.Record = a.Documento.Rec;
-    zelvora::ImpostaAmbienteMagazzino(m);
-    zelvora::RegistraFinestreMagazzino();
+    RegistraMagazzino();
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
@@ -3083,10 +3084,7 @@ protected:
         vdb->CaricaValori();
         a.VarDB = [this] { return vdb.get(); };
         zelvora::ImpostaAmbienteDocumenti(a);
-        zelvora::TAmbienteMagazzino m;
-        m.Record = a.Documento.Rec;
-        zelvora::ImpostaAmbienteMagazzino(m);
-        zelvora::RegistraFinestreMagazzino();
+        RegistraMagazzino();
     }
     zelvora::TFDocumentiAccompagnatori* RigaPadre() {
         auto* f = Editor();

@@ -21,6 +21,7 @@
 #include "app/records/windows/U_RicercaPop.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "platform/ui-qt/QtPlatform.h"
+#include "testing/qt/QtTestPlatform.h"
 
 using namespace zel::ui;
 
@@ -30,14 +31,10 @@ namespace {
 class PrimaNotaQt : public JournalTest {};
 
 TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Esegui({"Update APP Set PER_PN = 22 Where ID = 1"});
     std::vector<std::string> dialoghi;
     TApplication app;
-    int argc = 1;
-    char arg0[] = "zelvora";
-    char* argv[] = {arg0, nullptr};
-    zel::ui::qt::QtPlatform platform{app, argc, argv};
+    zel::testing::QtTestPlatform platform{app};
     app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
     // The shared window part (searches, the padlock's pictures), as the program creates it.
     TRicercheDiProva ricerche(dati, app, Company().DataRoot().string() + "/");
@@ -187,16 +184,12 @@ TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
 // down the supplier search on it; the keys after it belong to the search (Down into
 // its results, Down to the next, Enter takes it), not to the grid of values under it.
 TEST_F(PrimaNotaQt, TheSupplierSearchOfTheMultipleEntryWindowTakesTheKeysTypedAfterIt) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     Esegui(AutomatismoDiProva());
     Esegui({"UPDATE FORN SET URAG = 'BIANCHI', D = 0 WHERE ID_FOR = 9",
             "INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (19, 'Bianchetti', 'BIANCHETTI', '7000000019', 0)",
             "INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (29, 'Verdi', 'VERDI', '7000000029', 0)"});
     TApplication app;
-    int argc = 1;
-    char arg0[] = "zelvora";
-    char* argv[] = {arg0, nullptr};
-    zel::ui::qt::QtPlatform platform{app, argc, argv};
+    zel::testing::QtTestPlatform platform{app};
     app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
     TAmbientePrimaNota a;
     a.Record = amb;

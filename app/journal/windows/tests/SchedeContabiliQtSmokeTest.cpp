@@ -17,6 +17,7 @@
 #include "platform/db/Transaction.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -24,11 +25,9 @@ using namespace zel::ui;
 namespace {
 
 TEST(SchedeContabiliQt, ChartCausalsAndCurrenciesOpenFromTheRegistryAndShowTheirData) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    zelvora::test::CopiaRisorse(root.string() + "/");
-    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    zelvora::test::UsaCartellaProgramma(root);
     {
         zelvora::TSQLConnection dati;
         dati.SetDatabase(azienda.Params(0).database);
@@ -52,10 +51,7 @@ TEST(SchedeContabiliQt, ChartCausalsAndCurrenciesOpenFromTheRegistryAndShowTheir
         }
         std::vector<std::string> avvisi;
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         zelvora::TAmbienteSchedeContabili a;
         a.Record.Dati = &dati;

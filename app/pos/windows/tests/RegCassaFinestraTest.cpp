@@ -26,6 +26,7 @@
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_Utenti.h"
 #include "app/pos/windows/U_VerdaliaControlli.h"
+#include "app/pos/windows/tests/CassaDiProva.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_FCTRLLotto.h"
 #include "platform/core/DateTime.h"
@@ -62,15 +63,7 @@ protected:
             t.Commit();
         }
         idDoc = Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11");
-        a.Documento.Rec.Dati = &dati;
-        a.Documento.Rec.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
-        a.Documento.Rec.Messaggio = a.Documento.Rec.Avviso;
-        a.Documento.Attenzione = a.Documento.Rec.Avviso;
-        a.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
-        a.Oggi = [] { return zel::Now(); };
-        zelvora::ImpostaAmbienteDocumenti(a);
-        zelvora::RegistraFinestreDocumenti();
-        zelvora::RegistraFinestreCassa();
+        zelvora::test::AmbienteCassa(a, dati, avvisi);
         app.SetTimerService(tempo);
         dir = root / "programma";
         fs::create_directories(dir);
@@ -90,6 +83,10 @@ protected:
         ::unsetenv("ZELVORA_DIR");
     }
     void Impostazioni(const std::string& testo) { std::ofstream(dir / "Zelvora.ini") << testo; }
+    // A register of model 4 on serial port 2 (the simulator) and the till's document name.
+    void ImpostazioniRegistratore() {
+        Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    }
     zelvora::TFRegistratoreCassa* Apri() {
         if (!main) main = app.CreateForm<zelvora::TFormMain>();
         main->ApriFinestraNew("FRegistratoreCassa");
@@ -181,7 +178,7 @@ protected:
 };
 
 TEST_F(RegCassaFinestra, AnItemTypedAndContantiSaveANumberedReceiptAndSendItToTheRegister) {
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Caption(), "Registratore cassa ---> " + Testo("SELECT NOMEDOC FROM NOMEDOC WHERE ID_NOMEDOC = " +
@@ -212,7 +209,7 @@ TEST_F(RegCassaFinestra, AnItemTypedAndContantiSaveANumberedReceiptAndSendItToTh
 // kept under "RegCassa". Without the pictures the plain buttons stay.
 TEST_F(RegCassaFinestra, TheGraphicLayoutPressesItsPicturesAndTheGridKeepsItsLayout) {
     namespace fs = std::filesystem;
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     main = app.CreateForm<zelvora::TFormMain>();
     // This installation's Res (its skin there) lacking one of the till's pictures: the plain buttons.
     const fs::path nostra = fs::path(main->VarGlob()->ZelDir()) / "Res";
@@ -321,7 +318,7 @@ TEST_F(RegCassaFinestra, TheSerialNumberColumnChoosesTheRowsBatch) {
             t.Tr().Execute(q);
         t.Commit();
     }
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     const int lotto = Colonna(*f->Griglia, "LOTTO");
@@ -448,7 +445,7 @@ TEST_F(RegCassaFinestra, TheCategoryColumnShowsTheItemsCategoryAndTypeThreePrint
 
 // F5 on the new row makes it a free row: its text and price typed, it goes to the register as its text.
 TEST_F(RegCassaFinestra, AFreeRowByF5IsSoldByItsText) {
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     f->Griglia->SetFocus();
@@ -504,7 +501,7 @@ TEST_F(RegCassaFinestra, PayingNothingSavesNothingAndAReceiptWithRowsCannotBeClo
 // giornaliera", "Genera scrittura" on the day, the entry's description changed
 // and "Salva ": one balanced entry linked to the day, which is then done.
 TEST_F(RegCassaFinestra, TheDaysTakingsArePostedFromTheTillOnce) {
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     Causale();
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
@@ -553,7 +550,7 @@ TEST_F(RegCassaFinestra, TheDaysTakingsArePostedFromTheTillOnce) {
 }
 
 TEST_F(RegCassaFinestra, ACancelledOrUnbalancedOrUnsavedCausalDayStaysToPost) {
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     Causale();
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
@@ -618,7 +615,7 @@ TEST_F(RegCassaFinestra, ACancelledOrUnbalancedOrUnsavedCausalDayStaysToPost) {
 // "Azzeramento fiscale": asked, sent to the register, then the figures it
 // printed typed into a new fiscal closure of this till's register.
 TEST_F(RegCassaFinestra, TheFiscalZeroingIsAskedSentAndItsFiguresRecorded) {
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     f->Azzeramento->Click();
@@ -660,7 +657,7 @@ TEST_F(RegCassaFinestra, TheFiscalZeroingIsAskedSentAndItsFiguresRecorded) {
 // "Operatore" opens an operator with the float and closes it with the drawer's
 // count; the coins left are proposed at the next opening.
 TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO UTENTI (ID_UT, UTENTE, PSSWD) VALUES (7, 'Rossi', 'rossi1')");
@@ -748,7 +745,7 @@ TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
 // the card; refused while anything is left over or overpaid; the receipt saved with
 // one payment row per kind and sent to the register as cash.
 TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     {
         zelvora::TTransazioneDati t(dati);
         for (const char* q : {"INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti')",
@@ -921,7 +918,7 @@ TEST_F(RegCassaFinestra, OperatorsAreKeptWithTheirPasswordStoredAsAHashOnly) {
 
 // An operator without a password cannot open at the till until "Operatori" gives it one.
 TEST_F(RegCassaFinestra, AnOperatorWithoutPasswordIsRefusedUntilOneIsSet) {
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO UTENTI (ID_UT, UTENTE) VALUES (8, 'NERI')");
@@ -1033,7 +1030,7 @@ TEST_F(RegCassaFinestra, PaymentKindsTakeTheirAccountAndUsedOnesStay) {
 // A day linked to an entry that no longer exists: shown in red, offered again,
 // and its posting takes over the same link row.
 TEST_F(RegCassaFinestra, ADayLinkedToAMissingEntryIsRedAndPostsIntoItsLink) {
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     Causale();
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
@@ -1138,7 +1135,7 @@ TEST_F(RegCassaFinestra, AnotherPriceListFromPreferenzeIsTheOpenReceiptsOnly) {
 // open receipt (the window in the till's mode, no "Trasforma in:"), 2 of the wine
 // typed; paying sends it to the register and delivers the order lines.
 TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDeliversThem) {
-    Impostazioni("[REGISTRATORE CASSA]\nNEcr=4\nNporta=2\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
+    ImpostazioniRegistratore();
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("ALTER TABLE DOCDET_AGG ADD NOTA_RIGA VARCHAR(40)");

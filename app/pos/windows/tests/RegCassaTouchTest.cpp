@@ -27,6 +27,7 @@
 #include "app/records/windows/U_Ricerca.h"
 #include "app/records/windows/U_Clienti.h"
 #include "app/core/windows/U_NAV.h"
+#include "app/pos/windows/tests/CassaDiProva.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/reports/U_ModuloReport.h"
 #include "platform/ini/IniFile.h"
@@ -59,15 +60,7 @@ protected:
             "INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (3, 'Assegni')",
         });
         idDoc = Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11");
-        a.Documento.Rec.Dati = &dati;
-        a.Documento.Rec.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
-        a.Documento.Rec.Messaggio = a.Documento.Rec.Avviso;
-        a.Documento.Attenzione = a.Documento.Rec.Avviso;
-        a.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
-        a.Oggi = [] { return zel::Now(); };
-        zelvora::ImpostaAmbienteDocumenti(a);
-        zelvora::RegistraFinestreDocumenti();
-        zelvora::RegistraFinestreCassa();
+        zelvora::test::AmbienteCassa(a, dati, avvisi);
         app.SetTimerService(tempo);
         dir = azienda.DataRoot() / "programma";
         fs::create_directories(dir);

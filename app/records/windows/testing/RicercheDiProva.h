@@ -27,6 +27,13 @@ inline void CopiaRisorse(const std::string& dir) {
         fs::copy_file(e.path(), dir + "Res/" + e.path().filename().string(), fs::copy_options::skip_existing);
 }
 
+// The company's folder made the program's own: its pictures in Res and ZELVORA_DIR
+// naming it (the caller unsets it when done).
+inline void UsaCartellaProgramma(const std::filesystem::path& root) {
+    CopiaRisorse(root.string() + "/");
+    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+}
+
 class TRicercheDiProva {
 public:
     // `dir` (ending in '/'): the program folder for this test (Ricerche.INI, Zelvora.ini,

@@ -25,8 +25,7 @@ protected:
     // Call from SetUp after setting what the test adds to `a` (e.g. `ApriScheda`).
     void PreparaModuli() {
         const std::filesystem::path root = azienda.DataRoot();
-        CopiaRisorse(root.string() + "/");  // the windows' pictures come from the program folder's Res
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        UsaCartellaProgramma(root);  // the windows' pictures come from the program folder's Res
         dati.SetDatabase(azienda.Params(0).database);
         app.SetModalRunner(risposte);
         a.Record.Dati = &dati;

@@ -17,11 +17,11 @@
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/qt/QtTestPlatform.h"
 
 using namespace zel::ui;
 
 TEST(PopRicercaQt, TheCustomerDropDownShowsUnderTheEditorWithItsRows) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const std::string dir = azienda.DataRoot().string() + "/";
     ::setenv("ZELVORA_DIR", dir.c_str(), 1);
@@ -36,10 +36,7 @@ TEST(PopRicercaQt, TheCustomerDropDownShowsUnderTheEditorWithItsRows) {
     }
     {
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         auto tempo = std::make_shared<VirtualTimerService>();
         app.SetTimerService(tempo);
         zelvora::TAmbienteComuni a;

@@ -14,6 +14,7 @@
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -21,11 +22,9 @@ using namespace zel::ui;
 namespace {
 
 TEST(RicercaQt, ListsSearchesAndDeliversTheKey) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    zelvora::test::CopiaRisorse(root.string() + "/");
-    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    zelvora::test::UsaCartellaProgramma(root);
     {
         zelvora::TSQLConnection dati;
         dati.SetDatabase(azienda.Params(0).database);
@@ -38,10 +37,7 @@ TEST(RicercaQt, ListsSearchesAndDeliversTheKey) {
         }
         std::vector<std::string> avvisi;
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         // Virtual time for the type-ahead.
         auto tempo = std::make_shared<VirtualTimerService>();
         app.SetTimerService(tempo);

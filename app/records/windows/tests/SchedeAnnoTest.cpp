@@ -33,8 +33,7 @@ class SchedeAnno : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::filesystem::path root = azienda.DataRoot();
-        zelvora::test::CopiaRisorse(root.string() + "/");
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        zelvora::test::UsaCartellaProgramma(root);
         dati.SetDatabase(azienda.Params(0).database);
         app.SetModalRunner(risposte);
         a.Record.Dati = &dati;

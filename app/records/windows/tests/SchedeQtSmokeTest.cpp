@@ -15,6 +15,7 @@
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Clipboard.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -22,11 +23,9 @@ using namespace zel::ui;
 namespace {
 
 TEST(SchedeQt, CustomerAndPaymentTermCardsScreenshots) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    zelvora::test::CopiaRisorse(root.string() + "/");
-    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    zelvora::test::UsaCartellaProgramma(root);
     {
         zelvora::TSQLConnection dati;
         dati.SetDatabase(azienda.Params(0).database);
@@ -42,10 +41,7 @@ TEST(SchedeQt, CustomerAndPaymentTermCardsScreenshots) {
         }
         std::vector<std::string> avvisi;
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         zelvora::TAmbienteComuni a;
         a.Record.Dati = &dati;

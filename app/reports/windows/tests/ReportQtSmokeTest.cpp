@@ -27,13 +27,13 @@
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/qt/QtTestPlatform.h"
 #include "CartellaProgramma.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
 
 TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const fs::path report = azienda.DataRoot() / "Report";
     fs::create_directories(report / "01-Vendite");
@@ -52,10 +52,7 @@ TEST(ReportQt, PrintWindowListsTheAreaAndPreviewsTheInvoice) {
         }
         TApplication app;
         zelvora::prova::ProgrammaDiProva(azienda.DataRoot(), app);
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         std::vector<std::string> avvisi;
         zelvora::TModuloReport modulo;

@@ -14,21 +14,17 @@
 #include "app/reports/U_ModuloReport.h"
 #include "app/stock/windows/U_Etichette.h"
 #include "app/stock/windows/U_FPopColori.h"
-#include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "app/stock/windows/tests/MagazzinoConReport.h"
 
 using namespace zel::ui;
 using zelvora::TTipoEtichette;
 
 namespace {
 
-class Etichette : public FinestreMagazzinoDiProva {
+class Etichette : public FinestreMagazzinoConReport {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const std::string root = azienda.DataRoot().string() + "/";
-        zelvora::test::CopiaRisorse(root);
-        if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        CartellaProgramma();
         Esegui(0, {"INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_M, ID_PADRE, D) "
                    "VALUES (10, 10, 'VITE-8', '8001234567897', 'Vite', 1, -1, 0)",
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (11, 11, 'Dado', 1, -1, 0)",
@@ -37,31 +33,14 @@ protected:
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (14, 14, 'Tolto', 1, -1, 1)",
                    "INSERT INTO CCC (ID_CLI, RAG, D) VALUES (8, 'Rossi', 0)"});
         Ambiente(messaggi);
-        modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
-        zelvora::TRepView::Porte porte;
-        porte.Avviso = a.Record.Avviso;
-        porte.Anteprima = [this](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima&) {
+        ModuloReport([this](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima&) {
             int n = 0;
             for (const auto& pg : p->pages)
                 for (const auto& it : pg.items) n += it.kind == zel::report::ReportObject::Kind::Barcode;
             anteprime.push_back(n);
-        };
-        modulo.RepView = std::make_unique<zelvora::TRepView>(
-            modulo.Amb, [] { zelvora::TDatiReport d; d.ReportDir = std::string(ZEL_STOCK_REPORT_DIR) + "/"; return d; },
-            porte);
-        zelvora::ImpostaModuloReport(&modulo);
+        });
     }
-    void TearDown() override {
-        zelvora::ImpostaModuloReport(nullptr);
-        delete main;
-        FinestreMagazzinoDiProva::TearDown();
-        ::unsetenv("ZELVORA_DIR");
-    }
-    zelvora::TFEtichette* Apri() {
-        if (!main) main = app.CreateForm<zelvora::TFormMain>();
-        main->Azione("Etichette")->Execute();
-        return dynamic_cast<zelvora::TFEtichette*>(zelvora::IstanzaFinestra("TFEtichette"));
-    }
+    zelvora::TFEtichette* Apri() { return Comando<zelvora::TFEtichette>("Etichette", "TFEtichette"); }
     void Avviso(const std::string& atteso) {
         runner->Expect([atteso](TForm& f) {
             auto& m = dynamic_cast<zelvora::TMsgDlg&>(f);
@@ -69,8 +48,6 @@ protected:
             m.OkClick();
         });
     }
-    zelvora::TModuloReport modulo;
-    zelvora::TFormMain* main = nullptr;
     std::vector<int> anteprime;
 };
 

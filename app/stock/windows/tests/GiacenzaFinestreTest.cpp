@@ -1499,11 +1499,7 @@ TEST_F(Finestre, TheDrawersExtraFieldCaptionIsStoredAndRelabelsTheItemCard) {
 // The stock check's page buttons: the standard faces from the program's pictures,
 // one of the group down at a time, each showing its page.
 TEST_F(Finestre, TheStockChecksPageButtonsLatchAsOneGroupWithTheStandardFaces) {
-    namespace fs = std::filesystem;
-    const std::string root = azienda.DataRoot().string() + "/";
-    zelvora::test::CopiaRisorse(root);
-    if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    CartellaProgramma();
     zel::ScopeGuard via([] { ::unsetenv("ZELVORA_DIR"); });
     auto* main = app.CreateForm<zelvora::TFormMain>();
     ASSERT_NE(main->ZelBmp(), nullptr);

@@ -27,10 +27,7 @@ namespace {
 class ImmaginiArticoli : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
-        const std::string root = azienda.DataRoot().string() + "/";
-        zelvora::test::CopiaRisorse(root);
-        if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        CartellaProgramma();
         foto = azienda.DataRoot() / "foto";
         origine = azienda.DataRoot() / "origine";
         fs::create_directories(foto);

@@ -20,11 +20,7 @@ namespace {
 class Inventario : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const std::string root = azienda.DataRoot().string() + "/";
-        zelvora::test::CopiaRisorse(root);
-        if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        CartellaProgramma();
         // A: stock 10 from 10 @ 1.00 then 4 @ 2.00; B: stock 5 from 10 @ 1 then 10 @ 3; C: no movements.
         Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, ACQ) VALUES (30, 30, 'A vite', 1, -1, 0, 2)",
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, ACQ) VALUES (31, 31, 'B dado', 1, -1, 0, 3)",

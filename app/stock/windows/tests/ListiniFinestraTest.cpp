@@ -12,20 +12,16 @@
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/stock/windows/U_FListini.h"
-#include "app/stock/windows/tests/MagazzinoDiProva.h"
+#include "app/stock/windows/tests/MagazzinoConReport.h"
 
 using namespace zel::ui;
 
 namespace {
 
-class Listini : public FinestreMagazzinoDiProva {
+class Listini : public FinestreMagazzinoConReport {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const std::string root = azienda.DataRoot().string() + "/";
-        zelvora::test::CopiaRisorse(root);
-        if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        CartellaProgramma();
         Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA) VALUES (901, '22', 22, 0) MATCHING (ID_IVA)",
                    "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE) VALUES (901, 'Listino prova', 0, 0, -1)",
                    "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_IVA, ID_PADRE, D) "
@@ -35,36 +31,17 @@ protected:
                    "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9001, 10, 901, 10)",
                    "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9002, 11, 901, 7)"});
         Ambiente(messaggi);
-        modulo.Amb = {&dati, nullptr, a.Record.Avviso, a.Record.Avviso};
-        zelvora::TRepView::Porte porte;
-        porte.Avviso = a.Record.Avviso;
-        porte.Anteprima = [this](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima&) {
+        ModuloReport([this](std::shared_ptr<zel::report::PreparedReport> p, const zelvora::TOpzioniAnteprima&) {
             std::vector<std::string> testi;
             for (const auto& pg : p->pages)
                 for (const auto& it : pg.items) testi.push_back(it.text);
             anteprime.push_back(testi);
-        };
-        modulo.RepView = std::make_unique<zelvora::TRepView>(
-            modulo.Amb, [] { zelvora::TDatiReport d; d.ReportDir = std::string(ZEL_STOCK_REPORT_DIR) + "/"; return d; },
-            porte);
-        zelvora::ImpostaModuloReport(&modulo);
+        });
     }
-    void TearDown() override {
-        zelvora::ImpostaModuloReport(nullptr);
-        delete main;
-        FinestreMagazzinoDiProva::TearDown();
-        ::unsetenv("ZELVORA_DIR");
-    }
-    zelvora::TFListini* Apri() {
-        if (!main) main = app.CreateForm<zelvora::TFormMain>();
-        main->Azione("Listini")->Execute();
-        return dynamic_cast<zelvora::TFListini*>(zelvora::IstanzaFinestra("TFListini"));
-    }
+    zelvora::TFListini* Apri() { return Comando<zelvora::TFListini>("Listini", "TFListini"); }
     static bool Contiene(const std::vector<std::string>& v, const std::string& s) {
         return std::find(v.begin(), v.end(), s) != v.end();
     }
-    zelvora::TModuloReport modulo;
-    zelvora::TFormMain* main = nullptr;
     std::vector<std::vector<std::string>> anteprime;
 };
 

@@ -20,11 +20,7 @@ namespace {
 class LottiAnnoPrecedente : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const std::string root = azienda.DataRoot().string() + "/";
-        zelvora::test::CopiaRisorse(root);
-        if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        CartellaProgramma();
         // Batch 40 differs by its date only, 41 is alike, 42 lives in the year before only.
         for (int anno : {0, 1})
             Esegui(anno, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (20, 20, 'Vite', 1, -1, 0)",

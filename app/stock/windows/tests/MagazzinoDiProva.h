@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/U_GlobaliDB.h"
+#include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -47,6 +51,15 @@ protected:
         zelvora::RegistraFinestreMagazzino();
     }
     void TearDown() override { dati.Close(); }
+    // The company's folder as the program's own: its pictures, a company list and
+    // ZELVORA_DIR naming it (the caller unsets it when done). The folder, with its "/".
+    std::string CartellaProgramma() {
+        const std::string root = azienda.DataRoot().string() + "/";
+        zelvora::test::CopiaRisorse(root);
+        if (!std::filesystem::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
+        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        return root;
+    }
     void Esegui(int anno, const std::vector<std::string>& sql) {
         zel::db::Connection c(azienda.Params(anno));
         zel::db::Transaction t(c);

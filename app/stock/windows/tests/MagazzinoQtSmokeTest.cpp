@@ -25,6 +25,7 @@
 #include "platform/ui/FileDialogs.h"
 #include "platform/ui/Headless.h"
 #include "testing/CompanyTemplate.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -41,11 +42,9 @@ std::int64_t Intero(zelvora::TSQLConnection& dati, const std::string& sql) {
 }
 
 TEST(MagazzinoQt, ItemEditorAndGoodsReceiptOpenFromTheRegistryAndWork) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    zelvora::test::CopiaRisorse(root.string() + "/");
-    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    zelvora::test::UsaCartellaProgramma(root);
     {
         zelvora::TSQLConnection dati;
         dati.SetDatabase(azienda.Params(0).database);
@@ -59,10 +58,7 @@ TEST(MagazzinoQt, ItemEditorAndGoodsReceiptOpenFromTheRegistryAndWork) {
         }
         std::vector<std::string> avvisi;
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         zelvora::TAmbienteMagazzino a;
         a.Record.Dati = &dati;
@@ -150,11 +146,9 @@ struct BackupQt : TForm, zelvora::IAutoBackup {
 // The import window drawn by Qt while a fixed-column list fills its grid, columns
 // shown and hidden, a row edited, and the run.
 TEST(MagazzinoQt, TheItemImportShowsAMetelListAndImportsIt) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     zel::testing::CompanyCopy azienda({0});
     const fs::path root = azienda.DataRoot();
-    zelvora::test::CopiaRisorse(root.string() + "/");
-    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    zelvora::test::UsaCartellaProgramma(root);
     auto pad = [](std::string t, std::size_t n) {
         t.resize(n, ' ');
         return t;
@@ -178,10 +172,7 @@ TEST(MagazzinoQt, TheItemImportShowsAMetelListAndImportsIt) {
         }
         std::vector<std::string> avvisi;
         TApplication app;
-        int argc = 1;
-        char arg0[] = "zelvora";
-        char* argv[] = {arg0, nullptr};
-        zel::ui::qt::QtPlatform platform{app, argc, argv};
+        zel::testing::QtTestPlatform platform{app};
         app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 984});
         auto scelte = std::make_shared<ScriptedFileDialogs>();
         SetFileDialogPort(scelte);

@@ -31,10 +31,7 @@ namespace {
 class OrdiniFornitoriFinestra : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
-        const std::string root = azienda.DataRoot().string() + "/";
-        zelvora::test::CopiaRisorse(root);
-        if (!std::filesystem::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        CartellaProgramma();
         Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
                    "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_PADRE, ACQ, D) VALUES (10, 10, 'VITE', 'Vite', 1, -1, 2, 0)"});
         Ambiente(messaggi);

@@ -562,10 +562,7 @@ TEST_F(ProduzioneFinestre, TheOlderWindowsPreferencesApplyAtOnceAndAreWrittenAtC
                "INSERT INTO CARICO (ID_CARICO, NDOC, CS, DATDOC) VALUES (901, 901, 'PR', '2026-02-01')",
                "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 30, 'PR', 1, 16, 1)"});
     // The main window, for the workstation's file, over the program folder's resources.
-    const std::string root = azienda.DataRoot().string() + "/";
-    zelvora::test::CopiaRisorse(root);
-    if (!std::filesystem::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    CartellaProgramma();
     struct Ripristina {
         ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
     } ripristina;

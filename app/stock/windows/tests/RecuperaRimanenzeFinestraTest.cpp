@@ -24,10 +24,7 @@ class RecuperaRimanenze : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
         namespace fs = std::filesystem;
-        const std::string root = azienda.DataRoot().string() + "/";
-        zelvora::test::CopiaRisorse(root);
-        if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        CartellaProgramma();
         for (int anno : {0, 1})
             Esegui(anno, {"INSERT INTO MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) VALUES (2, 'Negozio', 0)",
                           "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_PADRE, D, ACQ) VALUES (20, 20, 'VITE', 'Vite', 1, -1, 0, 2.5)",

@@ -23,11 +23,7 @@ namespace {
 class RicercheArticolo : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const std::string root = azienda.DataRoot().string() + "/";
-        zelvora::test::CopiaRisorse(root);
-        if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        CartellaProgramma();
         Esegui(0, {"INSERT INTO MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) VALUES (2, 'Negozio', 0)",
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (10, 10, 'Vite', 1, -1, 0)",
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (11, 11, 'Dado', 1, -1, 0)",

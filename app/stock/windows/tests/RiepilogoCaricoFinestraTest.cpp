@@ -30,11 +30,7 @@ namespace {
 class RiepilogoMovimenti : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
-        namespace fs = std::filesystem;
-        const std::string root = azienda.DataRoot().string() + "/";
-        zelvora::test::CopiaRisorse(root);
-        if (!fs::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        const std::string root = CartellaProgramma();
         griglie = root + "griglie.ini";
         Esegui(0, {"INSERT INTO MAGAZZINO (ID_M, MAGAZZINO, PREDEFINITO) VALUES (2, 'Negozio', 0)",
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (10, 10, 'Vite', 1, -1, 0)",

@@ -271,10 +271,7 @@ TEST_F(PickerVarianti, ARowRemovedWhileThePickerIsOpenIsNotReplacedNorIsTheRowIn
 
 TEST_F(PickerVarianti, WithTheBetaSwitchTheDescriptionLabelShowsTheCardsChildrenInTheSearch) {
     // The main window holds the workstation's switches and reads the resources.
-    const std::string root = azienda.DataRoot().string() + "/";
-    zelvora::test::CopiaRisorse(root);
-    if (!std::filesystem::exists(root + "Res/Data.ini")) std::ofstream(root + "Res/Data.ini").close();
-    ::setenv("ZELVORA_DIR", root.c_str(), 1);
+    CartellaProgramma();
     zel::ScopeGuard ripristina([] { ::unsetenv("ZELVORA_DIR"); });
     auto* main = app.CreateForm<zelvora::TFormMain>();
     ASSERT_NE(main->VariabiliINI(), nullptr);

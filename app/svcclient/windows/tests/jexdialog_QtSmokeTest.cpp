@@ -13,23 +13,20 @@
 #include "libs/foundation/text/ZelXDK.Text.Json.Serialization.h"
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui/Headless.h"
+#include "testing/qt/QtTestPlatform.h"
 
 using namespace ZelXDK::Json;
 using namespace ZelXDK::Json::Dialog;
 using namespace zel::ui;
 
 TEST(JexDialogQt, RendersAndCopiesToTheDesktopClipboard) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const auto jex = ZelXDK::Text::Json::Serialization::JsonSerializer::Deserialize<std::shared_ptr<IJsonInterpolatedException>>(
         R"({"ClassHierarchy":["Zel.EOrdine"],"Message":"L'ordine 1042 non è stato importato.","Source":"e-Commerce",)"
         R"("Data":{"$ui.footer":"Il programma in background ha risposto con un errore."},)"
         R"("InnerException":{"ClassHierarchy":["Zel.EArticolo"],"Message":"Articolo ABC-1 inesistente",)"
         R"("HelpLink":"https://aiuto.example/articoli"}})");
     TApplication app;
-    int argc = 1;
-    char arg0[] = "zelvora";
-    char* argv[] = {arg0, nullptr};
-    zel::ui::qt::QtPlatform platform{app, argc, argv};
+    zel::testing::QtTestPlatform platform{app};
     auto dialogs = std::make_shared<ScriptedDialogs>();
     app.SetDialogPort(dialogs);
     {

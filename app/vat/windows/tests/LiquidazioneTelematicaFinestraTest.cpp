@@ -42,8 +42,7 @@ class LiquidazioneTelematicaFinestra : public ::testing::Test {
 protected:
     void SetUp() override {
         const std::filesystem::path root = azienda.DataRoot();
-        zelvora::test::CopiaRisorse(root.string() + "/");
-        ::setenv("ZELVORA_DIR", root.c_str(), 1);
+        zelvora::test::UsaCartellaProgramma(root);
         { std::FILE* ini = std::fopen((root / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
         dati.SetDatabase(azienda.Params(0).database);
         app.SetModalRunner(risposte);

@@ -23,6 +23,7 @@
 #include "platform/ui/Headless.h"
 #include "testing/Installazione.h"
 #include "testing/TempDir.h"
+#include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
 using namespace zel::ui;
@@ -79,11 +80,7 @@ std::vector<fs::path> Archivi(const fs::path& dir) {
 }
 
 TEST_F(FinestreBackup, ManualBackupThenRestoreOfThatArchiveThroughTheWindows) {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    int argc = 1;
-    char arg0[] = "zelvora";
-    char* argv[] = {arg0, nullptr};
-    zel::ui::qt::QtPlatform platform{app, argc, argv};
+    zel::testing::QtTestPlatform platform{app};
     zel::testing::TempDir cartella;
 
     Installazione origine;
