@@ -14,6 +14,7 @@
 #include "app/stock/U_CassettoOrdini.h"
 #include "app/stock/U_VariantiArticolo.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
+#include "app/stock/windows/U_SceltaArticolo.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -104,22 +105,7 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
         if (!carica_) Fornitore(f.IsNull() ? 0 : f.AsInteger());
     });
     // A chosen item shows its code (its description when it has none).
-    scelte_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
-        if (carica_ || f.IsNull()) return;
-        std::string coda, codn, des;
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "Select CODA, CODN, DES From AAA Where ID_AAA = :A");
-            st.Set("A", f.AsInteger());
-            if (!st.Next()) return;
-            if (!st.IsNull(0)) coda = zel::Trim(st.GetString(0));
-            if (!st.IsNull(1)) codn = zel::Trim(st.GetString(1));
-            if (!st.IsNull(2)) des = zel::Trim(st.GetString(2));
-        });
-        codiceScelto_ = !coda.empty() ? coda : !codn.empty() ? codn : des;
-        carica_ = true;
-        scelte_.FieldByName("ARTICOLO").SetValue(codiceScelto_);
-        carica_ = false;
-    });
+    CollegaSceltaArticolo(amb_, scelte_, codiceScelto_, carica_);
     if (TFComuniForm* c = FComuni()) {
         ID_FOR->SetRepositoryItem(c->Item("cxPopFORN"));
         Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
@@ -496,14 +482,7 @@ void TFOrdiniFornitori::AggiungiClick() {
     Leggi();
     const std::string codice = zel::Trim(Articolo->Text());
     if (codice.empty()) return;
-    int id = 0;
-    const zel::db::Field scelto = scelte_.FieldByName("ID_AAA");
-    if (!scelto.IsNull() && codice == codiceScelto_) id = scelto.AsInteger();
-    else Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA");
-        st.Set("C", zel::UpperCase(codice));
-        if (st.Next()) id = st.GetInt(0);
-    });
+    const int id = ArticoloInserito(amb_, scelte_, codiceScelto_, codice);
     if (id == 0) {
         if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
         return;
