@@ -1358,6 +1358,16 @@ void TDocumento::CambiaPrezzoIvato(std::size_t i, zel::Currency pi) {
     RicalcolaTotali();
 }
 
+void TDocumento::CambiaPrezzoDigitato(std::size_t i, zel::Currency p) {
+    const rDOCDET& r = doc_.FDOCDET.at(i);
+    const bool ivato = doc_.FIVAINC != 0;
+    if (p == zel::Currency::FromDouble(ivato ? r.FPREZZOIVATO : r.FPREZZO)) return;
+    if (ivato)
+        CambiaPrezzoIvato(i, p);
+    else
+        CambiaPrezzo(i, p);
+}
+
 bool TDocumento::RigaDiDdt(std::size_t i) const {
     const rDOCDET& r = doc_.FDOCDET.at(i);
     return doc_.FID_TIPODOC == 10 && r.FID_DOC > 0 && r.FID_DOC != doc_.FID_DOC;

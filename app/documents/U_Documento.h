@@ -310,6 +310,9 @@ public:
     void CambiaSconto(std::size_t riga, const std::string& sconto);
     void CambiaPrezzo(std::size_t riga, zel::Currency prezzo);
     void CambiaPrezzoIvato(std::size_t riga, zel::Currency prezzoIvato);
+    // A price typed for a row, as the document types its prices (VAT included when
+    // the header's IVAINC is set); one equal to the price the row shows changes nothing.
+    void CambiaPrezzoDigitato(std::size_t riga, zel::Currency prezzo);
     // A deferred invoice's row that came from one of its delivery notes: the note's row.
     bool RigaDiDdt(std::size_t riga) const;
     // Releases the row's batch when nothing else uses it. False, with the warning, for a

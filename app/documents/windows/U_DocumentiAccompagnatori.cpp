@@ -1622,12 +1622,7 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
             Mostra();
             return;
         }
-        if (prezzo && *prezzo != PrezzoRiga(doc_.Righe()[i], doc_.Testa().IVAINC())) {
-            if (doc_.Testa().IVAINC() != 0)
-                doc_.CambiaPrezzoIvato(i, *prezzo);
-            else
-                doc_.CambiaPrezzo(i, *prezzo);
-        }
+        if (prezzo) doc_.CambiaPrezzoDigitato(i, *prezzo);
     } else if (!doc_.AggiungiRigaLibera(RigaDescrizione->Text(), prezzo.value_or(zel::Currency()), q, iva)) {
         Mostra();  // the entry line stays for the missing VAT code
         return;
@@ -1752,12 +1747,7 @@ void TFDocumentiAccompagnatori::ModificaRigaClick() {
     }
     if (r.ID_AAA() < 1 && RigaDescrizione->Text() != doc_.DescrizioneRiga(i)) doc_.CambiaDescrizione(i, RigaDescrizione->Text());
     if (q && *q != doc_.Righe()[i].QUANTITA()) doc_.CambiaQuantita(i, *q);
-    if (prezzo && *prezzo != PrezzoRiga(doc_.Righe()[i], doc_.Testa().IVAINC())) {
-        if (doc_.Testa().IVAINC() != 0)
-            doc_.CambiaPrezzoIvato(i, *prezzo);
-        else
-            doc_.CambiaPrezzo(i, *prezzo);
-    }
+    if (prezzo) doc_.CambiaPrezzoDigitato(i, *prezzo);
     if (sconto != zel::Trim(doc_.Righe()[i].SCONTO())) doc_.CambiaSconto(i, sconto);
     DatiRiga(i, dati);
     PulisciLinea();
