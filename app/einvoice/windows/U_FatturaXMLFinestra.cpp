@@ -122,19 +122,22 @@ void ImportaFatturaRicevuta(const std::string& file) {
     MostraPrimaNota(m, 0, zel::Now());
 }
 
-void ApriFatturaPropria(const std::string& file, const std::string& nomeOrig, zel::TDateTime dataRicezione) {
-    const bool nuova = FFatturaXML() == nullptr;
+TFFatturaXML* CreaFatturaXML() {
     TFFatturaXML* f = nullptr;
     try {
         f = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
-        return;
+        return nullptr;
     }
-    if (!f) {
-        MessaggioAttenzione("FFatturaXML non registrata");
-        return;
-    }
+    if (!f) MessaggioAttenzione("FFatturaXML non registrata");
+    return f;
+}
+
+void ApriFatturaPropria(const std::string& file, const std::string& nomeOrig, zel::TDateTime dataRicezione) {
+    const bool nuova = FFatturaXML() == nullptr;
+    TFFatturaXML* f = CreaFatturaXML();
+    if (!f) return;
     try {
         f->FileXML = file;
         f->FileXMLOrig = nomeOrig;
