@@ -422,27 +422,16 @@ void TFCaricoMerci::AggiungiClick() {
         return;
     }
     TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
-    Currency q = Currency::FromInt(v ? v->QuantitaDefault() : 1), listino;
-    if (!zel::Trim(Quantita->Text()).empty() && !ImportoDaCasella(*Quantita, q)) return;
-    const bool conListino = !zel::Trim(Listino->Text()).empty();
-    if (conListino && !ImportoDaCasella(*Listino, listino)) return;
-    const std::string sconto = zel::Trim(Sconto->Text());
-    if (!LeggiScontoComposto(sconto)) {
-        NumeroNonValido(sconto, Sconto);
-        return;
-    }
-    carico_.NuovaRiga(q);
+    TValoriRiga r;
+    r.Quantita = Currency::FromInt(v ? v->QuantitaDefault() : 1);
+    if (!LeggiValoriRiga(*Quantita, *Listino, *Sconto, r)) return;
+    carico_.NuovaRiga(r.Quantita);
     const std::size_t i = carico_.Righe().size() - 1;
     carico_.ScegliArticolo(i, id);
-    if (conListino) carico_.CambiaListino(i, listino);
+    if (r.ConListino) carico_.CambiaListino(i, r.Listino);
     carico_.Righe()[i].CONTROLLO = AggiornaListini->Checked() ? 1 : 0;
-    if (!sconto.empty()) carico_.CambiaSconto(i, sconto);
-    carica_ = true;
-    scelte_.FieldByName("ID_AAA").Clear();
-    scelte_.FieldByName("ARTICOLO").Clear();
-    carica_ = false;
-    codiceScelto_.clear();
-    Articolo->SetText("");
+    if (!r.Sconto.empty()) carico_.CambiaSconto(i, r.Sconto);
+    PulisciSceltaArticolo(scelte_, codiceScelto_, carica_, *Articolo);
     Mostra();
     ApriVarianti(i);
 }

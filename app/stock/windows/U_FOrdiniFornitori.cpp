@@ -488,15 +488,9 @@ void TFOrdiniFornitori::AggiungiClick() {
         return;
     }
     TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
-    Currency q = Currency::FromInt(1), listino;
-    if (!zel::Trim(Quantita->Text()).empty() && !ImportoDaCasella(*Quantita, q)) return;
-    const bool conListino = !zel::Trim(Listino->Text()).empty();
-    if (conListino && !ImportoDaCasella(*Listino, listino)) return;
-    const std::string sconto = zel::Trim(Sconto->Text());
-    if (!LeggiScontoComposto(sconto)) {
-        NumeroNonValido(sconto, Sconto);
-        return;
-    }
+    TValoriRiga r;
+    r.Quantita = Currency::FromInt(1);
+    if (!LeggiValoriRiga(*Quantita, *Listino, *Sconto, r)) return;
     ordine_.NuovaRiga();
     const std::size_t i = ordine_.Righe().size() - 1;
     try {
@@ -506,16 +500,11 @@ void TFOrdiniFornitori::AggiungiClick() {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
         return;
     }
-    ordine_.CambiaQuantita(i, q);
-    if (conListino) ordine_.CambiaListino(i, listino);
-    if (!sconto.empty()) ordine_.CambiaSconto(i, sconto);
+    ordine_.CambiaQuantita(i, r.Quantita);
+    if (r.ConListino) ordine_.CambiaListino(i, r.Listino);
+    if (!r.Sconto.empty()) ordine_.CambiaSconto(i, r.Sconto);
     Modificato();
-    carica_ = true;
-    scelte_.FieldByName("ID_AAA").Clear();
-    scelte_.FieldByName("ARTICOLO").Clear();
-    carica_ = false;
-    codiceScelto_.clear();
-    Articolo->SetText("");
+    PulisciSceltaArticolo(scelte_, codiceScelto_, carica_, *Articolo);
     Quantita->SetText("");
     Listino->SetText("");
     Sconto->SetText("");

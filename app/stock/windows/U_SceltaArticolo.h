@@ -3,7 +3,9 @@
 // (ID_AAA, ARTICOLO of `scelte`) and the code typed in the box.
 #include <string>
 
+#include "platform/core/Currency.h"
 #include "platform/db/Dataset.h"
+#include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
 
@@ -19,5 +21,20 @@ void CollegaSceltaArticolo(const TAmbienteMagazzino& amb, zel::db::Dataset& scel
 // else the live item with that code; 0 when none.
 int ArticoloInserito(const TAmbienteMagazzino& amb, const zel::db::Dataset& scelte, const std::string& codiceScelto,
                      const std::string& codice);
+
+// The chosen item forgotten and the box emptied, once its row is added.
+void PulisciSceltaArticolo(zel::db::Dataset& scelte, std::string& codiceScelto, bool& carica,
+                           zel::ui::TCustomEdit& Articolo);
+
+// The values typed beside the item: the quantity (as given when its box is empty),
+// the list price when one is typed, the discount chain.
+struct TValoriRiga {
+    zel::Currency Quantita, Listino;
+    bool ConListino = false;
+    std::string Sconto;
+};
+// False when a box holds what is no amount or no discount chain (told, the focus on it).
+bool LeggiValoriRiga(zel::ui::TCustomEdit& Quantita, zel::ui::TCustomEdit& Listino, zel::ui::TCustomEdit& Sconto,
+                     TValoriRiga& v);
 
 }  // namespace zelvora
