@@ -359,35 +359,25 @@ void TFImportaBrenzolo::SpeseExit(TObject* Sender) {
     MostraSpese();
 }
 
-void TFImportaBrenzolo::AggiungiPagamentoClick() {
-    if (pagamenti_.State() != zel::db::DataSetState::Browse) pagamenti_.Post();
-    pagamenti_.Append();
+void TFImportaBrenzolo::AggiungiRiga(zel::db::Dataset& d) {
+    if (d.State() != zel::db::DataSetState::Browse) d.Post();
+    d.Append();
 }
 
-void TFImportaBrenzolo::EliminaPagamentoClick() {
-    if (pagamenti_.RecordCount() == 0) return;
-    const int id = Intero(pagamenti_.FieldByName("ID"));
+void TFImportaBrenzolo::EliminaRiga(zel::db::Dataset& d) {
+    if (d.RecordCount() == 0) return;
+    const int id = Intero(d.FieldByName("ID"));
     if (id > 0) CancellaRigaBrenzolo(amb_, id);
     carica_ = true;
-    pagamenti_.Delete();
+    d.Delete();
     carica_ = false;
     imp_ = LeggiImpostazioniBrenzolo(amb_);
 }
 
-void TFImportaBrenzolo::AggiungiCodiceClick() {
-    if (codici_.State() != zel::db::DataSetState::Browse) codici_.Post();
-    codici_.Append();
-}
-
-void TFImportaBrenzolo::EliminaCodiceClick() {
-    if (codici_.RecordCount() == 0) return;
-    const int id = Intero(codici_.FieldByName("ID"));
-    if (id > 0) CancellaRigaBrenzolo(amb_, id);
-    carica_ = true;
-    codici_.Delete();
-    carica_ = false;
-    imp_ = LeggiImpostazioniBrenzolo(amb_);
-}
+void TFImportaBrenzolo::AggiungiPagamentoClick() { AggiungiRiga(pagamenti_); }
+void TFImportaBrenzolo::EliminaPagamentoClick() { EliminaRiga(pagamenti_); }
+void TFImportaBrenzolo::AggiungiCodiceClick() { AggiungiRiga(codici_); }
+void TFImportaBrenzolo::EliminaCodiceClick() { EliminaRiga(codici_); }
 
 void TFImportaBrenzolo::MostraOrdini() {
     carica_ = true;

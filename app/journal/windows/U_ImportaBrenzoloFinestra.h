@@ -74,6 +74,10 @@ private:
     void CaricaImpostazioni();
     void MostraSpese();
     std::string Articolo(int id);
+    // The settings grids (payments, codes): a new row, and the current one deleted
+    // with its stored row, the settings read again.
+    static void AggiungiRiga(zel::db::Dataset& d);
+    void EliminaRiga(zel::db::Dataset& d);
 
     TAmbienteRecord amb_;
     TImpostazioniBrenzolo imp_;
