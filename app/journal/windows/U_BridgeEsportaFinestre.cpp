@@ -4,6 +4,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/journal/windows/U_BridgeFinestra.h"
 #include "app/journal/windows/U_ImportaDocumentiMelvaniFinestra.h"
 #include "app/journal/windows/U_ImportaBrenzoloFinestra.h"
@@ -145,13 +146,7 @@ void TFBridgeEsporta::cxDatePropertiesEditValueChanged() {
 void TFBridgeEsporta::cxImpostazioniClick() { ApriMappeBridge(static_cast<int>(ponte_)); }
 
 void TFBridgeEsporta::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFBridgeEsporta::FormClose(TCloseAction& Action) { Action = caFree; }
