@@ -439,19 +439,11 @@ void TFCaricoMerci::AggiungiClick() {
 void TFCaricoMerci::ApriVarianti(std::size_t riga) {
     if (riga >= carico_.Righe().size()) return;
     const int id = carico_.Righe()[riga].ID_AAA;
-    bool padre = false;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, id); });
-    if (!padre) return;
-    rigaVarianti_ = static_cast<int>(riga);
-    padreVarianti_ = id;
-    ApriPopColori(TModalitaVarianti::Carico, id, this);
+    if (varianti_.Chiedi(amb_.Record.Connessione(), riga, id)) ApriPopColori(TModalitaVarianti::Carico, id, this);
 }
 
 int TFCaricoMerci::RigaVarianti() {
-    const int r = rigaVarianti_;
-    rigaVarianti_ = -1;
-    if (r < 0 || static_cast<std::size_t>(r) >= carico_.Righe().size()) return -1;
-    return carico_.Righe()[static_cast<std::size_t>(r)].ID_AAA == padreVarianti_ ? r : -1;
+    return varianti_.Prendi(carico_.Righe().size(), [this](std::size_t r) { return carico_.Righe()[r].ID_AAA; });
 }
 
 void TFCaricoMerci::VarianteScelta(int ID_AAA) {

@@ -509,19 +509,11 @@ void TFOrdiniFornitori::AggiungiClick() {
     Listino->SetText("");
     Sconto->SetText("");
     Mostra();
-    bool padre = false;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, id); });
-    if (!padre) return;
-    rigaVarianti_ = static_cast<int>(i);
-    padreVarianti_ = id;
-    ApriPopColori(TModalitaVarianti::Carico, id, this);
+    if (varianti_.Chiedi(amb_.Record.Connessione(), i, id)) ApriPopColori(TModalitaVarianti::Carico, id, this);
 }
 
 int TFOrdiniFornitori::RigaVarianti() {
-    const int r = rigaVarianti_;
-    rigaVarianti_ = -1;
-    if (r < 0 || static_cast<std::size_t>(r) >= ordine_.Righe().size()) return -1;
-    return ordine_.Righe()[static_cast<std::size_t>(r)].ID_AAA == padreVarianti_ ? r : -1;
+    return varianti_.Prendi(ordine_.Righe().size(), [this](std::size_t r) { return ordine_.Righe()[r].ID_AAA; });
 }
 
 void TFOrdiniFornitori::VarianteScelta(int ID_AAA) {
