@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/einvoice/S_ImpostazioniImportXML.h"
@@ -681,13 +682,7 @@ void TFFatturaXML::PrimaNota() { MostraPrimaNota(*modello_, IDsdi, DataRicezione
 
 void TFFatturaXML::FormKeyDown(Word& Key, TShiftState Shift) {
     if (GrDocdet->Focused() || GrDocdet->CellEditor()) return;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFFatturaXML::FormClose(TCloseAction& Action) {
