@@ -125,6 +125,23 @@ void TFBridgeEsporta::Mostra(const std::vector<std::string>& avvisi, const std::
     MessaggioAttenzione(t);
 }
 
+void TFBridgeEsporta::SalvaEMarca(const std::function<bool(const std::string&)>& salva, const std::vector<int>& ID_PN) {
+    std::string cartella = Cartella->Text();
+    try {
+        if (!salva(cartella)) return;
+    } catch (const std::exception& ex) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio dei Files:\r\n") + ex.what());
+        return;
+    }
+    try {
+        MarcaEsportate(amb_.Record, ID_PN);
+    } catch (const std::exception& ex) {
+        MessaggioAttenzione(ex.what());
+    }
+    if (!cartella.empty() && cartella.back() != '/') cartella += '/';
+    ShowMessage("Files salvati in: \r\n" + cartella);
+}
+
 void TFBridgeEsporta::cxDatePropertiesEditValueChanged() {
     const int i = FiltroDate->ItemIndex();
     if (i <= 0) {
@@ -197,20 +214,8 @@ void TFBridge_TeamSystem::cxEsportaClick() {
     Mostra(e.Rifiutate, "Scritture non esportate, non entrano nel tracciato:\r\n");
     Lista->SetText(Righe(e.Record));
     if (!e.ID_PN.empty()) cxLast->SetText(std::to_string(e.ID_PN.back()));
-    std::string cartella = Cartella->Text();
-    try {
-        if (SalvaTRAF2000(cartella, dal, al, e.Record).empty()) return;
-    } catch (const std::exception& ex) {
-        MessaggioAttenzione(std::string("Errore nel salvataggio dei Files:\r\n") + ex.what());
-        return;
-    }
-    try {
-        MarcaEsportate(amb_.Record, e.ID_PN);
-    } catch (const std::exception& ex) {
-        MessaggioAttenzione(ex.what());
-    }
-    if (!cartella.empty() && cartella.back() != '/') cartella += '/';
-    ShowMessage("Files salvati in: \r\n" + cartella);
+    SalvaEMarca([&](const std::string& cartella) { return !SalvaTRAF2000(cartella, dal, al, e.Record).empty(); },
+                e.ID_PN);
 }
 
 // ---------------------------------------------------------------- OSRA
@@ -255,20 +260,7 @@ void TFBridge_OSRA::cxEsportaClick() {
     MemoIVAMOV->SetText(Righe(e.IVAMOV));
     MemoFORSISP->SetText(Righe(e.FORSISP));
     MemoCLISISP->SetText(Righe(e.CLISISP));
-    std::string cartella = Cartella->Text();
-    try {
-        if (!SalvaOSRA(cartella, e)) return;
-    } catch (const std::exception& ex) {
-        MessaggioAttenzione(std::string("Errore nel salvataggio dei Files:\r\n") + ex.what());
-        return;
-    }
-    try {
-        MarcaEsportate(amb_.Record, e.ID_PN);
-    } catch (const std::exception& ex) {
-        MessaggioAttenzione(ex.what());
-    }
-    if (!cartella.empty() && cartella.back() != '/') cartella += '/';
-    ShowMessage("Files salvati in: \r\n" + cartella);
+    SalvaEMarca([&](const std::string& cartella) { return SalvaOSRA(cartella, e); }, e.ID_PN);
 }
 
 }  // namespace zelvora
