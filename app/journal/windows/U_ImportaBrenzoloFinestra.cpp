@@ -242,37 +242,8 @@ TFImportaBrenzolo::TFImportaBrenzolo(TComponent* AOwner, const TAmbienteRecord& 
         if (!carica_) MostraRighe();
     };
     // A settings row posted is written at once.
-    pagamenti_.AfterPost = [this](zel::db::Dataset& d) {
-        if (carica_) return;
-        try {
-            const int id = ScriviRigaBrenzolo(
-                amb_, 'P', {Intero(d.FieldByName("ID")), Testo(d.FieldByName("IMPOSTAZIONE")), Intero(d.FieldByName("VALORE"))});
-            carica_ = true;
-            d.Edit();
-            d.FieldByName("ID").SetValue(id);
-            d.Post();
-            carica_ = false;
-            imp_ = LeggiImpostazioniBrenzolo(amb_);
-        } catch (const std::exception& e) {
-            carica_ = false;
-            MessaggioAttenzione(e.what());
-        }
-    };
-    codici_.AfterPost = [this](zel::db::Dataset& d) {
-        if (carica_) return;
-        try {
-            const int id = ScriviRigaBrenzolo(amb_, 'C', {Intero(d.FieldByName("ID")), Testo(d.FieldByName("IMPOSTAZIONE")), 0});
-            carica_ = true;
-            d.Edit();
-            d.FieldByName("ID").SetValue(id);
-            d.Post();
-            carica_ = false;
-            imp_ = LeggiImpostazioniBrenzolo(amb_);
-        } catch (const std::exception& e) {
-            carica_ = false;
-            MessaggioAttenzione(e.what());
-        }
-    };
+    pagamenti_.AfterPost = [this](zel::db::Dataset& d) { RigaScritta(d, 'P', true); };
+    codici_.AfterPost = [this](zel::db::Dataset& d) { RigaScritta(d, 'C', false); };
     try {
         Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) {
             zel::db::Statement st(tr, "Select ID_NOMEDOC, NOMEDOC From NOMEDOC Order By NOMEDOC");
@@ -357,6 +328,24 @@ void TFImportaBrenzolo::SpeseExit(TObject* Sender) {
         }
     }
     MostraSpese();
+}
+
+void TFImportaBrenzolo::RigaScritta(zel::db::Dataset& d, char tipo, bool conValore) {
+    if (carica_) return;
+    try {
+        const int id = ScriviRigaBrenzolo(amb_, tipo,
+                                          {Intero(d.FieldByName("ID")), Testo(d.FieldByName("IMPOSTAZIONE")),
+                                           conValore ? Intero(d.FieldByName("VALORE")) : 0});
+        carica_ = true;
+        d.Edit();
+        d.FieldByName("ID").SetValue(id);
+        d.Post();
+        carica_ = false;
+        imp_ = LeggiImpostazioniBrenzolo(amb_);
+    } catch (const std::exception& e) {
+        carica_ = false;
+        MessaggioAttenzione(e.what());
+    }
 }
 
 void TFImportaBrenzolo::AggiungiRiga(zel::db::Dataset& d) {
