@@ -36,6 +36,13 @@ bool Contains(const std::vector<std::string>& list, const std::string& name) {
 void SortNames(std::vector<std::string>& v) {
     std::sort(v.begin(), v.end(), [](const std::string& a, const std::string& b) { return Upper(a) < Upper(b); });
 }
+// The names of `from` that `other` lacks, in `from`'s order.
+std::vector<std::string> NotIn(const std::vector<std::string>& from, const std::vector<std::string>& other) {
+    std::vector<std::string> r;
+    for (const auto& n : from)
+        if (!Contains(other, n)) r.push_back(n);
+    return r;
+}
 
 }  // namespace
 
@@ -68,12 +75,8 @@ bool TRegMonitorCache::CreateAdditionalDifferenceList(std::vector<std::string>& 
     if (!FSane) return false;
     std::vector<std::string> curKeys, curValues;
     if (!Read(curKeys, curValues)) return false;
-    keys.clear();
-    values.clear();
-    for (const auto& v : curValues)
-        if (!Contains(FOriginalValueNames, v)) values.push_back(v);
-    for (const auto& k : curKeys)
-        if (!Contains(FOriginalKeyNames, k)) keys.push_back(k);
+    values = NotIn(curValues, FOriginalValueNames);
+    keys = NotIn(curKeys, FOriginalKeyNames);
     return true;
 }
 
@@ -82,12 +85,8 @@ bool TRegMonitorCache::CreateRemovedDifferenceList(std::vector<std::string>& key
     if (!FSane) return false;
     std::vector<std::string> curKeys, curValues;
     if (!Read(curKeys, curValues)) return false;
-    keys.clear();
-    values.clear();
-    for (const auto& v : FOriginalValueNames)
-        if (!Contains(curValues, v)) values.push_back(v);
-    for (const auto& k : FOriginalKeyNames)
-        if (!Contains(curKeys, k)) keys.push_back(k);
+    values = NotIn(FOriginalValueNames, curValues);
+    keys = NotIn(FOriginalKeyNames, curKeys);
     return true;
 }
 

@@ -1073,6 +1073,23 @@ void TDocumento::CambiaTipoRiga(std::size_t riga, bool libera) {
     }
 }
 
+bool TDocumento::ScambiaTipoRiga(std::size_t riga) {
+    const int ID_AAA = doc_.FDOCDET.at(riga).FID_AAA;
+    const CDomanda& chiedi = amb_.Domanda;
+    if (ID_AAA == -1) {
+        if (!chiedi || !chiedi("Attenzione !", "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo"))
+            return false;
+        CambiaTipoRiga(riga, false);
+        return true;
+    }
+    if (ID_AAA >= 1) {
+        if (!chiedi || !chiedi("Attenzione !", "in questa riga è presente un articolo\r\ncambiarlo con una riga libere?")) return false;
+        CambiaTipoRiga(riga, true);
+        return true;
+    }
+    return false;
+}
+
 std::string TDocumento::NUMDDT(std::size_t riga) const {
     const auto it = ddt_.find(doc_.FDOCDET.at(riga).FID_DOC);
     return it == ddt_.end() ? std::string() : it->second;
@@ -1356,6 +1373,16 @@ void TDocumento::CambiaPrezzoIvato(std::size_t i, zel::Currency pi) {
     r.FFIX = -1;
     Ricalcola(r);
     RicalcolaTotali();
+}
+
+void TDocumento::CambiaPrezzoDigitato(std::size_t i, zel::Currency p) {
+    const rDOCDET& r = doc_.FDOCDET.at(i);
+    const bool ivato = doc_.FIVAINC != 0;
+    if (p == zel::Currency::FromDouble(ivato ? r.FPREZZOIVATO : r.FPREZZO)) return;
+    if (ivato)
+        CambiaPrezzoIvato(i, p);
+    else
+        CambiaPrezzo(i, p);
 }
 
 bool TDocumento::RigaDiDdt(std::size_t i) const {

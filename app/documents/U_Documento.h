@@ -298,6 +298,10 @@ public:
     // A row turned into a free-text row (`libera`), keeping the text it shows, or
     // back into a row waiting for its item, its text gone.
     void CambiaTipoRiga(std::size_t riga, bool libera);
+    // F5 on a row: an item row becomes free text, a free-text row one waiting for its
+    // item, each once the user agrees. False, nothing changed, when they do not or the
+    // row is neither.
+    bool ScambiaTipoRiga(std::size_t riga);
     // The text of a free-text row (an item row keeps its item's description).
     void CambiaDescrizione(std::size_t riga, const std::string& descrizione);
     // A row's VAT code typed: the price the document is typed in stays, the other follows.
@@ -310,6 +314,9 @@ public:
     void CambiaSconto(std::size_t riga, const std::string& sconto);
     void CambiaPrezzo(std::size_t riga, zel::Currency prezzo);
     void CambiaPrezzoIvato(std::size_t riga, zel::Currency prezzoIvato);
+    // A price typed for a row, as the document types its prices (VAT included when
+    // the header's IVAINC is set); one equal to the price the row shows changes nothing.
+    void CambiaPrezzoDigitato(std::size_t riga, zel::Currency prezzo);
     // A deferred invoice's row that came from one of its delivery notes: the note's row.
     bool RigaDiDdt(std::size_t riga) const;
     // Releases the row's batch when nothing else uses it. False, with the warning, for a

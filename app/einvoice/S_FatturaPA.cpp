@@ -112,6 +112,30 @@ std::string NumeroOrdine(zel::db::Statement& s, const char* colonna) {
     return n > 0 ? std::to_string(n) : std::string();
 }
 
+// Country names become ISO codes; Italy written out or left empty is "IT".
+std::string NazioneISO(zel::db::Transaction& tr, const std::string& naz) {
+    if (naz.empty() || UpperCase(naz) == "IT") return "IT";
+    std::string c = Trim(StatoISO_2(tr, naz));
+    return c.empty() || c == "00" ? (naz.size() == 2 ? UpperCase(naz) : "IT") : c;
+}
+
+// The supplier ID_FOR as the invoice's other party (the self-invoices' "customer");
+// false when there is none.
+bool FornitoreControparte(zel::db::Transaction& tr, int idFor, TDocumentoFE& d) {
+    zel::db::Statement s(tr, "Select * from FORN where ID_FOR=:ID");
+    s.Set("ID", idFor);
+    if (!s.Next()) return false;
+    d.CCC_PIVA = s.GetString("PIVA");
+    d.CCC_CFIS = s.GetString("CFIS");
+    d.CCC_RAG = s.GetString("RAG");
+    d.CCC_INDI = s.GetString("INDI");
+    d.CCC_CAP = s.GetString("CAP");
+    d.CCC_LOCALITA = s.GetString("LOCALITA");
+    d.CCC_PROV = s.GetString("PROV");
+    d.CCC_NazioneISO = NazioneISO(tr, Trim(s.GetString("NAZIONE")));
+    return true;
+}
+
 // An empty line, and the stamp-duty line (the stamp is told in DatiBollo).
 bool RigaSaltata(const TRigaFE& l, const TAziendaFE& az) {
     bool qZero = !l.QUANTITA || l.QUANTITA->Raw() / Currency::Scale == 0;
@@ -1002,13 +1026,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         std::string speseDes = s.GetString("SPESE_DES");
         int idCli = s.IsNull("CCC_ID_CLI") ? 0 : s.GetInt("CCC_ID_CLI");
         s.CloseCursor();
-        // Country names become ISO codes; Italy written out or left empty is "IT".
-        auto iso = [&](const std::string& naz) -> std::string {
-            if (naz.empty() || UpperCase(naz) == "IT") return "IT";
-            std::string c = Trim(StatoISO_2(tr, naz));
-            return c.empty() || c == "00" ? (naz.size() == 2 ? UpperCase(naz) : "IT") : c;
-        };
-        d.CCC_NazioneISO = iso(nazCli);
+        d.CCC_NazioneISO = NazioneISO(tr, nazCli);
         // The VAT of a charge, by VAT id or by VAT code.
         auto ivaPer = [&](const char* sql, const zel::db::Value& chiave) {
             zel::db::Statement q(tr, sql);
@@ -1043,7 +1061,7 @@ TDocumentoFE CaricaDocumentoFE(zel::db::Connection& db, int idDoc) {
         }
         d.TOTSCONTO = totSconto;
         d.SPESE_DES = speseDes;
-        d.DES_NazioneISO = iso(nazDes);
+        d.DES_NazioneISO = NazioneISO(tr, nazDes);
         zel::db::Statement pec(tr, "select EMAIL from EMAIL where CHI='C' and upper(DES) like '%PEC%' and ID_CHI=:ID");
         pec.Set("ID", idCli);
         if (pec.Next()) d.PEC = pec.GetString(0);
@@ -1500,21 +1518,8 @@ TEsitoFE TFatturaPA::AutofatturaAgr(int idOrd, const std::string& tipo, const TO
             d.BAN_CINEURO = s.GetString("BAN_CINEURO");
             d.BAN_CCORR = s.GetString("BAN_CCORR");
         }
-        {
-            zel::db::Statement s(tr, "Select * from FORN where ID_FOR=:ID");
-            s.Set("ID", idFor);
-            if (!s.Next()) throw std::runtime_error("Fornitore dell'ordine " + std::to_string(idOrd) + " inesistente");
-            d.CCC_PIVA = s.GetString("PIVA");
-            d.CCC_CFIS = s.GetString("CFIS");
-            d.CCC_RAG = s.GetString("RAG");
-            d.CCC_INDI = s.GetString("INDI");
-            d.CCC_CAP = s.GetString("CAP");
-            d.CCC_LOCALITA = s.GetString("LOCALITA");
-            d.CCC_PROV = s.GetString("PROV");
-            const std::string naz = Trim(s.GetString("NAZIONE"));
-            std::string c = naz.empty() || UpperCase(naz) == "IT" ? "IT" : Trim(StatoISO_2(tr, naz));
-            d.CCC_NazioneISO = c.empty() || c == "00" ? (naz.size() == 2 ? UpperCase(naz) : "IT") : c;
-        }
+        if (!FornitoreControparte(tr, idFor, d))
+            throw std::runtime_error("Fornitore dell'ordine " + std::to_string(idOrd) + " inesistente");
         {
             zel::db::Statement s(tr, "SELECT QORDDEF.*, UM.UM FROM QORDDEF LEFT JOIN UM ON UM.ID_UM = QORDDEF.ID_UM "
                                      "WHERE QORDDEF.ID_ORD =:ID_DOC ORDER BY QORDDEF.ID_ORDFDET");
@@ -1667,19 +1672,8 @@ TEsitoFE TFatturaPA::AutofatturaEstero(int idDoc, const std::string& tipo, const
     std::string collegata = numeroFattura;
     {
         zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
-        zel::db::Statement s(tr, "Select * from FORN where ID_FOR=:ID");
-        s.Set("ID", idFor);
-        if (!s.Next()) throw std::runtime_error("Fornitore " + std::to_string(idFor) + " inesistente");
-        e.CCC_PIVA = s.GetString("PIVA");
-        e.CCC_CFIS = s.GetString("CFIS");
-        e.CCC_RAG = s.GetString("RAG");
-        e.CCC_INDI = s.GetString("INDI");
-        e.CCC_CAP = s.GetString("CAP");
-        e.CCC_LOCALITA = s.GetString("LOCALITA");
-        e.CCC_PROV = s.GetString("PROV");
-        const std::string naz = Trim(s.GetString("NAZIONE"));
-        std::string c = naz.empty() || UpperCase(naz) == "IT" ? "IT" : Trim(StatoISO_2(tr, naz));
-        e.CCC_NazioneISO = c.empty() || c == "00" ? (naz.size() == 2 ? UpperCase(naz) : "IT") : c;
+        if (!FornitoreControparte(tr, idFor, e))
+            throw std::runtime_error("Fornitore " + std::to_string(idFor) + " inesistente");
     }
     TEsitoFE esito;
     auto radice = CostruisciFatturaPA(e, az, opzioni, esito);

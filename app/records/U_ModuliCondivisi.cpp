@@ -23,4 +23,9 @@ void TModuliCondivisi::Collega(TAmbienteDopoConnessione& a) {
 TModuliCondivisi* ModuliCondivisi() { return istanza; }
 void ImpostaModuliCondivisi(TModuliCondivisi* m) { istanza = m; }
 
+TAmbienteRecord AmbienteRecordCondiviso() {
+    TModuliCondivisi* m = ModuliCondivisi();
+    return m ? m->Comuni().Ambiente().Record : TAmbienteRecord{};
+}
+
 }  // namespace zelvora

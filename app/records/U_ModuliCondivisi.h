@@ -32,5 +32,8 @@ private:
 // The program's instance (nullptr until the main program creates it).
 TModuliCondivisi* ModuliCondivisi();
 void ImpostaModuliCondivisi(TModuliCondivisi* m);
+// The record environment a window opens with: the program instance's, an empty one
+// while there is none.
+TAmbienteRecord AmbienteRecordCondiviso();
 
 }  // namespace zelvora

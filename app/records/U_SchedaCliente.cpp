@@ -51,6 +51,14 @@ bool GruppoDelConto(std::string_view cco, std::string_view ccon) {
     return conto.size() >= x && conto.compare(0, x, c, 0, x) == 0;
 }
 
+int IndiceGruppo(const std::vector<TGruppoConto>& gruppi, std::string_view CodiceConto, std::string_view CCON) {
+    int g = -1;
+    for (std::size_t i = 0; i < gruppi.size(); ++i)
+        if (zel::SameText(gruppi[i].CCO, CodiceConto) || (CodiceConto.empty() && GruppoDelConto(gruppi[i].CCO, CCON)))
+            g = static_cast<int>(i);
+    return g;
+}
+
 std::string TestataCliente(std::string_view ccon, const std::vector<TGruppoConto>& gruppi) {
     std::string t(ccon);
     if (ccon.empty()) return t;

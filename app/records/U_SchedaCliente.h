@@ -28,6 +28,11 @@ std::vector<TGruppoConto> GruppiClienti(TSQLConnection& Dati);
 // characters, in any case.
 bool GruppoDelConto(std::string_view cco, std::string_view ccon);
 
+// The position in `gruppi` of a card's group: the last one whose code is the
+// subject's prefix `CodiceConto` (in any case) or, with no prefix, the group of
+// its sub-account `CCON`; -1 when none.
+int IndiceGruppo(const std::vector<TGruppoConto>& gruppi, std::string_view CodiceConto, std::string_view CCON);
+
 // The header: CCON, then " - " and the description of its group when there is one.
 std::string TestataCliente(std::string_view ccon, const std::vector<TGruppoConto>& gruppi);
 

@@ -102,6 +102,23 @@ std::string CercaImmagineArticolo(const std::string& cartella, int slot, int ID_
     return {};
 }
 
+std::string CodiceMostrato(zel::db::Transaction& tr, int ID_AAA) {
+    zel::db::Statement st(tr, "Select CODA, CODN, DES From AAA Where ID_AAA = :A");
+    st.Set("A", ID_AAA);
+    if (!st.Next()) return "";
+    std::string coda, codn, des;
+    if (!st.IsNull(0)) coda = zel::Trim(st.GetString(0));
+    if (!st.IsNull(1)) codn = zel::Trim(st.GetString(1));
+    if (!st.IsNull(2)) des = zel::Trim(st.GetString(2));
+    return !coda.empty() ? coda : !codn.empty() ? codn : des;
+}
+
+int ArticoloCodiceDigitato(zel::db::Transaction& tr, const std::string& codice) {
+    zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA");
+    st.Set("C", zel::UpperCase(codice));
+    return st.Next() ? st.GetInt(0) : 0;
+}
+
 std::optional<std::string> AvvisoDuplicatoCODA(zel::db::Transaction& tr, std::string_view CODA, int ID_AAA) {
     zel::db::Statement st(tr, "select N, ID_AAA from AAA where CODA=:CODA and ID_AAA<>:ID_AAA and D=0");
     st.Set("CODA", std::string(CODA)).Set("ID_AAA", ID_AAA);

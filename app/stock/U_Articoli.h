@@ -51,6 +51,13 @@ std::string CercaImmagineArticolo(const std::string& cartella, int slot, int ID_
 std::optional<std::string> AvvisoDuplicatoCODA(zel::db::Transaction& tr, std::string_view CODA, int ID_AAA);
 std::optional<std::string> AvvisoDuplicatoCODN(zel::db::Transaction& tr, std::string_view CODN, int ID_AAA);
 
+// The code a chosen item shows: CODA, else CODN, else its description, trimmed;
+// "" when the item is missing.
+std::string CodiceMostrato(zel::db::Transaction& tr, int ID_AAA);
+// The live item whose CODA or CODN is `codice` (in upper case), the lowest key
+// when several; 0 when none.
+int ArticoloCodiceDigitato(zel::db::Transaction& tr, const std::string& codice);
+
 // Languages (LING) in key order: the position is the ID_LING descriptions use.
 struct TLingua {
     int ID_LING = 0;

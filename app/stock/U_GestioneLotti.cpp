@@ -77,6 +77,19 @@ const char* kMovimenti =
     "Left Join FORN F On F.ID_FOR = H.ID_FOR "
     "Left Join AAA A On A.ID_AAA = R.ID_AAA ";
 
+// A batch of item ID_AAA from the columns ID_LOTTO, LOTTO, DATA, NSERIE, ALTRO, quantity.
+TLottoDiArticolo LottoLetto(Statement& st, int ID_AAA) {
+    TLottoDiArticolo l;
+    l.ID_AAA = ID_AAA;
+    l.ID_LOTTO = Intero(st, 0);
+    l.LOTTO = Testo(st, 1);
+    l.DATA = Data(st, 2);
+    l.NSERIE = Testo(st, 3);
+    l.ALTRO = Testo(st, 4);
+    l.Q = Valuta(st, 5);
+    return l;
+}
+
 }  // namespace
 
 std::vector<TLottoDiArticolo> LottiDiArticolo(Transaction& tr, int ID_AAA) {
@@ -87,17 +100,7 @@ std::vector<TLottoDiArticolo> LottiDiArticolo(Transaction& tr, int ID_AAA) {
                  "Where R.ID_AAA = :A "
                  "Group By 1, L.LOTTO, L.DATA, L.NSERIE, L.ALTRO Order By L.DATA, 1");
     st.Set("A", ID_AAA);
-    while (st.Next()) {
-        TLottoDiArticolo l;
-        l.ID_AAA = ID_AAA;
-        l.ID_LOTTO = Intero(st, 0);
-        l.LOTTO = Testo(st, 1);
-        l.DATA = Data(st, 2);
-        l.NSERIE = Testo(st, 3);
-        l.ALTRO = Testo(st, 4);
-        l.Q = Valuta(st, 5);
-        v.push_back(std::move(l));
-    }
+    while (st.Next()) v.push_back(LottoLetto(st, ID_AAA));
     return v;
 }
 
@@ -267,17 +270,7 @@ std::vector<TLottoDiArticolo> LottiDelGruppo(Transaction& tr, const TFiltroDoppi
     Statement st(tr, "Select U.ID_LOTTO, U.LOTTO, U.DATA, U.NSERIE, U.ALTRO, U.Q From LOTTI_USATI U Where " +
                          CondizioneGruppo(f) + " Order By U.ID_LOTTO");
     BindGruppo(st, f, g);
-    while (st.Next()) {
-        TLottoDiArticolo l;
-        l.ID_AAA = g.ID_AAA;
-        l.ID_LOTTO = Intero(st, 0);
-        l.LOTTO = Testo(st, 1);
-        l.DATA = Data(st, 2);
-        l.NSERIE = Testo(st, 3);
-        l.ALTRO = Testo(st, 4);
-        l.Q = Valuta(st, 5);
-        v.push_back(std::move(l));
-    }
+    while (st.Next()) v.push_back(LottoLetto(st, g.ID_AAA));
     return v;
 }
 

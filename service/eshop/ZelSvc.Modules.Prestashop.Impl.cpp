@@ -9,6 +9,7 @@
 
 #include "libs/svcframework/core/Zel.Core.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
+#include "service/api/ZelSvc.API.Requests.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Environment.h"
 #include "platform/xml/OutsideXml.h"
@@ -28,28 +29,6 @@ namespace {
 std::string WorkspaceDir(const IZelSvcBaseController& c) {
     auto app = c.GetApp().Lock();
     return app ? app->GetWorkspaceDir() : fs::current_path().string();
-}
-
-template <class T>
-bool ParseNum(const std::string& text, T& out) {
-    if (text.empty()) return false;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-bool Param(const Zel::SHTC::IZelSHTCRequestPtr& req, const std::string& name, std::string& value) {
-    return req->GetParams()->TryGetValue(name, value);
-}
-
-std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest> NewRequest(const std::string& method, const std::string& resource) {
-    auto r = Zel::SHTC::Impl::TIZelSHTCRequest::Create();
-    r->SetMethod(method);
-    r->SetResource(resource);
-    return r;
-}
-
-void SetParam(const std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest>& r, const std::string& k, const std::string& v) {
-    r->GetParamsW()->AddOrSetValue(k, v);
 }
 
 // `az` is the company's number, as the main program names it.

@@ -10,6 +10,7 @@
 #include "app/core/U_CartelleFE.h"
 #include "libs/svcframework/core/Zel.Core.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
+#include "service/api/ZelSvc.API.Requests.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/FileOps.h"
 #include "service/ZelSvc.Host.h"
@@ -48,27 +49,6 @@ bool NomeTemporaneo(const std::string& n) {
     if (n[x - 1] != '.') return false;
     return std::all_of(n.begin() + static_cast<std::ptrdiff_t>(x), n.begin() + static_cast<std::ptrdiff_t>(x + casuali),
                        [](unsigned char c) { return std::isalnum(c) != 0; });
-}
-
-bool ParseUInt32(const std::string& text, std::uint32_t& out) {
-    if (text.empty()) return false;
-    auto r = std::from_chars(text.data(), text.data() + text.size(), out);
-    return r.ec == std::errc() && r.ptr == text.data() + text.size();
-}
-
-bool Param(const Zel::SHTC::IZelSHTCRequestPtr& req, const std::string& name, std::string& value) {
-    return req->GetParams()->TryGetValue(name, value);
-}
-
-std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest> NewRequest(const std::string& method, const std::string& resource) {
-    auto r = Zel::SHTC::Impl::TIZelSHTCRequest::Create();
-    r->SetMethod(method);
-    r->SetResource(resource);
-    return r;
-}
-
-void SetParam(const std::shared_ptr<Zel::SHTC::Impl::TIZelSHTCRequest>& r, const std::string& k, const std::string& v) {
-    r->GetParamsW()->AddOrSetValue(k, v);
 }
 
 std::string NewGuid() {
@@ -295,7 +275,7 @@ IZelSvcAzControllerPtr TIZelSvcSDIViaPec::LookupAz(const TRZelSvcRoutingContext&
                                                    const Zel::SHTC::IZelSHTCRequestPtr& req) {
     std::string text;
     std::uint32_t az = 0;
-    if (!Param(req, "az", text) || !ParseUInt32(text, az))
+    if (!Param(req, "az", text) || !ParseNum(text, az))
         throw EZelSHTCReqException(400, "Parametro \"az\" richiesto, o valore specificato non rappresentabile in <uint>.");
     // The main program names a company by its number, whatever companies lie
     // before it in the list (a company whose folder is missing is not there).
@@ -323,9 +303,9 @@ void TIZelSvcSDIViaPec::HandleArchivia(const TRZelSvcRoutingContext&, const Zel:
     std::string imapId, text, status;
     std::uint32_t az = 0, pushStatus = 0;
     if (!Param(req, "imap-id", imapId)) throw EZelSHTCReqException(400, "Parametro \"imap-id\" richiesto.");
-    if (!Param(req, "az", text) || !ParseUInt32(text, az))
+    if (!Param(req, "az", text) || !ParseNum(text, az))
         throw EZelSHTCReqException(400, "Parametro \"az\" richiesto, o valore specificato non numerico.");
-    if (!Param(req, "push-status", status) || !ParseUInt32(status, pushStatus))
+    if (!Param(req, "push-status", status) || !ParseNum(status, pushStatus))
         throw EZelSHTCReqException(400, "Parametro \"push-status\" non ricevuto da ZelSvc.");
     if (pushStatus >= 300)
         throw EZelSHTCReqException(412, "Esito negativo della richiesta IoF precedente: %d", {static_cast<std::int64_t>(pushStatus)});

@@ -36,4 +36,20 @@ void TastiNavigatore(TForm& form, Word& Key, TShiftState Shift, bool modifica, c
     }
 }
 
+bool TastiFinestra(TForm& f, std::initializer_list<const TWinControl*> proprie, Word& Key, TShiftState Shift) {
+    for (const TWinControl* c : proprie)
+        if (c && f.ActiveControl() == c) return false;
+    if (Key == VK_ESCAPE) {
+        Key = 0;
+        f.Close();
+        return true;
+    }
+    if (Key == VK_RETURN) {
+        if (TWinControl* n = f.FindNextControl(f.ActiveControl(), !Shift.Contains(ssShift))) f.SetActiveControl(n);
+        Key = 0;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace zelvora

@@ -1,7 +1,9 @@
 #pragma once
 // The record navigator's keys for windows that keep their own editing state
 // instead of putting the navigator's dataset into edit (the entry editor, the
-// chart of accounts, the registry cards).
+// chart of accounts, the registry cards); the plain windows' keys.
+#include <initializer_list>
+
 #include "app/core/windows/U_ZelBtns.h"
 #include "platform/ui/Forms.h"
 
@@ -19,5 +21,15 @@ struct TPulsantiNavigatore {
 // nothing; a key used becomes 0.
 void TastiNavigatore(zel::ui::TForm& form, zel::ui::Word& Key, zel::ui::TShiftState Shift, bool modifica,
                      const TPulsantiNavigatore& p);
+
+// The plain windows' keys: Enter moves to the next control (Shift+Enter to the
+// previous), Esc closes; while one of `proprie` (grids, lists) has the focus the
+// keys are its own. A key used becomes 0; returns whether one was.
+bool TastiFinestra(zel::ui::TForm& f, std::initializer_list<const zel::ui::TWinControl*> proprie, zel::ui::Word& Key,
+                   zel::ui::TShiftState Shift);
+inline bool TastiFinestra(zel::ui::TForm& f, const zel::ui::TWinControl* proprio, zel::ui::Word& Key,
+                          zel::ui::TShiftState Shift) {
+    return TastiFinestra(f, {proprio}, Key, Shift);
+}
 
 }  // namespace zelvora

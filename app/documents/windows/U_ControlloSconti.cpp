@@ -1,4 +1,5 @@
 #include "app/documents/windows/U_ControlloSconti.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 
 #include <algorithm>
 
@@ -140,14 +141,7 @@ void TFControlloSconti::FormShow() {
 }
 
 void TFControlloSconti::TastoGiu(Word& Key, TShiftState Shift) {
-    if (ActiveControl() == GrSconti) return;
-    if (Key == VK_ESCAPE) {
-        Close();
-        Key = 0;
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, GrSconti, Key, Shift);
 }
 
 void TFControlloSconti::FormCloseQuery(bool& CanClose) {

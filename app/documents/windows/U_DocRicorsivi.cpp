@@ -1,4 +1,5 @@
 #include "app/documents/windows/U_DocRicorsivi.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -286,14 +287,7 @@ void TFDocRicorsivi::RagExit() {
 }
 
 void TFDocRicorsivi::TastoGiu(Word& Key, TShiftState Shift) {
-    if (ActiveControl() == GrClienti) return;
-    if (Key == VK_ESCAPE) {
-        Close();
-        Key = 0;
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, GrClienti, Key, Shift);
 }
 
 void TFDocRicorsivi::FormCloseQuery(bool& CanClose) {

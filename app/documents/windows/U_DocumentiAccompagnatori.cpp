@@ -1622,12 +1622,7 @@ void TFDocumentiAccompagnatori::AggiungiRigaClick() {
             Mostra();
             return;
         }
-        if (prezzo && *prezzo != PrezzoRiga(doc_.Righe()[i], doc_.Testa().IVAINC())) {
-            if (doc_.Testa().IVAINC() != 0)
-                doc_.CambiaPrezzoIvato(i, *prezzo);
-            else
-                doc_.CambiaPrezzo(i, *prezzo);
-        }
+        if (prezzo) doc_.CambiaPrezzoDigitato(i, *prezzo);
     } else if (!doc_.AggiungiRigaLibera(RigaDescrizione->Text(), prezzo.value_or(zel::Currency()), q, iva)) {
         Mostra();  // the entry line stays for the missing VAT code
         return;
@@ -1691,21 +1686,15 @@ void TFDocumentiAccompagnatori::MisuraClick(TObject* Sender) {
 void TFDocumentiAccompagnatori::ApriVarianti(std::size_t riga) {
     if (riga >= doc_.Righe().size() || !amb_.Documento.Rec.Dati) return;
     const int id = doc_.Righe()[riga].ID_AAA();
-    bool padre = false;
-    Lettura(amb_.Documento.Rec.Connessione(), [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, id); });
-    if (!padre) return;
-    rigaVarianti_ = static_cast<int>(riga);
-    padreVarianti_ = id;
+    if (!varianti_.Chiedi(amb_.Documento.Rec.Connessione(), riga, id)) return;
     const TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
     if (v && v->InserimentoVarianti() == 1) ApriRicercaVarianti(id, this);
     else ApriPopColori(TModalitaVarianti::Giacenza, id, this);
 }
 
 int TFDocumentiAccompagnatori::RigaVarianti() {
-    const int r = rigaVarianti_;
-    rigaVarianti_ = -1;
-    if (r < 0 || static_cast<std::size_t>(r) >= doc_.Righe().size() || doc_.Stato() == TStatoDoc::stBrowse) return -1;
-    return doc_.Righe()[static_cast<std::size_t>(r)].ID_AAA() == padreVarianti_ ? r : -1;
+    const int r = varianti_.Prendi(doc_.Righe().size(), [this](std::size_t i) { return doc_.Righe()[i].ID_AAA(); });
+    return doc_.Stato() == TStatoDoc::stBrowse ? -1 : r;
 }
 
 void TFDocumentiAccompagnatori::VarianteScelta(int ID_AAA) {
@@ -1752,12 +1741,7 @@ void TFDocumentiAccompagnatori::ModificaRigaClick() {
     }
     if (r.ID_AAA() < 1 && RigaDescrizione->Text() != doc_.DescrizioneRiga(i)) doc_.CambiaDescrizione(i, RigaDescrizione->Text());
     if (q && *q != doc_.Righe()[i].QUANTITA()) doc_.CambiaQuantita(i, *q);
-    if (prezzo && *prezzo != PrezzoRiga(doc_.Righe()[i], doc_.Testa().IVAINC())) {
-        if (doc_.Testa().IVAINC() != 0)
-            doc_.CambiaPrezzoIvato(i, *prezzo);
-        else
-            doc_.CambiaPrezzo(i, *prezzo);
-    }
+    if (prezzo) doc_.CambiaPrezzoDigitato(i, *prezzo);
     if (sconto != zel::Trim(doc_.Righe()[i].SCONTO())) doc_.CambiaSconto(i, sconto);
     DatiRiga(i, dati);
     PulisciLinea();

@@ -290,7 +290,7 @@ public:
 
 private:
     void ApriVarianti(std::size_t riga);
-    int rigaVarianti_ = -1, padreVarianti_ = 0;
+    TRigaVarianti varianti_;
     // The parent's row the picker was opened for, if still there and editable (-1 otherwise); forgets it.
     int RigaVarianti();
     void Mostra();

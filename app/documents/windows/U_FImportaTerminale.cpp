@@ -1,4 +1,5 @@
 #include "app/documents/windows/U_FImportaTerminale.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 
 #include <filesystem>
 
@@ -379,14 +380,7 @@ void TFImportaTerminale::cxImportaClick() {
 }
 
 void TFImportaTerminale::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (ActiveControl() == gImportaDaTerminale) return;  // the grid's keys are the grid's
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, gImportaDaTerminale, Key, Shift);  // the grid's keys are the grid's
 }
 
 std::string TFImportaTerminale::FileGriglie() const {

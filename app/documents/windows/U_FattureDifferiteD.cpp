@@ -628,17 +628,11 @@ void TFFattureDifferiteD::RigaLiberaF5() {
     const std::size_t i = static_cast<std::size_t>(righe_.RecNo() - 1);
     if (i >= doc_.Righe().size()) return;
     const int ID_AAA = doc_.Righe()[i].ID_AAA();
-    const CDomanda& chiedi = amb_.Documento.Domanda;
-    if (ID_AAA == -1) {
-        if (!chiedi || !chiedi("Attenzione !", "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo"))
-            return;
-        doc_.CambiaTipoRiga(i, false);
-    } else if (ID_AAA >= 1) {
-        if (!chiedi || !chiedi("Attenzione !", "in questa riga è presente un articolo\r\ncambiarlo con una riga libere?")) return;
+    // A row waiting for its item becomes free text without asking.
+    if (ID_AAA != -1 && ID_AAA < 1)
         doc_.CambiaTipoRiga(i, true);
-    } else {
-        doc_.CambiaTipoRiga(i, true);
-    }
+    else if (!doc_.ScambiaTipoRiga(i))
+        return;
     const int rec = righe_.RecNo();
     MostraRighe();
     righe_.SetRecNo(rec);

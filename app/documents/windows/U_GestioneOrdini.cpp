@@ -1,4 +1,5 @@
 #include "app/documents/windows/U_GestioneOrdini.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -78,14 +79,7 @@ void TFGestioneOrdini::SetOrdineDb(const std::string& percorso) {
 }
 
 void TFGestioneOrdini::TastoGiu(Word& Key, TShiftState Shift) {
-    if (ActiveControl() == GrOrdini || ActiveControl() == GrRighe) return;
-    if (Key == VK_ESCAPE) {
-        Close();
-        Key = 0;
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, {GrOrdini, GrRighe}, Key, Shift);
 }
 
 void TFGestioneOrdini::FormClose(TCloseAction& Action) { Action = caFree; }

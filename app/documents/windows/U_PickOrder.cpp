@@ -1,4 +1,5 @@
 #include "app/documents/windows/U_PickOrder.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 
 #include <algorithm>
 
@@ -185,14 +186,7 @@ void TFPickOrder::EsportaClick() {
 void TFPickOrder::panMSGClick() { panMSG->SetVisible(false); }
 
 void TFPickOrder::TastoGiu(Word& Key, TShiftState Shift) {
-    if (ActiveControl() == lbCategorie || ActiveControl() == Messaggio) return;
-    if (Key == VK_ESCAPE) {
-        Close();
-        Key = 0;
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, {lbCategorie, Messaggio}, Key, Shift);
 }
 
 void TFPickOrder::FormClose(TCloseAction& Action) { Action = caFree; }

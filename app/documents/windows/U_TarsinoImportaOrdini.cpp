@@ -1,4 +1,5 @@
 #include "app/documents/windows/U_TarsinoImportaOrdini.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -173,14 +174,7 @@ void TFTarsinoImportaOrdini::ImportaClick() {
 void TFTarsinoImportaOrdini::AnnullaClick() { Close(); }
 
 void TFTarsinoImportaOrdini::TastoGiu(Word& Key, TShiftState Shift) {
-    if (ActiveControl() == GrCorpo) return;
-    if (Key == VK_ESCAPE) {
-        Close();
-        Key = 0;
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, GrCorpo, Key, Shift);
 }
 
 void TFTarsinoImportaOrdini::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -53,6 +53,25 @@ void Tasti(TForm& f, Word& Key, TShiftState Shift, std::initializer_list<const T
 void Avvisa(const TAmbienteRecord& amb, const std::string& t) {
     if (amb.Avviso) amb.Avviso(t);
 }
+
+// A template line saved with the price and quantity typed for it; a value that
+// cannot be read, or a failed save, is told and the line is not saved.
+bool SalvaRiga(const TAmbienteRecord& amb, const std::optional<zel::Currency>& prezzo,
+               const std::optional<zel::Currency>& quantita, TRigaModello& riga) {
+    if (!prezzo || !quantita) {
+        Avvisa(amb, std::string(!prezzo ? "Prezzo" : "Quantità") + " non valido: la riga non è stata salvata");
+        return false;
+    }
+    riga.PREZZO = *prezzo;
+    riga.QTA = *quantita;
+    try {
+        SalvaRigaModello(amb.Connessione(), riga);
+        return true;
+    } catch (const std::exception& e) {
+        Avvisa(amb, e.what());
+        return false;
+    }
+}
 }  // namespace
 
 // ---- TFTemplateRigaLibera
@@ -98,20 +117,11 @@ void TFTemplateRigaLibera::InserisciSegnaposto(const std::string& voce) { RL->Se
 
 void TFTemplateRigaLibera::SalvaClick() {
     const auto prezzo = Numero(PREZZO), quantita = Numero(QUANTITA);
-    if (!prezzo || !quantita) {
-        Avvisa(amb_, std::string(!prezzo ? "Prezzo" : "Quantità") + " non valido: la riga non è stata salvata");
-    } else {
+    if (prezzo && quantita) {
         riga_.RL = RL->Text();
         riga_.ID_AAA = -1;
-        riga_.PREZZO = *prezzo;
-        riga_.QTA = *quantita;
-        try {
-            SalvaRigaModello(amb_.Connessione(), riga_);
-            salvata_ = true;
-        } catch (const std::exception& e) {
-            Avvisa(amb_, e.what());
-        }
     }
+    if (SalvaRiga(amb_, prezzo, quantita, riga_)) salvata_ = true;
     SetModalResult(salvata_ ? mrOk : mrCancel);
 }
 
@@ -164,20 +174,10 @@ void TFTemplateArticolo::Prepara(const TRigaModello& riga) {
 
 void TFTemplateArticolo::SalvaClick() {
     const auto prezzo = Numero(PREZZO), quantita = Numero(QUANTITA);
-    if (riga_.ID_AAA < 1) {
+    if (riga_.ID_AAA < 1)
         Avvisa(amb_, "Scegliere l'articolo: la riga non è stata salvata");
-    } else if (!prezzo || !quantita) {
-        Avvisa(amb_, std::string(!prezzo ? "Prezzo" : "Quantità") + " non valido: la riga non è stata salvata");
-    } else {
-        riga_.PREZZO = *prezzo;
-        riga_.QTA = *quantita;
-        try {
-            SalvaRigaModello(amb_.Connessione(), riga_);
-            salvata_ = true;
-        } catch (const std::exception& e) {
-            Avvisa(amb_, e.what());
-        }
-    }
+    else if (SalvaRiga(amb_, prezzo, quantita, riga_))
+        salvata_ = true;
     SetModalResult(salvata_ ? mrOk : mrCancel);
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/einvoice/S_ImpostazioniImportXML.h"
@@ -122,19 +123,22 @@ void ImportaFatturaRicevuta(const std::string& file) {
     MostraPrimaNota(m, 0, zel::Now());
 }
 
-void ApriFatturaPropria(const std::string& file, const std::string& nomeOrig, zel::TDateTime dataRicezione) {
-    const bool nuova = FFatturaXML() == nullptr;
+TFFatturaXML* CreaFatturaXML() {
     TFFatturaXML* f = nullptr;
     try {
         f = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
     } catch (const std::exception& e) {
         MessaggioAttenzione(e.what());
-        return;
+        return nullptr;
     }
-    if (!f) {
-        MessaggioAttenzione("FFatturaXML non registrata");
-        return;
-    }
+    if (!f) MessaggioAttenzione("FFatturaXML non registrata");
+    return f;
+}
+
+void ApriFatturaPropria(const std::string& file, const std::string& nomeOrig, zel::TDateTime dataRicezione) {
+    const bool nuova = FFatturaXML() == nullptr;
+    TFFatturaXML* f = CreaFatturaXML();
+    if (!f) return;
     try {
         f->FileXML = file;
         f->FileXMLOrig = nomeOrig;
@@ -678,13 +682,7 @@ void TFFatturaXML::PrimaNota() { MostraPrimaNota(*modello_, IDsdi, DataRicezione
 
 void TFFatturaXML::FormKeyDown(Word& Key, TShiftState Shift) {
     if (GrDocdet->Focused() || GrDocdet->CellEditor()) return;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFFatturaXML::FormClose(TCloseAction& Action) {

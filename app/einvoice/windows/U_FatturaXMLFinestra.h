@@ -126,6 +126,9 @@ private:
 
 // The window when open, else nullptr.
 TFFatturaXML* FFatturaXML();
+// The window, created when not open; nullptr, told to the user, when it cannot be
+// (without its database it does not open).
+TFFatturaXML* CreaFatturaXML();
 // The model's entries in a new journal-entry template, shown modally; its save
 // marks the received row `idSdi` (0 none) and refreshes the desk.
 void MostraPrimaNota(TFatturaXML& modello, int idSdi, zel::TDateTime ricezione);

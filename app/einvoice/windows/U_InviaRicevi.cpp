@@ -270,18 +270,8 @@ void TFInviaRicevi::GridAcqCellClick(TColumn& c) {
 
 void TFInviaRicevi::Contabilizza() {
     const bool nuova = FFatturaXML() == nullptr;
-    TFFatturaXML* f = nullptr;
-    try {
-        f = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
-    } catch (const std::exception& e) {
-        // Without its database the window does not open.
-        MessaggioAttenzione(e.what());
-        return;
-    }
-    if (!f) {
-        MessaggioAttenzione("FFatturaXML non registrata");
-        return;
-    }
+    TFFatturaXML* f = CreaFatturaXML();
+    if (!f) return;
     try {
         if (nuova) {
             f->NascondiCliente();

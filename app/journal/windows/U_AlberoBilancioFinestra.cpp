@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "platform/core/Format.h"
 
 ZEL_FORM(U_AlberoBilancio)
@@ -77,13 +78,7 @@ void TFAlberoBilancio::SchedaContabilePropertiesButtonClick() {
 }
 
 void TFAlberoBilancio::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_RETURN) {
-        Key = 0;
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFAlberoBilancio::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -4,6 +4,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/journal/windows/U_BridgeFinestra.h"
 #include "app/journal/windows/U_ImportaDocumentiMelvaniFinestra.h"
 #include "app/journal/windows/U_ImportaBrenzoloFinestra.h"
@@ -124,6 +125,23 @@ void TFBridgeEsporta::Mostra(const std::vector<std::string>& avvisi, const std::
     MessaggioAttenzione(t);
 }
 
+void TFBridgeEsporta::SalvaEMarca(const std::function<bool(const std::string&)>& salva, const std::vector<int>& ID_PN) {
+    std::string cartella = Cartella->Text();
+    try {
+        if (!salva(cartella)) return;
+    } catch (const std::exception& ex) {
+        MessaggioAttenzione(std::string("Errore nel salvataggio dei Files:\r\n") + ex.what());
+        return;
+    }
+    try {
+        MarcaEsportate(amb_.Record, ID_PN);
+    } catch (const std::exception& ex) {
+        MessaggioAttenzione(ex.what());
+    }
+    if (!cartella.empty() && cartella.back() != '/') cartella += '/';
+    ShowMessage("Files salvati in: \r\n" + cartella);
+}
+
 void TFBridgeEsporta::cxDatePropertiesEditValueChanged() {
     const int i = FiltroDate->ItemIndex();
     if (i <= 0) {
@@ -145,13 +163,7 @@ void TFBridgeEsporta::cxDatePropertiesEditValueChanged() {
 void TFBridgeEsporta::cxImpostazioniClick() { ApriMappeBridge(static_cast<int>(ponte_)); }
 
 void TFBridgeEsporta::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFBridgeEsporta::FormClose(TCloseAction& Action) { Action = caFree; }
@@ -202,20 +214,8 @@ void TFBridge_TeamSystem::cxEsportaClick() {
     Mostra(e.Rifiutate, "Scritture non esportate, non entrano nel tracciato:\r\n");
     Lista->SetText(Righe(e.Record));
     if (!e.ID_PN.empty()) cxLast->SetText(std::to_string(e.ID_PN.back()));
-    std::string cartella = Cartella->Text();
-    try {
-        if (SalvaTRAF2000(cartella, dal, al, e.Record).empty()) return;
-    } catch (const std::exception& ex) {
-        MessaggioAttenzione(std::string("Errore nel salvataggio dei Files:\r\n") + ex.what());
-        return;
-    }
-    try {
-        MarcaEsportate(amb_.Record, e.ID_PN);
-    } catch (const std::exception& ex) {
-        MessaggioAttenzione(ex.what());
-    }
-    if (!cartella.empty() && cartella.back() != '/') cartella += '/';
-    ShowMessage("Files salvati in: \r\n" + cartella);
+    SalvaEMarca([&](const std::string& cartella) { return !SalvaTRAF2000(cartella, dal, al, e.Record).empty(); },
+                e.ID_PN);
 }
 
 // ---------------------------------------------------------------- OSRA
@@ -260,20 +260,7 @@ void TFBridge_OSRA::cxEsportaClick() {
     MemoIVAMOV->SetText(Righe(e.IVAMOV));
     MemoFORSISP->SetText(Righe(e.FORSISP));
     MemoCLISISP->SetText(Righe(e.CLISISP));
-    std::string cartella = Cartella->Text();
-    try {
-        if (!SalvaOSRA(cartella, e)) return;
-    } catch (const std::exception& ex) {
-        MessaggioAttenzione(std::string("Errore nel salvataggio dei Files:\r\n") + ex.what());
-        return;
-    }
-    try {
-        MarcaEsportate(amb_.Record, e.ID_PN);
-    } catch (const std::exception& ex) {
-        MessaggioAttenzione(ex.what());
-    }
-    if (!cartella.empty() && cartella.back() != '/') cartella += '/';
-    ShowMessage("Files salvati in: \r\n" + cartella);
+    SalvaEMarca([&](const std::string& cartella) { return SalvaOSRA(cartella, e); }, e.ID_PN);
 }
 
 }  // namespace zelvora

@@ -3,6 +3,7 @@
 // (the file "TRAF2000") and TFBridge_OSRA "Esporta per OSRA (IPSOA)" (MOVIM,
 // IVAMOV, FORSISP, CLISISP). Both pick the entries by period and kind, write into
 // the bridge's folder and mark what they wrote, so it is not exported again.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,10 @@ protected:
     bool Periodo(zel::TDateTime& dal, zel::TDateTime& al) const;
     // Several notes of one run in one message.
     static void Mostra(const std::vector<std::string>& avvisi, const std::string& titolo = {});
+    // The run's files written by `salva` into the chosen folder (false: none written,
+    // nothing more), then its entries marked as exported and the folder told; a
+    // failure is told.
+    void SalvaEMarca(const std::function<bool(const std::string& cartella)>& salva, const std::vector<int>& ID_PN);
 
     TAmbientePrimaNota amb_;
     TBridge ponte_;

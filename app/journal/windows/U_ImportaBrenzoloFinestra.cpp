@@ -242,37 +242,8 @@ TFImportaBrenzolo::TFImportaBrenzolo(TComponent* AOwner, const TAmbienteRecord& 
         if (!carica_) MostraRighe();
     };
     // A settings row posted is written at once.
-    pagamenti_.AfterPost = [this](zel::db::Dataset& d) {
-        if (carica_) return;
-        try {
-            const int id = ScriviRigaBrenzolo(
-                amb_, 'P', {Intero(d.FieldByName("ID")), Testo(d.FieldByName("IMPOSTAZIONE")), Intero(d.FieldByName("VALORE"))});
-            carica_ = true;
-            d.Edit();
-            d.FieldByName("ID").SetValue(id);
-            d.Post();
-            carica_ = false;
-            imp_ = LeggiImpostazioniBrenzolo(amb_);
-        } catch (const std::exception& e) {
-            carica_ = false;
-            MessaggioAttenzione(e.what());
-        }
-    };
-    codici_.AfterPost = [this](zel::db::Dataset& d) {
-        if (carica_) return;
-        try {
-            const int id = ScriviRigaBrenzolo(amb_, 'C', {Intero(d.FieldByName("ID")), Testo(d.FieldByName("IMPOSTAZIONE")), 0});
-            carica_ = true;
-            d.Edit();
-            d.FieldByName("ID").SetValue(id);
-            d.Post();
-            carica_ = false;
-            imp_ = LeggiImpostazioniBrenzolo(amb_);
-        } catch (const std::exception& e) {
-            carica_ = false;
-            MessaggioAttenzione(e.what());
-        }
-    };
+    pagamenti_.AfterPost = [this](zel::db::Dataset& d) { RigaScritta(d, 'P', true); };
+    codici_.AfterPost = [this](zel::db::Dataset& d) { RigaScritta(d, 'C', false); };
     try {
         Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) {
             zel::db::Statement st(tr, "Select ID_NOMEDOC, NOMEDOC From NOMEDOC Order By NOMEDOC");
@@ -359,35 +330,43 @@ void TFImportaBrenzolo::SpeseExit(TObject* Sender) {
     MostraSpese();
 }
 
-void TFImportaBrenzolo::AggiungiPagamentoClick() {
-    if (pagamenti_.State() != zel::db::DataSetState::Browse) pagamenti_.Post();
-    pagamenti_.Append();
+void TFImportaBrenzolo::RigaScritta(zel::db::Dataset& d, char tipo, bool conValore) {
+    if (carica_) return;
+    try {
+        const int id = ScriviRigaBrenzolo(amb_, tipo,
+                                          {Intero(d.FieldByName("ID")), Testo(d.FieldByName("IMPOSTAZIONE")),
+                                           conValore ? Intero(d.FieldByName("VALORE")) : 0});
+        carica_ = true;
+        d.Edit();
+        d.FieldByName("ID").SetValue(id);
+        d.Post();
+        carica_ = false;
+        imp_ = LeggiImpostazioniBrenzolo(amb_);
+    } catch (const std::exception& e) {
+        carica_ = false;
+        MessaggioAttenzione(e.what());
+    }
 }
 
-void TFImportaBrenzolo::EliminaPagamentoClick() {
-    if (pagamenti_.RecordCount() == 0) return;
-    const int id = Intero(pagamenti_.FieldByName("ID"));
+void TFImportaBrenzolo::AggiungiRiga(zel::db::Dataset& d) {
+    if (d.State() != zel::db::DataSetState::Browse) d.Post();
+    d.Append();
+}
+
+void TFImportaBrenzolo::EliminaRiga(zel::db::Dataset& d) {
+    if (d.RecordCount() == 0) return;
+    const int id = Intero(d.FieldByName("ID"));
     if (id > 0) CancellaRigaBrenzolo(amb_, id);
     carica_ = true;
-    pagamenti_.Delete();
+    d.Delete();
     carica_ = false;
     imp_ = LeggiImpostazioniBrenzolo(amb_);
 }
 
-void TFImportaBrenzolo::AggiungiCodiceClick() {
-    if (codici_.State() != zel::db::DataSetState::Browse) codici_.Post();
-    codici_.Append();
-}
-
-void TFImportaBrenzolo::EliminaCodiceClick() {
-    if (codici_.RecordCount() == 0) return;
-    const int id = Intero(codici_.FieldByName("ID"));
-    if (id > 0) CancellaRigaBrenzolo(amb_, id);
-    carica_ = true;
-    codici_.Delete();
-    carica_ = false;
-    imp_ = LeggiImpostazioniBrenzolo(amb_);
-}
+void TFImportaBrenzolo::AggiungiPagamentoClick() { AggiungiRiga(pagamenti_); }
+void TFImportaBrenzolo::EliminaPagamentoClick() { EliminaRiga(pagamenti_); }
+void TFImportaBrenzolo::AggiungiCodiceClick() { AggiungiRiga(codici_); }
+void TFImportaBrenzolo::EliminaCodiceClick() { EliminaRiga(codici_); }
 
 void TFImportaBrenzolo::MostraOrdini() {
     carica_ = true;

@@ -74,6 +74,13 @@ private:
     void CaricaImpostazioni();
     void MostraSpese();
     std::string Articolo(int id);
+    // The settings grids (payments, codes): a new row, and the current one deleted
+    // with its stored row, the settings read again.
+    // A settings row posted (kind 'P' payments with their value, 'C' codes): written
+    // at once, its key taken back.
+    void RigaScritta(zel::db::Dataset& d, char tipo, bool conValore);
+    static void AggiungiRiga(zel::db::Dataset& d);
+    void EliminaRiga(zel::db::Dataset& d);
 
     TAmbienteRecord amb_;
     TImpostazioniBrenzolo imp_;

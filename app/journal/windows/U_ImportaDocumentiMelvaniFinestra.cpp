@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/ui/Dialogs.h"
@@ -235,13 +236,7 @@ void TFImportaDocumentiMelvani::cxButton2Click() {
 }
 
 void TFImportaDocumentiMelvani::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFImportaDocumentiMelvani::FormClose(TCloseAction& Action) { Action = caFree; }

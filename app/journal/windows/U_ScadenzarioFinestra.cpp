@@ -5,6 +5,7 @@
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/journal/windows/U_CampiPN.h"
@@ -766,13 +767,7 @@ void TFGenPagamentiNew::FormCloseQuery(bool& CanClose) {
 
 void TFGenPagamentiNew::FormKeyDown(Word& Key, TShiftState Shift) {
     if (gRighe->Focused() || gRighe->CellEditor()) return;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 // ---------------------------------------------------------------- advance

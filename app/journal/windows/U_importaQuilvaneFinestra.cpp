@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/ui/Dialogs.h"
@@ -291,13 +292,7 @@ void TFimportaQuilvane::cxImportaClick() {
 }
 
 void TFimportaQuilvane::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFimportaQuilvane::FormCloseQuery(bool& CanClose) {

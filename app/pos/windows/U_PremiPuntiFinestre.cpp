@@ -3,6 +3,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/pos/U_ArticoliCassa.h"
 #include "app/pos/U_CampagnaPremi.h"
 #include "platform/core/Format.h"
@@ -188,14 +189,7 @@ void TFPremiPunti::btnEliminaClick() {
 }
 
 void TFPremiPunti::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (ActiveControl() == Griglia) return;
-    if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    TastiFinestra(*this, Griglia, Key, Shift);
 }
 
 void TFPremiPunti::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -482,7 +482,6 @@ void TFRegistratoreCassa::ArticoloProprieta() {
 
 void TFRegistratoreCassa::RigaLiberaF5() {
     const std::size_t i = RigaCorrente();
-    const CDomanda& chiedi = amb_.Documento.Domanda;
     if (i >= doc_.Righe().size()) {
         // The new row: a free row, its text typed next.
         carica_ = true;
@@ -492,17 +491,7 @@ void TFRegistratoreCassa::RigaLiberaF5() {
         ArticoloProprieta();
         return;
     }
-    const int ID_AAA = doc_.Righe()[i].ID_AAA();
-    if (ID_AAA == -1) {
-        if (!chiedi || !chiedi("Attenzione !", "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo"))
-            return;
-        doc_.CambiaTipoRiga(i, false);
-    } else if (ID_AAA >= 1) {
-        if (!chiedi || !chiedi("Attenzione !", "in questa riga è presente un articolo\r\ncambiarlo con una riga libere?")) return;
-        doc_.CambiaTipoRiga(i, true);
-    } else {
-        return;
-    }
+    if (!doc_.ScambiaTipoRiga(i)) return;
     const int rec = righe_.RecNo();
     MostraRighe();
     righe_.SetRecNo(rec);

@@ -9,6 +9,7 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/pos/windows/U_RegCassaNew.h"
 #include "platform/core/Text.h"
 
@@ -258,14 +259,7 @@ void TFRegCassaArticoli::GraficaChange() {
 }
 
 void TFRegCassaArticoli::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (ActiveControl() == Lista) return;
-    if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    TastiFinestra(*this, Lista, Key, Shift);
 }
 
 void TFRegCassaArticoli::FormClose(TCloseAction& Action) {

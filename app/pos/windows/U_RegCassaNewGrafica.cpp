@@ -2,6 +2,7 @@
 
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/pos/windows/U_RegCassaNew.h"
 #include "platform/core/Text.h"
 
@@ -62,13 +63,7 @@ void TFregCassaNewGrafica::ValoreChange(TObject*) {
 }
 
 void TFregCassaNewGrafica::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFregCassaNewGrafica::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -6,6 +6,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"
@@ -166,13 +167,7 @@ void TFShoppingPlus::CodiceCassaChange() {
 }
 
 void TFShoppingPlus::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFShoppingPlus::FormCloseQuery(bool& CanClose) {

@@ -197,11 +197,7 @@ void TFClienti::Riempi() {
     LOGIC2->SetChecked(r.LOGIC2() == 1);
     MEM1->SetText(r.MEM1());
     MEM2->SetText(r.MEM2());
-    int g = -1;
-    for (std::size_t i = 0; i < gruppi_.size(); ++i)
-        if (zel::SameText(gruppi_[i].CCO, r.CodiceConto()) || (r.CodiceConto().empty() && GruppoDelConto(gruppi_[i].CCO, r.CCON())))
-            g = static_cast<int>(i);
-    cbGruppo->SetItemIndex(g);
+    cbGruppo->SetItemIndex(IndiceGruppo(gruppi_, r.CodiceConto(), r.CCON()));
     Testata();
     lkIva_->Mostra(r.ID_IVA());
     lkValuta_->Mostra(r.ID_VAL());

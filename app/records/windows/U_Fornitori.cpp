@@ -126,11 +126,7 @@ void TFFornitori::Riempi() {
     NUMES->SetText(r.NUMES());
     MEMORANDUM->SetText(r.MEMORANDUM());
     ALARMPN->SetChecked(r.ALARMPN() == 1);
-    int g = -1;
-    for (std::size_t i = 0; i < gruppi_.size(); ++i)
-        if (zel::SameText(gruppi_[i].CCO, r.CodiceConto()) || (r.CodiceConto().empty() && GruppoDelConto(gruppi_[i].CCO, r.CCON())))
-            g = static_cast<int>(i);
-    cbGruppo->SetItemIndex(g);
+    cbGruppo->SetItemIndex(IndiceGruppo(gruppi_, r.CodiceConto(), r.CCON()));
     CodiceFornitore->SetText(TestataCliente(r.CCON(), gruppi_));
     lkPagamento_->Mostra(r.ID_PAG());
     popBanca_->Mostra(r.ID_BAN());

@@ -1,6 +1,7 @@
 #include "app/reports/windows/U_ImportaReport.h"
 
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
 #include "app/reports/windows/U_TuttiReport.h"
@@ -75,13 +76,7 @@ void TFImportaReport::AnnullaClick() {
 }
 
 void TFImportaReport::TastoGiu(Word& key, TShiftState shift) {
-    if (key == VK_ESCAPE) {
-        key = 0;
-        Close();
-    } else if (key == VK_RETURN) {
-        key = 0;
-        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
-    }
+    TastiFinestra(*this, nullptr, key, shift);
 }
 
 void TFImportaReport::FormClose(TCloseAction& Action) {

@@ -105,22 +105,6 @@ std::string CartellaImmagini(const TAmbienteMagazzino& amb) {
     return {};
 }
 
-bool TastiFinestra(zel::ui::TForm& f, zel::ui::TDBGrid* griglia, zel::ui::Word& Key, zel::ui::TShiftState Shift) {
-    if (griglia && f.ActiveControl() == griglia) return false;
-    if (Key == zel::ui::VK_ESCAPE) {
-        Key = 0;
-        f.Close();
-        return true;
-    }
-    if (Key == zel::ui::VK_RETURN) {
-        if (zel::ui::TWinControl* n = f.FindNextControl(f.ActiveControl(), !Shift.Contains(zel::ui::ssShift)))
-            f.SetActiveControl(n);
-        Key = 0;
-        return true;
-    }
-    return false;
-}
-
 void RegistraFinestreMagazzino() {
     RegistraFinestra("TFLottiArticolo", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFLottiArticolo(owner, AmbienteMagazzino());

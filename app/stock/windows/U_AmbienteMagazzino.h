@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/DBCtrls.h"
@@ -62,11 +63,6 @@ void CopiaArticoloAnnoAdiacente(const TVarGlob& vg, bool noSync, const zel::db::
 // The company's picture folder: the environment's when set, else the program's
 // (the main window's settings); "" when neither is known.
 std::string CartellaImmagini(const TAmbienteMagazzino& amb);
-
-// The windows' standard keys: Enter moves to the next control (Shift+Enter to
-// the previous), Esc closes; while `griglia` has the focus the keys are its own.
-// Returns whether the key was taken.
-bool TastiFinestra(zel::ui::TForm& f, zel::ui::TDBGrid* griglia, zel::ui::Word& Key, zel::ui::TShiftState Shift);
 
 // Registers the stock windows (TFArticoli, TFCaricoMerci, TFCategorie, ...) with the dispatcher's window registry.
 void RegistraFinestreMagazzino();

@@ -5,6 +5,8 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/stock/U_VariantiArticolo.h"
+#include "platform/db/Transaction.h"
 
 namespace zelvora {
 
@@ -106,6 +108,22 @@ bool ApriRicercaVarianti(int ID_PADRE, IDestinazioneVarianti* destinazione) {
     s->SetDestinazione(destinazione);
     f->Show();
     return true;
+}
+
+bool TRigaVarianti::Chiedi(TSQLConnection& dati, std::size_t riga, int ID_PADRE) {
+    bool padre = false;
+    Lettura(dati, [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, ID_PADRE); });
+    if (!padre) return false;
+    Riga = static_cast<int>(riga);
+    Padre = ID_PADRE;
+    return true;
+}
+
+int TRigaVarianti::Prendi(std::size_t righe, const std::function<int(std::size_t)>& articoloDellaRiga) {
+    const int r = Riga;
+    Riga = -1;
+    if (r < 0 || static_cast<std::size_t>(r) >= righe) return -1;
+    return articoloDellaRiga(static_cast<std::size_t>(r)) == Padre ? r : -1;
 }
 
 }  // namespace zelvora

@@ -3,9 +3,12 @@
 // serial entry of a receipt row, the serial-number series, the variant generator
 // and the variant editor. Each comes from the window registry ("<F...> non
 // registrata" until registered) and takes its values through the interface below.
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/records/U_Tipi_Per_Rec.h"
 #include "app/stock/U_Seriali.h"
 #include "platform/core/Currency.h"
 #include "platform/ui/Forms.h"
@@ -102,5 +105,16 @@ bool ApriGestioneVarianti(int ID_PADRE);
 bool ApriPopColori(TModalitaVarianti modalita, int ID_PADRE, IDestinazioneVarianti* destinazione, bool modale = false);
 // The search of a parent's live children with a quantity each.
 bool ApriRicercaVarianti(int ID_PADRE, IDestinazioneVarianti* destinazione);
+
+// The row whose item's variants were asked for: the variant chosen goes to it only
+// while it still holds that item.
+struct TRigaVarianti {
+    int Riga = -1, Padre = 0;
+    // Remembers row `riga` of item ID_PADRE when the item has variants; false when it has none.
+    bool Chiedi(TSQLConnection& dati, std::size_t riga, int ID_PADRE);
+    // The row the answer is for, given once: -1 when none was asked, when the rows
+    // (`righe` of them now) no longer reach it or when it holds another item.
+    int Prendi(std::size_t righe, const std::function<int(std::size_t)>& articoloDellaRiga);
+};
 
 }  // namespace zelvora

@@ -12,6 +12,7 @@
 #include "app/stock/windows/U_ApriMagazzino.h"
 #include "app/stock/windows/U_FEtichetteCarico.h"
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
+#include "app/stock/windows/U_SceltaArticolo.h"
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliDB.h"
@@ -125,22 +126,7 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
         if (!carica_) Fornitore(f.IsNull() ? 0 : f.AsInteger());
     });
     // A chosen item shows its code (its description when it has none); the row takes its key.
-    scelte_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
-        if (carica_ || f.IsNull()) return;
-        std::string coda, codn, des;
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "Select CODA, CODN, DES From AAA Where ID_AAA = :A");
-            st.Set("A", f.AsInteger());
-            if (!st.Next()) return;
-            if (!st.IsNull(0)) coda = zel::Trim(st.GetString(0));
-            if (!st.IsNull(1)) codn = zel::Trim(st.GetString(1));
-            if (!st.IsNull(2)) des = zel::Trim(st.GetString(2));
-        });
-        codiceScelto_ = !coda.empty() ? coda : !codn.empty() ? codn : des;
-        carica_ = true;
-        scelte_.FieldByName("ARTICOLO").SetValue(codiceScelto_);
-        carica_ = false;
-    });
+    CollegaSceltaArticolo(amb_, scelte_, codiceScelto_, carica_);
     if (TFComuniForm* c = FComuni()) {
         ID_FOR->SetRepositoryItem(c->Item("cxPopFORN"));
         Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
@@ -430,40 +416,22 @@ void TFCaricoMerci::AggiungiClick() {
     Leggi();
     const std::string codice = zel::Trim(Articolo->Text());
     if (codice.empty()) return;
-    int id = 0;
-    const zel::db::Field scelto = scelte_.FieldByName("ID_AAA");
-    if (!scelto.IsNull() && codice == codiceScelto_) id = scelto.AsInteger();
-    else Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA");
-        st.Set("C", zel::UpperCase(codice));
-        if (st.Next()) id = st.GetInt(0);
-    });
+    const int id = ArticoloInserito(amb_, scelte_, codiceScelto_, codice);
     if (id == 0) {
         if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
         return;
     }
     TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
-    Currency q = Currency::FromInt(v ? v->QuantitaDefault() : 1), listino;
-    if (!zel::Trim(Quantita->Text()).empty() && !ImportoDaCasella(*Quantita, q)) return;
-    const bool conListino = !zel::Trim(Listino->Text()).empty();
-    if (conListino && !ImportoDaCasella(*Listino, listino)) return;
-    const std::string sconto = zel::Trim(Sconto->Text());
-    if (!LeggiScontoComposto(sconto)) {
-        NumeroNonValido(sconto, Sconto);
-        return;
-    }
-    carico_.NuovaRiga(q);
+    TValoriRiga r;
+    r.Quantita = Currency::FromInt(v ? v->QuantitaDefault() : 1);
+    if (!LeggiValoriRiga(*Quantita, *Listino, *Sconto, r)) return;
+    carico_.NuovaRiga(r.Quantita);
     const std::size_t i = carico_.Righe().size() - 1;
     carico_.ScegliArticolo(i, id);
-    if (conListino) carico_.CambiaListino(i, listino);
+    if (r.ConListino) carico_.CambiaListino(i, r.Listino);
     carico_.Righe()[i].CONTROLLO = AggiornaListini->Checked() ? 1 : 0;
-    if (!sconto.empty()) carico_.CambiaSconto(i, sconto);
-    carica_ = true;
-    scelte_.FieldByName("ID_AAA").Clear();
-    scelte_.FieldByName("ARTICOLO").Clear();
-    carica_ = false;
-    codiceScelto_.clear();
-    Articolo->SetText("");
+    if (!r.Sconto.empty()) carico_.CambiaSconto(i, r.Sconto);
+    PulisciSceltaArticolo(scelte_, codiceScelto_, carica_, *Articolo);
     Mostra();
     ApriVarianti(i);
 }
@@ -471,19 +439,11 @@ void TFCaricoMerci::AggiungiClick() {
 void TFCaricoMerci::ApriVarianti(std::size_t riga) {
     if (riga >= carico_.Righe().size()) return;
     const int id = carico_.Righe()[riga].ID_AAA;
-    bool padre = false;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, id); });
-    if (!padre) return;
-    rigaVarianti_ = static_cast<int>(riga);
-    padreVarianti_ = id;
-    ApriPopColori(TModalitaVarianti::Carico, id, this);
+    if (varianti_.Chiedi(amb_.Record.Connessione(), riga, id)) ApriPopColori(TModalitaVarianti::Carico, id, this);
 }
 
 int TFCaricoMerci::RigaVarianti() {
-    const int r = rigaVarianti_;
-    rigaVarianti_ = -1;
-    if (r < 0 || static_cast<std::size_t>(r) >= carico_.Righe().size()) return -1;
-    return carico_.Righe()[static_cast<std::size_t>(r)].ID_AAA == padreVarianti_ ? r : -1;
+    return varianti_.Prendi(carico_.Righe().size(), [this](std::size_t r) { return carico_.Righe()[r].ID_AAA; });
 }
 
 void TFCaricoMerci::VarianteScelta(int ID_AAA) {

@@ -106,7 +106,7 @@ private:
     std::string fileGriglie_;  // the workstation's grid layouts; empty: none kept
     bool carica_ = false;
     // The row of the parent item the picker is open for (-1: none).
-    int rigaVarianti_ = -1, padreVarianti_ = 0;
+    TRigaVarianti varianti_;
     // The parent's row the picker was opened for, if still there (-1 otherwise); forgets it.
     int RigaVarianti();
     void ApriVarianti(std::size_t riga);

@@ -4,6 +4,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "platform/core/Text.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/FileDialogs.h"
@@ -131,13 +132,7 @@ void TFImportaPardeline::cxImportaClick() {
 }
 
 void TFImportaPardeline::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFImportaPardeline::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -4,6 +4,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/stock/U_Categorie.h"
 #include "app/stock/U_ImpostaListini.h"
 #include "platform/db/Transaction.h"
@@ -113,13 +114,7 @@ void TFLIstiniCategorie::AggiungiClick() {
 }
 
 void TFLIstiniCategorie::TastoGiu(Word& key, TShiftState shift) {
-    if (key == VK_RETURN) {
-        key = 0;
-        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
-    } else if (key == VK_ESCAPE) {
-        key = 0;
-        Close();
-    }
+    TastiFinestra(*this, nullptr, key, shift);
 }
 
 void TFLIstiniCategorie::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/stock/U_ImpostaListini.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -102,13 +103,7 @@ void TFListiniFornitori::AggiungiClick() {
 }
 
 void TFListiniFornitori::TastoGiu(Word& key, TShiftState shift) {
-    if (key == VK_RETURN) {
-        key = 0;
-        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
-    } else if (key == VK_ESCAPE) {
-        key = 0;
-        Close();
-    }
+    TastiFinestra(*this, nullptr, key, shift);
 }
 
 void TFListiniFornitori::FormClose(TCloseAction& Action) { Action = caFree; }

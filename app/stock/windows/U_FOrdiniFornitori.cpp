@@ -14,6 +14,7 @@
 #include "app/stock/U_CassettoOrdini.h"
 #include "app/stock/U_VariantiArticolo.h"
 #include "app/stock/windows/U_FPreOrdineFornitoreNew.h"
+#include "app/stock/windows/U_SceltaArticolo.h"
 #include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -104,22 +105,7 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
         if (!carica_) Fornitore(f.IsNull() ? 0 : f.AsInteger());
     });
     // A chosen item shows its code (its description when it has none).
-    scelte_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
-        if (carica_ || f.IsNull()) return;
-        std::string coda, codn, des;
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "Select CODA, CODN, DES From AAA Where ID_AAA = :A");
-            st.Set("A", f.AsInteger());
-            if (!st.Next()) return;
-            if (!st.IsNull(0)) coda = zel::Trim(st.GetString(0));
-            if (!st.IsNull(1)) codn = zel::Trim(st.GetString(1));
-            if (!st.IsNull(2)) des = zel::Trim(st.GetString(2));
-        });
-        codiceScelto_ = !coda.empty() ? coda : !codn.empty() ? codn : des;
-        carica_ = true;
-        scelte_.FieldByName("ARTICOLO").SetValue(codiceScelto_);
-        carica_ = false;
-    });
+    CollegaSceltaArticolo(amb_, scelte_, codiceScelto_, carica_);
     if (TFComuniForm* c = FComuni()) {
         ID_FOR->SetRepositoryItem(c->Item("cxPopFORN"));
         Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
@@ -496,28 +482,15 @@ void TFOrdiniFornitori::AggiungiClick() {
     Leggi();
     const std::string codice = zel::Trim(Articolo->Text());
     if (codice.empty()) return;
-    int id = 0;
-    const zel::db::Field scelto = scelte_.FieldByName("ID_AAA");
-    if (!scelto.IsNull() && codice == codiceScelto_) id = scelto.AsInteger();
-    else Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA");
-        st.Set("C", zel::UpperCase(codice));
-        if (st.Next()) id = st.GetInt(0);
-    });
+    const int id = ArticoloInserito(amb_, scelte_, codiceScelto_, codice);
     if (id == 0) {
         if (amb_.Record.Avviso) amb_.Record.Avviso("scegliere un articolo");
         return;
     }
     TVariabiliDB* v = amb_.VarDB ? amb_.VarDB() : nullptr;
-    Currency q = Currency::FromInt(1), listino;
-    if (!zel::Trim(Quantita->Text()).empty() && !ImportoDaCasella(*Quantita, q)) return;
-    const bool conListino = !zel::Trim(Listino->Text()).empty();
-    if (conListino && !ImportoDaCasella(*Listino, listino)) return;
-    const std::string sconto = zel::Trim(Sconto->Text());
-    if (!LeggiScontoComposto(sconto)) {
-        NumeroNonValido(sconto, Sconto);
-        return;
-    }
+    TValoriRiga r;
+    r.Quantita = Currency::FromInt(1);
+    if (!LeggiValoriRiga(*Quantita, *Listino, *Sconto, r)) return;
     ordine_.NuovaRiga();
     const std::size_t i = ordine_.Righe().size() - 1;
     try {
@@ -527,33 +500,20 @@ void TFOrdiniFornitori::AggiungiClick() {
         if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
         return;
     }
-    ordine_.CambiaQuantita(i, q);
-    if (conListino) ordine_.CambiaListino(i, listino);
-    if (!sconto.empty()) ordine_.CambiaSconto(i, sconto);
+    ordine_.CambiaQuantita(i, r.Quantita);
+    if (r.ConListino) ordine_.CambiaListino(i, r.Listino);
+    if (!r.Sconto.empty()) ordine_.CambiaSconto(i, r.Sconto);
     Modificato();
-    carica_ = true;
-    scelte_.FieldByName("ID_AAA").Clear();
-    scelte_.FieldByName("ARTICOLO").Clear();
-    carica_ = false;
-    codiceScelto_.clear();
-    Articolo->SetText("");
+    PulisciSceltaArticolo(scelte_, codiceScelto_, carica_, *Articolo);
     Quantita->SetText("");
     Listino->SetText("");
     Sconto->SetText("");
     Mostra();
-    bool padre = false;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { padre = HaVarianti(tr, id); });
-    if (!padre) return;
-    rigaVarianti_ = static_cast<int>(i);
-    padreVarianti_ = id;
-    ApriPopColori(TModalitaVarianti::Carico, id, this);
+    if (varianti_.Chiedi(amb_.Record.Connessione(), i, id)) ApriPopColori(TModalitaVarianti::Carico, id, this);
 }
 
 int TFOrdiniFornitori::RigaVarianti() {
-    const int r = rigaVarianti_;
-    rigaVarianti_ = -1;
-    if (r < 0 || static_cast<std::size_t>(r) >= ordine_.Righe().size()) return -1;
-    return ordine_.Righe()[static_cast<std::size_t>(r)].ID_AAA == padreVarianti_ ? r : -1;
+    return varianti_.Prendi(ordine_.Righe().size(), [this](std::size_t r) { return ordine_.Righe()[r].ID_AAA; });
 }
 
 void TFOrdiniFornitori::VarianteScelta(int ID_AAA) {

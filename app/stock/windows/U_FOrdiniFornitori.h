@@ -115,7 +115,7 @@ private:
     std::string fileGriglie_;
     bool carica_ = false;
     bool modificato_ = false;
-    int rigaVarianti_ = -1, padreVarianti_ = 0;
+    TRigaVarianti varianti_;
 };
 
 }  // namespace zelvora

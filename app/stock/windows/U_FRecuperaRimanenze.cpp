@@ -4,6 +4,7 @@
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "platform/db/Statement.h"
 #include "platform/core/Format.h"
 #include "platform/core/SysUtils.h"
@@ -359,13 +360,7 @@ void TFConfrontoRimanenze::CorreggiRiga() {
 }
 
 void TFConfrontoRimanenze::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFConfrontoRimanenze::FormClose(TCloseAction& Action) { Action = caFree; }

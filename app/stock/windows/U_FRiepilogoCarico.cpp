@@ -3,6 +3,7 @@
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_EditorComuni.h"
 #include "app/records/windows/U_RicercaPop.h"
@@ -210,14 +211,7 @@ void TFRiepilogoCarico::MagazzinoKeyDown(Word& Key, TShiftState) {
 }
 
 void TFRiepilogoCarico::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (ActiveControl() == gRiepilogoCarico) return;  // the grid's keys are the grid's
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, gRiepilogoCarico, Key, Shift);  // the grid's keys are the grid's
 }
 
 void TFRiepilogoCarico::FormClose(TCloseAction& Action) {

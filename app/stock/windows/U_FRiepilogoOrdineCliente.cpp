@@ -1,9 +1,6 @@
 #include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 
-#include "app/stock/windows/U_TestaRiepilogo.h"
-
 #include "app/core/windows/U_ApriFinestre.h"
-#include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_RiepilogoOrdini.h"
 #include "platform/core/Text.h"
@@ -40,18 +37,14 @@ const TWindowClass& TFRiepilogoOrdineCliente::Classe() {
     using T = TFRiepilogoOrdineCliente;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFRiepilogoOrdineCliente", zel::forms::U_FRiepilogoOrdineCliente, "TShapedForm");
-        c.On("EsportaClick", &T::EsportaClick);
-        c.Component("BtnEsporta", &T::BtnEsporta).Component("CODA", &T::CODA).Component("CODN", &T::CODN)
-            .Component("DES", &T::DES).Component("TAGLIA", &T::TAGLIA).Component("COLORE", &T::COLORE)
-            .Component("ALTRO", &T::ALTRO).Component("PanelVarianti", &T::PanelVarianti)
-            .Component("DsRighe", &T::DsRighe).Component("Griglia", &T::Griglia);
+        Componenti(c);
         return c;
     }();
     return c;
 }
 
 TFRiepilogoOrdineCliente::TFRiepilogoOrdineCliente(TComponent* AOwner, const TAmbienteMagazzino& amb)
-    : TShapedForm(AOwner), amb_(amb), righe_(Campi()) {
+    : TFRiepilogoOrdine(AOwner, amb, Campi()) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
@@ -84,10 +77,6 @@ TFRiepilogoOrdineCliente::TFRiepilogoOrdineCliente(TComponent* AOwner, const TAm
     };
 }
 
-TFRiepilogoOrdineCliente::~TFRiepilogoOrdineCliente() {
-    if (DsRighe) DsRighe->SetDataSet(nullptr);
-}
-
 void TFRiepilogoOrdineCliente::CaricaRiepilogo(int ID_AAA) {
     FID_AAA = ID_AAA;
     TTestaRiepilogo t;
@@ -96,7 +85,7 @@ void TFRiepilogoOrdineCliente::CaricaRiepilogo(int ID_AAA) {
         t = TestaRiepilogo(tr, ID_AAA);
         v = RiepilogoOrdineCliente(tr, ID_AAA);
     });
-    MostraTestaRiepilogo(*this, t);
+    MostraTesta(t);
     // Rows are held as they are shown: the balance row its name and balance only, the
     // other rows no balance. The balance row carries the totals of the lines, so the
     // footer sums over what is held count each quantity once.
@@ -116,14 +105,6 @@ void TFRiepilogoOrdineCliente::CaricaRiepilogo(int ID_AAA) {
 
 void TFRiepilogoOrdineCliente::EsportaClick() { EsportaGriglia(Griglia, "Ordini clienti"); }
 
-void ApriRiepilogoOrdineCliente(int ID_AAA) {
-    TForm* f = CreaFinestraUnaVolta("TFRiepilogoOrdineCliente");
-    if (!f) {
-        MessaggioAttenzione("FRiepilogoOrdineCliente non registrata");
-        return;
-    }
-    if (auto* r = dynamic_cast<TFRiepilogoOrdineCliente*>(f)) r->CaricaRiepilogo(ID_AAA);
-    f->Show();
-}
+void ApriRiepilogoOrdineCliente(int ID_AAA) { ApriRiepilogo("TFRiepilogoOrdineCliente", ID_AAA); }
 
 }  // namespace zelvora

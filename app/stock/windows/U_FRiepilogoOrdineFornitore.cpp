@@ -1,9 +1,6 @@
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
 
-#include "app/stock/windows/U_TestaRiepilogo.h"
-
 #include "app/core/windows/U_ApriFinestre.h"
-#include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_RiepilogoOrdini.h"
 #include "platform/core/Text.h"
@@ -39,18 +36,14 @@ const TWindowClass& TFRiepilogoOrdineFornitore::Classe() {
     using T = TFRiepilogoOrdineFornitore;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFRiepilogoOrdineFornitore", zel::forms::U_FRiepilogoOrdineFornitore, "TShapedForm");
-        c.On("EsportaClick", &T::EsportaClick);
-        c.Component("BtnEsporta", &T::BtnEsporta).Component("CODA", &T::CODA).Component("CODN", &T::CODN)
-            .Component("DES", &T::DES).Component("TAGLIA", &T::TAGLIA).Component("COLORE", &T::COLORE)
-            .Component("ALTRO", &T::ALTRO).Component("PanelVarianti", &T::PanelVarianti)
-            .Component("DsRighe", &T::DsRighe).Component("Griglia", &T::Griglia);
+        Componenti(c);
         return c;
     }();
     return c;
 }
 
 TFRiepilogoOrdineFornitore::TFRiepilogoOrdineFornitore(TComponent* AOwner, const TAmbienteMagazzino& amb)
-    : TShapedForm(AOwner), amb_(amb), righe_(Campi()) {
+    : TFRiepilogoOrdine(AOwner, amb, Campi()) {
     (void)registrata;
     LoadForm(*this, Classe());
     DsRighe->SetDataSet(&righe_);
@@ -70,10 +63,6 @@ TFRiepilogoOrdineFornitore::TFRiepilogoOrdineFornitore(TComponent* AOwner, const
     };
 }
 
-TFRiepilogoOrdineFornitore::~TFRiepilogoOrdineFornitore() {
-    if (DsRighe) DsRighe->SetDataSet(nullptr);
-}
-
 void TFRiepilogoOrdineFornitore::CaricaRiepilogo(int ID_AAA) {
     FID_AAA = ID_AAA;
     TTestaRiepilogo t;
@@ -82,7 +71,7 @@ void TFRiepilogoOrdineFornitore::CaricaRiepilogo(int ID_AAA) {
         t = TestaRiepilogo(tr, ID_AAA);
         v = RiepilogoOrdineFornitore(tr, ID_AAA);
     });
-    MostraTestaRiepilogo(*this, t);
+    MostraTesta(t);
     righe_.EmptyDataSet();
     for (const TRigaRiepilogoFornitore& r : v)
         righe_.LoadRow({r.TIPO, r.DATA.Val == 0 ? std::string() : zel::DateToStr(r.DATA),
@@ -94,14 +83,6 @@ void TFRiepilogoOrdineFornitore::CaricaRiepilogo(int ID_AAA) {
 
 void TFRiepilogoOrdineFornitore::EsportaClick() { EsportaGriglia(Griglia, "Ordini fornitori"); }
 
-void ApriRiepilogoOrdineFornitore(int ID_AAA) {
-    TForm* f = CreaFinestraUnaVolta("TFRiepilogoOrdineFornitore");
-    if (!f) {
-        MessaggioAttenzione("FRiepilogoOrdineFornitore non registrata");
-        return;
-    }
-    if (auto* r = dynamic_cast<TFRiepilogoOrdineFornitore*>(f)) r->CaricaRiepilogo(ID_AAA);
-    f->Show();
-}
+void ApriRiepilogoOrdineFornitore(int ID_AAA) { ApriRiepilogo("TFRiepilogoOrdineFornitore", ID_AAA); }
 
 }  // namespace zelvora

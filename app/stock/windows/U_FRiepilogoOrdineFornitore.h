@@ -1,38 +1,17 @@
 #pragma once
 // TFRiepilogoOrdineFornitore ("Ordinato a fornitore"): the supplier-order lines of
 // an item and the receipt rows booked against them, with the balance row; read-only.
-#include "app/core/windows/U_ZelBtns.h"
-#include "app/core/windows/WindowsForms.h"
-#include "app/stock/windows/U_AmbienteMagazzino.h"
-#include "platform/db/Dataset.h"
-#include "platform/ui/DBCtrls.h"
-#include "platform/ui/ExtCtrls.h"
-#include "platform/ui/FormFile.h"
-#include "platform/ui/StdCtrls.h"
+#include "app/stock/windows/U_TestaRiepilogo.h"
 
 namespace zelvora {
 
-class TFRiepilogoOrdineFornitore : public TShapedForm {
+class TFRiepilogoOrdineFornitore : public TFRiepilogoOrdine {
 public:
     TFRiepilogoOrdineFornitore(zel::ui::TComponent* AOwner, const TAmbienteMagazzino& amb);
-    ~TFRiepilogoOrdineFornitore() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FRiepilogoOrdineFornitore.zfm
 
-    ZelBitBtn* BtnEsporta = nullptr;
-    zel::ui::TEdit *CODA = nullptr, *CODN = nullptr, *DES = nullptr, *TAGLIA = nullptr, *COLORE = nullptr,
-                   *ALTRO = nullptr;
-    zel::ui::TPanel* PanelVarianti = nullptr;
-    zel::ui::TDataSource* DsRighe = nullptr;
-    zel::ui::TDBGrid* Griglia = nullptr;
-    int FID_AAA = 0;
-
-    // The item's lines and panel; a second request reloads the window for the new item.
-    void CaricaRiepilogo(int ID_AAA);
+    void CaricaRiepilogo(int ID_AAA) override;
     void EsportaClick();
-
-private:
-    TAmbienteMagazzino amb_;
-    zel::db::Dataset righe_;
 };
 
 // Shows the window (created once) for the item.

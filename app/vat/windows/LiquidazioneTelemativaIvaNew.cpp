@@ -1,5 +1,6 @@
 #include "app/vat/windows/LiquidazioneTelemativaIvaNew.h"
 
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
 
 ZEL_FORM(LiquidazioneTelemativaIvaNew)
@@ -70,13 +71,7 @@ void TFLiquidazioneTelemativaIvaNew::NuovaDichiarazione() {
 }
 
 void TFLiquidazioneTelemativaIvaNew::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_RETURN) {
-        Key = 0;
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 }  // namespace zelvora

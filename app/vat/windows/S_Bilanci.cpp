@@ -4,6 +4,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/reports/U_ModuloReport.h"
 #include "platform/ui/Popups.h"
 #include "platform/core/DateTime.h"
@@ -195,13 +196,7 @@ void TFBilanci::BILAfterPost() {
 }
 
 void TFBilanci::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_RETURN) {
-        Key = 0;
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFBilanci::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -20,8 +20,7 @@ const bool registrata = (RegisterWindowClass(&TFAggiungiSottoconto::Classe), tru
 
 void RegistraFinestraAggiungiSottoconto() {
     RegistraFinestra("TFAggiungiSottoconto", [](TComponent* owner) -> TForm* {
-        TModuliCondivisi* m = ModuliCondivisi();
-        return new TFAggiungiSottoconto(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+        return new TFAggiungiSottoconto(owner, AmbienteRecordCondiviso());
     });
 }
 

@@ -22,8 +22,7 @@ const bool registrata = (RegisterWindowClass(&TFCESPITI_CAUSALI::Classe), true);
 
 void RegistraFinestraCespitiCausali() {
     RegistraFinestra("TFCESPITI_CAUSALI", [](TComponent* owner) -> TForm* {
-        TModuliCondivisi* m = ModuliCondivisi();
-        return new TFCESPITI_CAUSALI(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+        return new TFCESPITI_CAUSALI(owner, AmbienteRecordCondiviso());
     });
 }
 

@@ -51,8 +51,7 @@ std::string Data(const std::optional<zel::TDateTime>& d) { return d ? zel::DateT
 
 void RegistraFinestreCespiti() {
     RegistraFinestra("TFCespiti", [](TComponent* owner) -> TForm* {
-        TModuliCondivisi* m = ModuliCondivisi();
-        return new TFCespiti(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+        return new TFCespiti(owner, AmbienteRecordCondiviso());
     });
     RegistraFinestraCespitiCategorie();
     RegistraFinestraPreAmmortamentoCespiti();
@@ -64,8 +63,7 @@ void RegistraFinestreCespiti() {
     RegistraFinestraSimulazioneAmmortamento();
     RegistraFinestraCespitiImporta();
     RegistraFinestra("TFCespitiRicerca", [](TComponent* owner) -> TForm* {
-        TModuliCondivisi* m = ModuliCondivisi();
-        return new TFCespitiRicerca(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+        return new TFCespitiRicerca(owner, AmbienteRecordCondiviso());
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/records/U_ObjRicerca.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -28,8 +29,7 @@ std::string Testo(const zel::db::Field& f) { return f.IsNull() ? std::string() :
 
 void RegistraFinestraCespitiCategorie() {
     RegistraFinestra("TFCespitiCategorie", [](TComponent* owner) -> TForm* {
-        TModuliCondivisi* m = ModuliCondivisi();
-        return new TFCespitiCategorie(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+        return new TFCespitiCategorie(owner, AmbienteRecordCondiviso());
     });
 }
 
@@ -207,13 +207,7 @@ void TFCespitiCategorie::btnCancellaClick() {
 
 void TFCespitiCategorie::TastoGiu(Word& Key, TShiftState Shift) {
     if (inGrid) return;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFCespitiCategorie::PuoChiudere(bool& CanClose) {

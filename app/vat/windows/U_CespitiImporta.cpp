@@ -24,8 +24,7 @@ const bool registrata = (RegisterWindowClass(&TFCespitiImporta::Classe), true);
 
 void RegistraFinestraCespitiImporta() {
     RegistraFinestra("TFCespitiImporta", [](TComponent* owner) -> TForm* {
-        TModuliCondivisi* m = ModuliCondivisi();
-        return new TFCespitiImporta(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+        return new TFCespitiImporta(owner, AmbienteRecordCondiviso());
     });
 }
 

@@ -31,8 +31,7 @@ bool InModifica(const zel::db::Dataset& d) {
 
 void RegistraFinestraCespitiMovimento() {
     RegistraFinestra("TFCespitiMovimento", [](TComponent* owner) -> TForm* {
-        TModuliCondivisi* m = ModuliCondivisi();
-        return new TFCespitiMovimento(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+        return new TFCespitiMovimento(owner, AmbienteRecordCondiviso());
     });
 }
 

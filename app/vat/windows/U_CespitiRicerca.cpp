@@ -1,6 +1,7 @@
 #include "app/vat/windows/U_CespitiRicerca.h"
 
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/vat/windows/U_Cespiti.h"
 
 ZEL_FORM(U_CespitiRicerca)
@@ -142,13 +143,7 @@ void TFCespitiRicerca::ApriCespite() {
 
 void TFCespitiRicerca::TastoGiu(Word& Key, TShiftState Shift) {
     if (inGrid) return;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFCespitiRicerca::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -26,8 +26,7 @@ const bool registrata = (RegisterWindowClass(&TFCespitiVendita::Classe), true);
 
 void RegistraFinestraCespitiVendita() {
     RegistraFinestra("TFCespitiVendita", [](TComponent* owner) -> TForm* {
-        TModuliCondivisi* m = ModuliCondivisi();
-        return new TFCespitiVendita(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+        return new TFCespitiVendita(owner, AmbienteRecordCondiviso());
     });
 }
 

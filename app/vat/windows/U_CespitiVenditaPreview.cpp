@@ -4,6 +4,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/vat/U_Cespiti.h"
 #include "platform/db/Transaction.h"
@@ -22,8 +23,7 @@ const bool registrata = (RegisterWindowClass(&TFCespitiVenditaPreview::Classe), 
 
 void RegistraFinestraCespitiVenditaPreview() {
     RegistraFinestra("TFCespitiVenditaPreview", [](TComponent* owner) -> TForm* {
-        TModuliCondivisi* m = ModuliCondivisi();
-        return new TFCespitiVenditaPreview(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+        return new TFCespitiVenditaPreview(owner, AmbienteRecordCondiviso());
     });
 }
 
@@ -129,13 +129,7 @@ void TFCespitiVenditaPreview::btnAnnullaClick() { Close(); }
 
 void TFCespitiVenditaPreview::TastoGiu(Word& Key, TShiftState Shift) {
     if (inGrid) return;
-    if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    } else if (Key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-        Key = 0;
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFCespitiVenditaPreview::FormClose(TCloseAction& Action) { Action = caFree; }

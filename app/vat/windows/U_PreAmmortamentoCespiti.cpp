@@ -23,8 +23,7 @@ const bool registrata = (RegisterWindowClass(&TFPreAmmortamentoCespiti::Classe),
 
 void RegistraFinestraPreAmmortamentoCespiti() {
     RegistraFinestra("TFPreAmmortamentoCespiti", [](TComponent* owner) -> TForm* {
-        TModuliCondivisi* m = ModuliCondivisi();
-        return new TFPreAmmortamentoCespiti(owner, m ? m->Comuni().Ambiente().Record : TAmbienteRecord{});
+        return new TFPreAmmortamentoCespiti(owner, AmbienteRecordCondiviso());
     });
 }
 

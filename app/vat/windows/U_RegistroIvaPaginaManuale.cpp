@@ -2,6 +2,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_RegistroIvaPaginaManuale)
@@ -83,13 +84,7 @@ void TFRegistroIvaPaginaManuale::FormCloseQuery(bool& CanClose) {
 }
 
 void TFRegistroIvaPaginaManuale::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_RETURN) {
-        Key = 0;
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 }  // namespace zelvora

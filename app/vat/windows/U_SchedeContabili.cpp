@@ -6,6 +6,7 @@
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/U_ObjLettura.h"
 #include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/U_ModuloReport.h"
@@ -142,13 +143,7 @@ void TFSchedeContabili::btnTabellaClick() {
 }
 
 void TFSchedeContabili::FormKeyDown(Word& Key, TShiftState Shift) {
-    if (Key == VK_RETURN) {
-        Key = 0;
-        if (TWinControl* n = FindNextControl(ActiveControl(), !Shift.Contains(ssShift))) SetActiveControl(n);
-    } else if (Key == VK_ESCAPE) {
-        Key = 0;
-        Close();
-    }
+    TastiFinestra(*this, nullptr, Key, Shift);
 }
 
 void TFSchedeContabili::FormClose(TCloseAction& Action) { Action = caFree; }

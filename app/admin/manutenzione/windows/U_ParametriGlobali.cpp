@@ -8,6 +8,7 @@
 #include "app/admin/manutenzione/U_ParametriGlobali.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/Services.h"
@@ -320,13 +321,7 @@ bool EseguiAzioniAdmin(const TVarGlob& g, const TServerFirebird& fb, TAzioniAdmi
 void TFParametriGlobali::FormShow() { PosizionaFinestra(*this); }
 
 void TFParametriGlobali::FormKeyDown(Word& key, TShiftState shift) {
-    if (key == VK_ESCAPE) {
-        key = 0;
-        Close();
-    } else if (key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
-        key = 0;
-    }
+    TastiFinestra(*this, nullptr, key, shift);
 }
 
 void TFParametriGlobali::FormClose(TCloseAction& Action) { Action = caFree; }

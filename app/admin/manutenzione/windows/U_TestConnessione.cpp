@@ -2,6 +2,7 @@
 
 #include "app/admin/manutenzione/U_ParametriGlobali.h"
 #include "app/core/U_ObjComuni.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_TestConnessione)
@@ -76,13 +77,7 @@ void TFTEST_CONNNESSIONE::ConnettiFIBS() {
 }
 
 void TFTEST_CONNNESSIONE::FormKeyDown(Word& key, TShiftState shift) {
-    if (key == VK_ESCAPE) {
-        key = 0;
-        Close();
-    } else if (key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
-        key = 0;
-    }
+    TastiFinestra(*this, nullptr, key, shift);
 }
 
 void TFTEST_CONNNESSIONE::FormClose(TCloseAction& Action) { Action = caFree; }

@@ -4,6 +4,7 @@
 
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TastiNavigatore.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -320,13 +321,7 @@ void TFImportaEsterno::tabImpostazioniShow() { LabSync->SetCaption(""); }
 void TFImportaEsterno::FormShow() { PosizionaFinestra(*this); }
 
 void TFImportaEsterno::FormKeyDown(Word& key, TShiftState shift) {
-    if (key == VK_ESCAPE) {
-        key = 0;
-        Close();
-    } else if (key == VK_RETURN) {
-        if (TWinControl* n = FindNextControl(ActiveControl(), !shift.Contains(ssShift))) SetActiveControl(n);
-        key = 0;
-    }
+    TastiFinestra(*this, nullptr, key, shift);
 }
 
 void TFImportaEsterno::FormClose(TCloseAction& Action) {
