@@ -280,7 +280,13 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC) {
         d.NOMEDOC = Testo(s, i++);
     }
     d.TipoRegistro = static_cast<int>(TipoRegIva(tr, d.REIVA));
-    auto aliquota = [&](int id) { return getALIVA(tr, id); };
+    // The expenses and the payment mostly share one VAT code: each rate is read once.
+    std::map<int, Currency> aliquote;
+    auto aliquota = [&](int id) {
+        auto [it, nuova] = aliquote.try_emplace(id);
+        if (nuova) it->second = getALIVA(tr, id);
+        return it->second;
+    };
     auto conto = [&](const char* sql, int id) {
         zel::db::Statement s(tr, sql);
         s.Set("I", id);
@@ -292,8 +298,8 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC) {
     d.PAG_CCO = conto("Select s.CCO From PAGAMEN p Join SPESE s On s.ID_SPESE = p.SPESE Where p.ID_PAG = :I", d.ID_PAG);
     for (int k = 0; k < 4; ++k)
         if (idAd[k] > 0) d.AD_CCO[k] = conto("Select CCO From AD Where ID_AD = :I", idAd[k]);
-    d.CASSA_CCO = conto("Select CCO From RIVALSA_CASSA Where ID_RIVALSA_CASSA = :I", idCassa);
-    d.RIV_CCO = conto("Select CCO From RIVALSA_CASSA Where ID_RIVALSA_CASSA = :I", idRiv);
+    if (idCassa > 0) d.CASSA_CCO = conto("Select CCO From RIVALSA_CASSA Where ID_RIVALSA_CASSA = :I", idCassa);
+    if (idRiv > 0) d.RIV_CCO = conto("Select CCO From RIVALSA_CASSA Where ID_RIVALSA_CASSA = :I", idRiv);
     d.BOLLO_CCO = conto("Select BOLLO_CCO From ZELVORA Where ID = :I", 1);
     d.BolloNeiTotali = d.BOLLO_IMP > Currency() && BolloAddebitato(tr, d.ID_DOC, d.ID_TIPODOC);
     d.IvaPerCassa = zel::StrToIntDef(conto("Select VARIE From APP Where ID = :I", AppIvaPerCassa), 0);
