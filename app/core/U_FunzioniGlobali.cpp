@@ -278,6 +278,8 @@ std::string MaiuscoloSenzaSpazi(std::string_view testo) {
 
 std::string RaddoppiaApici(std::string_view testo) { return zel::StringReplace(testo, "'", "''", zel::rfReplaceAll); }
 
+std::string ModelloJolly(std::string_view testo) { return zel::StringReplace(testo, "*", "%", zel::rfReplaceAll) + "%"; }
+
 std::string RimuoviCaratteri(std::string_view testo, const std::bitset<256>& caratteri) {
     std::string out;
     for (std::size_t i = 0; i < testo.size();) {
