@@ -13,6 +13,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Process.h"
+#include "platform/os/SystemInfo.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +31,12 @@ std::string Valore(F&& f) {
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// This system's own name; a system without os-release is still this one.
+std::string NomeSistema() {
+    const std::string nome = zel::os::OperatingSystemName();
+    return nome.empty() ? "Linux" : nome;
 }
 
 std::string Leggi(const fs::path& p) {
@@ -74,7 +81,8 @@ std::vector<TVoceParametro> ParametriGlobali(const TVarGlob& g, const TServerFir
         {"Azienda", g.Azienda()},
         {"TipoLan", TipoLanToStr(g.TipoLan())},
         {"Path Dbx", Valore([&] { return g.dbPath(anno); })},
-        {"Sistema Operativo", ZF::OperatingSystemToString(ZF::GetOperatingSystem())},
+        {"Sistema Operativo", NomeSistema()},
+        {"Firewall", zel::os::ReadFirewallStatus().Text},
         {"Directory corrente", Valore([] { return fs::current_path().string(); })},
     };
 }
@@ -134,6 +142,7 @@ void ScriviAdminLog(const std::string& file, const TRichiestaAdmin& r) {
     ini.WriteInteger("INPUT", "Fai_Alias", r.Fai_Alias ? 1 : 0);
     ini.WriteInteger("INPUT", "Fai_CondividiCartelle", r.Fai_CondividiCartelle ? 1 : 0);
     ini.WriteInteger("INPUT", "Fai_TogliCondivisione", r.Fai_TogliCondivisione ? 1 : 0);
+    if (r.Fai_CartellaUfficio) ini.WriteInteger("INPUT", "Fai_CartellaUfficio", 1);
     if (r.Fai_Aggiornamento) {
         ini.WriteInteger("INPUT", "Fai_Aggiornamento", 1);
         ini.WriteString("INPUT", "Pacchetto", r.Pacchetto);
@@ -146,6 +155,10 @@ TEsitoOutput LeggiOutputAdmin(const std::string& file) {
     TEsitoOutput e;
     e.Errore = ini.ReadInteger("OUTPUT", "ERRORE", 0) != 0;
     e.Messaggio = ini.ReadString("OUTPUT", "MSG_ERRORE", "");
+    e.CartellaUfficio = ini.ReadString("OUTPUT", "CartellaUfficio", "");
+    e.Gruppo = ini.ReadString("OUTPUT", "Gruppo", "");
+    e.AziendeSpostate = ini.ReadString("OUTPUT", "AziendeSpostate", "");
+    e.RiavviaServer = ini.ReadInteger("OUTPUT", "RiavviaServer", 0) != 0;
     return e;
 }
 
@@ -201,6 +214,7 @@ TEsitoAzioniAdmin AzioniAdmin(const TRichiestaAdmin& r, const std::string& carte
     }
     e.Log = Leggi(fs::path(cartella) / "AdminLog.txt");
     const TEsitoOutput out = LeggiOutputAdmin(file);
+    e.Output = out;
     if (out.Errore) {
         e.Messaggio = "Errore comando privilegiato:\n" + out.Messaggio;
     } else if (codice == 126 || codice == 127) {

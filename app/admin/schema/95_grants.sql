@@ -1,5 +1,5 @@
--- Every user of the company database may use every table, view and procedure:
--- the program's own user rights decide what a user may do.
+-- Every user of the company database may use every table, view, procedure and
+-- generator: the program's own user rights decide what a user may do.
 
 SET TERM ^ ;
 
@@ -15,6 +15,10 @@ BEGIN
       WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
       INTO :N DO
     EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE "' || N || '" TO PUBLIC';
+  FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+      INTO :N DO
+    EXECUTE STATEMENT 'GRANT USAGE ON SEQUENCE "' || N || '" TO PUBLIC';
 END^
 
 SET TERM ; ^

@@ -21,11 +21,16 @@ namespace zelvora {
 // run) and, in developer mode, the tool's log is offered. True when nothing
 // failed. Aliases alone on the embedded engine, which finds the companies' files
 // itself, need no server: true at once, nothing started. `avvio` empty: pkexec.
+// With CartellaUfficio (a workstation becoming the server) the companies move
+// into the office folder the tool makes, which becomes the data root, and the
+// operator is told what was done.
 struct TAzioniAdmin {
-    bool Alias = false, Condividi = false, TogliCondivisione = false;
+    bool Alias = false, Condividi = false, TogliCondivisione = false, CartellaUfficio = false;
 };
-bool EseguiAzioniAdmin(const TVarGlob& g, const TServerFirebird& fb, TAzioniAdmin azioni,
-                       const CAvvioElevato& avvio = {});
+bool EseguiAzioniAdmin(TVarGlob& g, const TServerFirebird& fb, TAzioniAdmin azioni, const CAvvioElevato& avvio = {});
+
+// What the operator is told once the office folder is made.
+std::string TestoCartellaUfficio(const TEsitoOutput& out);
 
 class TFParametriGlobali : public TShapedForm {
 public:
