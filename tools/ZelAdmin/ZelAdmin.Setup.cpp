@@ -5,8 +5,10 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -518,21 +520,54 @@ void PermessiAlbero(const fs::path& radice, uid_t uid, gid_t gid) {
     if (ec) throw std::runtime_error("Impossibile leggere " + radice.string() + ": " + ec.message());
 }
 
-// Moved whole: renamed on the same file system, else copied (links as links) and
-// the original removed only once the copy is complete.
-void Sposta(const fs::path& da, const fs::path& a) {
+// Runs `f` in a child process with the caller's identity: what it makes is the
+// caller's, and it reads only what the caller may read.
+void ComeUtente(uid_t uid, gid_t gid, const std::function<void()>& f) {
+    std::cout.flush();
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("Impossibile avviare un processo");
+    if (pid == 0) {
+        int codice = 0;
+        try {
+            if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+                ::_exit(3);
+            f();
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << std::endl;
+            codice = 1;
+        }
+        ::_exit(codice);
+    }
+    int stato = 0;
+    while (::waitpid(pid, &stato, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(stato) || WEXITSTATUS(stato) != 0) throw std::runtime_error("operazione non riuscita");
+}
+
+// Moved whole: renamed on the same file system, else copied by the caller (links
+// as links; a root's copy would be root's, and could hold what the caller may not
+// read) and the original removed only once the copy is complete.
+void Sposta(const fs::path& da, const fs::path& a, uid_t uid, gid_t gid) {
     std::error_code ec;
     fs::rename(da, a, ec);
     if (!ec) return;
-    const fs::path parziale = a.string() + ".zeladmin";
-    fs::remove_all(parziale, ec);
-    fs::copy(da, parziale, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-    if (ec) {
-        fs::remove_all(parziale);
-        throw std::runtime_error("Impossibile copiare " + da.string() + " in " + a.string() + ": " + ec.message());
+    try {
+        ComeUtente(uid, gid, [&] {
+            const fs::path parziale = a.string() + ".zeladmin";
+            fs::remove_all(parziale);
+            try {
+                fs::copy(da, parziale, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            } catch (const std::exception&) {
+                std::error_code e;
+                fs::remove_all(parziale, e);
+                throw;
+            }
+            fs::rename(parziale, a);
+            fs::remove_all(da);
+        });
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Impossibile spostare " + da.string() + " in " + a.string() + ": " + e.what());
     }
-    fs::rename(parziale, a);
-    fs::remove_all(da);
 }
 
 }  // namespace
@@ -544,6 +579,7 @@ TUfficio PreparaCartellaUfficio(TInput& in, const TSistema& s, std::vector<std::
     const passwd* chi = ::getpwuid(uid);
     if (!chi) throw std::runtime_error("Utente " + std::to_string(uid) + " sconosciuto");
     const std::string utente = chi->pw_name;
+    const gid_t gidUtente = chi->pw_gid;  // read now: later look-ups reuse the buffer
     if (!::getpwnam("firebird"))
         throw std::runtime_error("Manca l'utente firebird: installare il server Firebird (pacchetto firebird3.0-server)");
     const gid_t gid = GruppoUfficio(in, s, log);
@@ -579,34 +615,63 @@ TUfficio PreparaCartellaUfficio(TInput& in, const TSistema& s, std::vector<std::
             if (fs::exists(ufficio / c, ec))
                 throw std::runtime_error("La cartella " + (ufficio / c).string() + " esiste già: " + (da / c).string() +
                                          " non è stata spostata");
-            Sposta(da / c, ufficio / c);
+            Sposta(da / c, ufficio / c, uid, gidUtente);
             if (c != "Az0") u.Aziende.push_back(c);
             log.push_back("Spostata " + (da / c).string() + " -> " + (ufficio / c).string());
         }
     }
     const fs::path res = ufficio / "Res";
     fs::create_directories(res, ec);
+    ::lchown(res.c_str(), uid, gid);  // before the move: the caller copies into it
     const fs::path dataIni = fs::path(in.AggDir) / "Data.ini";
     if (!fs::exists(res / "Data.ini", ec) && fs::is_regular_file(fs::symlink_status(dataIni, ec))) {
-        Sposta(dataIni, res / "Data.ini");
+        Sposta(dataIni, res / "Data.ini", uid, gidUtente);
         log.push_back("Spostato " + dataIni.string() + " -> " + (res / "Data.ini").string());
     }
-    ::lchown(res.c_str(), uid, gid);
     PermessiAlbero(ufficio, uid, gid);
     // The shared settings: readable by the office, written by their owner.
     DaiPermessi(res / "Data.ini", uid, gid, 02770, 0640);
     in.DataRoot = u.Cartella;
     in.AggDir = ConBarra(res.string());
-    if (u.ServerNelGruppo) {
-        std::string out;
-        // The running server sees its new group only once started again.
-        if (Comanda(s, {"systemctl", "try-restart", "firebird3.0.service"}, out) == 0)
-            log.push_back("Server Firebird riavviato");
-        else
-            log.push_back("Riavviare il server Firebird (sudo systemctl restart firebird3.0) perché acceda alla cartella "
-                          "dell'ufficio");
-    }
     return u;
+}
+
+bool ApriServerInRete(const TInput& in, std::vector<std::string>& log) {
+    std::error_code ec;
+    fs::path conf = fs::path(in.FirebirdDir) / "firebird.conf";
+    if (!fs::exists(conf, ec)) conf = fs::path(in.FirebirdDir) / "Firebird.conf";
+    if (!fs::exists(conf, ec)) return false;
+    auto righe = Righe(conf);
+    bool cambiato = false;
+    for (auto& l : righe) {
+        std::string nome, valore;
+        const auto uguale = l.find('=');
+        if (uguale == std::string::npos) continue;
+        for (char c : l.substr(0, uguale))
+            if (c != ' ' && c != '\t') nome += c;
+        for (char c : l.substr(uguale + 1))
+            if (c != ' ' && c != '\t') valore += c;
+        if (nome != "RemoteBindAddress") continue;
+        if (valore != "localhost" && valore != "127.0.0.1" && valore != "::1") continue;
+        l = "#" + l + "   # ZelAdmin: il server accetta i client della rete";
+        cambiato = true;
+    }
+    if (!cambiato) return false;
+    Scrivi(conf, Testo(righe));
+    log.push_back("Il server Firebird non ascolta più solo su questo computer: accetta i client della rete (" +
+                  conf.string() + ")");
+    return true;
+}
+
+bool RiavviaServerFirebird(const TSistema& s, std::vector<std::string>& log) {
+    std::string out;
+    if (Comanda(s, {"systemctl", "try-restart", "firebird3.0.service"}, out) == 0) {
+        log.push_back("Server Firebird riavviato");
+        return true;
+    }
+    log.push_back("Riavviare il server Firebird (sudo systemctl restart firebird3.0) perché ne valgano le nuove "
+                  "impostazioni");
+    return false;
 }
 
 int Esegui(const fs::path& cartella, const TSistema& s) {
@@ -630,7 +695,7 @@ int Esegui(const fs::path& cartella, const TSistema& s) {
         codice = 1;
     };
     TInput in;
-    bool letto = false;
+    bool letto = false, riavvia = false;
     try {
         in = LeggiInput(ini, s.Utente);
         letto = true;
@@ -659,7 +724,7 @@ int Esegui(const fs::path& cartella, const TSistema& s) {
                 std::string aziende;
                 for (const auto& a : u.Aziende) aziende += (aziende.empty() ? "" : ",") + a;
                 out.WriteString("OUTPUT", "AziendeSpostate", aziende);
-                out.WriteBool("OUTPUT", "RiavviaServer", u.ServerNelGruppo);
+                riavvia = u.ServerNelGruppo;
             }
             if (in.Fai_TogliCondivisione) {
                 log.push_back("*** Togli Condivisione");
@@ -682,12 +747,26 @@ int Esegui(const fs::path& cartella, const TSistema& s) {
         }
         if (in.Fai_CondividiCartelle) {
             try {
+                riavvia |= ApriServerInRete(in, log);
+            } catch (const std::exception& e) {
+                Fallito(e);
+            }
+            try {
                 if (!ApriPortaFirewall(s, log)) std::cerr << AvvisoFirewall << std::endl;
             } catch (const std::exception& e) {
                 log.push_back(e.what());
             }
             try {
                 AbilitaTraceFirebird(in, log);
+            } catch (const std::exception& e) {
+                Fallito(e);
+            }
+        }
+        // The running server sees its new group and its network only once started again.
+        if (riavvia) {
+            RiavviaServerFirebird(s, log);
+            try {
+                zel::ini::TIniFile(ini.string()).WriteBool("OUTPUT", "RiavviaServer", true);
             } catch (const std::exception& e) {
                 Fallito(e);
             }

@@ -86,6 +86,12 @@ inline constexpr const char* AvvisoFirewall =
 inline constexpr const char* AvvisoNftables =
     "nftables filtra le connessioni in ingresso: aprire nelle sue regole la porta TCP 3050 del server Firebird, se "
     "non è già aperta.";
+// Makes the database server of FirebirdDir listen for the network's clients: a
+// RemoteBindAddress naming the loopback (Debian's default) becomes a comment. True
+// when firebird.conf changed, which counts once the server is started again.
+bool ApriServerInRete(const TInput& in, std::vector<std::string>& log);
+// Starts the database server's service again; false (the operator told to) when it cannot.
+bool RiavviaServerFirebird(const TSistema& s, std::vector<std::string>& log);
 // Switches the audit trace on in firebird.conf and fbtrace.conf of FirebirdDir.
 void AbilitaTraceFirebird(const TInput& in, std::vector<std::string>& log);
 

@@ -154,6 +154,11 @@ std::vector<std::string> ElencoGeneratori(db::Connection& conn) {
                        "ORDER BY RDB$GENERATOR_NAME");
 }
 
+std::vector<std::string> ElencoEccezioni(db::Connection& conn) {
+    return Nomi(conn, "SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                       "ORDER BY RDB$EXCEPTION_NAME");
+}
+
 namespace {
 
 void Grant(db::Connection& conn, const std::vector<std::string>& nomi, const std::string& prima, const std::string& dopo,
@@ -182,6 +187,7 @@ void GrantProcedure(db::Connection& conn, const CErroreGrant& errore) {
 
 void GrantGeneratori(db::Connection& conn, const CErroreGrant& errore) {
     Grant(conn, ElencoGeneratori(conn), "grant usage on sequence ", " to PUBLIC", errore);
+    Grant(conn, ElencoEccezioni(conn), "grant usage on exception ", " to PUBLIC", errore);
 }
 
 std::string TestoErrore(const std::exception& e) {

@@ -12,6 +12,7 @@
 #include "app/core/U_Funzioni.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/Environment.h"
 #include "platform/os/Process.h"
 #include "platform/os/SystemInfo.h"
 
@@ -227,6 +228,32 @@ TEsitoAzioniAdmin AzioniAdmin(const TRichiestaAdmin& r, const std::string& carte
         e.Riuscito = true;
     }
     return e;
+}
+
+std::optional<TEsitoAzioniAdmin> AzioniAdminDelProgramma(TVarGlob& g, const TServerFirebird& fb,
+                                                         TAzioniAdmin azioni, const CAvvioElevato& avvio) {
+    if (!azioni.Condividi && !azioni.TogliCondivisione && !azioni.CartellaUfficio && g.FBServerName().empty())
+        return std::nullopt;
+    TRichiestaAdmin r = RichiestaAdmin(g, fb, true);
+    r.Fai_Alias = azioni.Alias;
+    r.Fai_CondividiCartelle = azioni.Condividi;
+    r.Fai_TogliCondivisione = azioni.TogliCondivisione;
+    r.Fai_CartellaUfficio = azioni.CartellaUfficio && g.CartellaUfficio().empty();
+    TEsitoAzioniAdmin e = AzioniAdmin(r, g.ZelDir(), zel::os::InstalledFile("ZelAdmin", g.ZelDir()).string(), avvio);
+    if (!e.Output.CartellaUfficio.empty()) g.ImpostaCartellaUfficio(e.Output.CartellaUfficio);
+    return e;
+}
+
+std::string TestoCartellaUfficio(const TEsitoOutput& out) {
+    std::string t = "Le aziende di questo server sono ora nella cartella dell'ufficio " + out.CartellaUfficio +
+                    ", del gruppo " + out.Gruppo + ", a cui appartengono il server Firebird e questo utente";
+    t += out.AziendeSpostate.empty() ? "." : " (spostate: " + out.AziendeSpostate + ").";
+    t += "\nGli alias del server Firebird puntano alle aziende di questa cartella, e le condivisioni delle "
+         "immagini, dei report e degli aggiornamenti vi sono dentro.";
+    if (out.RiavviaServer) t += "\nSe il server Firebird non è stato riavviato: sudo systemctl restart firebird3.0";
+    t += "\nOgni utente dell'ufficio che usa le cartelle condivise deve far parte del gruppo " + out.Gruppo +
+         " (sudo adduser <utente> " + out.Gruppo + ") e avere una password di rete (sudo smbpasswd -a <utente>).";
+    return t;
 }
 
 }  // namespace zelvora

@@ -108,4 +108,20 @@ struct TEsitoAzioniAdmin {
 TEsitoAzioniAdmin AzioniAdmin(const TRichiestaAdmin& r, const std::string& cartella, const std::string& zelAdmin,
                               const CAvvioElevato& avvia);
 
+// The administrator actions of the program (a company added, a role changed):
+// the request of `g` with DocDir, the installed ZelAdmin started through `avvio`.
+// With CartellaUfficio (a workstation becoming the server) the companies move
+// into the office folder the tool makes, asked once (a server whose settings name
+// one keeps it), and the settings follow them even when a later step failed.
+// Aliases alone on the embedded engine, which finds the companies' files itself,
+// need no server: nothing started, none returned.
+struct TAzioniAdmin {
+    bool Alias = false, Condividi = false, TogliCondivisione = false, CartellaUfficio = false;
+};
+std::optional<TEsitoAzioniAdmin> AzioniAdminDelProgramma(TVarGlob& g, const TServerFirebird& fb,
+                                                         TAzioniAdmin azioni, const CAvvioElevato& avvio);
+
+// What the operator is told once the office folder is made.
+std::string TestoCartellaUfficio(const TEsitoOutput& out);
+
 }  // namespace zelvora

@@ -1,5 +1,5 @@
--- Every user of the company database may use every table, view, procedure and
--- generator: the program's own user rights decide what a user may do.
+-- Every user of the company database may use every table, view, procedure,
+-- generator and exception: the program's own user rights decide what a user may do.
 
 SET TERM ^ ;
 
@@ -19,6 +19,10 @@ BEGIN
       WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
       INTO :N DO
     EXECUTE STATEMENT 'GRANT USAGE ON SEQUENCE "' || N || '" TO PUBLIC';
+  FOR SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+      INTO :N DO
+    EXECUTE STATEMENT 'GRANT USAGE ON EXCEPTION "' || N || '" TO PUBLIC';
 END^
 
 SET TERM ; ^

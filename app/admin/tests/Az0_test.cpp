@@ -490,6 +490,8 @@ std::string SenzaPermessoPubblico(const fs::path& db, const std::string& oggetti
 void OgniOggettoPerTutti(const fs::path& db) {
     EXPECT_EQ(SenzaPermessoPubblico(db, "SELECT RDB$GENERATOR_NAME N FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
                                     14, "G"), "");
+    EXPECT_EQ(SenzaPermessoPubblico(db, "SELECT RDB$EXCEPTION_NAME N FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+                                    7, "G"), "");
     EXPECT_EQ(SenzaPermessoPubblico(db, "SELECT RDB$RELATION_NAME N FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0", 0, "S"), "");
     EXPECT_EQ(SenzaPermessoPubblico(db, "SELECT RDB$PROCEDURE_NAME N FROM RDB$PROCEDURES WHERE "
                                         "RDB$PACKAGE_NAME IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0", 5, "X"), "");
@@ -497,15 +499,16 @@ void OgniOggettoPerTutti(const fs::path& db) {
 
 }  // namespace
 
-// A workstation's own database user (a client's) works with every table, procedure
-// and generator: in the template, and in an older company once it climbed.
-TEST(Az0, EveryUserMayUseEveryTableProcedureAndGenerator) {
+// A workstation's own database user (a client's) works with every table, procedure,
+// generator and exception: in the template, and in an older company once it climbed.
+TEST(Az0, EveryUserMayUseEveryTableProcedureGeneratorAndException) {
     zel::testing::CompanyCopy copia;
     OgniOggettoPerTutti(copia.DbFile(0));
     {
         db::Connection c(copia.Params());
         db::Transaction tr(c);
         tr.Execute("REVOKE USAGE ON SEQUENCE G_DOCMAST FROM PUBLIC");
+        tr.Execute("REVOKE USAGE ON EXCEPTION E_DISTINTA_CICLICA FROM PUBLIC");
         tr.Execute("REVOKE ALL ON GRIGLIE FROM PUBLIC");
         tr.Execute("UPDATE APP SET VARIE = '686' WHERE ID = 41");
         tr.Commit();

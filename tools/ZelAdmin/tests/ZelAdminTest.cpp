@@ -49,7 +49,7 @@ protected:
         fs::create_directories(dati.Path() / "Res");
         fs::create_directories(stub.Path());
         std::ofstream(Fb() / "databases.conf") << Estranei;
-        std::ofstream(Fb() / "firebird.conf") << "# Audit\n#AuditTraceConfigFile =\n";
+        std::ofstream(Fb() / "firebird.conf") << "# Audit\n#AuditTraceConfigFile =\n" << BindDebian;
         std::ofstream(Fb() / "fbtrace.conf") << "database\n{\n# Do we trace database events or not\nenabled false\n"
                                                 "#log_filename\nmax_log_size 0\n}\n";
         std::ofstream(radice.Path() / "etc/samba/smb.conf") << "[global]\n   workgroup = ZELVORA\n\n[altro]\n   path = /srv\n";
@@ -58,7 +58,10 @@ protected:
         Input("FirebirdDir", Fb().string() + "/");
         Input("ComputerName", "server1");
         Input("nAz", "2");
+        // Never the machine's own server: the restart is only recorded.
+        Strumento("systemctl", "exit 1\n");
     }
+    static constexpr const char* BindDebian = "RemoteBindAddress = localhost\n";
     fs::path Fb() const { return radice.Path() / "etc/firebird/3.0"; }
     fs::path Ini() const { return cartella.Path() / "AdminLog.ini"; }
     void Input(const char* k, const std::string& v) { zel::ini::TIniFile(Ini().string()).WriteString("INPUT", k, v); }
@@ -150,7 +153,13 @@ TEST_F(ZelAdminSuRadiceDiProva, CondivisioniPerIlGruppoResInSolaLetturaPortaEdTr
     const auto t = zel::os::Run({"testparm", "-s", (radice.Path() / "etc/samba/smb.conf").string()});
     EXPECT_EQ(t.exitCode, 0) << t.stderrText;
     EXPECT_NE(t.stdoutText.find("[Az2Res]"), std::string::npos) << t.stdoutText;
-    EXPECT_NE(Leggi(Fb() / "firebird.conf").find("\nAuditTraceConfigFile = fbtrace.conf\n"), std::string::npos);
+    const std::string conf = Leggi(Fb() / "firebird.conf");
+    EXPECT_NE(conf.find("\nAuditTraceConfigFile = fbtrace.conf\n"), std::string::npos);
+    // Debian's server listens on the loopback only: the clients could not reach it.
+    EXPECT_NE(conf.find("\n#RemoteBindAddress = localhost"), std::string::npos) << conf;
+    EXPECT_EQ(Output("RiavviaServer"), "1");
+    ASSERT_EQ(Chiamate("systemctl").size(), 1u);
+    EXPECT_EQ(Chiamate("systemctl")[0], "try-restart firebird3.0.service");
     EXPECT_EQ(Leggi(Fb() / "fbtrace.conf"), "database\n{\n# Do we trace database events or not\nenabled true\n"
                                             "log_filename = accessi.log\nmax_log_size 10\n}\n");
 
@@ -159,6 +168,8 @@ TEST_F(ZelAdminSuRadiceDiProva, CondivisioniPerIlGruppoResInSolaLetturaPortaEdTr
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(Leggi(inc), condivisioni);
     EXPECT_EQ(Leggi(Fb() / "fbtrace.conf"), trace);
+    EXPECT_EQ(Leggi(Fb() / "firebird.conf"), conf);
+    EXPECT_EQ(Chiamate("systemctl").size(), 1u);  // nothing changed: no restart
     int aggiunte = 0;
     for (const auto& c : Chiamate("firewall-cmd")) {
         aggiunte += c.find("--add-port=3050/tcp") != std::string::npos;

@@ -295,34 +295,12 @@ void TFParametriGlobali::cxAzioniAdminClick() {
     if (!e.Riuscito) MessaggioAttenzione(e.Messaggio);
 }
 
-std::string TestoCartellaUfficio(const TEsitoOutput& out) {
-    std::string t = "Le aziende di questo server sono ora nella cartella dell'ufficio " + out.CartellaUfficio +
-                    ", del gruppo " + out.Gruppo + ", a cui appartengono il server Firebird e questo utente";
-    t += out.AziendeSpostate.empty() ? "." : " (spostate: " + out.AziendeSpostate + ").";
-    t += "\nGli alias del server Firebird puntano alle aziende di questa cartella, e le condivisioni delle "
-         "immagini, dei report e degli aggiornamenti vi sono dentro.";
-    if (out.RiavviaServer) t += "\nSe il server Firebird non è stato riavviato: sudo systemctl restart firebird3.0";
-    t += "\nOgni utente dell'ufficio che usa le cartelle condivise deve far parte del gruppo " + out.Gruppo +
-         " (sudo adduser <utente> " + out.Gruppo + ") e avere una password di rete (sudo smbpasswd -a <utente>).";
-    return t;
-}
-
 bool EseguiAzioniAdmin(TVarGlob& g, const TServerFirebird& fb, TAzioniAdmin azioni, const CAvvioElevato& avvio) {
-    if (!azioni.Condividi && !azioni.TogliCondivisione && !azioni.CartellaUfficio && g.FBServerName().empty())
-        return true;
-    TRichiestaAdmin r = RichiestaAdmin(g, fb, true);
-    r.Fai_Alias = azioni.Alias;
-    r.Fai_CondividiCartelle = azioni.Condividi;
-    r.Fai_TogliCondivisione = azioni.TogliCondivisione;
-    // Once: a server whose companies already lie in the office folder keeps it.
-    r.Fai_CartellaUfficio = azioni.CartellaUfficio && g.CartellaUfficio().empty();
     const CAvvioElevato a = avvio ? avvio : AvvioPkexec([] { Application().ProcessMessages(); });
-    const TEsitoAzioniAdmin e = AzioniAdmin(r, g.ZelDir(), zel::os::InstalledFile("ZelAdmin", g.ZelDir()).string(), a);
-    // Moved even when a later step failed: the settings follow the companies.
-    if (!e.Output.CartellaUfficio.empty()) {
-        g.ImpostaCartellaUfficio(e.Output.CartellaUfficio);
-        MessaggioAttenzione(TestoCartellaUfficio(e.Output));
-    }
+    const std::optional<TEsitoAzioniAdmin> esito = AzioniAdminDelProgramma(g, fb, azioni, a);
+    if (!esito) return true;
+    const TEsitoAzioniAdmin& e = *esito;
+    if (!e.Output.CartellaUfficio.empty()) MessaggioAttenzione(TestoCartellaUfficio(e.Output));
     if (!e.Riuscito) MessaggioAttenzione(e.Messaggio);
     if (g.Debug() && DialogoMessaggio("Attenzione !", "Visualizzare log operazioni effettuate?", 0, "OK", "Annulla") == 1) {
         const std::string log = (std::filesystem::path(g.ZelDir()) / "AdminLog.txt").string();
