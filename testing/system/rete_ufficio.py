@@ -135,36 +135,43 @@ class Postazione:
         self.esegui(["python3", "-c", codice], timeout=LIMITE + 10)
 
     def processi(self):
-        r = subprocess.run(["ip", "netns", "pids", self.rete], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
-                           text=True)
-        return [int(p) for p in r.stdout.split()]
+        return processi(self.rete)
 
     def chiudi(self):
-        """Every process of the workstation ended (ours all: the namespace is this test's), then the
-        namespace; its mounts go with its last process."""
         if self.tenuto and self.tenuto.poll() is None:
             self.tenuto.stdin.close()
-        for segnale in (signal.SIGTERM, signal.SIGKILL):
-            for pid in self.processi():
-                try:
-                    os.kill(pid, segnale)
-                except ProcessLookupError:
-                    pass
-            fine = time.monotonic() + 10
-            while self.processi() and time.monotonic() < fine:
-                time.sleep(0.05)
+        chiudi_rete(self.rete)
         if self.tenuto:
             try:
                 self.tenuto.wait(10)
             except subprocess.TimeoutExpired:
                 pass
-        # Its name is released once the namespaces that copied it are gone.
+
+
+def processi(rete):
+    r = subprocess.run(["ip", "netns", "pids", rete], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    return [int(p) for p in r.stdout.split()]
+
+
+def chiudi_rete(rete):
+    """Every process of a workstation ended (ours all: the namespace is this test's), then the
+    namespace; its mounts go with its last process."""
+    for segnale in (signal.SIGTERM, signal.SIGKILL):
+        for pid in processi(rete):
+            try:
+                os.kill(pid, segnale)
+            except ProcessLookupError:
+                pass
         fine = time.monotonic() + 10
-        while subprocess.run(["ip", "netns", "del", self.rete], stderr=subprocess.DEVNULL).returncode != 0:
-            if time.monotonic() > fine:
-                print(f"rete_ufficio: namespace {self.rete} not removed", flush=True)
-                break
-            time.sleep(0.1)
+        while processi(rete) and time.monotonic() < fine:
+            time.sleep(0.05)
+    # Its name is released once the namespaces that copied it are gone.
+    fine = time.monotonic() + 10
+    while subprocess.run(["ip", "netns", "del", rete], stderr=subprocess.DEVNULL).returncode != 0:
+        if time.monotonic() > fine:
+            print(f"rete_ufficio: namespace {rete} not removed", flush=True)
+            break
+        time.sleep(0.1)
 
 
 def leggi_riga(proc, fine):
@@ -238,17 +245,18 @@ def scenario(base, helper, pkexec, ns):
     os.chmod(base, 0o755)
 
     srv = ns["ufficio"]
-    esegui(["ip", "link", "add", "zt64a" + str(os.getpid() % 10000), "netns", srv.rete, "type", "veth", "peer",
-            "name", "zt64b" + str(os.getpid() % 10000), "netns", ns["pc1"].rete])
-    esegui(["ip", "link", "add", "zt64c" + str(os.getpid() % 10000), "netns", srv.rete, "type", "veth", "peer",
-            "name", "zt64d" + str(os.getpid() % 10000), "netns", ns["pc2"].rete])
-    # Addresses of the benchmarking range: these hosts exist only in this test's namespaces.
-    for rete, dev, ip in [(srv.rete, "zt64a", "198.18.1.1/24"), (ns["pc1"].rete, "zt64b", "198.18.1.2/24"),
-                          (srv.rete, "zt64c", "198.18.2.1/24"), (ns["pc2"].rete, "zt64d", "198.18.2.2/24")]:
-        nome = dev + str(os.getpid() % 10000)
-        esegui(["ip", "-n", rete, "addr", "add", ip, "dev", nome])
-        esegui(["ip", "-n", rete, "link", "set", nome, "up"])
-        esegui(["ip", "-n", rete, "link", "set", "lo", "up"])
+    # One veth pair from the server to each client, on addresses of the benchmarking range: these
+    # hosts exist only in this test's namespaces.
+    n = os.getpid() % 10000
+    for i, (pc, server_ip, client_ip) in enumerate([("pc1", "198.18.1.1", "198.18.1.2"),
+                                                     ("pc2", "198.18.2.1", "198.18.2.2")]):
+        lato_srv, lato_pc = f"zt64s{i}n{n}", f"zt64c{i}n{n}"
+        esegui(["ip", "link", "add", lato_srv, "netns", srv.rete, "type", "veth", "peer", "name", lato_pc,
+                "netns", ns[pc].rete])
+        for rete, dev, ip in [(srv.rete, lato_srv, server_ip), (ns[pc].rete, lato_pc, client_ip)]:
+            esegui(["ip", "-n", rete, "addr", "add", ip + "/24", "dev", dev])
+            esegui(["ip", "-n", rete, "link", "set", dev, "up"])
+            esegui(["ip", "-n", rete, "link", "set", "lo", "up"])
 
     azioni = "/usr/share/polkit-1/actions"
     srv.prepara([("pc1", "198.18.1.2"), ("pc2", "198.18.2.2")],
@@ -369,6 +377,29 @@ def scenario(base, helper, pkexec, ns):
     check(valori == [str(2 * FATTURE), str(2 * FATTURE), "1", str(2 * FATTURE)], f"the same in the database: {nel_db}")
 
 
+def vivo(pid):
+    # A zombie is dead too: nobody may have reaped it yet.
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rpartition(")")[2].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+def togli_avanzi():
+    """What an earlier run that was killed (and so could not clean up) left: its namespaces and its
+    folder, known by the run's process id in their names."""
+    elenco = subprocess.run(["ip", "netns", "list"], stdout=subprocess.PIPE, text=True).stdout.split()
+    for rete in elenco:
+        parti = rete.split("-")
+        if len(parti) == 3 and parti[0] == "zt64" and parti[2].isdigit() and not vivo(int(parti[2])):
+            chiudi_rete(rete)
+    for nome in os.listdir("/var/tmp"):
+        parti = nome.split("-")
+        if nome.startswith("zel-rete-") and len(parti) >= 4 and parti[2].isdigit() and not vivo(int(parti[2])):
+            shutil.rmtree(os.path.join("/var/tmp", nome), ignore_errors=True)
+
+
 def main():
     helper, pkexec = sys.argv[1], sys.argv[2]
     if os.geteuid() != 0:
@@ -384,9 +415,13 @@ def main():
         print(f"rete_ufficio: skipped: no network namespace can be made here: {r.stderr.strip()}")
         return 77
     subprocess.run(["ip", "netns", "del", prova])
+    togli_avanzi()
+    # A stop asked for (CTest's, a user's) cleans up too.
+    for segnale in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(segnale, lambda n, _: sys.exit(128 + n))
 
     # Not under /tmp, which each workstation has of its own; traversable by its users.
-    base = tempfile.mkdtemp(prefix="zel-rete-", dir="/var/tmp")
+    base = tempfile.mkdtemp(prefix=f"zel-rete-{os.getpid()}-", dir="/var/tmp")
     ns = {}
     tenere = False
     try:
