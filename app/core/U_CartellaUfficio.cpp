@@ -54,10 +54,13 @@ std::string CartellaCondivisioni(const std::string& zelDir) {
     return impostata.empty() ? zel::os::DefaultSharesFolder(zelDir).string() : impostata;
 }
 
+std::string CartellaResLocale(const std::string& zelDir, const std::string& cartellaUfficio) {
+    return (cartellaUfficio.empty() ? ConBarra(zelDir) : ConBarra(cartellaUfficio)) + "Res/";
+}
+
 std::string DataIniLocale(const std::string& zelDir) {
     const zel::ini::TIniFile zel(ConBarra(zelDir) + "Zelvora.ini");
-    const std::string ufficio = zel.ReadString("General", "DataRoot", "");
-    return (ufficio.empty() ? ConBarra(zelDir) : ConBarra(ufficio)) + "Res/Data.ini";
+    return CartellaResLocale(zelDir, zel.ReadString("General", "DataRoot", "")) + "Data.ini";
 }
 
 }  // namespace zelvora

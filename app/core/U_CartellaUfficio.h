@@ -21,9 +21,12 @@ void DaiPermessiUfficio(const std::string& radice, const std::string& percorso);
 // set, else a folder the user owns (zel::os::DefaultSharesFolder).
 std::string CartellaCondivisioni(const std::string& zelDir);
 
-// Where Data.ini lies on a workstation that reaches its companies on its own
-// disk: Res of the office folder (key DataRoot of the section General of
-// Zelvora.ini) when it has one, else Res of the program folder.
+// Where Data.ini and the updates lie on a workstation that reaches its companies
+// on its own disk: Res of the office folder when it has one, else Res of the
+// program folder `zelDir`; with '/'.
+std::string CartellaResLocale(const std::string& zelDir, const std::string& cartellaUfficio);
+// Data.ini there, the office folder read from Zelvora.ini in `zelDir` (key
+// DataRoot of the section General).
 std::string DataIniLocale(const std::string& zelDir);
 
 }  // namespace zelvora

@@ -168,9 +168,7 @@ TVarGlob::TVarGlob(std::string zelDir, TAmbienteVarGlob ambiente) : amb_(std::mo
         pwPredefinita_ = zel.ReadString(General, "PwServerPredefinita", "");
         if (pwPredefinita_.empty())
             pwPredefinita_ = "masterkey";
-        radiceCondivisioni_ = zel.ReadString(General, "CartellaCondivisioni", "");
-        if (radiceCondivisioni_.empty())
-            radiceCondivisioni_ = zel::os::DefaultSharesFolder(zelDir_).string();
+        radiceCondivisioni_ = zelvora::CartellaCondivisioni(zelDir_);
         cartellaUfficio_ = zel.ReadString(General, "DataRoot", "");
         if (!cartellaUfficio_.empty())
             cartellaUfficio_ = ConBarra(cartellaUfficio_);
@@ -248,7 +246,7 @@ std::string TVarGlob::PercorsoDataIni() const {
     return CartellaRes() + "Data.ini";
 }
 
-std::string TVarGlob::CartellaRes() const { return cartellaUfficio_.empty() ? resDir_ : cartellaUfficio_ + "Res/"; }
+std::string TVarGlob::CartellaRes() const { return CartellaResLocale(zelDir_, cartellaUfficio_); }
 
 void TVarGlob::LeggiDataIni() {
     std::string percorso;

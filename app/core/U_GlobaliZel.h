@@ -11,7 +11,7 @@
 // reaches through a share of the server (\\SRV\Az1Img\) is reached here through
 // the mount point of the server's shares: <CartellaCondivisioni>/SRV/Az1Img/
 // (key CartellaCondivisioni of the section General, default a folder of the
-// user's own, CartellaCondivisioniPredefinita).
+// user's own, zel::os::DefaultSharesFolder of the program folder).
 //
 // A server's companies lie in the office folder the setup tool made (key DataRoot
 // of the section General; empty: the program folder): its Res holds the Data.ini
