@@ -368,7 +368,9 @@ def scenario(base, helper, pkexec, ns):
         check(c.returncode == 0 and "Fallita" not in e, f"{pc}: every invoice saved" +
               ("" if c.returncode == 0 and "Fallita" not in e else "\n" + out + uscita(pc)))
         check(len(e.get("Fattura", [])) == FATTURE, f"{pc}: {FATTURE} invoices")
-        numeri += [int(v.split()[0]) for v in e["Fattura"]]
+        suoi = [int(v.split()[0]) for v in e["Fattura"]]
+        print(f"{pc}: numbers {suoi}", flush=True)
+        numeri += suoi
     check(sorted(numeri) == list(range(1, 2 * FATTURE + 1)), f"numbers 1..{2 * FATTURE}, no duplicate, no gap: "
                                                              f"{sorted(numeri)}")
     nel_db = sql(srv, "SET LIST ON; SELECT COUNT(*) AS N, COUNT(DISTINCT NUMDOC) AS D, MIN(NUMDOC) AS A, "

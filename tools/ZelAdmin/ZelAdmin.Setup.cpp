@@ -521,27 +521,49 @@ void PermessiAlbero(const fs::path& radice, uid_t uid, gid_t gid) {
 }
 
 // Runs `f` in a child process with the caller's identity: what it makes is the
-// caller's, and it reads only what the caller may read.
+// caller's, and it reads only what the caller may read. Its failure is raised
+// here with the child's reason.
 void ComeUtente(uid_t uid, gid_t gid, const std::function<void()>& f) {
+    int tubo[2];
+    if (::pipe2(tubo, O_CLOEXEC) != 0) throw std::runtime_error("Impossibile avviare un processo");
     std::cout.flush();
     const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("Impossibile avviare un processo");
+    if (pid < 0) {
+        ::close(tubo[0]);
+        ::close(tubo[1]);
+        throw std::runtime_error("Impossibile avviare un processo");
+    }
     if (pid == 0) {
-        int codice = 0;
+        ::close(tubo[0]);
+        std::string errore;
         try {
             if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
-                ::_exit(3);
-            f();
+                errore = "impossibile agire come l'utente " + std::to_string(uid);
+            else
+                f();
         } catch (const std::exception& e) {
-            std::cerr << e.what() << std::endl;
-            codice = 1;
+            errore = e.what();
+            if (errore.empty()) errore = "errore";
         }
-        ::_exit(codice);
+        if (!errore.empty() && ::write(tubo[1], errore.data(), errore.size()) < 0) {
+            // the exit code still says it failed
+        }
+        ::_exit(errore.empty() ? 0 : 1);
     }
+    ::close(tubo[1]);
+    std::string motivo;
+    char buf[512];
+    for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        motivo.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(tubo[0]);
     int stato = 0;
     while (::waitpid(pid, &stato, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(stato) || WEXITSTATUS(stato) != 0) throw std::runtime_error("operazione non riuscita");
+    if (!WIFEXITED(stato) || WEXITSTATUS(stato) != 0)
+        throw std::runtime_error(motivo.empty() ? "operazione non riuscita" : motivo);
 }
 
 // Moved whole: renamed on the same file system, else copied by the caller (links

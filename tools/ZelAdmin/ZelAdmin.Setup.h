@@ -54,7 +54,8 @@ struct TUfficio {
 // database server's account ("firebird") and the caller as members; the folder
 // CartellaUfficio() owned by the caller and the group, group-writable and setgid;
 // the companies Az1..Az<nAz> of DataRoot and the Template Az0 moved into it, and
-// Data.ini of AggDir into its Res, with the group's rights (folders 02770, files
+// Data.ini of AggDir into its Res (renamed, or, from another file system, copied
+// by the caller's own process), with the group's rights (folders 02770, files
 // 0660, Data.ini 0640; only what the caller owns). `in` then names the office
 // folder as DataRoot and its Res as AggDir. Raises with the reason.
 TUfficio PreparaCartellaUfficio(TInput& in, const TSistema& s, std::vector<std::string>& log);

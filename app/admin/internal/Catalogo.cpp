@@ -185,7 +185,7 @@ void GrantProcedure(db::Connection& conn, const CErroreGrant& errore) {
     Grant(conn, ElencoProcedure(conn), "grant execute on procedure ", " to PUBLIC", errore);
 }
 
-void GrantGeneratori(db::Connection& conn, const CErroreGrant& errore) {
+void GrantGeneratoriEdEccezioni(db::Connection& conn, const CErroreGrant& errore) {
     Grant(conn, ElencoGeneratori(conn), "grant usage on sequence ", " to PUBLIC", errore);
     Grant(conn, ElencoEccezioni(conn), "grant usage on exception ", " to PUBLIC", errore);
 }

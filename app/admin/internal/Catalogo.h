@@ -64,7 +64,7 @@ void GrantProcedure(zel::db::Connection& conn, const CErroreGrant& errore);
 // Usage of every application generator and exception to PUBLIC: a workstation's
 // own user takes the next number of a document, a key or a counter with the one,
 // and the triggers of what it saves raise the other.
-void GrantGeneratori(zel::db::Connection& conn, const CErroreGrant& errore);
+void GrantGeneratoriEdEccezioni(zel::db::Connection& conn, const CErroreGrant& errore);
 
 // The text of an exception for a message box; for DbError the engine's message.
 std::string TestoErrore(const std::exception& e);
