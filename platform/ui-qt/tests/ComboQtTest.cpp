@@ -4,17 +4,31 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QTableView>
 #include <QTest>
 
 #include "platform/ui-qt/QtPlatform.h"
 #include "platform/ui-qt/tests/QtTestApp.h"
 #include "platform/ui/DBCtrls.h"
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 using namespace zel::ui;
 namespace db = zel::db;
 
 namespace {
+
+// QApplication's step before it delivers a press: the focus to the first widget up
+// from the one pressed whose policy takes a click.
+void QApplicationPrivateFocus(QWidget* pressed) {
+    for (QWidget* w = pressed; w; w = w->parentWidget()) {
+        if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+            w->setFocus(Qt::MouseFocusReason);
+            return;
+        }
+        if (w->isWindow()) return;
+    }
+}
 
 class QtCombo : public qt::testing::QtAppTest {
 protected:
@@ -81,4 +95,52 @@ TEST_F(QtCombo, OneClickOnAnEntryPicksItInEveryKindOfList) {
     ClickEntry(top->findChild<QComboBox*>("NomeDoc"), 1);
     EXPECT_EQ(lc->KeyValue(), db::Value(9));
     EXPECT_EQ(lc->Text(), "Fattura accompagnatoria");
+}
+
+// The lookup edit's drop-down is a grid in a popup window: the pointer moving onto a
+// row and one click there pick it.
+TEST_F(QtCombo, OneClickOnARowOfALookupEditsDropDownPicksIt) {
+    db::Dataset lista({{"ID", db::FieldType::Integer}, {"NOME", db::FieldType::String, 20}});
+    lista.LoadRow({1, "Acconto su fattura"});
+    lista.LoadRow({2, "DDT"});
+    lista.LoadRow({3, "Fattura"});
+    lista.First();
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FNomi");
+    f->SetBounds(50, 50, 300, 200);
+    auto* src = new TDataSource(f.get());
+    src->SetDataSet(&lista);
+    auto* lk = new TLookupEdit(f.get());
+    lk->SetName("ID_NOMEDOC");
+    lk->SetParent(f.get());
+    lk->SetBounds(10, 10, 200, 21);
+    lk->SetListSource(src);
+    lk->SetKeyField("ID");
+    lk->SetListField("NOME");
+    int changes = 0;
+    lk->OnChange = [&](TObject*) { ++changes; };
+    f->Show();
+    platform.WidgetFor(*f)->activateWindow();
+    lk->SetFocus();
+    platform.ProcessEvents();
+    ASSERT_TRUE(lk->DropDown());
+    platform.ProcessEvents();
+    auto* table = platform.WidgetFor(*lk)->findChild<QTableView*>();
+    ASSERT_NE(table, nullptr);
+    ASSERT_TRUE(table->isVisible());
+    const QPoint at = table->visualRect(table->model()->index(2, 0)).center();
+    QTest::mouseMove(table->viewport(), at);
+    platform.ProcessEvents();
+    ASSERT_TRUE(lk->DroppedDown()) << "the pointer over the list leaves it open";
+    // What a press does first on a display: the focus goes to the widget pressed, as
+    // its policy allows. The list is the edit's own: the edit is not left.
+    QApplicationPrivateFocus(table->viewport());
+    platform.ProcessEvents();
+    ASSERT_TRUE(lk->DroppedDown()) << "the list's own focus does not close it";
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    platform.ProcessEvents();
+    EXPECT_EQ(lk->KeyValue(), db::Value(3));
+    EXPECT_EQ(lk->Text(), "Fattura");
+    EXPECT_FALSE(lk->DroppedDown());
+    EXPECT_FALSE(table->isVisible());
 }
