@@ -232,6 +232,10 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     scelte_.FieldByName("ID_FOR").SetOnChange([this](zel::db::Field f) {
         if (!mostraScelte_) MostraFornitore(f.IsNull() ? 0 : f.AsInteger());
     });
+    // A VAT code picked: the price rows' VAT-inclusive prices follow, the net ones stay.
+    scelte_.FieldByName("ID_IVA").SetOnChange([this](zel::db::Field) {
+        if (!mostraScelte_) MostraListini();
+    });
     if (TFComuniForm* c = FComuni()) {
         ID_IVA->SetRepositoryItem(c->Lookup("LkIvaArticoli"));
         ID_M->SetRepositoryItem(c->Lookup("LkMagazzino"));
@@ -293,9 +297,10 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lingue_ = Lingue(tr); });
     for (const TLingua& l : lingue_) Lingua->Items().Add(l.LINGUA);
     GrigliaListini->AddColumn("NOME", "Listino", 200).ReadOnly = true;
-    GrigliaListini->AddColumn("LISTINO", "Prezzo", 120);
-    GrigliaListini->AddColumn("RS", "Ricarico", 120);
-    GrigliaListini->AddColumn("IVATO", "Prezzo ivato", 120);
+    // Prices at the company's amount decimals, the percentage at two, as the user reads them.
+    GrigliaListini->AddColumn("LISTINO", "Prezzo", 120).DisplayFormat = MascheraDecimali(amb_.Decimali);
+    GrigliaListini->AddColumn("RS", "Ricarico", 120).DisplayFormat = MascheraDecimali(2);
+    GrigliaListini->AddColumn("IVATO", "Prezzo ivato", 120).DisplayFormat = MascheraDecimali(amb_.Decimali);
     // Each price row's price, markup or discount and VAT-inclusive price are typed in the grid.
     for (const auto& [campo, valore] : {std::pair{"LISTINO", TValorePrezzo::Prezzo},
                                         std::pair{"IVATO", TValorePrezzo::PrezzoIvato},
@@ -1302,7 +1307,7 @@ void TFArticoli::PrezzoDigitato(TValorePrezzo campo, const zel::db::Field& f) {
     const TModoPrezzi modo = a.RICARICO() == 1 ? TModoPrezzi::Sconto : TModoPrezzi::Ricarico;
     const int ufficiale = ListinoUfficiale();
     Currency aliquota;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { aliquota = AliquotaIva(tr, a.ID_IVA()); });
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { aliquota = AliquotaIva(tr, IvaMostrata()); });
     // The rows as shown, the one being edited with the value just typed.
     std::vector<TRigaPrezzo> righe;
     const int id = listini_.FieldByName("ID_LISTINO").AsInteger();
@@ -1343,6 +1348,11 @@ void TFArticoli::PrezzoDigitato(TValorePrezzo campo, const zel::db::Field& f) {
     if (esito.Acquisto) ricaricaListini_ = true;  // every percentage follows the purchase price
 }
 
+int TFArticoli::IvaMostrata() {
+    const zel::db::Field f = scelte_.FieldByName("ID_IVA");
+    return f.IsNull() ? editor_.Articolo().ID_IVA() : f.AsInteger();
+}
+
 void TFArticoli::ListiniAfterPost() {
     if (!ricaricaListini_) return;
     ricaricaListini_ = false;
@@ -1359,7 +1369,7 @@ void TFArticoli::MostraListini() {
     const int ufficiale = ListinoUfficiale();
     Currency aliquota;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        aliquota = AliquotaIva(tr, a.ID_IVA());
+        aliquota = AliquotaIva(tr, IvaMostrata());
         for (const rLISTINI_AAA& r : a.LISTINI()) {
             zel::db::Statement st(tr, "Select LISTINO From NOME_LISTINI Where ID_LISTINO = :L");
             st.Set("L", r.ID_LISTINO());

@@ -228,6 +228,8 @@ private:
     // item's prices and, when the change moves them, the other rows and the purchase price.
     void PrezzoDigitato(TValorePrezzo campo, const zel::db::Field& f);
     void ListiniAfterPost();
+    // The VAT code the card shows: picked and not saved yet, or the item's.
+    int IvaMostrata();
     // Closing with changes not saved is refused with the program's own warning.
     void PuoChiudere(bool& CanClose);
     void MostraVarianti();

@@ -5,7 +5,6 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
-#include "platform/core/Text.h"
 
 using namespace zel::ui;
 
@@ -47,16 +46,20 @@ TEST_F(SchedaArticolo, ASalePriceTypedInTheGridIsSavedAndMovesItsRow) {
     EXPECT_FALSE(g->CanEditCell(Colonna(g, "NOME")));
 
     ASSERT_TRUE(g->UserEditCell(0, Colonna(g, "LISTINO"), "25,00"));
-    EXPECT_EQ(zel::Trim(g->CellText(0, Colonna(g, "RS"))), "25") << "the markup on 20,00";
+    EXPECT_EQ(g->CellText(0, Colonna(g, "RS")), "25,00") << "the markup on 20,00";
+    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "25,00") << "no VAT code yet";
+    // The VAT code picked on the card: the VAT-inclusive price follows, the net one stays.
+    ASSERT_TRUE(ed->ID_IVA->UserSetKeyValue(zel::db::Value(90)));
+    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "30,50");
+    EXPECT_EQ(g->CellText(0, Colonna(g, "LISTINO")), "25,00");
     ed->SalvaClick();
     const int id = UltimoArticolo();
     EXPECT_EQ(Listino(id), "25.00");
+    EXPECT_EQ(Valore(0, "SELECT ID_IVA FROM AAA WHERE ID_AAA = " + std::to_string(id)), "90");
 
-    // A VAT-inclusive price, once the item has its VAT code: the net price follows.
-    Esegui(0, {"UPDATE AAA SET ID_IVA = 90 WHERE ID_AAA = " + std::to_string(id)});
-    ed->Mostra(id);
+    // A VAT-inclusive price: the net price follows.
     ASSERT_TRUE(g->UserEditCell(0, Colonna(g, "IVATO"), "36,60"));
-    EXPECT_EQ(zel::Trim(g->CellText(0, Colonna(g, "LISTINO"))), "30");
+    EXPECT_EQ(g->CellText(0, Colonna(g, "LISTINO")), "30,00");
     ed->SalvaClick();
     EXPECT_EQ(Listino(id), "30.00");
     // A markup typed gives the price.
