@@ -313,6 +313,17 @@ def pdf_stampato(p, titolo, dopo):
     return trovato
 
 
+def messaggio_anteprima(p, prima, titolo):
+    """A poll for the message a button of the preview titled `titolo` brings: a window
+    not among `prima`, neither the preview nor the editor."""
+    def trovato():
+        for b in p.windows():
+            if b.id not in prima and b.title not in ("Anteprima - " + titolo, "Documenti accompagnatori"):
+                return b
+        return None
+    return trovato
+
+
 def anteprima_e_stampa(p, editor, titolo, copie):
     """"Anteprima" shows the document and is closed; "Stampa" opens the preview ready to
     print, `copie` copies go to the PDF queue, the message says where they went. The
@@ -326,13 +337,7 @@ def anteprima_e_stampa(p, editor, titolo, copie):
     before = zelsys.box_ids(p)
     inizio = time.time() - 1
     clic(p, w, ANTEPRIMA_STAMPA, ANTEPRIMA_LARGA)
-
-    def messaggio():
-        for b in p.windows():
-            if b.id not in before and b.title not in ("Anteprima - " + titolo, "Documenti accompagnatori"):
-                return b
-        return None
-    box = p.wait_for("the print message", messaggio)
+    box = p.wait_for("the print message", messaggio_anteprima(p, before, titolo))
     p.shot("stampato")
     stampato = p.wait_for("the printed PDF", pdf_stampato(p, titolo, inizio))
     testo = subprocess.run(["pdftotext", "-layout", stampato, "-"], capture_output=True, text=True).stdout
@@ -350,13 +355,7 @@ def anteprima_in_pdf(p, editor, titolo):
     before = zelsys.box_ids(p)
     inizio = time.time() - 1
     clic(p, w, ANTEPRIMA_PDF, ANTEPRIMA_LARGA)
-
-    def messaggio():
-        for b in p.windows():
-            if b.id not in before and b.title not in ("Anteprima - " + titolo, "Documenti accompagnatori"):
-                return b
-        return None
-    box = p.wait_for("the message that the PDF is stored", messaggio)
+    box = p.wait_for("the message that the PDF is stored", messaggio_anteprima(p, before, titolo))
     p.shot("pdf-salvato")
     nome = titolo.replace("/", "-") + ".pdf"
     salvati = [os.path.join(d, nome) for d, _, files in os.walk(p.demo) if nome in files

@@ -69,6 +69,36 @@ TEST_F(SchedaArticolo, ASalePriceTypedInTheGridIsSavedAndMovesItsRow) {
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
 
+// Discount mode: the official list's price typed in the grid moves the purchase price
+// and every other list by its own discount, shown once the row is posted.
+TEST_F(SchedaArticolo, InDiscountModeTheOfficialPriceTypedInTheGridMovesPurchaseAndLists) {
+    Esegui(0, {"UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (1, 'Ufficiale', 1, -1) "
+               "MATCHING (ID_LISTINO)",
+               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (2, 'Rivenditori', 0, -1) "
+               "MATCHING (ID_LISTINO)",
+               "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, D, RICARICO, ACQ, ID_IVA) "
+               "VALUES (10, 10, 'Sedia', 'SEDIA', 1, -1, 0, 1, 30, 90)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 50)",
+               "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 40)"});
+    auto* ed = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));
+    ed->Show();
+    ed->Mostra(10);
+    TDBGrid* g = ed->GrigliaListini;
+    ASSERT_EQ(g->RowCount(), 2);
+    EXPECT_EQ(g->CellText(0, Colonna(g, "RS")), "40,00") << "the official list's discount to the purchase price";
+    EXPECT_EQ(g->CellText(1, Colonna(g, "RS")), "20,00");
+    ASSERT_TRUE(g->UserEditCell(0, Colonna(g, "LISTINO"), "100"));
+    EXPECT_EQ(ed->ACQ->Text(), "60,00");
+    ed->DsListini->DataSet()->Post();
+    EXPECT_EQ(g->CellText(1, Colonna(g, "LISTINO")), "80,00");
+    EXPECT_EQ(g->CellText(1, Colonna(g, "IVATO")), "97,60");
+    ed->SalvaClick();
+    EXPECT_EQ(Valore(0, "SELECT CAST(ACQ AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "60");
+    EXPECT_EQ(Listino(10), "100.00");
+    EXPECT_EQ(Valore(0, "SELECT CAST(LISTINO AS INTEGER) FROM LISTINI_AAA WHERE ID_AAA = 10 AND ID_LISTINO = 2"), "80");
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(SchedaArticolo, EscOnANewItemAsksToSaveItFirstAndLosesNothing) {
     zelvora::TFArticoli* ed = Nuovo();
     ScriptedDialogPort().ClearRecords();
