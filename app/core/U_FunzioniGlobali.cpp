@@ -22,7 +22,7 @@ void ControllaDecimali(int d) {
 }
 
 [[noreturn]] void FuoriIntervallo(long double v) {
-    throw zel::OverflowError("Valore fuori dall'intervallo degli importi: " + std::to_string(static_cast<double>(v)));
+    throw zel::OverflowError(zel::Format("Valore fuori dall'intervallo degli importi: %g", {static_cast<double>(v)}));
 }
 
 std::int64_t Cifra(char c, std::string_view testo) {
