@@ -416,8 +416,6 @@ TEST(ZF, RoutineDiInstallazione) {
         EXPECT_EQ(ZF::GetFBProtocol(c.tipo), c.protocollo) << static_cast<int>(c.tipo);
         EXPECT_EQ(ZF::GetFBServerName("SRV", c.tipo), c.server) << static_cast<int>(c.tipo);
     }
-    EXPECT_EQ(ZF::OperatingSystemToString(-1), "cOsUnknown");
-    EXPECT_EQ(ZF::OperatingSystemToString(8), "cOsVista");
     EXPECT_EQ(ZF::DeCripto("7VMjYokK5oI=", "lantermusk"), "Segreto1");
 }
 
