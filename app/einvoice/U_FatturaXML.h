@@ -134,13 +134,15 @@ public:
     // (its causal refused it).
     bool ImportaPrimaNotaNew(TModelloPN& pn, int anno);
     // Goods receipts ("Import XML") of every purchase marked CARICO and not received
-    // yet, each in one transaction with the suppliers and items it needs created;
+    // yet, each in one transaction with the suppliers and items it needs created
+    // (found first by VAT number or tax code, by item code, when they exist by now);
     // the first failure stops the work and reaches the caller. Returns how many.
     int importaCarico(const TAmbienteRecord& amb);
     // A supplier (or an item) created from the document (line) of the file; its key
-    // is stored there.
+    // is stored there. A code of the line that is neither its EAN nor its CUSTOM
+    // code becomes the code of supplier `ID_FOR` (when given) for the new item.
     void addFornitore(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpDocumento& d);
-    void AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r);
+    void AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r, int ID_FOR = 0);
     // A sale received back (the company's own invoice) as the sales document of the
     // kind its settings name, posted to the journal with the file's due dates, all
     // in one transaction. The journal entry's key (0: the kind does not post); an
