@@ -9,6 +9,7 @@
 
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
+#include "app/einvoice/U_FatturaPAXml.h"
 #include "app/einvoice/U_GXML.h"
 #include "app/records/recAAA.h"
 #include "app/records/recCCC.h"
@@ -862,6 +863,11 @@ void TFatturaXML::SalvaXML(const std::string& cartella) const {
     ScriviPacchetto(m, dir / "docmast2.xml");
     ScriviPacchetto(r, dir / "docdet2.xml");
     ScriviPacchetto(v, dir / "iva2.xml");
+}
+
+std::vector<std::string> ErroriSchemaRicevuta(const std::string& file, const std::string& schema,
+                                              const std::string& catalogo) {
+    return ValidaFatturaPA(ApriFileRicevuto(file).xml, schema, catalogo);
 }
 
 void SegnaFatturaRegistrata(zel::db::Connection& db, int idSdi) {

@@ -164,6 +164,12 @@ private:
     std::string myPIVA_;
 };
 
+// What the file (plain or signed) breaks of the official schema at `schema`, its
+// imports resolved through the catalogue `catalogo`, one line each; empty when the
+// file is valid. A file that cannot be read raises EFatturaRicevuta.
+std::vector<std::string> ErroriSchemaRicevuta(const std::string& file, const std::string& schema,
+                                              const std::string& catalogo);
+
 // Marks the received-invoice row as posted.
 void SegnaFatturaRegistrata(zel::db::Connection& db, int idSdi);
 
