@@ -687,6 +687,12 @@ std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr) {
     return v;
 }
 
+std::vector<TPagamentoEcr> PagamentiEcr(const std::vector<TIncasso>& incassi) {
+    std::vector<TPagamentoEcr> v;
+    for (const TIncasso& i : incassi) v.push_back({i.ID_TIPO_INCASSO, i.CIFRA});
+    return v;
+}
+
 zel::Currency ResiduoIncassi(zel::Currency totale, const std::vector<TIncasso>& incassi) {
     for (const TIncasso& i : incassi) totale -= i.CIFRA;
     return totale;
@@ -725,7 +731,7 @@ std::string TRegCassaModello::effetuaIncassoMultiplo() {
     EliminaRigheVuote();
     const bool salvato = Salva();
     try {
-        ecr_->StampaScontrino("CASH", RigheEcr(), salvato);
+        ecr_->StampaScontrino(ComandiChiusura(PagamentiEcr(incassi_)), RigheEcr(), salvato);
     } catch (const std::exception& e) {
         Avviso(e.what());
     }

@@ -112,6 +112,8 @@ std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr);
 zel::Currency ResiduoIncassi(zel::Currency totale, const std::vector<TIncasso>& incassi);
 void SaldaIncasso(zel::Currency totale, std::vector<TIncasso>& incassi, std::size_t riga);
 std::string RifiutoIncassoMultiplo(zel::Currency totale, const std::vector<TIncasso>& incassi);
+// The rows as the register's payments (each kind with its amount: ComandiChiusura).
+std::vector<TPagamentoEcr> PagamentiEcr(const std::vector<TIncasso>& incassi);
 
 // What the split-payment window works on: a receipt waiting to be paid.
 class IIncassoMultiplo {

@@ -538,6 +538,9 @@ bool TFRegistratoreCassa::SalvaScontrino() {
 
 void TFRegistratoreCassa::StampaScontrino(const std::string& chiusura) {
     cmdChiusura_ = chiusura;
+    // A payment in several kinds reaches the register kind by kind.
+    chiusure_ = incassi_.empty() ? std::vector<std::string>{chiusura} : ComandiChiusura(PagamentiEcr(incassi_));
+    chiusura_ = 0;
     if (!SalvaScontrino()) {
         if (imp_.RegCassa_NEcr == 6) EcrInviaComando(6, comando_, rx_, {}, tx_);
         return;
@@ -574,8 +577,11 @@ void TFRegistratoreCassa::TxTimerTimer() {
             mandaScontrino_ = false;
             NuovoScontrino();
             return;
+        } else if (!apriCassetto_ && chiusura_ + 1 < chiusure_.size()) {
+            comando_ = chiusure_[chiusura_++] + ";";
+            if (tipo == 4) EcrInviaComando(4, comando_, rx_, {}, tx_);
         } else if (!apriCassetto_) {
-            comando_ = cmdChiusura_ + ";";
+            comando_ = chiusure_[chiusura_] + ";";
             apriCassetto_ = true;
             if (tipo == 4) {
                 EcrInviaComando(4, comando_, rx_, {}, tx_);
@@ -681,7 +687,6 @@ void TFRegistratoreCassa::Salda(std::size_t riga) { SaldaIncasso(TotaleIncasso()
 
 std::string TFRegistratoreCassa::effetuaIncassoMultiplo() {
     if (std::string no = RifiutoIncassoMultiplo(TotaleIncasso(), incassi_); !no.empty()) return no;
-    // The register takes the receipt as cash whatever the kinds; the rows keep them.
     Pagamento("CASH");
     incassi_.clear();
     return {};

@@ -142,6 +142,8 @@ private:
     TTimerEcr tx_, rx_;
     std::unique_ptr<TLibreriaSl> sl_;
     std::string comando_, risposta_, cmdChiusura_;
+    std::vector<std::string> chiusure_;  // the receipt's closings, sent in order
+    std::size_t chiusura_ = 0;
     std::size_t invio_ = 0;
     bool mandaScontrino_ = false, apriCassetto_ = false, newScontrino_ = false, faseInserimento_ = false;
     bool carica_ = false, inGriglia_ = false;

@@ -743,7 +743,8 @@ TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
 
 // "Multiplo": the receipt's 12,20 split, 10,00 in cash and the rest by "Salda" on
 // the card; refused while anything is left over or overpaid; the receipt saved with
-// one payment row per kind and sent to the register as cash.
+// one payment row per kind and sent to the register kind by kind: the card's 2,20
+// with its tender, then cash closing the receipt.
 TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
     ImpostazioniRegistratore();
     {
@@ -816,6 +817,7 @@ TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
     EXPECT_EQ(testi, (std::vector<std::string>{"incasso maggiore del totale scontrino!", "incasso minore del totale scontrino!"}));
     for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H22R220H3T1T");
     const int id = f->UltimoScontrino();
     ASSERT_GT(id, 0);
     const std::string d = std::to_string(id);
