@@ -278,12 +278,12 @@ void TFRegistratoreCassa::etichettaCassa() {
         } catch (const std::exception&) {
         }
     }
-    SetCaption("Registratore cassa ---> " + nome);
+    SetCaption("Registratore cassa ---> " + EtichettaCassa(nome, ConRegistratore()));
 }
 
 void TFRegistratoreCassa::NuovoScontrino() {
     const zel::TDateTime oggi = amb_.Oggi ? amb_.Oggi() : zel::Now();
-    if (imp_.ID_DocCassa == 0) Avvisa("Impostare il registratore di cassa (documento) per questa postazione!");
+    if (!DocumentoCassaValido()) Avvisa(kDocumentoCassaMancante);
     doc_.Nuovo(imp_.ID_DocCassa, oggi);
     aggConsegne_.clear();
     rDOCMAST& t = doc_.Testa();
@@ -498,10 +498,26 @@ void TFRegistratoreCassa::RigaLiberaF5() {
     ArticoloProprieta();
 }
 
+bool TFRegistratoreCassa::DocumentoCassaValido() {
+    bool valido = false;
+    if (amb_.Documento.Rec.Dati) {
+        try {
+            Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { valido = DocumentoCassa(tr, imp_.ID_DocCassa); });
+        } catch (const std::exception& e) {
+            Avvisa(e.what());
+        }
+    }
+    return valido;
+}
+
 bool TFRegistratoreCassa::SalvaScontrino() {
     TogliRigheVuote();
     if (doc_.Righe().empty()) {
         righe_.Append();
+        return false;
+    }
+    if (!DocumentoCassaValido()) {
+        Avvisa(kDocumentoCassaMancante);
         return false;
     }
     rDOCMAST& t = doc_.Testa();

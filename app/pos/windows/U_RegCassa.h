@@ -76,6 +76,9 @@ public:
     // The open receipt's next items take this price list.
     void CambiaListinoScontrino(int ID_LISTINO);
     // The register's own commands, sent as they are on the till's line.
+    bool ConRegistratore() const override { return imp_.RegCassa_NEcr != -1; }
+    // The workstation's till document exists (a document name of kind 11).
+    bool DocumentoCassaValido();
     void AzzeramentoFiscale() override;
     void NuovoOperatore(int n) override;
     void ChiudiOperatore(int n) override;

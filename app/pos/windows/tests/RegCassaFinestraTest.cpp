@@ -481,6 +481,10 @@ TEST_F(RegCassaFinestra, PayingNothingSavesNothingAndAReceiptWithRowsCannotBeClo
     Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
+    // The cashier is told the till works without a register.
+    EXPECT_EQ(f->Caption(), "Registratore cassa ---> " +
+                                Testo("SELECT NOMEDOC FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(idDoc)) +
+                                " - Nessun registratore di cassa collegato");
     f->soldi->Click();
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
     Articolo(*f, "VINO0001");
