@@ -257,6 +257,9 @@ void TFatturaXML::Carica(const TFeXML& f, const TFeBodyXML& b, const std::string
     d.ImportoTotaleDocumento = Importo(b.documento_importoTotaleDocumento);
     d.Arrotondamento = Importo(b.documento_arrotondamento);
     if (!b.documento_causale.empty()) d.Causale = b.documento_causale.front();
+    for (const auto& c : b.CassaPrevidenziale)
+        d.cassa.push_back({c.TipoCassa, c.Natura, c.ritenuta, Importo(c.alCassa), Importo(c.importoContributoCassa),
+                           Importo(c.imponibileCassa), Importo(c.aliquotaIva)});
     d.Art73 = b.documento_art73;
 
     // Direction: which side is the company (numbers compared after normalising).
@@ -413,11 +416,34 @@ void TFatturaXML::Carica(const TFeXML& f, const TFeBodyXML& b, const std::string
 }
 
 bool TFatturaXML::controlliPrePrimaNota(std::vector<std::string>& messaggi) const {
+    zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
     for (const auto& d : documenti) {
         if (d.ID_CAUS == 0) messaggi.push_back("Manca la causale contabile sul documento n°" + d.numero);
         for (const auto& v : d.iva)
             if (v.ID_IVA == 0)
                 messaggi.push_back("Manca associazione aliquota iva con quella di Zelvora su documento n°" + d.numero);
+        // A sale comes back as a sales document, with the sides of its own kind.
+        if (d.ID_CAUS != 0 && d.ACQ_VEN != 2 && d.PN && d.ckPN == 0) {
+            zel::db::Statement s(tr, "select DESCON, coalesce(ACC, 0) from CAUS where ID_CAUS = :C");
+            s.Set("C", d.ID_CAUS);
+            if (s.Next()) {
+                const bool nota = d.TipoDocumento == "TD04", accredito = s.GetInt(1) != 0;
+                const std::string causale = s.IsNull(0) ? std::string() : Trim(s.GetString(0));
+                if (nota && !accredito)
+                    messaggi.push_back("La nota di credito n°" + d.numero + " ha la causale \"" + causale +
+                                       "\" di una fattura: scegliere una causale di nota di credito");
+                else if (!nota && accredito)
+                    messaggi.push_back("La fattura n°" + d.numero + " ha la causale \"" + causale +
+                                       "\" di una nota di credito: scegliere una causale di fattura");
+            }
+        }
+        if (d.ImportoRitenuta > Currency() && d.ACQ_VEN != 2) {
+            zel::db::Statement s(tr, "select count(*) from PDC_IT where CCO = :C");
+            s.Set("C", std::string(kContoRitenuteDaVersare));
+            if (!s.Next() || s.GetInt64(0) == 0)
+                messaggi.push_back(std::string("Manca il conto ") + kContoRitenuteDaVersare +
+                                   " (Erario c/ritenute da versare) per la ritenuta del documento n°" + d.numero);
+        }
     }
     return messaggi.empty();
 }
@@ -502,6 +528,11 @@ bool TFatturaXML::ImportaPrimaNotaNew(TModelloPN& pn, int anno) {
         const std::string contoDefault = s.CAUSCOL.size() >= 2 ? Trim(s.CAUSCOL[1].CCO()) : std::string();
         for (const TImpRiga& r : d.righe)
             pn.AddCosto(Trim(r.CCO).empty() ? contoDefault : Trim(r.CCO), r.prezzoTotale, r.scontoImporto);
+        // A pension-fund contribution is a cost of the services it is charged on:
+        // the account of the first line.
+        const std::string contoCassa =
+            !d.righe.empty() && !Trim(d.righe.front().CCO).empty() ? Trim(d.righe.front().CCO) : contoDefault;
+        for (const TImpCassa& c : d.cassa) pn.AddCosto(contoCassa, c.ImportoContributoCassa, {});
         Currency imponibile, imposta, importo;
         for (const TImpIva& v : d.iva) {
             s.CAST_IVA.push_back({0, v.ID_IVA, v.ImponibileImporto, v.Imposta, v.ImponibileImporto + v.Imposta});
@@ -546,6 +577,20 @@ bool TFatturaXML::ImportaPrimaNotaNew(TModelloPN& pn, int anno) {
             return false;
         }
 
+        // The withholding: taken from what the supplier is owed, owed to the tax office.
+        const Currency ritenuta = d.ImportoRitenuta.Abs();
+        if (!ritenuta.IsZero() && !s.PNCONT.empty()) {
+            const bool avere = s.PNCONT.front().R.DARAV() == "A";
+            auto& f = pn.AggiungiRiga(s.CF_CCON);
+            f.PDC_IT_DES = s.CF_SOGGETTO;
+            f.Soggetto = true;
+            const int rf = static_cast<int>(s.PNCONT.size()) - 1;
+            avere ? pn.SetDARE(rf, ritenuta) : pn.SetAVERE(rf, ritenuta);
+            pn.AggiungiRiga(kContoRitenuteDaVersare);
+            const int re = static_cast<int>(s.PNCONT.size()) - 1;
+            avere ? pn.SetAVERE(re, ritenuta) : pn.SetDARE(re, ritenuta);
+        }
+
         // The due dates of the file, in the order of its payment details, over the generated plan.
         std::size_t i = 0;
         for (const TImpPagamento& p : d.pagamenti) {
@@ -561,7 +606,13 @@ bool TFatturaXML::ImportaPrimaNotaNew(TModelloPN& pn, int anno) {
             const auto scad = DataIso(p.DataScadenzaPagamento);
             r.SetSCAD(scad ? scad : TDataNull(*datdoc));
             if (notaCredito) r.SetIMPOR(-p.ImportoPagamento.Abs());
+            // What is paid is the file's amount: the total less the withholding.
+            else if (!ritenuta.IsZero()) r.SetIMPOR(p.ImportoPagamento);
             ++i;
+        }
+        if (!ritenuta.IsZero() && d.pagamenti.empty() && !s.SCADFA.empty()) {
+            auto& r = s.SCADFA.back().R;
+            r.SetIMPOR(r.IMPOR() - (notaCredito ? -ritenuta : ritenuta));
         }
     }
     if (prima >= 0) pn.Vai(prima);

@@ -72,10 +72,9 @@ bool SchemaAccettato(const std::string& file) {
     if (!Amb().SchemaFE) return true;
     const TSchemaFatturaPA sch = Amb().SchemaFE();
     const std::string nome = std::filesystem::path(file).filename().string();
-    std::string motivo;
-    if (!SchemaFatturaPAPronto(sch.schema, motivo))
-        return DialogoMessaggio("Attenzione !", motivo + "\nImportare il file " + nome + " senza controllarlo?", 0,
-                                "Importa", "Annulla") == 1;
+    // Without the schema (not installed, not fetched) nothing can be told of the
+    // file: it is read as it is, as before the schema came.
+    if (std::string motivo; !SchemaFatturaPAPronto(sch.schema, motivo)) return true;
     const std::vector<std::string> errori = ErroriSchemaRicevuta(file, sch.schema, sch.catalogo);
     if (errori.empty()) return true;
     constexpr std::size_t mostrati = 10;

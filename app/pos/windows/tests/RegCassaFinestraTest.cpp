@@ -750,15 +750,7 @@ TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
 // one payment row per kind and sent to the register kind by kind: the card's 2,20
 // with its tender, then cash closing the receipt.
 TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
-    ImpostazioniRegistratore();
-    {
-        zelvora::TTransazioneDati t(dati);
-        for (const char* q : {"INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti')",
-                              "INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (2, 'Carta')",
-                              "INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (3, 'Assegni')"})
-            t.Tr().Execute(q);
-        t.Commit();
-    }
+    ImpostazioniRegistratore();  // the template's payment kinds: Contanti, Carta, Assegni
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->Multiplo->Visible());
