@@ -48,11 +48,9 @@ std::string LeggiTesto(const std::string& percorso) {
 
 const char* const AvvisoIban = "Attenzione l'IBAN";
 
-}  // namespace
-
 // The official schema where the check reads it: fetched, with the user's consent,
 // when missing. False with the reason and what to do by hand when it is not there.
-bool SchemaFatturaPAPronto(const std::string& schema, std::string& motivo) {
+bool SchemaPronto(const std::string& schema, std::string& motivo) {
     const std::string res = std::filesystem::path(schema).parent_path().string();
     const std::string ini =
         Imp().cartellaProgramma.empty() ? std::string()
@@ -81,6 +79,8 @@ bool SchemaFatturaPAPronto(const std::string& schema, std::string& motivo) {
     }
     return true;
 }
+
+}  // namespace
 
 const TWindowClass& TFFatturaPA::Classe() {
     using T = TFFatturaPA;
@@ -115,7 +115,7 @@ TEsitoFE TFFatturaPA::FatturaPA(int idDoc, const std::vector<std::string>& alleg
         esito.messaggio = "generatore della fattura elettronica non disponibile";
         return esito;
     }
-    if (std::string motivo; !SchemaFatturaPAPronto(f->Percorsi().schema, motivo)) {
+    if (std::string motivo; !SchemaPronto(f->Percorsi().schema, motivo)) {
         esito.messaggio = motivo;
         Memo1->Lines().Add(motivo);
         return esito;
@@ -188,7 +188,7 @@ void CreaAutofatturaOrdine(const TOrdineAutofattura& ordine) {
     try {
         std::unique_ptr<TFatturaPA> f = Imp().generatore ? Imp().generatore() : nullptr;
         if (!f) throw std::runtime_error("generatore della fattura elettronica non disponibile");
-        if (std::string motivo; !SchemaFatturaPAPronto(f->Percorsi().schema, motivo)) {
+        if (std::string motivo; !SchemaPronto(f->Percorsi().schema, motivo)) {
             MessaggioAttenzione(motivo);
             return;
         }
@@ -207,7 +207,7 @@ void CreaAutofatturaOrdine(const TOrdineAutofattura& ordine) {
 std::string CreaAutofatturaScrittureMultiple(const TAutofatturaSalvata& a) {
     std::unique_ptr<TFatturaPA> f = Imp().generatore ? Imp().generatore() : nullptr;
     if (!f) throw std::runtime_error("generatore della fattura elettronica non disponibile");
-    if (std::string motivo; !SchemaFatturaPAPronto(f->Percorsi().schema, motivo)) return motivo;
+    if (std::string motivo; !SchemaPronto(f->Percorsi().schema, motivo)) return motivo;
     const std::string m = CreaAutofatturaAutomatismo(f->Connessione(), *f, a, [] {
         return DialogoTrascinaFile(nullptr, "Aggiunta allegati a fattura elettronica",
                                    "Creo le scritture in Prima Nota e il file XML da inviare a SDI?\r\n\r\nSi consiglia "

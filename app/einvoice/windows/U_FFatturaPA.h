@@ -43,11 +43,6 @@ public:
 // The open builder window, nullptr when none.
 extern TFFatturaPA* FFatturaPA;
 
-// The official schema where the check reads it (`schema`, in the resource folder):
-// fetched, with the user's consent, when missing. False with the reason and what
-// to do by hand when it is not there.
-bool SchemaFatturaPAPronto(const std::string& schema, std::string& motivo);
-
 // Set at start-up: the writer of the open company, the program folder (its
 // Intermediario.xml) and the debug switch.
 void ImpostaGeneratoreFatturaPA(TGeneratoreFatturaPA generatore, std::string cartellaProgramma, bool debug);

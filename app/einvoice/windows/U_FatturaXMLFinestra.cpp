@@ -7,7 +7,7 @@
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/einvoice/S_ImpostazioniImportXML.h"
-#include "app/einvoice/windows/U_FFatturaPA.h"
+#include "app/einvoice/S_SchemaFatturaPA.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
@@ -72,9 +72,10 @@ bool SchemaAccettato(const std::string& file) {
     if (!Amb().SchemaFE) return true;
     const TSchemaFatturaPA sch = Amb().SchemaFE();
     const std::string nome = std::filesystem::path(file).filename().string();
-    // Without the schema (not installed, not fetched) nothing can be told of the
-    // file: it is read as it is, as before the schema came.
-    if (std::string motivo; !SchemaFatturaPAPronto(sch.schema, motivo)) return true;
+    // Without the schema (not installed yet: sending an invoice fetches it) nothing
+    // can be told of the file, which is read as it is.
+    const std::string res = std::filesystem::path(sch.schema).parent_path().string();
+    if (!SchemiFatturaPAMancanti(res, FileSchemaFatturaPA()).empty()) return true;
     const std::vector<std::string> errori = ErroriSchemaRicevuta(file, sch.schema, sch.catalogo);
     if (errori.empty()) return true;
     constexpr std::size_t mostrati = 10;
