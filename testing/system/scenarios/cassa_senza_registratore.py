@@ -8,8 +8,8 @@ Once the program has ended: the receipt numbered on "Cassa", the stock 4, the fi
 closure of 12,20 in one receipt, the takings entry and the month's settlement with the
 receipt's 2,20 of VAT."""
 import datetime
-import os
 
+import registratore
 from vendite import record
 import zelsys
 from zelsys import check
@@ -19,18 +19,11 @@ CODICE = "VINO0005"
 CASSA = "Registratore cassa ---> Cassa - Nessun registratore di cassa collegato"
 AZZERAMENTO = "Azzeramento registratore"
 CHIUSURA = "Chiusura fiscale cassa"
-OPZIONI = "Opzioni registratore di cassa"
-CHIUSURE = "Chiusure registratore cassa"
-SCRITTURA = "Registrazione corrispettivi del giorno"
 zelsys.FORMS.update({CASSA: ("app/pos/windows/U_RegCassa.zfm", (0, 0)),
                      AZZERAMENTO: ("app/pos/windows/U_EcrAzzeramento.zfm", (0, 0)),
-                     CHIUSURA: ("app/pos/windows/U_RegCassaChiusura.zfm", (0, 0)),
-                     OPZIONI: ("app/pos/windows/U_CassettoRegCassa.zfm", (0, 0)),
-                     SCRITTURA: ("app/pos/windows/U_RegCassaScrittura.zfm", (0, 0))})
+                     CHIUSURA: ("app/pos/windows/U_RegCassaChiusura.zfm", (0, 0))})
 # The receipt grid's first row, in "Articolo" (U_RegCassa.zfm: Griglia at 8, 52).
 ARTICOLO_RIGA = (8 + 120, 52 + 30)
-# The closures list's first row, in its state column (U_RegCassaChiusure.zfm: GrigliaElenco at 8, 8).
-STATO_RIGA = (8 + 60, 8 + 30)
 # "Iva periodica": the tab "Liquidazione", the third of four equal tabs.
 LIQUIDAZIONE = (8 + 1084 * 5 // 8, 146 + 10)
 
@@ -78,22 +71,7 @@ def run(p):
     p.shot("chiusura-fiscale")
     p.click_control(chiusura, CHIUSURA, "btnSalva")
     p.wait_gone(chiusura)
-    # The day's takings: "Preferenze", "Chiusura giornaliera", "Genera scrittura", "Salva ".
-    prima = p.known_ids()
-    p.click_control(w, CASSA, "Cassetto")
-    opzioni = p.wait_window(OPZIONI, new_after=prima)
-    prima = p.known_ids()
-    p.click_control(opzioni, OPZIONI, "btnChiusuraGiornaliera")
-    chiusure = p.wait_window(CHIUSURE, new_after=prima)
-    p.shot("chiusure")
-    prima = p.known_ids()
-    p.click(chiusure, *STATO_RIGA)
-    scrittura = p.wait_window(SCRITTURA, new_after=prima)
-    p.shot("scrittura")
-    p.click_control(scrittura, SCRITTURA, "btnSalva")
-    p.wait_gone(scrittura)
-    zelsys.close_window(p, chiusure)
-    zelsys.close_window(p, opzioni)
+    registratore.corrispettivi(p, w, CASSA)
     zelsys.close_window(p, w)
     # The month's VAT settlement.
     prima = p.known_ids()

@@ -14,17 +14,13 @@ import datetime
 import os
 import shutil
 import subprocess
+import sys
 
 import zelsys
 from zelsys import check
 
-# The desk and the import window as the posting of a received invoice reaches them
-# (the places of scenarios/contabilizza.py).
-FORM_LARGO = 1000
-BOT_RICEVUTE = (122 + 55, 6 + 14)
-RICEVUTE_CONTABILIZZA = (950 + 15, 90)
-IMPORTA = (854 + 65, 562 + 12)
-SALVA_SCRITTURE = (744 + 70, 538 + 12)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from contabilizza import BOT_RICEVUTE, FORM_LARGO, IMPORTA, RICEVUTE_CONTABILIZZA, SALVA_SCRITTURE, clic  # noqa: E402
 
 FILE = "IT05555555555_00007.xml"
 # The firm the batch is addressed to: the company data the user types first.
@@ -111,11 +107,6 @@ def prepare(p):
           f"VALUES (9101, CURRENT_TIMESTAMP, '{OGGI}', 'C-1', 'STUDIO GAMMA', 2, '{FILE}', '', 'TD01');"
           "INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, XML_ESIGIBILITA, "
           "XML_NATURA, ID_IVA) SELECT 9101, 1, '', 22, 'I', '', ID_IVA FROM IVA WHERE IV_A = 'Iva 22%';COMMIT;")
-
-
-def clic(p, win, largo, punto):
-    cornice = (0, 0) if win.w == largo - 16 else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
-    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
 
 
 def righe(p, numero):
