@@ -20,7 +20,7 @@ import zelsys
 from zelsys import check
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from contabilizza import BOT_RICEVUTE, FORM_LARGO, IMPORTA, RICEVUTE_CONTABILIZZA, SALVA_SCRITTURE, clic  # noqa: E402
+import contabilizza  # noqa: E402
 
 FILE = "IT05555555555_00007.xml"
 # The firm the batch is addressed to: the company data the user types first.
@@ -123,26 +123,8 @@ def righe(p, numero):
 def run(p):
     main = p.start_to_main_window()
     p.company_data(main, AZIENDA, PARTITA_IVA)
-    prima = p.known_ids()
-    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 5)
-    desk = p.wait_window("Invio / Ricezione documenti", new_after=prima)
-    clic(p, desk, FORM_LARGO, BOT_RICEVUTE)
-    p.shot("fatture-ricevute")
-    prima = p.known_ids()
-    clic(p, desk, FORM_LARGO, RICEVUTE_CONTABILIZZA)
-    importa = p.wait_window("Fatture XML", new_after=prima)
-    p.shot("fatture-xml")
-    prima = p.known_ids()
-    clic(p, importa, FORM_LARGO, IMPORTA)
-    modello = p.wait_window("Template Prima Nota", new_after=prima)
-    p.shot("template-prima-nota")
-    prima = p.known_ids()
-    p.click(modello, *SALVA_SCRITTURE)
-    box = p.wait_window("Attenzione !", new_after=prima)
-    p.answer_box(box, "OK")
-    p.wait_gone(modello)
-    p.shot("registrate")
-    zelsys.close_window(p, desk)
+    # Each document on the causal the template's import settings give it.
+    contabilizza.registra(p, main, impostazioni=False, causale=False)
     p.end_program(main)
 
     fornitori = [r.strip() for r in p.sql("SELECT CCON FROM FORN WHERE PIVA CONTAINING '05555555555';").splitlines()
