@@ -1,5 +1,7 @@
 #include "app/admin/U_AggDBSorgente.h"
 
+#include "app/admin/U_DatiRiferimento.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -60,7 +62,7 @@ void ChiudiComando(std::vector<std::string>& righe, TIstruzioneAggDB* istr) {
 
 }  // namespace
 
-std::vector<TVersioneAggDB> LeggiSorgenteAggDB(std::string_view testo, std::string_view nome) {
+std::vector<TVersioneAggDB> LeggiSorgenteAggDB(std::string_view testo, std::string_view nome, const CLeggiFileAggDB& leggi) {
     std::vector<TVersioneAggDB> out;
     std::vector<std::string> corpo;
     TIstruzioneAggDB* corrente = nullptr;
@@ -139,6 +141,25 @@ std::vector<TVersioneAggDB> LeggiSorgenteAggDB(std::string_view testo, std::stri
             istr.step = static_cast<int>(lista.size()) + 1;
             lista.push_back(std::move(istr));
             corrente = &lista.back();
+        } else if (w[0] == "@riferimento") {
+            if (out.empty()) throw ErroreSorgenteAggDB(dove + "@riferimento before any @version");
+            if (w.size() != 2) throw ErroreSorgenteAggDB(dove + "@riferimento needs one file");
+            if (!leggi) throw ErroreSorgenteAggDB(dove + "@riferimento: no reader for " + w[1]);
+            std::vector<std::string> istruzioni;
+            try {
+                istruzioni = IstruzioniRiferimento(LeggiDatiRiferimento(leggi(w[1]), w[1]), out.back().versione);
+            } catch (const std::exception& e) {
+                throw ErroreSorgenteAggDB(dove + e.what());
+            }
+            auto& lista = out.back().istruzioni;
+            for (auto& c : istruzioni) {
+                TIstruzioneAggDB istr;
+                istr.step = static_cast<int>(lista.size()) + 1;
+                istr.comando = std::move(c);
+                istr.commento = "Dati di riferimento: " + w[1];
+                lista.push_back(std::move(istr));
+            }
+            corrente = nullptr;
         } else if (w[0] == "@comment") {
             if (!corrente) throw ErroreSorgenteAggDB(dove + "@comment outside an @step");
             corrente->commento = Trim(riga.substr(8));

@@ -19,6 +19,10 @@
 // TestTabella, TestTrigger (table trigger); or "test=<n>" for a raw guard number.
 // Options: "mode=<0|1|3>" (MODALITA, default 0), "r_test=<n>", "param1=<name>",
 // "param2=<name>". "@comment <text>" sets the instruction's COMMENTO.
+// "@riferimento <file>" adds the steps that give a database the reference rows of
+// that file (U_DatiRiferimento.h): one unguarded step per table, the file read
+// through the caller's reader.
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,8 +51,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Reads a file that a source names, by the name written there.
+using CLeggiFileAggDB = std::function<std::string(const std::string& nome)>;
+
 // Parses one source text; `nome` names it in error messages ("file:line: ...").
-std::vector<TVersioneAggDB> LeggiSorgenteAggDB(std::string_view testo, std::string_view nome = "source");
+// Without a reader a source that names a file is refused.
+std::vector<TVersioneAggDB> LeggiSorgenteAggDB(std::string_view testo, std::string_view nome = "source",
+                                               const CLeggiFileAggDB& leggi = {});
 
 // Creates the SQLite instruction file at `percorso` (replacing any file there)
 // with the tables MAIN and ISTRUZIONI and the given versions, in one transaction.

@@ -687,6 +687,22 @@ std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr) {
     return v;
 }
 
+bool DocumentoCassa(zel::db::Transaction& tr, int ID_NOMEDOC) {
+    zel::db::Statement s(tr, "SELECT COUNT(*) FROM NOMEDOC WHERE ID_NOMEDOC = :N AND ID_TIPODOC = 11");
+    s.Set("N", ID_NOMEDOC);
+    return s.Next() && s.GetInt64(0) > 0;
+}
+
+std::string EtichettaCassa(const std::string& nome, bool conRegistratore) {
+    return conRegistratore ? nome : nome + " - Nessun registratore di cassa collegato";
+}
+
+std::vector<TPagamentoEcr> PagamentiEcr(const std::vector<TIncasso>& incassi) {
+    std::vector<TPagamentoEcr> v;
+    for (const TIncasso& i : incassi) v.push_back({i.ID_TIPO_INCASSO, i.CIFRA});
+    return v;
+}
+
 zel::Currency ResiduoIncassi(zel::Currency totale, const std::vector<TIncasso>& incassi) {
     for (const TIncasso& i : incassi) totale -= i.CIFRA;
     return totale;
@@ -725,7 +741,7 @@ std::string TRegCassaModello::effetuaIncassoMultiplo() {
     EliminaRigheVuote();
     const bool salvato = Salva();
     try {
-        ecr_->StampaScontrino("CASH", RigheEcr(), salvato);
+        ecr_->StampaScontrino(ComandiChiusura(PagamentiEcr(incassi_)), RigheEcr(), salvato);
     } catch (const std::exception& e) {
         Avviso(e.what());
     }
@@ -740,6 +756,12 @@ bool TRegCassaModello::Salva() {
         return false;
     }
     if (righe_.empty()) return false;
+    bool documento = false;
+    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { documento = DocumentoCassa(tr, testa_->ID_NOMEDOC); });
+    if (!documento) {
+        Avviso(kDocumentoCassaMancante);
+        return false;
+    }
     TAmbienteDocumento ad = amb_.Documento;
     ad.NumeraScontrino = true;
     TDocumento d(ad);

@@ -56,6 +56,16 @@ struct TImpostazioniCassa {
     TIndirizziShoppingPlus IndirizziShoppingPlus;
 };
 
+// True when ID_NOMEDOC is a till's document (a document name of kind 11): a
+// receipt is never saved on one that is not, which would carry no number, no
+// stock rows and no takings causal. The cashier is told with kDocumentoCassaMancante.
+bool DocumentoCassa(zel::db::Transaction& tr, int ID_NOMEDOC);
+inline constexpr const char* kDocumentoCassaMancante = "Impostare il registratore di cassa (documento) per questa postazione!";
+
+// The register's name as the till shows it: with no register ("Nessun registratore
+// di cassa collegato", type -1) the cashier is told so beside it.
+std::string EtichettaCassa(const std::string& nome, bool conRegistratore);
+
 struct TAmbienteCassa {
     TAmbienteDocumento Documento;  // the document save (its Rec.Dati the main connection)
     TImpostazioniCassa Impostazioni;
@@ -112,6 +122,8 @@ std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr);
 zel::Currency ResiduoIncassi(zel::Currency totale, const std::vector<TIncasso>& incassi);
 void SaldaIncasso(zel::Currency totale, std::vector<TIncasso>& incassi, std::size_t riga);
 std::string RifiutoIncassoMultiplo(zel::Currency totale, const std::vector<TIncasso>& incassi);
+// The rows as the register's payments (each kind with its amount: ComandiChiusura).
+std::vector<TPagamentoEcr> PagamentiEcr(const std::vector<TIncasso>& incassi);
 
 // What the split-payment window works on: a receipt waiting to be paid.
 class IIncassoMultiplo {
@@ -137,6 +149,7 @@ public:
     ~TRegCassaModello() override;
 
     // The register's commands; nothing without a register driver.
+    bool ConRegistratore() const override { return amb_.Impostazioni.RegCassa_NEcr != -1; }
     void AzzeramentoFiscale() override;
     void CopiaScontrino();
     void NuovoOperatore(int n) override;

@@ -5,6 +5,7 @@
 #include "app/core/U_ObjComuni.h"
 #include "app/journal/U_NumerazionePN.h"
 #include "app/records/recPN.h"
+#include "platform/core/Text.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -20,14 +21,18 @@ Currency Assoluto(Currency c) { return c < Currency() ? -c : c; }
 struct TSaldo {
     std::string cco;
     Currency tot;
+    std::string natura;  // NATURA_CONTO: the account's nature by the chart
 };
 
-// The balances of the accounts that `filtro` selects, over every journal line.
+// The balances of the accounts of the natures `filtro` selects, over every journal line.
 std::vector<TSaldo> Saldi(zel::db::Transaction& tr, const char* filtro) {
-    zel::db::Statement st(tr, std::string("SELECT SUM(CHIUSURA.DAREAVERE) AS TOT, CHIUSURA.CCO, CHIUSURA.DES FROM CHIUSURA WHERE ") +
-                                  filtro + " GROUP BY CHIUSURA.CCO, CHIUSURA.DES ORDER BY CHIUSURA.CCO");
+    zel::db::Statement st(tr, std::string("SELECT SUM(CHIUSURA.DAREAVERE) AS TOT, CHIUSURA.CCO, CHIUSURA.DES, CHIUSURA.NATURA "
+                                          "FROM CHIUSURA WHERE ") +
+                                  filtro + " GROUP BY CHIUSURA.CCO, CHIUSURA.DES, CHIUSURA.NATURA ORDER BY CHIUSURA.CCO");
     std::vector<TSaldo> v;
-    while (st.Next()) v.push_back({st.IsNull(1) ? std::string() : st.GetString(1), st.IsNull(0) ? Currency() : st.GetCurrency(0)});
+    while (st.Next())
+        v.push_back({st.IsNull(1) ? std::string() : st.GetString(1), st.IsNull(0) ? Currency() : st.GetCurrency(0),
+                     st.IsNull(3) ? std::string() : zel::Trim(st.GetString(3))});
     return v;
 }
 
@@ -46,9 +51,9 @@ Currency GiroSaldi(zel::db::Transaction& tr, const char* filtro, const char* con
     return s;
 }
 
-constexpr const char* kFiltroConti =
-    "not (CHIUSURA.CCO LIKE '020000' or CHIUSURA.CCO LIKE '9%' or CHIUSURA.CCO LIKE '8%' or CHIUSURA.CCO LIKE '300%' "
-    "OR CHIUSURA.CCO LIKE '301%' or CHIUSURA.CCO LIKE '700%' OR CHIUSURA.CCO LIKE '701%')";
+// The accounts of the balance sheet but the closing balance itself: assets ('A'),
+// liabilities ('P') and those the chart does not classify ('S', order accounts 'O').
+constexpr const char* kFiltroConti = "CHIUSURA.NATURA IN ('A', 'P', 'S', 'O') AND CHIUSURA.CCO <> '020000'";
 
 }  // namespace
 
@@ -110,9 +115,10 @@ std::string ChiusuraGiaEseguita(zel::db::Transaction& tr, zel::TDateTime fine) {
 
 std::vector<int> ScriviChiusure(zel::db::Transaction& tr, zel::TDateTime fine) {
     std::vector<int> id;
-    const Currency costi = GiroSaldi(tr, "(CHIUSURA.CCO LIKE '9%')", "000000", "Giro conto costi a perdite e profitti", fine, id);
-    const Currency ricavi =
-        GiroSaldi(tr, "(CHIUSURA.CCO LIKE '8%')", "000000", "Giro conto ricavi a perdite e profitti", fine, id);
+    // Costs and revenues, customers and suppliers by the nature the chart gives each
+    // account (NATURA_CONTO), not by the first digits of its code.
+    const Currency costi = GiroSaldi(tr, "CHIUSURA.NATURA = 'C'", "000000", "Giro conto costi a perdite e profitti", fine, id);
+    const Currency ricavi = GiroSaldi(tr, "CHIUSURA.NATURA = 'R'", "000000", "Giro conto ricavi a perdite e profitti", fine, id);
     // A positive result is a profit.
     const Currency r = -(ricavi + costi);
     id.push_back(ScriviScritturaAnnuale(tr,
@@ -120,20 +126,25 @@ std::vector<int> ScriviChiusure(zel::db::Transaction& tr, zel::TDateTime fine) {
                                          r > Currency() ? TRigaChiusura{"508000", "A", Assoluto(r)}
                                                         : TRigaChiusura{"508100", "D", Assoluto(r)}},
                                         "Chiusura ril. utile o perdita", Assoluto(r), fine));
-    GiroSaldi(tr, "((CHIUSURA.CCO LIKE '300%') OR (CHIUSURA.CCO LIKE '301%'))", "020000", "Chiusura conti clienti", fine, id);
-    GiroSaldi(tr, "((CHIUSURA.CCO LIKE '700%') OR (CHIUSURA.CCO LIKE '701%'))", "020000", "Chiusura conti fornitori", fine,
-              id);
-    // Assets and liabilities from one reading: the first entry must not change the second's balances.
+    GiroSaldi(tr, "CHIUSURA.NATURA = 'L'", "020000", "Chiusura conti clienti", fine, id);
+    GiroSaldi(tr, "CHIUSURA.NATURA = 'F'", "020000", "Chiusura conti fornitori", fine, id);
+    // Assets and liabilities from one reading: the first entry must not change the
+    // second's balances. An account classified as an asset or a liability closes in
+    // its own entry whatever its balance; one the chart leaves unclassified, in the
+    // entry of its balance's side.
     const std::vector<TSaldo> conti = Saldi(tr, kFiltroConti);
     for (const bool attivita : {true, false}) {
         std::vector<TRigaChiusura> righe;
         Currency s;
         for (const TSaldo& c : conti) {
-            if (attivita ? !(c.tot > Currency()) : !(c.tot < Currency())) continue;
-            righe.push_back({c.cco, attivita ? "A" : "D", Assoluto(c.tot)});
+            const bool suo = c.natura == "A" ? attivita
+                             : c.natura == "P" ? !attivita
+                                               : (attivita ? c.tot > Currency() : c.tot < Currency());
+            if (!suo || c.tot == Currency()) continue;
+            righe.push_back({c.cco, c.tot > Currency() ? "A" : "D", Assoluto(c.tot)});
             s += c.tot;
         }
-        righe.insert(righe.begin(), TRigaChiusura{"020000", attivita ? "D" : "A", Assoluto(s)});
+        righe.insert(righe.begin(), TRigaChiusura{"020000", s >= Currency() ? "D" : "A", Assoluto(s)});
         id.push_back(ScriviScritturaAnnuale(
             tr, righe, attivita ? "Chiusura conti accesi alle attività" : "Chiusura conti accesi alle passività",
             Assoluto(s), fine));

@@ -1,6 +1,7 @@
 // Builds the instruction file AggDB.ZelDB from its readable sources.
 // Usage: zel_aggdb_compile <output AggDB.ZelDB> <source>...
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -20,7 +21,16 @@ int main(int argc, char** argv) {
             if (!in) throw std::runtime_error(std::string("cannot read ") + argv[i]);
             std::stringstream ss;
             ss << in.rdbuf();
-            auto v = zelvora::LeggiSorgenteAggDB(ss.str(), argv[i]);
+            // A file a source names sits beside it.
+            const std::filesystem::path cartella = std::filesystem::path(argv[i]).parent_path();
+            const auto leggi = [&](const std::string& nome) {
+                std::ifstream f(cartella / nome, std::ios::binary);
+                if (!f) throw std::runtime_error("cannot read " + (cartella / nome).string());
+                std::stringstream t;
+                t << f.rdbuf();
+                return t.str();
+            };
+            auto v = zelvora::LeggiSorgenteAggDB(ss.str(), argv[i], leggi);
             for (auto& x : v) {
                 if (!tutte.empty() && x.versione <= tutte.back().versione)
                     throw std::runtime_error(std::string(argv[i]) + ": version " + std::to_string(x.versione) +

@@ -278,12 +278,12 @@ void TFRegistratoreCassa::etichettaCassa() {
         } catch (const std::exception&) {
         }
     }
-    SetCaption("Registratore cassa ---> " + nome);
+    SetCaption("Registratore cassa ---> " + EtichettaCassa(nome, ConRegistratore()));
 }
 
 void TFRegistratoreCassa::NuovoScontrino() {
     const zel::TDateTime oggi = amb_.Oggi ? amb_.Oggi() : zel::Now();
-    if (imp_.ID_DocCassa == 0) Avvisa("Impostare il registratore di cassa (documento) per questa postazione!");
+    if (!DocumentoCassaValido()) Avvisa(kDocumentoCassaMancante);
     doc_.Nuovo(imp_.ID_DocCassa, oggi);
     aggConsegne_.clear();
     rDOCMAST& t = doc_.Testa();
@@ -498,10 +498,26 @@ void TFRegistratoreCassa::RigaLiberaF5() {
     ArticoloProprieta();
 }
 
+bool TFRegistratoreCassa::DocumentoCassaValido() {
+    bool valido = false;
+    if (amb_.Documento.Rec.Dati) {
+        try {
+            Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { valido = DocumentoCassa(tr, imp_.ID_DocCassa); });
+        } catch (const std::exception& e) {
+            Avvisa(e.what());
+        }
+    }
+    return valido;
+}
+
 bool TFRegistratoreCassa::SalvaScontrino() {
     TogliRigheVuote();
     if (doc_.Righe().empty()) {
         righe_.Append();
+        return false;
+    }
+    if (!DocumentoCassaValido()) {
+        Avvisa(kDocumentoCassaMancante);
         return false;
     }
     rDOCMAST& t = doc_.Testa();
@@ -538,6 +554,9 @@ bool TFRegistratoreCassa::SalvaScontrino() {
 
 void TFRegistratoreCassa::StampaScontrino(const std::string& chiusura) {
     cmdChiusura_ = chiusura;
+    // A payment in several kinds reaches the register kind by kind.
+    chiusure_ = incassi_.empty() ? std::vector<std::string>{chiusura} : ComandiChiusura(PagamentiEcr(incassi_));
+    chiusura_ = 0;
     if (!SalvaScontrino()) {
         if (imp_.RegCassa_NEcr == 6) EcrInviaComando(6, comando_, rx_, {}, tx_);
         return;
@@ -574,8 +593,11 @@ void TFRegistratoreCassa::TxTimerTimer() {
             mandaScontrino_ = false;
             NuovoScontrino();
             return;
+        } else if (!apriCassetto_ && chiusura_ + 1 < chiusure_.size()) {
+            comando_ = chiusure_[chiusura_++] + ";";
+            if (tipo == 4) EcrInviaComando(4, comando_, rx_, {}, tx_);
         } else if (!apriCassetto_) {
-            comando_ = cmdChiusura_ + ";";
+            comando_ = chiusure_[chiusura_] + ";";
             apriCassetto_ = true;
             if (tipo == 4) {
                 EcrInviaComando(4, comando_, rx_, {}, tx_);
@@ -681,7 +703,6 @@ void TFRegistratoreCassa::Salda(std::size_t riga) { SaldaIncasso(TotaleIncasso()
 
 std::string TFRegistratoreCassa::effetuaIncassoMultiplo() {
     if (std::string no = RifiutoIncassoMultiplo(TotaleIncasso(), incassi_); !no.empty()) return no;
-    // The register takes the receipt as cash whatever the kinds; the rows keep them.
     Pagamento("CASH");
     incassi_.clear();
     return {};

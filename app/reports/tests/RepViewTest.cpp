@@ -277,3 +277,49 @@ TEST_F(RepViewTest, ShippedRegistryTemplatesFillFromTheCompany) {
     EXPECT_EQ(x, (std::vector<double>{4, 74}));
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
 }
+
+// Every report area a window opens has its templates, and they fill from the
+// template company: the journal, the open due dates and the customer statement, the
+// chart, the currencies, the causals, the stock and a goods receipt. Only the firm's
+// own records are added: a customer, a supplier, an item, one invoice entry with its
+// due date, its stock and a receipt.
+TEST_F(RepViewTest, ShippedLedgerTemplatesFillFromTheTemplatesReferenceData) {
+    Esegui({"INSERT INTO CCC (ID_CLI, N, RAG, CCON, LOCALITA, D) VALUES (9001, 1, 'Rossi Mario', '3000009001', 'Torino', 0)",
+            "INSERT INTO FORN (ID_FOR, N, RAG, CCON, D) VALUES (9001, 1, 'Bianchi Forniture', '7000009001', 0)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, ACQ) VALUES (9001, 'VITE-8', 'Vite a testa piana', 2)",
+            "INSERT INTO GIACENZA (ID_AAA, ID_M, GIACENZA) VALUES (9001, 1, 5)",
+            "INSERT INTO CARICO (ID_CARICO, ID_FOR, DATDOC, NDOCALFA, CS) VALUES (9001, 9001, '2026-03-02', 'B/7', 'C')",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) VALUES (9001, 9001, 5, 2, 1, 'C')",
+            "INSERT INTO PN (ID_PN, NREG, ID_CAUS, CAUSALE, DATREG, DATDOC, NDOCALFA, TSOGG, NSOGG, RIVA) VALUES "
+            "(9001, 1, 1, 'Fattura di vendita Rossi', '2026-03-01', '2026-03-01', '12', 0, 9001, 1)",
+            "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (9001, '3000009001', 'D', 122)",
+            "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (9001, '900101', 'A', 100)",
+            "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (9001, '250101', 'A', 22)",
+            "INSERT INTO SCADFA (ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, DATDOC, ID_PAG) VALUES "
+            "(9001, 0, '2026-03-31', 0, 0, 122, 9001, '12', '2026-03-01', 1)"});
+    struct Caso {
+        const char* file;
+        std::vector<std::string> variabili;
+        std::vector<std::string> attesi;
+    };
+    const std::vector<Caso> casi = {
+        {"31-Prima nota/Prima nota.zrp", {}, {"Prima nota", "Fattura di vendita", "Rossi Mario", "Merci c/vendite", "122,00"}},
+        {"39-Scadenziario/Scadenze aperte.zrp", {}, {"Scadenze aperte", "Clienti", "Rossi Mario", "31/03/2026", "122,00"}},
+        {"39-Scadenziario/Estratto conto clienti.zrp", {}, {"Estratto conto", "Rossi Mario", "3000009001", "Saldo", "122,00"}},
+        {"26-Piano dei conti/Piano dei conti con classificazione.zrp", {},
+         {"Piano dei conti", "Merci c/vendite", "A.1 Ricavi delle vendite", "Bilancio di chiusura"}},
+        {"32-Valute/Elenco valute.zrp", {}, {"Elenco valute", "EUR"}},
+        {"34-Causali contabili/Causali contabili.zrp", {}, {"Causali contabili", "Fattura di acquisto", "Merci c/acquisti", "Avere"}},
+        {"40-Inventario/Giacenze.zrp", {}, {"Giacenze di magazzino", "Vite a testa piana", "10,00"}},
+        {"46-Carico/Carico merci.zrp", {"ID_CARICO=9001"}, {"Carico merci", "Bianchi Forniture", "B/7", "10,00"}},
+    };
+    TRepView host = Host();
+    for (const Caso& c : casi) {
+        const std::string modello = std::string(ZEL_REPORTS_DATA_DIR) + "/" + c.file;
+        const std::string pdf = (dir.Path() / "uscita.pdf").string();
+        ASSERT_EQ(host.EsportaPDF({modello, c.variabili, {}, false}, pdf), pdf) << c.file;
+        const std::string testo = PdfText(pdf);
+        for (const std::string& a : c.attesi) EXPECT_NE(testo.find(a), std::string::npos) << c.file << ": " << a << "\n" << testo;
+    }
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}

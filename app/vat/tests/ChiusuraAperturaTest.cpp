@@ -199,4 +199,39 @@ TEST_F(ChiusuraApertura, RefusalsLeaveBothYearsAsTheyWere) {
     EXPECT_EQ(Scritture5(anno1).size(), 6u);
 }
 
+// Each account closes by its nature in the chart, not by its first digit: the
+// template's sales post revenue to 900101 (a revenue, though it begins with 9); a
+// firm's own cost account 680000 classified among the costs of services; assets and
+// liabilities by their balance-sheet row whatever their balance (a bank in overdraft
+// under 4200 stays with the assets), an account classified nowhere by its balance's
+// side. The balance sheets read the same natures.
+TEST_F(ChiusuraApertura, AccountsCloseByTheirNatureInTheChart) {
+    Esegui(anno1, "INSERT INTO PDC_IT (CCO, DES, RICLD) VALUES ('680000', 'Consulenze della bottega', 128)");
+    Esegui(anno1, "INSERT INTO PDC_IT (CCO, DES) VALUES ('420002', 'Banca due')");
+    Registra(anno1, {{"3000000001", "D", "122"}, {"900101", "A", "100"}, {"250101", "A", "22"}}, "10/03/2023");
+    Registra(anno1, {{"680000", "D", "50"}, {"250201", "D", "11"}, {"7000000001", "A", "61"}}, "11/03/2023");
+    Registra(anno1, {{"420001", "D", "100"}, {"3000000001", "A", "100"}}, "12/03/2023");
+    Registra(anno1, {{"350000", "D", "30"}, {"420002", "A", "30"}}, "13/03/2023");
+    ASSERT_TRUE(zelvora::EseguiChiusura(anno1).Fatta);
+    const std::vector<std::string> chiusure = {
+        "31/12/2023 | Giro conto costi a perdite e profitti | 50.00 | 000000 D 50.00 680000 A 50.00",
+        "31/12/2023 | Giro conto ricavi a perdite e profitti | 100.00 | 000000 A 100.00 900101 D 100.00",
+        "31/12/2023 | Chiusura ril. utile o perdita | 50.00 | 000000 D 50.00 508000 A 50.00",
+        "31/12/2023 | Chiusura conti clienti | 22.00 | 020000 D 22.00 3000000001 A 22.00",
+        "31/12/2023 | Chiusura conti fornitori | 61.00 | 020000 A 61.00 7000000001 D 61.00",
+        "31/12/2023 | Chiusura conti accesi alle attività | 111.00 | 020000 D 111.00 250201 A 11.00 350000 A 30.00 "
+        "420001 A 100.00 420002 D 30.00",
+        "31/12/2023 | Chiusura conti accesi alle passività | 72.00 | 020000 A 72.00 250101 D 22.00 508000 D 50.00",
+    };
+    EXPECT_EQ(Scritture5(anno1), chiusure);
+    EXPECT_EQ(SaldiAperti(anno1), std::vector<std::string>{});
+
+    zel::db::Transaction tr(anno1, zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement st(tr, "SELECT LIST(CCO || ' ' || TIPOCONTO, ', ') FROM (SELECT DISTINCT CCO, TIPOCONTO FROM "
+                              "BILANCI(10, '2023-01-01', '2023-12-31') WHERE CCO IN ('900101', '680000', '250101', '420002') "
+                              "ORDER BY CCO)");
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetString(0), "250101 P, 420002 P, 680000 E, 900101 E");
+}
+
 }  // namespace
