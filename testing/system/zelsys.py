@@ -158,6 +158,9 @@ class Program:
         # listing can miss a window that is up (while another window closes), so what
         # counts as new is judged against all of them, not against one listing.
         self.known = set()
+        # The program's clock ("2025-03-31 09:00:00"), when a scenario lives through days
+        # other than today: the program runs under faketime from that moment on.
+        self.clock = None
 
     # ---- life cycle
 
@@ -306,9 +309,14 @@ class Program:
         self.known = set()  # a new run of the program may be given the same ids again
         self.log = open(os.path.join(self.tmp, "program.log"), "ab")
         cmd = [os.path.join(INSTALL, "bin", "zelvora")]
+        env = self.program_env
+        if self.clock:
+            # The timers keep the real monotonic clock: only the calendar moves.
+            cmd = ["faketime", "-f", "@" + self.clock] + cmd
+            env = dict(env, FAKETIME_DONT_FAKE_MONOTONIC="1")
         if os.environ.get("ZEL_SYSTEM_GDB"):  # a crash leaves its backtrace in program.log
             cmd = ["gdb", "-q", "-batch", "-return-child-result", "-ex", "run", "-ex", "bt", "--args"] + cmd
-        self.proc = subprocess.Popen(cmd, env=self.program_env, stdout=self.log,
+        self.proc = subprocess.Popen(cmd, env=env, stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True)
 
     def _stop_program(self):

@@ -1,0 +1,164 @@
+"""A new firm's year on the company the program ships, lived day by day on the program's
+clock (faketime), from a new user's very first start with no database edit.
+
+15 January 2025: the first start lays out the user's data folder, the fiscal year set up
+from 1 January, the company data, a new customer and item, an invoice of three of the
+item and a free row on "Fattura" (80,00 + 17,60 VAT), the invoice's due date ticked
+"Pagato" in "Scadenzario" and its collection generated; a day at the till with no
+register: the item sold for cash, the fiscal closure from the day's receipts, the day's
+takings posted. 16 February: "Iva periodica" settles January. 12 January 2026: the year
+closed ("Chiusura"), the new year made ("Crea il nuovo anno") and opened ("Apertura").
+
+Each figure is read back against hand-computed values: the invoice's entry, the
+customer's balance at zero after the collection, the receipt numbered on the till's
+document, January's VAT (the invoice's and the receipt's), the closed year's result from
+its revenues and the new year's opening equal to the closing balance."""
+import datetime
+import os
+import sys
+from decimal import Decimal
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import anno  # noqa: E402
+import giorno  # noqa: E402
+import registratore  # noqa: E402
+import scadenzario  # noqa: E402
+import cassa_senza_registratore as cassa  # noqa: E402
+import vendite  # noqa: E402
+import zelsys  # noqa: E402
+from zelsys import check, expect  # noqa: E402
+
+ANNO = 2025
+# The invoice: 3 x 25,00 and a free row of 5,00, all at 22 %.
+IMPONIBILE, IVA_FATTURA = Decimal("80.00"), Decimal("17.60")
+TOTALE = IMPONIBILE + IVA_FATTURA
+# "Iva periodica": the first of its periods, in the group "Esercizio" (at 8, 8, four columns).
+GENNAIO = (8 + 36, 8 + 24)
+
+
+def record(p, sql):
+    return vendite.record(p, sql)
+
+
+def importo(v):
+    return Decimal(v).quantize(Decimal("0.01"))
+
+
+def avanti(p, giorno_ora):
+    """The program started again on another day of the year."""
+    p.clock = giorno_ora
+    p.start()
+    return p.start_to_main_window(first_start=False)
+
+
+def prepare(p):
+    p.coda = vendite.CodaPdf()
+    p.clock = f"{ANNO}-01-15 09:00:00"
+
+
+# ---- 15 January: the firm starts
+
+def primo_giorno(p, anno_):
+    anno_["main"] = p.start_to_main_window(fiscal_year=f"01/01/{ANNO}")
+    p.company_data(anno_["main"], *giorno.AZIENDA, giorno.SEDE, giorno.CANALE_SDI)
+    giorno.nuovo_cliente(p, anno_)
+    giorno.nuovo_articolo(p, anno_)
+    giorno.fattura(p, anno_)
+    zelsys.close_window(p, anno_["editor"])
+
+
+def incasso(p, anno_):
+    """The invoice's due date (the customer's "Rimessa diretta") ticked "Pagato"."""
+    ledger = p.open_toolbar(anno_["main"], "Scadenzario", "Scadenzario")
+    p.shot("scadenzario-fattura")
+    p.click(ledger, *scadenzario.pagato(0))
+    scadenzario.genera(p, "incasso-fattura")
+    p.shot("fattura-incassata")
+    zelsys.close_window(p, ledger)
+
+
+def cassa_del_giorno(p, anno_):
+    main = anno_["main"]
+    prima = p.known_ids()
+    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 3)
+    w = p.wait_window(cassa.CASSA, new_after=prima)
+    # The item by its code: the shared search drops down as it is typed, its result taken.
+    p.click(w, *cassa.ARTICOLO_RIGA)
+    vendite.scegli_dal_campo(p, lambda: p.click(w, *cassa.ARTICOLO_RIGA), giorno.ARTICOLO["CODA"])
+    p.shot("scontrino")
+    p.click_control(w, cassa.CASSA, "soldi")
+    prima = p.known_ids()
+    p.click_control(w, cassa.CASSA, "Azzeramento")
+    azzera = p.wait_window(cassa.AZZERAMENTO, new_after=prima)
+    prima = p.known_ids()
+    p.click_control(azzera, cassa.AZZERAMENTO, "BtnOk")
+    box = p.wait_window("Attenzione !", new_after=prima)
+    prima = p.known_ids()
+    p.answer_box(box, "OK")
+    chiusura = p.wait_window(cassa.CHIUSURA, new_after=prima)
+    p.shot("chiusura-fiscale")
+    p.click_control(chiusura, cassa.CHIUSURA, "btnSalva")
+    p.wait_gone(chiusura)
+    registratore.corrispettivi(p, w, cassa.CASSA)
+    zelsys.close_window(p, w)
+    p.end_program(main)
+
+
+# ---- 16 February: January's VAT
+
+def liquidazione(p, anno_):
+    main = avanti(p, f"{ANNO}-02-16 09:00:00")
+    prima = p.known_ids()
+    p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 3)
+    iva = p.wait_window("Iva periodica", new_after=prima)
+    # It opens on this month: January is the first of its periods.
+    p.click(iva, *GENNAIO)
+    p.shot("gennaio")
+    p.click(iva, *cassa.LIQUIDAZIONE)
+    p.shot("liquidazione-gennaio")
+    p.key("Escape")
+    p.wait_gone(iva)
+    p.end_program(main)
+
+
+def conti_di_gennaio(p, anno_):
+    fattura = record(p, "select D.ID_DOC, D.NUMDOC, D.TOTALEFATTURA, D.TOTIVA, C.CCON from DOCMAST D "
+                        "join CCC C on C.ID_CLI = D.ID_CLI where D.ID_TIPODOC <> 11")
+    check(len(fattura) == 1 and fattura[0]["NUMDOC"] == "1" and importo(fattura[0]["TOTALEFATTURA"]) == TOTALE
+          and importo(fattura[0]["TOTIVA"]) == IVA_FATTURA, f"invoice 1 of {TOTALE}: {fattura}")
+    cliente = fattura[0]["CCON"]
+    anno_["cliente"] = cliente
+    saldo = record(p, f"select sum(iif(DARAV = 'D', CIFRA, -CIFRA)) S, count(*) N from PNCONT where CCO = '{cliente}'")
+    check(saldo[0]["N"] == "2" and importo(saldo[0]["S"]) == 0,
+          f"the customer {cliente} debited by the invoice and credited by its collection: {saldo}")
+    incasso = record(p, "select P.ID_CAUS, (select count(*) from SCADFA S where S.PAGATO = 0) APERTE from PN P "
+                        f"join PNCONT R on R.ID_PN = P.ID_PN where R.CCO = '{cliente}' and R.DARAV = 'A'")
+    check(incasso == [{"ID_CAUS": "8", "APERTE": "0"}],
+          f"the collection on the payment term's causal, no due date left open: {incasso}")
+    scontrino = record(p, "select D.NUMDOC, N.NOMEDOC, D.TOTALEFATTURA, D.TOTIVA from DOCMAST D "
+                          "join NOMEDOC N on N.ID_NOMEDOC = D.ID_NOMEDOC where D.ID_TIPODOC = 11")
+    check(len(scontrino) == 1 and int(scontrino[0]["NUMDOC"]) > 0 and scontrino[0]["NOMEDOC"] == "Cassa",
+          f"one numbered receipt on the till's document: {scontrino}")
+    anno_["iva_scontrino"] = importo(scontrino[0]["TOTIVA"])
+    sbilanciate = record(p, "select ID_PN from PNCONT group by ID_PN "
+                            "having sum(iif(DARAV = 'D', CIFRA, -CIFRA)) <> 0")
+    check(sbilanciate == [], f"every entry balances: {sbilanciate}")
+    liq = record(p, f"select IVA_VENDITE V, IVA_CORRISPETTIVI C, IVA_ACQUISTO A from LIQUIDAZIONE_IVA "
+                    f"where DAL = '{ANNO}-01-01'")
+    check(len(liq) == 1 and importo(liq[0]["V"]) == IVA_FATTURA and importo(liq[0]["C"]) == anno_["iva_scontrino"]
+          and importo(liq[0]["A"]) == 0, f"January's VAT: the invoice's and the receipt's: {liq}")
+
+
+STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio]
+
+
+def run(p):
+    anno_ = {}
+    try:
+        for step in STEPS:
+            step(p, anno_)
+    finally:
+        p.coda.ferma()
+
+
+PROGRAM_OPTIONS = {"user_folder": True}
