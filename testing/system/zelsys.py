@@ -518,14 +518,19 @@ class Program:
     def end_program(self, main):
         """Closes the program with "OK" to its exit question; the closing backup, due on
         a demo company that has none, runs through the backup window without a word and
-        leaves its archive in the company's AutoBackup folder. The program must end normally."""
+        leaves its archive in the company's AutoBackup folder (a later run, one when it is
+        due again). The program must end normally."""
+        auto = os.path.join(self.demo, "Az1", "AutoBackup")
+
+        def archives():
+            return {f for f in os.listdir(auto) if f.upper().startswith("BACKUP")} if os.path.isdir(auto) else set()
+        before = archives()
         self.close_program(main, "OK")
         status = self.wait_exit()
         self.shot("dopo-la-chiusura")
         check(status == 0, f"the program ends normally: status {status}")
-        auto = os.path.join(self.demo, "Az1", "AutoBackup")
-        made = [f for f in os.listdir(auto) if f.upper().startswith("BACKUP")] if os.path.isdir(auto) else []
-        check(len(made) == 1, f"the closing backup's archive in AutoBackup: {made}")
+        made = archives()
+        check(made and len(made - before) <= 1, f"the closing backup's archive in AutoBackup: {sorted(made)}")
 
     def open_menu(self, main, i):
         """Opens the main window's i-th menu and waits for it to show."""

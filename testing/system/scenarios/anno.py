@@ -45,20 +45,27 @@ def valori(out):
     return [t for t in out.split() if not set(t) <= {"="} and t not in ("COUNT", "VARIE", "CIFRA")]
 
 
-def due_passi(p, w, form, label):
-    """"Sì" shows the entries about to be written, "OK" writes them and the window goes."""
+def due_passi(p, w, form, label, avviso=False):
+    """"Sì" shows the entries about to be written, "OK" writes them and the window goes.
+    With `avviso`, the company is first read as it writes, which warns that the year is over."""
     p.click_control(w, form, "BtnOk")
     p.shot(f"{label}-elenco")
+    prima = zelsys.box_ids(p)
     p.click_control(w, form, "BtnOk")
+    if avviso:
+        box = p.wait_window("Attenzione !", new_after=prima)
+        p.shot(f"{label}-esercizio-terminato")
+        p.answer_box(box)
     p.wait_gone(w)
 
 
-def run(p):
-    # The year is over: the program says so once the main window is up.
-    main = p.start_to_main_window(warnings_after_main=1)
+def giro_anno(p, main, avviso=False):
+    """"Chiusura", "Crea il nuovo anno" and "Apertura" from the Contabilità menu, each
+    answered as a bookkeeper does (`avviso`: the closing is the program's first reading of
+    the company since its start, which warns that the year is over)."""
     conta = zelsys.MENU_TITLES.index("Contabilità")
     w = expect(p, lambda: p.choose(main, conta, 7), "chiusura", boxes=0, window=CHIUSURA)
-    due_passi(p, w, CHIUSURA, "chiusura")
+    due_passi(p, w, CHIUSURA, "chiusura", avviso)
 
     w = expect(p, lambda: p.choose(main, conta, 10), "crea", boxes=0,
                address="https://www.zelvora.it/guida-nuovo-anno", window=CREA)
@@ -81,6 +88,12 @@ def run(p):
 
     w = expect(p, lambda: p.choose(main, conta, 8), "apertura", boxes=0, window=APERTURA)
     due_passi(p, w, APERTURA, "apertura")
+
+
+def run(p):
+    # The year is over: the program says so once the main window is up.
+    main = p.start_to_main_window(warnings_after_main=1)
+    giro_anno(p, main)
     p.end_program(main)
 
     vecchio = anno1(p, "select count(*) from PN where ID_CAUS = 5; select count(*) from PN where ID_PN = 9801;"

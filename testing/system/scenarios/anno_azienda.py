@@ -32,6 +32,13 @@ ANNO = 2025
 # The invoice: 3 x 25,00 and a free row of 5,00, all at 22 %.
 IMPONIBILE, IVA_FATTURA = Decimal("80.00"), Decimal("17.60")
 TOTALE = IMPONIBILE + IVA_FATTURA
+# The receipt: the item's 25,00 and its 22 %.
+SCONTRINO, IVA_SCONTRINO = Decimal("30.50"), Decimal("5.50")
+# The closed year: the revenues (invoice and receipt, net), and the new year's opening of
+# the balance sheet: the sales VAT owed, the bank (the collection), the cash (the
+# takings), the profit carried forward.
+UTILE = IMPONIBILE + SCONTRINO - IVA_SCONTRINO
+APERTURA = {"250101": -(IVA_FATTURA + IVA_SCONTRINO), "420001": TOTALE, "421000": SCONTRINO, "507000": -UTILE}
 # "Iva periodica": the first of its periods, in the group "Esercizio" (at 8, 8, four columns).
 GENNAIO = (8 + 36, 8 + 24)
 
@@ -137,19 +144,73 @@ def conti_di_gennaio(p, anno_):
           f"the collection on the payment term's causal, no due date left open: {incasso}")
     scontrino = record(p, "select D.NUMDOC, N.NOMEDOC, D.TOTALEFATTURA, D.TOTIVA from DOCMAST D "
                           "join NOMEDOC N on N.ID_NOMEDOC = D.ID_NOMEDOC where D.ID_TIPODOC = 11")
-    check(len(scontrino) == 1 and int(scontrino[0]["NUMDOC"]) > 0 and scontrino[0]["NOMEDOC"] == "Cassa",
-          f"one numbered receipt on the till's document: {scontrino}")
-    anno_["iva_scontrino"] = importo(scontrino[0]["TOTIVA"])
+    check(len(scontrino) == 1 and int(scontrino[0]["NUMDOC"]) > 0 and scontrino[0]["NOMEDOC"] == "Cassa"
+          and importo(scontrino[0]["TOTALEFATTURA"]) == SCONTRINO and importo(scontrino[0]["TOTIVA"]) == IVA_SCONTRINO,
+          f"one numbered receipt of {SCONTRINO} on the till's document: {scontrino}")
     sbilanciate = record(p, "select ID_PN from PNCONT group by ID_PN "
                             "having sum(iif(DARAV = 'D', CIFRA, -CIFRA)) <> 0")
     check(sbilanciate == [], f"every entry balances: {sbilanciate}")
     liq = record(p, f"select IVA_VENDITE V, IVA_CORRISPETTIVI C, IVA_ACQUISTO A from LIQUIDAZIONE_IVA "
                     f"where DAL = '{ANNO}-01-01'")
-    check(len(liq) == 1 and importo(liq[0]["V"]) == IVA_FATTURA and importo(liq[0]["C"]) == anno_["iva_scontrino"]
+    check(len(liq) == 1 and importo(liq[0]["V"]) == IVA_FATTURA and importo(liq[0]["C"]) == IVA_SCONTRINO
           and importo(liq[0]["A"]) == 0, f"January's VAT: the invoice's and the receipt's: {liq}")
 
 
-STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio]
+# ---- 12 January 2026: the year closed, the next one made and opened
+
+def fine_anno(p, anno_):
+    main = avanti(p, f"{ANNO + 1}-01-12 09:00:00")
+    anno.giro_anno(p, main, avviso=True)
+    p.end_program(main)
+
+
+class Anno1:
+    """The closed year's database, read as the company's own."""
+    def __init__(self, p):
+        self.p = p
+
+    def sql(self, statement):
+        return anno.anno1(self.p, statement)
+
+
+def saldi(db, dove):
+    """The accounts' balances (DARE positive) over the entry lines `dove` selects."""
+    return {r["CCO"]: importo(r["S"]) for r in record(db, "select R.CCO, sum(iif(R.DARAV = 'D', R.CIFRA, -R.CIFRA)) S "
+                                                           "from PNCONT R join PN P on P.ID_PN = R.ID_PN "
+                                                           f"where {dove} group by R.CCO")}
+
+
+def conti_di_fine_anno(p, anno_):
+    vecchio = Anno1(p)
+    chiusure = {r["CAUSALE"]: r["ID_PN"] for r in record(vecchio, "select ID_PN, trim(CAUSALE) CAUSALE from PN "
+                                                                  "where ID_CAUS = 5")}
+    check({"Giro conto costi a perdite e profitti", "Giro conto ricavi a perdite e profitti",
+           "Chiusura ril. utile o perdita"} <= set(chiusure), f"the closing entries: {chiusure}")
+    ricavi = saldi(vecchio, f"P.ID_PN = {chiusure['Giro conto ricavi a perdite e profitti']}")
+    costi = saldi(vecchio, f"P.ID_PN = {chiusure['Giro conto costi a perdite e profitti']}")
+    check(ricavi.get("000000") == -UTILE and sum(ricavi.values()) == 0,
+          f"the revenues, {UTILE}, closed as revenues onto the profit and loss account: {ricavi}")
+    check(all(v == 0 for v in costi.values()), f"no cost to close in a year without purchases: {costi}")
+    risultato = saldi(vecchio, f"P.ID_PN = {chiusure['Chiusura ril. utile o perdita']}")
+    check(risultato.get("508000") == -UTILE, f"the year's profit of {UTILE}: {risultato}")
+    # After the closings every account of the closed year is at zero but the closing
+    # balance sheet's own.
+    aperti = {c: v for c, v in saldi(vecchio, "1 = 1").items() if v != 0 and c != "020000"}
+    check(aperti == {}, f"every account closed: {aperti}")
+    # The new year opens each account of the closing balance sheet with its balance, the
+    # profit carried forward ("Destinazione dell'utile").
+    patrimonio = saldi(vecchio, "P.ID_CAUS <> 5")
+    patrimonio["507000"] = -UTILE
+    attesi = {c: v for c, v in patrimonio.items() if v != 0 and c != "000000" and c not in ricavi}
+    apertura = {c: v for c, v in saldi(p, "P.ID_CAUS = 5").items() if v != 0 and c != "010000"}
+    check(apertura == attesi == APERTURA,
+          f"the opening equals the closing balance sheet and {APERTURA}: {apertura} against {attesi}")
+    check(apertura.get(anno_["cliente"]) is None, f"the collected customer opens at zero: {apertura}")
+    iva = record(p, "select trim(VARIE) V from APP where ID = 8")
+    check(iva == [{"V": f"01/01/{ANNO + 1}"}], f"the new year starts on 1 January: {iva}")
+
+
+STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio, fine_anno, conti_di_fine_anno]
 
 
 def run(p):
