@@ -21,6 +21,7 @@
 #include "app/main/tests/InstallazioneDiProva.h"
 #include "app/main/windows/Programma.h"
 #include "app/records/recPN.h"
+#include "app/vat/windows/S_Bilanci.h"
 #include "app/vat/windows/S_Chiusura.h"
 #include "app/vat/windows/U_CreaNuovoAnno.h"
 #include "platform/db/Connection.h"
@@ -380,6 +381,22 @@ TEST_F(ChiusuraApertura, TheNewYearCanBeCreatedOnlyInTheLastFifteenDays) {
         ASSERT_NE(n, nullptr);
         EXPECT_TRUE(n->Ok->Enabled());
         n->NoClick();
+        Application().ProcessMessages();
+    }));
+}
+
+// "Bilanci" proposes the fiscal year of the database it reads: opened while the main
+// connection is closed (the year's start changed meanwhile), it connects first.
+TEST_F(ChiusuraApertura, TheBalanceProposesTheYearOfTheConnectionItOpens) {
+    ASSERT_TRUE(Programma([&](TAvvioDati& dati, TFormMain& main) {
+        dati.ChiudiDati();
+        Esegui(db, "UPDATE APP SET VARIE = '01/07/2024' WHERE ID = 8");
+        auto* b = Apri<TFBilanci>(main, "FBilanci", "TFBilanci");
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(dati.Dati.Connected());
+        EXPECT_EQ(b->BilDal->Text(), "01/07/2024");
+        EXPECT_EQ(b->BilAl->Text(), "30/06/2025");
+        b->Close();
         Application().ProcessMessages();
     }));
 }

@@ -564,6 +564,15 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             registriIva.Anno = LetturaAnnoDi(datiPN);
             registriIva.ScritturaAnno = ScritturaAnnoDi(datiPN);
             registriIva.Esercizio = [&dati] {
+                // The fiscal year is read as the main connection opens: a window opened
+                // before anything read the company would propose a period never read.
+                if (!dati.Dati.Connected()) {
+                    try {
+                        dati.Dati.Open();
+                    } catch (const std::exception&) {
+                        // The window's own reading says why the company cannot be read.
+                    }
+                }
                 TVariabiliDB* v = dati.VariabiliDB();
                 return v ? std::make_pair(v->InizioEsercizio(), v->FineEsercizio()) : std::make_pair(zel::Date(), zel::Date());
             };
