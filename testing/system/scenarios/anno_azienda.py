@@ -6,20 +6,22 @@ from 1 January, the company data, a new customer and item, an invoice of three o
 item and a free row on "Fattura" (80,00 + 17,60 VAT), the invoice's due date ticked
 "Pagato" in "Scadenzario" and its collection generated; a day at the till with no
 register: the item sold for cash, the fiscal closure from the day's receipts, the day's
-takings posted. 16 February: "Iva periodica" settles January. 12 January 2026: the year
-closed ("Chiusura"), the new year made ("Crea il nuovo anno") and opened ("Apertura").
+takings posted. 16 February: "Iva periodica" settles January. 1 December: "Bilanci"
+prints the year's progressive balance to a PDF queue. 12 January 2026: the year closed
+("Chiusura"), the new year made ("Crea il nuovo anno") and opened ("Apertura").
 
 Each figure is read back against hand-computed values: the invoice's entry, the
 customer's balance at zero after the collection, the receipt numbered on the till's
 document, January's VAT (the invoice's and the receipt's), the closed year's result from
 its revenues and the new year's opening equal to the closing balance."""
-import datetime
 import os
+import re
 import sys
 from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import anno  # noqa: E402
+import bilanci  # noqa: E402
 import giorno  # noqa: E402
 import registratore  # noqa: E402
 import scadenzario  # noqa: E402
@@ -156,6 +158,14 @@ def conti_di_gennaio(p, anno_):
           and importo(liq[0]["A"]) == 0, f"January's VAT: the invoice's and the receipt's: {liq}")
 
 
+# ---- 1 December: the year's balance printed
+
+def bilancio_di_dicembre(p, anno_):
+    main = avanti(p, f"{ANNO}-12-01 09:00:00")
+    anno_["bilancio"] = bilanci.stampa(p, main)
+    p.end_program(main)
+
+
 # ---- 12 January 2026: the year closed, the next one made and opened
 
 def fine_anno(p, anno_):
@@ -178,6 +188,23 @@ def saldi(db, dove):
     return {r["CCO"]: importo(r["S"]) for r in record(db, "select R.CCO, sum(iif(R.DARAV = 'D', R.CIFRA, -R.CIFRA)) S "
                                                            "from PNCONT R join PN P on P.ID_PN = R.ID_PN "
                                                            f"where {dove} group by R.CCO")}
+
+
+def bilancio_stampato(p, anno_):
+    """The progressive balance printed before the closing: the bank, the cash, the sales
+    VAT and the year's result as computed, debit equal to credit."""
+    testo = anno_["bilancio"]
+    for conto, cifra in (("Banca c/c", TOTALE), ("Cassa contanti", SCONTRINO), ("IVA c/vendite", IVA_FATTURA + IVA_SCONTRINO),
+                         ("Risultato d'esercizio", UTILE)):
+        check(euro(cifra) in bilanci.riga(testo, conto), f"{conto} {euro(cifra)} in the printed balance:\n{testo}")
+    totali = re.findall(r"-?[\d.]+,\d\d", bilanci.riga(testo, "Totali"))
+    check(len(totali) >= 2 and totali[0] == totali[1], f"debit equals credit: {totali}\n{testo}")
+
+
+def euro(cifra):
+    """An amount as the printed balance writes it: 1.234,50."""
+    intero, _, cent = f"{cifra:.2f}".partition(".")
+    return f"{int(intero):,}".replace(",", ".") + "," + cent
 
 
 def conti_di_fine_anno(p, anno_):
@@ -210,7 +237,8 @@ def conti_di_fine_anno(p, anno_):
     check(iva == [{"V": f"01/01/{ANNO + 1}"}], f"the new year starts on 1 January: {iva}")
 
 
-STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio, fine_anno, conti_di_fine_anno]
+STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio, bilancio_di_dicembre, bilancio_stampato,
+         fine_anno, conti_di_fine_anno]
 
 
 def run(p):

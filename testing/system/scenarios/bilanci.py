@@ -48,20 +48,26 @@ def riga(testo, chi):
     return next((r for r in testo.splitlines() if chi in r), "")
 
 
-def bilancio(p):
-    main = p.start_to_main_window()
+def stampa(p, main, avvisi=0):
+    """Contabilità -> "Bilanci" (the company's `avvisi` warnings closed as they show),
+    "Stampa" to the PDF queue, Esc: the printed balance's text."""
     w = expect(p, lambda: p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 9), "bilanci",
-               boxes=0, window="Bilanci")
+               boxes=avvisi, window="Bilanci")
     inizio = time.time() - 1
     p.click_control(w, FORM, "BtnStampa")
     stampato = p.wait_for("the printed balance", vendite.pdf_stampato(p, "Bilancio progressivo", inizio))
-    testo = subprocess.run(["pdftotext", "-layout", stampato, "-"], capture_output=True, text=True).stdout
+    p.key("Escape")
+    p.wait_gone(w)
+    return subprocess.run(["pdftotext", "-layout", stampato, "-"], capture_output=True, text=True).stdout
+
+
+def bilancio(p):
+    main = p.start_to_main_window()
+    testo = stampa(p, main)
     for atteso in ("Bilancio progressivo", "livello Sottoconto", "Banca Scenario", "Iva Scenario", "Ricavi Scenario"):
         check(atteso in testo, f"{atteso!r} in the printed balance:\n{testo}")
     check("1.220,00" in riga(testo, "Banca Scenario"), f"the bank's debit:\n{testo}")
     totali = re.findall(r"-?[\d.]+,\d\d", riga(testo, "Totali"))
     check(totali[:2] == ["1.220,00", "1.220,00"], f"debit equals credit: {totali}\n{testo}")
     check("1.000,00" in riga(testo, "Risultato d'esercizio"), f"the result of the period:\n{testo}")
-    p.key("Escape")
-    p.wait_gone(w)
     p.end_program(main)
