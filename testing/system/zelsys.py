@@ -220,7 +220,14 @@ class Program:
         went astray) or held in some work (the program hangs or is slow)."""
         if not self.proc or not self.running() or os.environ.get("ZEL_SYSTEM_GDB") or not shutil.which("gdb"):
             return
-        r = subprocess.run(["gdb", "-q", "-nx", "-batch", "-p", str(self.proc.pid), "-ex", "thread 1", "-ex", "bt 40"],
+        pid = str(self.proc.pid)
+        if self.clock:  # faketime waits for the program, its child
+            try:
+                with open(f"/proc/{pid}/task/{pid}/children") as f:
+                    pid = f.read().split()[0]
+            except (OSError, IndexError):
+                pass
+        r = subprocess.run(["gdb", "-q", "-nx", "-batch", "-p", pid, "-ex", "thread 1", "-ex", "bt 40"],
                            capture_output=True, text=True, timeout=LIMIT)
         frames = []
         for line in r.stdout.splitlines():
