@@ -23,12 +23,12 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import anno  # noqa: E402
 import bilanci  # noqa: E402
 import giorno  # noqa: E402
-import registratore  # noqa: E402
 import scadenzario  # noqa: E402
 import cassa_senza_registratore as cassa  # noqa: E402
 import vendite  # noqa: E402
+from vendite import record  # noqa: E402
 import zelsys  # noqa: E402
-from zelsys import check, expect  # noqa: E402
+from zelsys import check  # noqa: E402
 
 ANNO = 2025
 # The invoice: 3 x 25,00 and a free row of 5,00, all at 22 %.
@@ -43,10 +43,6 @@ UTILE = IMPONIBILE + SCONTRINO - IVA_SCONTRINO
 APERTURA = {"250101": -(IVA_FATTURA + IVA_SCONTRINO), "420001": TOTALE, "421000": SCONTRINO, "507000": -UTILE}
 # "Iva periodica": the first of its periods, in the group "Esercizio" (at 8, 8, four columns).
 GENNAIO = (8 + 36, 8 + 24)
-
-
-def record(p, sql):
-    return vendite.record(p, sql)
 
 
 def importo(v):
@@ -87,30 +83,8 @@ def incasso(p, anno_):
 
 
 def cassa_del_giorno(p, anno_):
-    main = anno_["main"]
-    prima = p.known_ids()
-    p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 3)
-    w = p.wait_window(cassa.CASSA, new_after=prima)
-    # The item by its code: the shared search drops down as it is typed, its result taken.
-    p.click(w, *cassa.ARTICOLO_RIGA)
-    vendite.scegli_dal_campo(p, lambda: p.click(w, *cassa.ARTICOLO_RIGA), giorno.ARTICOLO["CODA"])
-    p.shot("scontrino")
-    p.click_control(w, cassa.CASSA, "soldi")
-    prima = p.known_ids()
-    p.click_control(w, cassa.CASSA, "Azzeramento")
-    azzera = p.wait_window(cassa.AZZERAMENTO, new_after=prima)
-    prima = p.known_ids()
-    p.click_control(azzera, cassa.AZZERAMENTO, "BtnOk")
-    box = p.wait_window("Attenzione !", new_after=prima)
-    prima = p.known_ids()
-    p.answer_box(box, "OK")
-    chiusura = p.wait_window(cassa.CHIUSURA, new_after=prima)
-    p.shot("chiusura-fiscale")
-    p.click_control(chiusura, cassa.CHIUSURA, "btnSalva")
-    p.wait_gone(chiusura)
-    registratore.corrispettivi(p, w, cassa.CASSA)
-    zelsys.close_window(p, w)
-    p.end_program(main)
+    cassa.giornata(p, anno_["main"], giorno.ARTICOLO["CODA"])
+    p.end_program(anno_["main"])
 
 
 # ---- 16 February: January's VAT

@@ -10,6 +10,7 @@ receipt's 2,20 of VAT."""
 import datetime
 
 import registratore
+import vendite
 from vendite import record
 import zelsys
 from zelsys import check
@@ -43,17 +44,17 @@ INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) VALUES (99020
 COMMIT""")
 
 
-def run(p):
-    main = p.start_to_main_window()
+def giornata(p, main, codice):
+    """A day at the till with no register: the item of `codice` sold for cash (taken from
+    the shared search as it is typed), "Azzeramento fiscale" confirmed and its "Chiusura
+    fiscale cassa" saved, the day's takings posted; the till closed."""
     prima = p.known_ids()
     p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 3)
     # Its title tells the cashier the till has no register.
     w = p.wait_window(CASSA, new_after=prima)
     p.shot("cassa-senza-registratore")
     p.click(w, *ARTICOLO_RIGA)
-    p.click(w, *ARTICOLO_RIGA)
-    p.type(CODICE)
-    p.key("Return")
+    vendite.scegli_dal_campo(p, lambda: p.click(w, *ARTICOLO_RIGA), codice)
     p.shot("articolo")
     p.click_control(w, CASSA, "soldi")
     p.shot("contanti")
@@ -73,6 +74,11 @@ def run(p):
     p.wait_gone(chiusura)
     registratore.corrispettivi(p, w, CASSA)
     zelsys.close_window(p, w)
+
+
+def run(p):
+    main = p.start_to_main_window()
+    giornata(p, main, CODICE)
     # The month's VAT settlement.
     prima = p.known_ids()
     p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 3)
