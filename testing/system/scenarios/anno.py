@@ -76,10 +76,12 @@ def giro_anno(p, main, avviso=False):
     p.answer_box(box, "OK")  # "Sì"
     seen.add(box.id)
     # Then what the run says, last "Nuovo anno creato correttamente"; the window closes.
+    # The shift backs up and restores every year's database (twenty on the template), one
+    # by one: longer than any other step.
     while True:
         box = p.wait_for("the creation's boxes or its end", lambda: next(
             (x for x in p.windows() if x.title == "Attenzione !" and x.id not in seen), None) or (
-            None if any(x.id == w.id for x in p.windows()) else "chiusa"))
+            None if any(x.id == w.id for x in p.windows()) else "chiusa"), limit=zelsys.LIMIT * 5)
         if box == "chiusa":
             break
         seen.add(box.id)
