@@ -699,6 +699,25 @@ void SaldaIncasso(zel::Currency totale, std::vector<TIncasso>& incassi, std::siz
     incassi[riga].CIFRA += r;
 }
 
+std::string RifiutoRegistratore(zel::db::Transaction& tr, int ID_NOMEDOC) {
+    if (ID_NOMEDOC <= 0) return "Impostare il registratore di cassa (documento) per questa postazione!";
+    const std::string dove = " Sceglierlo in \"Opzioni registratore di cassa\" (\"Cassa\").";
+    zel::db::Statement s(tr, "SELECT N.NOMEDOC, N.ID_TIPODOC, U.ID_NUM FROM NOMEDOC N LEFT JOIN NUMERAZIONE U "
+                             "ON U.ID_NUM = N.ID_NUM WHERE N.ID_NOMEDOC = :N");
+    s.Set("N", ID_NOMEDOC);
+    if (!s.Next())
+        return "Il registratore di cassa impostato per questa postazione (documento N° " + std::to_string(ID_NOMEDOC) +
+               ") non esiste: lo scontrino non è stato salvato." + dove;
+    const std::string nome = s.IsNull(0) ? std::string() : s.GetString(0);
+    if (s.IsNull(1) || s.GetInt(1) != 11)
+        return "Il documento \"" + nome + "\" impostato per questa postazione non è un registratore di cassa: lo scontrino "
+               "non è stato salvato." + dove;
+    if (s.IsNull(2))
+        return "Il registratore di cassa \"" + nome + "\" non ha una serie numerica: lo scontrino non è stato salvato. "
+               "Assegnargliela in \"Impostazioni documenti\".";
+    return {};
+}
+
 std::string RifiutoIncassoMultiplo(zel::Currency totale, const std::vector<TIncasso>& incassi) {
     const zel::Currency r = ResiduoIncassi(totale, incassi);
     if (r > zel::Currency()) return "incasso minore del totale scontrino!";
@@ -740,6 +759,12 @@ bool TRegCassaModello::Salva() {
         return false;
     }
     if (righe_.empty()) return false;
+    std::string rifiuto;
+    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { rifiuto = RifiutoRegistratore(tr, testa_->ID_NOMEDOC); });
+    if (!rifiuto.empty()) {
+        Avviso(rifiuto);
+        return false;
+    }
     TAmbienteDocumento ad = amb_.Documento;
     ad.NumeraScontrino = true;
     TDocumento d(ad);

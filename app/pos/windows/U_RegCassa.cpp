@@ -2,18 +2,19 @@
 
 #include <map>
 
-#include "app/pos/windows/U_CassettoRegCassa.h"
-#include "app/pos/windows/U_Micrelec.h"
-#include "app/pos/windows/U_ImportaFotoVerdalia.h"
-#include "app/pos/windows/U_ShoppingPlus.h"
-#include "app/pos/windows/U_VerdaliaControlli.h"
-#include "app/pos/windows/S_MsgSafeMoney.h"
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/pos/U_SafeMoney.h"
+#include "app/pos/windows/S_MsgSafeMoney.h"
+#include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_ImportaFotoVerdalia.h"
+#include "app/pos/windows/U_Micrelec.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_RegCassaNew.h"
+#include "app/pos/windows/U_ShoppingPlus.h"
 #include "app/pos/windows/U_Utenti.h"
+#include "app/pos/windows/U_VerdaliaControlli.h"
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliINI.h"
@@ -290,7 +291,7 @@ void TFRegistratoreCassa::NuovoScontrino() {
     t.SetID_TIPODOC(11);
     t.FID_CLI = -2;
     t.SetIVAINC(1);
-    t.SetID_IVA(7);
+    t.SetID_IVA(IvaScontrino);
     t.SetID_LISTINO(listinoCassa_);
     // A receipt carries no document expenses.
     t.SetSP1({});
@@ -505,6 +506,12 @@ bool TFRegistratoreCassa::SalvaScontrino() {
         return false;
     }
     rDOCMAST& t = doc_.Testa();
+    std::string rifiuto;
+    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { rifiuto = RifiutoRegistratore(tr, t.ID_NOMEDOC()); });
+    if (!rifiuto.empty()) {
+        Avvisa(rifiuto);
+        return false;
+    }
     t.FDOCMAST_INCASSO.clear();
     doc_.RicalcolaTotali();
     if (incassi_.empty()) {
