@@ -148,19 +148,19 @@ void TGenPagamenti::inizializza(TTipoPag tipo) {
                 avviso_ = std::string("Manca la causale contabile per ") +
                           (cliente ? "il pagamento delle note di accredito ai clienti"
                                    : "l'incasso delle note di accredito dai fornitori") +
-                          ": sceglila qui oppure impostala in \"Opzioni Scadenzario\" (\"" +
+                          ": sceglierla qui o impostarla in \"Opzioni Scadenzario\" (\"" +
                           (cliente ? "Pagamento nota accredito" : "Incasso nota accredito") + "\").";
         } else if (causale == 0) {
             avviso_ = std::string("Il pagamento \"") + pagamento + "\" non indica la causale contabile per " +
                       (cliente ? "l'incasso da cliente" : "il pagamento a fornitore") +
-                      ": sceglila qui oppure impostala nella finestra \"Pagamenti\" (\"Causale contabile per " +
+                      ": sceglierla qui o impostarla nella finestra \"Pagamenti\" (\"Causale contabile per " +
                       (cliente ? "incasso da cliente" : "pagamento a fornitore") + "\").";
         }
     }
     if (tipo == TTipoPag::tpRiba) {
         soggetto_.clear();
         causale = imp_.CausaleRiba;
-        avviso_ = causale == 0 ? "Manca la causale contabile delle ricevute bancarie: sceglila qui oppure impostala in "
+        avviso_ = causale == 0 ? "Manca la causale contabile delle ricevute bancarie: sceglierla qui o impostarla in "
                                  "\"Opzioni Ri.Ba\"."
                                : std::string();
     } else {

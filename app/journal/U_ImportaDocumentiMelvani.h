@@ -25,8 +25,9 @@ struct TRigaMelvani {
 // Section GENERAL of melvani.ini.
 struct TImpostazioniMelvani {
     std::string FILE_IMP;
-    std::string CCO_IMPONIBILE = "802100";
-    std::string CCO_BOLLO = "802100";
+    // The template's revenue from services and its recharged expenses.
+    std::string CCO_IMPONIBILE = "900102";
+    std::string CCO_BOLLO = "900200";
     int ID_CAUS = CausaleFatturaVendita;
     int ID_IVA_IMPONIBILE = 1;
     int ID_IVA_BOLLO = 1;

@@ -18,8 +18,11 @@
 #include "app/core/U_ObjComuni.h"
 #include "app/core/U_RiferimentiAzienda.h"
 #include "app/journal/U_GenPagamenti.h"
+#include "app/journal/U_ImportaDocumentiMelvani.h"
+#include "app/journal/U_importaQuilvane.h"
 #include "app/pos/U_Corrispettivi.h"
 #include "app/pos/U_RegCassaModello.h"
+#include "app/records/U_RegolePagamentiIva.h"
 #include "app/vat/S_Chiusura.h"
 #include "app/vat/U_CespitiVendita.h"
 #include "platform/db/Statement.h"
@@ -80,7 +83,13 @@ TEST_F(Riferimenti, TheTemplateHoldsEveryKeyTheProgramNames) {
     for (const char* c : {ContoPerditeProfitti, ContoBilancioApertura, ContoBilancioChiusura, ContoUtiliPortatiANuovo,
                           ContoUtileEsercizio, ContoPerditaEsercizio, GruppoClienti, GruppoFornitori})
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM PDC_IT WHERE CCO = :C", {{"C", c}}), 1) << "account " << c;
-    EXPECT_EQ(Conta("SELECT COUNT(*) FROM IVA WHERE ID_IVA = :I", {{"I", IvaScontrino}}), 1);
+    for (int i : {IvaScontrino, kIvaArticolo})
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM IVA WHERE ID_IVA = :I", {{"I", i}}), 1) << "VAT " << i;
+    // The school-fee import invoices under a name of its own.
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM NOMEDOC N JOIN TIPODOC T ON T.ID_TIPODOC = N.ID_TIPODOC "
+                    "WHERE N.ID_NOMEDOC = :N AND T.PN = 1 AND N.ID_NUM > 0",
+                    {{"N", kNomeDocQuilvane}}),
+              1);
     for (int k = 1; k <= TipiIncassoFissi; ++k)
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM TIPO_INCASSO WHERE ID_TIPO_INCASSO = :K AND CCO <> ''", {{"K", k}}), 1)
             << "payment kind " << k;
@@ -113,6 +122,13 @@ TEST_F(Riferimenti, EverySettingNamesARowFitForItsUse) {
         {"ID_DocCassa", ini.ID_DocCassa(), "SELECT COUNT(*) FROM NOMEDOC WHERE ID_NOMEDOC = :K AND ID_TIPODOC = 11"},
     };
     for (const auto& c : casi) EXPECT_EQ(Conta(c.sql, {{"K", c.valore}}), 1) << c.nome << " = " << c.valore;
+    // The invoice list import's defaults.
+    const TImpostazioniMelvani m;
+    for (const std::string& c : {m.CCO_IMPONIBILE, m.CCO_BOLLO})
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM PDC_IT WHERE CCO = :K", {{"K", c}}), 1) << "Melvani account " << c;
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM CAUS WHERE ID_CAUS = :K AND SOGG = 0 AND REIVA > 0", {{"K", m.ID_CAUS}}), 1);
+    for (int i : {m.ID_IVA_IMPONIBILE, m.ID_IVA_BOLLO})
+        EXPECT_EQ(Conta("SELECT COUNT(*) FROM IVA WHERE ID_IVA = :K", {{"K", i}}), 1) << "Melvani VAT " << i;
     zel::db::Transaction tr(Db(), zel::db::TransactionAccess::ReadOnly);
     EXPECT_TRUE(CausaleIncassoPagamento(tr, v.CausaleRiba(), 0));
     EXPECT_EQ(RifiutoRegistratore(tr, ini.ID_DocCassa()), "");
