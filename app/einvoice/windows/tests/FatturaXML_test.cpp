@@ -497,7 +497,7 @@ TEST_F(ContabilizzaTest, AStarredTextNarrowsTheCausalBoxToTheCausalsHoldingIt) {
     for (const Caso& c : std::vector<Caso>{
              {"*FOrnitore ", {"Nota di credito da fornitore"}},  // with VAT (not the payment), any case, trimmed
              {"*fattura", {"Fattura di acquisto", "Fattura di acquisto veloce"}},  // purchases only
-             {"*di*veloce", {}},                  // a second star stays a star
+             {"*di*veloce", {"Fattura di acquisto veloce"}},  // every star a wildcard
              {"*'; drop table CAUS --", {}},      // taken as text
              {"veloce", tutte},                   // no star: the whole list
          }) {
