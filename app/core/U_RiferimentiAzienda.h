@@ -21,6 +21,10 @@ inline constexpr const char* ContoUtiliPortatiANuovo = "507000";  // results car
 inline constexpr const char* ContoUtileEsercizio = "508000";
 inline constexpr const char* ContoPerditaEsercizio = "508100";
 
+// The account of the withholding a supplier's invoice carries (DatiRitenuta):
+// the firm withholds it from what it pays and owes it to the tax office.
+inline constexpr const char* kContoRitenuteDaVersare = "260100";
+
 // The sub-ledger groups of new customers and suppliers.
 inline constexpr const char* GruppoClienti = "3000xx";
 inline constexpr const char* GruppoFornitori = "7000xx";

@@ -9,6 +9,7 @@
 
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
+#include "app/einvoice/U_FatturaPAXml.h"
 #include "app/einvoice/U_GXML.h"
 #include "app/records/recAAA.h"
 #include "app/records/recCCC.h"
@@ -57,9 +58,12 @@ std::string NormalizzaPartitaIva(const std::string& piva) {
 TFatturaXML::TFatturaXML(zel::db::Connection& db, const std::string& partitaIvaAzienda)
     : db_(db), myPIVA_(NormalizzaPartitaIva(partitaIvaAzienda)) {}
 
-rFORNITORE TFatturaXML::CercaFornitore(const std::string& PIVA, const std::string& CF) {
+namespace {
+
+// The supplier of a VAT number (compared normalised) or, without one, of a tax
+// code, as `tr` sees the records (a supplier written earlier in it included).
+rFORNITORE CercaFornitoreIn(zel::db::Transaction& tr, const std::string& PIVA, const std::string& CF) {
     rFORNITORE r;
-    zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
     // Equality after normalising both sides: a number contained in a longer one is
     // another firm, not this one.
     const std::string p = NormalizzaPartitaIva(PIVA);
@@ -79,6 +83,51 @@ rFORNITORE TFatturaXML::CercaFornitore(const std::string& PIVA, const std::strin
         if (s.Next()) r = {s.GetInt(0), s.GetString(1), s.IsNull(2) ? 1 : s.GetInt(2)};
     }
     return r;
+}
+
+// The item of the first code value that finds one (its alphanumeric code, its
+// numeric code, a supplier's code), as `tr` sees the items.
+int ArticoloPerCodiciIn(zel::db::Transaction& tr, const std::vector<TFeCodiceArticolo>& codici) {
+    for (const auto& c : codici) {
+        const std::string v = c.valore;
+        if (v.empty() || v == "0" || v.size() > 20) continue;
+        for (const char* sql : {"select first 1 ID_AAA from AAA where coalesce(D, 0) = 0 and CODA = :V",
+                                "select first 1 ID_AAA from AAA where coalesce(D, 0) = 0 and CODN = :V",
+                                "select first 1 A.ID_AAA from AAA_FOR F join AAA A on A.ID_AAA = F.ID_AAA "
+                                "where coalesce(A.D, 0) = 0 and F.CODF = :V"}) {
+            zel::db::Statement s(tr, sql);
+            s.Set("V", v);
+            if (s.Next()) return s.GetInt(0);
+        }
+    }
+    return 0;
+}
+
+// The texts of a line's code types or values, one per text line.
+std::vector<std::string> RigheTesto(const std::string& t) {
+    std::vector<std::string> v;
+    std::size_t i = 0;
+    while (i <= t.size()) {
+        const std::size_t j = t.find("\r\n", i);
+        v.push_back(t.substr(i, j == std::string::npos ? std::string::npos : j - i));
+        if (j == std::string::npos) break;
+        i = j + 2;
+    }
+    return v;
+}
+
+std::vector<TFeCodiceArticolo> CodiciRiga(const TImpRiga& r) {
+    const auto tipi = RigheTesto(r.codiceTipo), valori = RigheTesto(r.codiceValore);
+    std::vector<TFeCodiceArticolo> v;
+    for (std::size_t i = 0; i < tipi.size() && i < valori.size(); ++i) v.push_back({tipi[i], valori[i]});
+    return v;
+}
+
+}  // namespace
+
+rFORNITORE TFatturaXML::CercaFornitore(const std::string& PIVA, const std::string& CF) {
+    zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
+    return CercaFornitoreIn(tr, PIVA, CF);
 }
 
 rCLIENTE TFatturaXML::CercaCliente(const std::string& PIVA, const std::string& CF) {
@@ -138,19 +187,7 @@ int TFatturaXML::importaIva(const std::string& desc, const std::string& esig, co
 
 int TFatturaXML::ArticoloPerCodici(const std::vector<TFeCodiceArticolo>& codici) {
     zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
-    for (const auto& c : codici) {
-        const std::string v = c.valore;
-        if (v.empty() || v == "0" || v.size() > 20) continue;
-        for (const char* sql : {"select first 1 ID_AAA from AAA where coalesce(D, 0) = 0 and CODA = :V",
-                                "select first 1 ID_AAA from AAA where coalesce(D, 0) = 0 and CODN = :V",
-                                "select first 1 A.ID_AAA from AAA_FOR F join AAA A on A.ID_AAA = F.ID_AAA "
-                                "where coalesce(A.D, 0) = 0 and F.CODF = :V"}) {
-            zel::db::Statement s(tr, sql);
-            s.Set("V", v);
-            if (s.Next()) return s.GetInt(0);
-        }
-    }
-    return 0;
+    return ArticoloPerCodiciIn(tr, codici);
 }
 
 int TFatturaXML::IvaPerAliquota(Currency aliquota) {
@@ -220,6 +257,9 @@ void TFatturaXML::Carica(const TFeXML& f, const TFeBodyXML& b, const std::string
     d.ImportoTotaleDocumento = Importo(b.documento_importoTotaleDocumento);
     d.Arrotondamento = Importo(b.documento_arrotondamento);
     if (!b.documento_causale.empty()) d.Causale = b.documento_causale.front();
+    for (const auto& c : b.CassaPrevidenziale)
+        d.cassa.push_back({c.TipoCassa, c.Natura, c.ritenuta, Importo(c.alCassa), Importo(c.importoContributoCassa),
+                           Importo(c.imponibileCassa), Importo(c.aliquotaIva)});
     d.Art73 = b.documento_art73;
 
     // Direction: which side is the company (numbers compared after normalising).
@@ -376,6 +416,7 @@ void TFatturaXML::Carica(const TFeXML& f, const TFeBodyXML& b, const std::string
 }
 
 bool TFatturaXML::controlliPrePrimaNota(std::vector<std::string>& messaggi) const {
+    zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
     for (const auto& d : documenti) {
         if (d.ID_CAUS == 0)
             messaggi.push_back("Manca la causale contabile sul documento n°" + d.numero + " (tipo " + d.TipoDocumento +
@@ -383,6 +424,28 @@ bool TFatturaXML::controlliPrePrimaNota(std::vector<std::string>& messaggi) cons
         for (const auto& v : d.iva)
             if (v.ID_IVA == 0)
                 messaggi.push_back("Manca associazione aliquota iva con quella di Zelvora su documento n°" + d.numero);
+        // A sale comes back as a sales document, with the sides of its own kind.
+        if (d.ID_CAUS != 0 && d.ACQ_VEN != 2 && d.PN && d.ckPN == 0) {
+            zel::db::Statement s(tr, "select DESCON, coalesce(ACC, 0) from CAUS where ID_CAUS = :C");
+            s.Set("C", d.ID_CAUS);
+            if (s.Next()) {
+                const bool nota = d.TipoDocumento == "TD04", accredito = s.GetInt(1) != 0;
+                const std::string causale = s.IsNull(0) ? std::string() : Trim(s.GetString(0));
+                if (nota && !accredito)
+                    messaggi.push_back("La nota di credito n°" + d.numero + " ha la causale \"" + causale +
+                                       "\" di una fattura: scegliere una causale di nota di credito");
+                else if (!nota && accredito)
+                    messaggi.push_back("La fattura n°" + d.numero + " ha la causale \"" + causale +
+                                       "\" di una nota di credito: scegliere una causale di fattura");
+            }
+        }
+        if (d.ImportoRitenuta > Currency() && d.ACQ_VEN != 2) {
+            zel::db::Statement s(tr, "select count(*) from PDC_IT where CCO = :C");
+            s.Set("C", std::string(kContoRitenuteDaVersare));
+            if (!s.Next() || s.GetInt64(0) == 0)
+                messaggi.push_back(std::string("Manca il conto ") + kContoRitenuteDaVersare +
+                                   " (Erario c/ritenute da versare) per la ritenuta del documento n°" + d.numero);
+        }
     }
     return messaggi.empty();
 }
@@ -467,6 +530,11 @@ bool TFatturaXML::ImportaPrimaNotaNew(TModelloPN& pn, int anno) {
         const std::string contoDefault = s.CAUSCOL.size() >= 2 ? Trim(s.CAUSCOL[1].CCO()) : std::string();
         for (const TImpRiga& r : d.righe)
             pn.AddCosto(Trim(r.CCO).empty() ? contoDefault : Trim(r.CCO), r.prezzoTotale, r.scontoImporto);
+        // A pension-fund contribution is a cost of the services it is charged on:
+        // the account of the first line.
+        const std::string contoCassa =
+            !d.righe.empty() && !Trim(d.righe.front().CCO).empty() ? Trim(d.righe.front().CCO) : contoDefault;
+        for (const TImpCassa& c : d.cassa) pn.AddCosto(contoCassa, c.ImportoContributoCassa, {});
         Currency imponibile, imposta, importo;
         for (const TImpIva& v : d.iva) {
             s.CAST_IVA.push_back({0, v.ID_IVA, v.ImponibileImporto, v.Imposta, v.ImponibileImporto + v.Imposta});
@@ -511,6 +579,20 @@ bool TFatturaXML::ImportaPrimaNotaNew(TModelloPN& pn, int anno) {
             return false;
         }
 
+        // The withholding: taken from what the supplier is owed, owed to the tax office.
+        const Currency ritenuta = d.ImportoRitenuta.Abs();
+        if (!ritenuta.IsZero() && !s.PNCONT.empty()) {
+            const bool avere = s.PNCONT.front().R.DARAV() == "A";
+            auto& f = pn.AggiungiRiga(s.CF_CCON);
+            f.PDC_IT_DES = s.CF_SOGGETTO;
+            f.Soggetto = true;
+            const int rf = static_cast<int>(s.PNCONT.size()) - 1;
+            avere ? pn.SetDARE(rf, ritenuta) : pn.SetAVERE(rf, ritenuta);
+            pn.AggiungiRiga(kContoRitenuteDaVersare);
+            const int re = static_cast<int>(s.PNCONT.size()) - 1;
+            avere ? pn.SetAVERE(re, ritenuta) : pn.SetDARE(re, ritenuta);
+        }
+
         // The due dates of the file, in the order of its payment details, over the generated plan.
         std::size_t i = 0;
         for (const TImpPagamento& p : d.pagamenti) {
@@ -526,7 +608,13 @@ bool TFatturaXML::ImportaPrimaNotaNew(TModelloPN& pn, int anno) {
             const auto scad = DataIso(p.DataScadenzaPagamento);
             r.SetSCAD(scad ? scad : TDataNull(*datdoc));
             if (notaCredito) r.SetIMPOR(-p.ImportoPagamento.Abs());
+            // What is paid is the file's amount: the total less the withholding.
+            else if (!ritenuta.IsZero()) r.SetIMPOR(p.ImportoPagamento);
             ++i;
+        }
+        if (!ritenuta.IsZero() && d.pagamenti.empty() && !s.SCADFA.empty()) {
+            auto& r = s.SCADFA.back().R;
+            r.SetIMPOR(r.IMPOR() - (notaCredito ? -ritenuta : ritenuta));
         }
     }
     if (prima >= 0) pn.Vai(prima);
@@ -548,25 +636,13 @@ void TFatturaXML::addFornitore(zel::db::Transaction& tr, const TAmbienteRecord& 
     d.ID_FOR = f.SalvaIn(tr);
 }
 
-void TFatturaXML::AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r) {
-    // The code types and values, one per text line, in the same order.
-    const auto righe = [](const std::string& t) {
-        std::vector<std::string> v;
-        std::size_t i = 0;
-        while (i <= t.size()) {
-            const std::size_t j = t.find("\r\n", i);
-            v.push_back(t.substr(i, j == std::string::npos ? std::string::npos : j - i));
-            if (j == std::string::npos) break;
-            i = j + 2;
-        }
-        return v;
-    };
-    const auto tipi = righe(r.codiceTipo), valori = righe(r.codiceValore);
-    std::string coda, codn;
-    for (std::size_t i = 0; i < tipi.size() && i < valori.size(); ++i) {
-        const std::string t = zel::UpperCase(Trim(tipi[i]));
-        if (t == "EAN" && codn.empty() && valori[i] != "0") codn = valori[i];
-        else if (t == "CUSTOM" && coda.empty()) coda = valori[i];
+void TFatturaXML::AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r, int ID_FOR) {
+    std::string coda, codn, codf;
+    for (const TFeCodiceArticolo& c : CodiciRiga(r)) {
+        const std::string t = zel::UpperCase(Trim(c.tipo));
+        if (t == "EAN" && codn.empty() && c.valore != "0") codn = c.valore;
+        else if (t == "CUSTOM" && coda.empty()) coda = c.valore;
+        else if (codf.empty() && !c.valore.empty() && c.valore != "0" && c.valore.size() <= 20) codf = c.valore;
     }
     rAAA a;
     a.Carica(amb, 0);
@@ -576,6 +652,11 @@ void TFatturaXML::AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteReco
     a.SetACQ(r.prezzoUnitario.ToDouble());
     r.ID_AAA = a.SalvaIn(tr);
     r.NUOVO = 0;
+    // A code of another kind is the supplier's own: kept as its code for the item,
+    // so that its next invoice finds the item.
+    if (ID_FOR > 0 && !codf.empty())
+        tr.Execute("insert into AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ, CP) values (:A, :F, :C, :Q, 0)",
+                   {{"A", r.ID_AAA}, {"F", ID_FOR}, {"C", codf}, {"Q", r.prezzoUnitario}});
     zel::db::Statement s(tr, "select CCO from AAA where ID_AAA = :ID");
     s.Set("ID", r.ID_AAA);
     r.CCO = s.Next() && !s.IsNull(0) ? Trim(s.GetString(0)) : std::string();
@@ -590,6 +671,9 @@ int TFatturaXML::importaCarico(const TAmbienteRecord& amb) {
         // Keys given out inside a transaction that fails are not kept in the model.
         TImpDocumento copia = d;
         UnitaDiLavoro(amb.Connessione(), [&](zel::db::Transaction& tr) {
+            // The supplier and the items the file names may have been created since it
+            // was loaded (by the entry's save, by another invoice of the same run).
+            if (copia.ID_FOR == 0) copia.ID_FOR = CercaFornitoreIn(tr, copia.idCodiceCP, copia.CodiceFiscaleCP).ID_FOR;
             if (copia.ID_FOR == 0) addFornitore(tr, amb, copia);
             const int id = Pk(tr, "ID_CARICO");
             tr.Execute("insert into CARICO (ID_CARICO, ID_FOR, NDOC, NDOCALFA, NOTE, CS, DATDOC) values "
@@ -597,7 +681,11 @@ int TFatturaXML::importaCarico(const TAmbienteRecord& amb) {
                        {{"ID", id}, {"F", copia.ID_FOR}, {"N", copia.numero}, {"D", *datdoc}});
             for (TImpRiga& r : copia.righe) {
                 if (r.CARICO != 1) continue;
-                if (r.NUOVO == 1 || r.ID_AAA == 0) AggiungiArticolo(tr, amb, r);
+                if (r.NUOVO == 1 || r.ID_AAA == 0) {
+                    r.ID_AAA = ArticoloPerCodiciIn(tr, CodiciRiga(r));
+                    if (r.ID_AAA > 0) r.NUOVO = 0;
+                    else AggiungiArticolo(tr, amb, r, copia.ID_FOR);
+                }
                 tr.Execute("insert into CARICO_DET (ID_CARICO, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M, CS, LISTINO, SCONTO) "
                            "values (:C, :A, null, :Q, :P, 1, 'C', null, null)",
                            {{"C", id}, {"A", r.ID_AAA}, {"Q", r.quantita}, {"P", r.prezzoUnitario}});
@@ -828,6 +916,11 @@ void TFatturaXML::SalvaXML(const std::string& cartella) const {
     ScriviPacchetto(m, dir / "docmast2.xml");
     ScriviPacchetto(r, dir / "docdet2.xml");
     ScriviPacchetto(v, dir / "iva2.xml");
+}
+
+std::vector<std::string> ErroriSchemaRicevuta(const std::string& file, const std::string& schema,
+                                              const std::string& catalogo) {
+    return ValidaFatturaPA(ApriFileRicevuto(file).xml, schema, catalogo);
 }
 
 void SegnaFatturaRegistrata(zel::db::Connection& db, int idSdi) {

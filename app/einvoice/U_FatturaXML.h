@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/einvoice/U_ObjFatturaElettronicaXML.h"
 #include "app/journal/U_ModelloPN.h"
 #include "platform/core/Currency.h"
@@ -53,6 +54,13 @@ struct TImpIva {
     int ID_IVA = 0;
 };
 
+// A pension-fund contribution of the invoice (DatiCassaPrevidenziale): part of the
+// taxable amount of its VAT summary, not of any line.
+struct TImpCassa {
+    std::string TipoCassa, Natura, Ritenuta;
+    zel::Currency AlCassa, ImportoContributoCassa, ImponibileCassa, AliquotaIVA;
+};
+
 struct TImpPagamento {
     std::string Beneficiario, ModalitaPagamento, DataRiferimentoTerminiPagamento, GiorniTerminiPagamento,
         DataScadenzaPagamento, CodUfficioPostale, CognomeQuietanzante, NomeQuietanzante, CFQuietanzante,
@@ -89,6 +97,7 @@ struct TImpDocumento {
     // Already in the books: the journal entry and the goods receipt of this invoice (0 none).
     int ckPN = 0, ckCARICO = 0;
     std::vector<TImpRiga> righe;
+    std::vector<TImpCassa> cassa;
     std::vector<TImpIva> iva;
     std::vector<TImpPagamento> pagamenti;
     std::vector<TImpOrdine> ordini;
@@ -119,7 +128,9 @@ public:
     int importaIva(const std::string& XML_IVA_DESC, const std::string& XML_ESIGIBILITA, const std::string& XML_NATURA,
                    zel::Currency XML_IVA_ALIQ);
     // False, with the reasons in `messaggi`, when a document lacks its causal or a
-    // VAT summary its VAT code.
+    // VAT summary its VAT code, when its causal registers the other kind (a
+    // credit note on an invoice's causal, or the reverse: the entry would get the
+    // wrong sides), or when its withholding finds no account to go to.
     bool controlliPrePrimaNota(std::vector<std::string>& messaggi) const;
     // The causals and VAT codes looked up again, for documents and summaries still
     // without them (after the user edited the import settings).
@@ -130,17 +141,21 @@ public:
 
     // One entry in `pn` per document marked for the journal and not posted yet,
     // registered on DataRicezione in fiscal-year folder `anno`; the first entry
-    // is current. False, with the entries built so far, when one cannot be built
-    // (its causal refused it).
+    // is current. Its costs are the lines and the pension-fund contributions; a
+    // withholding is taken from the supplier onto kContoRitenuteDaVersare and its
+    // due dates are what is paid. False, with the entries built so far, when one
+    // cannot be built (its causal refused it).
     bool ImportaPrimaNotaNew(TModelloPN& pn, int anno);
     // Goods receipts ("Import XML") of every purchase marked CARICO and not received
-    // yet, each in one transaction with the suppliers and items it needs created;
+    // yet, each in one transaction with the suppliers and items it needs created
+    // (found first by VAT number or tax code, by item code, when they exist by now);
     // the first failure stops the work and reaches the caller. Returns how many.
     int importaCarico(const TAmbienteRecord& amb);
     // A supplier (or an item) created from the document (line) of the file; its key
-    // is stored there.
+    // is stored there. A code of the line that is neither its EAN nor its CUSTOM
+    // code becomes the code of supplier `ID_FOR` (when given) for the new item.
     void addFornitore(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpDocumento& d);
-    void AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r);
+    void AggiungiArticolo(zel::db::Transaction& tr, const TAmbienteRecord& amb, TImpRiga& r, int ID_FOR = 0);
     // A sale received back (the company's own invoice) as the sales document of the
     // kind its settings name, posted to the journal with the file's due dates, all
     // in one transaction. The journal entry's key (0: the kind does not post); an
@@ -161,6 +176,12 @@ private:
     zel::db::Connection& db_;
     std::string myPIVA_;
 };
+
+// What the file (plain or signed) breaks of the official schema at `schema`, its
+// imports resolved through the catalogue `catalogo`, one line each; empty when the
+// file is valid. A file that cannot be read raises EFatturaRicevuta.
+std::vector<std::string> ErroriSchemaRicevuta(const std::string& file, const std::string& schema,
+                                              const std::string& catalogo);
 
 // Marks the received-invoice row as posted.
 void SegnaFatturaRegistrata(zel::db::Connection& db, int idSdi);

@@ -357,6 +357,10 @@ void RifiutaDtd(xmlDocPtr doc) {
 std::unique_ptr<TFeXML> LeggiDocumento(xmlDocPtr doc) {
     RifiutaDtd(doc);
     N root = xmlDocGetRootElement(doc);
+    if (Nome(root, "FatturaElettronicaSemplificata"))
+        throw EFatturaRicevuta("Il file è una fattura elettronica semplificata (FSM10): l'importazione legge le "
+                               "fatture ordinarie (FPR12, FPA12), una fattura semplificata va registrata a mano "
+                               "in prima nota");
     if (!Nome(root, "FatturaElettronica"))
         throw EFatturaRicevuta("Il documento non è una fattura elettronica (manca FatturaElettronica)");
     auto f = std::make_unique<TFeXML>();
@@ -444,6 +448,9 @@ std::unique_ptr<TFeXML> LeggiDocumento(xmlDocPtr doc) {
 }  // namespace
 
 TFileRicevuto ApriContenutoRicevuto(std::string_view byte) {
+    if (byte.substr(0, 4) == std::string_view("PK\x03\x04", 4) || byte.substr(0, 4) == std::string_view("PK\x05\x06", 4))
+        throw EFatturaRicevuta("Il file è un archivio compresso (ZIP), non una fattura elettronica: estrarre le "
+                               "fatture dall'archivio e importarle una per una");
     TFileRicevuto r;
     // A signed envelope is DER (a SEQUENCE) or its Base64 text; anything else that
     // holds a document is taken as the document with bytes around it.

@@ -1,5 +1,8 @@
 #include "app/journal/U_Bridge_Comuni.h"
 
+#include <algorithm>
+#include <cctype>
+
 #include "platform/db/Sqlite.h"
 #include "platform/db/Statement.h"
 
@@ -325,6 +328,24 @@ void ImportaFileMappe(const TAmbienteRecord& amb, TBridge b, const std::string& 
                     .Execute();
         }
     });
+}
+
+std::string CodiceFiscaleExport(std::string_view cfis) {
+    std::string s;
+    for (char c : cfis)
+        if (c != ' ') s += c;
+    const bool it = s.size() >= 2 && std::toupper(static_cast<unsigned char>(s[0])) == 'I' &&
+                    std::toupper(static_cast<unsigned char>(s[1])) == 'T';
+    if (!it) return s;
+    const std::size_t b = cfis.find_first_not_of(' ');
+    const bool staccato = b + 2 < cfis.size() && cfis[b + 2] == ' ';
+    const bool piva = s.size() == 13 && std::all_of(s.begin() + 2, s.end(), [](char c) {
+                          return std::isdigit(static_cast<unsigned char>(c));
+                      });
+    // no personal code starts with "IT" (its first letters are the surname's
+    // consonants), so IT and sixteen characters is the country and a code
+    if (staccato || piva || s.size() == 18) s.erase(0, 2);
+    return s;
 }
 
 }  // namespace zelvora

@@ -6,6 +6,7 @@
 // bridge's mappings to another installation.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/records/U_Tipi_Per_Rec.h"
@@ -91,6 +92,12 @@ std::string FiltroSelezione(int modalita);
 
 // EXP = 1 on the given entries, in one transaction.
 void MarcaEsportate(const TAmbienteRecord& amb, const std::vector<int>& idPn);
+
+// A subject's or the firm's fiscal code as the exports write it: blanks out and,
+// when the code was typed as a VAT number with its country ("IT 01234567890",
+// "IT  RSSMRA80A01H501U"), that leading "IT" out. An "IT" inside a personal code
+// (LAITZN80A41H501X) is part of it and stays.
+std::string CodiceFiscaleExport(std::string_view cfis);
 
 // The mapping file of a bridge: folder + name + ".zelLite".
 std::string PercorsoFileMappe(const TBridgeRiga& r);

@@ -60,21 +60,6 @@ std::string SoloCifre(std::string_view s) {
     return r;
 }
 
-// Every "IT" (any case) and every blank out, trimmed.
-std::string SenzaIT(std::string s) {
-    s = zel::Trim(s);
-    std::string r;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (i + 1 < s.size() && std::toupper(static_cast<unsigned char>(s[i])) == 'I' &&
-            std::toupper(static_cast<unsigned char>(s[i + 1])) == 'T') {
-            ++i;
-            continue;
-        }
-        if (s[i] != ' ') r += s[i];
-    }
-    return r;
-}
-
 // A MOVIM field checked against its width; the line keeps the text as it is.
 class TRiga {
 public:
@@ -95,7 +80,7 @@ private:
 std::string Anno2(zel::TDateTime d) { return zel::FormatDateTime("yy", d); }
 
 std::string Soggetto(char tipo, const Statement& s, const char* chiave) {
-    const std::string cf = SenzaIT(Testo(s, "CFIS")), piva = SoloCifre(Testo(s, "PIVA"));
+    const std::string cf = CodiceFiscaleExport(Testo(s, "CFIS")), piva = SoloCifre(Testo(s, "PIVA"));
     const std::string naz = zel::UpperCase(zel::Trim(Testo(s, "NAZIONE")));
     const char* t = piva.empty() ? "P" : (!naz.empty() && naz != "ITALIA") ? "E" : piva == cf ? "S" : "D";
     return A(std::string(1, tipo) + Z(std::to_string(s.GetInt(chiave)), 5), 6) + A(cf, 16) + A(piva, 11) + t +
@@ -106,7 +91,7 @@ std::string Soggetto(char tipo, const Statement& s, const char* chiave) {
 }  // namespace
 
 TIdentitaOSRA IdentitaOSRA(const std::string& COD_FISC, const std::string& PIVA, const std::string& RAG_SOC) {
-    return {SenzaIT(COD_FISC), SoloCifre(PIVA), RAG_SOC};
+    return {CodiceFiscaleExport(COD_FISC), SoloCifre(PIVA), RAG_SOC};
 }
 
 TEsitoOSRA CostruisciOSRA(Transaction& tr, const TIdentitaOSRA& az, zel::TDateTime inizioEsercizio,

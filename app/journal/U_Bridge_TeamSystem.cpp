@@ -68,12 +68,6 @@ std::string SenzaBlank(std::string s) {
     return s;
 }
 
-// The position of `what` in `s` without regard to case.
-std::size_t TrovaSenzaCaso(const std::string& s, std::string_view what) {
-    const std::string su = zel::UpperCase(s), wu = zel::UpperCase(std::string(what));
-    return su.find(wu);
-}
-
 // StrToInt: a mapping that is not a whole number stops the run.
 long long Intero(const std::string& codice) {
     const std::string t = zel::Trim(codice);
@@ -131,13 +125,6 @@ long long ContoRiga(const std::string& cco, const std::string& mappa, std::vecto
     return Intero(mappa);
 }
 }  // namespace
-
-std::string CodiceFiscaleTS(std::string_view cfis) {
-    std::string s(cfis);
-    if (std::size_t p = TrovaSenzaCaso(s, "IT  "); p != std::string::npos) s.erase(p, 4);
-    if (std::size_t p = TrovaSenzaCaso(s, "IT"); p != std::string::npos) s.erase(p, 2);
-    return SenzaBlank(s);
-}
 
 std::string PartitaIvaTS(std::string_view piva) {
     std::string s = zel::Trim(std::string(piva));
@@ -272,7 +259,7 @@ TEsitoTeamSystem CostruisciTeamSystem(Transaction& tr, long long ditta, zel::TDa
             pivaPulita = pivaPulita0.substr(0, 11);
             pivaPulita.insert(0, 11 - pivaPulita.size(), '0');
         }
-        const std::string cf = CodiceFiscaleTS(Testo(testa, "CFIS"));
+        const std::string cf = CodiceFiscaleExport(Testo(testa, "CFIS"));
         const long long causale = Intero(voce.CAUSALE_EXPORT_DARE);
         const std::string codCausale = N(causale, 3);
 

@@ -25,8 +25,6 @@ std::string D(const std::optional<zel::TDateTime>& data);
 long long Centesimi(zel::Currency importo);
 }  // namespace traf2000
 
-// The fiscal code with its first "IT  ", then its first "IT", then every blank removed.
-std::string CodiceFiscaleTS(std::string_view cfis);
 // The VAT number trimmed, without an "IT" prefix and blanks; eleven zeros when empty.
 std::string PartitaIvaTS(std::string_view piva);
 // At least 4 characters, a letter first and not "IT".

@@ -655,7 +655,8 @@ void TModelloPN::AssegnaSoggetto(zel::db::Transaction& tr, TScritturaModelloPN& 
         s.CF_CCON = Txt(st, "CCON");
         if (!cliente) s.CONTROPARTITA_CCO = Txt(st, "CCO");
     }
-    if (!s.PNCONT.empty()) s.PNCONT.front().R.SetCCO(s.CF_CCON);
+    for (std::size_t k = 0; k < s.PNCONT.size(); ++k)
+        if (k == 0 || s.PNCONT[k].Soggetto) s.PNCONT[k].R.SetCCO(s.CF_CCON);
 }
 
 bool TModelloPN::SalvaScrittureDB(const std::function<void(zel::db::Transaction&)>& principale) {

@@ -24,6 +24,9 @@ struct TRigaModelloPN {
     rPNCONT R;
     zel::Currency DARE, AVERE;
     std::string PDC_IT_DES;
+    // A row on the entry's customer or supplier besides the first (a withholding
+    // taken from what is owed): it gets the subject's account with the first.
+    bool Soggetto = false;
 };
 
 struct TIvaModelloPN {

@@ -1,6 +1,7 @@
 #include "app/pos/U_Corrispettivi.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -45,6 +46,17 @@ std::vector<TChiusuraCassa> ElencoChiusure(zel::db::Transaction& tr, int ID_TIPO
         v.push_back(std::move(c));
     }
     return v;
+}
+
+TScontriniGiorno ScontriniGiorno(zel::db::Transaction& tr, zel::TDateTime giorno, int ID_NOMEDOC) {
+    TScontriniGiorno g;
+    zel::db::Statement s(tr, "SELECT NUMERO_SC, TOTALE_DOC FROM CTRL_IMPORTI(:D) WHERE ID_NOMEDOC = :N");
+    s.Set("D", zel::TDateTime{std::floor(giorno.Val)}).Set("N", ID_NOMEDOC);
+    if (s.Next()) {
+        g.Numero = s.IsNull(0) ? 0 : s.GetInt(0);
+        g.Totale = s.IsNull(1) ? zel::Currency() : s.GetCurrency(1);
+    }
+    return g;
 }
 
 std::vector<TIvaCorrispettivi> CaricaIva(zel::db::Transaction& tr, zel::TDateTime giorno, int ID_NOMEDOC) {

@@ -37,6 +37,14 @@ struct TChiusuraCassa {
 
 std::vector<TChiusuraCassa> ElencoChiusure(zel::db::Transaction& tr, int ID_TIPODOC = 11);
 
+// The figures of a register's day that its saved receipts give: their number and
+// total (the fiscal closure of a till with no register, which prints none).
+struct TScontriniGiorno {
+    int Numero = 0;
+    zel::Currency Totale;
+};
+TScontriniGiorno ScontriniGiorno(zel::db::Transaction& tr, zel::TDateTime giorno, int ID_NOMEDOC);
+
 // One VAT rate of a day's receipt lines; IMPONIBILE + IMPOSTA = IMPORTO.
 struct TIvaCorrispettivi {
     int ID_IVA = 0;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -62,6 +63,17 @@ std::int64_t Intero(const std::string& s) {
     const std::string t = Trim(s);
     if (t.empty()) return 0;
     return std::strtoll(t.c_str(), nullptr, 10);
+}
+
+// The cents of a closing that pays part of a receipt ("CHEQ,A1000;" gives "1000"),
+// empty for the closing that pays what is left.
+std::string ImportoChiusura(const std::string& comando) {
+    const std::size_t i = comando.find(",A");
+    if (i == std::string::npos) return {};
+    std::string c;
+    for (std::size_t j = i + 2; j < comando.size() && std::isdigit(static_cast<unsigned char>(comando[j])); ++j)
+        c += comando[j];
+    return c;
 }
 
 // Fields of a sale command after "SALE,": department, price in cents, quantity.
@@ -386,6 +398,32 @@ std::string ComandoIncasso(int tipo) {
     }
 }
 
+std::vector<std::string> ComandiChiusura(const std::vector<TPagamentoEcr>& pagamenti) {
+    // One closing per register tender, in the payments' order, cash last: the
+    // register gives change only on it.
+    std::vector<std::pair<std::string, zel::Currency>> v;
+    for (const TPagamentoEcr& p : pagamenti) {
+        if (p.cifra.IsZero()) continue;
+        std::string k = ComandoIncasso(p.tipo);
+        if (k == "OPEN") k = "CASH";  // the drawer is no means of payment
+        auto it = std::find_if(v.begin(), v.end(), [&](const auto& x) { return x.first == k; });
+        if (it == v.end()) v.emplace_back(k, p.cifra);
+        else it->second += p.cifra;
+    }
+    std::stable_partition(v.begin(), v.end(), [](const auto& x) { return x.first != "CASH"; });
+    if (v.empty()) return {"CASH"};
+    std::vector<std::string> c;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        std::string k = v[i].first;
+        if (i + 1 < v.size()) {
+            const std::int64_t r = v[i].second.Raw();
+            k += ",A" + std::to_string(r >= 0 ? (r + 50) / 100 : -((-r + 50) / 100));
+        }
+        c.push_back(std::move(k));
+    }
+    return c;
+}
+
 // ---------------------------------------------------------------- translation
 
 void TTraduttoreEcr::Inizia() {
@@ -446,6 +484,11 @@ void TTraduttoreEcr::Traduci(std::string& comando) {
                     SS1.push_back("VEND REP=" + R + ",QTY=" + Q.substr(1) + ",PREZZO=" + p + ",DES='" + d + "',STORNO ;");
                 else SS1.push_back("VEND REP=" + R + ",QTY=" + Q + ",PREZZO=" + p + ",DES='" + d + "' ;");
                 if (resto.substr(0, 4) == "DISC") SS1.push_back("PERCA ALIQ=" + (resto.size() > 7 ? resto.substr(7, 40) : "") + " ;");
+            } else if ((k == "CASH" || k == "CARD" || k == "CHEQ") && !ImportoChiusura(comando).empty()) {
+                // A part of the payment: its tender and amount; the receipt goes on.
+                const std::string t = k == "CASH" ? "1" : k == "CARD" ? ChiusuraCartaTipo3.substr(8, 1) : "3";
+                SS1.push_back("CHIUS T=" + t + ", IMP=" + Prezzo(ImportoChiusura(comando), 3) + " ;");
+                comando.clear();
             } else if (k == "CASH" || k == "CARD" || k == "CHEQ") {
                 const bool carta = k == "CARD";
                 SS1.push_back(k == "CASH" ? "CHIUS T=1  ;" : carta ? ChiusuraCartaTipo3 : "CHIUS T=3  ;");
@@ -482,10 +525,11 @@ void TTraduttoreEcr::Traduci(std::string& comando) {
                     if (Tipo == 4) comando = "9M\"" + d + "\"" + q + "*" + pad(p) + "H" + c.R + "R";
                     else comando = "=" + ImportoCentesimi(p, q) + "H4M";
                 }
-            } else if (k == "CASH") comando = "1T";
-            else if (k == "CARD") comando = "3T";
-            else if (k == "CHEQ") comando = "2T";
-            else if (k == "OPEN") comando = "a";
+            } else if (k == "CASH" || k == "CARD" || k == "CHEQ") {
+                // A part of the payment carries its amount before the tender key.
+                const std::string importo = ImportoChiusura(comando);
+                comando = (importo.empty() ? "" : importo + "H") + (k == "CASH" ? "1T" : k == "CARD" ? "3T" : "2T");
+            } else if (k == "OPEN") comando = "a";
             break;
         }
         case 5: {
@@ -509,7 +553,13 @@ void TTraduttoreEcr::Traduci(std::string& comando) {
                 }
                 if (sconto) SS1.push_back("4/" + Sconto(comando, 4) + "///0/0/0/");
             } else if (k == "CASH" || k == "CARD" || k == "CHEQ") {
-                SS1.push_back(k == "CASH" ? "5/1/0.00////" : k == "CARD" ? "5/2/0.00////" : "5/3/0.00////");
+                const std::string importo = ImportoChiusura(comando);
+                SS1.push_back(std::string("5/") + (k == "CASH" ? "1" : k == "CARD" ? "2" : "3") + "/" +
+                              (importo.empty() ? "0.00" : Prezzo(importo, 3)) + "////");
+                if (!importo.empty()) {
+                    comando.clear();  // a part of the payment: the receipt goes on
+                    break;
+                }
                 Scrivi(Cartella + "Scontrino.txt");
                 SS1.clear();
                 comando = "End";
@@ -530,7 +580,15 @@ void TTraduttoreEcr::Traduci(std::string& comando) {
                 SS1.push_back("1021;1;1;" + c.R + ";;;" + d + ";" + Decimale(prezzo, ',') + ";" + q);
                 if (sconto) SS1.push_back("1327 ; ; " + Sconto(comando, 20) + "%");
             } else if (k == "CASH" || k == "CARD" || k == "CHEQ") {
-                SS1.push_back(k == "CASH" ? "1030;1;1;" : k == "CARD" ? "1030;4;1;" : "1030;2;1;");
+                const std::string importo = ImportoChiusura(comando);
+                const std::string pagamento = k == "CASH" ? "1030;1;1;" : k == "CARD" ? "1030;4;1;" : "1030;2;1;";
+                if (!importo.empty()) {
+                    // A part of the payment: its amount in the record; the receipt goes on.
+                    SS1.push_back(pagamento + Decimale(zel::Currency::FromRaw(Intero(importo) * 100), ','));
+                    comando.clear();
+                    break;
+                }
+                SS1.push_back(pagamento);
                 SS1.push_back(k == "CHEQ" ? "1029;1 " : "1029;1");
                 Scrivi(FileComandiOli);
                 Inizia();
@@ -623,6 +681,10 @@ void TEcr::ComponiRigaCorrente() {
 }
 
 void TEcr::StampaScontrino(const std::string& cassa, const std::vector<TRigaEcr>& righe, bool salva) {
+    StampaScontrino(std::vector<std::string>{cassa}, righe, salva);
+}
+
+void TEcr::StampaScontrino(const std::vector<std::string>& chiusure, const std::vector<TRigaEcr>& righe, bool salva) {
     righe_ = righe;
     if (!salva) {
         if (tipo_ == 6) InviaComando(comando_);
@@ -633,7 +695,8 @@ void TEcr::StampaScontrino(const std::string& cassa, const std::vector<TRigaEcr>
     comando2_.clear();
     mandaScontrino_ = true;
     newScontrino_ = apriCassetto_ = false;
-    cmdChiusura_ = cassa;
+    chiusure_ = chiusure.empty() ? std::vector<std::string>{"CASH"} : chiusure;
+    chiusura_ = 0;
     riga_ = 0;
     if (tipo_ == -1 || tipo_ == 2) {
         mandaScontrino_ = false;
@@ -787,9 +850,13 @@ void TEcr::TxTimerTimer() {
                                  "=" + SaldoPuntiShoppingPlus + "\"@40F";
             InviaComando(comando_);
             SaldoPuntiShoppingPlus = "0";
+        } else if (!apriCassetto_ && chiusura_ + 1 < chiusure_.size()) {
+            // A part of a payment in several kinds: the next step takes the next one.
+            comando_ = chiusure_[chiusura_++] + ";";
+            if (tipo_ == 4 || tipo_ == 7) InviaComando(comando_);
         } else if (!apriCassetto_) {
             SaldoPuntiShoppingPlus.clear();
-            comando_ = cmdChiusura_ + ";";
+            comando_ = chiusure_[chiusura_] + ";";
             apriCassetto_ = true;
             if (tipo_ == 4 || tipo_ == 7) {
                 InviaComando(comando_);

@@ -3,7 +3,8 @@
 //
 // The till expresses a receipt as neutral commands (a sale line "DISP,:text;SALE,
 // N<vat id>,P<cents>,Q<qty>;" with an optional "DISC, %<discount>", a closing
-// "CASH"/"CARD"/"CHEQ", the drawer "OPEN", a display text "DISP,:text;") and a
+// "CASH"/"CARD"/"CHEQ", which ",A<cents>" makes a part of a payment in several
+// kinds, the drawer "OPEN", a display text "DISP,:text;") and a
 // driver turns each into the dialect of the configured register type and delivers
 // it, one command per step of two timers, so the screen never waits:
 //   -1 none; 0, 1 the serial driver library W32SLM1.DLL (neutral text as it is);
@@ -125,6 +126,17 @@ std::string ComponiRiga(int tipo, const TRigaEcr& r);
 // "CASH", "CARD", "CHEQ" or "OPEN" for a payment kind (0 drawer, 1 cash, 2 card, 3 cheque; others cash).
 std::string ComandoIncasso(int tipo);
 
+// One payment of a receipt: its kind (as ComandoIncasso) and amount.
+struct TPagamentoEcr {
+    int tipo = 1;
+    zel::Currency cifra;
+};
+// The closing commands of a receipt paid in these kinds: one per closing word, in
+// the payments' order with cash last (rows of no amount left out, kinds of one
+// word summed), every one but the last with its amount in cents ("CHEQ,A1000"),
+// the last paying what is left ("CARD"). Nothing to pay: "CASH".
+std::vector<std::string> ComandiChiusura(const std::vector<TPagamentoEcr>& pagamenti);
+
 // The translation of neutral commands into a dialect, with the records of the
 // file-based types kept until their closing writes them.
 struct TTraduttoreEcr {
@@ -166,13 +178,15 @@ public:
 
     int ApriPorta();
     int ChiudiPorta();
-    void SetCmdChiusura(const std::string& c) { cmdChiusura_ = c; }
+    void SetCmdChiusura(const std::string& c) { chiusure_ = {c}; }
     void SetfileComandiOli(const std::string& f) { Traduttore.FileComandiOli = f; }
     void SetLocalReportDir(const std::string& d) { Traduttore.Cartella = d; }
     void SetIDLotteria(const std::string& c) { Traduttore.IDLotteria = c; }
     // Sends a receipt: its lines are copied; `salva` false sends nothing (type 6
     // writes its cancel batch).
     void StampaScontrino(const std::string& cassa, const std::vector<TRigaEcr>& righe, bool salva);
+    // The same closing with each payment of a receipt paid in several kinds (ComandiChiusura).
+    void StampaScontrino(const std::vector<std::string>& chiusure, const std::vector<TRigaEcr>& righe, bool salva);
     int InviaComando(std::string& comando);
     void CopiaUltimoScontrino();
     // The drawer opened with no receipt (the registers on a line: types 0, 1, 4, 7).
@@ -196,7 +210,9 @@ private:
     std::unique_ptr<TLibreriaSl> sl_;
     std::vector<TRigaEcr> righe_;
     std::size_t riga_ = 0;
-    std::string comando_, comando2_, cmdChiusura_;
+    std::string comando_, comando2_;
+    std::vector<std::string> chiusure_{"CASH"};  // the receipt's closings, sent in order
+    std::size_t chiusura_ = 0;
     bool mandaScontrino_ = false, newScontrino_ = false, apriCassetto_ = false;
 };
 

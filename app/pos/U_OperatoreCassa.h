@@ -16,6 +16,9 @@ namespace zelvora {
 class ICassaRegistratore {
 public:
     virtual ~ICassaRegistratore() = default;
+    // False when the till works with no fiscal register ("Nessun registratore di
+    // cassa collegato"): nothing prints the day's figures for the cashier to copy.
+    virtual bool ConRegistratore() const = 0;
     virtual void AzzeramentoFiscale() = 0;
     virtual void NuovoOperatore(int n) = 0;
     virtual void ChiudiOperatore(int n) = 0;

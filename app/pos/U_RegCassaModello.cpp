@@ -687,6 +687,16 @@ std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr) {
     return v;
 }
 
+std::string EtichettaCassa(const std::string& nome, bool conRegistratore) {
+    return conRegistratore ? nome : nome + " - Nessun registratore di cassa collegato";
+}
+
+std::vector<TPagamentoEcr> PagamentiEcr(const std::vector<TIncasso>& incassi) {
+    std::vector<TPagamentoEcr> v;
+    for (const TIncasso& i : incassi) v.push_back({i.ID_TIPO_INCASSO, i.CIFRA});
+    return v;
+}
+
 zel::Currency ResiduoIncassi(zel::Currency totale, const std::vector<TIncasso>& incassi) {
     for (const TIncasso& i : incassi) totale -= i.CIFRA;
     return totale;
@@ -700,7 +710,7 @@ void SaldaIncasso(zel::Currency totale, std::vector<TIncasso>& incassi, std::siz
 }
 
 std::string RifiutoRegistratore(zel::db::Transaction& tr, int ID_NOMEDOC) {
-    if (ID_NOMEDOC <= 0) return "Impostare il registratore di cassa (documento) per questa postazione!";
+    if (ID_NOMEDOC <= 0) return kDocumentoCassaMancante;
     const std::string dove = " Sceglierlo in \"Opzioni registratore di cassa\" (\"Cassa\").";
     zel::db::Statement s(tr, "SELECT N.NOMEDOC, N.ID_TIPODOC, U.ID_NUM FROM NOMEDOC N LEFT JOIN NUMERAZIONE U "
                              "ON U.ID_NUM = N.ID_NUM WHERE N.ID_NOMEDOC = :N");
@@ -744,7 +754,7 @@ std::string TRegCassaModello::effetuaIncassoMultiplo() {
     EliminaRigheVuote();
     const bool salvato = Salva();
     try {
-        ecr_->StampaScontrino("CASH", RigheEcr(), salvato);
+        ecr_->StampaScontrino(ComandiChiusura(PagamentiEcr(incassi_)), RigheEcr(), salvato);
     } catch (const std::exception& e) {
         Avviso(e.what());
     }

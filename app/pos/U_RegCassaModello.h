@@ -57,6 +57,13 @@ struct TImpostazioniCassa {
     TIndirizziShoppingPlus IndirizziShoppingPlus;
 };
 
+// What the cashier is told when the workstation names no till document.
+inline constexpr const char* kDocumentoCassaMancante = "Impostare il registratore di cassa (documento) per questa postazione!";
+
+// The register's name as the till shows it: with no register ("Nessun registratore
+// di cassa collegato", type -1) the cashier is told so beside it.
+std::string EtichettaCassa(const std::string& nome, bool conRegistratore);
+
 struct TAmbienteCassa {
     TAmbienteDocumento Documento;  // the document save (its Rec.Dati the main connection)
     TImpostazioniCassa Impostazioni;
@@ -113,6 +120,8 @@ std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr);
 zel::Currency ResiduoIncassi(zel::Currency totale, const std::vector<TIncasso>& incassi);
 void SaldaIncasso(zel::Currency totale, std::vector<TIncasso>& incassi, std::size_t riga);
 std::string RifiutoIncassoMultiplo(zel::Currency totale, const std::vector<TIncasso>& incassi);
+// The rows as the register's payments (each kind with its amount: ComandiChiusura).
+std::vector<TPagamentoEcr> PagamentiEcr(const std::vector<TIncasso>& incassi);
 
 // Why the till cannot save its receipts on the document name `ID_NOMEDOC` (the
 // workstation's "ID_DocCassa"): none set, no such name, a name that is no till's
@@ -144,6 +153,7 @@ public:
     ~TRegCassaModello() override;
 
     // The register's commands; nothing without a register driver.
+    bool ConRegistratore() const override { return amb_.Impostazioni.RegCassa_NEcr != -1; }
     void AzzeramentoFiscale() override;
     void CopiaScontrino();
     void NuovoOperatore(int n) override;

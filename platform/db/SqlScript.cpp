@@ -59,7 +59,8 @@ bool IsToolCommand(const std::string& upper) {
 
 std::vector<std::string> SplitSqlScript(std::string_view script) {
     std::vector<std::string> out;
-    for (auto& s : SplitSqlScriptLines(script)) out.push_back(std::move(s.text));
+    for (auto& s : SplitSqlScriptLines(script))
+        if (s.step == SqlScriptStep::Statement) out.push_back(std::move(s.text));
     return out;
 }
 
@@ -76,11 +77,15 @@ std::vector<SqlScriptStatement> SplitSqlScriptLines(std::string_view script) {
             body = Trim(std::string_view(body).substr(3));
             term = Trim(std::string_view(body).substr(4));
             if (term.empty()) internal::ThrowUsage("SET TERM without a terminator");
-        } else if (!head.empty() && !IsToolCommand(head)) {
+        } else if (!head.empty()) {
+            const SqlScriptStep step = head == "COMMIT" || head == "COMMIT WORK"       ? SqlScriptStep::Commit
+                                       : head == "ROLLBACK" || head == "ROLLBACK WORK" ? SqlScriptStep::Rollback
+                                                                                        : SqlScriptStep::Statement;
+            if (step == SqlScriptStep::Statement && IsToolCommand(head)) return;
             size_t first = start;
             while (first < end && std::isspace(static_cast<unsigned char>(script[first]))) ++first;
             const int line = 1 + static_cast<int>(std::count(script.begin(), script.begin() + first, '\n'));
-            out.push_back({std::move(text), line});
+            out.push_back({std::move(text), line, step});
         }
     };
     while (i < script.size()) {

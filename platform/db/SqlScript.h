@@ -2,7 +2,7 @@
 // Scripts in the dialect the Firebird tools read: statements end with the
 // current terminator (";" until "SET TERM" changes it), quotes and comments are
 // respected. Tool commands (SET TERM, SET SQL DIALECT, SET NAMES, SET AUTODDL,
-// COMMIT, ...) are not statements: they are dropped from the result.
+// COMMIT, ...) are not statements: SplitSqlScript drops them.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,10 +13,14 @@ namespace zel::db {
 
 std::vector<std::string> SplitSqlScript(std::string_view script);
 
-// A statement of a script with the line (from 1) its text starts on.
+// A step of a script with the line (from 1) its text starts on: a statement, or
+// the script's own COMMIT / ROLLBACK, which a runner keeping one transaction
+// open must obey (DDL committed there is what the later statements use).
+enum class SqlScriptStep { Statement, Commit, Rollback };
 struct SqlScriptStatement {
     std::string text;
     int line = 0;
+    SqlScriptStep step = SqlScriptStep::Statement;
 };
 std::vector<SqlScriptStatement> SplitSqlScriptLines(std::string_view script);
 

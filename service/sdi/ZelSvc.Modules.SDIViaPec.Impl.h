@@ -50,6 +50,9 @@ void RegistraRicevuta(const TRZelSvcSDIParams& params, const std::string& messag
 void ElaboraEml(TRProcessingContext& ctx, const std::string& data, bool topLevel);
 void ElaboraXml(TRProcessingContext& ctx, const std::string& data, bool receiptsAllowed, const std::string& fileName);
 void ElaboraP7m(TRProcessingContext& ctx, const std::string& data, bool firstTry, const std::string& fileName);
+// A ZIP archive of the SdI (the attestation of an invoice not delivered, with the
+// invoice): its XML and signed XML files, the invoice left out beside a notice.
+void ElaboraZip(TRProcessingContext& ctx, const std::string& data, const std::string& fileName);
 void ElaboraFile(TRProcessingContext& ctx, const std::string& data, const std::string& fileName);
 void VerificaMittente(TRProcessingContext& ctx, const std::string& subject);
 // The pertinence check on a raw message header.

@@ -1,5 +1,7 @@
 // The SdI message parser: certified mails (GMime), SdI notices and invoices
 // (the outside-XML parser), signed files (OpenSSL CMS, DER then Base64).
+#include <archive.h>
+#include <archive_entry.h>
 #include <gmime/gmime.h>
 #include <libxml/tree.h>
 #include <openssl/bio.h>
@@ -374,6 +376,8 @@ void ElaboraParte(TRProcessingContext& ctx, GMimeObject* part, bool receiptsAllo
         ElaboraP7m(ctx, data, true, fileName);
     else if (EndsWithNoCase(fileName, ".xml") && !data.empty())
         ElaboraXml(ctx, data, receiptsAllowed, fileName);
+    else if (EndsWithNoCase(fileName, ".zip"))
+        ElaboraZip(ctx, data, fileName);
     else
         Debug(ctx, "Parte non processata: %s %s", {type, fileName});
 }
@@ -650,6 +654,97 @@ void ElaboraXml(TRProcessingContext& ctx, const std::string& data, bool receipts
     Warn(ctx, "Ignorando contenuto XML non supportato: %s (%s)", {rootName, fileName});
 }
 
+namespace {
+
+// An SdI archive holds a couple of files of a few megabytes at most.
+constexpr std::size_t kMaxVociZip = 16;
+constexpr std::size_t kMaxVoceZip = 16 * 1024 * 1024;
+
+struct TVoceZip {
+    std::string nome, dati;
+};
+
+// The XML and signed XML files of a ZIP archive, by their names without folders.
+std::vector<TVoceZip> VociZip(TRProcessingContext& ctx, const std::string& data, const std::string& fileName) {
+    std::unique_ptr<archive, decltype(&archive_read_free)> a(archive_read_new(), archive_read_free);
+    archive_read_support_format_zip(a.get());
+    const auto errore = [&](const char* testo) {
+        const char* e = archive_error_string(a.get());
+        return EZelSvcSDIUnsupportedMessage(testo, {fileName, std::string(e ? e : "formato non riconosciuto")});
+    };
+    if (archive_read_open_memory(a.get(), data.data(), data.size()) != ARCHIVE_OK)
+        throw errore("Archivio %s non leggibile: %s");
+    std::vector<TVoceZip> voci;
+    archive_entry* e = nullptr;
+    int esito = ARCHIVE_OK;
+    std::size_t viste = 0;
+    while ((esito = archive_read_next_header(a.get(), &e)) == ARCHIVE_OK) {
+        if (++viste > kMaxVociZip) throw EZelSvcSDIUnsupportedMessage("Archivio %s con troppi file.", {fileName});
+        const char* percorso = archive_entry_pathname(e);
+        std::string nome = percorso ? percorso : "";
+        if (const auto slash = nome.find_last_of("/\\"); slash != std::string::npos) nome = nome.substr(slash + 1);
+        if (archive_entry_filetype(e) != AE_IFREG ||
+            (!EndsWithNoCase(nome, ".xml") && !EndsWithNoCase(nome, ".xml.p7m"))) {
+            Debug(ctx, "Voce dell'archivio non processata: %s", {nome});
+            continue;
+        }
+        std::string letti;
+        char buf[1 << 16];
+        la_ssize_t n = 0;
+        while ((n = archive_read_data(a.get(), buf, sizeof buf)) > 0) {
+            letti.append(buf, static_cast<std::size_t>(n));
+            if (letti.size() > kMaxVoceZip)
+                throw EZelSvcSDIUnsupportedMessage("Archivio %s: %s troppo grande.", {fileName, nome});
+        }
+        if (n < 0) throw errore("Archivio %s danneggiato: %s");
+        voci.push_back({std::move(nome), std::move(letti)});
+    }
+    if (esito != ARCHIVE_EOF) throw errore("Archivio %s danneggiato: %s");
+    return voci;
+}
+
+// True when the file (XML, or signed XML) holds an invoice.
+bool VoceFattura(const TVoceZip& v) {
+    try {
+        const std::string xml = EndsWithNoCase(v.nome, ".p7m") ? XmlDaCopia(v.dati) : v.dati;
+        auto doc = zel::xml::ParseOutsideXml(xml, v.nome);
+        const std::string radice = NodeName(xmlDocGetRootElement(doc.get()));
+        return radice == "FatturaElettronica" || radice == "FatturaElettronicaSemplificata";
+    } catch (const std::exception&) {
+        return false;  // read, and refused with its reason, as any other file
+    }
+}
+
+}  // namespace
+
+void ElaboraZip(TRProcessingContext& ctx, const std::string& data, const std::string& fileName) {
+    Debug(ctx, "Lettura archivio: %s", {fileName});
+    const std::vector<TVoceZip> voci = VociZip(ctx, data, fileName);
+    std::vector<bool> fattura;
+    bool avvisi = false;
+    for (const auto& v : voci) {
+        fattura.push_back(VoceFattura(v));
+        avvisi = avvisi || !fattura.back();
+    }
+    // The SdI's attestation that an invoice could not be delivered comes as an
+    // archive of the signed attestation and the invoice it is about: the
+    // attestation is the message; the invoice is the company's own (read from
+    // its copy, as for every notice), not one received.
+    bool letta = false;
+    for (std::size_t i = 0; i < voci.size(); ++i) {
+        if (avvisi && fattura[i]) {
+            Debug(ctx, "Fattura allegata all'avviso, non elaborata: %s", {voci[i].nome});
+            continue;
+        }
+        if (EndsWithNoCase(voci[i].nome, ".p7m"))
+            ElaboraP7m(ctx, voci[i].dati, true, voci[i].nome);
+        else
+            ElaboraXml(ctx, voci[i].dati, false, voci[i].nome);
+        letta = true;
+    }
+    if (!letta) throw EZelSvcSDIUnsupportedMessage("Archivio %s senza file XML del SdI.", {fileName});
+}
+
 void ElaboraFile(TRProcessingContext& ctx, const std::string& data, const std::string& fileName) {
     if (EndsWithNoCase(fileName, ".xml"))
         ElaboraXml(ctx, data, false, fileName);
@@ -657,6 +752,8 @@ void ElaboraFile(TRProcessingContext& ctx, const std::string& data, const std::s
         ElaboraP7m(ctx, data, true, fileName);
     else if (EndsWith(fileName, ".eml"))
         ElaboraEml(ctx, data, true);
+    else if (EndsWithNoCase(fileName, ".zip"))
+        ElaboraZip(ctx, data, fileName);
     else
         throw EZelSvcSDIUnsupportedMessage("Estensione file (%s) non supportata",
                                            {std::filesystem::path(fileName).extension().string()});

@@ -8,6 +8,14 @@ import tty
 
 import zelsys
 
+OPZIONI = "Opzioni registratore di cassa"
+CHIUSURE = "Chiusure registratore cassa"
+SCRITTURA = "Registrazione corrispettivi del giorno"
+zelsys.FORMS.update({OPZIONI: ("app/pos/windows/U_CassettoRegCassa.zfm", (0, 0)),
+                     SCRITTURA: ("app/pos/windows/U_RegCassaScrittura.zfm", (0, 0))})
+# The closures list's first row, in its state column (U_RegCassaChiusure.zfm: GrigliaElenco at 8, 8).
+STATO_RIGA = (8 + 60, 8 + 30)
+
 
 def collega(p):
     """The register's line, there before the program starts (its environment names it):
@@ -35,3 +43,24 @@ def ricevuto(master, fine, limite=zelsys.LIMIT):
         if pronti:
             dati += os.read(master, 4096)
     return dati
+
+
+def corrispettivi(p, cassa, titolo):
+    """The day's takings from the classic till `cassa` (its window title `titolo`):
+    "Preferenze", "Chiusura giornaliera", the first day's "Genera scrittura", "Salva "."""
+    prima = p.known_ids()
+    p.click_control(cassa, titolo, "Cassetto")
+    opzioni = p.wait_window(OPZIONI, new_after=prima)
+    prima = p.known_ids()
+    p.click_control(opzioni, OPZIONI, "btnChiusuraGiornaliera")
+    chiusure = p.wait_window(CHIUSURE, new_after=prima)
+    p.shot("chiusure")
+    prima = p.known_ids()
+    p.click(chiusure, *STATO_RIGA)
+    scrittura = p.wait_window(SCRITTURA, new_after=prima)
+    p.shot("scrittura")
+    p.click_control(scrittura, SCRITTURA, "btnSalva")
+    p.wait_gone(scrittura)
+    p.shot("registrata")
+    zelsys.close_window(p, chiusure)
+    zelsys.close_window(p, opzioni)

@@ -34,7 +34,17 @@ bool EseguiScript(zel::db::Connection& conn, std::string_view script, std::vecto
             righe[1] = "---------------------- inizio comando " + std::to_string(nComando) + " ---------------";
             mostra();
             try {
-                tr->Execute(c.text);
+                // the script's own COMMIT ends the transaction, so that what its DDL
+                // created is there for the statements after it
+                if (c.step == zel::db::SqlScriptStep::Statement) {
+                    tr->Execute(c.text);
+                } else {
+                    if (c.step == zel::db::SqlScriptStep::Commit)
+                        tr->Commit();
+                    else
+                        tr->Rollback();
+                    tr.emplace(conn);
+                }
             } catch (const zel::db::DbError& e) {
                 righe.push_back("----------------------ScriptExecuteError---------------");
                 righe.push_back("StatementNo: " + std::to_string(nComando));

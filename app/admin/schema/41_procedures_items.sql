@@ -260,7 +260,8 @@ END^
 -- Orders -------------------------------------------------------------------------------
 
 -- Items whose ORD_CLI differs from the open quantity of the order rows (kind OC,
--- CP not -1) of the item and, for a parent, of its variants: the triggers' rule.
+-- CP not -1) of the item and, for a parent, of its variants, each row counting
+-- what it still owes and never below 0: the triggers' rule.
 CREATE PROCEDURE CTRL_ORD_CLI
 RETURNS (ID_AAA INTEGER, D SMALLINT, ID_PADRE INTEGER, ORD_CLI NUMERIC(15,4),
          ORDINATO NUMERIC(15,4), RICEVUTO NUMERIC(15,4), SALDO NUMERIC(15,4),
@@ -271,17 +272,19 @@ BEGIN
       FROM AAA A
       INTO :ID_AAA, :D, :ID_PADRE, :ORD_CLI, :ARTICOLO, :CODA, :CODN DO
   BEGIN
-    SELECT COALESCE(SUM(COALESCE(R.QUANTITA, 0)), 0), COALESCE(SUM(COALESCE(R.QLORDA, 0)), 0)
+    SELECT COALESCE(SUM(COALESCE(R.QUANTITA, 0)), 0), COALESCE(SUM(COALESCE(R.QLORDA, 0)), 0),
+           COALESCE(SUM(MAXVALUE(COALESCE(R.QUANTITA, 0) - COALESCE(R.QLORDA, 0), 0)), 0)
       FROM DOCDET R
       WHERE R.CS = 'OC' AND COALESCE(R.CP, 0) <> -1
         AND (R.ID_AAA = :ID_AAA
              OR (:ID_AAA > 0 AND R.ID_AAA IN (SELECT V.ID_AAA FROM AAA V WHERE V.ID_PADRE = :ID_AAA)))
-      INTO :ORDINATO, :RICEVUTO;
-    SALDO = ORDINATO - RICEVUTO;
+      INTO :ORDINATO, :RICEVUTO, :SALDO;
     IF (SALDO <> ORD_CLI) THEN SUSPEND;
   END
 END^
 
+-- Items whose ORD_FOR differs from what their supplier-order rows (CP not -1)
+-- still owe, each row between 0 and QUAN - RICEVUTA: the triggers' rule.
 CREATE PROCEDURE CTRL_ORD_FOR
 RETURNS (ID_AAA INTEGER, D SMALLINT, ID_PADRE INTEGER, ORD_FOR NUMERIC(15,4),
          ORDINATO NUMERIC(15,4), RICEVUTO NUMERIC(15,4), SALDO NUMERIC(15,4),
@@ -291,7 +294,7 @@ BEGIN
   UPDATE AAA SET ORD_FOR = 0 WHERE ORD_FOR IS NULL;
   FOR SELECT A.ID_AAA, A.D, A.ID_PADRE, A.ORD_FOR,
              COALESCE(SUM(COALESCE(R.QUAN, 0)), 0), COALESCE(SUM(COALESCE(R.RICEVUTA, 0)), 0),
-             COALESCE(SUM(COALESCE(R.QUAN, 0) - COALESCE(R.RICEVUTA, 0)), 0),
+             COALESCE(SUM(MAXVALUE(COALESCE(R.QUAN, 0) - COALESCE(R.RICEVUTA, 0), 0)), 0),
              A.DES, A.CODA, A.CODN, AL.ALTRO, CO.COLORE, T.TAGLIA
       FROM AAA A
       LEFT JOIN ORDFDET R ON R.ID_AAA = A.ID_AAA AND COALESCE(R.CP, 0) <> -1

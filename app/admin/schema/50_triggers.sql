@@ -270,14 +270,16 @@ BEGIN
         COALESCE(NEW.PREZZO, 0), NEW.ID_M, NEW.ID_DOCDET, NEW.ID_AAA, NEW.ID_LOTTO, NEW.SCONTOCAL);
     IF (NEW.CS = 'OC') THEN
       EXECUTE PROCEDURE P_MUOVI_ORD_CLI (NEW.ID_AAA,
-        COALESCE(NEW.QUANTITA, 0) - COALESCE(NEW.QLORDA, 0));
+        MAXVALUE(COALESCE(NEW.QUANTITA, 0) - COALESCE(NEW.QLORDA, 0), 0));
   END
 END^
 
 -- Rebuilds the row's stock rows when a column they come from changes (a change of
 -- ORD or of a text leaves them, and their extension rows, alone); the CP of the new
 -- row decides as on insert. An order row's open quantity (QUANTITA - QLORDA, when
--- it counts) leaves its old item and goes to its new one, deliveries included.
+-- it counts, never below 0: a row delivered beyond its quantity owes nothing, and
+-- takes nothing from the item's other orders) leaves its old item and goes to its
+-- new one, deliveries included.
 CREATE TRIGGER T_MOD_CARICO FOR DOCDET ACTIVE AFTER UPDATE POSITION 0 AS
 BEGIN
   IF (NEW.CS IS DISTINCT FROM OLD.CS OR NEW.QUANTITA IS DISTINCT FROM OLD.QUANTITA
@@ -297,10 +299,10 @@ BEGIN
   BEGIN
     IF (OLD.CS = 'OC' AND COALESCE(OLD.CP, 0) <> -1) THEN
       EXECUTE PROCEDURE P_MUOVI_ORD_CLI (OLD.ID_AAA,
-        COALESCE(OLD.QLORDA, 0) - COALESCE(OLD.QUANTITA, 0));
+        -MAXVALUE(COALESCE(OLD.QUANTITA, 0) - COALESCE(OLD.QLORDA, 0), 0));
     IF (NEW.CS = 'OC' AND COALESCE(NEW.CP, 0) <> -1) THEN
       EXECUTE PROCEDURE P_MUOVI_ORD_CLI (NEW.ID_AAA,
-        COALESCE(NEW.QUANTITA, 0) - COALESCE(NEW.QLORDA, 0));
+        MAXVALUE(COALESCE(NEW.QUANTITA, 0) - COALESCE(NEW.QLORDA, 0), 0));
   END
 END^
 
@@ -309,7 +311,7 @@ BEGIN
   DELETE FROM CARICO_DET WHERE ID_DOCDET = OLD.ID_DOCDET;
   IF (OLD.CS = 'OC' AND COALESCE(OLD.CP, 0) <> -1) THEN
     EXECUTE PROCEDURE P_MUOVI_ORD_CLI (OLD.ID_AAA,
-      COALESCE(OLD.QLORDA, 0) - COALESCE(OLD.QUANTITA, 0));
+      -MAXVALUE(COALESCE(OLD.QUANTITA, 0) - COALESCE(OLD.QLORDA, 0), 0));
 END^
 
 -- Move between warehouses: one pair of SP rows per document row (on an update that
@@ -380,40 +382,43 @@ BEGIN
   DELETE FROM ORDFDET WHERE ID_ORD = OLD.ID_ORD;
 END^
 
--- AAA.ORD_FOR is the quantity still to receive: the sum of QUAN - RICEVUTA over
--- the supplier-order rows. Insert and delete add and remove a row's open
--- quantity; ORDFDET_BU0 moves it when the item, the quantity or CP change (the
--- old open quantity leaves the old item, the new one goes to the new item), and
--- MOD_ORD_FOR lowers it as goods are received.
+-- AAA.ORD_FOR is the quantity still to receive: the sum over the supplier-order
+-- rows of what each still owes, QUAN - RICEVUTA, never below 0 (a row received
+-- beyond its quantity owes nothing). Insert and delete add and remove a row's
+-- open quantity; on an update that changes the item, the quantities or CP,
+-- ORDFDET_BU0 takes the old row's open quantity from the old item and
+-- MOD_ORD_FOR gives the new row's to the new item (receipts included).
 CREATE TRIGGER ORDFDET_AI0 FOR ORDFDET ACTIVE AFTER INSERT POSITION 0 AS
 BEGIN
   IF (COALESCE(NEW.CP, 0) <> -1) THEN
-    UPDATE AAA SET ORD_FOR = COALESCE(ORD_FOR, 0) + COALESCE(NEW.QUAN, 0) - COALESCE(NEW.RICEVUTA, 0)
+    UPDATE AAA SET ORD_FOR = COALESCE(ORD_FOR, 0) + MAXVALUE(COALESCE(NEW.QUAN, 0) - COALESCE(NEW.RICEVUTA, 0), 0)
       WHERE ID_AAA = NEW.ID_AAA;
 END^
 
 CREATE TRIGGER ORDFDET_BU0 FOR ORDFDET ACTIVE BEFORE UPDATE POSITION 0 AS
 BEGIN
+  IF (NEW.ID_AAA IS NOT DISTINCT FROM OLD.ID_AAA AND NEW.QUAN IS NOT DISTINCT FROM OLD.QUAN
+      AND NEW.RICEVUTA IS NOT DISTINCT FROM OLD.RICEVUTA AND NEW.CP IS NOT DISTINCT FROM OLD.CP) THEN
+    EXIT;
   IF (COALESCE(OLD.CP, 0) <> -1) THEN
-    UPDATE AAA SET ORD_FOR = COALESCE(ORD_FOR, 0) - COALESCE(OLD.QUAN, 0) + COALESCE(OLD.RICEVUTA, 0)
+    UPDATE AAA SET ORD_FOR = COALESCE(ORD_FOR, 0) - MAXVALUE(COALESCE(OLD.QUAN, 0) - COALESCE(OLD.RICEVUTA, 0), 0)
       WHERE ID_AAA = OLD.ID_AAA;
-  IF (COALESCE(NEW.CP, 0) <> -1) THEN
-    UPDATE AAA SET ORD_FOR = COALESCE(ORD_FOR, 0) + COALESCE(NEW.QUAN, 0) - COALESCE(OLD.RICEVUTA, 0)
-      WHERE ID_AAA = NEW.ID_AAA;
 END^
 
 CREATE TRIGGER MOD_ORD_FOR FOR ORDFDET ACTIVE BEFORE UPDATE POSITION 1 AS
 BEGIN
-  IF (COALESCE(NEW.CP, 0) <> -1
-      AND COALESCE(NEW.RICEVUTA, 0) <> COALESCE(OLD.RICEVUTA, 0)) THEN
-    UPDATE AAA SET ORD_FOR = COALESCE(ORD_FOR, 0) - (COALESCE(NEW.RICEVUTA, 0) - COALESCE(OLD.RICEVUTA, 0))
+  IF (NEW.ID_AAA IS NOT DISTINCT FROM OLD.ID_AAA AND NEW.QUAN IS NOT DISTINCT FROM OLD.QUAN
+      AND NEW.RICEVUTA IS NOT DISTINCT FROM OLD.RICEVUTA AND NEW.CP IS NOT DISTINCT FROM OLD.CP) THEN
+    EXIT;
+  IF (COALESCE(NEW.CP, 0) <> -1) THEN
+    UPDATE AAA SET ORD_FOR = COALESCE(ORD_FOR, 0) + MAXVALUE(COALESCE(NEW.QUAN, 0) - COALESCE(NEW.RICEVUTA, 0), 0)
       WHERE ID_AAA = NEW.ID_AAA;
 END^
 
 CREATE TRIGGER ORDFDET_BD0 FOR ORDFDET ACTIVE BEFORE DELETE POSITION 0 AS
 BEGIN
   IF (COALESCE(OLD.CP, 0) <> -1) THEN
-    UPDATE AAA SET ORD_FOR = COALESCE(ORD_FOR, 0) - COALESCE(OLD.QUAN, 0) + COALESCE(OLD.RICEVUTA, 0)
+    UPDATE AAA SET ORD_FOR = COALESCE(ORD_FOR, 0) - MAXVALUE(COALESCE(OLD.QUAN, 0) - COALESCE(OLD.RICEVUTA, 0), 0)
       WHERE ID_AAA = OLD.ID_AAA;
 END^
 

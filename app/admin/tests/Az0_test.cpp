@@ -401,6 +401,43 @@ TEST(Az0, OrderTriggersOfAnOlderDatabaseMoveBothItemsAfterClimbing) {
     EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT COUNT(*) FROM CTRL_ORD_FOR"), "0");
 }
 
+// A database of 704 counted an order row received or delivered beyond its
+// quantity as owing a negative amount: ORD_FOR -2 on one row of 10 received 12.
+// Climbing rebuilds the quantities and the triggers count such a row as 0.
+TEST(Az0, OrderRowsBeyondTheirQuantityOweNothingAfterClimbing) {
+    zel::testing::CompanyCopy copia;
+    const auto esegui = [&](const std::vector<std::string>& sql) {
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        for (const auto& s : sql) tr.Execute(s);
+        tr.Commit();
+    };
+    esegui({"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_PADRE, D) VALUES (10, 10, 'Vite', -1, 0)",
+            "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, FLAG, DIRET) VALUES (900, 7, 1, '2026-04-01', 0, 0)",
+            "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (901, 900, 10, 10, 12, 0)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, CS) VALUES (500, 6, 'OC')",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, CS, QUANTITA, QLORDA) VALUES (501, 500, 10, 'OC', 3, 5)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, CS, QUANTITA, QLORDA) VALUES (502, 500, 10, 'OC', 4, 0)",
+            // what the former triggers left
+            "UPDATE AAA SET ORD_FOR = -2, ORD_CLI = 2 WHERE ID_AAA = 10", "UPDATE APP SET VARIE = '704' WHERE ID = 41"});
+    const auto valore = [&](const char* col) {
+        return zelvora::test::Scalare(copia.DbFile(0), std::string("SELECT CAST(") + col +
+                                                           " AS INTEGER) FROM AAA WHERE ID_AAA = 10");
+    };
+    Riesecuzione run(copia, 704);
+    ASSERT_TRUE(run.r.OK) << run.r.versione << "-" << run.r.step << "\n" << run.r.Risultato;
+    EXPECT_EQ(zelvora::test::Versione(copia.DbFile(0)), std::to_string(zelvora::VersioneProgramma));
+    EXPECT_EQ(valore("ORD_FOR"), "0");
+    EXPECT_EQ(valore("ORD_CLI"), "4");
+    esegui({"UPDATE ORDFDET SET RICEVUTA = 13 WHERE ID_ORDFDET = 901",
+            "UPDATE DOCDET SET QLORDA = 6 WHERE ID_DOCDET = 501"});
+    EXPECT_EQ(valore("ORD_FOR"), "0");
+    EXPECT_EQ(valore("ORD_CLI"), "4");
+    EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT COUNT(*) FROM CTRL_ORD_FOR"), "0");
+    EXPECT_EQ(zelvora::test::Scalare(copia.DbFile(0), "SELECT COUNT(*) FROM CTRL_ORD_CLI"), "0");
+}
+
 // A database of 625 keeps the movement-row triggers it was built with: they move
 // stock on update and delete whatever CP says, judge an update by its new kind
 // only, move every location row of the warehouse and ignore a suspended stock

@@ -7,6 +7,7 @@
 #include "app/core/windows/U_ZelFunctionApri.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/einvoice/S_ImpostazioniImportXML.h"
+#include "app/einvoice/S_SchemaFatturaPA.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/einvoice/windows/U_ImpostazioniImportXML.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"
@@ -65,6 +66,26 @@ std::string Nome(const std::string& denominazione, const std::string& nome, cons
     return zel::Trim(denominazione).empty() ? zel::Trim(cognome + " " + nome) : denominazione;
 }
 
+// Before anything of `file` is read into the model (or written): a file that
+// breaks the official schema is named with what it breaks, and the user decides.
+bool SchemaAccettato(const std::string& file) {
+    if (!Amb().SchemaFE) return true;
+    const TSchemaFatturaPA sch = Amb().SchemaFE();
+    const std::string nome = std::filesystem::path(file).filename().string();
+    // Without the schema (not installed yet: sending an invoice fetches it) nothing
+    // can be told of the file, which is read as it is.
+    const std::string res = std::filesystem::path(sch.schema).parent_path().string();
+    if (!SchemiFatturaPAMancanti(res, FileSchemaFatturaPA()).empty()) return true;
+    const std::vector<std::string> errori = ErroriSchemaRicevuta(file, sch.schema, sch.catalogo);
+    if (errori.empty()) return true;
+    constexpr std::size_t mostrati = 10;
+    std::string testo = "Il file " + nome + " non è conforme allo schema ufficiale della fattura elettronica:";
+    for (std::size_t i = 0; i < errori.size() && i < mostrati; ++i) testo += "\n" + errori[i];
+    if (errori.size() > mostrati) testo += "\n(altri " + std::to_string(errori.size() - mostrati) + " errori)";
+    testo += "\n\nI suoi dati possono essere incompleti o errati. Importarlo comunque?";
+    return DialogoMessaggio("Attenzione !", testo, 0, "Importa", "Annulla") == 1;
+}
+
 TAmbienteRecord Record() {
     TAmbienteRecord r;
     r.Dati = Amb().Dati;
@@ -107,6 +128,7 @@ void MostraPrimaNota(TFatturaXML& modello, int idSdi, zel::TDateTime ricezione) 
 }
 
 void ImportaFatturaRicevuta(const std::string& file) {
+    if (!SchemaAccettato(file)) return;
     TFatturaXML m(Conn(), Amb().PartitaIva ? Amb().PartitaIva() : std::string());
     m.ApriXML(file);
     // Dropped on the goods receipt: its purchases are received as goods.
@@ -142,7 +164,10 @@ void ApriFatturaPropria(const std::string& file, const std::string& nomeOrig, ze
     try {
         f->FileXML = file;
         f->FileXMLOrig = nomeOrig;
-        f->CaricaXML();
+        if (!f->CaricaXML()) {
+            if (nuova) f->Close();
+            return;
+        }
         f->DataRicezione = dataRicezione;
         f->Show();
     } catch (const std::exception& e) {
@@ -369,7 +394,8 @@ void TFFatturaXML::NascondiCliente() {
         c->SetVisible(false);
 }
 
-void TFFatturaXML::CaricaXML() {
+bool TFFatturaXML::CaricaXML() {
+    if (!SchemaAccettato(FileXML)) return false;
     Riprendi();
     modello_->ApriXML(FileXML);
     FfileXML = FileXML;
@@ -377,6 +403,7 @@ void TFFatturaXML::CaricaXML() {
     const TImpDocumento& ultimo = modello_->documenti.back();
     CaricaCausali(ultimo.ACQ_VEN == 2);
     Vai(static_cast<int>(modello_->documenti.size()) - 1);
+    return true;
 }
 
 void TFFatturaXML::FileTrascinati(const std::vector<std::string>& files) {

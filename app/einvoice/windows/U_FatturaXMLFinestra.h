@@ -18,6 +18,11 @@
 
 namespace zelvora {
 
+// The official schema of the invoice files and the catalogue its imports resolve through.
+struct TSchemaFatturaPA {
+    std::string schema, catalogo;
+};
+
 // What the window takes from the program.
 struct TAmbienteFatturaXML {
     TSQLConnection* Dati = nullptr;            // the main connection
@@ -26,6 +31,7 @@ struct TAmbienteFatturaXML {
     std::function<int()> Decimali;             // the company's amount decimals (empty: 2)
     std::function<std::string()> CartellaScambio;  // the exchange folder (the model's files after the settings)
     std::function<std::string()> FileGriglie;      // the workstation's grid-layout file
+    std::function<TSchemaFatturaPA()> SchemaFE;    // what a file is checked against before it is read (empty: no check)
 };
 void ImpostaAmbienteFatturaXML(TAmbienteFatturaXML amb);
 const TAmbienteFatturaXML& AmbienteFatturaXML();
@@ -71,8 +77,10 @@ public:
     bool Unlock_Caus = false;  // the user is in the causal box
 
     // Loads FileXML into the model (appending to what is there) and shows it; a
-    // reading error reaches the caller, the model keeps what it held.
-    void CaricaXML();
+    // reading error reaches the caller, the model keeps what it held. A file that
+    // fails the official schema is told first and loaded only when the user says
+    // so: false when it was not.
+    bool CaricaXML();
     // The customer's fields hidden (the desk's purchases have no customer to show).
     void NascondiCliente();
     TFatturaXML* Modello() { return modello_.get(); }
@@ -134,7 +142,8 @@ TFFatturaXML* CreaFatturaXML();
 void MostraPrimaNota(TFatturaXML& modello, int idSdi, zel::TDateTime ricezione);
 // A received invoice file posted without the import window (dropped on the goods
 // receipt): its purchases become goods receipts, then its entries are shown in
-// the template. A reading or writing error reaches the caller.
+// the template; a file that fails the official schema only when the user says
+// so. A reading or writing error reaches the caller.
 void ImportaFatturaRicevuta(const std::string& file);
 // An invoice the company sent itself, received back through the exchange system:
 // `file` loaded into the import window (opened when needed) with the name it was

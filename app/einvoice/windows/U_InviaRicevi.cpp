@@ -280,7 +280,10 @@ void TFInviaRicevi::Contabilizza() {
             std::error_code ec;
             f->FileXML = fs::is_regular_file(p._normXml, ec) ? p._normXml : p._origFile;
             f->FileXMLOrig = acq_.FieldByName("NOMEFILESDI").AsString();
-            f->CaricaXML();
+            if (!f->CaricaXML()) {
+                f->Close();
+                return;
+            }
         }
         f->IDsdi = acq_.FieldByName("ID_SDI").AsInteger();
         const zel::db::Field& data = acq_.FieldByName("DATASDI");

@@ -262,7 +262,6 @@ TEST(TeamSystemCampi, VatNumbersDocumentNumbersAndNumbersFollowTheirRules) {
     EXPECT_EQ(Paese("de123456789"), 94);
     EXPECT_EQ(Paese("XX1"), 799);
     EXPECT_FALSE(PartitaIvaEstera("IT01234567890"));
-    EXPECT_EQ(CodiceFiscaleTS("IT  RSSMRA80A01H501U"), "RSSMRA80A01H501U");
     EXPECT_EQ(NumeroDocumentoTS("FT 2024/000123", true, 0), "000123");
     EXPECT_EQ(NumeroDocumentoTS("0045/B", false, 0), "45");
     EXPECT_EQ(NumeroDocumentoTS("0045/B", false, 318), "318");
@@ -273,6 +272,34 @@ TEST(TeamSystemCampi, VatNumbersDocumentNumbersAndNumbersFollowTheirRules) {
     EXPECT_EQ(traf2000::Centesimi(C("0.135")), 14);
     EXPECT_EQ(traf2000::Centesimi(C("-100")), -10000);
     EXPECT_EQ(traf2000::A("àè", 3), "\xE0\xE8 ");
+}
+
+// Only a country code in front goes: an "IT" inside a personal code is part of it.
+TEST_F(BridgeTest, BothExportsKeepAnItInsideAPersonalFiscalCode) {
+    const struct {
+        const char *cf, *atteso;
+    } casi[] = {
+        {"LAITZN80A41H501X", "LAITZN80A41H501X"}, {"IT  RSSMRA80A01H501U", "RSSMRA80A01H501U"},
+        {"it01234567890", "01234567890"},         {"ITRSSMRA80A01H501U", "RSSMRA80A01H501U"},
+        {" RSS MRA80A01H501U ", "RSSMRA80A01H501U"}, {"BTTMRA80A01H501Q", "BTTMRA80A01H501Q"},
+    };
+    for (const auto& c : casi) EXPECT_EQ(CodiceFiscaleExport(c.cf), c.atteso) << c.cf;
+
+    Esegui({"UPDATE CCC SET CFIS = 'LAITZN80A41H501X' WHERE ID_CLI = 7"});
+    MappeTeamSystem();
+    const TEsitoTeamSystem ts = TeamSystem(1);
+    ASSERT_FALSE(ts.Record.empty());
+    EXPECT_EQ(Campo(ts.Record[0], 107, 122), "LAITZN80A41H501X");
+    MappeOSRA();
+    TEsitoOSRA os;
+    Lettura(dati, [&](zel::db::Transaction& tr) {
+        os = CostruisciOSRA(tr, IdentitaOSRA("LAITZN80A41H501X", "", "Laitz"), zel::EncodeDate(2023, 7, 1),
+                            zel::EncodeDate(2024, 6, 30), dal, al, 0);
+    });
+    ASSERT_FALSE(os.MOVIM.empty());
+    EXPECT_EQ(Campo(os.MOVIM[0], 1, 16), "LAITZN80A41H501X");
+    ASSERT_FALSE(os.CLISISP.empty());
+    EXPECT_EQ(Campo(os.CLISISP[0], 7, 22), "LAITZN80A41H501X");
 }
 
 TEST_F(BridgeTest, TheOsraLinesHoldEachFieldWhereTheLayoutPutsIt) {

@@ -81,7 +81,7 @@ TEST_F(Riferimenti, TheTemplateHoldsEveryKeyTheProgramNames) {
     for (int c : {CausaleFatturaVendita, CausaleChiusureAperture, CausaleIncassoRipiego, CausalePagamentoRipiego})
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM CAUS WHERE ID_CAUS = :C", {{"C", c}}), 1) << "causal " << c;
     for (const char* c : {ContoPerditeProfitti, ContoBilancioApertura, ContoBilancioChiusura, ContoUtiliPortatiANuovo,
-                          ContoUtileEsercizio, ContoPerditaEsercizio, GruppoClienti, GruppoFornitori})
+                          ContoUtileEsercizio, ContoPerditaEsercizio, kContoRitenuteDaVersare, GruppoClienti, GruppoFornitori})
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM PDC_IT WHERE CCO = :C", {{"C", c}}), 1) << "account " << c;
     for (int i : {IvaScontrino, kIvaArticolo})
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM IVA WHERE ID_IVA = :I", {{"I", i}}), 1) << "VAT " << i;

@@ -114,6 +114,22 @@ public:
     }
 };
 
+// The official FatturaPA schema in the resources of this settings folder, where it is
+// fetched when missing. Its signature-schema import resolves beside it, never over
+// the network: the catalogue ships in the program folder and is put beside it.
+TSchemaFatturaPA SchemaFatturaPA(TFormMain& main) {
+    TSchemaFatturaPA s{main.VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd",
+                       main.VarGlob()->ResDir() + "FatturaPA.catalog.xml"};
+    if (!std::filesystem::exists(s.catalogo)) {
+        const auto spedito = zel::os::InstalledFile("Res/FatturaPA.catalog.xml");
+        std::error_code ec;
+        if (std::filesystem::exists(spedito, ec))
+            std::filesystem::copy_file(spedito, s.catalogo, std::filesystem::copy_options::skip_existing, ec);
+    }
+    if (!std::filesystem::exists(s.catalogo)) s.catalogo.clear();
+    return s;
+}
+
 // What the shared modules take from the program: the main connection, its
 // message boxes, the timers of the event loop and the rights of the main window.
 TAmbienteComuni ModuliDelProgramma(TApplication& app, TAvvioDati& dati) {
@@ -712,21 +728,10 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             ImpostaGeneratoreFatturaPA([&dati, main]() -> std::unique_ptr<TFatturaPA> {
                 TAmbienteDati amb{&dati.Dati, main->VarGlob(), {}, {}};
                 TDatiAzienda az(amb, cdCorrente);
-                const std::string schema = main->VarGlob()->ResDir() + "Schema_del_file_xml_FatturaPA_v1.2.2.xsd";
-                // Its signature-schema import resolves beside it, never over the network.
-                // The catalogue ships in the program folder while the schema is fetched into
-                // this settings folder's resources, so the catalogue is put beside it.
-                std::string catalogo = main->VarGlob()->ResDir() + "FatturaPA.catalog.xml";
-                if (!std::filesystem::exists(catalogo)) {
-                    const auto spedito = zel::os::InstalledFile("Res/FatturaPA.catalog.xml");
-                    std::error_code ec;
-                    if (std::filesystem::exists(spedito, ec))
-                        std::filesystem::copy_file(spedito, catalogo, std::filesystem::copy_options::skip_existing, ec);
-                }
-                if (!std::filesystem::exists(catalogo)) catalogo.clear();
+                const TSchemaFatturaPA sch = SchemaFatturaPA(*main);
                 auto& db = dati.Dati.Connessione();
                 auto fe = std::make_unique<TFatturaPA>(db, AziendaFE(az, db, dati.VariabiliDB()),
-                                                       TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + std::string(CartellaFeInviate) + "/", schema, catalogo});
+                                                       TFatturaPA::Cartelle{main->VarGlob()->BmpDir() + std::string(CartellaFeInviate) + "/", sch.schema, sch.catalogo});
                 // The file number is shared with the other fiscal year of the pair.
                 if (TVariabiliDB* vdb = dati.VariabiliDB()) {
                     fe->ProgressivoAnni = [vdb] { return vdb->Progressivo_pa(); };
@@ -816,6 +821,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             importa.FileGriglie = [main] {
                 return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string();
             };
+            importa.SchemaFE = [main] { return SchemaFatturaPA(*main); };
             ImpostaAmbienteFatturaXML(std::move(importa));
             // The dock beside the classic window, when this workstation asks for it.
             ApriDockSeRichiesto(*main);

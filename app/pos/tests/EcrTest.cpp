@@ -84,6 +84,8 @@ TEST(LinguaggioEcr, XonXoffDialectTable) {
         {4, "CASH;", "1T"},
         {7, "CARD;", "3T"},
         {4, "CHEQ;", "2T"},
+        {4, "CHEQ,A1000;", "1000H2T"},
+        {7, "CARD,A220;", "220H3T"},
         {4, "OPEN;", "a"},
         {4, "DISP,:TOTALE DA PAGARE SUBITO ORA;", "\"TOTALE DA PAGARE SUBIT\"1%\"\"2%"},
     };
@@ -198,6 +200,42 @@ TEST_F(FileEcrTest, AMissingFolderIsAnErrorAndTheRecordsStay) {
     EXPECT_EQ(t.SS1.size(), 2u);
 }
 
+// A receipt paid in several kinds: each kind closes with its own tender, every
+// one but the last with its amount; cash is the last (the register's change).
+TEST(LinguaggioEcr, APaymentInSeveralKindsClosesKindByKind) {
+    const auto C2 = [](const char* s) { return zel::Currency::Parse(s); };
+    EXPECT_EQ(ComandiChiusura({{3, C2("10")}, {2, C2("2.20")}, {1, {}}}), (std::vector<std::string>{"CHEQ,A1000", "CARD"}));
+    EXPECT_EQ(ComandiChiusura({{1, C2("5")}, {2, C2("20")}}), (std::vector<std::string>{"CARD,A2000", "CASH"}));
+    EXPECT_EQ(ComandiChiusura({{1, C2("5")}, {9, C2("1.50")}}), std::vector<std::string>{"CASH"});  // one tender
+    EXPECT_EQ(ComandiChiusura({{2, {}}}), std::vector<std::string>{"CASH"});
+}
+
+TEST_F(FileEcrTest, APaymentInSeveralKindsWritesATenderRecordPerKind) {
+    const struct {
+        int tipo;
+        const char *file, *atteso;
+    } casi[] = {
+        {3, "Scontrino.txt",
+         "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=5,PREZZO=12.20,DES='VINO' ;\r\nCHIUS T=3, IMP=10.00 ;\r\n"
+         "CHIUS T=5  ;\r\n"},
+        {5, "Scontrino.txt", "3/S/VINO//1/12.20/5/22/\r\n5/3/10.00////\r\n5/2/0.00////\r\n"},
+        {6, "oli.txt", "1020;1\r\n1021;1;1;5;;;VINO;12,2;1\r\n1030;2;1;10\r\n1030;4;1;\r\n1029;1\r\n"},
+    };
+    TRigaEcr vino = Riga("", 5, "12.20", "1");
+    vino.ID_AAA = -1;
+    vino.MEMO = "VINO";
+    for (const auto& c : casi) {
+        auto e = Driver(c.tipo);
+        bool finito = false;
+        e->OnNuovoScontrino = [&] { finito = true; };
+        e->StampaScontrino(std::vector<std::string>{"CHEQ,A1000", "CARD"}, {vino}, true);
+        Esegui(*e);
+        EXPECT_TRUE(finito) << c.tipo;
+        EXPECT_EQ(Leggi(Cartella() + c.file), c.atteso) << c.tipo;
+    }
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}
+
 // Types 4 and 7: the bytes on the line, captured by the simulator.
 TEST(XonXoffEcr, TheReceiptGoesOutCommandByCommandAndEndsAtTheClosing) {
     const struct {
@@ -208,6 +246,7 @@ TEST(XonXoffEcr, TheReceiptGoesOutCommandByCommandAndEndsAtTheClosing) {
         {4, "CARD", "12345678", "\"12345678\"@37F\"VINO\"2*1220H5R10*1M=300H4M3T"},
         {7, "CARD", "12345678", "\"12345678\"@39F\"VINO\"2*1220H5R10*1M=300H4M3T"},
         {7, "CHEQ", "", "\"VINO\"2*1220H5R10*1M=300H4M2T"},
+        {4, "CHEQ,A1000|CARD", "", "\"VINO\"2*1220H5R10*1M=300H4M1000H2T3T"},
     };
     for (const auto& c : casi) {
         zel::testing::RegistratoreSimulato sim;
@@ -218,7 +257,13 @@ TEST(XonXoffEcr, TheReceiptGoesOutCommandByCommandAndEndsAtTheClosing) {
         int finiti = 0;
         e.OnNuovoScontrino = [&] { ++finiti; };
         e.SetIDLotteria(c.lotteria);
-        e.StampaScontrino(c.cassa, {Riga("VINO", 5, "12.20", "2", "10"), Riga("SCONTO", 5, "-1.50", "2")}, true);
+        std::vector<std::string> chiusure;
+        for (std::string k = c.cassa; !k.empty();) {
+            const std::size_t b = k.find('|');
+            chiusure.push_back(k.substr(0, b));
+            k = b == std::string::npos ? std::string() : k.substr(b + 1);
+        }
+        e.StampaScontrino(chiusure, {Riga("VINO", 5, "12.20", "2", "10"), Riga("SCONTO", 5, "-1.50", "2")}, true);
         Esegui(e);
         EXPECT_TRUE(sim.AttendiFine(c.atteso)) << sim.Ricevuto();
         EXPECT_EQ(sim.Ricevuto(), c.atteso);

@@ -12,6 +12,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/pos/U_Corrispettivi.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -71,18 +72,37 @@ TFEcrAzzeramento::TFEcrAzzeramento(TComponent* AOwner, TVariabiliINI* ini) : TSh
 }
 
 void TFEcrAzzeramento::BtnOkClick() {
-    if (DialogoMessaggio("Attenzione !", "Procedo con l'azzeramento giornaliero del registratore di cassa?", 0, "OK",
-                         "Annulla") != 1)
+    const bool registratore = !MyForm || MyForm->ConRegistratore();
+    if (DialogoMessaggio("Attenzione !",
+                         registratore ? "Procedo con l'azzeramento giornaliero del registratore di cassa?"
+                                      : "Nessun registratore di cassa collegato: la chiusura fiscale del giorno "
+                                        "viene compilata con gli scontrini salvati. Procedo?",
+                         0, "OK", "Annulla") != 1)
         return;
     if (MyForm) {
         MyForm->AzzeramentoFiscale();
-        // The cashier types in the figures the register has just printed.
+        // The cashier types in the figures the register has just printed; with no
+        // register, the day's saved receipts give them.
         if (auto* f = dynamic_cast<TFRegCassaChiusura*>(CreaFinestraUnaVolta("TFRegCassaChiusura"))) {
+            const int cassa = ini_ ? ini_->ID_DocCassa() : 0;
             f->ApriChiusura(-1);
-            f->SetID_NOMEDOC(ini_ ? ini_->ID_DocCassa() : 0);
-            const zel::TDateTime ora = zel::Now();
-            f->CASSA_CHIUSURA_FISCALE().FieldByName("DATA").SetValue(zel::TDateTime{std::floor(ora.Val)});
-            f->CASSA_CHIUSURA_FISCALE().FieldByName("ORA").SetValue(zel::TDateTime{ora.Val - std::floor(ora.Val)});
+            f->SetID_NOMEDOC(cassa);
+            const zel::TDateTime ora = Adesso ? Adesso() : zel::Now();
+            const zel::TDateTime giorno{std::floor(ora.Val)};
+            zel::db::Dataset& c = f->CASSA_CHIUSURA_FISCALE();
+            c.FieldByName("DATA").SetValue(giorno);
+            c.FieldByName("ORA").SetValue(zel::TDateTime{ora.Val - std::floor(ora.Val)});
+            if (!registratore) {
+                try {
+                    TScontriniGiorno g;
+                    Lettura(*AmbienteDocumenti().Documento.Rec.Dati,
+                            [&](zel::db::Transaction& tr) { g = ScontriniGiorno(tr, giorno, cassa); });
+                    c.FieldByName("CORRISPETTIVI_GIORNO").SetValue(g.Totale);
+                    c.FieldByName("SCO_FIS_NUMERO").SetValue(g.Numero);
+                } catch (const std::exception& e) {
+                    MessaggioAttenzione(e.what());
+                }
+            }
             f->ShowModal();
         }
     }

@@ -1,11 +1,13 @@
 #pragma once
 // The two small windows of the cashier's day at the register: the daily fiscal
 // zeroing ("Azzeramento registratore", TFEcrAzzeramento), followed by the entry
-// of the figures the register printed; and the operator window (TFECROperatore),
+// of the figures the register printed (with no register, those of the day's saved
+// receipts); and the operator window (TFECROperatore),
 // which opens an operator with the count of the float or closes the open one
 // with the count of the drawer. Both drive the register of the till in MyForm.
 // An operator opens and closes only with its own password, set in TFUtenti.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ public:
 
     // The till whose register is zeroed (none: the window only closes).
     ICassaRegistratore* MyForm = nullptr;
+    // The clock of the closure's date and time (unset: the system's).
+    std::function<zel::TDateTime()> Adesso;
     zel::ui::TButton *BtnOk = nullptr, *BtnAnnulla = nullptr;
 
     void BtnOkClick();

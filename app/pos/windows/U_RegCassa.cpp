@@ -279,12 +279,12 @@ void TFRegistratoreCassa::etichettaCassa() {
         } catch (const std::exception&) {
         }
     }
-    SetCaption("Registratore cassa ---> " + nome);
+    SetCaption("Registratore cassa ---> " + EtichettaCassa(nome, ConRegistratore()));
 }
 
 void TFRegistratoreCassa::NuovoScontrino() {
     const zel::TDateTime oggi = amb_.Oggi ? amb_.Oggi() : zel::Now();
-    if (imp_.ID_DocCassa == 0) Avvisa("Impostare il registratore di cassa (documento) per questa postazione!");
+    if (const std::string rifiuto = RifiutoDocumentoCassa(); !rifiuto.empty()) Avvisa(rifiuto);
     doc_.Nuovo(imp_.ID_DocCassa, oggi);
     aggConsegne_.clear();
     rDOCMAST& t = doc_.Testa();
@@ -499,6 +499,17 @@ void TFRegistratoreCassa::RigaLiberaF5() {
     ArticoloProprieta();
 }
 
+std::string TFRegistratoreCassa::RifiutoDocumentoCassa() {
+    if (!amb_.Documento.Rec.Dati) return kDocumentoCassaMancante;
+    std::string rifiuto;
+    try {
+        Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { rifiuto = RifiutoRegistratore(tr, imp_.ID_DocCassa); });
+    } catch (const std::exception& e) {
+        rifiuto = e.what();
+    }
+    return rifiuto;
+}
+
 bool TFRegistratoreCassa::SalvaScontrino() {
     TogliRigheVuote();
     if (doc_.Righe().empty()) {
@@ -545,6 +556,9 @@ bool TFRegistratoreCassa::SalvaScontrino() {
 
 void TFRegistratoreCassa::StampaScontrino(const std::string& chiusura) {
     cmdChiusura_ = chiusura;
+    // A payment in several kinds reaches the register kind by kind.
+    chiusure_ = incassi_.empty() ? std::vector<std::string>{chiusura} : ComandiChiusura(PagamentiEcr(incassi_));
+    chiusura_ = 0;
     if (!SalvaScontrino()) {
         if (imp_.RegCassa_NEcr == 6) EcrInviaComando(6, comando_, rx_, {}, tx_);
         return;
@@ -581,8 +595,11 @@ void TFRegistratoreCassa::TxTimerTimer() {
             mandaScontrino_ = false;
             NuovoScontrino();
             return;
+        } else if (!apriCassetto_ && chiusura_ + 1 < chiusure_.size()) {
+            comando_ = chiusure_[chiusura_++] + ";";
+            if (tipo == 4) EcrInviaComando(4, comando_, rx_, {}, tx_);
         } else if (!apriCassetto_) {
-            comando_ = cmdChiusura_ + ";";
+            comando_ = chiusure_[chiusura_] + ";";
             apriCassetto_ = true;
             if (tipo == 4) {
                 EcrInviaComando(4, comando_, rx_, {}, tx_);
@@ -688,7 +705,6 @@ void TFRegistratoreCassa::Salda(std::size_t riga) { SaldaIncasso(TotaleIncasso()
 
 std::string TFRegistratoreCassa::effetuaIncassoMultiplo() {
     if (std::string no = RifiutoIncassoMultiplo(TotaleIncasso(), incassi_); !no.empty()) return no;
-    // The register takes the receipt as cash whatever the kinds; the rows keep them.
     Pagamento("CASH");
     incassi_.clear();
     return {};

@@ -76,6 +76,9 @@ public:
     // The open receipt's next items take this price list.
     void CambiaListinoScontrino(int ID_LISTINO);
     // The register's own commands, sent as they are on the till's line.
+    bool ConRegistratore() const override { return imp_.RegCassa_NEcr != -1; }
+    // Why receipts cannot be saved on the workstation's till document; empty when they can.
+    std::string RifiutoDocumentoCassa();
     void AzzeramentoFiscale() override;
     void NuovoOperatore(int n) override;
     void ChiudiOperatore(int n) override;
@@ -142,6 +145,8 @@ private:
     TTimerEcr tx_, rx_;
     std::unique_ptr<TLibreriaSl> sl_;
     std::string comando_, risposta_, cmdChiusura_;
+    std::vector<std::string> chiusure_;  // the receipt's closings, sent in order
+    std::size_t chiusura_ = 0;
     std::size_t invio_ = 0;
     bool mandaScontrino_ = false, apriCassetto_ = false, newScontrino_ = false, faseInserimento_ = false;
     bool carica_ = false, inGriglia_ = false;

@@ -426,7 +426,7 @@ void TFRegCassaNew::getCassa(int ID) {
             MessaggioAttenzione(e.what());
         }
     }
-    LabCassa->SetCaption("CASSA: " + nome);
+    LabCassa->SetCaption("CASSA: " + EtichettaCassa(nome, !dati_ || dati_->ConRegistratore()));
 }
 
 TSQLConnection* TFRegCassaNew::AmbienteDati() const { return dati_ ? dati_->Connessione() : nullptr; }

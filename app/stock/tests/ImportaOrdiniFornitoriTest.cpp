@@ -69,6 +69,24 @@ TEST_F(ImportaOrdini, APartialReceiptRaisesTheReceivedQuantityAndLeavesTheLineOp
     EXPECT_EQ(AvvisoRicevoOra(tutte[0]).value_or(""), "Quantità ricevuta superiore della quantità ordinata!?");
 }
 
+// 12 received on a line of 10 (3 before, 9 now): the line owes nothing, and the
+// item's quantity on order is what its other lines owe.
+TEST_F(ImportaOrdini, ReceivingMoreThanOrderedLeavesNothingOnOrder) {
+    Esegui({"INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP, PREZZO, STOP_ORDINE) "
+            "VALUES (903, 900, 10, 4, 0, 0, 0, 1)"});
+    EXPECT_EQ(Valuta("SELECT ORD_FOR FROM AAA WHERE ID_AAA = 10"), C("11"));
+    std::vector<TOrdineDaRicevere> ordini;
+    Lettura(dati, [&](zel::db::Transaction& tr) { ordini = OrdiniDaRicevere(tr, 0); });
+    ASSERT_EQ(ordini.size(), 1u);
+    auto righe = Righe(0);
+    ASSERT_EQ(righe.size(), 1u);
+    righe[0].RICEVO_ORA = C("9");
+    ASSERT_GT(CaricaOrdine(dati, ordini[0], righe, zel::EncodeDate(2026, 4, 5)), 0);
+    EXPECT_EQ(Ricevuta(901), C("12"));
+    EXPECT_EQ(Valuta("SELECT ORD_FOR FROM AAA WHERE ID_AAA = 10"), C("4"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CTRL_ORD_FOR"), 0);
+}
+
 TEST_F(ImportaOrdini, NothingToReceiveWritesNothing) {
     const std::int64_t prima = Intero("SELECT COUNT(*) FROM CARICO");
     TOrdineDaRicevere o{900, 1, {}, "", "", 7};

@@ -1,9 +1,12 @@
 // Quantities on order on a template copy: ORD_FOR is the open quantity of the
 // item's supplier-order rows, ORD_CLI that of its customer-order rows (a variant's
-// also on its parent), rows with CP -1 left out. After every step of a scripted
+// also on its parent), each row what it still owes and never below 0, rows with
+// CP -1 left out. After every step of a scripted
 // sequence the figures follow the rule and the checks of the stock window list
 // nothing.
 #include <string>
+
+#include "app/stock/U_Magazzino.h"
 
 #include "app/stock/tests/Fixture.h"
 
@@ -22,12 +25,12 @@ protected:
     // The rule, read from the rows, holds for every item, and neither check lists one.
     void Regola(const std::string& passo) {
         EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA A WHERE COALESCE(A.ORD_FOR, 0) <> COALESCE((SELECT "
-                         "SUM(COALESCE(R.QUAN, 0) - COALESCE(R.RICEVUTA, 0)) FROM ORDFDET R WHERE R.ID_AAA = A.ID_AAA "
+                         "SUM(MAXVALUE(COALESCE(R.QUAN, 0) - COALESCE(R.RICEVUTA, 0), 0)) FROM ORDFDET R WHERE R.ID_AAA = A.ID_AAA "
                          "AND COALESCE(R.CP, 0) <> -1), 0)"),
                   0)
             << passo;
         EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA A WHERE COALESCE(A.ORD_CLI, 0) <> COALESCE((SELECT "
-                         "SUM(COALESCE(R.QUANTITA, 0) - COALESCE(R.QLORDA, 0)) FROM DOCDET R JOIN AAA V ON V.ID_AAA = "
+                         "SUM(MAXVALUE(COALESCE(R.QUANTITA, 0) - COALESCE(R.QLORDA, 0), 0)) FROM DOCDET R JOIN AAA V ON V.ID_AAA = "
                          "R.ID_AAA WHERE R.CS = 'OC' AND COALESCE(R.CP, 0) <> -1 AND (V.ID_AAA = A.ID_AAA OR "
                          "V.ID_PADRE = A.ID_AAA AND A.ID_AAA > 0)), 0)"),
                   0)
@@ -157,6 +160,56 @@ TEST_F(Ordinato, RepairsRebuildBothQuantitiesByTheSameRule) {
     EXPECT_EQ(OrdCli(10), C("4"));
     EXPECT_EQ(OrdCli(12), C("0"));
     Regola("corretto");
+}
+
+// A row received or delivered beyond its quantity owes nothing: it neither makes
+// the figure negative nor hides what the item's other rows still owe.
+TEST_F(Ordinato, RowsReceivedOrDeliveredBeyondTheirQuantityCountForNothing) {
+    Esegui({"INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, FLAG, DIRET) VALUES (900, 7, 1, '2026-04-01', 0, 0)",
+            "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (901, 900, 12, 10, 0, 0)",
+            "UPDATE ORDFDET SET RICEVUTA = 12 WHERE ID_ORDFDET = 901"});
+    EXPECT_EQ(OrdFor(12), C("0"));
+    Esegui({"INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (902, 900, 12, 4, 0, 0)"});
+    EXPECT_EQ(OrdFor(12), C("4"));
+    Regola("ricevuto oltre l'ordinato");
+    Esegui({"UPDATE ORDFDET SET QUAN = 13 WHERE ID_ORDFDET = 901"});  // owes 1 again
+    EXPECT_EQ(OrdFor(12), C("5"));
+    Esegui({"UPDATE ORDFDET SET ID_AAA = 10 WHERE ID_ORDFDET = 901", "DELETE FROM ORDFDET WHERE ID_ORDFDET = 902"});
+    EXPECT_EQ(OrdFor(12), C("0"));
+    EXPECT_EQ(OrdFor(10), C("1"));
+    Regola("articolo cambiato");
+
+    Esegui({"INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, CS) VALUES (500, 6, 'OC')",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, CS, QUANTITA, QLORDA) VALUES (501, 500, 12, 'OC', 3, 0)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, CS, QUANTITA, QLORDA) VALUES (502, 500, 12, 'OC', 4, 0)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, CS) VALUES (600, 1, 'S')",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, CS, QUANTITA, ID_M, ID_ORD) VALUES (601, 600, 12, 'S', 5, 1, 501)"});
+    EXPECT_EQ(OrdCli(12), C("4"));  // 5 on the row of 3: the other order's 4 still owed
+    Regola("consegnato oltre l'ordinato");
+    Esegui({"UPDATE DOCDET SET QUANTITA = 2 WHERE ID_DOCDET = 601"});
+    EXPECT_EQ(OrdCli(12), C("5"));
+    Esegui({"DELETE FROM DOCMAST WHERE ID_DOC = 600"});
+    EXPECT_EQ(OrdCli(12), C("7"));
+    Regola("consegna cancellata");
+}
+
+// "Sistema ..." of the stock window mends what the former counting left: a
+// negative ORD_FOR and an ORD_CLI short by an over-delivered row.
+TEST_F(Ordinato, SystemRepairsMendWhatTheOverCountingLeft) {
+    Esegui({"INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, FLAG, DIRET) VALUES (900, 7, 1, '2026-04-01', 0, 0)",
+            "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, RICEVUTA, CP) VALUES (901, 900, 12, 10, 12, 0)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, CS) VALUES (500, 6, 'OC')",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, CS, QUANTITA, QLORDA) VALUES (501, 500, 12, 'OC', 3, 5)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, CS, QUANTITA, QLORDA) VALUES (502, 500, 12, 'OC', 4, 0)",
+            "UPDATE AAA SET ORD_FOR = -2, ORD_CLI = 2 WHERE ID_AAA = 12"});
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CTRL_ORD_FOR WHERE ID_AAA = 12"), 1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CTRL_ORD_CLI WHERE ID_AAA = 12"), 1);
+    TFunzioniMagazzino m(amb);
+    m.SistemaOrdiniFornitori(false);
+    m.SistemaOrdiniClienti(false);
+    EXPECT_EQ(OrdFor(12), C("0"));
+    EXPECT_EQ(OrdCli(12), C("4"));
+    Regola("sistemato");
 }
 
 }  // namespace

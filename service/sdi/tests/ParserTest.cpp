@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <archive.h>
+#include <archive_entry.h>
+
 #include <csignal>
 
 #include "testing/SdiTestSupport.h"
@@ -62,6 +65,26 @@ std::unique_ptr<Parsed> ParseFile(const Company& c, const std::string& data, con
         r->full = Zel::Core::DescribeException(e, true);
     }
     return r;
+}
+
+// A ZIP archive of the given files, as the SdI packs them.
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<char> buf(1 << 22);
+    std::size_t used = 0;
+    std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), archive_write_free);
+    archive_write_set_format_zip(a.get());
+    archive_write_open_memory(a.get(), buf.data(), buf.size(), &used);
+    for (const auto& [name, data] : files) {
+        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> e(archive_entry_new(), archive_entry_free);
+        archive_entry_set_pathname(e.get(), name.c_str());
+        archive_entry_set_size(e.get(), static_cast<la_int64_t>(data.size()));
+        archive_entry_set_filetype(e.get(), AE_IFREG);
+        archive_entry_set_perm(e.get(), 0644);
+        archive_write_header(a.get(), e.get());
+        archive_write_data(a.get(), data.data(), data.size());
+    }
+    archive_write_close(a.get());
+    return std::string(buf.data(), used);
 }
 
 }  // namespace
@@ -174,6 +197,39 @@ TEST(SdiParserTest, RefusalsCarryTheirMessages) {
         if (all.empty()) all = "(nessun errore)";
         EXPECT_NE(all.find(expected), std::string::npos) << "[" << all << "]";
     }
+}
+
+// The attestation that an invoice could not be delivered, as the SdI sends it: a
+// ZIP of the signed attestation and the invoice. The attestation is the message;
+// the invoice in the archive is the company's own, not one received.
+TEST(SdiParserTest, TheAttestationArchiveIsReadAsItsNotice) {
+    Company c;
+    const fs::path std = SdiTest::Standards();
+    const std::string fattura = SdiTest::ReadFile(std / "fatturapa/samples/IT01234567890_FPR01.xml");
+    SdiTest::WriteFile(c.Out() / "IT01234567890_11111.xml", fattura);
+    std::string at = SdiTest::ReadFile(std / "sdi/samples/IT01234567890_11111_RC_001.xml");
+    for (std::size_t i; (i = at.find("RicevutaConsegna")) != std::string::npos;)
+        at.replace(i, 16, "AttestazioneTrasmissioneFattura");
+    const std::string zip = Zip({{"IT01234567890_11111.xml", fattura}, {"IT01234567890_11111_AT_001.xml", at}});
+    for (const auto& sequenza : {zip, Zip({{"IT01234567890_11111_AT_001.xml", at}, {"IT01234567890_11111.xml", fattura}})}) {
+        auto r = ParseFile(c, sequenza, "IT01234567890_11111_AT_001.zip");
+        ASSERT_EQ(r->full, "");
+        EXPECT_EQ(r->msg.Tipo, MT::mtFatturaOutApprovataSenzaRecapito);
+        EXPECT_EQ(r->msg.Notifica, "AT");
+        EXPECT_EQ(r->msg.FatturaFile, "IT01234567890_11111.xml");
+        EXPECT_EQ(r->msg.FatturaIdSdI, "111");
+        EXPECT_TRUE(r->ctx.GotPayload);
+        ASSERT_EQ(r->msg.Documents.size(), 1u);
+        ASSERT_FALSE(r->msg.Attachments.empty());
+        EXPECT_EQ(r->msg.Attachments.front().FileName, "IT01234567890_11111_AT_001.zel.xml");
+    }
+    // An archive of a supplier's invoice alone is that invoice; one without XML says so.
+    auto fi = ParseFile(c, Zip({{"IT01234567890_FPR01.xml", fattura}}), "fatture.zip");
+    ASSERT_EQ(fi->full, "");
+    EXPECT_EQ(fi->msg.Tipo, MT::mtFatturaIn);
+    EXPECT_EQ(fi->msg.Documents.size(), 1u);
+    EXPECT_EQ(ParseFile(c, Zip({{"leggimi.txt", "x"}}), "a.zip")->error, "Archivio a.zip senza file XML del SdI.");
+    EXPECT_NE(ParseFile(c, "non un archivio", "b.zip")->error.find("Archivio b.zip non leggibile"), std::string::npos);
 }
 
 TEST(SdiParserTest, AttachmentNamesKeepOnlyTheirLastComponent) {

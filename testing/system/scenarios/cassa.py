@@ -20,14 +20,7 @@ NOME = 939
 ARTICOLO = 990201
 CODICE = "VINO0001"
 CASSA = "Registratore cassa ---> Scontrino"
-OPZIONI = "Opzioni registratore di cassa"
-CHIUSURE = "Chiusure registratore cassa"
-SCRITTURA = "Registrazione corrispettivi del giorno"
-zelsys.FORMS.update({CASSA: ("app/pos/windows/U_RegCassa.zfm", (0, 0)),
-                     OPZIONI: ("app/pos/windows/U_CassettoRegCassa.zfm", (0, 0)),
-                     SCRITTURA: ("app/pos/windows/U_RegCassaScrittura.zfm", (0, 0))})
-# The closures list's first row, in its state column (U_RegCassaChiusure.zfm: GrigliaElenco at 8, 8).
-STATO_RIGA = (8 + 60, 8 + 30)
+zelsys.FORMS.update({CASSA: ("app/pos/windows/U_RegCassa.zfm", (0, 0))})
 CAUSALE = 939
 # The receipt grid's first row, in "Articolo" (U_RegCassa.zfm: Griglia at 8, 52).
 ARTICOLO_RIGA = (8 + 120, 52 + 30)
@@ -65,23 +58,7 @@ def run(p):
     byte = registratore.ricevuto(master, b"1T")
     p.shot("contanti")
     check(byte == b'"Vino"1*1220H7R1T', f"the register received the line and the cash closing: {byte!r}")
-    # The day's takings: "Preferenze", "Chiusura giornaliera", "Genera scrittura", "Salva ".
-    prima = p.known_ids()
-    p.click_control(w, CASSA, "Cassetto")
-    opzioni = p.wait_window(OPZIONI, new_after=prima)
-    prima = p.known_ids()
-    p.click_control(opzioni, OPZIONI, "btnChiusuraGiornaliera")
-    chiusure = p.wait_window(CHIUSURE, new_after=prima)
-    p.shot("chiusure")
-    prima = p.known_ids()
-    p.click(chiusure, *STATO_RIGA)
-    scrittura = p.wait_window(SCRITTURA, new_after=prima)
-    p.shot("scrittura")
-    p.click_control(scrittura, SCRITTURA, "btnSalva")
-    p.wait_gone(scrittura)
-    p.shot("registrata")
-    zelsys.close_window(p, chiusure)
-    zelsys.close_window(p, opzioni)
+    registratore.corrispettivi(p, w, CASSA)
     zelsys.close_window(p, w)
     p.end_program(main)
     os.close(master)

@@ -4,8 +4,9 @@ pair whose far end this scenario reads). The user chooses Vendite -> "Registrato
 Cassa", types an item's code and presses Enter, then "Multiplo": in "Incasso multiplo"
 the keypad types 10 on the first kind ("Assegni") and Enter moves to "Carta", whose
 "Salda" takes the 2,20 left; "incassa" pays. The register receives the item's line and
-the cash closing "1T". Once the program has ended: one numbered type-11 document with
-two payment rows, 10,00 by cheque and 2,20 by card."""
+each kind with its own tender: 10,00 by cheque ("1000H2T"), the rest by card closing the
+receipt ("3T"). Once the program has ended: one numbered type-11 document with two
+payment rows, 10,00 by cheque and 2,20 by card."""
 import os
 
 import registratore
@@ -58,9 +59,9 @@ def run(p):
     p.shot("saldato")
     p.click_control(m, MULTIPLO, "BtnIncassa")
     p.wait_gone(m)
-    byte = registratore.ricevuto(master, b"1T")
+    byte = registratore.ricevuto(master, b"3T")
     p.shot("pagato")
-    check(byte == b'"Vino"1*1220H7R1T', f"the register received the line and the cash closing: {byte!r}")
+    check(byte == b'"Vino"1*1220H7R1000H2T3T', f"the register received the line, the cheque and the card: {byte!r}")
     zelsys.close_window(p, w)
     p.end_program(main)
     os.close(master)

@@ -67,9 +67,10 @@ def run(p):
         check("[FatturaXMLcxGrid1]" in f.read(), "the lines grid's layout was not kept")
 
 
-def registra(p, main, impostazioni):
-    """The desk's "Fatture ricevute": the first row's "Contabilizza", the first purchase causal,
-    with `impostazioni` a look at the settings, "Importa", "Salva Scritture", "OK"."""
+def registra(p, main, impostazioni, causale=True):
+    """The desk's "Fatture ricevute": the first row's "Contabilizza", with `causale` the first
+    purchase causal (else the one the import settings give), with `impostazioni` a look at the
+    settings, "Importa", "Salva Scritture", "OK"."""
     prima = p.known_ids()
     p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 5)
     desk = p.wait_window("Invio / Ricezione documenti", new_after=prima)
@@ -79,10 +80,11 @@ def registra(p, main, impostazioni):
     clic(p, desk, FORM_LARGO, RICEVUTE_CONTABILIZZA)
     importa = p.wait_window("Fatture XML", new_after=prima)
     p.shot("fatture-xml")
-    # The first purchase causal: the list opened, the first item taken.
-    clic(p, importa, FORM_LARGO, CAUSALE)
-    p.key("Down", "Return")
-    p.shot("causale")
+    if causale:
+        # The first purchase causal: the list opened, the first item taken.
+        clic(p, importa, FORM_LARGO, CAUSALE)
+        p.key("Down", "Return")
+        p.shot("causale")
     if impostazioni:
         prima = p.known_ids()
         clic(p, importa, FORM_LARGO, IMPOSTAZIONI)

@@ -71,5 +71,33 @@ TEST(EseguiScriptTest, ProceduresBetweenSetTermAreCommittedTogether) {
     EXPECT_TRUE(Esiste(ins.Params(1), "select count(*) from APP where ID = 99103"));
 }
 
+// Support's usual script: a column added, committed, then filled. The COMMIT ends
+// the transaction (the update sees the new column), and a later failure keeps
+// what was committed before it.
+TEST(EseguiScriptTest, CommitLinesEndTheTransaction) {
+    Installazione ins;
+    zel::db::Connection c(ins.Params(1));
+    std::vector<std::string> righe;
+    EXPECT_TRUE(EseguiScript(c,
+                             "ALTER TABLE APP ADD PROVA_SCRIPT VARCHAR(10);\n"
+                             "COMMIT;\n"
+                             "insert into APP (ID, VARIE, PROVA_SCRIPT) values (99104, 'cinque', 'x');\n"
+                             "UPDATE APP SET PROVA_SCRIPT = 'fatto' WHERE ID = 99104;\n",
+                             righe));
+    EXPECT_EQ(righe.size(), 4u) << righe.back();
+    EXPECT_EQ(righe[2], "---------------------- fine comando 4 ---------------");
+
+    EXPECT_FALSE(EseguiScript(c,
+                              "insert into APP (ID, VARIE) values (99105, 'sei');\n"
+                              "commit work;\n"
+                              "insert into APP (ID, VARIE) values (99106, 'sette');\n"
+                              "insert into TABELLA_CHE_NON_ESISTE (X) values (1);\n",
+                              righe));
+    c.Close();
+    EXPECT_TRUE(Esiste(ins.Params(1), "select count(*) from APP where ID = 99104 and PROVA_SCRIPT = 'fatto'"));
+    EXPECT_TRUE(Esiste(ins.Params(1), "select count(*) from APP where ID = 99105"));
+    EXPECT_FALSE(Esiste(ins.Params(1), "select count(*) from APP where ID = 99106"));
+}
+
 }  // namespace
 }  // namespace zelvora

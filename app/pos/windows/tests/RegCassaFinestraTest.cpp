@@ -465,6 +465,10 @@ TEST_F(RegCassaFinestra, PayingNothingSavesNothingAndAReceiptWithRowsCannotBeClo
     Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
+    // The cashier is told the till works without a register.
+    EXPECT_EQ(f->Caption(), "Registratore cassa ---> " +
+                                Testo("SELECT NOMEDOC FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(idDoc)) +
+                                " - Nessun registratore di cassa collegato");
     f->soldi->Click();
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
     Articolo(*f, "VINO0001");
@@ -725,12 +729,10 @@ TEST_F(RegCassaFinestra, AnOperatorOpensAndClosesWithTheCountOfTheDrawer) {
 
 // "Multiplo": the receipt's 12,20 split, 10,00 in cash and the rest by "Salda" on
 // the card; refused while anything is left over or overpaid; the receipt saved with
-// one payment row per kind and sent to the register as cash.
+// one payment row per kind and sent to the register kind by kind: the card's 2,20
+// with its tender, then cash closing the receipt.
 TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
-    ImpostazioniRegistratore();
-    {
-        zelvora::TTransazioneDati t(dati);
-    }
+    ImpostazioniRegistratore();  // the template's payment kinds: Contanti, Carta, Assegni
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     ASSERT_TRUE(f->Multiplo->Visible());
@@ -793,6 +795,7 @@ TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
     EXPECT_EQ(testi, (std::vector<std::string>{"incasso maggiore del totale scontrino!", "incasso minore del totale scontrino!"}));
     for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H22R220H3T1T");
     const int id = f->UltimoScontrino();
     ASSERT_GT(id, 0);
     const std::string d = std::to_string(id);

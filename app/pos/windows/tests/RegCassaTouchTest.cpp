@@ -22,6 +22,7 @@
 #include "app/pos/windows/U_ImportaFotoVerdalia.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_RegCassaArticoli.h"
+#include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/pos/windows/U_RegCassaNew.h"
 #include "app/pos/windows/U_RegCassaNewGrafica.h"
 #include "app/records/windows/U_Ricerca.h"
@@ -410,6 +411,54 @@ TEST_F(RegCassaTouch, TheBetaSwitchLogsTheRegistersLineInTheProgramFolder) {
     log << in.rdbuf();
     EXPECT_NE(log.str().find(" TX 31 54"), std::string::npos) << log.str();
     EXPECT_TRUE(std::filesystem::exists(dir / "TRACE_Zelvora.trc"));
+}
+
+// With no register the till says so, and "Azzeramento fiscale" fills the day's
+// fiscal closure with the saved receipts of this till: nothing printed the figures.
+TEST_F(RegCassaTouch, WithoutARegisterTheTillSaysSoAndTheZeroingTakesTheDaysReceipts) {
+    auto* f = Apri("", "NEcr=-1\n");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->LabCassa->Caption(), "CASSA: " + Testo("SELECT NOMEDOC FROM NOMEDOC WHERE ID_NOMEDOC = " +
+                                                        std::to_string(idDoc)) +
+                                          " - Nessun registratore di cassa collegato");
+    for (int i = 0; i < 2; ++i) {
+        f->ListaBotoni()[0]->MyText->Click();
+        f->Pagamento("btn_1")->Click();
+        Invia(*f);
+    }
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11"), 2);
+    const std::string totale = Testo("SELECT CAST(SUM(TOTALEFATTURA) AS NUMERIC(18,2)) FROM DOCMAST WHERE ID_TIPODOC = 11");
+    const zel::TDateTime giorno{static_cast<double>(Intero("SELECT MIN(DATEDIFF(DAY FROM DATE '1899-12-30' TO DATDOC)) "
+                                                           "FROM DOCMAST WHERE ID_TIPODOC = 11"))};
+    f->btnMenu->Click();
+    f->mnuAzzeramento->Click();
+    auto* z = dynamic_cast<zelvora::TFEcrAzzeramento*>(zelvora::IstanzaFinestra("TFEcrAzzeramento"));
+    ASSERT_NE(z, nullptr);
+    z->Adesso = [giorno] { return zel::TDateTime{giorno.Val + 0.75}; };
+    std::string domanda;
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& d = dynamic_cast<zelvora::TMsgDlg&>(m);
+        domanda = d.Msg->Caption();
+        d.Ok->Click();
+    });
+    ScriptedModals().Expect([&](TForm& m) {
+        auto& c = dynamic_cast<zelvora::TFRegCassaChiusura&>(m);
+        EXPECT_EQ(c.ID_NOMEDOC(), idDoc);
+        EXPECT_EQ(c.Find<TDBEdit>("SCO_FIS_NUMERO")->Text(), "2");
+        c.btnSalva->Click();
+    });
+    z->BtnOk->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
+    EXPECT_EQ(domanda.rfind("Nessun registratore di cassa collegato: la chiusura fiscale del giorno viene compilata "
+                            "con gli scontrini salvati.", 0),
+              0u)
+        << domanda;
+    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM CASSA_CHIUSURA_FISCALE"), idDoc);
+    EXPECT_EQ(Testo("SELECT CAST(CORRISPETTIVI_GIORNO AS NUMERIC(18,2)) FROM CASSA_CHIUSURA_FISCALE"), totale);
+    EXPECT_EQ(Intero("SELECT SCO_FIS_NUMERO FROM CASSA_CHIUSURA_FISCALE"), 2);
+    EXPECT_EQ(Intero("SELECT DATEDIFF(DAY FROM DATE '1899-12-30' TO DATA) FROM CASSA_CHIUSURA_FISCALE"),
+              static_cast<std::int64_t>(giorno.Val));
+    EXPECT_EQ(sim.Ricevuto(), "");
 }
 
 // Without a register a paid receipt prints as the till's report, with its operator;

@@ -9,7 +9,9 @@ what would come back for it, in the real formats:
   samples, re-addressed to the file sent; the others are built to the SdI's
   schema, whose ds:Signature they borrow from a sample), inside the SdI's
   certified mail (postacert.eml) inside the provider's envelope with its
-  receipt data (daticert.xml);
+  receipt data (daticert.xml); the attestation of an invoice that could not be
+  delivered (AT) travels, as the SdI sends it, in a ZIP archive with the
+  invoice file it is about;
 - a receipt of the firm's own provider about the mail (accettazione,
   avvenuta-consegna with the mail itself inside, errore-consegna);
 - FI: an invoice of a supplier for the firm (sent.eml is then the invoice file,
@@ -22,7 +24,7 @@ receipt names. Prints the delivered message's Message-ID.
 
 usage: fake_sdi.py sent.eml KIND maildir firm-address minutes-ago --standards DIR
                    [--sdi-id N] [--sign CRT KEY] [--tamper] [--mittente ADDR]"""
-import argparse, email, email.policy, email.utils, os, re, subprocess, sys, tempfile, time, uuid
+import argparse, email, email.policy, email.utils, io, os, re, subprocess, sys, tempfile, time, uuid, zipfile
 from email.message import EmailMessage
 
 SDI = "sdi01@pec.fatturapa.it"
@@ -55,6 +57,7 @@ else:
     assert sent["To"].addresses[0].addr_spec == SDI, sent["To"]
     assert names and re.search(r"\.xml(\.p7m)?$", names[0], re.I), names
     sent_name = names[0]
+    sent_bytes = next(x for x in sent.iter_attachments() if x.get_filename() == sent_name).get_content()
 base = re.sub(r"\.xml(\.p7m)?$", "", sent_name, flags=re.I)
 when = time.time() - a.ago * 60
 samples = os.path.join(a.standards, "sdi", "samples")
@@ -144,7 +147,15 @@ if a.kind in SDI_KINDS or a.kind == "FI":
     if a.kind == "FI":
         with open(a.sent, "rb") as f:
             inner.add_attachment(f.read(), maintype="application", subtype="octet-stream", filename=sent_name)
-    inner.add_attachment(xml.encode("utf-8"), maintype="application", subtype="xml", filename=xml_name)
+    if a.kind == "AT":
+        archive = io.BytesIO()
+        with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+            z.writestr(sent_name, sent_bytes if isinstance(sent_bytes, bytes) else sent_bytes.encode("utf-8"))
+            z.writestr(xml_name, xml.encode("utf-8"))
+        inner.add_attachment(archive.getvalue(), maintype="application", subtype="zip",
+                             filename="%s_%s.zip" % (base, SDI_KINDS[a.kind]))
+    else:
+        inner.add_attachment(xml.encode("utf-8"), maintype="application", subtype="xml", filename=xml_name)
     body.set_content("Messaggio di posta certificata")
     body.add_attachment(daticert("posta-certificata", "nessuno", SDI, a.firm, inner["Subject"]).encode(),
                         maintype="application", subtype="xml", filename="daticert.xml")
