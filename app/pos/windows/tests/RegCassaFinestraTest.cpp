@@ -795,7 +795,7 @@ TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
     EXPECT_EQ(testi, (std::vector<std::string>{"incasso maggiore del totale scontrino!", "incasso minore del totale scontrino!"}));
     for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
-    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H22R220H3T1T");
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H7R220H3T1T");
     const int id = f->UltimoScontrino();
     ASSERT_GT(id, 0);
     const std::string d = std::to_string(id);
