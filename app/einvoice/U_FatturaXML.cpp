@@ -418,7 +418,9 @@ void TFatturaXML::Carica(const TFeXML& f, const TFeBodyXML& b, const std::string
 bool TFatturaXML::controlliPrePrimaNota(std::vector<std::string>& messaggi) const {
     zel::db::Transaction tr(db_, zel::db::TransactionAccess::ReadOnly);
     for (const auto& d : documenti) {
-        if (d.ID_CAUS == 0) messaggi.push_back("Manca la causale contabile sul documento n°" + d.numero);
+        if (d.ID_CAUS == 0)
+            messaggi.push_back("Manca la causale contabile sul documento n°" + d.numero + " (tipo " + d.TipoDocumento +
+                               ": impostarla in \"Impostazioni importazione fatture\")");
         for (const auto& v : d.iva)
             if (v.ID_IVA == 0)
                 messaggi.push_back("Manca associazione aliquota iva con quella di Zelvora su documento n°" + d.numero);

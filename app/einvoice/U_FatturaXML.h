@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/einvoice/U_ObjFatturaElettronicaXML.h"
 #include "app/journal/U_ModelloPN.h"
 #include "platform/core/Currency.h"
@@ -103,10 +104,6 @@ struct TImpDocumento {
     std::vector<TImpDDT> ddt;
     std::vector<TFeAllegati> allegati;  // kept for the viewer and the archive
 };
-
-// The account of the withholding a supplier's invoice carries (DatiRitenuta):
-// the firm withholds it from what it pays and owes it to the tax office.
-inline constexpr const char* kContoRitenuteDaVersare = "260100";
 
 // A VAT number for comparison: upper case, without blanks, dots or dashes, and
 // without a two-letter country prefix.

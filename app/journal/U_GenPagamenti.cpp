@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/journal/U_NumerazionePN.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
@@ -73,6 +74,14 @@ std::vector<TIvaPagamento> RipartisciIvaProporzionale(const std::vector<TIvaOrig
     return out;
 }
 
+bool CausaleIncassoPagamento(zel::db::Transaction& tr, int ID_CAUS, int CF) {
+    zel::db::Statement st(tr, "Select First 1 Upper(L.DA) From CAUS C Join CAUSCOL L On L.ID_CAUS = C.ID_CAUS "
+                              "Where C.ID_CAUS = :C And C.SOGG = :S And C.TINC_PAG = 1 Order By L.ID_CAUSCOL");
+    st.Set("C", ID_CAUS).Set("S", CF);
+    // The subject's row first: a collection credits the customer, a payment debits the supplier.
+    return st.Next() && Testo(st, 0) == (CF == 0 ? "A" : "D");
+}
+
 TGenPagamenti::TGenPagamenti(TSQLConnection& dati, TCartellaDati cartella, CLetturaAnno anno, TImpostazioniPagamenti imp)
     : dati_(dati), cartella_(cartella), anno_(std::move(anno)), imp_(std::move(imp)) {}
 
@@ -117,18 +126,43 @@ void TGenPagamenti::inizializza(TTipoPag tipo) {
     etichetta_ = r.CF() == 0 ? "Cliente" : r.CF() == 1 ? "Fornitore" : "Conto";
     // The default causal comes from the payment term; a credit note takes the company's own.
     int causale = 0;
+    avviso_.clear();
     if (r.CF() == 0 || r.CF() == 1) {
+        const bool cliente = r.CF() == 0;
+        std::string pagamento;
         Lettura(dati_, [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "Select ID_CAUS_CLIENTE, ID_CAUS_FORNITORE From PAGAMEN Where ID_PAG = :P");
+            zel::db::Statement st(tr, "Select ID_CAUS_CLIENTE, ID_CAUS_FORNITORE, PAGAME From PAGAMEN Where ID_PAG = :P");
             st.Set("P", r.ID_PAG());
-            if (st.Next()) causale = Intero(st, r.CF() == 0 ? 0 : 1);
+            if (st.Next()) {
+                causale = Intero(st, cliente ? 0 : 1);
+                pagamento = Testo(st, 2);
+            }
+            // A term that names none falls back on causal 3 or 4 only when that is a
+            // collection from customers (a payment to suppliers): never another posting.
+            const int ripiego = cliente ? CausaleIncassoRipiego : CausalePagamentoRipiego;
+            if (causale == 0 && CausaleIncassoPagamento(tr, ripiego, r.CF())) causale = ripiego;
         });
-        if (causale == 0) causale = r.CF() == 0 ? 3 : 4;
-        if (r.IMPOR() < Currency()) causale = r.CF() == 0 ? imp_.Pagamento_NC : imp_.Incasso_NC;
+        if (r.IMPOR() < Currency()) {
+            causale = cliente ? imp_.Pagamento_NC : imp_.Incasso_NC;
+            if (causale == 0)
+                avviso_ = std::string("Manca la causale contabile per ") +
+                          (cliente ? "il pagamento delle note di accredito ai clienti"
+                                   : "l'incasso delle note di accredito dai fornitori") +
+                          ": sceglierla qui o impostarla in \"Opzioni Scadenzario\" (\"" +
+                          (cliente ? "Pagamento nota accredito" : "Incasso nota accredito") + "\").";
+        } else if (causale == 0) {
+            avviso_ = std::string("Il pagamento \"") + pagamento + "\" non indica la causale contabile per " +
+                      (cliente ? "l'incasso da cliente" : "il pagamento a fornitore") +
+                      ": sceglierla qui o impostarla nella finestra \"Pagamenti\" (\"Causale contabile per " +
+                      (cliente ? "incasso da cliente" : "pagamento a fornitore") + "\").";
+        }
     }
     if (tipo == TTipoPag::tpRiba) {
         soggetto_.clear();
         causale = imp_.CausaleRiba;
+        avviso_ = causale == 0 ? "Manca la causale contabile delle ricevute bancarie: sceglierla qui o impostarla in "
+                                 "\"Opzioni Ri.Ba\"."
+                               : std::string();
     } else {
         soggetto_ = R.NOME();
     }
@@ -403,7 +437,7 @@ std::string TGenPagamenti::ControllaScrittura(const std::function<bool(const std
                             std::floor(pn_.DATREG()->Val) > std::floor(imp_.FineEsercizio.Val)))
         return "La data di registrazione deve essere compresa tra il " + zel::DateToStr(imp_.InizioEsercizio) +
                "\r e il " + zel::DateToStr(imp_.FineEsercizio);
-    if (pn_.ID_CAUS() == 0) return "Manca la causale!";
+    if (pn_.ID_CAUS() == 0) return avviso_.empty() ? "Manca la causale!" : "Manca la causale!\n" + avviso_;
     bool vuota = true;
     for (const TRigaPagamento& r : righe_)
         if (r.CIFRA != Currency()) vuota = false;

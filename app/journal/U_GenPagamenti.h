@@ -22,6 +22,10 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
+namespace zel::db {
+class Transaction;
+}
+
 namespace zelvora {
 
 // The kind of settlement.
@@ -67,6 +71,11 @@ struct TIvaOrigine {
 // the amount `c` collected now: TS the total of the origin entry's due dates,
 // TR the total of its VAT lines. Every line but the last takes its share of
 // `c`, the last the remainder; a line whose VAT rounds to zero is left out.
+// True when the causal collects from customers (CF 0) or pays suppliers (CF 1):
+// a collection and payment causal of that subject whose first row, the subject's,
+// credits the customer or debits the supplier.
+bool CausaleIncassoPagamento(zel::db::Transaction& tr, int ID_CAUS, int CF);
+
 std::vector<TIvaPagamento> RipartisciIvaProporzionale(const std::vector<TIvaOrigine>& righe, zel::Currency c,
                                                       zel::Currency TS);
 
@@ -80,8 +89,13 @@ public:
     void Carica(const std::vector<std::pair<int, zel::Currency>>& voci);
     TmyScadList& Lista() { return lista_; }
 
-    // Header, default causal and rows. EScadenze when the list is empty.
+    // Header, default causal and rows. EScadenze when the list is empty. The
+    // default causal is the payment term's for its subject (or the company's one
+    // for credit notes); a term naming none takes causal 3 (customers) or 4
+    // (suppliers) only when that one collects from customers (pays suppliers).
+    // Without a default, Avviso() says which setting is missing and where it is set.
     void inizializza(TTipoPag tipo);
+    const std::string& Avviso() const { return avviso_; }
     TTipoPag Tipo() const { return tipo_; }
     // The RiBa causal chosen in the RiBa options before the first tpRiba header.
     void SetCausaleRiba(int id) { imp_.CausaleRiba = id; }
@@ -155,7 +169,7 @@ private:
     int tsogg_ = 0;
     bool tutte_ = false, automatismo_ = false;
     rPN pn_;
-    std::string soggetto_, etichetta_;
+    std::string soggetto_, etichetta_, avviso_;
     std::vector<TRigaPagamento> righe_;
     std::vector<TIvaPagamento> iva_;
     bool ivaPerCassa_ = false, esigibilitaDifferita_ = false;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
@@ -24,9 +25,10 @@ struct TRigaMelvani {
 // Section GENERAL of melvani.ini.
 struct TImpostazioniMelvani {
     std::string FILE_IMP;
-    std::string CCO_IMPONIBILE = "802100";
-    std::string CCO_BOLLO = "802100";
-    int ID_CAUS = 1;
+    // The template's revenue from services and its recharged expenses.
+    std::string CCO_IMPONIBILE = "900102";
+    std::string CCO_BOLLO = "900200";
+    int ID_CAUS = CausaleFatturaVendita;
     int ID_IVA_IMPONIBILE = 1;
     int ID_IVA_BOLLO = 1;
 };

@@ -93,6 +93,30 @@ zel::Currency TScritturaCorrispettivi::TotAVERE() const {
 }
 bool TScritturaCorrispettivi::Pareggia() const { return TotDARE() == TotAVERE(); }
 
+std::string CausaleCorrispettiviIncompleta(zel::db::Transaction& tr, int ID_CAUS, const std::string& descrizione) {
+    static const char* const ruolo[] = {"dell'incasso", "dei ricavi", "dell'IVA"};
+    const std::string causale = "La causale dei corrispettivi \"" + descrizione + "\"";
+    std::vector<std::pair<std::string, bool>> righe;  // account, known to the chart
+    {
+        zel::db::Statement st(tr, "Select C.CCO, (Select Count(*) From PDC_IT P Where P.CCO = C.CCO) From CAUSCOL C "
+                                  "Where C.ID_CAUS = :C Order By C.ID_CAUSCOL");
+        st.Set("C", ID_CAUS);
+        while (st.Next()) righe.emplace_back(Testo(st, 0), Intero(st, 1) > 0);
+    }
+    if (descrizione.empty() && righe.empty())
+        return "La causale dei corrispettivi N° " + std::to_string(ID_CAUS) +
+               " non esiste: scegliere quella del registratore nelle \"Chiusure registratore cassa\".";
+    for (std::size_t i = 0; i < righe.size() && i < 3; ++i)
+        if (!righe[i].second)
+            return causale + " usa come conto " + ruolo[i] + " il sottoconto " + righe[i].first +
+                   ", che manca nel piano dei conti: inserirlo in \"Piano dei Conti\" o correggere la causale in "
+                   "\"Causali contabili\".";
+    if (righe.size() >= 3) return {};
+    return causale + " ha " + std::to_string(righe.size()) + (righe.size() == 1 ? " riga" : " righe") +
+           ": le servono il conto dell'incasso, quello dei ricavi e quello dell'IVA, in quest'ordine. Completarla in "
+           "\"Causali contabili\".";
+}
+
 TScritturaCorrispettivi GeneraScrittura(const TAmbienteRecord& amb, const TChiusuraCassa& chiusura,
                                         const std::vector<TIvaCorrispettivi>& iva) {
     TScritturaCorrispettivi s;
@@ -114,6 +138,10 @@ TScritturaCorrispettivi GeneraScrittura(const TAmbienteRecord& amb, const TChius
     };
     std::vector<TRuolo> ruoli;
     Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        // The three positions (takings, revenue, VAT) must each name an account of
+        // the chart: otherwise the day is refused, saying which row of which causal.
+        if (const std::string no = CausaleCorrispettiviIncompleta(tr, chiusura.ID_CAUS, caus.DESCON()); !no.empty())
+            throw EScritturaPN(no);
         {
             zel::db::Statement st(tr,
                                   "Select C.CCO, P.DES, C.DA From CAUSCOL C Join PDC_IT P On P.CCO = C.CCO "
@@ -121,8 +149,7 @@ TScritturaCorrispettivi GeneraScrittura(const TAmbienteRecord& amb, const TChius
             st.Set("C", chiusura.ID_CAUS);
             while (st.Next()) ruoli.push_back({Testo(st, 0), Testo(st, 1), Testo(st, 2)});
         }
-        // Missing positions post to no account: the writer refuses any amount on them.
-        ruoli.resize(std::max<std::size_t>(ruoli.size(), 3));
+
         // The takings by account, the first account collecting what has none.
         std::map<std::string, zel::Currency> conti{{ruoli[0].CCO, zel::Currency()}};
         bool pagamenti = false;

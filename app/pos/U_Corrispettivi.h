@@ -16,6 +16,10 @@
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
 
+namespace zel::db {
+class Transaction;
+}
+
 namespace zelvora {
 
 // A row of the list of closures (procedure ELENCO_CHIUSURE_CASSA).
@@ -73,10 +77,15 @@ struct TScritturaCorrispettivi {
 // The entry of a closure row from its VAT breakdown: header from the causal,
 // one takings line per payment account (payments without an account, and the
 // whole gross amount when the day has no payments, on the causal's first
-// account), then the revenue and the VAT lines. A causal that cannot be read
-// gives lines without accounts (the save then refuses them).
+// account), then the revenue and the VAT lines. EScritturaPN (the message of
+// CausaleCorrispettiviIncompleta) when the causal lacks any of its three accounts.
 TScritturaCorrispettivi GeneraScrittura(const TAmbienteRecord& amb, const TChiusuraCassa& chiusura,
                                         const std::vector<TIvaCorrispettivi>& iva);
+
+// Why a takings causal cannot post a day: it does not exist, a row of its first
+// three names an account the chart lacks, or it has fewer than three rows; each
+// message names the window where it is mended. Empty when it can.
+std::string CausaleCorrispettiviIncompleta(zel::db::Transaction& tr, int ID_CAUS, const std::string& descrizione);
 
 // Writes the entry (lines of amount 0 left out) and links the closure to it in
 // one transaction; on success the closure row shows the entry (STATO 1, "Fatto").

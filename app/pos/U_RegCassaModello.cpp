@@ -687,12 +687,6 @@ std::vector<TIncasso> CaricaIncassiMultipli(zel::db::Transaction& tr) {
     return v;
 }
 
-bool DocumentoCassa(zel::db::Transaction& tr, int ID_NOMEDOC) {
-    zel::db::Statement s(tr, "SELECT COUNT(*) FROM NOMEDOC WHERE ID_NOMEDOC = :N AND ID_TIPODOC = 11");
-    s.Set("N", ID_NOMEDOC);
-    return s.Next() && s.GetInt64(0) > 0;
-}
-
 std::string EtichettaCassa(const std::string& nome, bool conRegistratore) {
     return conRegistratore ? nome : nome + " - Nessun registratore di cassa collegato";
 }
@@ -713,6 +707,25 @@ void SaldaIncasso(zel::Currency totale, std::vector<TIncasso>& incassi, std::siz
     if (r <= zel::Currency() || riga >= incassi.size()) return;
     // What the row held counts as not paid: the row takes all that settles the receipt.
     incassi[riga].CIFRA += r;
+}
+
+std::string RifiutoRegistratore(zel::db::Transaction& tr, int ID_NOMEDOC) {
+    if (ID_NOMEDOC <= 0) return kDocumentoCassaMancante;
+    const std::string dove = " Sceglierlo in \"Opzioni registratore di cassa\" (\"Cassa\").";
+    zel::db::Statement s(tr, "SELECT N.NOMEDOC, N.ID_TIPODOC, U.ID_NUM FROM NOMEDOC N LEFT JOIN NUMERAZIONE U "
+                             "ON U.ID_NUM = N.ID_NUM WHERE N.ID_NOMEDOC = :N");
+    s.Set("N", ID_NOMEDOC);
+    if (!s.Next())
+        return "Il registratore di cassa impostato per questa postazione (documento N° " + std::to_string(ID_NOMEDOC) +
+               ") non esiste: lo scontrino non è stato salvato." + dove;
+    const std::string nome = s.IsNull(0) ? std::string() : s.GetString(0);
+    if (s.IsNull(1) || s.GetInt(1) != 11)
+        return "Il documento \"" + nome + "\" impostato per questa postazione non è un registratore di cassa: lo scontrino "
+               "non è stato salvato." + dove;
+    if (s.IsNull(2))
+        return "Il registratore di cassa \"" + nome + "\" non ha una serie numerica: lo scontrino non è stato salvato. "
+               "Assegnargliela in \"Impostazioni documenti\".";
+    return {};
 }
 
 std::string RifiutoIncassoMultiplo(zel::Currency totale, const std::vector<TIncasso>& incassi) {
@@ -756,10 +769,10 @@ bool TRegCassaModello::Salva() {
         return false;
     }
     if (righe_.empty()) return false;
-    bool documento = false;
-    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { documento = DocumentoCassa(tr, testa_->ID_NOMEDOC); });
-    if (!documento) {
-        Avviso(kDocumentoCassaMancante);
+    std::string rifiuto;
+    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { rifiuto = RifiutoRegistratore(tr, testa_->ID_NOMEDOC); });
+    if (!rifiuto.empty()) {
+        Avviso(rifiuto);
         return false;
     }
     TAmbienteDocumento ad = amb_.Documento;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/documents/U_Documento.h"
 #include "app/pos/U_Ecr.h"
 #include "app/pos/U_OperatoreCassa.h"
@@ -56,10 +57,7 @@ struct TImpostazioniCassa {
     TIndirizziShoppingPlus IndirizziShoppingPlus;
 };
 
-// True when ID_NOMEDOC is a till's document (a document name of kind 11): a
-// receipt is never saved on one that is not, which would carry no number, no
-// stock rows and no takings causal. The cashier is told with kDocumentoCassaMancante.
-bool DocumentoCassa(zel::db::Transaction& tr, int ID_NOMEDOC);
+// What the cashier is told when the workstation names no till document.
 inline constexpr const char* kDocumentoCassaMancante = "Impostare il registratore di cassa (documento) per questa postazione!";
 
 // The register's name as the till shows it: with no register ("Nessun registratore
@@ -81,7 +79,7 @@ struct TAmbienteCassa {
 struct TTestaScontrino {
     int ID_DOC = 0, ID_TIPODOC = 11, ID_NOMEDOC = 0, ID_CLI = -2;
     std::string CLIENTE, CLIENTE_CODC;
-    int IVAINC = 1, ID_IVA = 7, ID_LISTINO = 0, FLAG = 0;
+    int IVAINC = 1, ID_IVA = IvaScontrino, ID_LISTINO = 0, FLAG = 0;
     std::string CS = "S", ORACONS, ALFADOC;
     zel::TDateTime DATDOC{}, DATACONS{};
     zel::Currency TOTIMPONIBILE, TOTALEFATTURA, DenaroDato, Resto;
@@ -124,6 +122,12 @@ void SaldaIncasso(zel::Currency totale, std::vector<TIncasso>& incassi, std::siz
 std::string RifiutoIncassoMultiplo(zel::Currency totale, const std::vector<TIncasso>& incassi);
 // The rows as the register's payments (each kind with its amount: ComandiChiusura).
 std::vector<TPagamentoEcr> PagamentiEcr(const std::vector<TIncasso>& incassi);
+
+// Why the till cannot save its receipts on the document name `ID_NOMEDOC` (the
+// workstation's "ID_DocCassa"): none set, no such name, a name that is no till's
+// or one without its numbering series; empty when it can. A receipt is never kept
+// under a missing name, nor numbered 0.
+std::string RifiutoRegistratore(zel::db::Transaction& tr, int ID_NOMEDOC);
 
 // What the split-payment window works on: a receipt waiting to be paid.
 class IIncassoMultiplo {

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "app/core/U_ObjComuni.h"
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/journal/U_CausaliContabili.h"
 #include "platform/core/Text.h"
@@ -49,7 +50,7 @@ void SalvaTipoIncasso(TSQLConnection& dati, TTipoIncasso& t) {
 }
 
 std::string DivietoEliminazioneTipoIncasso(zel::db::Transaction& tr, const TTipoIncasso& t) {
-    if (t.ID_TIPO_INCASSO <= 3) return "Impossibile cancellare le prime tre forme di incasso!";
+    if (t.ID_TIPO_INCASSO <= TipiIncassoFissi) return "Impossibile cancellare le prime tre forme di incasso!";
     zel::db::Statement st(tr, "Select First 1 1 From DOCMAST_INCASSO Where ID_TIPO_INCASSO = :I");
     st.Set("I", t.ID_TIPO_INCASSO);
     if (st.Next()) return "Impossibile cancellare il tipo incasso:\r\n" + t.TIPO_INCASSO + "\r\nperchè già usato";

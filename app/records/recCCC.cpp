@@ -1,5 +1,6 @@
 #include "app/records/recCCC.h"
 
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/records/U_ObjClienteDefault.h"
 #include "app/records/recPNCONT.h"
 
@@ -95,7 +96,7 @@ void rFORN::SetID_FOR(zel::db::Transaction& tr, int valore) {
 void rFORN::Carica(const TAmbienteRecord& amb, int ID) {
     *this = rFORN{};
     if (ID < 1) {
-        FCodiceConto = "7000xx";
+        FCodiceConto = GruppoFornitori;
         FID_PAG = 1;
         return;
     }

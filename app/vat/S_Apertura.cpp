@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/core/U_ObjComuni.h"
+#include "app/core/U_RiferimentiAzienda.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -54,8 +55,8 @@ std::vector<int> ScriviAperture(zel::db::Transaction& aperto, zel::db::Transacti
         Currency tot;
         while (st.Next()) {
             std::string cco = st.IsNull(2) ? std::string() : st.GetString(2);
-            if (cco == "020000") cco = "010000";
-            else if (risultato && cco == "000000") cco = "507000";
+            if (cco == ContoBilancioChiusura) cco = ContoBilancioApertura;
+            else if (risultato && cco == ContoPerditeProfitti) cco = ContoUtiliPortatiANuovo;
             const Currency cifra = st.IsNull(1) ? Currency() : st.GetCurrency(1);
             righe.push_back({cco, (st.IsNull(0) ? std::string() : st.GetString(0)) == "D" ? "A" : "D", cifra});
             tot += cifra;
@@ -91,6 +92,8 @@ TEsitoApertura EseguiApertura(zel::db::Connection& dati, zel::db::Connection& pr
             e.Chiudi = true;
             return e;
         }
+        e.Messaggio = CausaleChiusureMancante(tr);
+        if (!e.Messaggio.empty()) return e;
         // The entries are taken by their place among the closing's seven: any other
         // count would mirror the wrong ones.
         if (chiusure.size() != 7) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/core/U_ObjComuni.h"
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/journal/U_NumerazionePN.h"
 #include "app/records/recPN.h"
 #include "platform/core/Text.h"
@@ -69,7 +70,7 @@ int ScriviScritturaAnnuale(zel::db::Transaction& tr, const std::vector<TRigaChiu
                            const std::string& descrizione, Currency totale, zel::TDateTime data) {
     rPN pn;
     pn.SetID_DOC(0);
-    pn.FID_CAUS = 5;
+    pn.FID_CAUS = CausaleChiusureAperture;
     pn.SetRIVA(0);
     pn.SetNDOCALFA("");
     pn.SetDATREG(data);
@@ -96,8 +97,22 @@ int ScriviScritturaAnnuale(zel::db::Transaction& tr, const std::vector<TRigaChiu
     return ScriviScrittura(tr, pn, opz);
 }
 
+std::string CausaleChiusureMancante(zel::db::Transaction& tr) {
+    zel::db::Statement st(tr, "select DESCON, coalesce(REIVA, 0) from CAUS where ID_CAUS = :C");
+    st.Set("C", CausaleChiusureAperture);
+    if (!st.Next())
+        return "Manca la causale contabile 5 delle chiusure e aperture dei conti: inserirla in \"Causali contabili\" "
+               "(nessuna scrittura è stata registrata).";
+    if (st.GetInt(1) != 0)
+        return "La causale contabile 5 \"" + (st.IsNull(0) ? std::string() : st.GetString(0)) +
+               "\" delle chiusure e aperture dei conti ha un registro iva: toglierlo in \"Causali contabili\" "
+               "(nessuna scrittura è stata registrata).";
+    return {};
+}
+
 std::vector<TScritturaCausale5> ScrittureCausale5(zel::db::Transaction& tr) {
-    zel::db::Statement st(tr, "select ID_PN, NREG, DATREG from PN where ID_CAUS = 5 order by ID_PN");
+    zel::db::Statement st(tr, "select ID_PN, NREG, DATREG from PN where ID_CAUS = :C order by ID_PN");
+    st.Set("C", CausaleChiusureAperture);
     std::vector<TScritturaCausale5> v;
     while (st.Next())
         v.push_back({st.GetInt(0), st.IsNull(1) ? 0 : st.GetInt(1), st.IsNull(2) ? zel::TDateTime{} : st.GetDateTime(2)});
@@ -117,17 +132,17 @@ std::vector<int> ScriviChiusure(zel::db::Transaction& tr, zel::TDateTime fine) {
     std::vector<int> id;
     // Costs and revenues, customers and suppliers by the nature the chart gives each
     // account (NATURA_CONTO), not by the first digits of its code.
-    const Currency costi = GiroSaldi(tr, "CHIUSURA.NATURA = 'C'", "000000", "Giro conto costi a perdite e profitti", fine, id);
-    const Currency ricavi = GiroSaldi(tr, "CHIUSURA.NATURA = 'R'", "000000", "Giro conto ricavi a perdite e profitti", fine, id);
+    const Currency costi = GiroSaldi(tr, "CHIUSURA.NATURA = 'C'", ContoPerditeProfitti, "Giro conto costi a perdite e profitti", fine, id);
+    const Currency ricavi = GiroSaldi(tr, "CHIUSURA.NATURA = 'R'", ContoPerditeProfitti, "Giro conto ricavi a perdite e profitti", fine, id);
     // A positive result is a profit.
     const Currency r = -(ricavi + costi);
     id.push_back(ScriviScritturaAnnuale(tr,
-                                        {{"000000", r >= Currency() ? "D" : "A", Assoluto(r)},
-                                         r > Currency() ? TRigaChiusura{"508000", "A", Assoluto(r)}
-                                                        : TRigaChiusura{"508100", "D", Assoluto(r)}},
+                                        {{ContoPerditeProfitti, r >= Currency() ? "D" : "A", Assoluto(r)},
+                                         r > Currency() ? TRigaChiusura{ContoUtileEsercizio, "A", Assoluto(r)}
+                                                        : TRigaChiusura{ContoPerditaEsercizio, "D", Assoluto(r)}},
                                         "Chiusura ril. utile o perdita", Assoluto(r), fine));
-    GiroSaldi(tr, "CHIUSURA.NATURA = 'L'", "020000", "Chiusura conti clienti", fine, id);
-    GiroSaldi(tr, "CHIUSURA.NATURA = 'F'", "020000", "Chiusura conti fornitori", fine, id);
+    GiroSaldi(tr, "CHIUSURA.NATURA = 'L'", ContoBilancioChiusura, "Chiusura conti clienti", fine, id);
+    GiroSaldi(tr, "CHIUSURA.NATURA = 'F'", ContoBilancioChiusura, "Chiusura conti fornitori", fine, id);
     // Assets and liabilities from one reading: the first entry must not change the
     // second's balances. An account classified as an asset or a liability closes in
     // its own entry whatever its balance; one the chart leaves unclassified, in the
@@ -144,7 +159,7 @@ std::vector<int> ScriviChiusure(zel::db::Transaction& tr, zel::TDateTime fine) {
             righe.push_back({c.cco, c.tot > Currency() ? "A" : "D", Assoluto(c.tot)});
             s += c.tot;
         }
-        righe.insert(righe.begin(), TRigaChiusura{"020000", s >= Currency() ? "D" : "A", Assoluto(s)});
+        righe.insert(righe.begin(), TRigaChiusura{ContoBilancioChiusura, s >= Currency() ? "D" : "A", Assoluto(s)});
         id.push_back(ScriviScritturaAnnuale(
             tr, righe, attivita ? "Chiusura conti accesi alle attività" : "Chiusura conti accesi alle passività",
             Assoluto(s), fine));
@@ -163,6 +178,7 @@ TEsitoChiusura EseguiChiusura(zel::db::Connection& dati) {
         }
         const zel::TDateTime fine = FineEsercizioDa(*inizio);
         e.Messaggio = ChiusuraGiaEseguita(tr, fine);
+        if (e.Messaggio.empty()) e.Messaggio = CausaleChiusureMancante(tr);
         if (!e.Messaggio.empty()) return e;
         e.ID_PN = ScriviChiusure(tr, fine);
         tr.Commit();

@@ -27,6 +27,10 @@ struct TRigaChiusura {
     zel::Currency cifra;  // never negative
 };
 
+// Why the year's entries cannot take causal 5: it is missing, or it has a VAT
+// register; empty when they can. Closing and opening refuse with it.
+std::string CausaleChiusureMancante(zel::db::Transaction& tr);
+
 // The fiscal-year start of a database (APP row 8), nullopt when it is empty or no date.
 std::optional<zel::TDateTime> InizioEsercizioDi(zel::db::Transaction& tr);
 

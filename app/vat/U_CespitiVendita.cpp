@@ -76,7 +76,8 @@ TCausaliCespiti LeggiCausaliCespiti(zel::db::Transaction& tr) {
         st.Execute();
         if (!st.Next()) throw std::runtime_error("Manca la riga " + std::to_string(id) + " delle causali dei cespiti");
         if (st.IsNull(0) || st.GetInt(0) < 1)
-            throw std::runtime_error("Manca la causale contabile per: " + Testo(st, 1));
+            throw std::runtime_error("Manca la causale contabile per: " + Testo(st, 1) +
+                                     " (impostarla in \"Causali per registrazioni cespiti\")");
         c.*campo = st.GetInt(0);
     }
     return c;

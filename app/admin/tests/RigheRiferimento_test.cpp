@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/admin/U_DatiRiferimento.h"
 #include "app/admin/tests/AdminFixture.h"
 #include "testing/CompanyTemplate.h"
 
@@ -185,6 +186,47 @@ TEST(RigheRiferimento, NamesPrintWithTheShippedTemplates) {
     st.CloseCursor();
     tr.Commit();
     EXPECT_GE(n, 1);
+}
+
+// Every row of the reference data is in the template as the file states it (each
+// cell it gives), its children in order under their parent: the file is the
+// template's whole reference set.
+TEST(RigheRiferimento, TheTemplateHoldsEveryRowOfTheReferenceData) {
+    const auto tabelle = LeggiDatiRiferimento(LeggiFile(fs::path(ZEL_SCHEMA_DIR) / "aggdb" / "riferimento.zeldati"),
+                                              "riferimento.zeldati");
+    zel::testing::CompanyCopy modello;
+    zel::db::Connection c(Params(modello.DbFile(0)));
+    zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
+    int righe = 0;
+    for (const auto& t : tabelle) {
+        for (const auto& r : t.righe) {
+            std::string dove;
+            zel::db::Params p;
+            for (std::size_t i = 0; i < t.colonne.size(); ++i) {
+                if (!r.valori[i]) continue;
+                const std::string n = "P" + std::to_string(i);
+                dove += std::string(dove.empty() ? "" : " AND ") + t.colonne[i] + " = :" + n;
+                p.push_back({n, *r.valori[i]});
+            }
+            zel::db::Statement st(tr, "SELECT COUNT(*) FROM " + t.nome + " WHERE " + dove);
+            for (const auto& [k, v] : p) st.Set(k, v);
+            ASSERT_TRUE(st.Next());
+            EXPECT_GE(st.GetInt64(0), 1) << t.nome << " row of line " << r.riga << " is not in the template as stated";
+            ++righe;
+        }
+        if (t.padre.empty()) continue;
+        // The children in the file's order are the parent's rows in key order.
+        std::map<std::string, std::vector<std::string>> attese;
+        for (const auto& r : t.righe) attese[*t.Valore(r, t.colonnaPadre)].push_back(t.Valore(r, "CCO").value_or(""));
+        for (const auto& [padre, conti] : attese) {
+            zel::db::Statement st(tr, "SELECT TRIM(CCO) FROM " + t.nome + " WHERE " + t.colonnaPadre + " = :P ORDER BY ID_" + t.nome);
+            st.Set("P", padre);
+            std::vector<std::string> v;
+            while (st.Next()) v.push_back(st.IsNull(0) ? "" : st.GetString(0));
+            EXPECT_EQ(v, conti) << t.nome << " of " << padre;
+        }
+    }
+    EXPECT_GT(righe, 0);
 }
 
 // A firm's own rows are never touched: a table holding the firm's own rows gets

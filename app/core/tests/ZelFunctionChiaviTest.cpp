@@ -219,9 +219,8 @@ TEST(ControlloDataDoc, EstremiDellEsercizioInclusi) {
 }
 
 TEST_F(SchemaAziendaTest, NumDocPrendeIlNumeroDellaSerieDelDocumento) {
-    Esegui(
-        "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM) VALUES (1, 5) MATCHING (ID_NUM);"
-        "INSERT INTO NOMEDOC (ID_NOMEDOC, ID_NUM) VALUES (3, 1);");
+    // The template's triangulation DDT (name 3) numbers on the transport documents' series 4.
+    Esegui("UPDATE NUMERAZIONE SET NUM = 5 WHERE ID_NUM = (SELECT ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = 3);");
     zel::db::Transaction tr(Db());
     EXPECT_EQ(NUM_DOC(tr, 3), 5);
     EXPECT_EQ(NUM_DOC(tr, 3), 6);

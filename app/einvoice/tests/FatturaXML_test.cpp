@@ -82,9 +82,6 @@ protected:
                    "(9002, 'ALFA SRL', 'IT 01234567890', '', 'F9002', '0601', 4, 0)");
         tr.Execute("insert into FORN (ID_FOR, RAG, PIVA, CFIS, CCON, ID_PAG, D) values "
                    "(9003, 'GAMMA', '', 'GMMGMM80A01H501X', 'F9003', 5, 0)");
-        tr.Execute("delete from IVA");  // the test's own rate only
-        tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, DBI, ESTESA, TIVA, D) values "
-                   "(9001, '22', 22, 0, '22', 'Iva 22%', 0, 0)");
         tr.Execute("insert into AAA (ID_AAA, CODA, D) values (9001, 'V-1', 0)");
         tr.Commit();
     }
@@ -109,7 +106,7 @@ TEST_F(FatturaXMLDb, PurchaseFindsTheSupplierByEqualNumberAndRecordsNewVatKindsO
     ASSERT_EQ(d.righe.size(), 1u);
     EXPECT_EQ(d.righe[0].ID_AAA, 9001);
     EXPECT_EQ(d.righe[0].NUOVO, 0);
-    EXPECT_EQ(d.righe[0].ID_IVA, 9001);
+    EXPECT_EQ(d.righe[0].ID_IVA, 1);  // the template's first code at 22 %
     EXPECT_EQ(d.righe[0].CCO, "0601");
     EXPECT_EQ(d.righe[0].quantita, Currency::FromInt(2));
     ASSERT_EQ(d.iva.size(), 1u);
@@ -131,21 +128,34 @@ TEST_F(FatturaXMLDb, PurchaseFindsTheSupplierByEqualNumberAndRecordsNewVatKindsO
 
     std::vector<std::string> msg;
     EXPECT_FALSE(m.controlliPrePrimaNota(msg));
-    EXPECT_EQ(msg.front(), "Manca la causale contabile sul documento n°5/A");
+    EXPECT_EQ(msg.front(), "Manca associazione aliquota iva con quella di Zelvora su documento n°5/A");
+    // A document type whose causal the firm cleared in the import settings is refused naming them.
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("update XML_IMPORT set ID_CAUS = null where COD_TD = 'TD01' and SOGG = 0");
+        tr.Commit();
+    }
+    msg.clear();
+    TFatturaXML senza(Db(), "IT  09876543210");
+    senza.ApriXML(file);
+    EXPECT_FALSE(senza.controlliPrePrimaNota(msg));
+    EXPECT_EQ(msg.front(),
+              "Manca la causale contabile sul documento n°5/A (tipo TD01: impostarla in \"Impostazioni importazione "
+              "fatture\")");
 
     // Once mapped, the summary gets its VAT code.
     {
         zel::db::Transaction tr(Db());
-        tr.Execute("update XML_IMPORT_IVA set ID_IVA = 9001");
-        tr.Execute("insert into XML_IMPORT (ID_XML_IMPORT, COD_TD, SOGG, ID_CAUS, PAGATO, ID_CAUS_PAG) values "
-                   "(1, 'TD01', 0, 11, 1, 12)");
+        tr.Execute("update XML_IMPORT_IVA set ID_IVA = 7");
+        // The template's purchase invoice, paid at once with the supplier payment.
+        tr.Execute("update XML_IMPORT set ID_CAUS = 6, PAGATO = 1, ID_CAUS_PAG = 9 where COD_TD = 'TD01' and SOGG = 0");
         tr.Commit();
     }
     TFatturaXML m2(Db(), "IT  09876543210");
     m2.ApriXML(file);
-    EXPECT_EQ(m2.documenti[0].iva[0].ID_IVA, 9001);
-    EXPECT_EQ(m2.documenti[0].ID_CAUS, 11);
-    EXPECT_EQ(m2.documenti[0].ID_CAUS_PAG, 12);
+    EXPECT_EQ(m2.documenti[0].iva[0].ID_IVA, 7);
+    EXPECT_EQ(m2.documenti[0].ID_CAUS, 6);
+    EXPECT_EQ(m2.documenti[0].ID_CAUS_PAG, 9);
     msg.clear();
     EXPECT_TRUE(m2.controlliPrePrimaNota(msg));
 }

@@ -11,7 +11,7 @@
 
 #include "app/einvoice/U_FatturaXML.h"
 #include "app/einvoice/U_GXML.h"
-#include "app/einvoice/tests/FatturaFornitore.h"
+#include "app/einvoice/testing/FatturaFornitore.h"
 #include "app/journal/U_ModelloPN.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/core/Text.h"

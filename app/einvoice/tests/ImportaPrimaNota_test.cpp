@@ -24,7 +24,7 @@ protected:
         d.ID_FOR = 9;
         d.CCON = "7000000009";
         d.ID_PAG = 1;
-        d.ID_CAUS = 2;
+        d.ID_CAUS = 6;
         d.TipoDocumento = tipo;
         d.numero = numero;
         d.Data = "2026-03-01";
@@ -32,12 +32,12 @@ protected:
         TImpRiga a, b;
         a.prezzoTotale = C("100");
         b.prezzoTotale = C("50");
-        b.CCO = "830100";
+        b.CCO = "911000";
         d.righe = {a, b};
         // The model holds a credit note's summaries negated.
         const bool nota = tipo == "TD04";
         TImpIva v;
-        v.ID_IVA = 22;
+        v.ID_IVA = 7;
         v.ImponibileImporto = nota ? C("-150") : C("150");
         v.Imposta = nota ? C("-33") : C("33");
         d.iva = {v};
@@ -75,8 +75,8 @@ TEST_F(ImportaPrimaNotaTest, EachEligibleDocumentBecomesOneEntryWithTheFilesDueD
     EXPECT_EQ(*s.Pn.DATDOC(), zel::EncodeDate(2026, 3, 1));
     EXPECT_EQ(*s.Pn.DATREG(), zel::EncodeDate(2026, 3, 5));
     const std::vector<std::tuple<std::string, Currency, Currency>> righe = {
-        {"7000000009", C("0"), C("183")}, {"820100", C("100"), C("0")}, {"830100", C("50"), C("0")},
-        {"260200", C("33"), C("0")}};
+        {"7000000009", C("0"), C("183")}, {"910000", C("100"), C("0")}, {"911000", C("50"), C("0")},
+        {"250201", C("33"), C("0")}};
     ASSERT_EQ(s.PNCONT.size(), righe.size());
     for (std::size_t i = 0; i < righe.size(); ++i) {
         SCOPED_TRACE(i);
@@ -113,7 +113,7 @@ TEST_F(ImportaPrimaNotaTest, EachEligibleDocumentBecomesOneEntryWithTheFilesDueD
 TEST_F(ImportaPrimaNotaTest, ACausalThatCannotCarryAnInvoiceStopsAtThatDocument) {
     TFatturaXML m(dati.Connessione(), "09876543210");
     TImpDocumento pagamento = Fattura("A-1");
-    pagamento.ID_CAUS = 8;  // two template rows only
+    pagamento.ID_CAUS = 20;  // the payment of VAT: two template rows only
     m.documenti = {pagamento, Fattura("A-2")};
     TModelloPN pn(amb);
     EXPECT_FALSE(m.ImportaPrimaNotaNew(pn, 0));
@@ -185,12 +185,10 @@ TEST_F(ImportaPrimaNotaTest, OnlyPurchasesMarkedForTheGoodsReceiptAreReceivedCre
 }
 
 TEST_F(ImportaPrimaNotaTest, ASaleReceivedBackBecomesTheSalesDocumentOfItsNumberPostedWithTheFilesDueDates) {
-    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 125, 'Fatture FE') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES "
-            "(901, 'Fattura FE', 3, 901, 1, 0) MATCHING (ID_NOMEDOC)",
-            "INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS, ID_NOMEDOC) VALUES ('TD01', 1, 1, 901)",
-            "INSERT INTO UM (ID_UM, UM, TIPO) VALUES (901, 'PZ', 0)"});
+    // The template's import settings make a sale (TD01) an invoice (name 10, causal 1);
+    // the invoices' series has reached 125.
+    const std::string serie = "(SELECT ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = 10)";
+    Esegui({"UPDATE NUMERAZIONE SET NUM = 125 WHERE ID_NUM = " + serie});
     TFatturaXML m(dati.Connessione(), "01234567890");
     TImpDocumento v;
     v.ACQ_VEN = 2;
@@ -201,12 +199,12 @@ TEST_F(ImportaPrimaNotaTest, ASaleReceivedBackBecomesTheSalesDocumentOfItsNumber
     v.Data = "2026-03-01";
     TImpRiga pezzi, chili;
     pezzi.descrizione = "Viti";
-    pezzi.unitaMisura = "pz";
+    pezzi.unitaMisura = "nr";
     pezzi.quantita = C("2");
     pezzi.prezzoUnitario = C("30");
     pezzi.prezzoTotale = C("60");
     pezzi.aliquotaIva = C("22");
-    pezzi.ID_IVA = 22;
+    pezzi.ID_IVA = 7;
     chili = pezzi;
     chili.descrizione = "Chiodi";
     chili.unitaMisura = "sc8";
@@ -221,9 +219,9 @@ TEST_F(ImportaPrimaNotaTest, ASaleReceivedBackBecomesTheSalesDocumentOfItsNumber
     const std::string doc = std::to_string(Intero("SELECT ID_DOC FROM PN WHERE ID_PN = " + std::to_string(pn)));
     EXPECT_EQ(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_DOC = " + doc), 125);
     EXPECT_EQ(Testo("SELECT ALFADOC FROM DOCMAST WHERE ID_DOC = " + doc), "/A");
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 901"), 126);
-    // "pz" is the company's "PZ"; "sc8" a new unit as written.
-    EXPECT_EQ(Intero("SELECT ID_UM FROM DOCDET WHERE ID_DOC = " + doc + " AND MEMO = 'Viti'"), 901);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = " + serie), 126);
+    // "nr" is the company's "NR"; "sc8" a new unit as written.
+    EXPECT_EQ(Intero("SELECT ID_UM FROM DOCDET WHERE ID_DOC = " + doc + " AND MEMO = 'Viti'"), 1);
     EXPECT_EQ(Testo("SELECT U.UM FROM DOCDET D JOIN UM U ON U.ID_UM = D.ID_UM WHERE D.ID_DOC = " + doc +
                     " AND D.MEMO = 'Chiodi'"),
               "sc8");
@@ -235,12 +233,12 @@ TEST_F(ImportaPrimaNotaTest, ASaleReceivedBackBecomesTheSalesDocumentOfItsNumber
               "2026-03-01,2026-03-31");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 0);  // a sale is never goods received
 
-    // A kind the settings do not name: nothing written.
+    // A kind the settings do not name for sales (a debit note): nothing written.
     TImpDocumento nota = v;
-    nota.TipoDocumento = "TD04";
+    nota.TipoDocumento = "TD05";
     nota.numero = "126";
     EXPECT_THROW(m.Importazione(amb, nota), EFatturaRicevuta);
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 901"), 126);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = " + serie), 126);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE NUMDOC = 126"), 0);
 }
 

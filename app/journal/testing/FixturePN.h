@@ -1,53 +1,34 @@
 #pragma once
-// A template company with what the journal's tests need: VAT rates, registers
-// (sales, purchases with a counter shared by a second one, receipts, split
-// payment), causals with their templates, a customer, a supplier, accounts.
+// A template company with what the journal's tests need. From the template
+// (app/admin/schema/aggdb/riferimento.zeldati): causals 1 sales invoice
+// (3000xx D, 900101 A, 250101 A), 4 its credit note, 6 purchase invoice
+// (7000xx A, 910000 D, 250201 D), 8 customer collection, 9 supplier payment
+// (7000xx D, 420001 A, 421000 A), 10 takings (421000 D, 900103 A, 250101 A),
+// 21 giro; VAT registers 1 sales, 2 purchases, 3 takings; VAT 7 at 22 %;
+// payment term 1 "Rimessa diretta".
 #include "app/records/testing/Fixture.h"
 
 namespace zelvora::test {
 
-// The rows every journal test starts from.
+// The firm's own rows on top: a customer, a supplier, a term in three
+// instalments, and the set-up of a firm that buys in the EU (a register on the
+// purchases' counter), invoices public bodies (split payment, causal 30) and
+// has partly deductible VAT (40 and 50).
 inline std::vector<std::string> DatiDiProva() {
     return {
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, '22', 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (40, '22I', 'Iva 22% indetraibile 40%', 22, 40, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (50, '22M', 'Iva 22% indetraibile 50%', 22, 50, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (1, 'Vendite', 2, 1, 1) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (2, 'Acquisti', 1, 41, 2) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (3, 'Corrispettivi', 3, 1, 3) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (4, 'Acquisti CEE', 1, 7, 2) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (5, 'Split payment', 5, 1, 5) MATCHING (ID_REG)",
-            // 1 sales invoice, 2 purchase invoice, 3 credit note, 4 receipts, 5 split payment, 6 giro
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (1, 'Fattura di vendita', 0, 1, 1, 1, 0) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (2, 'Fattura di acquisto', 1, 2, 1, 1, 0) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (3, 'Nota di accredito', 0, 1, 1, 1, 1) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (4, 'Corrispettivi', 2, 3, 0, 0, 0) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (7, 'Fattura split payment', 0, 5, 1, 1, 0) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (6, 'Giroconto', 2, 0, 0, 0, 0) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (8, 'Pagamento fattura', 2, 0, 1, 1, 0) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (1, 1, '3000xx', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (2, 1, '580100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (3, 1, '260100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (4, 2, '7000xx', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (5, 2, '820100', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (6, 2, '260200', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (7, 3, '3000xx', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (8, 3, '580100', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9, 3, '260100', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (10, 4, '100100', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (11, 4, '580200', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (12, 4, '260100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (13, 7, '3000xx', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (14, 7, '580100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (15, 7, '260100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (16, 8, '7000xx', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (17, 8, '100100', 'A') MATCHING (ID_CAUSCOL)",
-            "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9001, '580100', 'Ricavi vendite')",
-            "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9002, '260100', 'IVA su vendite')",
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) VALUES (1, 'Rimessa diretta', 1, 0, 0, 0) MATCHING (ID_PAG)",
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) VALUES (2, '30-60-90', 3, 0, 30, 1) MATCHING (ID_PAG)",
+            // This year's purchases have reached protocol 41.
+            "UPDATE REGISTRI_IVA SET NPROT = 41 WHERE ID_REG = 2",
+            "INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (40, '22I', 'Iva 22% indetraibile 40%', 22, 40, 0, 0, 0)",
+            "INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (50, '22M', 'Iva 22% indetraibile 50%', 22, 50, 0, 0, 0)",
+            "INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (4, 'Acquisti CEE', 1, 7, 2)",
+            "INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (5, 'Split payment', 5, 1, 5)",
+            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (30, 'Fattura split payment', 0, 5, 1, 1, 0)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (301, 30, '3000xx', 'D')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (302, 30, '900101', 'A')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (303, 30, '250101', 'A')",
+            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, ID_CAUS_CLIENTE, ID_CAUS_FORNITORE) VALUES (20, '30-60-90', 3, 0, 30, 1, 8, 9)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, CFIS, ID_PAG) VALUES (7, 'Rossi', '3000000007', '01234567890', 'RSSMRA80A01H501U', 1)",
-            "INSERT INTO FORN (ID_FOR, RAG, CCON, CCO, PIVA, ID_PAG) VALUES (9, 'Bianchi', '7000000009', '820100', '09876543210', 1)",
+            "INSERT INTO FORN (ID_FOR, RAG, CCON, CCO, PIVA, ID_PAG) VALUES (9, 'Bianchi', '7000000009', '910000', '09876543210', 1)",
     };
 }
 

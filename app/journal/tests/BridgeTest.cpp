@@ -51,51 +51,48 @@ protected:
                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, CFIS, ID_PAG, NAZIONE) VALUES (12, 'Müller GmbH', "
                 "'3000000012', 'DE123456789', '', 1, 'Germania')",
                 "UPDATE FORN SET PIVA = 'DE123456789' WHERE ID_FOR = 9",
-                "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9010, '3000xx', 'Clienti')",
-                "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9011, '820100', 'Merci')",
-                "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9012, '260200', 'Iva acquisti')",
                 // 1: sale to a customer without VAT number, document 0045/B
                 "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA, NDOCALFA, DATDOC) "
                 "VALUES (801, 1, '2024-01-10', 1, 0, 7, 'Fattura di vendita', 1, '0045/B', '2024-01-10')",
                 "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8011, 801, '3000000007', 'D', 122)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8012, 801, '580100', 'A', 100)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8013, 801, '260100', 'A', 22)",
-                "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (8011, 801, 22, 100, 22, 122)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8012, 801, '900101', 'A', 100)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8013, 801, '250101', 'A', 22)",
+                "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (8011, 801, 7, 100, 22, 122)",
                 // 2: purchase from a German supplier, FT 2024/000123, 40 % non-deductible VAT
                 "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA, NDOCALFA, DATDOC, NPROT) "
-                "VALUES (802, 2, '2024-01-11', 2, 1, 9, 'Fattura di acquisto', 2, 'FT 2024/000123', '2024-01-05', 41)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8021, 802, '820100', 'D', 1234.50)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8022, 802, '260200', 'D', 271.59)",
+                "VALUES (802, 2, '2024-01-11', 6, 1, 9, 'Fattura di acquisto', 2, 'FT 2024/000123', '2024-01-05', 41)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8021, 802, '910000', 'D', 1234.50)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8022, 802, '250201', 'D', 271.59)",
                 "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8023, 802, '7000000009', 'A', 1506.09)",
                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (8021, 802, 40, 1234.50, "
                 "271.59, 1506.09)",
                 // 3: credit note of 100.00 to customer 12
                 "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA, NDOCALFA, DATDOC) "
-                "VALUES (803, 3, '2024-01-12', 3, 0, 12, 'Nota di accredito', 1, '7', '2024-01-12')",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8031, 803, '580100', 'D', 100)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8032, 803, '260100', 'D', 22)",
+                "VALUES (803, 3, '2024-01-12', 4, 0, 12, 'Nota di accredito', 1, '7', '2024-01-12')",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8031, 803, '900101', 'D', 100)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8032, 803, '250101', 'D', 22)",
                 "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8033, 803, '3000000012', 'A', 122)",
-                "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (8031, 803, 22, 100, 22, 122)",
+                "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (8031, 803, 7, 100, 22, 122)",
                 // 4: a giro without register, on a customer sub-account
                 "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA) "
-                "VALUES (804, 4, '2024-02-01', 6, 0, 7, 'Giroconto', 0)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8041, 804, '100100', 'D', 50)",
+                "VALUES (804, 4, '2024-02-01', 21, 0, 7, 'Giroconto', 0)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8041, 804, '421000', 'D', 50)",
                 "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8042, 804, '3000000007', 'A', 50)",
                 // outside the period: never selected
                 "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA) "
-                "VALUES (805, 5, '2024-04-01', 6, 2, 0, 'Giroconto', 0)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8051, 805, '100100', 'D', 5)",
+                "VALUES (805, 5, '2024-04-01', 21, 2, 0, 'Giroconto', 0)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8051, 805, '421000', 'D', 5)",
                 "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8052, 805, '100200', 'A', 5)"});
     }
-    // TeamSystem codes: causals 001, 011 (purchase), 002 (credit note), 030 (giro); VAT 22 and 40; accounts.
+    // TeamSystem codes: causals 001 (sale), 011 (purchase), 002 (credit note), 030 (giro); VAT 7 and 40; accounts.
     void MappeTeamSystem() {
         TBridgeComuni bc(amb, amb.Avviso);
         bc.importaCausali(brTeamSystem);
         bc.importaIva(brTeamSystem);
         bc.importaSottoconti(brTeamSystem);
         Esegui({"UPDATE BRIDGE SET DITTA = 42, DIR_SALVATAGGIO = '" + Cartella() + "' WHERE ID_BRIDGE = 2",
-                "UPDATE BRIDGE_CAUSALI SET CAUSALE_EXPORT_DARE = CASE ID_CAUS WHEN 1 THEN '001' WHEN 2 THEN '011' "
-                "WHEN 3 THEN '002' ELSE '030' END WHERE ID_BRIDGE = 2",
+                "UPDATE BRIDGE_CAUSALI SET CAUSALE_EXPORT_DARE = CASE ID_CAUS WHEN 1 THEN '001' WHEN 6 THEN '011' "
+                "WHEN 4 THEN '002' ELSE '030' END WHERE ID_BRIDGE = 2",
                 "UPDATE BRIDGE_IVA SET IVA_EXPORT = ID_IVA WHERE ID_BRIDGE = 2",
                 "UPDATE BRIDGE_SOTTOCONTI SET CCO_EXPORT_DARE = IIF(CCO CONTAINING 'x', '1', '9' || CCO) WHERE ID_BRIDGE = 2"});
     }
@@ -108,7 +105,7 @@ protected:
                 "WHERE ID_BRIDGE = 1",
                 "UPDATE BRIDGE_IVA SET IVA_EXPORT = 'V' || ID_IVA WHERE ID_BRIDGE = 1",
                 "UPDATE BRIDGE_SOTTOCONTI SET CCO_EXPORT_DARE = '60101', CCO_EXPORT_AVERE = '70101' "
-                "WHERE ID_BRIDGE = 1 AND CCO = '820100'",
+                "WHERE ID_BRIDGE = 1 AND CCO = '910000'",
                 "UPDATE BRIDGE_SOTTOCONTI SET CCO_EXPORT_DARE = '1401' WHERE ID_BRIDGE = 1 AND CCO = '3000xx'"});
     }
     std::string Cartella() {
@@ -131,7 +128,7 @@ TEST_F(BridgeTest, ImportsAddEachUsedCodeOnceAndChecksFindTheMissingOnes) {
         bc.importaIva(brTeamSystem);
         bc.importaSottoconti(brTeamSystem);
     }
-    EXPECT_EQ(Intero("Select Count(*) From BRIDGE_CAUSALI Where ID_BRIDGE = 2"), 4);  // 1, 2, 3, 6; never 0
+    EXPECT_EQ(Intero("Select Count(*) From BRIDGE_CAUSALI Where ID_BRIDGE = 2"), 4);  // 1, 4, 6, 21; never 0
     EXPECT_EQ(Intero("Select Count(*) From BRIDGE_CAUSALI Where ID_CAUS = 0"), 0);
     EXPECT_EQ(Intero("Select Count(*) From BRIDGE_IVA Where ID_BRIDGE = 2"), 2);
     // The sub-accounts 3000000007/12 and 7000000009 bring the chart accounts of their first four characters.
@@ -142,13 +139,13 @@ TEST_F(BridgeTest, ImportsAddEachUsedCodeOnceAndChecksFindTheMissingOnes) {
     EXPECT_EQ(PreControlloTeamSystem(amb, amb.Avviso), "Mancano coodici causali contabili per l'esportazione\r\n");
     MappeTeamSystem();
     Esegui({"UPDATE BRIDGE_CAUSALI SET CAUSALE_EXPORT_DARE = 'V1' WHERE ID_BRIDGE = 2 AND ID_CAUS = 1",
-            "UPDATE BRIDGE_SOTTOCONTI SET CCO_EXPORT_DARE = '58.01' WHERE ID_BRIDGE = 2 AND CCO = '580100'"});
+            "UPDATE BRIDGE_SOTTOCONTI SET CCO_EXPORT_DARE = '58.01' WHERE ID_BRIDGE = 2 AND CCO = '900101'"});
     EXPECT_TRUE(bc.controlloCausali(brTeamSystem));
     EXPECT_TRUE(bc.controlloSottoconti(brTeamSystem));
     // A code that is not a number is named before anything is built.
     EXPECT_EQ(PreControlloTeamSystem(amb, amb.Avviso),
               "Causale Fattura di vendita: codice non numerico 'V1'\r\n"
-              "Sottoconto 580100: codice non numerico '58.01'\r\n");
+              "Sottoconto 900101: codice non numerico '58.01'\r\n");
     EXPECT_TRUE(avvisi.empty());
 }
 
@@ -158,17 +155,17 @@ TEST_F(BridgeTest, TheMappingFileCarriesCodesToTheShownBridgeOnly) {
     EsportaFileMappe(amb, brTeamSystem, file);
     EXPECT_EQ(Comando("sqlite3 '" + file + "' \"SELECT BRIDGE, MODALITA FROM BRIDGE\""), "TeamSystem|0\n");
     EXPECT_EQ(Comando("sqlite3 '" + file + "' \"SELECT ID_CAUS, CAUSALE_EXPORT_DARE FROM BRIDGE_CAUSALI ORDER BY ID_CAUS\""),
-              "1|001\n2|011\n3|002\n6|030\n");
-    EXPECT_EQ(Comando("sqlite3 '" + file + "' \"SELECT CCO_EXPORT_DARE FROM BRIDGE_SOTTOCONTI WHERE CCO = '580100'\""),
-              "9580100\n");
+              "1|001\n4|002\n6|011\n21|030\n");
+    EXPECT_EQ(Comando("sqlite3 '" + file + "' \"SELECT CCO_EXPORT_DARE FROM BRIDGE_SOTTOCONTI WHERE CCO = '900101'\""),
+              "9900101\n");
     // Another installation: its own codes change, other bridges and missing rows stay as they are.
     Esegui({"UPDATE BRIDGE_CAUSALI SET CAUSALE_EXPORT_DARE = NULL WHERE ID_BRIDGE = 2",
-            "DELETE FROM BRIDGE_SOTTOCONTI WHERE ID_BRIDGE = 2 AND CCO = '580100'",
+            "DELETE FROM BRIDGE_SOTTOCONTI WHERE ID_BRIDGE = 2 AND CCO = '900101'",
             "INSERT INTO BRIDGE_CAUSALI (ID_BRIDGE, ID_CAUS, CAUSALE_EXPORT_DARE) VALUES (1, 1, 'OSRA')"});
     ImportaFileMappe(amb, brTeamSystem, file);
-    EXPECT_EQ(Testo("Select CAUSALE_EXPORT_DARE From BRIDGE_CAUSALI Where ID_BRIDGE = 2 And ID_CAUS = 2"), "011");
+    EXPECT_EQ(Testo("Select CAUSALE_EXPORT_DARE From BRIDGE_CAUSALI Where ID_BRIDGE = 2 And ID_CAUS = 6"), "011");
     EXPECT_EQ(Testo("Select CAUSALE_EXPORT_DARE From BRIDGE_CAUSALI Where ID_BRIDGE = 1 And ID_CAUS = 1"), "OSRA");
-    EXPECT_EQ(Intero("Select Count(*) From BRIDGE_SOTTOCONTI Where CCO = '580100'"), 0);
+    EXPECT_EQ(Intero("Select Count(*) From BRIDGE_SOTTOCONTI Where CCO = '900101'"), 0);
     EXPECT_THROW(ImportaFileMappe(amb, brTeamSystem, Cartella() + "/manca.zelLite"), std::exception);
 }
 
@@ -189,10 +186,10 @@ TEST_F(BridgeTest, TheTeamSystemRecordHoldsEachFieldWhereTheLayoutPutsIt) {
         {vendita, 123, 133, "00000000000"}, {vendita, 134, 134, "S"}, {vendita, 137, 140, "0000"},
         {vendita, 107, 122, "RSSMRA80A01H501U"}, {vendita, 268, 270, "001"}, {vendita, 271, 285, "Fattura di vend"},
         {vendita, 372, 379, "10012024"}, {vendita, 388, 395, "00000000"}, {vendita, 396, 400, "00045"},
-        {vendita, 475, 486, "000000010000"}, {vendita, 487, 489, "022"}, {vendita, 495, 505, "00000002200"},
+        {vendita, 475, 486, "000000010000"}, {vendita, 487, 489, "007"}, {vendita, 495, 505, "00000002200"},
         {vendita, 506, 517, "000000000000"}, {vendita, 723, 734, "000000012200"},
         // causal 001: revenue and VAT accounts in credit are positive
-        {vendita, 735, 741, "9580100"}, {vendita, 742, 753, "000000010000"}, {vendita, 754, 760, "9260100"},
+        {vendita, 735, 741, "9900101"}, {vendita, 742, 753, "000000010000"}, {vendita, 754, 760, "9250101"},
         {vendita, 773, 779, "0000000"}, {vendita, 887, 889, "999"}, {vendita, 973, 979, "0000000"},
         {vendita, 980, 980, " "}, {vendita, 5924, 5943, "00045               "}, {vendita, 6813, 6813, "X"},
         {vendita, 6997, 6999, "   "},
@@ -201,12 +198,12 @@ TEST_F(BridgeTest, TheTeamSystemRecordHoldsEachFieldWhereTheLayoutPutsIt) {
         {acquisto, 141, 152, "DE123456789 "}, {acquisto, 388, 395, "00012300"}, {acquisto, 396, 400, "00041"},
         {acquisto, 6283, 6288, "3     "}, {acquisto, 487, 489, "040"},
         // causal 011: debit rows positive
-        {acquisto, 735, 741, "9820100"}, {acquisto, 742, 753, "000000123450"},
+        {acquisto, 735, 741, "9910000"}, {acquisto, 742, 753, "000000123450"},
         // ACC 1: the VAT amounts negated
         {nota, 475, 486, "-00000010000"}, {nota, 495, 505, "-0000002200"}, {nota, 723, 734, "-00000012200"},
         {nota, 137, 140, "0094"}, {nota, 13, 44, "Müller GmbH                     "},
         // no register: account lines, a customer sub-account as 9999999
-        {giro, 973, 979, "9100100"}, {giro, 980, 980, "D"}, {giro, 981, 992, "000000005000"},
+        {giro, 973, 979, "9421000"}, {giro, 980, 980, "D"}, {giro, 981, 992, "000000005000"},
         {giro, 1037, 1043, "9999999"}, {giro, 1044, 1044, "A"}, {giro, 735, 741, "0000000"},
     };
     for (const auto& c : casi) {
@@ -218,12 +215,12 @@ TEST_F(BridgeTest, TheTeamSystemRecordHoldsEachFieldWhereTheLayoutPutsIt) {
 
 TEST_F(BridgeTest, Causal020FillsOnlyTheDebitLinesAndOversizedEntriesAreRefused) {
     MappeTeamSystem();
-    Esegui({"UPDATE BRIDGE_CAUSALI SET CAUSALE_EXPORT_DARE = '020' WHERE ID_BRIDGE = 2 AND ID_CAUS = 2"});
+    Esegui({"UPDATE BRIDGE_CAUSALI SET CAUSALE_EXPORT_DARE = '020' WHERE ID_BRIDGE = 2 AND ID_CAUS = 6"});
     TEsitoTeamSystem e = TeamSystem(2);  // purchases only
     ASSERT_EQ(e.Record.size(), 1u);
     const std::string& r = e.Record[0];
-    EXPECT_EQ(Campo(r, 973, 992), "9820100D000000123450");
-    EXPECT_EQ(Campo(r, 1037, 1056), "9260200D000000027159");  // the second debit keeps line 2
+    EXPECT_EQ(Campo(r, 973, 992), "9910000D000000123450");
+    EXPECT_EQ(Campo(r, 1037, 1056), "9250201D000000027159");  // the second debit keeps line 2
     EXPECT_EQ(Campo(r, 1101, 1120), "0000000 000000000000");
     // 020: only the credit row gives a revenue group (the supplier's sub-account is not one).
     EXPECT_EQ(Campo(r, 735, 753), "0000000000000000000");
@@ -231,7 +228,7 @@ TEST_F(BridgeTest, Causal020FillsOnlyTheDebitLinesAndOversizedEntriesAreRefused)
     std::vector<std::string> righe;
     for (int i = 0; i < 8; ++i)
         righe.push_back("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (" +
-                        std::to_string(8100 + i) + ", 801, 22, 0, 0, 0)");
+                        std::to_string(8100 + i) + ", 801, 7, 0, 0, 0)");
     Esegui(righe);
     e = TeamSystem();
     EXPECT_EQ(e.Rifiutate, std::vector<std::string>{"N° reg. 1: 9 righe iva (al massimo 8)"});
@@ -332,19 +329,19 @@ TEST_F(BridgeTest, TheOsraLinesHoldEachFieldWhereTheLayoutPutsIt) {
         {cliente, 102, 113, "1401C00007  "}, {cliente, 114, 117, "0301"}, {cliente, 118, 124, "00045/B"},
         {cliente, 125, 125, "1"}, {cliente, 130, 134, "00011"}, {cliente, 136, 136, "P"},
         {cliente, 137, 149, "0000000012200"}, {cliente, 150, 150, "D"},
-        // 1234.50 in debit on 820100 mapped 60101 / 70101
+        // 1234.50 in debit on 910000 mapped 60101 / 70101
         {merci, 102, 113, "60101       "}, {merci, 137, 149, "0000000123450"}, {merci, 150, 150, "D"},
         {merci, 84, 84, "A"}, {merci, 114, 115, "02"}, {merci, 118, 124, "0000041"}, {merci, 125, 125, "2"},
         // 40 % non-deductible on a purchase
         {ivaAcq, 134, 138, "06000"}, {ivaAcq, 78, 84, "0000002"}, {ivaAcq, 85, 86, "01"}, {ivaAcq, 87, 87, "P"},
-        {ivaAcq, 88, 100, "0000000123450"}, {ivaAcq, 115, 119, "00012"}, {ivaAcq, 120, 122, "V40"},
+        {ivaAcq, 88, 100, "0000000123450"}, {ivaAcq, 115, 119, "00016"}, {ivaAcq, 120, 122, "V40"},
         {ivaAcq, 125, 125, "N"}, {e.IVAMOV[0], 134, 138, "10000"}, {e.IVAMOV[0], 125, 125, "M"},
         {e.CLISISP[0], 1, 6, "C00007"}, {e.CLISISP[0], 34, 34, "P"}, {e.CLISISP[1], 34, 34, "E"},
         {e.FORSISP[0], 1, 6, "F00009"},
     };
     for (const auto& c : casi) EXPECT_EQ(Campo(c.r, c.da, c.a), c.atteso) << c.da << "-" << c.a << "\n" << c.r;
     // The 00200 causal in debit on a six-character account goes out in credit, negative.
-    Esegui({"UPDATE BRIDGE_CAUSALI SET CAUSALE_EXPORT_DARE = '200' WHERE ID_BRIDGE = 1 AND ID_CAUS = 6"});
+    Esegui({"UPDATE BRIDGE_CAUSALI SET CAUSALE_EXPORT_DARE = '200' WHERE ID_BRIDGE = 1 AND ID_CAUS = 21"});
     Lettura(dati, [&](zel::db::Transaction& tr) {
         e = CostruisciOSRA(tr, az, zel::EncodeDate(2023, 7, 1), zel::EncodeDate(2024, 6, 30), dal, al, 0);
     });

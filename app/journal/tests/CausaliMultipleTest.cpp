@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(CausaliMultiple, AStepBringsItsMarkersAndASecondStepOnlyItsOwnWithTheNextSuffix) {
-    const int p1 = Scrivi([](auto& tr) { return AggiungiCausale(tr, 20, 950); });
+    const int p1 = Scrivi([](auto& tr) { return AggiungiCausale(tr, 40, 950); });
     EXPECT_EQ(Nomi(950), (std::vector<std::string>{"Fornitore", "N_Prot", "Data_Doc", "N_Doc", "Imp", "Tot", "Iva", "IndIva",
                                                   "Tot1", "Imp1", "Iva1", "IndIva1", "Tot2", "Imp2", "Iva2", "IndIva2",
                                                   "Fornitore1"}));
@@ -66,7 +66,7 @@ TEST_F(CausaliMultiple, MarkerNamesByHandStayUniqueAndEmptyBoxesAddNothing) {
 }
 
 TEST_F(CausaliMultiple, SavingKeepsOnlyTheMarkersInUse) {
-    const int p = Scrivi([](auto& tr) { return AggiungiCausale(tr, 2, 950); });
+    const int p = Scrivi([](auto& tr) { return AggiungiCausale(tr, 6, 950); });
     Scrivi([&](auto& tr) {
         AggiungiMarcatoriUtente(tr, 950, 6, {"Solo scadenze", "Mai usato"});
         AggiungiBaseScadenza(tr, p, "Imp2");  // the hand-added taxable marker
@@ -87,13 +87,15 @@ TEST_F(CausaliMultiple, SavingKeepsOnlyTheMarkersInUse) {
 }
 
 TEST_F(CausaliMultiple, ReloadingTheAccountRowsAddsANewTemplateRowOnceAndDropsAGoneOne) {
-    const int p = Scrivi([](auto& tr) { return AggiungiCausale(tr, 2, 950); });
-    Esegui({"INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (299, 2, '820160', 'D')",
-            "DELETE FROM CAUSCOL WHERE ID_CAUSCOL = 6"});
+    const int p = Scrivi([](auto& tr) { return AggiungiCausale(tr, 6, 950); });
+    // The firm adds a row to the purchase causal and drops its VAT row.
+    const std::string iva = std::to_string(Intero("Select ID_CAUSCOL From CAUSCOL Where ID_CAUS = 6 And CCO = '250201'"));
+    Esegui({"INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (299, 6, '820160', 'D')",
+            "DELETE FROM CAUSCOL WHERE ID_CAUSCOL = " + iva});
     for (int i = 0; i < 2; ++i) Scrivi([&](auto& tr) { RicaricaSottoconti(tr, p); return 0; });
     EXPECT_EQ(Intero("Select Count(*) From CAUSCOLM Where ID_CAUSM = " + std::to_string(p)), 3);
     EXPECT_EQ(Intero("Select Count(*) From CAUSCOLM Where ID_CAUSCOL = 299 And ID_CAUSM = " + std::to_string(p)), 1);
-    EXPECT_EQ(Intero("Select Count(*) From CAUSCOLM Where ID_CAUSCOL = 6 And ID_CAUSM = " + std::to_string(p)), 0);
+    EXPECT_EQ(Intero("Select Count(*) From CAUSCOLM Where ID_CAUSCOL = " + iva + " And ID_CAUSM = " + std::to_string(p)), 0);
     Scrivi([&](auto& tr) { CancellaPasso(tr, p); return 0; });
     EXPECT_EQ(Intero("Select Count(*) From CAUSCOLM Where ID_CAUSM = " + std::to_string(p)), 0);
 }
@@ -104,15 +106,15 @@ protected:
         TSceltaWizard s;
         s.Caso = caso;
         s.Descrizione = DescrizioneCasoWizard(caso);
-        s.Causali[0] = caso == TCasoWizard::ReverseCharge ? 21 : 24;
-        s.Causali[1] = 22;
-        s.Causali[2] = 23;
+        s.Causali[0] = caso == TCasoWizard::ReverseCharge ? 41 : 44;
+        s.Causali[1] = 42;
+        s.Causali[2] = 43;
         s.ID_NOMEDOC = 901;
         Lettura(dati, [&](zel::db::Transaction& tr) {
             for (int c : s.Causali)
                 for (TRigaAliquota a : RigheAliquotaCausale(tr, c)) s.Aliquote.push_back(a);
         });
-        for (TRigaAliquota& a : s.Aliquote) a.ID_IVA = a.ID_CAUS == 22 ? 50 : a.CCO == "820160" ? 40 : 22;
+        for (TRigaAliquota& a : s.Aliquote) a.ID_IVA = a.ID_CAUS == 42 ? 50 : a.CCO == "820160" ? 40 : 7;
         return s;
     }
     std::int64_t Conta(const char* tabella, int w) {
@@ -161,8 +163,8 @@ TEST_F(Wizard, GapsAreListedAndAReplacedRateIsNamedFirst) {
         EXPECT_EQ(ControllaScelte(tr, s), std::vector<std::string>{"Manca il documento per l'autofattura"});
         TSceltaWizard v;
         v.Caso = TCasoWizard::ReverseCharge;
-        v.Causali[0] = 24;  // three rows where the reverse charge needs five
-        v.Aliquote.push_back({202, 20, 0, "820150", "Acquisti reverse charge"});
+        v.Causali[0] = 44;  // three rows where the reverse charge needs five
+        v.Aliquote.push_back({202, 40, 0, "820150", "Acquisti reverse charge"});
         EXPECT_EQ(ControllaScelte(tr, v),
                   (std::vector<std::string>{"Manca la descrizione dell'automatismo",
                                             "La causale Acquisto Cee ha 3 righe: per Causale per la fattura di acquisto ne servono 5",
@@ -171,7 +173,7 @@ TEST_F(Wizard, GapsAreListedAndAReplacedRateIsNamedFirst) {
                                             "Manca l'aliquota iva  per: Acquisti reverse charge",
                                             "Manca il documento per l'autofattura"}));
         // Row 222 holds 22 % and would take 50.
-        EXPECT_EQ(AliquoteSostituite(tr, s), std::vector<std::string>{"Autofattura - 980100: 22"});
+        EXPECT_EQ(AliquoteSostituite(tr, s), std::vector<std::string>{"Autofattura - 980100: Iva 22%"});
     });
 }
 
@@ -180,7 +182,7 @@ TEST_F(CausaliMultiple, TheEditorsCausalListHoldsEachEnabledAutomatismByItsNegat
     Esegui({"INSERT INTO CAUS_W (ID_CAUS_W, CAUS_W, ABILITA) VALUES (951, 'Spento', 0)"});
     EXPECT_EQ(Testo("Select DESCON From CAUS_PLUS Where ID_CAUS = -901"), "Acquisto pagato");
     EXPECT_EQ(Intero("Select Count(*) From CAUS_PLUS Where ID_CAUS In (-950, -951)"), 1);
-    EXPECT_EQ(Intero("Select Count(*) From CAUS_PLUS Where ID_CAUS = 2"), 1);
+    EXPECT_EQ(Intero("Select Count(*) From CAUS_PLUS Where ID_CAUS = 6"), 1);
 }
 
 }  // namespace

@@ -13,15 +13,14 @@ class ControlloIncassiIvaPerCassa : public JournalTest {
 protected:
     void SetUp() override {
         JournalTest::SetUp();
-        // Invoice 700 at two rates, 174.00 in one due date, collected by entry 701 whose
+        // The template's VAT 7 (22 %) and 10 (4 %). Invoice 700 at two rates, 174.00 in one due date, collected by entry 701 whose
         // VAT lines are missing; entry 701 also paid a second due date of invoice 720.
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (4, '4', 'Iva 4%', 4, 0, 0, 0, 0) MATCHING (ID_IVA)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, IVA_PER_CASSA) VALUES (700, 1, '2024-02-01', 1, 0, 7, 1, 1)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (700, 700, 22, 100, 22, 122)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (701, 700, 4, 50, 2, 52)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (700, 700, 7, 100, 22, 122)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (701, 700, 10, 50, 2, 52)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, IVA_PER_CASSA) VALUES (720, 2, '2024-02-02', 1, 0, 7, 1, 1)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (720, 720, 22, 10, 2.2, 12.2)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (720, 720, 7, 10, 2.2, 12.2)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (701, 3, '2024-03-01', 8, 0, 7, 1)",
         });
         Scadenza(1, 700, "174", 701);
@@ -53,7 +52,7 @@ TEST_F(ControlloIncassiIvaPerCassa, TheFirstPaidDueDateRebuildsBothRatesAndTheEn
     const TEsitoRicalcoloIva e = RigeneraRegistroIvaPerCassa(dati, 0, nullptr, {701});
     EXPECT_EQ(e.Ricalcolate, std::vector<int>{701});
     EXPECT_TRUE(e.Saltate.empty());
-    EXPECT_EQ(Righe(701), "4:50.00/2.00/52.00 22:100.00/22.00/122.00 ");
+    EXPECT_EQ(Righe(701), "7:100.00/22.00/122.00 10:50.00/2.00/52.00 ");
     EXPECT_TRUE(CercaErroriIvaPerCassa(dati).empty());
 }
 

@@ -38,33 +38,33 @@ TEST_F(ControlloPN, EachCheckListsExactlyItsSeeds) {
         // 5 a line with an empty side and a missing account; 6 a null VAT rate on a non-zero line
         // and a wrong VAT line; 7 a payment term, a total, no due date; 8 the same with a total
         // of 0; 9 deferred VAT marked cash-basis.
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (901, 1, '2024-03-01', 6, 2, 0, 0)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (902, 2, '2024-03-01', 6, 2, 0, 0)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (903, 3, '2024-03-01', 6, 2, 0, 0)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (904, 4, '2025-01-01', 6, 2, 0, 0)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (905, 5, '2024-03-01', 6, 2, 0, 0)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (906, 6, '2024-03-01', 6, 2, 0, 0)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, ID_PAG, TOTOP) VALUES (907, 7, '2024-03-01', 2, 1, 9, 2, 1, 122)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, ID_PAG, TOTOP) VALUES (908, 8, '2024-03-01', 2, 1, 9, 2, 1, 0)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, IVA_PER_CASSA) VALUES (909, 9, '2024-03-01', 2, 1, 9, 6, 1)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (1, 901, '580100', 'D', 10)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (2, 901, '260100', 'A', 10)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (901, 1, '2024-03-01', 21, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (902, 2, '2024-03-01', 21, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (903, 3, '2024-03-01', 21, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (904, 4, '2025-01-01', 21, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (905, 5, '2024-03-01', 21, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (906, 6, '2024-03-01', 21, 2, 0, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, ID_PAG, TOTOP) VALUES (907, 7, '2024-03-01', 6, 1, 9, 2, 1, 122)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, ID_PAG, TOTOP) VALUES (908, 8, '2024-03-01', 6, 1, 9, 2, 1, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, IVA_PER_CASSA) VALUES (909, 9, '2024-03-01', 6, 1, 9, 6, 1)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (1, 901, '900101', 'D', 10)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (2, 901, '250101', 'A', 10)",
         "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (3, 902, '9999xx', 'D', 10)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (4, 902, '260100', 'A', 9)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (5, 904, '580100', 'D', 0)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (6, 905, '580100', '', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (4, 902, '250101', 'A', 9)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (5, 904, '900101', 'D', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (6, 905, '900101', '', 0)",
         "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (7, 905, '999999', 'D', 0)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8, 906, '580100', 'D', 5)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9, 906, '260100', 'A', 5)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (10, 907, '580100', 'D', 0)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (11, 908, '580100', 'D', 0)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (12, 909, '580100', 'D', 0)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (13, 999, '260100', 'D', 4)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8, 906, '900101', 'D', 5)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9, 906, '250101', 'A', 5)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (10, 907, '900101', 'D', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (11, 908, '900101', 'D', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (12, 909, '900101', 'D', 0)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (13, 999, '250101', 'D', 4)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (1, 906, 0, 10, 2.2, 12)",
-        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (2, 901, 22, 10, 2.2, 12.2)",
+        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (2, 901, 7, 10, 2.2, 12.2)",
     });
     EXPECT_EQ(Elenco("Scritture che non pareggiano"), V{"2"});
-    EXPECT_EQ(Elenco("Ricerca orfani"), V{"260100"});
+    EXPECT_EQ(Elenco("Ricerca orfani"), V{"250101"});
     EXPECT_EQ(Elenco("Ricerca scritture vuote"), V{"3"});
     EXPECT_EQ(Elenco("Codici conto errati"), V{"2"});
     EXPECT_EQ(Elenco("Fuori range date"), V{"4"});
@@ -76,15 +76,12 @@ TEST_F(ControlloPN, EachCheckListsExactlyItsSeeds) {
     EXPECT_EQ(Elenco("Scadenze mancanti"), V{"7"});
     EXPECT_EQ(Elenco("Controllo iva per cassa esig diff."), V{"9"});
 
-    // Documents: one whose entry does not balance, one of a posted kind without an entry.
-    Esegui({"INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, PN) VALUES (901, 'Prova', 1)",
-            "INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, PN) VALUES (902, 'Prova senza', 0)",
-            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (901, 'Fattura prova', 901)",
-            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (902, 'Bolla prova', 902)",
-            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (801, 901, 901, 1, '2024-03-01')",
-            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (802, 901, 901, 2, '2024-03-02')",
-            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (803, 902, 902, 3, '2024-03-03')",
-            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (804, 901, 901, 4, '2024-03-04')",
+    // Documents: one whose entry does not balance, one of a posted kind (the
+    // template's invoice) without an entry; a transport document has none to have.
+    Esegui({"INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (801, 2, 10, 1, '2024-03-01')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (802, 2, 10, 2, '2024-03-02')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (803, 0, 1, 3, '2024-03-03')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, NUMDOC, DATDOC) VALUES (804, 2, 10, 4, '2024-03-04')",
             "UPDATE PN SET ID_DOC = 801 WHERE ID_PN = 902", "UPDATE PN SET ID_DOC = 804 WHERE ID_PN = 901"});
     const auto& c = ControlliPN();
     std::size_t documenti = 0;
@@ -101,57 +98,59 @@ TEST_F(ControlloPN, EachCheckListsExactlyItsSeeds) {
 }
 
 TEST_F(ControlloPN, TheVatCheckListsItsSeedsAndNoneOfTheJournalsOwnPostings) {
-    // Documents posted by the program: an invoice, a credit note on the invoice's causal
-    // (sides reversed), one on the credit-note causal, a split-payment invoice.
-    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (4, 'N. Accredito', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (901, 0, 'Prova', '/P') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (901, 'Fattura', 3, 901, 1, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (902, 'Nota 1', 4, 901, 1, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (903, 'Nota 3', 4, 901, 3, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (904, 'Split', 3, 901, 7, 0) MATCHING (ID_NOMEDOC)"});
+    // Documents posted by the program on the template's names: an invoice, a credit
+    // note on the credit-note causal, one on the invoice's causal (sides reversed) and a
+    // split-payment invoice, the last two once the firm set those causals on the names.
     TAmbienteDocumento doc;
     doc.Rec = amb;
     doc.Attenzione = [this](const std::string& t) { avvisi.push_back(t); };
     doc.Domanda = [](const std::string&, const std::string&) { return true; };
     doc.VerificaPrimaNota = [](int) {};
-    for (int nome : {901, 902, 903, 904}) {
+    const struct {
+        int nome;
+        const char* impostazione;
+    } documenti[] = {{10, nullptr},
+                     {44, nullptr},
+                     {44, "UPDATE NOMEDOC SET ID_CAUS = 1 WHERE ID_NOMEDOC = 44"},
+                     {10, "UPDATE NOMEDOC SET ID_CAUS = 30 WHERE ID_NOMEDOC = 10"}};
+    for (const auto& k : documenti) {
+        if (k.impostazione) Esegui({k.impostazione});
         TDocumento d(doc);
-        d.Nuovo(nome, zel::EncodeDate(2024, 3, 10));
+        d.Nuovo(k.nome, zel::EncodeDate(2024, 3, 10));
         d.ImpostaCliente(7);
-        d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22);
-        ASSERT_TRUE(d.Salvataggio()) << nome << (messaggi.empty() ? "" : ": " + messaggi.back());
+        d.AggiungiRigaLibera("Riga", C("100"), C("1"), 7);
+        ASSERT_TRUE(d.Salvataggio()) << k.nome << (messaggi.empty() ? "" : ": " + messaggi.back());
     }
     ASSERT_EQ(Intero("SELECT COUNT(*) FROM PN P WHERE EXISTS (SELECT 1 FROM REIV R WHERE R.ID_PN = P.ID_PN)"), 4);
     Esegui({
         // As the editor writes a purchase at 40 % non-deductible: 8.80 back off the VAT account.
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (951, 951, '2024-03-11', 2, 1, 9, 2)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (951, 951, '2024-03-11', 6, 1, 9, 2)",
         "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9511, 951, '7000000009', 'A', 122)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9512, 951, '820100', 'D', 100)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9513, 951, '260200', 'D', 22)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9514, 951, '260200', 'A', 8.80)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9515, 951, '820100', 'D', 8.80)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9512, 951, '910000', 'D', 100)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9513, 951, '250201', 'D', 22)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9514, 951, '250201', 'A', 8.80)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9515, 951, '910000', 'D', 8.80)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9511, 951, 40, 100, 22, 122)",
         // A collection on a register under cash-basis VAT: its VAT lines, no VAT account.
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, IVA_PER_CASSA) VALUES (952, 952, '2024-03-12', 8, 1, 9, 1, 1)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, IVA_PER_CASSA) VALUES (952, 952, '2024-03-12', 9, 1, 9, 1, 1)",
         "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9521, 952, '7000000009', 'D', 122)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9522, 952, '100100', 'A', 122)",
-        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9521, 952, 22, 100, 22, 122)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9522, 952, '421000', 'A', 122)",
+        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9521, 952, 7, 100, 22, 122)",
         // The seeds: a sale whose VAT account got 20.00 of 22.00; a purchase with no register line.
         "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (953, 953, '2024-03-13', 1, 0, 7, 1)",
         "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9531, 953, '3000000007', 'D', 122)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9532, 953, '580100', 'A', 102)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9533, 953, '260100', 'A', 20)",
-        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9531, 953, 22, 100, 22, 122)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (954, 954, '2024-03-14', 2, 1, 9, 2)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9532, 953, '900101', 'A', 102)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9533, 953, '250101', 'A', 20)",
+        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9531, 953, 7, 100, 22, 122)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (954, 954, '2024-03-14', 6, 1, 9, 2)",
         "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9541, 954, '7000000009', 'A', 122)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9542, 954, '820100', 'D', 100)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9543, 954, '260200', 'D', 22)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9542, 954, '910000', 'D', 100)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9543, 954, '250201', 'D', 22)",
         // And a sale whose VAT went to the revenues.
         "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (955, 955, '2024-03-15', 1, 0, 7, 1)",
         "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9551, 955, '3000000007', 'D', 122)",
-        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9552, 955, '580100', 'A', 122)",
-        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9551, 955, 22, 100, 22, 122)",
+        "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9552, 955, '900101', 'A', 122)",
+        "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9551, 955, 7, 100, 22, 122)",
     });
     const auto& c = ControlliPN();
     std::size_t n = 0;
@@ -165,9 +164,9 @@ TEST_F(ControlloPN, TheVatCheckListsItsSeedsAndNoneOfTheJournalsOwnPostings) {
         righe.push_back(std::to_string(*riga[1].GetIf<std::int64_t>()) + " " + *riga[3].GetIf<std::string>() + " " +
                         riga[4].GetIf<zel::Currency>()->ToFixed(2) + " " + riga[5].GetIf<zel::Currency>()->ToFixed(2) +
                         " " + *riga[6].GetIf<std::string>());
-    EXPECT_EQ(righe, (std::vector<std::string>{"953 Vendite 22.00 20.00 Importi diversi",
-                                               "954 Acquisti 0.00 22.00 Manca registro iva",
-                                               "955 Vendite 22.00 0.00 Manca riga iva"}));
+    EXPECT_EQ(righe, (std::vector<std::string>{"953 Registro IVA vendite 22.00 20.00 Importi diversi",
+                                               "954 Registro IVA acquisti 0.00 22.00 Manca registro iva",
+                                               "955 Registro IVA vendite 22.00 0.00 Manca riga iva"}));
 }
 
 }  // namespace

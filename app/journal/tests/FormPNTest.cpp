@@ -18,11 +18,11 @@ protected:
     void Fattura(TFormPN& f, const std::string& dare) {
         TModelloPN& m = f.Dati();
         auto& s = m.Append();
-        m.SetID_CAUS(2);
+        m.SetID_CAUS(6);
         m.SetNSOGG(9);
         m.SetDATDOC(zel::EncodeDate(2024, 3, 1));
-        m.AddCosto("820100", C("100"), zel::Currency());
-        s.CAST_IVA.push_back({0, 22, C("100"), C("22"), C("122")});
+        m.AddCosto("910000", C("100"), zel::Currency());
+        s.CAST_IVA.push_back({0, 7, C("100"), C("22"), C("122")});
         s.TOTALI.IMPORTO = C("122");
         s.TOTALI.IMPONIBILE = C("100");
         s.TOTALI.IMPOSTA = C("22");
@@ -105,23 +105,23 @@ TEST_F(FormPNTest, APaymentTermChosenWhileEditingSpreadsWhatTheEntryOwes) {
     TFormPN f = Form();
     TModelloPN& m = f.Dati();
     auto& s = m.Append();
-    m.SetID_CAUS(2);
+    m.SetID_CAUS(6);
     m.SetNSOGG(9);
     m.SetDATDOC(zel::EncodeDate(2024, 3, 1));
     // No VAT lines: the due date typed by hand holds what is owed.
     auto& d = m.AggiungiScadenza();
     d.R.SetSCAD(zel::EncodeDate(2024, 3, 31));
     d.R.SetIMPOR(C("122"));
-    EXPECT_FALSE(f.ScegliPagamento(2));  // browsing
+    EXPECT_FALSE(f.ScegliPagamento(20));  // browsing
     ASSERT_EQ(s.SCADFA.size(), 1u);
     f.Stato = TFormPN::TStato::stEdit;
-    ASSERT_TRUE(f.ScegliPagamento(2));
+    ASSERT_TRUE(f.ScegliPagamento(20));
     zel::Currency totale;
     for (const auto& r : s.SCADFA) totale += r.R.IMPOR();
     EXPECT_EQ(s.SCADFA.size(), 3u);
     EXPECT_EQ(totale, C("122"));
     // With VAT lines they decide, whatever the due dates said.
-    m.AggiungiIva(22, C("50"), C("11"), C("61"));
+    m.AggiungiIva(7, C("50"), C("11"), C("61"));
     ASSERT_TRUE(f.ScegliPagamento(1));
     totale = zel::Currency();
     for (const auto& r : s.SCADFA) totale += r.R.IMPOR();

@@ -20,17 +20,8 @@ class GenPagamenti : public JournalTest {
 protected:
     void SetUp() override {
         JournalTest::SetUp();
-        Esegui({
-            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC, TINC_PAG) VALUES (20, 'Incasso', 0, 0, 0, 0, 0, 1)",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (20, 20, '3000xx', 'A')",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (21, 20, '100100', 'D')",
-            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC, TINC_PAG) VALUES (21, 'Pagamento NC', 0, 0, 0, 0, 0, 1)",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (22, 21, '3000xx', 'D')",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (23, 21, '100100', 'A')",
-            "UPDATE PAGAMEN SET ID_CAUS_CLIENTE = 20 WHERE ID_PAG = 1",
-            "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9003, '100100', 'Cassa')",
-        });
-        imp.Pagamento_NC = 21;
+        // The template's causal for repaying a customer's credit note; term 1 collects with causal 8.
+        imp.Pagamento_NC = 3;
         imp.Oggi = zel::EncodeDate(2024, 6, 10);
         imp.InizioEsercizio = zel::EncodeDate(2024, 1, 1);
         imp.FineEsercizio = zel::EncodeDate(2024, 12, 31);
@@ -69,9 +60,9 @@ protected:
 TEST_F(GenPagamenti, APartSettledSplitsTheDueDateIntoASettledAndAnOpenRow) {
     const int id = Scadenza("100", "F1");
     auto g = Generatore(TTipoPag::tpAcconto, {{id, C("40")}});
-    EXPECT_EQ(g->Pn().ID_CAUS(), 20);  // the payment term's causal
-    EXPECT_EQ(g->Pn().CAUSALE(), "Incasso Rossi");
-    EXPECT_EQ(Righe(*g), "3000000007:A:40.00 100100:D:40.00 ");
+    EXPECT_EQ(g->Pn().ID_CAUS(), 8);  // the payment term's causal
+    EXPECT_EQ(g->Pn().CAUSALE(), "Incasso da cliente Rossi");
+    EXPECT_EQ(Righe(*g), "3000000007:A:40.00 420001:D:40.00 421000:D:0.00 ");
     EXPECT_EQ(g->ControllaScrittura(nullptr), "");
     const int pn = g->ScriviScrittura(Lavoro());
     EXPECT_EQ(Valuta("Select Sum(CIFRA) From PNCONT Where DARAV = 'D' And ID_PN = " + std::to_string(pn)), C("40"));
@@ -115,8 +106,8 @@ TEST_F(GenPagamenti, ACreditNoteAmongInvoicesGoesOnTheOtherSide) {
     const int a = Scadenza("100", "F1", "2024-03-01"), b = Scadenza("80", "F2", "2024-04-01"),
               n = Scadenza("-50", "NC3", "2024-05-01");
     auto g = Generatore(TTipoPag::tpSaldAcconto, {{a, C("100")}, {b, C("80")}, {n, C("-50")}});
-    EXPECT_EQ(Righe(*g), "3000000007:A:100.00 3000000007:A:80.00 3000000007:D:50.00 100100:D:130.00 ");
-    EXPECT_EQ(g->Pn().CAUSALE(), "Incasso Rossi Saldo FT. N° F1,F2,NC3");
+    EXPECT_EQ(Righe(*g), "3000000007:A:100.00 3000000007:A:80.00 3000000007:D:50.00 420001:D:130.00 421000:D:0.00 ");
+    EXPECT_EQ(g->Pn().CAUSALE(), "Incasso da cliente Rossi Saldo FT. N° F1,F2,NC3");
     const int pn = g->ScriviScrittura(Lavoro());
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where PAGATO = 1 And ID_PN_SCADFA = " + std::to_string(pn)), 3);
 }
@@ -124,10 +115,35 @@ TEST_F(GenPagamenti, ACreditNoteAmongInvoicesGoesOnTheOtherSide) {
 TEST_F(GenPagamenti, ASingleCreditNoteTakesTheCreditNoteCausalAndItsSides) {
     const int n = Scadenza("-50", "NC3");
     auto g = Generatore(TTipoPag::tpSingolo, {{n, C("-50")}});
-    EXPECT_EQ(g->Pn().ID_CAUS(), 21);
-    EXPECT_EQ(Righe(*g), "3000000007:D:50.00 100100:A:50.00 ");
+    EXPECT_EQ(g->Pn().ID_CAUS(), 3);
+    EXPECT_EQ(Righe(*g), "3000000007:D:50.00 420001:A:50.00 421000:A:0.00 ");
     g->ScriviScrittura(Lavoro());
     EXPECT_EQ(RigaScadenza(n), "1|-50.00|");
+}
+
+// "Pagato" on a term naming no causal: causal 3 is taken only when it collects
+// from customers; otherwise none is proposed and the generator says where to set it.
+TEST_F(GenPagamenti, ATermWithoutACausalProposesNoneAndSaysWhereToSetIt) {
+    Esegui({"UPDATE PAGAMEN SET ID_CAUS_CLIENTE = NULL WHERE ID_PAG = 1"});
+    const int id = Scadenza("100", "F1");
+    auto g = Generatore(TTipoPag::tpSingolo, {{id, C("100")}});
+    EXPECT_EQ(g->Pn().ID_CAUS(), 0);  // the template's causal 3 repays credit notes
+    const std::string avviso =
+        "Il pagamento \"Rimessa diretta\" non indica la causale contabile per l'incasso da cliente: sceglierla qui o "
+        "impostarla nella finestra \"Pagamenti\" (\"Causale contabile per incasso da cliente\").";
+    EXPECT_EQ(g->Avviso(), avviso);
+    EXPECT_EQ(g->ControllaScrittura(nullptr), "Manca la causale!\n" + avviso);
+    EXPECT_EQ(Intero("Select Count(*) From PN"), 0);
+    // A firm whose causal 3 collects from customers keeps it as the fallback.
+    Esegui({"UPDATE CAUSCOL SET DA = IIF(CCO = '3000xx', 'A', 'D') WHERE ID_CAUS = 3"});
+    EXPECT_EQ(Generatore(TTipoPag::tpSingolo, {{id, C("100")}})->Pn().ID_CAUS(), 3);
+    // A credit note without the company's causal for it.
+    imp.Pagamento_NC = 0;
+    const int n = Scadenza("-50", "NC3");
+    auto h = Generatore(TTipoPag::tpSingolo, {{n, C("-50")}});
+    EXPECT_EQ(h->Pn().ID_CAUS(), 0);
+    EXPECT_EQ(h->Avviso(), "Manca la causale contabile per il pagamento delle note di accredito ai clienti: sceglierla qui o "
+                           "impostarla in \"Opzioni Scadenzario\" (\"Pagamento nota accredito\").");
 }
 
 TEST_F(GenPagamenti, ConsideredPaidWithoutAnEntryWritesNone) {
@@ -152,7 +168,7 @@ TEST_F(GenPagamenti, ChecksStopTheFirstFaultAndASettledDueDateIsNotSettledTwice)
     EXPECT_TRUE(chiesto);
     g->SetCausale(0);
     EXPECT_EQ(g->ControllaScrittura(nullptr), "Manca la causale!");
-    g->SetCausale(20);
+    g->SetCausale(8);
     g->ScriviScrittura(Lavoro());
     // A second generator on the same due date writes nothing at all.
     auto h = Generatore(TTipoPag::tpSingolo, {{id, C("100")}});
@@ -163,7 +179,7 @@ TEST_F(GenPagamenti, ChecksStopTheFirstFaultAndASettledDueDateIsNotSettledTwice)
 TEST_F(GenPagamenti, CashBasisCollectionsRecordTheirShareThenTheBalance) {
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA, IVA_PER_CASSA) VALUES (700, 1, "
             "'2024-02-01', 1, 0, 7, 1, 1)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (700, 700, 22, 100, 22, 122)"});
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (700, 700, 7, 100, 22, 122)"});
     const int a = Scadenza("61", "F9", "2024-03-01", 700), b = Scadenza("61", "F9", "2024-04-01", 700);
     const auto iva = [](const TGenPagamenti& g) {
         std::string s;
@@ -316,7 +332,7 @@ TEST_F(GenPagamenti, DuplicatesGoButNeverASettledOne) {
 TEST_F(GenPagamenti, DueDatesOfChangedTermsAreListedAndOnlyUnpaidOnesRedated) {
     // "30-60-90" from 10 January: 9 February, 9 March, 9 April; two stored, the paid one wrong.
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA, DATDOC, ID_PAG) VALUES "
-            "(920, 3, '2024-01-10', 1, 0, 7, 'F20', '2024-01-10', 2)",
+            "(920, 3, '2024-01-10', 1, 0, 7, 'F20', '2024-01-10', 20)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (921, 920, 0, '2024-02-01', 1, 0, 10, 7)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (922, 920, 0, '2024-03-01', 0, 0, 10, 7)"});
     zel::db::Transaction tr(dati.Connessione());
@@ -333,10 +349,10 @@ TEST_F(GenPagamenti, DueDatesOfChangedTermsAreListedAndOnlyUnpaidOnesRedated) {
 }
 
 TEST_F(GenPagamenti, TheLedgerCheckListsSubjectsWhoseOpenDueDatesMissTheirBalance) {
-    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (930, 5, '2024-02-01', 6, 0, 7)",
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (930, 5, '2024-02-01', 1, 0, 7)",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 930, '3000000007', 'D', 150)",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9302, 930, '3000000007', 'A', 50)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9303, 930, '580100', 'A', 100)"});
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9303, 930, '900101', 'A', 100)"});
     Scadenza("100", "C1");
     Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI) VALUES (940, -1, 0, '2024-03-01', 0, 1, 30, 9)"});
     zel::db::Transaction tr(dati.Connessione());

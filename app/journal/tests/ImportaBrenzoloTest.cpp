@@ -26,13 +26,10 @@ class ImportaBrenzoloTest : public JournalTest {
 protected:
     void SetUp() override {
         JournalTest::SetUp();
-        Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (10, 'Ordine web', 3, 1) "
-                "MATCHING (ID_NOMEDOC)",
-                "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9501, 'SPED', 'Spedizione', 22)",
-                "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9502, '12-X', 'Maglia', 22)",
-                "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) "
-                "VALUES (10, '10', 'Iva 10%', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
-                "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9503, 'LIBRO', 'Libro', 10)"});
+        // Items at the template's 22 % (7) and 10 % (8); the orders become the template's invoices (10).
+        Esegui({"INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9501, 'SPED', 'Spedizione', 7)",
+                "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9502, '12-X', 'Maglia', 7)",
+                "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9503, 'LIBRO', 'Libro', 8)"});
         ScriviImpostazioneBrenzolo(amb, 1, 10);
         ScriviImpostazioneBrenzolo(amb, 2, 9501);
         ScriviRigaBrenzolo(amb, 'P', {0, "PayPal", 2});

@@ -18,16 +18,16 @@ protected:
     void SetUp() override {
         JournalTest::SetUp();
         // The customer's account of the sales causal is its total's counterpart.
-        Esegui({"UPDATE CAUSCOL SET A = 'TOT' WHERE ID_CAUSCOL = 1"});
+        Esegui({"UPDATE CAUSCOL SET A = 'TOT' WHERE ID_CAUS = 1 AND CCO = '3000xx'"});
         file = (Company().Folder() / "fatture.csv").string();
         std::ofstream(file, std::ios::binary)
             << "\"0001\";\"15/01/2024\";\"Rossi\";\"Mario\";\"x\";\"y\";\"RSSMRA80A01H501U\";\"Via Roma 1\";\"00100\";"
                "\"Roma\";\"RM\";\"1.000,50\";\"\";\"\";\"0\"\r\n"
                "0002;16/01/2024;Verdi;Anna;;;VRDNNA80A41H501X;Via Po 2;10100;Torino;TO;100,00;;;2,00\r\n";
         imp.ID_CAUS = 1;
-        imp.CCO_BOLLO = "802200";
-        imp.ID_IVA_IMPONIBILE = 22;
-        imp.ID_IVA_BOLLO = 40;
+        imp.CCO_BOLLO = "900201";
+        imp.ID_IVA_IMPONIBILE = 7;
+        imp.ID_IVA_BOLLO = 11;  // the template's exclusion under art. 15
     }
     std::string file;
     TImpostazioniMelvani imp;
@@ -54,7 +54,7 @@ TEST_F(ImportaMelvaniTest, EachInvoiceBecomesAnEntryWithItsStampDutyApart) {
     EXPECT_EQ(Valuta("Select L.CIFRA From PNCONT L Join PN P On P.ID_PN = L.ID_PN Where P.NDOCALFA = '0002' "
                      "And L.DARAV = 'D'"), C("102"));
     EXPECT_EQ(Intero("Select Count(*) From REIV R Join PN P On P.ID_PN = R.ID_PN Where P.NDOCALFA = '0002' "
-                     "And R.ID_IVA In (22, 40) And R.IMPOSTA = 0"), 2);
+                     "And R.ID_IVA In (7, 11) And R.IMPOSTA = 0"), 2);
     EXPECT_EQ(Intero("Select Count(*) From IMP_DOC"), 0);
 }
 
@@ -77,7 +77,7 @@ TEST_F(ImportaMelvaniTest, AFailedPostingLeavesNothingStagedNorPosted) {
 TEST_F(ImportaMelvaniTest, SettingsAreReadWithTheirDefaultsAndWrittenOneByOne) {
     const std::string ini = (Company().Folder() / "melvani.ini").string();
     TImpostazioniMelvani d = LeggiImpostazioniMelvani(ini);
-    EXPECT_EQ(d.CCO_IMPONIBILE, "802100");
+    EXPECT_EQ(d.CCO_IMPONIBILE, "900102");
     EXPECT_EQ(d.ID_CAUS, 1);
     ScriviImpostazioneMelvani(ini, "FILE_IMP", file);
     ScriviImpostazioneMelvani(ini, "ID_CAUS", "4");

@@ -13,13 +13,11 @@ class ImportaQuilvaneTest : public JournalTest {
 protected:
     void SetUp() override {
         JournalTest::SetUp();
-        Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (10, 'Fattura scuola', 3, 1) "
-                "MATCHING (ID_NOMEDOC)",
-                "INSERT INTO AAA (ID_AAA, CODA, DES, CCO, ID_IVA) VALUES (9301, 'ISCR', 'Iscrizione anno', '580300', 22)",
-                "INSERT INTO AAA (ID_AAA, CODA, DES, CCO, ID_IVA) VALUES (9302, 'MENSA', 'Buoni pasto', '580400', 22)",
+        Esegui({"INSERT INTO AAA (ID_AAA, CODA, DES, CCO, ID_IVA) VALUES (9301, 'ISCR', 'Iscrizione anno', '900102', 7)",
+                "INSERT INTO AAA (ID_AAA, CODA, DES, CCO, ID_IVA) VALUES (9302, 'MENSA', 'Buoni pasto', '900201', 7)",
                 "INSERT INTO DESTINAS (ID_CLI, RAG) VALUES (7, 'LUCA ROSSI')"});
         scuola.SCUOLA = "Primaria";
-        scuola.Voce(TVoceScuola::Retta).CCO = "580100";
+        scuola.Voce(TVoceScuola::Retta).CCO = "900101";
         ImpostaArticoloScuola(amb, scuola.Voce(TVoceScuola::Iscrizione), 9301);
         ImpostaArticoloScuola(amb, scuola.Voce(TVoceScuola::BuoniPasto), 9302);
     }
@@ -52,21 +50,21 @@ TEST_F(ImportaQuilvaneTest, EachRowBecomesAnInvoiceOfItsAmountsOnce) {
     CompletaRigheQuilvane(amb, righe);
     EXPECT_EQ(righe[1].ID_DOC, 9400);
 
-    const TEsitoQuilvane e = CreaFattureQuilvane(amb, scuola, zel::EncodeDate(2024, 3, 31), 22, righe);
+    const TEsitoQuilvane e = CreaFattureQuilvane(amb, scuola, zel::EncodeDate(2024, 3, 31), 7, righe);
     EXPECT_EQ(e.Create, 2);  // 101 and 104; 102 is there, 103 has no parent
     EXPECT_EQ(e.Saltate, std::vector<std::string>{
                              "Fattura 103: nessun cliente con codice fiscale \"XXXXXX00X00X000X\" (Ignoto)"});
     // The rows know their invoices at once: a second run makes nothing.
     EXPECT_GT(righe[0].ID_DOC, 0);
-    EXPECT_EQ(CreaFattureQuilvane(amb, scuola, zel::EncodeDate(2024, 3, 31), 22, righe).Create, 0);
+    EXPECT_EQ(CreaFattureQuilvane(amb, scuola, zel::EncodeDate(2024, 3, 31), 7, righe).Create, 0);
     const std::string doc = std::to_string(righe[0].ID_DOC);
     EXPECT_EQ(Intero("Select ID_DES From DOCMAST Where ID_DOC = " + doc), righe[0].ID_DES);
     // The tuition as a free row with its description, enrolment and meals' items, the accessory services free.
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc), 3);
-    EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_DOC = " + doc + " And ID_AAA = -1 And CCO = '580100'"),
+    EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_DOC = " + doc + " And ID_AAA = -1 And CCO = '900101'"),
               "Retta di marzo");
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc + " And ID_AAA = 9301 And MEMO = 'ISCRIZIONE'"), 1);
-    EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_DOC = " + doc + " And ID_AAA = -1 And CCO Is Distinct From '580100'"),
+    EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_DOC = " + doc + " And ID_AAA = -1 And CCO Is Distinct From '900101'"),
               "Spese accessorie");
     // All five amounts 0: an invoice without lines.
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + std::to_string(righe[3].ID_DOC)), 0);
@@ -83,7 +81,7 @@ TEST_F(ImportaQuilvaneTest, TheSchoolsAreKeptInTheirFileAndABadAmountIsNamed) {
     EXPECT_EQ(lette[0].SCUOLA, scuola.SCUOLA);
     EXPECT_EQ(lette[0].Voce(TVoceScuola::Iscrizione).ID_AAA, 9301);
     EXPECT_EQ(lette[0].Voce(TVoceScuola::Iscrizione).DES, "Iscrizione anno");
-    EXPECT_EQ(lette[0].Voce(TVoceScuola::BuoniPasto).CCO, "580400");
+    EXPECT_EQ(lette[0].Voce(TVoceScuola::BuoniPasto).CCO, "900201");
     TFoglio f = Foglio();
     f[2][8] = "3x";
     try {

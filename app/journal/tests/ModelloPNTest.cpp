@@ -15,17 +15,17 @@ protected:
     // A purchase invoice 100 + 22 of supplier `nsogg` (0: found from TOTALI).
     TScritturaModelloPN& Acquisto(TModelloPN& m, int nsogg) {
         auto& s = m.Append();
-        m.SetID_CAUS(2);
+        m.SetID_CAUS(6);
         m.SetNSOGG(nsogg);
         m.SetNDOCALFA("F/77");
         m.SetDATDOC(zel::EncodeDate(2024, 3, 1));
         m.SetAVERE(0, C("122"));
         m.SetDARE(1, C("100"));
         m.SetDARE(2, C("22"));
-        m.AggiungiIva(22, C("100"), C("22"), C("122"));
+        m.AggiungiIva(7, C("100"), C("22"), C("122"));
         s.IMPONIBILE_SCADENZE = C("100");
         s.IVA_SCADENZE = C("22");
-        m.SetID_PAG(2);
+        m.SetID_PAG(20);
         return s;
     }
 };
@@ -41,18 +41,18 @@ TEST_F(ModelloPNTest, ACausalCopiesItsTemplateAndDropsVatLinesAndDueDates) {
     EXPECT_EQ(s.LAB_SOGGETTO, "Cliente");
     EXPECT_EQ(s.REGISTRI_IVA_TIPO, static_cast<int>(riVendite));
     ASSERT_EQ(s.PNCONT.size(), 3u);
-    EXPECT_EQ(s.PNCONT[1].R.CCO(), "580100");
+    EXPECT_EQ(s.PNCONT[1].R.CCO(), "900101");
     EXPECT_EQ(s.PNCONT[1].R.DARAV(), "A");
-    EXPECT_EQ(s.PNCONT[1].PDC_IT_DES, "Ricavi vendite");
+    EXPECT_EQ(s.PNCONT[1].PDC_IT_DES, "Merci c/vendite");
     EXPECT_EQ(s.CAUSCOL.size(), 3u);
     m.SetNSOGG(7);
     EXPECT_EQ(s.CF_SOGGETTO, "Rossi");
     EXPECT_EQ(s.CF_CCON, "3000000007");
-    m.AggiungiIva(22, C("100"), C("22"), C("122"));
+    m.AggiungiIva(7, C("100"), C("22"), C("122"));
     m.AggiungiScadenza();
     EXPECT_EQ(s.SCADFA[0].R.ID_CHI(), 7);
 
-    m.SetID_CAUS(2);
+    m.SetID_CAUS(6);
     EXPECT_EQ(s.LAB_SOGGETTO, "Fornitore");
     EXPECT_EQ(s.REGISTRI_IVA_TIPO, static_cast<int>(riAcquisti));
     ASSERT_EQ(s.PNCONT.size(), 3u);
@@ -100,7 +100,7 @@ TEST_F(ModelloPNTest, LoadingReadsEverythingAndTriggersNothing) {
     Acquisto(scrivi, 9);
     ASSERT_TRUE(scrivi.SalvaScrittureDB());
     const int id = scrivi.Corrente().Pn.ID_PN();
-    Esegui({"Update PAGAMEN Set RATE = 1 Where ID_PAG = 2"});
+    Esegui({"Update PAGAMEN Set RATE = 1 Where ID_PAG = 20"});
 
     TModelloPN m(amb);
     int scroll = 0;
@@ -114,17 +114,17 @@ TEST_F(ModelloPNTest, LoadingReadsEverythingAndTriggersNothing) {
     EXPECT_EQ(s.PAGAMEN_PAGAME, "30-60-90");
     EXPECT_EQ(s.REGISTRI_IVA_TIPO, static_cast<int>(riAcquisti));
     EXPECT_EQ(s.CF_SOGGETTO, "Bianchi");
-    EXPECT_EQ(s.CONTROPARTITA_CCO, "820100");
+    EXPECT_EQ(s.CONTROPARTITA_CCO, "910000");
     EXPECT_EQ(s.S_DARE(), C("122"));
     EXPECT_EQ(s.S_AVERE(), C("122"));
     ASSERT_EQ(s.REIV.size(), 1u);
-    EXPECT_EQ(s.REIV[0].TestoIVA(), "22 Iva 22%");
+    EXPECT_EQ(s.REIV[0].TestoIVA(), "Iva 22% Iva 22%");  // the template's code and its description
     EXPECT_EQ(s.SCADFA.size(), 3u);
     EXPECT_TRUE(m.ControlloScrittura());
     // After loading, a payment term change rebuilds the due dates.
     s.IMPONIBILE_SCADENZE = C("100");
     s.IVA_SCADENZE = C("22");
-    m.SetID_PAG(2);
+    m.SetID_PAG(20);
     EXPECT_EQ(s.SCADFA.size(), 1u);
     m.SetAVERE(0, C("121.99"));
     EXPECT_FALSE(m.ControlloScrittura());
@@ -184,12 +184,12 @@ TEST_F(ModelloPNTest, LinesAndDueDatesAreInsertedAndDeletedWhereAskedAndTheSaveF
     TModelloPN m(amb);
     m.Load({id}, 0);
     auto& s = m.Corrente();
-    auto& nuova = m.InserisciRiga(1, "580100");
-    EXPECT_EQ(nuova.PDC_IT_DES, Testo("Select First 1 DES From PDC_IT Where CCO = '580100' Order By ID_PDC"));
+    auto& nuova = m.InserisciRiga(1, "900101");
+    EXPECT_EQ(nuova.PDC_IT_DES, Testo("Select First 1 DES From PDC_IT Where CCO = '900101' Order By ID_PDC"));
     m.SetDARE(1, C("40"));
     m.SetDARE(2, C("60"));
     ASSERT_EQ(s.PNCONT.size(), 4u);
-    EXPECT_EQ(s.PNCONT[2].R.CCO(), "820100");
+    EXPECT_EQ(s.PNCONT[2].R.CCO(), "910000");
     EXPECT_EQ(m.InserisciRiga(99, "").R.CCO(), "");  // past the last: appended
     m.EliminaRiga(4);
     EXPECT_THROW(m.EliminaRiga(4), std::out_of_range);
@@ -208,8 +208,8 @@ TEST_F(ModelloPNTest, LinesAndDueDatesAreInsertedAndDeletedWhereAskedAndTheSaveF
     EXPECT_EQ(Testo("Select List(CCO || ':' || DARAV || Cast(CIFRA As VarChar(20)), ' ') From (Select CCO, DARAV, "
                     "CIFRA From PNCONT Where ID_PN = " + sid + " Order By ID_PNCONT)"),
               Testo("Select First 1 CCO From PNCONT Where ID_PN = " + sid + " And DARAV = 'A'") +
-                  ":A122.00 820100:D60.00 " + Testo("Select First 1 CCO From PNCONT Where ID_PN = " + sid +
-                                                   " And CIFRA = 22") + ":D22.00 580100:D40.00");
+                  ":A122.00 910000:D60.00 " + Testo("Select First 1 CCO From PNCONT Where ID_PN = " + sid +
+                                                   " And CIFRA = 22") + ":D22.00 900101:D40.00");
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + sid), 3);
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + sid +
                      " And SCAD = '2024-05-15' And IMPOR = 40.67 And ID_CHI = 9 And CF = 1"), 1);
@@ -222,7 +222,7 @@ TEST_F(ModelloPNTest, LinesAndDueDatesAreInsertedAndDeletedWhereAskedAndTheSaveF
     r.SetDARE(1, C("100"));
     ASSERT_TRUE(r.SalvaScrittureDB()) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(Intero("Select Count(*) From PNCONT Where ID_PN = " + sid), 3);
-    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where CCO = '580100' And ID_PN = " + sid), 0);
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where CCO = '900101' And ID_PN = " + sid), 0);
 }
 
 // An imported purchase invoice of supplier 9 on causal `caus`: its lines by
@@ -232,12 +232,12 @@ struct Fattura {
     std::vector<std::tuple<int, zel::Currency, zel::Currency>> riepilogo;  // rate, taxable, tax
 };
 
-TScritturaModelloPN& DaFattura(TModelloPN& m, const Fattura& f, bool& generata, int caus = 2) {
+TScritturaModelloPN& DaFattura(TModelloPN& m, const Fattura& f, bool& generata, int caus = 6) {
     auto& s = m.Append();
     m.SetID_CAUS(caus);
     m.SetNSOGG(9);
     m.SetDATDOC(zel::EncodeDate(2024, 3, 1));
-    m.SetID_PAG(2);
+    m.SetID_PAG(20);
     for (const auto& [cco, cifra] : f.righe) m.AddCosto(cco, cifra, zel::Currency());
     for (const auto& [iva, imponibile, imposta] : f.riepilogo) {
         s.CAST_IVA.push_back({0, iva, imponibile, imposta, imponibile + imposta});
@@ -264,18 +264,18 @@ std::vector<std::tuple<std::string, zel::Currency, zel::Currency>> Righe(const T
 TEST_F(ModelloPNTest, AnImportedInvoiceBecomesABalancedEntryAfterItsCausalsFirstThreeRows) {
     TModelloPN m(amb);
     bool generata = false;
-    auto& s = DaFattura(m, {{{"820100", C("100")}, {"820200", C("30")}, {"820100", C("50")}}, {{22, C("180"), C("39.60")}}},
+    auto& s = DaFattura(m, {{{"910000", C("100")}, {"820200", C("30")}, {"910000", C("50")}}, {{7, C("180"), C("39.60")}}},
                         generata);
     ASSERT_TRUE(generata);
     const zel::Currency zero;
     EXPECT_EQ(Righe(s), (std::vector<std::tuple<std::string, zel::Currency, zel::Currency>>{
                             {"7000000009", zero, C("219.60")},
-                            {"820100", C("150"), zero},
+                            {"910000", C("150"), zero},
                             {"820200", C("30"), zero},
-                            {"260200", C("39.60"), zero}}));
+                            {"250201", C("39.60"), zero}}));
     EXPECT_EQ(s.PNCONT[0].PDC_IT_DES, "Bianchi");
     ASSERT_EQ(s.REIV.size(), 1u);
-    EXPECT_EQ(s.REIV[0].TestoIVA(), "22 Iva 22%");
+    EXPECT_EQ(s.REIV[0].TestoIVA(), "Iva 22% Iva 22%");  // the template's code and its description
     EXPECT_EQ(s.IMPONIBILE_SCADENZE, C("180"));
     EXPECT_EQ(s.IVA_SCADENZE, C("39.60"));
     ASSERT_EQ(s.SCADFA.size(), 3u);
@@ -289,12 +289,12 @@ TEST_F(ModelloPNTest, NegativeLinesNetOnTheirAccountAndAPrevailingNegativeGoesTo
     TModelloPN m(amb);
     bool generata = false;
     // 100 - 20 on one account, a credit of 30 alone on another, no tax: 50 in all.
-    auto& s = DaFattura(m, {{{"820100", C("100")}, {"820100", C("-20")}, {"820200", C("-30")}}, {{22, C("50"), C("0")}}},
+    auto& s = DaFattura(m, {{{"910000", C("100")}, {"910000", C("-20")}, {"820200", C("-30")}}, {{7, C("50"), C("0")}}},
                         generata);
     ASSERT_TRUE(generata);
     const zel::Currency zero;
     EXPECT_EQ(Righe(s), (std::vector<std::tuple<std::string, zel::Currency, zel::Currency>>{
-                            {"7000000009", zero, C("50")}, {"820100", C("80"), zero}, {"820200", zero, C("30")}}));
+                            {"7000000009", zero, C("50")}, {"910000", C("80"), zero}, {"820200", zero, C("30")}}));
     EXPECT_EQ(s.COSTI[0].CIFRA_N, C("20"));
     EXPECT_EQ(s.REIV.size(), 1u);  // no VAT account line, but the register line stays
     EXPECT_TRUE(m.ControlloScrittura());
@@ -305,7 +305,7 @@ TEST_F(ModelloPNTest, VatOfKindSixCountsInTheTaxableBaseOfTheDueDatesOnly) {
             "'Iva 22% split', 22, 0, 6, 0, 0) MATCHING (ID_IVA)"});
     TModelloPN m(amb);
     bool generata = false;
-    auto& s = DaFattura(m, {{{"820100", C("150")}}, {{22, C("100"), C("22")}, {66, C("50"), C("11")}}}, generata);
+    auto& s = DaFattura(m, {{{"910000", C("150")}}, {{7, C("100"), C("22")}, {66, C("50"), C("11")}}}, generata);
     ASSERT_TRUE(generata);
     EXPECT_EQ(s.IMPONIBILE_SCADENZE, C("150"));
     EXPECT_EQ(s.IVA_SCADENZE, C("22"));
@@ -314,11 +314,12 @@ TEST_F(ModelloPNTest, VatOfKindSixCountsInTheTaxableBaseOfTheDueDatesOnly) {
 TEST_F(ModelloPNTest, ACausalWithFewerThanThreeRowsIsRefusedAndTheEntryStays) {
     TModelloPN m(amb);
     bool generata = true;
-    auto& s = DaFattura(m, {{{"820100", C("100")}}, {{22, C("100"), C("22")}}}, generata, 8);
+    // The template's payment of VAT: two rows.
+    auto& s = DaFattura(m, {{{"910000", C("100")}}, {{7, C("100"), C("22")}}}, generata, 20);
     EXPECT_FALSE(generata);
     EXPECT_NE(avvisi.back().find("almeno tre righe"), std::string::npos);
     ASSERT_EQ(s.PNCONT.size(), 2u);  // the causal's template, untouched
-    EXPECT_EQ(s.PNCONT[0].R.CCO(), "7000xx");
+    EXPECT_EQ(s.PNCONT[0].R.CCO(), "250300");
     EXPECT_TRUE(s.REIV.empty());
 }
 

@@ -52,7 +52,7 @@ protected:
 };
 
 TEST_F(NumerazionePNTest, NewPurchaseEntriesTakeTheSharedCounterAndKeepTheirNumbersOnResave) {
-    rPN a = Scrittura(2, {{"7000000009", "A", "122"}, {"820100", "D", "100"}, {"260200", "D", "22"}});
+    rPN a = Scrittura(2, {{"7000000009", "A", "122"}, {"910000", "D", "100"}, {"250201", "D", "22"}});
     rSCADFA s;
     s.SetIMPOR(C("122"));
     s.SetSCAD(zel::EncodeDate(2024, 3, 31));
@@ -66,7 +66,7 @@ TEST_F(NumerazionePNTest, NewPurchaseEntriesTakeTheSharedCounterAndKeepTheirNumb
     EXPECT_EQ(Intero("Select ID_CHI From SCADFA Where ID_PN = " + std::to_string(a.ID_PN())), 9);
 
     // Register 4 numbers on register 2's counter: no number twice.
-    rPN b = Scrittura(4, {{"7000000009", "A", "10"}, {"820100", "D", "10"}});
+    rPN b = Scrittura(4, {{"7000000009", "A", "10"}, {"910000", "D", "10"}});
     Salva(b);
     EXPECT_EQ(b.NPROT(), 42);
     EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 43);
@@ -84,7 +84,7 @@ TEST_F(NumerazionePNTest, NewPurchaseEntriesTakeTheSharedCounterAndKeepTheirNumb
     EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 44);
 
     // Sales entries get no protocol from the counter.
-    rPN v = Scrittura(1, {{"3000000007", "D", "122"}, {"580100", "A", "100"}, {"260100", "A", "22"}});
+    rPN v = Scrittura(1, {{"3000000007", "D", "122"}, {"900101", "A", "100"}, {"250101", "A", "22"}});
     Salva(v);
     EXPECT_EQ(v.NPROT(), 0);
     EXPECT_EQ(Intero("Select Count(*) From PN"), 3);
@@ -100,23 +100,23 @@ TEST_F(NumerazionePNTest, EntriesAreCheckedBeforeAnyNumberIsTaken) {
         {"100.005", "100", "La registrazione non pareggia, non può essere salvata"},
     };
     for (const auto& c : casi) {
-        EXPECT_EQ(Rifiuto(Scrittura(2, {{"820100", "D", c.d}, {"7000000009", "A", c.a}})), c.atteso) << c.d;
+        EXPECT_EQ(Rifiuto(Scrittura(2, {{"910000", "D", c.d}, {"7000000009", "A", c.a}})), c.atteso) << c.d;
     }
-    EXPECT_NE(Rifiuto(Scrittura(2, {{"820100", "D", "10"}, {"7000000009", "", "10"}})).find("dare o avere"),
+    EXPECT_NE(Rifiuto(Scrittura(2, {{"910000", "D", "10"}, {"7000000009", "", "10"}})).find("dare o avere"),
               std::string::npos);
-    EXPECT_NE(Rifiuto(Scrittura(2, {{"820100", "D", "10"}, {"", "A", "10"}})).find("sottoconto"), std::string::npos);
+    EXPECT_NE(Rifiuto(Scrittura(2, {{"910000", "D", "10"}, {"", "A", "10"}})).find("sottoconto"), std::string::npos);
     // Only the accepted entry took a protocol.
     EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 42);
 
     // A negative amount is stored positive on the other side.
-    rPN n = Scrittura(6, {{"100100", "D", "-50"}, {"100200", "D", "50"}});
+    rPN n = Scrittura(6, {{"421000", "D", "-50"}, {"100200", "D", "50"}});
     Salva(n);
-    EXPECT_EQ(Testo("Select DARAV From PNCONT Where CCO = '100100'"), "A");
-    EXPECT_EQ(Valuta("Select CIFRA From PNCONT Where CCO = '100100'"), C("50"));
+    EXPECT_EQ(Testo("Select DARAV From PNCONT Where CCO = '421000'"), "A");
+    EXPECT_EQ(Valuta("Select CIFRA From PNCONT Where CCO = '421000'"), C("50"));
 }
 
 TEST_F(NumerazionePNTest, ResavingReplacesRemovedRowsButNeverAPaidDueDate) {
-    rPN a = Scrittura(1, {{"3000000007", "D", "122"}, {"580100", "A", "100"}, {"260100", "A", "22"}});
+    rPN a = Scrittura(1, {{"3000000007", "D", "122"}, {"900101", "A", "100"}, {"250101", "A", "22"}});
     rSCADFA s1, s2;
     s1.SetIMPOR(C("61"));
     s2.SetIMPOR(C("61"));
@@ -140,7 +140,7 @@ TEST_F(NumerazionePNTest, ResavingReplacesRemovedRowsButNeverAPaidDueDate) {
 }
 
 TEST_F(NumerazionePNTest, DeletionCascadesAndRespectsPrintsAndLocks) {
-    rPN a = Scrittura(1, {{"3000000007", "D", "122"}, {"580100", "A", "100"}, {"260100", "A", "22"}});
+    rPN a = Scrittura(1, {{"3000000007", "D", "122"}, {"900101", "A", "100"}, {"250101", "A", "22"}});
     rREIV iv;
     iv.SetID_IVA(22);
     iv.SetIMPONIBILE(C("100"));

@@ -101,10 +101,10 @@ TEST_F(PnMultipleTest, EachStepBecomesAnEntryAndGeneratingAgainGivesTheSame) {
         for (const auto& r : pn.PNCONT()) v.push_back(r.CCO() + " " + r.DARAV() + " " + TestoImporto(r.CIFRA()));
         return v;
     };
-    EXPECT_EQ(righe(a), (std::vector<std::string>{"7000000009 A 122,00", "820100 D 100,00", "260200 D 22,00"}));
+    EXPECT_EQ(righe(a), (std::vector<std::string>{"7000000009 A 122,00", "910000 D 100,00", "250201 D 22,00"}));
     ASSERT_EQ(a.REIV().size(), 1u);
     EXPECT_EQ(a.REIV()[0].IMPONIBILE(), C("100"));
-    EXPECT_EQ(righe(m.Scritture()[1].Pn), (std::vector<std::string>{"7000000009 D 122,00", "100100 A 122,00"}));
+    EXPECT_EQ(righe(m.Scritture()[1].Pn), (std::vector<std::string>{"7000000009 D 122,00", "420001 A 122,00"}));
     EXPECT_TRUE(m.Scritture()[1].Pn.REIV().empty());
 
     // A negative value goes to the other side; zero too; no value keeps the template's side.
@@ -114,7 +114,7 @@ TEST_F(PnMultipleTest, EachStepBecomesAnEntryAndGeneratingAgainGivesTheSame) {
     ASSERT_TRUE(m.Genera(avviso) || !avviso.empty());
     ASSERT_EQ(m.Scritture().size(), 2u);
     EXPECT_EQ(righe(m.Scritture()[0].Pn),
-              (std::vector<std::string>{"7000000009 D 50,00", "820100 D 0,00", "260200 A 0,00"}));
+              (std::vector<std::string>{"7000000009 D 50,00", "910000 D 0,00", "250201 A 0,00"}));
 }
 
 TEST_F(PnMultipleTest, TheRunIsSavedTogetherInOneGroup) {
@@ -168,8 +168,8 @@ TEST_F(PnMultipleTest, ASelfInvoiceStepWritesItsDocumentWithTheRun) {
                     "Where ID_DOC = " + doc),
               "16:9301:" + m.ValoreMarcatore("Cliente") + ":5:AF:100.00:22.00:122.00:25");
     EXPECT_EQ(Testo("Select ID_AAA || ':' || ID_IVA || ':' || IMPONIBILE || ':' || ORD From DOCDET Where ID_DOC = " + doc),
-              "-1:22:100.00:1");
-    EXPECT_EQ(Testo("Select ID_IVA || ':' || IMPONIBILE || ':' || IMPOSTA From CAST_IVA Where ID_DOC = " + doc), "22:100.00:22.00");
+              "-1:7:100.00:1");
+    EXPECT_EQ(Testo("Select ID_IVA || ':' || IMPONIBILE || ':' || IMPOSTA From CAST_IVA Where ID_DOC = " + doc), "7:100.00:22.00");
     EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9301"), 6);
     const std::string gruppo = " From PN Where ID_PN_PADRE = " + std::to_string(primo);
     EXPECT_EQ(Testo("Select List(Coalesce(ID_DOC, 0), ',') From (Select ID_DOC" + gruppo + " Order By ID_PN)"),
@@ -281,8 +281,8 @@ namespace {
 // Due dates born paid: three instalments of the supplier's 30-60-90 term give
 // three payment entries after the steps, each tied to its own due date.
 TEST_F(PnMultipleTest, PaidDueDatesBringOnePaymentEntryEach) {
-    Esegui({"UPDATE CAUSM SET SCAD_PAGATO = 1, SCAD_ID_CAUS = 8 WHERE ID_CAUSM = 9201",
-            "UPDATE FORN SET ID_PAG = 2 WHERE ID_FOR = 9"});
+    Esegui({"UPDATE CAUSM SET SCAD_PAGATO = 1, SCAD_ID_CAUS = 9 WHERE ID_CAUSM = 9201",
+            "UPDATE FORN SET ID_PAG = 20 WHERE ID_FOR = 9"});
     TPnMultiple m(dati);
     Compila(m, "122");
     std::string avviso;

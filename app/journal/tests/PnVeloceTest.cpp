@@ -8,18 +8,9 @@
 namespace zelvora::test {
 namespace {
 
+// On the template's quick purchase (causal 22): supplier, VAT, goods and services at 22 %.
 class PnVeloceTest : public JournalTest {
 protected:
-    void SetUp() override {
-        JournalTest::SetUp();
-        Esegui({"UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, VELOCE) VALUES (10, 'Acquisto rapido', 1, 2, 1, 1, 1) MATCHING (ID_CAUS)",
-                "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (40, 10, '7000xx', 'A') MATCHING (ID_CAUSCOL)",
-                "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (41, 10, '260200', 'D') MATCHING (ID_CAUSCOL)",
-                "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (42, 10, '820100', 'D', 22) MATCHING (ID_CAUSCOL)",
-                "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (43, 10, '820200', 'D', 22) MATCHING (ID_CAUSCOL)",
-                "INSERT INTO PDC_IT (ID_PDC, CCO, DES, UDES) VALUES (9003, '260200', 'Iva su acquisti', 'IVA SU ACQUISTI')",
-                "INSERT INTO PDC_IT (ID_PDC, CCO, DES, UDES) VALUES (9004, '820100', 'Merci', 'MERCI')"});
-    }
     TDialoghiPN Dialoghi() {
         TDialoghiPN d;
         d.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
@@ -34,15 +25,15 @@ protected:
 
 TEST_F(PnVeloceTest, TheTemplateGivesSupplierVatAndCostLines) {
     auto v = Veloce();
-    v.SetID_CAUS(10);
-    EXPECT_EQ(v.PN.Registro_Iva, "Acquisti");
-    EXPECT_EQ(v.CCO_IVA, "260200");
+    v.SetID_CAUS(22);
+    EXPECT_EQ(v.PN.Registro_Iva, "Registro IVA acquisti");
+    EXPECT_EQ(v.CCO_IVA, "250201");
     EXPECT_EQ(v.DA_IVA, "D");
     EXPECT_EQ(v.DA_FORN, "A");
     ASSERT_EQ(v.PNCONT.size(), 2u);
-    EXPECT_EQ(v.PNCONT[0].CCO_DES, "Merci");
+    EXPECT_EQ(v.PNCONT[0].CCO_DES, "Merci c/acquisti");
     EXPECT_EQ(v.PNCONT[0].IVA, C("22"));
-    v.SetID_CAUS(10);  // the same causal again: nothing more
+    v.SetID_CAUS(22);  // the same causal again: nothing more
     EXPECT_EQ(v.PNCONT.size(), 2u);
 }
 
@@ -52,8 +43,8 @@ TEST_F(PnVeloceTest, LineAmountsFollowTheFieldTyped) {
         TCampoVeloce campo;
         const char *valore, *imponibile, *imposta, *importo, *ind;
     } casi[] = {
-        {22, TCampoVeloce::Imponibile, "100", "100", "22", "122", "0"},
-        {22, TCampoVeloce::Importo, "122", "100", "22", "122", "0"},
+        {7, TCampoVeloce::Imponibile, "100", "100", "22", "122", "0"},
+        {7, TCampoVeloce::Importo, "122", "100", "22", "122", "0"},
         {50, TCampoVeloce::Importo, "100", "81.97", "18.03", "100", "9.015"},
         {50, TCampoVeloce::Imponibile, "81.97", "81.97", "18.03", "100", "9.02"},
     };
@@ -70,7 +61,7 @@ TEST_F(PnVeloceTest, LineAmountsFollowTheFieldTyped) {
     // The tax typed by hand leaves the gross amount and moves the register lines.
     auto v = Veloce();
     v.AggiungiRiga();
-    v.SetID_IVA(0, 22);
+    v.SetID_IVA(0, 7);
     v.SetImporto(0, TCampoVeloce::Imponibile, C("100"));
     v.SetImporto(0, TCampoVeloce::Imposta, C("21"));
     EXPECT_EQ(v.PNCONT[0].IMPORTO, C("122"));
@@ -84,11 +75,11 @@ TEST_F(PnVeloceTest, LineAmountsFollowTheFieldTyped) {
 
 TEST_F(PnVeloceTest, TheTransferWritesABalancedEntryIntoTheEditor) {
     TPrimaNota e(amb, Dialoghi(), {});
-    e.CausaleDefault = 10;
+    e.CausaleDefault = 22;
     e.Inserimento();
     EXPECT_EQ(e.RegVeloce, 1);
     auto v = Veloce();
-    v.SetID_CAUS(10);
+    v.SetID_CAUS(22);
     EXPECT_FALSE(v.Controlla());
     EXPECT_EQ(avvisi.back(), "Inserire il fornitore !");
     v.SetID_FOR(9);
@@ -112,10 +103,10 @@ TEST_F(PnVeloceTest, TheTransferWritesABalancedEntryIntoTheEditor) {
     EXPECT_EQ(Intero("Select NPROT From REGISTRI_IVA Where ID_REG = 2"), 42);
 
     // Half the VAT not deductible: reversed on the VAT account and added to the cost.
-    Esegui({"Update CAUSCOL Set ID_IVA = 50 Where ID_CAUSCOL = 42"});
+    Esegui({"Update CAUSCOL Set ID_IVA = 50 Where ID_CAUS = 22 And CCO = '910000'"});
     e.Inserimento();
     auto n = Veloce();
-    n.SetID_CAUS(10);
+    n.SetID_CAUS(22);
     n.SetID_FOR(9);
     n.PN.NDOCALFA = "A/10";
     n.SetDATDOC(zel::EncodeDate(2024, 3, 5));
@@ -123,9 +114,9 @@ TEST_F(PnVeloceTest, TheTransferWritesABalancedEntryIntoTheEditor) {
     ASSERT_TRUE(n.TrasferisciInPrimaNota(&e));
     const auto& r = e.PN().PNCONT;
     ASSERT_EQ(r.size(), 5u);
-    EXPECT_EQ(r[3].R.CCO(), "260200");
+    EXPECT_EQ(r[3].R.CCO(), "250201");
     EXPECT_EQ(r[3].AVERE, C("11"));
-    EXPECT_EQ(r[4].R.CCO(), "820100");
+    EXPECT_EQ(r[4].R.CCO(), "910000");
     EXPECT_EQ(r[4].DARE, C("11"));
     ASSERT_TRUE(e.Salvataggio()) << (avvisi.empty() ? "" : avvisi.back());
 

@@ -18,7 +18,7 @@ class PrimaNotaTest : public JournalTest {
 protected:
     void SetUp() override {
         JournalTest::SetUp();
-        Esegui({"Update APP Set PER_PN = 22 Where ID = 1"});
+        Esegui({"Update APP Set PER_PN = 7 Where ID = 1"});
     }
     TDialoghiPN Dialoghi() {
         TDialoghiPN d;
@@ -67,7 +67,7 @@ TEST_F(PrimaNotaTest, ASalesInvoiceGoesFromTheSlotsToLinesVatAndDueDates) {
     EXPECT_EQ(e.Stato, TPrimaNota::TStato::stBrowse);
     const std::string id = std::to_string(e.PN().Pn.ID_PN());
     EXPECT_EQ(e.PN().Pn.NREG(), provvisorio);
-    EXPECT_EQ(Valuta("Select IMPORTO From REIV Where ID_IVA = 22 And ID_PN = " + id), C("122"));
+    EXPECT_EQ(Valuta("Select IMPORTO From REIV Where ID_IVA = 7 And ID_PN = " + id), C("122"));
     EXPECT_EQ(Valuta("Select Sum(IMPOR) From SCADFA Where ID_CHI = 7 And ID_PN = " + id), C("122"));
     EXPECT_EQ(Intero("Select Count(*) From PNCONT Where ID_PN = " + id), 3);
 
@@ -83,13 +83,13 @@ TEST_F(PrimaNotaTest, ASalesInvoiceGoesFromTheSlotsToLinesVatAndDueDates) {
 
 TEST_F(PrimaNotaTest, SplitPaymentChargesAndReversesTheVatAndDueDatesAreOnTheTaxable) {
     auto e = Editor();
-    Fattura(e, 7, 7, "100");
+    Fattura(e, 30, 7, "100");
     auto& s = e.PN();
     ASSERT_EQ(s.PNCONT.size(), 4u);
     EXPECT_EQ(s.PNCONT[0].DARE, C("100"));
     EXPECT_EQ(s.PNCONT[1].AVERE, C("100"));
     EXPECT_EQ(s.PNCONT[2].AVERE, C("22"));
-    EXPECT_EQ(s.PNCONT[3].R.CCO(), "260100");
+    EXPECT_EQ(s.PNCONT[3].R.CCO(), "250101");
     EXPECT_EQ(s.PNCONT[3].DARE, C("22"));
     ASSERT_EQ(s.SCADFA.size(), 1u);
     EXPECT_EQ(s.SCADFA[0].R.IMPOR(), C("100"));
@@ -101,7 +101,7 @@ TEST_F(PrimaNotaTest, SplitPaymentChargesAndReversesTheVatAndDueDatesAreOnTheTax
 
 TEST_F(PrimaNotaTest, ACreditNoteStoresNegativeVatAndDueDatesAndPositiveLines) {
     auto e = Editor();
-    Fattura(e, 3, 7, "100");
+    Fattura(e, 4, 7, "100");
     auto& s = e.PN();
     ASSERT_EQ(s.REIV.size(), 1u);
     EXPECT_EQ(s.REIV[0].R.IMPONIBILE(), C("-100"));
@@ -124,7 +124,7 @@ TEST_F(PrimaNotaTest, ACreditNoteStoresNegativeVatAndDueDatesAndPositiveLines) {
 
 TEST_F(PrimaNotaTest, NonDeductibleVatIsSplitOnTheVatLine) {
     auto e = Editor();
-    e.CausaleDefault = 2;
+    e.CausaleDefault = 6;
     e.Inserimento();
     e.SetSoggetto(9);
     ASSERT_TRUE(e.ApriRegistroIva());
@@ -150,12 +150,12 @@ TEST_F(PrimaNotaTest, NonDeductibleVatIsSplitOnTheVatLine) {
 
 TEST_F(PrimaNotaTest, DueDateBaseWithoutRegisterComesFromTheLines) {
     auto e = Editor();
-    e.CausaleDefault = 6;
+    e.CausaleDefault = 21;
     e.Inserimento();
     auto& m = e.Modello();
     int i = 0;
     for (const char* c : {"122", "100", "22"}) {
-        m.AggiungiRiga("100100");
+        m.AggiungiRiga("421000");
         m.SetDARE(i++, C(c));
     }
     e.GeneraScadenze();
@@ -182,7 +182,7 @@ TEST_F(PrimaNotaTest, TheChecksOfASaveInTheirOrder) {
     // Without a register a missing document date only warns; with one it stops the save.
     {
         auto e = Editor();
-        e.CausaleDefault = 8;
+        e.CausaleDefault = 9;
         e.Inserimento();
         e.Modello().SetCCO(0, "7000000009");
         e.Modello().SetDARE(0, C("50"));
@@ -295,7 +295,7 @@ TEST_F(PrimaNotaTest, DueDatesOfAnEntryWithAPaidInstalmentAreKept) {
     Esegui({"Update SCADFA Set PAGATO = 0, ID_PN_SCADFA = 57 Where ID_PN = " + std::to_string(id)});
     e.Apri(id);
     ASSERT_TRUE(e.Modifica());
-    e.Modello().Corrente().Pn.SetID_PAG(2);
+    e.Modello().Corrente().Pn.SetID_PAG(20);
     e.GeneraScadenze();
     EXPECT_EQ(e.PN().SCADFA.size(), 3u);
     EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = " + std::to_string(id)), 1);
@@ -309,28 +309,27 @@ TEST_F(PrimaNotaTest, ANewEntryTakesItsDateFromTheFiscalYearThenFromTheLastOneSa
     imp.InizioEsercizio = zel::EncodeDate(2023, 1, 1);
     imp.FineEsercizio = zel::EncodeDate(2023, 12, 31);
     auto e = Editor(imp);
-    e.CausaleDefault = 6;
+    e.CausaleDefault = 21;
     e.Inserimento();
     EXPECT_EQ(e.PN().Pn.DATREG(), TDataNull(zel::EncodeDate(2023, 12, 31)));
     e.PN().Pn.SetDATREG(zel::EncodeDate(2023, 11, 30));
-    e.Modello().AggiungiRiga("100100");
+    e.Modello().AggiungiRiga("421000");
     e.SetDare(0, C("10"));
     e.Modello().AggiungiRiga();
     e.SetConto(1, "100200");
     ASSERT_TRUE(e.Salvataggio()) << (dialoghi.empty() ? "" : dialoghi.back());
     e.Inserimento();
     EXPECT_EQ(e.PN().Pn.DATREG(), TDataNull(zel::EncodeDate(2023, 11, 30)));
-    EXPECT_EQ(e.CausaleDefault, 6);
+    EXPECT_EQ(e.CausaleDefault, 21);
 }
 
 TEST_F(PrimaNotaTest, TheSubjectTakesTheGenericTemplateLineOnly) {
-    Esegui({"UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG) VALUES (9, 'Incasso', 0, 0, 0, 0) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (30, 9, '3000', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (31, 9, '100100', 'D') MATCHING (ID_CAUSCOL)"});
+    // The firm's collection causal names the group account, not the customers' sub-ledger.
+    Esegui({"UPDATE CAUSCOL SET CCO = '3000' WHERE ID_CAUS = 8 AND CCO = '3000xx'"});
     const struct {
         int causale;
         const char* atteso;
-    } casi[] = {{1, "3000000007"}, {9, "3000"}};
+    } casi[] = {{1, "3000000007"}, {8, "3000"}};
     for (const auto& c : casi) {
         auto e = Editor();
         e.CausaleDefault = c.causale;
@@ -342,7 +341,7 @@ TEST_F(PrimaNotaTest, TheSubjectTakesTheGenericTemplateLineOnly) {
     // A supplier's cost account goes on line 2 of a purchase.
     auto e = Editor();
     Esegui({"Update FORN Set CCO = '820200' Where ID_FOR = 9"});
-    e.CausaleDefault = 2;
+    e.CausaleDefault = 6;
     e.Inserimento();
     e.SetSoggetto(9);
     EXPECT_EQ(e.PN().PNCONT[0].R.CCO(), "7000000009");
@@ -356,10 +355,10 @@ TEST_F(PrimaNotaTest, TheSubjectTakesTheGenericTemplateLineOnly) {
 
 TEST_F(PrimaNotaTest, LinesBalanceAndRefuseNegativeAmounts) {
     auto e = Editor();
-    e.CausaleDefault = 6;
+    e.CausaleDefault = 21;
     e.Inserimento();
     auto& m = e.Modello();
-    m.AggiungiRiga("100100");
+    m.AggiungiRiga("421000");
     ASSERT_TRUE(e.SetDare(0, C("100")));
     m.AggiungiRiga();
     e.SetConto(1, "100200");
@@ -403,11 +402,11 @@ TEST_F(PrimaNotaTest, OnlyALoginWithTheRightLocksAndEditsLockedEntries) {
 
 TEST_F(PrimaNotaTest, ASupplierInvoiceRegisteredTwiceIsTold) {
     auto e = Editor();
-    Fattura(e, 2, 9, "100");
+    Fattura(e, 6, 9, "100");
     ASSERT_TRUE(e.Salvataggio()) << (dialoghi.empty() ? "" : dialoghi.back());
     const int nreg = e.PN().Pn.NREG();
     auto f = Editor();
-    f.CausaleDefault = 2;
+    f.CausaleDefault = 6;
     f.Inserimento();
     f.SetSoggetto(9);
     f.Modello().SetNDOCALFA("5/A");
@@ -441,7 +440,7 @@ protected:
 TEST_F(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
     for (TSQLConnection* c : {&anno1, &dati}) {
         Esegui(*c, DatiDiProva());
-        Esegui(*c, {"Update APP Set PER_PN = 22 Where ID = 1"});
+        Esegui(*c, {"Update APP Set PER_PN = 7 Where ID = 1"});
     }
     TAmbienteRecord amb;
     amb.Dati = &anno1;
@@ -470,7 +469,7 @@ TEST_F(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
         e.Modello().SetNDOCALFA("77");
         e.PN().Pn.SetDATREG(zel::EncodeDate(2023, 12, 20));
         e.PN().Pn.SetDATDOC(zel::EncodeDate(2023, 12, 20));
-        e.PN().Pn.SetID_PAG(2);
+        e.PN().Pn.SetID_PAG(20);
         ASSERT_TRUE(e.ApriRegistroIva());
         e.SetImportoSlot(0, TCampoIva::Imponibile, zel::Currency::Parse("100"));
         e.ButtaRegistroIva();
@@ -500,7 +499,7 @@ TEST_F(PrimaNotaAnni, DueDateCopiesFollowTheEntryIntoTheFollowingYear) {
         e.Apri(id);
         ASSERT_TRUE(e.Modifica());
         const int scadenza = e.PN().SCADFA.at(0).R.ID_SCADFA();
-        e.PN().Pn.SetID_PAG(2);
+        e.PN().Pn.SetID_PAG(20);
         dialoghi.clear();
         e.GeneraScadenze();
         ASSERT_EQ(e.PN().SCADFA.size(), 1u);

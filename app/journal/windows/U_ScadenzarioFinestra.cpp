@@ -655,6 +655,8 @@ void TFGenPagamentiNew::inizializza(TTipoPag tipo, const std::vector<std::pair<i
     }
     gen_->inizializza(tipo);
     Mostra();
+    // No default causal: the user is told which setting is missing before choosing one.
+    if (!gen_->Avviso().empty()) MessaggioAttenzione(gen_->Avviso());
 }
 
 void TFGenPagamentiNew::Mostra() {

@@ -55,7 +55,9 @@ TEST_F(CassaSenzaRegistratore, ATillDocumentThatIsNotOneSavesNothingAndSaysSo) {
     TRegCassaModello m(amb);
     m.AggiungiArticolo(601);
     m.IncassoSingolo(1);
-    EXPECT_EQ(attenzioni, std::vector<std::string>{kDocumentoCassaMancante});
+    EXPECT_EQ(attenzioni, std::vector<std::string>{
+                                  "Il registratore di cassa impostato per questa postazione (documento N° 9999) non esiste: "
+                                  "lo scontrino non è stato salvato. Sceglierlo in \"Opzioni registratore di cassa\" (\"Cassa\")."});
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
     EXPECT_EQ(m.StatoScontrino(), TStatoScontrino::ssOpen);
     EXPECT_EQ(Valuta("SELECT GIACENZA FROM AAA WHERE ID_AAA = 601"), C("5"));

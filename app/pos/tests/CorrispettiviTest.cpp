@@ -17,21 +17,9 @@ class CorrispettiviTest : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
-        cassa = static_cast<int>(Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11"));
-        Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (90, 'Esente', 0, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "INSERT INTO PDC_IT (CCO, DES) VALUES ('240100', 'Cassa')",
-            "INSERT INTO PDC_IT (CCO, DES) VALUES ('240200', 'Banca c/carte')",
-            "INSERT INTO CAUS (ID_CAUS, DESCON, REIVA, ID_TC) VALUES (90, 'Corrispettivi cassa', 3, 5)",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (901, 90, '240100', 'D')",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (902, 90, '900101', 'A')",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (903, 90, '250101', 'A')",
-            "UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO, CCO) VALUES (1, 'Contanti', NULL) MATCHING (ID_TIPO_INCASSO)",
-            "UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO, CCO) VALUES (2, 'Carta', '240200') MATCHING (ID_TIPO_INCASSO)",
-            "UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO, CCO) VALUES (3, 'Assegni', '240100') MATCHING (ID_TIPO_INCASSO)",
-            "UPDATE NOMEDOC SET ID_CAUS = 90 WHERE ID_NOMEDOC = " + std::to_string(cassa),
-        });
+        // The template's till (name 39) posts its days with causal 10: cash 421000,
+        // revenue 900103, VAT 250101; the payment kinds 1-3 take 421000, 420001, 422000.
+        cassa = 39;
     }
     // A receipt of the register on 10/03/2026 with one line per (VAT, gross) and its payments (kind, amount).
     void Scontrino(std::vector<std::pair<int, const char*>> righe, std::vector<std::pair<int, const char*>> incassi,
@@ -73,12 +61,12 @@ protected:
 };
 
 TEST_F(CorrispettiviTest, TheVatBreakdownSplitsEachRateExactly) {
-    Scontrino({{22, "12.20"}}, {});
-    Scontrino({{22, "10.00"}, {90, "5.00"}}, {});
-    Scontrino({{22, "1.00"}}, {}, "2026-03-11");  // another day
+    Scontrino({{7, "12.20"}}, {});
+    Scontrino({{7, "10.00"}, {14, "5.00"}}, {});  // 22 % and exempt
+    Scontrino({{7, "1.00"}}, {}, "2026-03-11");  // another day
     const auto v = Iva(Giorno());
     ASSERT_EQ(v.size(), 2u);
-    EXPECT_EQ(v[0].ID_IVA, 90);  // rate order
+    EXPECT_EQ(v[0].ID_IVA, 14);  // rate order
     EXPECT_EQ(v[0].IMPOSTA, C("0"));
     EXPECT_EQ(v[0].IMPONIBILE, C("5"));
     EXPECT_EQ(v[1].IMPORTO, C("22.20"));
@@ -86,7 +74,7 @@ TEST_F(CorrispettiviTest, TheVatBreakdownSplitsEachRateExactly) {
     EXPECT_EQ(v[1].IMPONIBILE, C("18.20"));
 
     // Alone, 10,00 at 22 % holds 1,80 (1,8033) and 8,20.
-    Esegui({"DELETE FROM DOCDET WHERE IMPORTO <> 10", "DELETE FROM DOCDET WHERE ID_IVA <> 22"});
+    Esegui({"DELETE FROM DOCDET WHERE IMPORTO <> 10", "DELETE FROM DOCDET WHERE ID_IVA <> 7"});
     const auto d = Iva(Giorno());
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].IMPOSTA, C("1.80"));
@@ -94,29 +82,60 @@ TEST_F(CorrispettiviTest, TheVatBreakdownSplitsEachRateExactly) {
 }
 
 TEST_F(CorrispettiviTest, TakingsGoToTheAccountsOfTheirPaymentKinds) {
-    // Cash has no account, kind 7 no longer exists, cheques use the first account
-    // itself: all three make one line on it; the card goes to its own account.
-    Scontrino({{22, "12.20"}}, {{1, "5.00"}, {2, "7.20"}});
-    Scontrino({{22, "24.40"}}, {{7, "4.40"}, {3, "20.00"}});
+    // Cash goes to the causal's first account, as does kind 7, which no longer
+    // exists: one line on it; cards and cheques go to their own accounts.
+    Scontrino({{7, "12.20"}}, {{1, "5.00"}, {2, "7.20"}});
+    Scontrino({{7, "24.40"}}, {{7, "4.40"}, {3, "20.00"}});
     const TChiusuraCassa c = Giorno();
     const TScritturaCorrispettivi s = GeneraScrittura(amb, c, Iva(c));
-    EXPECT_EQ(s.CAUSALE, "Corrispettivi cassa");
+    EXPECT_EQ(s.CAUSALE, "Corrispettivi");
     EXPECT_EQ(s.RIVA, 3);
     EXPECT_EQ(s.DATREG, zel::EncodeDate(2026, 3, 10));
-    EXPECT_EQ(Righe(s), (std::vector<std::string>{"A 250101 6.6", "A 900101 30", "D 240100 29.4", "D 240200 7.2"}));
+    EXPECT_EQ(Righe(s), (std::vector<std::string>{"A 250101 6.6", "A 900103 30", "D 420001 7.2", "D 421000 9.4", "D 422000 20"}));
     EXPECT_TRUE(s.Pareggia());
-    EXPECT_EQ(s.PNCONT[0].DES, "Cassa");
+    EXPECT_EQ(s.PNCONT[0].CCO + " " + s.PNCONT[0].DES, "420001 Banca c/c");  // the account's name from the chart
 }
 
 TEST_F(CorrispettiviTest, ADayWithoutPaymentsPutsTheGrossOnTheFirstAccount) {
-    Scontrino({{22, "10.00"}}, {});
+    Scontrino({{7, "10.00"}}, {});
     const TChiusuraCassa c = Giorno();
     EXPECT_EQ(Righe(GeneraScrittura(amb, c, Iva(c))),
-              (std::vector<std::string>{"A 250101 1.8", "A 900101 8.2", "D 240100 10"}));
+              (std::vector<std::string>{"A 250101 1.8", "A 900103 8.2", "D 421000 10"}));
+}
+
+// A takings causal that lacks one of its three accounts posts no day: the refusal
+// names the causal, the row and the window where it is mended.
+TEST_F(CorrispettiviTest, ACausalWithoutItsThreeAccountsIsRefusedNamingWhatIsMissing) {
+    Scontrino({{7, "10.00"}}, {{1, "10.00"}});
+    const struct {
+        std::vector<std::string> modifica;  // what a user changed in the window
+        const char* rifiuto;
+    } casi[] = {
+        {{"DELETE FROM CAUSCOL WHERE ID_CAUS = 10 AND CCO = '250101'"},
+         "La causale dei corrispettivi \"Corrispettivi\" ha 2 righe: le servono il conto dell'incasso, quello dei ricavi "
+         "e quello dell'IVA, in quest'ordine. Completarla in \"Causali contabili\"."},
+        {{"UPDATE CAUSCOL SET CCO = '909999' WHERE ID_CAUS = 10 AND CCO = '900103'"},
+         "La causale dei corrispettivi \"Corrispettivi\" usa come conto dei ricavi il sottoconto 909999, che manca nel "
+         "piano dei conti: inserirlo in \"Piano dei Conti\" o correggere la causale in \"Causali contabili\"."},
+        {{"UPDATE NOMEDOC SET ID_CAUS = 77 WHERE ID_NOMEDOC = 39"},
+         "La causale dei corrispettivi N° 77 non esiste: scegliere quella del registratore nelle \"Chiusure registratore "
+         "cassa\"."},
+    };
+    for (const auto& k : casi) {  // each on top of the one before
+        Esegui(k.modifica);
+        const TChiusuraCassa c = Giorno();
+        try {
+            GeneraScrittura(amb, c, Iva(c));
+            ADD_FAILURE() << k.modifica[0] << ": posted";
+        } catch (const EScritturaPN& e) {
+            EXPECT_EQ(std::string(e.what()), k.rifiuto);
+        }
+        EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
+    }
 }
 
 TEST_F(CorrispettiviTest, SavingWritesEntryAndLinkOnceAndShowsTheDayPosted) {
-    Scontrino({{22, "12.20"}}, {{1, "12.20"}});
+    Scontrino({{7, "12.20"}}, {{1, "12.20"}});
     TChiusuraCassa c = Giorno();
     EXPECT_EQ(c.STATO, 0);
     TScritturaCorrispettivi s = GeneraScrittura(amb, c, Iva(c));
@@ -152,7 +171,7 @@ TEST_F(CorrispettiviTest, SavingWritesEntryAndLinkOnceAndShowsTheDayPosted) {
 
 TEST_F(CorrispettiviTest, ARefusedOrFailedSaveWritesNothing) {
     // Paid less than rung up: debit and credit differ.
-    Scontrino({{22, "12.20"}}, {{1, "10.00"}});
+    Scontrino({{7, "12.20"}}, {{1, "10.00"}});
     TChiusuraCassa c = Giorno();
     TScritturaCorrispettivi s = GeneraScrittura(amb, c, Iva(c));
     EXPECT_FALSE(s.Pareggia());

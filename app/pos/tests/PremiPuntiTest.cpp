@@ -17,8 +17,7 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODA, ID_IVA, D) VALUES (701, 'Borsa', 'BORSA', 22, 0) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODA, ID_IVA, D) VALUES (701, 'Borsa', 'BORSA', 7, 0) MATCHING (ID_AAA)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) VALUES (8, 'Bianchi', '3000000008', 1, 0, 1, 0)",
         });
     }

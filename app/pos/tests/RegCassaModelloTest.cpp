@@ -38,19 +38,15 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODA, CODN, ID_IVA, D, PUNTI) VALUES (601, 'Vino', 'VINO0001', '8000000000017', 22, 0, 2) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODA, CODN, ID_IVA, D, PUNTI) VALUES (601, 'Vino', 'VINO0001', '8000000000017', 7, 0, 2) MATCHING (ID_AAA)",
             "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 601, 10) MATCHING (ID_LISTINO, ID_AAA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODN, ID_IVA, D, TCOD) VALUES (602, 'Formaggio', '2001234', 22, 0, 1) MATCHING (ID_AAA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODN, ID_IVA, D, TCOD) VALUES (603, 'Frutta', '2005678', 22, 0, 2) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODN, ID_IVA, D, TCOD) VALUES (602, 'Formaggio', '2001234', 7, 0, 1) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODN, ID_IVA, D, TCOD) VALUES (603, 'Frutta', '2005678', 7, 0, 2) MATCHING (ID_AAA)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, SCONTO, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) VALUES (8, 'Bianchi', '3000000008', '10', 1, 0, 1, 0)",
-            "UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti') MATCHING (ID_TIPO_INCASSO)",
-            "UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (2, 'Carta') MATCHING (ID_TIPO_INCASSO)",
         });
         amb.Documento.Rec = RecordTest::amb;
         amb.Documento.Attenzione = [this](const std::string& t) { attenzioni.push_back(t); };
         amb.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
-        amb.Impostazioni.ID_DocCassa = static_cast<int>(Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11"));
         amb.Adesso = [] { return zel::TDateTime{zel::EncodeDate(2026, 3, 10).Val + (9 * 60 + 5) / 1440.0}; };
     }
     TAmbienteCassa amb;
@@ -177,8 +173,9 @@ TEST_F(RegCassaTest, MultiplePaymentFromResidualToPaid) {
     m.AggiungiArticolo(601);
     m.CambiaPrezzoIvato(0, C("50"));
     m.IncassiMultipli();
-    ASSERT_EQ(m.INCASSI().size(), 2u);
-    EXPECT_EQ(m.INCASSI()[0].TIPO_INCASSO, "Carta");  // descending kinds
+    ASSERT_EQ(m.INCASSI().size(), 3u);  // the template's three kinds, descending
+    EXPECT_EQ(m.INCASSI()[0].TIPO_INCASSO, "Assegni");
+    EXPECT_EQ(m.INCASSI()[1].TIPO_INCASSO, "Carta");
     m.ImpostaCifra(1, C("30"));
     EXPECT_EQ(m.Residuo(), C("20"));
     EXPECT_EQ(m.effetuaIncassoMultiplo(), "incasso minore del totale scontrino!");
@@ -222,6 +219,41 @@ TEST_F(RegCassaTest, AFailedSaveIsNeitherKeptNorSentAndALaterSaveWorks) {
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11"), 1);
     // Paying the same saved receipt again is refused.
     EXPECT_FALSE(m.Salva());
+}
+
+// A receipt is kept only under the workstation's till document with its series:
+// otherwise it is refused, saying which setting is missing, and nothing is numbered 0.
+TEST_F(RegCassaTest, WithoutItsTillDocumentAReceiptIsRefusedAndNamesTheSetting) {
+    Esegui({"INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (901, 'Cassa banco', 11)"});
+    const struct {
+        int nomedoc;
+        const char* avviso;
+    } casi[] = {
+        {0, "Impostare il registratore di cassa (documento) per questa postazione!"},
+        {77, "Il registratore di cassa impostato per questa postazione (documento N° 77) non esiste: lo scontrino non è "
+             "stato salvato. Sceglierlo in \"Opzioni registratore di cassa\" (\"Cassa\")."},
+        {1, "Il documento \"DDT\" impostato per questa postazione non è un registratore di cassa: lo scontrino non "
+            "è stato salvato. Sceglierlo in \"Opzioni registratore di cassa\" (\"Cassa\")."},
+        {901, "Il registratore di cassa \"Cassa banco\" non ha una serie numerica: lo scontrino non è stato salvato. "
+              "Assegnargliela in \"Impostazioni documenti\"."},
+    };
+    for (const auto& c : casi) {
+        amb.Impostazioni.ID_DocCassa = c.nomedoc;
+        attenzioni.clear();
+        TRegCassaModello m(amb);
+        m.AggiungiArticolo(601);
+        m.IncassoSingolo(1);
+        EXPECT_EQ(attenzioni, std::vector<std::string>{c.avviso}) << c.nomedoc;
+        EXPECT_EQ(m.DOCMAST()->ID_DOC, 0) << c.nomedoc;
+        EXPECT_EQ(m.DOCDET().size(), 1u) << c.nomedoc;  // still open, to be paid once it is set
+    }
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
+    // The template's till numbers its receipts from 1.
+    amb.Impostazioni.ID_DocCassa = 39;
+    TRegCassaModello m(amb);
+    m.AggiungiArticolo(601);
+    m.IncassoSingolo(1);
+    EXPECT_EQ(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_NOMEDOC = 39"), 1);
 }
 
 }  // namespace

@@ -41,20 +41,17 @@ protected:
         Esegui({
             "UPDATE OR INSERT INTO SHOPPING_PLUS (ID, ID_UTENTE, LOGIN, PSSWRD, ID_SERV, ID_CAMPAGNA, ID_TERM, PESO, "
             "SOGLIA, ID_AAA) VALUES (1, ' U1 ', 'negozio', 'segreta', 'S9', 'C5', 'T7', 1, 0, 0) MATCHING (ID)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODA, CODN, ID_IVA, D) VALUES (601, 'Vino', 'VINO0001', '8000000000017', 22, 0) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODA, CODN, ID_IVA, D) VALUES (601, 'Vino', 'VINO0001', '8000000000017', 7, 0) MATCHING (ID_AAA)",
             "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 601, 30) MATCHING (ID_LISTINO, ID_AAA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODA, ID_IVA, D) VALUES (602, 'Partner card', 'PARTNER', 22, 0) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, CODA, ID_IVA, D) VALUES (602, 'Partner card', 'PARTNER', 7, 0) MATCHING (ID_AAA)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, CODC, MEMORAN, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) "
             "VALUES (8, 'Bianchi', '3000000008', '0123456789012', 'cliente abituale', 1, 0, 1, 0)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, CODC2, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) "
             "VALUES (9, 'Neri', '3000000009', '0000111111111', 1, 0, 1, 0)",
-            "UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti') MATCHING (ID_TIPO_INCASSO)",
         });
         amb.Documento.Rec = RecordTest::amb;
         amb.Documento.Attenzione = [this](const std::string& t) { attenzioni.push_back(t); };
         amb.Documento.Domanda = [](const std::string&, const std::string&) { return true; };
-        amb.Impostazioni.ID_DocCassa = static_cast<int>(Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11"));
         amb.Impostazioni.ShoppingPlus = true;
         amb.Impostazioni.FraseShoppingPlus = "frase di prova";
         amb.Impostazioni.Fid_aaa = 602;

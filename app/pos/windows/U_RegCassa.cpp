@@ -2,18 +2,19 @@
 
 #include <map>
 
-#include "app/pos/windows/U_CassettoRegCassa.h"
-#include "app/pos/windows/U_Micrelec.h"
-#include "app/pos/windows/U_ImportaFotoVerdalia.h"
-#include "app/pos/windows/U_ShoppingPlus.h"
-#include "app/pos/windows/U_VerdaliaControlli.h"
-#include "app/pos/windows/S_MsgSafeMoney.h"
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/pos/U_SafeMoney.h"
+#include "app/pos/windows/S_MsgSafeMoney.h"
+#include "app/pos/windows/U_CassettoRegCassa.h"
+#include "app/pos/windows/U_ImportaFotoVerdalia.h"
+#include "app/pos/windows/U_Micrelec.h"
 #include "app/pos/windows/U_OperatoreCassaFinestre.h"
 #include "app/pos/windows/U_RegCassaChiusure.h"
 #include "app/pos/windows/U_RegCassaIncassoMultiplo.h"
 #include "app/pos/windows/U_RegCassaNew.h"
+#include "app/pos/windows/U_ShoppingPlus.h"
 #include "app/pos/windows/U_Utenti.h"
+#include "app/pos/windows/U_VerdaliaControlli.h"
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliINI.h"
@@ -283,14 +284,14 @@ void TFRegistratoreCassa::etichettaCassa() {
 
 void TFRegistratoreCassa::NuovoScontrino() {
     const zel::TDateTime oggi = amb_.Oggi ? amb_.Oggi() : zel::Now();
-    if (!DocumentoCassaValido()) Avvisa(kDocumentoCassaMancante);
+    if (const std::string rifiuto = RifiutoDocumentoCassa(); !rifiuto.empty()) Avvisa(rifiuto);
     doc_.Nuovo(imp_.ID_DocCassa, oggi);
     aggConsegne_.clear();
     rDOCMAST& t = doc_.Testa();
     t.SetID_TIPODOC(11);
     t.FID_CLI = -2;
     t.SetIVAINC(1);
-    t.SetID_IVA(7);
+    t.SetID_IVA(IvaScontrino);
     t.SetID_LISTINO(listinoCassa_);
     // A receipt carries no document expenses.
     t.SetSP1({});
@@ -498,16 +499,15 @@ void TFRegistratoreCassa::RigaLiberaF5() {
     ArticoloProprieta();
 }
 
-bool TFRegistratoreCassa::DocumentoCassaValido() {
-    bool valido = false;
-    if (amb_.Documento.Rec.Dati) {
-        try {
-            Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { valido = DocumentoCassa(tr, imp_.ID_DocCassa); });
-        } catch (const std::exception& e) {
-            Avvisa(e.what());
-        }
+std::string TFRegistratoreCassa::RifiutoDocumentoCassa() {
+    if (!amb_.Documento.Rec.Dati) return kDocumentoCassaMancante;
+    std::string rifiuto;
+    try {
+        Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { rifiuto = RifiutoRegistratore(tr, imp_.ID_DocCassa); });
+    } catch (const std::exception& e) {
+        rifiuto = e.what();
     }
-    return valido;
+    return rifiuto;
 }
 
 bool TFRegistratoreCassa::SalvaScontrino() {
@@ -516,11 +516,13 @@ bool TFRegistratoreCassa::SalvaScontrino() {
         righe_.Append();
         return false;
     }
-    if (!DocumentoCassaValido()) {
-        Avvisa(kDocumentoCassaMancante);
+    rDOCMAST& t = doc_.Testa();
+    std::string rifiuto;
+    Lettura(*amb_.Documento.Rec.Dati, [&](zel::db::Transaction& tr) { rifiuto = RifiutoRegistratore(tr, t.ID_NOMEDOC()); });
+    if (!rifiuto.empty()) {
+        Avvisa(rifiuto);
         return false;
     }
-    rDOCMAST& t = doc_.Testa();
     t.FDOCMAST_INCASSO.clear();
     doc_.RicalcolaTotali();
     if (incassi_.empty()) {

@@ -77,8 +77,8 @@ public:
     void CambiaListinoScontrino(int ID_LISTINO);
     // The register's own commands, sent as they are on the till's line.
     bool ConRegistratore() const override { return imp_.RegCassa_NEcr != -1; }
-    // The workstation's till document exists (a document name of kind 11).
-    bool DocumentoCassaValido();
+    // Why receipts cannot be saved on the workstation's till document; empty when they can.
+    std::string RifiutoDocumentoCassa();
     void AzzeramentoFiscale() override;
     void NuovoOperatore(int n) override;
     void ChiudiOperatore(int n) override;

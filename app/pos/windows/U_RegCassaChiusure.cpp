@@ -286,7 +286,13 @@ void TFRegCassaChiusure::GeneraScrittura() {
     TAmbienteRecord amb;
     amb.Dati = &dati_;
     amb.Avviso = [](const std::string& t) { MessaggioAttenzione(t); };
-    TScritturaCorrispettivi s = zelvora::GeneraScrittura(amb, *c, iva_);
+    TScritturaCorrispettivi s;
+    try {
+        s = zelvora::GeneraScrittura(amb, *c, iva_);
+    } catch (const EScritturaPN& e) {
+        MessaggioAttenzione(e.what());
+        return;
+    }
     // Made for this entry and destroyed once it is closed.
     std::unique_ptr<TFRegCassaScrittura> f(new TFRegCassaScrittura(this, dati_));
     f->Prepara(std::move(s), *c);

@@ -234,4 +234,16 @@ TEST_F(ChiusuraApertura, AccountsCloseByTheirNatureInTheChart) {
     EXPECT_EQ(st.GetString(0), "250101 P, 420002 P, 680000 E, 900101 E");
 }
 
+// Without causal 5 the year's entries would be posted under no causal: neither runs.
+TEST_F(ChiusuraApertura, WithoutCausal5NeitherClosingNorOpeningRuns) {
+    Movimenti();
+    ASSERT_TRUE(zelvora::EseguiChiusura(anno1).Fatta);
+    Esegui(dati, "DELETE FROM CAUS WHERE ID_CAUS = 5");
+    const std::string manca = "Manca la causale contabile 5 delle chiusure e aperture dei conti: inserirla in "
+                              "\"Causali contabili\" (nessuna scrittura è stata registrata).";
+    EXPECT_EQ(zelvora::EseguiApertura(dati, anno1).Messaggio, manca);
+    EXPECT_EQ(zelvora::EseguiChiusura(dati).Messaggio, manca);
+    EXPECT_EQ(Scritture5(dati), std::vector<std::string>{});
+}
+
 }  // namespace

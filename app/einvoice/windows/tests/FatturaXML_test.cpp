@@ -71,6 +71,9 @@ public:
     std::function<void(TFImpostazioniImportXML&)> impostazioni;
 };
 
+// The numbering series of the template's invoice (name 10).
+const std::string SerieFatture = "(SELECT ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = 10)";
+
 class ContabilizzaTest : public test::JournalTest {
 protected:
     void SetUp() override {
@@ -86,7 +89,7 @@ protected:
         if (mappata)
             // The file's 22 % summary was mapped to the company's rate on an earlier import.
             Esegui({"INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, "
-                    "XML_ESIGIBILITA, XML_NATURA, ID_IVA) VALUES (901, 1, '', 22, 'I', '', 22)"});
+                    "XML_ESIGIBILITA, XML_NATURA, ID_IVA) VALUES (901, 1, '', 22, 'I', '', 7)"});
         Esegui({"INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, ACQUISITOPN, COD_TD) "
                 "VALUES (5, '2015-01-10 09:00:00', '2014-12-18', '123', 'SOCIETA'' ALPHA SRL', 0, "
                 "'IT01234567890_FPR01.xml', '', 'TD01')",
@@ -200,7 +203,7 @@ TEST_F(ContabilizzaTest, TheDesksReceivedInvoiceBecomesABalancedEntryOnlyWhenThe
     EXPECT_EQ(Intero("SELECT TSOGG FROM PN"), 1);
     EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN"), "123");
     EXPECT_EQ(Intero("SELECT RIVA FROM PN"), 2);
-    const std::pair<const char*, const char*> righe[] = {{"7000000901", "A"}, {"820100", "D"}, {"260200", "D"}};
+    const std::pair<const char*, const char*> righe[] = {{"7000000901", "A"}, {"910000", "D"}, {"250201", "D"}};
     const char* importi[] = {"6.10", "5.00", "1.10"};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(righe[i].first);
@@ -210,7 +213,7 @@ TEST_F(ContabilizzaTest, TheDesksReceivedInvoiceBecomesABalancedEntryOnlyWhenThe
     }
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PNCONT"), 3);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM REIV"), 1);
-    EXPECT_EQ(Intero("SELECT ID_IVA FROM REIV"), 22);
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM REIV"), 7);
     EXPECT_EQ(Valuta("SELECT IMPONIBILE FROM REIV"), zel::Currency::Parse("5"));
     EXPECT_EQ(Valuta("SELECT IMPOSTA FROM REIV"), zel::Currency::Parse("1.10"));
     EXPECT_EQ(Testo("SELECT CAST(SCAD AS VARCHAR(10)) FROM SCADFA"), "2015-01-30");
@@ -241,8 +244,8 @@ TEST_F(SenzaMappatura, AnUnmappedVatKindOpensTheSettingsWhereMappingItLetsTheImp
         EXPECT_EQ(i.Stato(), TFImpostazioniImportXML::TStato::stEdit);
         ASSERT_EQ(i.GrIva->RowCount(), 1);
         const int iva = Colonna(i.GrIva, "ID_IVA");
-        ASSERT_TRUE(i.GrIva->UserEditCell(0, iva, "22"));
-        EXPECT_EQ(i.GrIva->CellText(0, iva), "22 Iva 22%");
+        ASSERT_TRUE(i.GrIva->UserEditCell(0, iva, "7"));
+        EXPECT_EQ(i.GrIva->CellText(0, iva), "Iva 22% Iva 22%");
         // Still editing: closing is refused until saved.
         i.Close();
         EXPECT_TRUE(i.Visible());
@@ -255,7 +258,7 @@ TEST_F(SenzaMappatura, AnUnmappedVatKindOpensTheSettingsWhereMappingItLetsTheImp
     EXPECT_EQ(messaggi->testi[messaggi->testi.size() - 2],
               "Manca associazione aliquota iva con quella di Zelvora su documento n°123");
     EXPECT_EQ(messaggi->testi.back(), "Salvare le modifiche prima di chiudere la finestra !");
-    EXPECT_EQ(Intero("SELECT ID_IVA FROM XML_IMPORT_IVA"), 22);
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM XML_IMPORT_IVA"), 7);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
     // The window took the mapping: the import now reaches the template.
     ASSERT_EQ(FFatturaXML(), x);
@@ -308,12 +311,8 @@ std::string Acquisto(const fs::path& dir) {
 }
 
 TEST_F(ContabilizzaTest, APurchaseOfAKnownSupplierIsProposedAndOnceInTheJournalOnlyMarkedAsPosted) {
-    Esegui({"INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS) VALUES ('TD01', 0, 2)",
-            "INSERT INTO AAA (ID_AAA, CODA, DES, D) VALUES (9001, 'V-1', 'Vite', 0)",
-            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (902, 'Acquisto merci', 1, 2, 1, 1, 0)",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9021, 902, '7000xx', 'A')",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9022, 902, '820100', 'D')",
-            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9023, 902, '260200', 'D')"});
+    // The template's import settings post a purchase (TD01) with causal 6.
+    Esegui({"INSERT INTO AAA (ID_AAA, CODA, DES, D) VALUES (9001, 'V-1', 'Vite', 0)"});
     const std::string file = Acquisto(Company().Folder());
     const auto apri = [&] {
         auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
@@ -335,11 +334,12 @@ TEST_F(ContabilizzaTest, APurchaseOfAKnownSupplierIsProposedAndOnceInTheJournalO
     // A second file joins the first; a causal chosen then may go to both.
     x->CaricaXML();
     EXPECT_EQ(x->Posizione->Caption(), "2 di 2");
-    ASSERT_EQ(x->Causale->Items()[0], "Acquisto merci");
+    const int veloce = x->Causale->Items().IndexOf("Fattura di acquisto veloce");
+    ASSERT_GE(veloce, 0);
     x->SetActiveControl(x->Causale);
-    x->Causale->UserSelect(0);
+    x->Causale->UserSelect(veloce);
     EXPECT_EQ(UltimoMessaggio(), "Cambio la causale a tutte le fatture appena importate?");
-    for (const auto& d : x->Modello()->documenti) EXPECT_EQ(d.ID_CAUS, 902);
+    for (const auto& d : x->Modello()->documenti) EXPECT_EQ(d.ID_CAUS, 22);
     x->btnElimina->Click();
     EXPECT_EQ(UltimoMessaggio(), "Cancellare il documento n° 5/A");
     EXPECT_EQ(x->Posizione->Caption(), "1 di 1");
@@ -373,7 +373,6 @@ TEST_F(ContabilizzaTest, APurchaseOfAKnownSupplierIsProposedAndOnceInTheJournalO
 }
 
 TEST_F(ContabilizzaTest, AFileDroppedOnTheGoodsReceiptIsReceivedThenShownInTheTemplate) {
-    Esegui({"INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS) VALUES ('TD01', 0, 2)"});
     modali->passo = [](TFFormPN& t) {
         EXPECT_EQ(t.NDOCALFA->Text(), "5/A");
         t.Close();
@@ -475,9 +474,8 @@ TEST_F(ContabilizzaTest, TheOrdersTransportDocumentsAndOtherDataPagesFollowTheDo
 // description holds the text; picking one, any other text or leaving the box
 // brings the whole list back.
 TEST_F(ContabilizzaTest, AStarredTextNarrowsTheCausalBoxToTheCausalsHoldingIt) {
-    Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (902, 'Acquisto merci', 1, 2, 1, 1, 0)",
-            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (903, 'Vendita merci', 0, 2, 1, 1, 0)",
-            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES (904, 'Merci senza IVA', 1, 0, 1, 1, 0)"});
+    // On the template's causals: the purchases with VAT are the invoice, the quick
+    // invoice and the supplier's credit note.
     auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
     ASSERT_NE(x, nullptr);
     x->FileXML = Campione;
@@ -497,28 +495,29 @@ TEST_F(ContabilizzaTest, AStarredTextNarrowsTheCausalBoxToTheCausalsHoldingIt) {
         std::vector<std::string> attese;
     };
     for (const Caso& c : std::vector<Caso>{
-             {"*MErc ", {"Acquisto merci"}},      // purchases only, with VAT, any case, trimmed
-             {"*acq*merci", {"Acquisto merci"}},  // every star a wildcard
+             {"*FOrnitore ", {"Nota di credito da fornitore"}},  // with VAT (not the payment), any case, trimmed
+             {"*fattura", {"Fattura di acquisto", "Fattura di acquisto veloce"}},  // purchases only
+             {"*di*veloce", {"Fattura di acquisto veloce"}},  // every star a wildcard
              {"*'; drop table CAUS --", {}},      // taken as text
-             {"merci", tutte},                    // no star: the whole list
+             {"veloce", tutte},                   // no star: the whole list
          }) {
         x->Causale->UserSetText(c.testo);
         EXPECT_EQ(voci(), c.attese) << c.testo;
         EXPECT_EQ(x->Causale->Text(), c.testo);
     }
     EXPECT_EQ(x->Modello()->documenti[0].ID_CAUS, prima);  // typing chooses nothing
-    x->Causale->UserSetText("*merc");
-    ASSERT_EQ(voci(), std::vector<std::string>{"Acquisto merci"});
+    x->Causale->UserSetText("*veloc");
+    ASSERT_EQ(voci(), std::vector<std::string>{"Fattura di acquisto veloce"});
     x->Causale->UserSelect(0);
     EXPECT_EQ(voci(), tutte);
     ASSERT_GE(x->Causale->ItemIndex(), 0);
-    EXPECT_EQ(x->Causale->Items()[x->Causale->ItemIndex()], "Acquisto merci");
-    EXPECT_EQ(x->Modello()->documenti[0].ID_CAUS, 902);
+    EXPECT_EQ(x->Causale->Items()[x->Causale->ItemIndex()], "Fattura di acquisto veloce");
+    EXPECT_EQ(x->Modello()->documenti[0].ID_CAUS, 22);
     // Leaving the box while narrowed: the whole list, on the document's causal.
-    x->Causale->UserSetText("*merc");
+    x->Causale->UserSetText("*veloc");
     x->SetActiveControl(x->btnImporta);
     EXPECT_EQ(voci(), tutte);
-    EXPECT_EQ(x->Causale->Items()[x->Causale->ItemIndex()], "Acquisto merci");
+    EXPECT_EQ(x->Causale->Items()[x->Causale->ItemIndex()], "Fattura di acquisto veloce");
     x->Close();
     app.ProcessPosted();
 }
@@ -582,11 +581,9 @@ TEST_F(ContabilizzaTest, DroppedInvoiceFilesJoinTheModelAndTheLastIsShown) {
 }
 
 TEST_F(ContabilizzaTest, TheCompanysOwnInvoiceComesBackAsASalesDocumentPostedWithItsFileName) {
-    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 5, 'Fatture FE') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES "
-            "(901, 'Fattura FE', 3, 901, 1, 0) MATCHING (ID_NOMEDOC)",
-            "INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS, ID_NOMEDOC) VALUES ('TD01', 1, 1, 901)"});
+    // The template's import settings make the company's own invoice (TD01) an invoice
+    // (name 10, causal 1); the invoices' series has reached 5.
+    Esegui({"UPDATE NUMERAZIONE SET NUM = 5 WHERE ID_NUM = " + SerieFatture});
     piva = "01234567890";
     auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
     ASSERT_NE(x, nullptr);
@@ -601,24 +598,22 @@ TEST_F(ContabilizzaTest, TheCompanysOwnInvoiceComesBackAsASalesDocumentPostedWit
     x->btnImporta->Click();
     app.ProcessPosted();
     EXPECT_EQ(FFatturaXML(), nullptr) << UltimoMessaggio();
-    ASSERT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_NOMEDOC = 901"), 1);
-    EXPECT_EQ(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_NOMEDOC = 901"), 5);
-    EXPECT_EQ(Testo("SELECT ALFADOC FROM DOCMAST WHERE ID_NOMEDOC = 901"), "/A");
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 901"), 6);
-    EXPECT_EQ(Testo("SELECT P.NOMEFILESDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 901"),
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_NOMEDOC = 10"), 1);
+    EXPECT_EQ(Intero("SELECT NUMDOC FROM DOCMAST WHERE ID_NOMEDOC = 10"), 5);
+    EXPECT_EQ(Testo("SELECT ALFADOC FROM DOCMAST WHERE ID_NOMEDOC = 10"), "/A");
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = " + SerieFatture), 6);
+    EXPECT_EQ(Testo("SELECT P.NOMEFILESDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 10"),
               "IT01234567890_00005.xml");
-    EXPECT_EQ(Intero("SELECT P.STATOSDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 901"), -1);
+    EXPECT_EQ(Intero("SELECT P.STATOSDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 10"), -1);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CARICO"), 0);
 }
 
 // Pushed back by the exchange system: the window opens on the file by itself, and
 // the sales document it posts carries the name the file was received under.
 TEST_F(ContabilizzaTest, TheCompanysOwnInvoicePushedBackOpensTheWindowAndPostsUnderItsReceivedName) {
-    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 5, 'Fatture FE') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES "
-            "(901, 'Fattura FE', 3, 901, 1, 0) MATCHING (ID_NOMEDOC)",
-            "INSERT INTO XML_IMPORT (COD_TD, SOGG, ID_CAUS, ID_NOMEDOC) VALUES ('TD01', 1, 1, 901)"});
+    // The template's import settings make the company's own invoice (TD01) an invoice
+    // (name 10, causal 1); the invoices' series has reached 5.
+    Esegui({"UPDATE NUMERAZIONE SET NUM = 5 WHERE ID_NUM = " + SerieFatture});
     piva = "01234567890";
     const zel::TDateTime data = zel::EncodeDate(2026, 11, 30);
     const std::string file = Acquisto(Company().Folder());
@@ -641,12 +636,12 @@ TEST_F(ContabilizzaTest, TheCompanysOwnInvoicePushedBackOpensTheWindowAndPostsUn
     EXPECT_EQ(x->FileXMLOrig, "IT01234567890_00005.xml.p7m");
     EXPECT_EQ(x->DataRicezione.Val, data.Val);
     // Opening writes nothing.
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_NOMEDOC = 901"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_NOMEDOC = 10"), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
     x->btnImporta->Click();
     app.ProcessPosted();
     EXPECT_EQ(FFatturaXML(), nullptr) << UltimoMessaggio();
-    EXPECT_EQ(Testo("SELECT P.NOMEFILESDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 901"),
+    EXPECT_EQ(Testo("SELECT P.NOMEFILESDI FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 10"),
               "IT01234567890_00005.xml.p7m");
 
     // A file that cannot be read is told and leaves no window behind.
@@ -725,7 +720,7 @@ TEST_F(ContabilizzaTest, AfterTheSettingsTheModelIsWrittenAsThreeFilesInTheExcha
     const auto iva = Righe(scambio / "iva2.xml");
     ASSERT_EQ(iva.size(), 2u);
     EXPECT_EQ(iva[0].at("AliquotaIVA"), "22");
-    EXPECT_EQ(iva[0].at("ID_IVA"), "22") << "the mapped summary keeps its code";
+    EXPECT_EQ(iva[0].at("ID_IVA"), "7") << "the mapped summary keeps its code";
     EXPECT_EQ(iva[1].at("Imposta"), "4.4");
 
     // An exchange folder that cannot be made is told; the window stays as it was.
@@ -772,10 +767,7 @@ TEST_F(ContabilizzaTest, TheLinesGridKeepsItsLayoutFromOneOpeningToTheNext) {
 }
 
 TEST_F(ContabilizzaTest, ALinesAccountIsChosenAmongTheChartsSubAccountsOnly) {
-    // A group and two sub-accounts of the chart.
-    Esegui({"UPDATE OR INSERT INTO PDC_IT (CCO, DES, L) VALUES ('82', 'Costi', 2) MATCHING (CCO)",
-            "UPDATE OR INSERT INTO PDC_IT (CCO, DES, L) VALUES ('820100', 'Merci', 6) MATCHING (CCO)",
-            "UPDATE OR INSERT INTO PDC_IT (CCO, DES, L) VALUES ('260200', 'Iva', 6) MATCHING (CCO)"});
+    // The template's chart: the group 91 and the sub-accounts 910000 and 250201.
     auto* x = dynamic_cast<TFFatturaXML*>(CreaFinestraUnaVolta("TFFatturaXML"));
     ASSERT_NE(x, nullptr);
     x->FileXML = Acquisto(Company().Folder());
@@ -793,26 +785,23 @@ TEST_F(ContabilizzaTest, ALinesAccountIsChosenAmongTheChartsSubAccountsOnly) {
         x->PrimoClick();  // the grid's edits go back into the model
         return x->Modello()->documenti[0].righe[0].CCO;
     };
-    EXPECT_EQ(scegli("820100"), "820100");
-    EXPECT_EQ(g->CellText(0, conto), "820100");
+    EXPECT_EQ(scegli("910000"), "910000");
+    EXPECT_EQ(g->CellText(0, conto), "910000");
     // A group of the chart, or a code it does not hold, leaves the account chosen.
-    EXPECT_EQ(scegli("82"), "820100");
-    EXPECT_EQ(scegli("999999"), "820100");
-    EXPECT_EQ(scegli("260200"), "260200");
+    EXPECT_EQ(scegli("91"), "910000");
+    EXPECT_EQ(scegli("999999"), "910000");
+    EXPECT_EQ(scegli("250201"), "250201");
     x->Close();
     app.ProcessPosted();
 }
 
 TEST_F(ContabilizzaTest, TheSalesDocumentListOffersOnlyTheKindsOfTheRowsDocumentType) {
-    Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (901, 5, 'Fatture FE') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (902, 0, 'Mai usata') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, COD_TD) VALUES "
-            "(901, 'Fattura FE', 3, 901, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, COD_TD) VALUES "
-            "(902, 'Nota credito FE', 3, 901, 1, 0, 'TD04') MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, COD_TD) VALUES "
-            "(903, 'Fattura vecchia', 3, 902, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)"});
+    // The template's invoice (10, TD01) and credit note (44, TD04), the firm's old
+    // invoice name on a series never used, and the sales invoice's setting cleared.
+    Esegui({"INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (902, 0, 'Mai usata')",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, COD_TD) VALUES "
+            "(903, 'Fattura vecchia', 2, 902, 1, 0, 'TD01')",
+            "UPDATE XML_IMPORT SET ID_NOMEDOC = NULL WHERE COD_TD = 'TD01' AND SOGG = 1"});
     auto* i = dynamic_cast<TFImpostazioniImportXML*>(CreaFinestraNuova("TFImpostazioniImportXML"));
     ASSERT_NE(i, nullptr);
     i->Direzione(2, true);
@@ -845,8 +834,8 @@ TEST_F(ContabilizzaTest, TheSalesDocumentListOffersOnlyTheKindsOfTheRowsDocument
         return v;
     };
     const std::vector<int> td01 = offerti("TD01");
-    EXPECT_NE(std::find(td01.begin(), td01.end(), 901), td01.end());
-    EXPECT_EQ(std::find(td01.begin(), td01.end(), 902), td01.end()) << "a credit-note kind on an invoice row";
+    EXPECT_NE(std::find(td01.begin(), td01.end(), 10), td01.end());
+    EXPECT_EQ(std::find(td01.begin(), td01.end(), 44), td01.end()) << "a credit-note kind on an invoice row";
     EXPECT_EQ(std::find(td01.begin(), td01.end(), 903), td01.end()) << "a kind whose numbering is unused";
     EXPECT_EQ(td01.front(), 0);
     for (int id : td01)
@@ -854,21 +843,21 @@ TEST_F(ContabilizzaTest, TheSalesDocumentListOffersOnlyTheKindsOfTheRowsDocument
             EXPECT_EQ(Testo("SELECT COD_TD FROM NOMEDOC WHERE ID_NOMEDOC = " + std::to_string(id)), "TD01") << id;
     EXPECT_EQ(lista.RecordCount(), tutte) << "closing the list lifts the filter";
     const std::vector<int> td04 = offerti("TD04");
-    EXPECT_NE(std::find(td04.begin(), td04.end(), 902), td04.end());
-    EXPECT_EQ(std::find(td04.begin(), td04.end(), 901), td04.end());
+    EXPECT_NE(std::find(td04.begin(), td04.end(), 44), td04.end());
+    EXPECT_EQ(std::find(td04.begin(), td04.end(), 10), td04.end());
 
     // Chosen from the open list on the invoice row, shown by name and written with the row.
     g->SetRow(riga("TD01"));
     ASSERT_TRUE(g->ShowEditor(documento));
     ASSERT_NE(g->InplaceLookup(), nullptr);
     ASSERT_TRUE(g->InplaceLookup()->DropDown());
-    const auto k = std::find(td01.begin(), td01.end(), 901) - td01.begin();
+    const auto k = std::find(td01.begin(), td01.end(), 10) - td01.begin();
     g->InplaceLookup()->UserSelect(static_cast<int>(k));
     EXPECT_EQ(lista.RecordCount(), tutte);
     g->HideEditor();
     i->btnSalva->Click();
-    EXPECT_EQ(g->CellText(riga("TD01"), documento), "Fattura FE (TD01)");
-    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM XML_IMPORT WHERE COD_TD = 'TD01' AND SOGG = 1"), 901);
+    EXPECT_EQ(g->CellText(riga("TD01"), documento), "Fattura (TD01)");
+    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM XML_IMPORT WHERE COD_TD = 'TD01' AND SOGG = 1"), 10);
     i->Close();
     app.ProcessPosted();
 }

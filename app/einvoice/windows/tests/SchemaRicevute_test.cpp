@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "app/core/windows/U_RegistroFinestre.h"
-#include "app/einvoice/tests/FatturaFornitore.h"
+#include "app/einvoice/testing/FatturaFornitore.h"
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/ui/Headless.h"

@@ -260,13 +260,13 @@ TEST_F(AutomatismiFinestre, TheWizardBuildsTheAutomatismThatTheJournalEditorThen
     Scegli(w->cbCausale2, "Autofattura");
     Scegli(w->cbCausale3, "Giroconto iva autofattura");
     ASSERT_EQ(w->Aliquote().RecordCount(), 2);
-    // Typed in the rate cells (columns: account, description, rate).
-    EXPECT_TRUE(w->grAliquote->UserEditCell(0, 2, "22"));
+    // Typed in the rate cells (columns: account, description, the rate's code).
+    EXPECT_TRUE(w->grAliquote->UserEditCell(0, 2, "Iva 22%"));
     w->grAliquote->UserEditCell(1, 2, "99X");
     EXPECT_EQ(avvisi.back(), "Aliquota iva non trovata: 99X");
     w->btnAutomatismo->Click();
     EXPECT_EQ(avvisi.back(), "Manca l'aliquota iva  per: Ricavi autofattura\r\nManca il documento per l'autofattura");
-    EXPECT_TRUE(w->grAliquote->UserEditCell(1, 2, "22"));
+    EXPECT_TRUE(w->grAliquote->UserEditCell(1, 2, "Iva 22%"));
     Scegli(w->cbAutofattura, "AUTOFATT");
     const std::int64_t teste = Intero("Select Count(*) From CAUS_W");
     w->btnAutomatismo->Click();

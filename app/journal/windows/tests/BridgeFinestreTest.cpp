@@ -70,7 +70,7 @@ TEST_F(BridgeFinestre, TheMappingWindowFillsItsRowsWritesThemAndCarriesThemInIts
     b->MODALITA->UserSelect(4);
     EXPECT_TRUE(b->GrCausaliExp->Visible());
     b->AggiungiCausaleExpClick();
-    b->CausaliExp().FieldByName("ID_CAUS").SetValue(2);
+    b->CausaliExp().FieldByName("ID_CAUS").SetValue(6);
     b->cxSalvaClick();
     EXPECT_EQ(b->frmStato(), TFBridge::TStato::stBrowse);
     EXPECT_EQ(Intero("Select Count(*) From BRIDGE_CAUSALI Where ID_BRIDGE = 2 And CAUSALE_EXPORT_DARE = '001'"), 1);
@@ -148,7 +148,7 @@ TEST_F(BridgeFinestre, OsraEsportaWritesTheFourFilesAndShowsTheirLines) {
 }
 
 TEST_F(BridgeFinestre, ImportaMelvaniReadsTheFileAndPostsItsInvoices) {
-    Esegui({"UPDATE CAUSCOL SET A = 'TOT' WHERE ID_CAUSCOL = 1"});
+    Esegui({"UPDATE CAUSCOL SET A = 'TOT' WHERE ID_CAUS = 1 AND CCO = '3000xx'"});
     const fs::path file = Company().Folder() / "melvani.csv";
     std::ofstream(file, std::ios::binary) << "0001;15/01/2024;Rossi;Mario;;;RSSMRA80A01H501U;Via Roma 1;00100;Roma;RM;"
                                              "1.000,50;;;0\r\n0002;16/01/2024;Verdi;Anna;;;;;;;;100,00;;;2,00\r\n";
@@ -157,7 +157,7 @@ TEST_F(BridgeFinestre, ImportaMelvaniReadsTheFileAndPostsItsInvoices) {
     c->MelvaniClick();
     auto* m = dynamic_cast<TFImportaDocumentiMelvani*>(IstanzaFinestra("TFImportaDocumentiMelvani"));
     ASSERT_NE(m, nullptr);
-    EXPECT_EQ(m->Impostazioni().CCO_IMPONIBILE, "802100");
+    EXPECT_EQ(m->Impostazioni().CCO_IMPONIBILE, "900102");
     // A missing file is said; the path typed is kept in melvani.ini at once.
     m->cxFILE_IMP->SetText((Company().Folder() / "manca.csv").string());
     Rispondi(1);
@@ -176,9 +176,7 @@ TEST_F(BridgeFinestre, ImportaMelvaniReadsTheFileAndPostsItsInvoices) {
 }
 
 TEST_F(BridgeFinestre, ImportaQuilvaneKeepsItsSchoolsAndInvoicesTheRowsWithAParent) {
-    Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (10, 'Fattura scuola', 3, 1) "
-            "MATCHING (ID_NOMEDOC)",
-            "INSERT INTO AAA (ID_AAA, CODA, DES, CCO, ID_IVA) VALUES (9301, 'ISCR', 'Iscrizione anno', '580300', 22)"});
+    Esegui({"INSERT INTO AAA (ID_AAA, CODA, DES, CCO, ID_IVA) VALUES (9301, 'ISCR', 'Iscrizione anno', '900102', 7)"});
     TFcassettoPN* c = Cassetto();
     ASSERT_NE(c, nullptr);
     c->QuilvaneClick();
@@ -190,7 +188,7 @@ TEST_F(BridgeFinestre, ImportaQuilvaneKeepsItsSchoolsAndInvoicesTheRowsWithAPare
     q->ID_AAA[1]->SetText("9301");
     q->VoceArticoloExit(q->ID_AAA[1]);
     EXPECT_EQ(q->DES[1]->Text(), "Iscrizione anno");
-    EXPECT_EQ(q->CCO[1]->Text(), "580300");
+    EXPECT_EQ(q->CCO[1]->Text(), "900102");
     // Closing while the school is being edited is refused.
     Rispondi(1);
     q->Close();
@@ -214,10 +212,8 @@ TEST_F(BridgeFinestre, ImportaQuilvaneKeepsItsSchoolsAndInvoicesTheRowsWithAPare
 }
 
 TEST_F(BridgeFinestre, BrenzoloImportaTakesItsSettingsReadsTheOrdersAndMakesTheirDocuments) {
-    Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (10, 'Ordine web', 3, 1) "
-            "MATCHING (ID_NOMEDOC)",
-            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9501, 'SPED', 'Spedizione', 22)",
-            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9502, '12-X', 'Maglia', 22)"});
+    Esegui({"INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9501, 'SPED', 'Spedizione', 7)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9502, '12-X', 'Maglia', 7)"});
     const fs::path file = Company().Folder() / "ordini.csv";
     std::ofstream(file, std::ios::binary) << "h|2001|15/03/2024|Anna Neri|Via Po 1||10100|Torino|TO|IT|||||PayPal|10.00|"
                                              "0|0|0|0|;AMAZON;T1|true|X\r\nr|12-X|Maglia|1|55|x|2001\r\n"
@@ -228,7 +224,7 @@ TEST_F(BridgeFinestre, BrenzoloImportaTakesItsSettingsReadsTheOrdersAndMakesThei
     auto* b = dynamic_cast<TFImportaBrenzolo*>(IstanzaFinestra("TFImportaBrenzolo"));
     ASSERT_NE(b, nullptr);
     for (int i = 0; i < b->cxDocumento->Items().Count(); ++i)
-        if (b->cxDocumento->Items()[i] == "Ordine web") b->cxDocumento->UserSelect(i);
+        if (b->cxDocumento->Items()[i] == "Fattura") b->cxDocumento->UserSelect(i);  // the template's invoice (10)
     b->cxSpedizione->SetText("9501");
     b->SpeseExit(b->cxSpedizione);
     EXPECT_EQ(b->cxSpedizione->Text(), "9501 - Spedizione");

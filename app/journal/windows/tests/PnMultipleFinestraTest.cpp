@@ -310,7 +310,7 @@ TEST_F(PnMultipleFinestra, TheReviewEditsAccountsAccrualsAndTextsAndTheSaveWrite
         EXPECT_FALSE(m.GrPNCONT->UserEditCell(1, 2, "50")) << "amounts are not edited";
         ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 0, "999999"));
         EXPECT_EQ(dialoghi, std::vector<std::string>{"Sottoconto 999999 inesistente"});
-        EXPECT_EQ(c.FieldByName("CCO").AsString(), "820100");
+        EXPECT_EQ(c.FieldByName("CCO").AsString(), "910000");
         ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 0, "820300"));
         EXPECT_EQ(c.FieldByName("DES").AsString(), "Consulenze estere");
         m.cxCheckCompetenze->SetChecked(true);
@@ -347,7 +347,7 @@ TEST_F(PnMultipleFinestra, TheReviewEditsAccountsAccrualsAndTextsAndTheSaveWrite
     EXPECT_EQ(Testo("Select Trim(CCO) || ':' || DAL || ':' || AL From PNCONT Where ID_PN = " + primo +
                     " And CCO = '820300'"),
               "820300:2024-04-01:2025-03-31");
-    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where ID_PN = " + primo + " And CCO = '820100'"), 0);
+    EXPECT_EQ(Intero("Select Count(*) From PNCONT Where ID_PN = " + primo + " And CCO = '910000'"), 0);
     ASSERT_EQ(autofatture.size(), 1u);
     EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_DOC = " + std::to_string(autofatture[0].ID_DOC)),
               "Consulenza tecnica, fattura 77");

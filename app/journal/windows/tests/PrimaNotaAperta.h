@@ -42,11 +42,11 @@ protected:
                 "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, NPROT, RIVA, ID_PAG, ID_CONTRATTI) "
                 "VALUES (901, 1, '2024-03-01', 1, 0, 7, 'Rossi forniture marzo', 1, 1, 1, 5)",
                 "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, NPROT, RIVA, ID_PAG) "
-                "VALUES (902, 2, '2024-03-02', 2, 1, 9, 'Ro*ss acquisto', 41, 2, 2)",
+                "VALUES (902, 2, '2024-03-02', 6, 1, 9, 'Ro*ss acquisto', 41, 2, 20)",
                 "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, NPROT, RIVA) "
-                "VALUES (903, 3, '2024-03-03', 6, 2, 0, 'ROSSO giroconto', 7, 0)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9031, 903, '580100', 'D', 10)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9032, 903, '260100', 'A', 10)"});
+                "VALUES (903, 3, '2024-03-03', 21, 2, 0, 'ROSSO giroconto', 7, 0)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9031, 903, '900101', 'D', 10)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9032, 903, '250101', 'A', 10)"});
         app.SetModalRunner(modali);
         app.SetDialogPort(finestre);
         TAmbienteVarGlob ag;

@@ -134,7 +134,7 @@ TEST_F(PrimaNotaComandi, NonDeductibleVatIsSplitOverTheCostOnOkAndOnSave) {
     modali->Expect(Conferma);
     f->OkIvaClick();
     // 22 % with 40 % non-deductible: 8.80 leaves the VAT account for the cost.
-    EXPECT_EQ(Righe(), "7000000009:A:122.00 820100:D:100.00 260200:D:22.00 260200:A:8.80:II 820100:D:8.80:II ");
+    EXPECT_EQ(Righe(), "7000000009:A:122.00 910000:D:100.00 250201:D:22.00 250201:A:8.80:II 910000:D:8.80:II ");
     EXPECT_EQ(f->GrPNCONT->RowCount(), 5);
     // The save asks again; the split confirmed a second time replaces the first one.
     modali->Expect(Conferma);
@@ -151,19 +151,19 @@ TEST_F(PrimaNotaComandi, NonDeductibleVatIsSplitOverTheCostOnOkAndOnSave) {
     Acquisto("40", "50");
     modali->Expect([](TForm& form) { dynamic_cast<TFIvaIndetraibile&>(form).AnnullaClick(); });
     f->OkIvaClick();
-    EXPECT_EQ(Righe(), "7000000009:A:61.00 820100:D:50.00 260200:D:11.00 ");
+    EXPECT_EQ(Righe(), "7000000009:A:61.00 910000:D:50.00 250201:D:11.00 ");
     f->RegistroIvaClick();
-    ASSERT_TRUE(f->GrReiv->UserEditCell(0, 0, "22"));
+    ASSERT_TRUE(f->GrReiv->UserEditCell(0, 0, "7"));
     f->OkIvaClick();
     EXPECT_EQ(modali->Shown().size(), 3u);
 }
 
 TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
-    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (901, 1, '2024-03-01', 6, 2, 0)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (902, 2, '2024-03-02', 6, 2, 0)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (903, 3, '2024-03-03', 6, 2, 0)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 902, '580100', 'D', 10)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9012, 902, '260100', 'A', 10)"});
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (901, 1, '2024-03-01', 21, 2, 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (902, 2, '2024-03-02', 21, 2, 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (903, 3, '2024-03-03', 21, 2, 0)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 902, '900101', 'D', 10)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9012, 902, '250101', 'A', 10)"});
     f->NAV->ultimo->Click();
     ASSERT_TRUE(f->Editor().Aperta());
     const auto id = [&] { return f->Editor().PN().Pn.ID_PN(); };
@@ -193,7 +193,7 @@ TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
     f->Inverti->Click();  // on the first line
     f->DsPNCONT->DataSet()->SetRecNo(2);
     f->Inverti->Click();
-    EXPECT_EQ(Righe(), "580100:A:10.00 260100:D:10.00 ");
+    EXPECT_EQ(Righe(), "900101:A:10.00 250101:D:10.00 ");
     // Esc saves.
     tasto(VK_ESCAPE);
     for (const std::string& t : dialoghi) ADD_FAILURE() << t;
@@ -203,7 +203,7 @@ TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
     // "Aggiorna" shows what another workstation changed meanwhile.
     Esegui({"Update PNCONT Set CIFRA = 12 Where ID_PN = 902"});
     f->AggiornaClick();
-    EXPECT_EQ(Righe(), "580100:A:12.00 260100:D:12.00 ");
+    EXPECT_EQ(Righe(), "900101:A:12.00 250101:D:12.00 ");
     // The print button opens the entry's report window; closing the editor closes it too.
     f->NAV->Stampa->Click();
     const auto stampa = [] {
@@ -226,18 +226,9 @@ TEST_F(PrimaNotaComandi, NavigatorKeysAggiornaAndTheLineMenu) {
 
 TEST_F(PrimaNotaComandi, TheQuickEntryKeepsItsGridLayoutsInTheWorkstationsFile) {
     griglie = (Company().DataRoot() / "Griglia.ini").string();
-    Esegui({"UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, VELOCE) VALUES (10, 'Acquisto rapido', 1, 2, 1, 1, 1) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (40, 10, '7000xx', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (41, 10, '260200', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (42, 10, '820100', 'D', 22) MATCHING (ID_CAUSCOL)"});
-    // The causal list is read when the editor opens.
-    f->Close();
-    app.ProcessPosted();
-    f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
-    ASSERT_NE(f, nullptr);
     const auto apri = [&] {
         f->NuovoClick();
-        Causale("Acquisto rapido");
+        Causale("Fattura di acquisto veloce");  // the template's quick purchase
         ASSERT_NE(FPnVeloce, nullptr);
     };
     apri();
@@ -260,8 +251,8 @@ TEST_F(PrimaNotaComandi, TheQuickEntryKeepsItsGridLayoutsInTheWorkstationsFile) 
 // extension and opened in the viewer (only a document or an image), one chosen
 // copied in under the entry's name, and deleted after asking.
 TEST_F(PrimaNotaComandi, ThePictureButtonsOpenAttachAndDeleteTheEntrysFile) {
-    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (901, 1, '2024-03-01', 6, 2, 0)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (902, 2, '2024-03-02', 6, 2, 0)"});
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (901, 1, '2024-03-01', 21, 2, 0)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (902, 2, '2024-03-02', 21, 2, 0)"});
     namespace fs = std::filesystem;
     zel::testing::TempDir t;
     allegati = (t.Path() / "Img").string() + "/";
@@ -348,12 +339,12 @@ TEST_F(PrimaNotaComandi, TheAccrualDropDownGivesTheCostLinesTheirPeriod) {
     f->NuovoClick();
     Causale("Fattura di acquisto");
     EXPECT_FALSE(f->ratei->DropDown()) << "no supplier yet";
-    Acquisto("22", "100");
+    Acquisto("7", "100");
     f->OkIvaClick();
     ASSERT_TRUE(f->ratei->DropDown());
     zel::db::Dataset& c = *f->DsComp->DataSet();
     ASSERT_EQ(c.RecordCount(), 1);
-    EXPECT_EQ(c.FieldByName("CCO").AsString(), "820100");
+    EXPECT_EQ(c.FieldByName("CCO").AsString(), "910000");
     EXPECT_EQ(c.FieldByName("CIFRA").AsCurrency(), C("100"));
     c.Edit();
     c.FieldByName("DAL").SetValue(zel::db::Value(zel::EncodeDate(2024, 3, 1)));
@@ -364,7 +355,7 @@ TEST_F(PrimaNotaComandi, TheAccrualDropDownGivesTheCostLinesTheirPeriod) {
     f->SalvaClick();
     ASSERT_EQ(f->Editor().Stato, TPrimaNota::TStato::stBrowse) << (dialoghi.empty() ? "" : dialoghi.back());
     const std::string id = std::to_string(f->Editor().PN().Pn.ID_PN());
-    EXPECT_EQ(Testo("Select DAL || ' ' || AL || ' ' || CIFRA From PNCONT Where CCO = '820100' And ID_PN = " + id),
+    EXPECT_EQ(Testo("Select DAL || ' ' || AL || ' ' || CIFRA From PNCONT Where CCO = '910000' And ID_PN = " + id),
               "2024-03-01 2025-02-28 100.00");
     EXPECT_EQ(Intero("Select Count(*) From PNCONT Where DAL Is Not Null And ID_PN = " + id), 1);
     EXPECT_FALSE(f->ratei->DropDown()) << "a saved entry is not being typed";

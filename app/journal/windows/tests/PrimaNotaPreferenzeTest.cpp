@@ -87,14 +87,14 @@ TEST_F(PreferenzePN, TheSearchProcedureFiltersAndNamesItsColumns) {
     f.ID_CONTRATTI = 5;
     EXPECT_EQ(Trovate(f), (std::vector<int>{1}));
     f = {};
-    f.CCO = "580100";
+    f.CCO = "900101";
     EXPECT_EQ(Trovate(f), (std::vector<int>{3}));
     f = {};
     f.NREG = "abc";  // no number: nothing
     EXPECT_EQ(Trovate(f), (std::vector<int>{}));
     f = {};
     f.NPROT = "41";
-    f.ID_PAG = 2;
+    f.ID_PAG = 20;
     const auto r = CercaPrimaNota(amb, f);
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0].CAUSALE, "Fattura di acquisto");
@@ -102,7 +102,7 @@ TEST_F(PreferenzePN, TheSearchProcedureFiltersAndNamesItsColumns) {
     EXPECT_EQ(r[0].NOME, "Bianchi");
     EXPECT_EQ(r[0].CHI, "Fornitore");
     EXPECT_EQ(r[0].PAGAMENTO, "30-60-90");
-    EXPECT_EQ(r[0].REGISTROIVA, "Acquisti");
+    EXPECT_EQ(r[0].REGISTROIVA, "Registro IVA acquisti");
 }
 
 TEST_F(PreferenzePN, SearchFromTheNavigatorGoesToTheEntryAndRemembersStayOpen) {
@@ -176,13 +176,13 @@ TEST_F(PreferenzePN, EachPreferenceIsWrittenAtOnce) {
 TEST_F(PreferenzePN, MaintenanceAndProtocolRemovalTouchOnlyWhatTheyShould) {
     Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9101, '3000000007', 'Rossi vecchio')",
             "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9102, '7000000009', 'Bianchi')",
-            "UPDATE CAUS SET TNUMPRO = 1 WHERE ID_CAUS IN (1, 2)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, CAUSALE, RIVA) VALUES (904, 4, '2024-03-04', 6, 2, 'x', 0)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9041, 904, 22, 10, 2.2)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9011, 901, 22, 10, 2.2)",
+            "UPDATE CAUS SET TNUMPRO = 1 WHERE ID_CAUS IN (1, 6)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, CAUSALE, RIVA) VALUES (904, 4, '2024-03-04', 21, 2, 'x', 0)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9041, 904, 7, 10, 2.2)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9011, 901, 7, 10, 2.2)",
             // Printed in the journal book: its protocol number stays.
             "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, CAUSALE, NPROT, RIVA, STAMPATO) "
-            "VALUES (905, 5, '2024-03-05', 6, 2, 'y', 8, 0, 1)"});
+            "VALUES (905, 5, '2024-03-05', 21, 2, 'y', 8, 0, 1)"});
     TFcassettoPN* c = Cassetto();
     ASSERT_NE(c, nullptr);
     finestre->Answer(mrOk);
@@ -287,7 +287,7 @@ TEST_F(PreferenzePN, MissedCollectionsListBothKindsAndExcludeOnlyDocumentsBefore
     EXPECT_EQ(m->Pagine->ActivePage(), m->PagMancati);
     EXPECT_EQ(documenti(), "C1") << "never a paid one nor one carried over";
     m->btnStampaClick();
-    ASSERT_EQ(stampe.size(), 2u);
+    ASSERT_EQ(stampe.size(), 2u) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_NE(stampe[0].find("Incassi pagamenti da anni precedenti"), std::string::npos) << stampe[0];
     EXPECT_NE(stampe[0].find("A2"), std::string::npos) << stampe[0];
     EXPECT_NE(stampe[0].find("Esclusa"), std::string::npos) << stampe[0];
@@ -303,7 +303,7 @@ TEST_F(PreferenzePN, MissedCollectionsListBothKindsAndExcludeOnlyDocumentsBefore
 }
 
 TEST_F(PreferenzePN, TheGearRunsTheChecksAndVaiShowsTheEntry) {
-    Esegui({"INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 901, '580100', 'D', 5)"});
+    Esegui({"INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 901, '900101', 'D', 5)"});
     pn->NAV->Ingranaggio->Click();
     auto* c = dynamic_cast<TFControlloPN*>(IstanzaFinestra("TFControlloPN"));
     ASSERT_NE(c, nullptr);
@@ -322,7 +322,7 @@ TEST_F(PreferenzePN, TheGearRunsTheChecksAndVaiShowsTheEntry) {
 
 TEST_F(PreferenzePN, TheCashBasisCheckRebuildsTheChosenCollectionsVatLines) {
     // Sale 901 has its VAT lines; purchase 902 paid its 122.00 due date and has none.
-    Esegui({"INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (901, 901, 22, 100, 22, 122)",
+    Esegui({"INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (901, 901, 7, 100, 22, 122)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) "
             "VALUES (901, 901, 0, '2024-03-10', 1, 0, 122, 7, 'F1', 1, 902)"});
     Rispondi(1);  // the first check, run on show, finds nothing
@@ -390,9 +390,9 @@ TEST_F(PreferenzePN, WithDebugOnTheCausalLabelOpensTheEntryInTheTemplateWhereOnl
 
 TEST_F(PreferenzePN, WithDebugOnTheDescriptionLabelOpensTheTemplateOnTheFixedTrialEntries) {
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA) "
-            "VALUES (12, 12, '2024-03-12', 6, 2, 0, 'Prova dodici', 0)",
+            "VALUES (12, 12, '2024-03-12', 21, 2, 0, 'Prova dodici', 0)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA) "
-            "VALUES (35, 35, '2024-03-13', 6, 2, 0, 'Fuori dalla lista', 0)"});
+            "VALUES (35, 35, '2024-03-13', 21, 2, 0, 'Fuori dalla lista', 0)"});
     ASSERT_TRUE(pn->VaiAScrittura(903));
     EXPECT_FALSE(pn->LabDescrizione->Visible());
     pn->LabDescrizione->Click();
@@ -469,9 +469,9 @@ TEST_F(PreferenzePN, TheTemplatesAccrualColumnsShowOnRequestAndTheirDatesAreWrit
     app.ProcessPosted();
     EXPECT_EQ(IstanzaFinestra("TFFormPN"), nullptr);
     EXPECT_EQ(Testo("Select Cast(DAL As VarChar(10)) || ' ' || Cast(AL As VarChar(10)) From PNCONT Where ID_PN = 903 "
-                    "And CCO = '580100'"),
+                    "And CCO = '900101'"),
               "2024-07-01 2025-06-30");
-    EXPECT_EQ(Testo("Select Coalesce(Cast(DAL As VarChar(10)), '-') From PNCONT Where ID_PN = 903 And CCO = '260100'"),
+    EXPECT_EQ(Testo("Select Coalesce(Cast(DAL As VarChar(10)), '-') From PNCONT Where ID_PN = 903 And CCO = '250101'"),
               "-");
     EXPECT_EQ(Testo("Select Count(*) From PNCONT Where ID_PN = 903"), "2");
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
@@ -482,7 +482,7 @@ TEST_F(PreferenzePN, TheTemplatesLinesAndDueDatesAreInsertedAndDeletedByKeysAndT
             "VALUES (9033, 903, 0, '2024-04-01', 50, 1, 'saldata')",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR, PAGATO, RIF) "
             "VALUES (9034, 903, 0, '2024-05-01', 72, 0, 'aperta')"});
-    const std::string altro = Testo("Select First 1 CCO From PDC_IT Where CCO Not In ('580100', '260100') And "
+    const std::string altro = Testo("Select First 1 CCO From PDC_IT Where CCO Not In ('900101', '250101') And "
                                     "Char_Length(CCO) = 6 Order By CCO");
     ApriPrimaNotaNew({903}, 0);
     auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
@@ -499,7 +499,7 @@ TEST_F(PreferenzePN, TheTemplatesLinesAndDueDatesAreInsertedAndDeletedByKeysAndT
     tasto(t->GrPNCONT, VK_INSERT);
     ASSERT_EQ(t->GrPNCONT->RowCount(), 3);
     EXPECT_EQ(t->GrPNCONT->Row(), 1);
-    EXPECT_EQ(t->GrPNCONT->CellText(2, 0), "260100");
+    EXPECT_EQ(t->GrPNCONT->CellText(2, 0), "250101");
     ASSERT_TRUE(t->GrPNCONT->UserEditCell(1, 0, altro));
     EXPECT_EQ(t->GrPNCONT->CellText(1, 1),
               Testo("Select First 1 DES From PDC_IT Where CCO = '" + altro + "' Order By ID_PDC"));
@@ -553,7 +553,7 @@ TEST_F(PreferenzePN, TheTemplatesLinesAndDueDatesAreInsertedAndDeletedByKeysAndT
     EXPECT_EQ(IstanzaFinestra("TFFormPN"), nullptr);
     EXPECT_EQ(Testo("Select List(CCO || DARAV || Cast(CIFRA As VarChar(20)), ' ') From (Select CCO, DARAV, CIFRA "
                     "From PNCONT Where ID_PN = 903 Order By DARAV)"),
-              "260100A10.00 " + altro + "D10.00");
+              "250101A10.00 " + altro + "D10.00");
     EXPECT_EQ(Testo("Select List(Cast(SCAD As VarChar(10)) || ' ' || Cast(IMPOR As VarChar(20)), ', ') From (Select "
                     "SCAD, IMPOR From SCADFA Where ID_PN = 903 Order By SCAD)"),
               "2024-04-01 50.00, 2024-04-15 22.00");
@@ -561,8 +561,8 @@ TEST_F(PreferenzePN, TheTemplatesLinesAndDueDatesAreInsertedAndDeletedByKeysAndT
 
 TEST_F(PreferenzePN, WithDebugOnTheRegistrationDateLabelInspectsTheEntrysCashBasisVat) {
     // Invoice 901 (122.00) paid by entry 902, which recorded its share of VAT.
-    Esegui({"INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (901, 901, 22, 100, 22, 122)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (902, 902, 22, 100, 22, 122)",
+    Esegui({"INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (901, 901, 7, 100, 22, 122)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (902, 902, 7, 100, 22, 122)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) "
             "VALUES (901, 901, 0, '2024-03-10', 1, 0, 122, 7, 'F1', 1, 902)"});
     ASSERT_TRUE(pn->VaiAScrittura(901));
@@ -598,7 +598,7 @@ TEST_F(PreferenzePN, TheTableButtonShowsTheDayBookBetweenTwoDates) {
     b->DateChange();
     ASSERT_EQ(d.RecordCount(), 4);
     d.Last();
-    EXPECT_EQ(d.FieldByName("CCO").AsString(), "260100");
+    EXPECT_EQ(d.FieldByName("CCO").AsString(), "250101");
     EXPECT_TRUE(d.FieldByName("DARE").IsNull());
     EXPECT_EQ(d.FieldByName("AVERE").AsCurrency().ToFixed(2), "10.00");
     EXPECT_EQ(d.FieldByName("DESCON").AsString(), "Giroconto");
@@ -633,14 +633,14 @@ TEST_F(PreferenzePN, TheJournalTreeHangsPaymentsUnderTheirInvoiceAndSkipsLockedE
 TEST_F(PreferenzePN, WithDebugThePaymentLabelShowsTheYearsBalanceTree) {
     // A sale (901), a purchase (902) and the giro (903) in the year, one entry the year before.
     Esegui({"INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 901, '3000000007', 'D', 122)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9012, 901, '580100', 'A', 100)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9013, 901, '260100', 'A', 22)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9021, 902, '820100', 'D', 100)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9022, 902, '260200', 'D', 22)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9012, 901, '900101', 'A', 100)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9013, 901, '250101', 'A', 22)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9021, 902, '910000', 'D', 100)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9022, 902, '250201', 'D', 22)",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9023, 902, '7000000009', 'A', 122)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (904, 4, '2023-12-31', 6, 2, 0, 0)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9041, 904, '580100', 'D', 5)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9042, 904, '260100', 'A', 5)"});
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, RIVA) VALUES (904, 4, '2023-12-31', 21, 2, 0, 0)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9041, 904, '900101', 'D', 5)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9042, 904, '250101', 'A', 5)"});
     TAmbientePrimaNota a = AmbientePrimaNota();
     a.Impostazioni = [] {
         TImpostazioniPN i;
@@ -665,8 +665,8 @@ TEST_F(PreferenzePN, WithDebugThePaymentLabelShowsTheYearsBalanceTree) {
     auto* b = dynamic_cast<TFAlberoBilancio*>(IstanzaFinestra("TFAlberoBilancio"));
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Da->Text(), "01/01/2024");
-    EXPECT_EQ(b->ALBERO->Root().Count(), 5);  // 2, 3, 5, 7, 8
-    EXPECT_EQ(b->ALBERO->Count(), 27);
+    EXPECT_EQ(b->ALBERO->Root().Count(), 4);  // 2, 3, 7, 9
+    EXPECT_EQ(b->ALBERO->Count(), 26);
     std::map<std::string, TTreeListNode*> nodi;
     b->ALBERO->ForEach([&](TTreeListNode& n) { nodi[b->Righe.at(static_cast<std::size_t>(n.Data)).CCO] = &n; });
     // Each prefix sums exactly the accounts under it: a level-4 row its level-5 rows.
@@ -682,29 +682,29 @@ TEST_F(PreferenzePN, WithDebugThePaymentLabelShowsTheYearsBalanceTree) {
         EXPECT_EQ(r.DARE, dare) << cco;
         EXPECT_EQ(r.AVERE, avere) << cco;
     }
-    ASSERT_EQ(nodi.size(), 27u);
-    EXPECT_EQ(nodi["260"]->Count(), 2);  // 2601, 2602
-    EXPECT_EQ(nodi["2601"]->Items(0)->Text(0), "260100 - IVA su vendite");
-    EXPECT_EQ(nodi["2601"]->Texts, (std::vector<std::string>{"2601 - ", "0,00", "32,00", "-32,00"}));
+    ASSERT_EQ(nodi.size(), 26u);
+    EXPECT_EQ(nodi["250"]->Count(), 2);  // 2501, 2502
+    EXPECT_EQ(nodi["2501"]->Items(0)->Text(0), "250101 - IVA c/vendite");
+    EXPECT_EQ(nodi["2501"]->Texts, (std::vector<std::string>{"2501 - IVA a debito", "0,00", "32,00", "-32,00"}));
     // The year before stays out: only the giro's 10.00 in debit on the revenues.
-    EXPECT_EQ(nodi["5"]->Texts, (std::vector<std::string>{"5 - ", "10,00", "100,00", "-90,00"}));
+    EXPECT_EQ(nodi["900"]->Texts, (std::vector<std::string>{"900 - Ricavi e proventi", "10,00", "100,00", "-90,00"}));
     EXPECT_EQ(nodi["300"]->Text(0), "300 - Clienti");
     EXPECT_EQ(nodi["700"]->Text(0), "700 - fornitori");
-    Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9003, '7000xx', 'Fornitori Italia')"});
+    Esegui({"UPDATE PDC_IT SET DES = 'Fornitori Italia' WHERE CCO = '7000xx'"});  // renamed by the firm
     Lettura(dati, [&](zel::db::Transaction& tr) {
         EXPECT_EQ(DescrizioneAlberoBilancio(tr, "7000"), "7000xx - Fornitori Italia");
     });
-    EXPECT_EQ(nodi["580100"]->Text(0), "580100 - Ricavi vendite");
+    EXPECT_EQ(nodi["900101"]->Text(0), "900101 - Merci c/vendite");
     EXPECT_EQ(b->TotDare->Caption(), "254,00");
     EXPECT_EQ(b->TotAvere->Caption(), "254,00");
     EXPECT_EQ(b->TotSaldo->Caption(), "0,00");
     // Only whole accounts carry ">>>" to their card.
-    EXPECT_FALSE(nodi["5801"]->ShowButtons);
-    ASSERT_TRUE(nodi["580100"]->ShowButtons);
-    b->ALBERO->ButtonClick(nodi["580100"], 0, 0);
+    EXPECT_FALSE(nodi["9001"]->ShowButtons);
+    ASSERT_TRUE(nodi["900101"]->ShowButtons);
+    b->ALBERO->ButtonClick(nodi["900101"], 0, 0);
     auto* scheda = dynamic_cast<TFControlloSchedaContabile*>(IstanzaFinestra("TFControlloSchedaContabile"));
     ASSERT_NE(scheda, nullptr);
-    EXPECT_EQ(scheda->Conto, "580100");
+    EXPECT_EQ(scheda->Conto, "900101");
     EXPECT_EQ(scheda->Dal, zel::EncodeDate(2024, 1, 1));
     EXPECT_EQ(scheda->Al, zel::EncodeDate(2024, 12, 31));
     scheda->Close();
@@ -723,7 +723,7 @@ TEST_F(PreferenzePN, TheGearsVatCheckListsTheRegistersDisagreementsWithTheirCoun
     iva->Click();
     EXPECT_EQ(mostrati.back(), "Non ci sono differenze tra il registro iva e i mastrini dell'iva");
     // The sale's register holds 22.00 of VAT that no line puts on its VAT account.
-    Esegui({"INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (901, 901, 22, 100, 22, 122)"});
+    Esegui({"INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (901, 901, 7, 100, 22, 122)"});
     iva->Click();
     zel::db::Dataset& d = *c->Lista->DataSource()->DataSet();
     ASSERT_EQ(d.RecordCount(), 1);
@@ -754,7 +754,7 @@ TEST_F(PreferenzePN, TheLineGridsControlloOpensTheLinesAccountCardOverTheYear) {
     pn->Controllo->Click();
     auto* scheda = dynamic_cast<TFControlloSchedaContabile*>(IstanzaFinestra("TFControlloSchedaContabile"));
     ASSERT_NE(scheda, nullptr);
-    EXPECT_EQ(scheda->Conto, "260100");
+    EXPECT_EQ(scheda->Conto, "250101");
     EXPECT_EQ(scheda->Dal, zel::EncodeDate(2024, 1, 1));
     EXPECT_EQ(scheda->Al, zel::EncodeDate(2024, 12, 31));
     scheda->Close();

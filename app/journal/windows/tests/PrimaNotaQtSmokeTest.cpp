@@ -31,7 +31,7 @@ namespace {
 class PrimaNotaQt : public JournalTest {};
 
 TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
-    Esegui({"Update APP Set PER_PN = 22 Where ID = 1"});
+    Esegui({"Update APP Set PER_PN = 7 Where ID = 1"});
     std::vector<std::string> dialoghi;
     TApplication app;
     zel::testing::QtTestPlatform platform{app};
@@ -63,7 +63,7 @@ TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
         if (f->cxDESCON->Items()[i] == "Fattura di vendita") vendita = i;
     ASSERT_GE(vendita, 0);
     f->cxDESCON->UserSelect(vendita);
-    EXPECT_EQ(f->REGISTRO_IVA->Caption(), "Vendite");
+    EXPECT_EQ(f->REGISTRO_IVA->Caption(), "Registro IVA vendite");
     f->DATREG->SetText("05/03/2024");
     f->NDOCALFA->SetText("18/A");
     f->DATDOC->SetText("05/03/2024");
@@ -123,12 +123,7 @@ TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
     EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull());
     EXPECT_EQ(CreaFinestraUnaVolta("TFPrimaNota"), f);
 
-    // A quick-entry causal opens the quick entry, whose "Ok" fills the entry.
-    Esegui({"UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, VELOCE) VALUES (10, 'Acquisto rapido', 1, 2, 1, 1, 1) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (40, 10, '7000xx', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (41, 10, '260200', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (42, 10, '820100', 'D', 22) MATCHING (ID_CAUSCOL)",
-            "INSERT INTO PDC_IT (ID_PDC, CCO, DES, UDES) VALUES (9003, '260200', 'Iva su acquisti', 'IVA SU ACQUISTI')"});
+    // The template's quick-entry causal opens the quick entry, whose "Ok" fills the entry.
     f->Close();
     app.ProcessPosted();
     f = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
@@ -137,7 +132,7 @@ TEST_F(PrimaNotaQt, ASalesInvoiceIsEnteredSavedAndShownInTheEntryWindow) {
     f->NuovoClick();
     int rapido = -1;
     for (int i = 0; i < f->cxDESCON->Items().Count(); ++i)
-        if (f->cxDESCON->Items()[i] == "Acquisto rapido") rapido = i;
+        if (f->cxDESCON->Items()[i] == "Fattura di acquisto veloce") rapido = i;
     ASSERT_GE(rapido, 0);
     f->DATREG->SetText("06/03/2024");
     f->DATREGExit();

@@ -22,7 +22,7 @@ class PrimaNotaRicerche : public JournalTest {
 protected:
     void SetUp() override {
         JournalTest::SetUp();
-        Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, D) VALUES (8, 'Verdi Spa', '3000000008', 2, 0)"});
+        Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, D) VALUES (8, 'Verdi Spa', '3000000008', 20, 0)"});
         app.SetTimerService(tempo);
         ricerche = std::make_unique<TRicercheDiProva>(dati, app, Company().DataRoot().string() + "/");
         TAmbientePrimaNota a;
@@ -98,8 +98,8 @@ TEST_F(PrimaNotaRicerche, TheSubjectAndThePaymentTermArePickedInTheSharedSearche
     EXPECT_EQ(f->NSOGG->Text(), "8");
     EXPECT_EQ(f->SOGGETTO->Caption(), "Verdi Spa");
     // The subject's rules ran: its payment term and its ledger account on the subject's line.
-    EXPECT_EQ(pn.Pn.ID_PAG(), 2);
-    EXPECT_EQ(f->Pagamento->Text(), "2");
+    EXPECT_EQ(pn.Pn.ID_PAG(), 20);
+    EXPECT_EQ(f->Pagamento->Text(), "20");
     EXPECT_EQ(f->PAGAME->Caption(), "30-60-90");
     ASSERT_FALSE(pn.PNCONT.empty());
     EXPECT_EQ(pn.PNCONT[0].R.CCO(), "3000000008");
@@ -138,10 +138,10 @@ TEST_F(PrimaNotaRicerche, TheTemplatesHeaderAndAccountSearchesOpenWhileEditingAn
     const std::string ccon = Testo("Select CCON From FORN Where ID_FOR = 9");
     Esegui({"INSERT INTO FORN (ID_FOR, RAG, URAG, CCON, D) VALUES (12, 'Gialli Srl', 'GIALLI SRL', '7000000012', 0)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, ID_CAUS, TSOGG, NSOGG, CAUSALE, NPROT, RIVA, ID_PAG) "
-            "VALUES (950, 1, '2024-03-02', '2024-03-01', 2, 1, 9, 'Acquisto', 41, 2, 1)",
+            "VALUES (950, 1, '2024-03-02', '2024-03-01', 6, 1, 9, 'Acquisto', 41, 2, 1)",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9501, 950, '" + ccon + "', 'A', 122)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9502, 950, '820100', 'D', 122)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9503, 950, 22, 100, 22, 122)"});
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9502, 950, '910000', 'D', 122)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9503, 950, 7, 100, 22, 122)"});
     ApriPrimaNotaNew({950}, 0);
     auto* t = dynamic_cast<TFFormPN*>(IstanzaFinestra("TFFormPN"));
     ASSERT_NE(t, nullptr);
@@ -176,42 +176,42 @@ TEST_F(PrimaNotaRicerche, TheTemplatesHeaderAndAccountSearchesOpenWhileEditingAn
     Word invio = VK_RETURN;
     t->DispatchKeyDown(pagamenti->innerGrid, invio, {});
     EXPECT_FALSE(t->PAGAMEN_PAGAME->DroppedDown());
-    EXPECT_EQ(s.Pn.ID_PAG(), 2);
+    EXPECT_EQ(s.Pn.ID_PAG(), 20);
     EXPECT_EQ(t->PAGAMEN_PAGAME->Text(), "30-60-90");
     EXPECT_EQ(t->GrSCADFA->RowCount(), 3);
     EXPECT_EQ(t->GrSCADFA->FooterText(3), "122,00");
 
     // The account cell: a code typed is taken as it is; another text drops the
     // chart's search down on it, and the account chosen there is the line's.
-    const std::string des260 = Testo("Select First 1 DES From PDC_IT Where CCO = '260100' Order By ID_PDC");
+    const std::string des260 = Testo("Select First 1 DES From PDC_IT Where CCO = '250101' Order By ID_PDC");
     t->GrPNCONT->SetRow(1);
-    ASSERT_TRUE(t->GrPNCONT->ShowEditor(0, "260100"));
+    ASSERT_TRUE(t->GrPNCONT->ShowEditor(0, "250101"));
     t->GrPNCONT->HideEditor();
-    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "260100");
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "250101");
     EXPECT_EQ(t->GrPNCONT->CellText(1, 1), des260);
     TPannelloRicerca* conti = t->RicercaConti();
     ASSERT_NE(conti, nullptr);
-    ASSERT_TRUE(t->GrPNCONT->ShowEditor(0, "5801"));
+    ASSERT_TRUE(t->GrPNCONT->ShowEditor(0, "90010"));
     TCustomPopupEdit* cella = t->GrPNCONT->CellEditor();
     t->GrPNCONT->HideEditor();
-    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "260100");  // not an account: nothing written yet
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "250101");  // not an account: nothing written yet
     ASSERT_TRUE(cella->DroppedDown());
     EXPECT_EQ(conti->Editor(), cella);
-    EXPECT_EQ(conti->innerXXX->Text(), "5801");
+    EXPECT_EQ(conti->innerXXX->Text(), "90010");
     ASSERT_GE(conti->innerGrid->RowCount(), 1);
     TRicercheDiProva::Scegli(*conti, 0);
     t->GrPNCONT->HideEditor();
-    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "580100");
-    EXPECT_EQ(t->GrPNCONT->CellText(1, 1), Testo("Select First 1 DES From PDC_IT Where CCO = '580100' Order By ID_PDC"));
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 0), "900101");
+    EXPECT_EQ(t->GrPNCONT->CellText(1, 1), Testo("Select First 1 DES From PDC_IT Where CCO = '900101' Order By ID_PDC"));
 
     t->btnSalva->Click();
     ASSERT_TRUE(t->cxSalvaScritture->Enabled()) << (dialoghi.empty() ? "" : dialoghi.back());
     t->cxSalvaScritture->Click();
     app.ProcessPosted();
     EXPECT_EQ(IstanzaFinestra("TFFormPN"), nullptr);
-    EXPECT_EQ(Testo("Select NSOGG || ' ' || ID_PAG From PN Where ID_PN = 950"), "12 2");
+    EXPECT_EQ(Testo("Select NSOGG || ' ' || ID_PAG From PN Where ID_PN = 950"), "12 20");
     EXPECT_EQ(Testo("Select List(CCO, ' ') From (Select CCO From PNCONT Where ID_PN = 950 Order By ID_PNCONT)"),
-              "7000000012 580100");
+              "7000000012 900101");
     EXPECT_EQ(Testo("Select Count(*) || ' ' || Sum(IMPOR) || ' ' || Min(ID_CHI) From SCADFA Where ID_PN = 950"),
               "3 122.00 12");
 
@@ -243,9 +243,9 @@ namespace zelvora::test {
 namespace {
 
 TEST_F(PrimaNotaLucchetto, ThePadlockShowsTheSharedPicturesAndLocksOnlyWhileEditing) {
-    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, BLOCCO) VALUES (902, 2, '2024-03-02', 6, 2, 0, 1)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 902, '580100', 'D', 10)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9012, 902, '260100', 'A', 10)"});
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, BLOCCO) VALUES (902, 2, '2024-03-02', 21, 2, 0, 1)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9011, 902, '900101', 'D', 10)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9012, 902, '250101', 'A', 10)"});
     f->Show();
     const auto picture = [&] { return f->Lucchetto->Picture().Encoded(); };
     const auto& chiuso = FComuni()->Lock->Picture().Encoded();
@@ -340,10 +340,10 @@ TEST_F(PrimaNotaRicerche, TheVatSlotsAreTypedInTheirGridAndSaved) {
     // in its cell counts when the popup is confirmed.
     g->SetFocus();
     g->SetSelectedIndex(0);
-    f->TypeText("22");
+    f->TypeText("Iva 22%");
     ASSERT_NE(g->InplaceLookup(), nullptr);
     f->OkIvaClick();
-    EXPECT_EQ(f->Editor().Per_Pn[1].PER_PN, 22);
+    EXPECT_EQ(f->Editor().Per_Pn[1].PER_PN, 7);
     f->RegistroIvaClick();
     ASSERT_TRUE(f->PanReiv->Visible());
     ASSERT_TRUE(g->UserEditCell(1, 1, "1.000,00"));
@@ -371,7 +371,7 @@ TEST_F(PrimaNotaRicerche, TheVatSlotsAreTypedInTheirGridAndSaved) {
     const int id = f->Editor().PN().Pn.ID_PN();
     EXPECT_EQ(Testo("Select ID_IVA || ':' || IMPONIBILE || ':' || IMPOSTA || ':' || IMPORTO From REIV Where ID_PN = " +
                     std::to_string(id)),
-              "22:1000.00:220.00:1220.00");
+              "7:1000.00:220.00:1220.00");
     // Read again: the register page shows the stored line.
     f->Apri(id);
     EXPECT_EQ(f->greiv->RowCount(), 1);

@@ -31,10 +31,7 @@ class Scadenzario : public JournalTest {
 protected:
     void SetUp() override {
         JournalTest::SetUp();
-        Esegui({"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC, TINC_PAG) VALUES (20, 'Incasso', 0, 0, 0, 0, 0, 1)",
-                "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (20, 20, '3000xx', 'A')",
-                "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (21, 20, '100100', 'D')",
-                "UPDATE PAGAMEN SET ID_CAUS_CLIENTE = 20 WHERE ID_PAG = 1"});
+        // Collections take the template's causal 8, which term 1 names.
         app.SetModalRunner(modali);
         ImpostaAvvisiUtente({[this](const std::string& t) { dialoghi.push_back(t); }, nullptr});
         TAmbientePrimaNota pn;
@@ -164,7 +161,7 @@ TEST_F(Scadenzario, APaidTickWritesABalancedCollectionAndReopeningDeletesIt) {
 
     modali->Expect([](TForm& form) {
         auto& g = dynamic_cast<TFGenPagamentiNew&>(form);
-        EXPECT_EQ(g.CAUSALE->Text(), "Incasso Rossi");
+        EXPECT_EQ(g.CAUSALE->Text(), "Incasso da cliente Rossi");
         g.GeneraClick();
     });
     Spunta(id);
@@ -276,7 +273,7 @@ TEST_F(Scadenzario, DeleteClearsThePaymentTermAndDocumentNumbersArePadded) {
     Esegui({"INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG) VALUES "
             "(961, -1, 0, '2024-04-01', 0, 0, 10, 7, 'P1', 1)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG) VALUES "
-            "(962, -1, 0, '2024-04-02', 0, 0, 20, 7, 'P2', 2)"});
+            "(962, -1, 0, '2024-04-02', 0, 0, 20, 7, 'P2', 20)"});
     // The terms in use are read when the window opens.
     f->Close();
     app.ProcessPosted();
@@ -323,9 +320,9 @@ TEST_F(Scadenzario, AManualDueDateWithoutDateOrAmountIsNotSaved) {
 }
 
 TEST_F(Scadenzario, TheEntryEditorsDueDatesAreTickedTypedAndKeptWhenSettled) {
-    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (900, 1, '2024-03-01', 6, 0, 7, 'F5')",
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (900, 1, '2024-03-01', 21, 0, 7, 'F5')",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9001, 900, '3000000007', 'D', 80)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9002, 900, '580100', 'A', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9002, 900, '900101', 'A', 80)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
             "(901, 900, 0, '2024-04-01', 0, 0, 50, 7, 'F5', 1, -1)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
@@ -368,22 +365,22 @@ TEST_F(Scadenzario, TheEntryEditorsDueDatesAreTickedTypedAndKeptWhenSettled) {
 }
 
 TEST_F(Scadenzario, TheEntryEditorsDueDateFooterIsRedWhileTheInstalmentsDoNotAddUp) {
-    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (920, 1, '2024-03-01', 6, 0, 7, 'F6')",
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (920, 1, '2024-03-01', 21, 0, 7, 'F6')",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9201, 920, '3000000007', 'D', 80)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9202, 920, '580100', 'A', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9202, 920, '900101', 'A', 80)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
             "(921, 920, 0, '2024-04-01', 0, 0, 50, 7, 'F6', 1, -1)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
             "(922, 920, 0, '2024-05-01', 0, 0, 30, 7, 'F6', 1, -1)",
             // A credit note's instalments are negative: only the amount counts.
-            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (930, 2, '2024-03-02', 6, 0, 7, 'N1')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 930, '580100', 'D', 80)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (930, 2, '2024-03-02', 21, 0, 7, 'N1')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 930, '900101', 'D', 80)",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9302, 930, '3000000007', 'A', 80)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
             "(931, 930, 0, '2024-04-01', 0, 0, -80, 7, 'N1', 1, -1)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (940, 3, '2024-03-03', 6, 0, 7, 'G1')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9401, 940, '580100', 'D', 10)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9402, 940, '100100', 'A', 10)"});
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (940, 3, '2024-03-03', 21, 0, 7, 'G1')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9401, 940, '900101', 'D', 10)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9402, 940, '421000', 'A', 10)"});
     auto* p = dynamic_cast<TFPrimaNota*>(CreaFinestraUnaVolta("TFPrimaNota"));
     ASSERT_NE(p, nullptr);
     p->Show();
@@ -407,11 +404,11 @@ TEST_F(Scadenzario, TheEntryEditorsDueDateFooterIsRedWhileTheInstalmentsDoNotAdd
 }
 
 TEST_F(Scadenzario, TheEntryEditorShowsItsDueDateFooterAndReopensASettledDueDateOnItsSettlingEntry) {
-    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (950, 5, '2024-03-01', 6, 0, 7, 'F9')",
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (950, 5, '2024-03-01', 21, 0, 7, 'F9')",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9501, 950, '3000000007', 'D', 80)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9502, 950, '580100', 'A', 80)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (960, 6, '2024-04-01', 6, 0, 7, 'F9')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9601, 960, '100100', 'D', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9502, 950, '900101', 'A', 80)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (960, 6, '2024-04-01', 21, 0, 7, 'F9')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9601, 960, '421000', 'D', 80)",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9602, 960, '3000000007', 'A', 80)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, ID_PAG, ID_PN_SCADFA) VALUES "
             "(951, 950, 0, '2024-04-01', 1, 0, 80, 7, 'F9', 1, 960)"});
@@ -571,7 +568,7 @@ TEST_F(Scadenzario, TheViewersListCarriedDueDatesAndLostCollections) {
 TEST_F(Scadenzario, AnalizzaShowsTheSisterInstalmentsWithTheAccountCard) {
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG, NDOCALFA) VALUES (990, 6, '2024-03-01', 1, 0, 7, 'A1')",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9901, 990, '3000000007', 'D', 80)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9902, 990, '580100', 'A', 80)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9902, 990, '900101', 'A', 80)",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (994, 990, 0, '2024-04-01', 0, 0, 50, 7, 'A1')",
             "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC) VALUES (995, 990, 0, '2024-05-01', 0, 0, 30, 7, 'A1')"});
     f->Ricarica();

@@ -46,8 +46,8 @@ protected:
         dati.SetDatabase(azienda.Params(0).database);
         {
             zelvora::TTransazioneDati t(dati);
-            t.Tr().Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, D) VALUES (22, 'Iva 22', 22, 0) MATCHING (ID_IVA)");
-            t.Tr().Execute("INSERT INTO AAA (ID_AAA, CODN, DES, ID_IVA, D, CASSA) VALUES (701, '123', 'Pane/integrale', 22, 0, 1)");
+            // The template's VAT 7 at 22 %.
+            t.Tr().Execute("INSERT INTO AAA (ID_AAA, CODN, DES, ID_IVA, D, CASSA) VALUES (701, '123', 'Pane/integrale', 7, 0, 1)");
             t.Tr().Execute("UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 701, 2) "
                            "MATCHING (ID_LISTINO, ID_AAA)");
             t.Commit();
@@ -107,7 +107,7 @@ TEST_F(MicrelecFinestra, OpenedByNameItTalksToTheRegisterAndUploadsTheTillList) 
     f->BtnInviaPLU->Click();
     ASSERT_TRUE(Pompa(*f, [&] { return !risposte->Testi.empty(); }));
     EXPECT_EQ(risposte->Testi.back(), "fine invio -> maxAAA");
-    EXPECT_EQ(reg.Richieste().back(), "P/1/123/Pane\\integrale/22//2.44/99999/0//");
+    EXPECT_EQ(reg.Richieste().back(), "P/1/123/Pane\\integrale/7//2.44/99999/0//");
 
     // The closure cannot be undone: cancelled, nothing goes out.
     const std::size_t prima = reg.Richieste().size();

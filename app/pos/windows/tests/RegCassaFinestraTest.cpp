@@ -55,14 +55,12 @@ protected:
         {
             zelvora::TTransazioneDati t(dati);
             for (const char* s : {
-                     "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-                     "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VINO0001', 'Vino', 22, 0)",
+                     "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VINO0001', 'Vino', 7, 0)",
                      "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 10) MATCHING (ID_LISTINO, ID_AAA)",
                  })
                 t.Tr().Execute(s);
             t.Commit();
         }
-        idDoc = Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11");
         zelvora::test::AmbienteCassa(a, dati, avvisi);
         app.SetTimerService(tempo);
         dir = root / "programma";
@@ -126,20 +124,6 @@ protected:
             if (g.Columns(c).FieldName == campo) return c;
         return -1;
     }
-    // The register's takings causal: cash on 240100, revenue 900101, VAT 250101.
-    void Causale() {
-        zelvora::TTransazioneDati t(dati);
-        for (const std::string& q : {
-                 std::string("INSERT INTO PDC_IT (CCO, DES) VALUES ('240100', 'Cassa')"),
-                 std::string("INSERT INTO CAUS (ID_CAUS, DESCON, REIVA, ID_TC) VALUES (90, 'Corrispettivi cassa', 3, 5)"),
-                 std::string("INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (901, 90, '240100', 'D')"),
-                 std::string("INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (902, 90, '900101', 'A')"),
-                 std::string("INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (903, 90, '250101', 'A')"),
-                 "UPDATE NOMEDOC SET ID_CAUS = 90 WHERE ID_NOMEDOC = " + std::to_string(idDoc),
-             })
-            t.Tr().Execute(q);
-        t.Commit();
-    }
     // A receipt of one "Vino" paid in cash on the simulated register.
     void Vendita(zelvora::TFRegistratoreCassa& f) {
         Articolo(f, "VINO0001");
@@ -174,7 +158,7 @@ protected:
     zelvora::TFormMain* main = nullptr;
     zelvora::TAmbienteDocumenti a;
     std::vector<std::string> avvisi;
-    std::int64_t idDoc = 0;
+    const std::int64_t idDoc = 39;  // the template's till
 };
 
 TEST_F(RegCassaFinestra, AnItemTypedAndContantiSaveANumberedReceiptAndSendItToTheRegister) {
@@ -191,7 +175,7 @@ TEST_F(RegCassaFinestra, AnItemTypedAndContantiSaveANumberedReceiptAndSendItToTh
     f->soldi->Click();
     for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
-    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H22R1T");
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H7R1T");
     EXPECT_TRUE(avvisi.empty()) << avvisi[0];
     const int id = f->UltimoScontrino();
     ASSERT_GT(id, 0);
@@ -398,7 +382,7 @@ TEST_F(RegCassaFinestra, ACardReceiptGoesToTheCommandFileOfTypeThree) {
     std::ifstream in(cartella + "Scontrino.txt", std::ios::binary);
     std::stringstream testo;
     testo << in.rdbuf();
-    EXPECT_EQ(testo.str(), "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=22,PREZZO=12.20,DES='VINO0001   Vino' ;\r\nCHIUS T=2  ;\r\n");
+    EXPECT_EQ(testo.str(), "CLEAR        ;\r\nCHIAVE REG   ;\r\nVEND REP=7,PREZZO=12.20,DES='VINO0001   Vino' ;\r\nCHIUS T=2  ;\r\n");
     EXPECT_TRUE(f->Documento().Righe().empty());  // handed over: a new receipt
     EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO"), 2);
     EXPECT_TRUE(avvisi.empty()) << avvisi[0];
@@ -505,8 +489,7 @@ TEST_F(RegCassaFinestra, PayingNothingSavesNothingAndAReceiptWithRowsCannotBeClo
 // giornaliera", "Genera scrittura" on the day, the entry's description changed
 // and "Salva ": one balanced entry linked to the day, which is then done.
 TEST_F(RegCassaFinestra, TheDaysTakingsArePostedFromTheTillOnce) {
-    ImpostazioniRegistratore();
-    Causale();
+    ImpostazioniRegistratore();  // the template's till posts its days with causal 10
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     Vendita(*f);
@@ -529,7 +512,7 @@ TEST_F(RegCassaFinestra, TheDaysTakingsArePostedFromTheTillOnce) {
     });
     c->GrigliaElenco->UserCellClick(0, stato);
     EXPECT_EQ(ScriptedModals().Pending(), 0);
-    EXPECT_EQ(righe, (std::vector<std::string>{"240100 12,20/0,00", "900101 0,00/10,00", "250101 0,00/2,20"}));
+    EXPECT_EQ(righe, (std::vector<std::string>{"421000 12,20/0,00", "900103 0,00/10,00", "250101 0,00/2,20"}));
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 1);
     EXPECT_EQ(Testo("SELECT CAUSALE FROM PN"), "Corrispettivi del giorno");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PNCONT"), 3);
@@ -554,8 +537,7 @@ TEST_F(RegCassaFinestra, TheDaysTakingsArePostedFromTheTillOnce) {
 }
 
 TEST_F(RegCassaFinestra, ACancelledOrUnbalancedOrUnsavedCausalDayStaysToPost) {
-    ImpostazioniRegistratore();
-    Causale();
+    ImpostazioniRegistratore();  // the template's till posts its days with causal 10
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     Vendita(*f);
@@ -813,7 +795,7 @@ TEST_F(RegCassaFinestra, ASplitPaymentSavesOnePaymentRowPerKind) {
     EXPECT_EQ(testi, (std::vector<std::string>{"incasso maggiore del totale scontrino!", "incasso minore del totale scontrino!"}));
     for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
-    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H22R220H3T1T");
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H7R220H3T1T");
     const int id = f->UltimoScontrino();
     ASSERT_GT(id, 0);
     const std::string d = std::to_string(id);
@@ -841,7 +823,6 @@ TEST_F(RegCassaFinestra, OperatorsAreKeptWithTheirPasswordStoredAsAHashOnly) {
     Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n");
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PDC_IT (CCO, DES) VALUES ('240300', 'Cassa banco')");
         t.Tr().Execute("INSERT INTO UTENTI (ID_UT, UTENTE, PSSWD) VALUES (9, 'VERDI', 'verdi1')");
         t.Commit();
     }
@@ -857,7 +838,7 @@ TEST_F(RegCassaFinestra, OperatorsAreKeptWithTheirPasswordStoredAsAHashOnly) {
     u->BtnAggiungi->Click();
     ASSERT_TRUE(g.UserEditCell(1, 0, "bianchi"));
     ASSERT_TRUE(g.UserEditCell(1, 1, "3"));
-    ASSERT_TRUE(g.UserEditCell(1, 2, "240300"));
+    ASSERT_TRUE(g.UserEditCell(1, 2, "421000"));
     ASSERT_TRUE(u->Password->Enabled());
     EXPECT_EQ(u->Password->PasswordChar(), U'*');
     u->Password->UserSetText("segreta");
@@ -869,12 +850,12 @@ TEST_F(RegCassaFinestra, OperatorsAreKeptWithTheirPasswordStoredAsAHashOnly) {
     ASSERT_GT(id, 0);
     const std::string w = " FROM UTENTI WHERE ID_UT = " + std::to_string(id);
     EXPECT_EQ(Intero("SELECT CODICE" + w), 3);
-    EXPECT_EQ(Testo("SELECT CCO" + w), "240300");
+    EXPECT_EQ(Testo("SELECT CCO" + w), "421000");
     const std::string hash = Testo("SELECT PSSWD" + w);
     EXPECT_EQ(hash.find("segreta"), std::string::npos);
     EXPECT_TRUE(zelvora::VerificaPasswordOperatore(hash, "segreta"));
     EXPECT_FALSE(zelvora::VerificaPasswordOperatore(hash, "segret"));
-    EXPECT_EQ(g.CellText(1, 2), "240300 - Cassa banco");
+    EXPECT_EQ(g.CellText(1, 2), "421000 - Cassa contanti");
     EXPECT_EQ(g.CellText(1, 3), "********");
     // The sales editor's operators follow.
     auto* ed = dynamic_cast<zelvora::TFDocumentiAccompagnatori*>(zelvora::IstanzaFinestra("TFDocumentiAccompagnatori"));
@@ -966,9 +947,6 @@ TEST_F(RegCassaFinestra, PaymentKindsTakeTheirAccountAndUsedOnesStay) {
     Impostazioni("[REGISTRATORE CASSA]\nNEcr=-1\n[CASSA]\nID_DocCassa=" + std::to_string(idDoc) + "\n");
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PDC_IT (CCO, DES) VALUES ('240200', 'Banca c/carte')");
-        t.Tr().Execute("INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti')");
-        t.Commit();
     }
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
@@ -977,22 +955,22 @@ TEST_F(RegCassaFinestra, PaymentKindsTakeTheirAccountAndUsedOnesStay) {
     ASSERT_NE(c, nullptr);
     c->BtnTipoIncassi->Click();
     TDBGrid& g = *c->GrigliaTipiIncasso;
-    ASSERT_EQ(g.RowCount(), 1);
+    ASSERT_EQ(g.RowCount(), 3);  // the template's cash, cards and cheques
     c->BtnAggiungi->Click();
     EXPECT_EQ(c->FfrmStato(), 3);
-    ASSERT_TRUE(g.UserEditCell(1, 0, "Bancomat"));
-    ASSERT_TRUE(g.UserEditCell(1, 1, "240200"));
+    ASSERT_TRUE(g.UserEditCell(3, 0, "Bancomat"));
+    ASSERT_TRUE(g.UserEditCell(3, 1, "420001"));
     c->BtnSalva->Click();
     EXPECT_EQ(c->FfrmStato(), 1);
-    EXPECT_EQ(g.CellText(1, 1), "240200 - Banca c/carte");
+    EXPECT_EQ(g.CellText(3, 1), "420001 - Banca c/c");
     const std::int64_t id = Intero("SELECT ID_TIPO_INCASSO FROM TIPO_INCASSO WHERE TIPO_INCASSO = 'Bancomat'");
     ASSERT_GT(id, 3);
-    EXPECT_EQ(Testo("SELECT CCO FROM TIPO_INCASSO WHERE ID_TIPO_INCASSO = " + std::to_string(id)), "240200");
+    EXPECT_EQ(Testo("SELECT CCO FROM TIPO_INCASSO WHERE ID_TIPO_INCASSO = " + std::to_string(id)), "420001");
 
     // A new row left without a name is dropped.
     c->BtnAggiungi->Click();
     c->BtnSalva->Click();
-    EXPECT_EQ(g.RowCount(), 2);
+    EXPECT_EQ(g.RowCount(), 4);
 
     std::vector<std::string> testi;
     auto Avviso = [&] {
@@ -1011,7 +989,7 @@ TEST_F(RegCassaFinestra, PaymentKindsTakeTheirAccountAndUsedOnesStay) {
                        std::to_string(id) + ", 5)");
         t.Commit();
     }
-    g.SetRow(1);
+    g.SetRow(3);
     ScriptedModals().Expect([&](TForm& m) {
         testi.push_back(dynamic_cast<zelvora::TMsgDlg&>(m).Msg->Caption());
         dynamic_cast<zelvora::TMsgDlg&>(m).No->Click();  // "OK"
@@ -1021,15 +999,14 @@ TEST_F(RegCassaFinestra, PaymentKindsTakeTheirAccountAndUsedOnesStay) {
     EXPECT_EQ(testi, (std::vector<std::string>{"Impossibile cancellare le prime tre forme di incasso!",
                                                "Cancellare Tipo incasso:\r\nBancomat",
                                                "Impossibile cancellare il tipo incasso:\r\nBancomat\r\nperchè già usato"}));
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM TIPO_INCASSO"), 2);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM TIPO_INCASSO"), 4);
     EXPECT_EQ(ScriptedModals().Pending(), 0);
 }
 
 // A day linked to an entry that no longer exists: shown in red, offered again,
 // and its posting takes over the same link row.
 TEST_F(RegCassaFinestra, ADayLinkedToAMissingEntryIsRedAndPostsIntoItsLink) {
-    ImpostazioniRegistratore();
-    Causale();
+    ImpostazioniRegistratore();  // the template's till posts its days with causal 10
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     Vendita(*f);
@@ -1142,16 +1119,14 @@ TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDel
     {
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (6, 'Ordine Cliente', 'OC', 0) MATCHING (ID_TIPODOC)",
-                 "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (96, 30, 'Ordini cassa', '')",
-                 "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (96, 'Ordine', 6, 96, 0)",
+                 // An order of the template's "Ordine cliente" (38).
                  "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
                  "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, ALFADOC, DATDOC, CS) "
-                 "VALUES (700, 6, 96, 8, 4, '', '2026-03-02', 'OC')",
+                 "VALUES (700, 6, 38, 8, 4, '', '2026-03-02', 'OC')",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, STOP_ORDINE, CP) "
-                 "VALUES (7000, 700, 1, 501, 5, 0, 'OC', 10, 12.2, 22, 0, 0)",
+                 "VALUES (7000, 700, 1, 501, 5, 0, 'OC', 10, 12.2, 7, 0, 0)",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, MEMO, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, STOP_ORDINE, CP) "
-                 "VALUES (7001, 700, 2, -1, 'Consegna', 1, 0, 'OC', 2.5, 3.05, 22, 0, 0)",
+                 "VALUES (7001, 700, 2, -1, 'Consegna', 1, 0, 'OC', 2.5, 3.05, 7, 0, 0)",
                  "INSERT INTO DOCDET_AGG (ID_DOCDET_AGG, ID_DOCDET, NOTA_RIGA) VALUES (70, 7000, 'Al piano terra')",
              })
             t.Tr().Execute(s);
@@ -1188,7 +1163,7 @@ TEST_F(RegCassaFinestra, ImportaOrdiniPutsTheOrderLinesOnTheReceiptAndItsSaveDel
     f->soldi->Click();
     for (int i = 0; i < 100 && (f->TxTimer->Enabled() || f->RxTimer->Enabled()); ++i) tempo->Advance(50);
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
-    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"2*1220H22R\"Consegna\"1*305H22R1T");
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"2*1220H7R\"Consegna\"1*305H7R1T");
     const int id = f->UltimoScontrino();
     ASSERT_GT(id, 0);
     const std::string d = std::to_string(id);

@@ -49,15 +49,13 @@ protected:
         namespace fs = std::filesystem;
         dati.SetDatabase(azienda.Params(0).database);
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, D) VALUES (501, 501, 'VINO0001', '8000000000017', 'Vino', 22, 0)",
-            "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (502, 502, 'PANE0001', 'Pane', 22, 0)",
+            "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, D) VALUES (501, 501, 'VINO0001', '8000000000017', 'Vino', 7, 0)",
+            "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (502, 502, 'PANE0001', 'Pane', 7, 0)",
             "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 10) MATCHING (ID_LISTINO, ID_AAA)",
             "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 502, 2) MATCHING (ID_LISTINO, ID_AAA)",
             "INSERT INTO AAA_CASSA (ID_AAA_CASSA, ID_AAA, ORD) VALUES (1, 502, 2)",
             "INSERT INTO AAA_CASSA (ID_AAA_CASSA, ID_AAA, ORD) VALUES (2, 501, 1)",
         });
-        idDoc = Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11");
         zelvora::test::AmbienteCassa(a, dati, avvisi);
         app.SetTimerService(tempo);
         dir = azienda.DataRoot() / "programma";
@@ -95,7 +93,7 @@ protected:
                                  const std::string& generale = "") {
         std::ofstream(dir / "Zelvora.ini") << "[GENERAL]\nRegCassaTouch=1\n" << generale << "[REGISTRATORE CASSA]\n"
                                            << registratore
-                                           << "[CASSA]\nID_DocCassa=" << idDoc << "\n" << altro;
+                                           << "[CASSA]\n" << altro;
         if (!main) main = app.CreateForm<zelvora::TFormMain>();
         main->ApriFinestraNew("FRegistratoreCassa");
         auto* f = dynamic_cast<zelvora::TFRegCassaNew*>(zelvora::IstanzaFinestra("TFRegCassaNew"));
@@ -140,7 +138,7 @@ protected:
     zelvora::TFormMain* main = nullptr;
     zelvora::TAmbienteDocumenti a;
     std::vector<std::string> avvisi;
-    std::int64_t idDoc = 0;
+    const std::int64_t idDoc = 39;  // the template's till: the workstation's default, left unset
 };
 
 // A button, the keypad's quantity and "Contanti": the receipt numbered as a type-11
@@ -185,7 +183,7 @@ TEST_F(RegCassaTouch, AnItemButtonAndContantiSaveAndSendTheReceipt) {
     f->Pagamento("btn_1")->Click();
     Invia(*f);
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
-    EXPECT_EQ(sim.Ricevuto(), "a\"Vino\"3*1220H22R1T");
+    EXPECT_EQ(sim.Ricevuto(), "a\"Vino\"3*1220H7R1T");
     EXPECT_TRUE(avvisi.empty()) << avvisi[0];
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 11 AND NUMDOC > 0 AND ID_NOMEDOC = " +
                      std::to_string(idDoc)),
@@ -295,7 +293,7 @@ TEST_F(RegCassaTouch, TheLotteryCodeLeavesTheCardAndANegativeTotalIsRefused) {
     f->Pagamento("btn_2")->Click();
     Invia(*f);
     EXPECT_TRUE(sim.AttendiFine("3T")) << sim.Ricevuto();  // the card closing of this dialect
-    EXPECT_EQ(sim.Ricevuto(), "\"ABCD1234\"@37F\"Vino\"1*1220H22R3T");
+    EXPECT_EQ(sim.Ricevuto(), "\"ABCD1234\"@37F\"Vino\"1*1220H7R3T");
     EXPECT_EQ(f->CodLotteria->Text(), "inserisci qui il codice lotteria");
     EXPECT_TRUE(f->Pagamento("btn_1")->Enabled());
     EXPECT_EQ(Intero("SELECT ID_TIPO_INCASSO FROM DOCMAST_INCASSO"), 2);
@@ -1009,7 +1007,7 @@ TEST_F(RegCassaTouch, ALoyaltyCardReadAtTheTillEarnsItsPoints) {
     f->Pagamento("btn_1")->Click();
     Invia(*f);
     EXPECT_TRUE(sim.AttendiFine("1T")) << sim.Ricevuto();
-    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H22R\"SALDO PUNTI 1200+12=1212\"@40F1T");
+    EXPECT_EQ(sim.Ricevuto(), "\"Vino\"1*1220H7R\"SALDO PUNTI 1200+12=1212\"@40F1T");
     ASSERT_EQ(servizio.Richieste().size(), 4u);
     EXPECT_NE(servizio.Richieste()[3].find("movimentoaddsaldo"), std::string::npos);
     EXPECT_NE(servizio.Leggi().find(R"("saldor": "1212")"), std::string::npos);

@@ -102,40 +102,44 @@ TEST_F(Cespiti, TheCommandOpensTheRegisterAndANewAssetTakesItsCategorysDefaults)
     f->NAV->new_->Click();
     EXPECT_EQ(f->frmStato(), zelvora::stInsert);
     f->DESCRIZIONE->SetText("Tornio 'CNC'");
-    // Only the four-character accounts offered to assets are categories.
-    Scegli(f->DES_CAT, "Impianti");
-    EXPECT_EQ(f->DES_CAT->Text(), "9910 - Impianti Q");
-    EXPECT_EQ(f->DES_CONTOAMMORTAMENTO->Text(), "991002 - Ammortamento Q");
-    EXPECT_EQ(f->DES_CONTOFONDOAMM->Text(), "991003 - Fondo Q");
-    EXPECT_EQ(f->DES_PLUS->Text(), "991004 - Plusvalenze Q");
+    // Only the four-character accounts offered to assets are categories: the
+    // template's plant category proposes its accounts and rates.
+    Scegli(f->DES_CAT, "Impianti generici");
+    EXPECT_EQ(f->DES_CAT->Text(), "1210 - Impianti generici");
+    EXPECT_EQ(f->DES_CONTOAMMORTAMENTO->Text(), "941101 - Ammortamento impianti generici");
+    EXPECT_EQ(f->DES_CONTOFONDOAMM->Text(), "191000 - Fondo ammortamento impianti generici");
+    EXPECT_EQ(f->DES_PLUS->Text(), "900400 - Plusvalenze da alienazioni");
     EXPECT_EQ(f->DES_CESPITE->Text(), "") << "the asset account is the asset's own";
-    EXPECT_EQ(f->ALIQORDINARIA->Text(), "12,5");
-    EXPECT_EQ(f->ALIQACCELERATA->Text(), "25");
-    Scegli(f->DES_CESPITE, "Impianto Q");
+    EXPECT_EQ(f->ALIQORDINARIA->Text(), "10");
+    EXPECT_EQ(f->ALIQACCELERATA->Text(), "0");
+    Scegli(f->DES_CESPITE, "121000");
     f->ENTRATAFUNZIONE->SetText("10/05/2023");
     f->NAV->Salva->Click();
     EXPECT_TRUE(Avvisi().empty()) << Avvisi().front();
     EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
     EXPECT_EQ(Testo("SELECT DESCRIZIONE || '/' || CCO_CAT || '/' || CCO_CESPITE || '/' || CCO_CONTOAMMORTAMENTO || '/' || "
-                    "CCO_CONTOFONDOAMM || '/' || CCO_PLUS || '/' || ENTRATAFUNZIONE || '/' || TIPOAMMORTAMENTO FROM CESPITI"),
-              "Tornio 'CNC'/9910/991001/991002/991003/991004/2023-05-10/0");
-    EXPECT_EQ(Valuta("SELECT ALIQORDINARIA FROM CESPITI"), C("12.5"));
+                    "CCO_CONTOFONDOAMM || '/' || CCO_PLUS || '/' || CCO_MINUS || '/' || ENTRATAFUNZIONE || '/' || "
+                    "TIPOAMMORTAMENTO FROM CESPITI"),
+              "Tornio 'CNC'/1210/121000/941101/191000/900400/950100/2023-05-10/0");
+    EXPECT_EQ(Valuta("SELECT ALIQORDINARIA FROM CESPITI"), C("10"));
 
-    // Type 4 depreciates at 100 %; a category without a row empties the accounts and zeroes the rates.
+    // Type 4 depreciates at 100 %; a category without a row (the firm deleted it)
+    // empties the accounts and zeroes the rates.
     f->NAV->Edit->Click();
     f->TIPOAMMORTAMENTO->UserSelect(4);
     EXPECT_EQ(f->ALIQORDINARIA->Text(), "100");
     EXPECT_EQ(f->ALIQACCELERATA->Text(), "100");
     f->NAV->Salva->Click();
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CESPITI WHERE TIPOAMMORTAMENTO = 4 AND ALIQORDINARIA = 100 AND ALIQACCELERATA = 100"), 1);
+    Esegui({"DELETE FROM CATCESPITI WHERE CCO_CATEGORIA = '1230'"});
     f->NAV->Edit->Click();
-    Scegli(f->DES_CAT, "Arredi Q");
+    Scegli(f->DES_CAT, "Mobili e arredi");
     EXPECT_EQ(f->DES_CONTOAMMORTAMENTO->Text(), "");
     EXPECT_EQ(f->DES_PLUS->Text(), "");
     EXPECT_EQ(f->ALIQORDINARIA->Text(), "0");
     f->NAV->Salva->Click();
     EXPECT_EQ(Testo("SELECT CCO_CAT || '/' || COALESCE(CCO_CONTOAMMORTAMENTO, '-') || '/' || CCO_CESPITE FROM CESPITI"),
-              "9911/-/991001");
+              "1230/-/121000");
 
     // A picture chosen from a file keeps its extension as typed; removed, the file goes.
     const std::string foto = (Company().DataRoot() / "foto.BMP").string();
@@ -762,26 +766,15 @@ namespace {
 TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
     Esegui({"UPDATE APP SET VARIE = '01/01/2025' WHERE ID = 8",
             "UPDATE APP SET VARIE = '31/12/2025' WHERE ID = 82",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Vendita cespite', 0, 901) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (906, 'Giroconto fondo') MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (907, 'Plusvalenza') MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (908, 'Minusvalenza') MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (909, 'Eliminazione') MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-            "DELETE FROM NOMEDOC",
-            "DELETE FROM NUMERAZIONE",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 905, 0) MATCHING (ID_NOMEDOC)",
+            // The firm's next invoice number and its suffix, as set in the documents' window;
+            // its asset postings left to be chosen.
+            "UPDATE NUMERAZIONE SET NUM = 15, CAR = '/A' WHERE ID_NUM = (SELECT ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = 10)",
+            "UPDATE CESPITI_CAUSALI SET ID_CAUS = NULL",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (8, 'Bianchi Srl', '3000000008', 0)",
-            "INSERT INTO PDC_IT (CCO, DES) VALUES ('991005', 'Minusvalenze Q')",
+            // Vans, on the accounts of the template's category of lorries.
             "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, ID_IVA, CCO_CESPITE, "
-            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM, CCO_PLUS, CCO_MINUS) VALUES (903, 'Furgoni', 0, 20, '2023-01-10', 22, "
-            "'991001', '991002', '991003', '991004', '991005')",
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM, CCO_PLUS, CCO_MINUS) VALUES (903, 'Furgoni', 0, 20, '2023-01-10', 7, "
+            "'123300', '941304', '193600', '900400', '950100')",
             "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
             "VALUES (9101, 903, '2023-01-10', 1, 'Furgone A', 1000, 0)",
             "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
@@ -793,7 +786,7 @@ TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
             "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA, ID_DOCDET) "
             "VALUES (9106, 903, '2023-01-10', 1, 'Già fatturato', 400, 0, 77)",
             "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, CCO_CESPITE, CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) "
-            "VALUES (904, 'Senza conti', 0, '991001', '991002', '991003')",
+            "VALUES (904, 'Senza conti', 0, '123300', '941304', '193600')",
             "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA) "
             "VALUES (9105, 904, '2024-01-10', 1, 'Sedia', 500, 0)"});
     zelvora::TAmbienteDocumenti ad;
@@ -810,12 +803,13 @@ TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
     auto* reg = Apri();
     ASSERT_NE(reg, nullptr);
     reg->btnOperazioni->Click();
-    // The five postings come with the database, their causals to be chosen.
+    // The five postings come with the database; without their causals the sale says where to set them.
     reg->btnVendita->Click();
     auto* f = dynamic_cast<zelvora::TFCespitiVendita*>(zelvora::IstanzaFinestra("TFCespitiVendita"));
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(risposte->testi.size(), 1u);
-    EXPECT_EQ(risposte->testi[0], "errore in getCausali\nManca la causale contabile per: Vendita cespite");
+    EXPECT_EQ(risposte->testi[0], "errore in getCausali\nManca la causale contabile per: Vendita cespite (impostarla in \"Causali per "
+                                    "registrazioni cespiti\")");
     f->Close();
     app.ProcessPosted();
     risposte->testi.clear();
@@ -827,7 +821,7 @@ TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
     ASSERT_EQ(kc.RecordCount(), 5);
     EXPECT_FALSE(k->btnSalva->Enabled());
     k->btnEdit->Click();
-    int causale = 905;
+    int causale = 13;  // the template's causals of the asset postings
     for (kc.First(); !kc.Eof(); kc.Next(), ++causale) {
         kc.Edit();
         kc.FieldByName("ID_CAUS").SetValue(zel::db::Value(causale));
@@ -840,7 +834,7 @@ TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
     EXPECT_EQ(zelvora::IstanzaFinestra("TFCESPITI_CAUSALI"), k) << "not closed unsaved";
     k->btnSalva->Click();
     EXPECT_EQ(Testo("SELECT LIST(ID_CAUS, ',') FROM (SELECT ID_CAUS FROM CESPITI_CAUSALI ORDER BY ID_CESPITI_CAUSALI)"),
-              "905,906,907,908,909");
+              "13,14,15,16,17");
     k->Close();
     app.ProcessPosted();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFCESPITI_CAUSALI"), nullptr);
@@ -867,7 +861,7 @@ TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
     // Refusals in order.
     f->cxVendiClick();
     EXPECT_EQ(risposte->testi.back(), "Scegliere il tipo di documento");
-    ASSERT_EQ(f->ID_NOMEDOC->Items().Text(), "Fattura (15)\n");
+    ASSERT_EQ(f->ID_NOMEDOC->Items().Text(), "Fattura (15)\nParcella (1)\n");
     f->ID_NOMEDOC->UserSelect(0);
     f->cxVendiClick();
     EXPECT_EQ(risposte->testi.back(), "Scegliere il cliente");
@@ -903,7 +897,7 @@ TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
     ASSERT_GT(doc, 0);
     const std::string ds = std::to_string(doc);
     EXPECT_EQ(Testo("SELECT MEMO || ':' || PREZZO || ':' || ACQ || ':' || CCO || ':' || ID_IVA FROM DOCDET WHERE ID_DOC = " + ds),
-              "Furgone A:800.00000:700.00000:991001:22");
+              "Furgone A:800.00000:700.00000:123300:7");
     const int pn = Intero("SELECT ID_PN FROM PN WHERE ID_DOC = " + ds);
     const std::string ps = std::to_string(pn);
     const int nreg = Intero("SELECT NREG FROM PN WHERE ID_PN = " + ps);
@@ -913,13 +907,13 @@ TEST_F(Cespiti, TheSaleWindowSellsThroughADocumentAndPostsFundAndGain) {
                     "P.CCO || P.DARAV || P.CIFRA, '|') FROM (SELECT * FROM AMMORTAMENTO WHERE ID_OP = 2 ORDER BY ID_AMM) A "
                     "JOIN PNCONT P ON P.ID_PNCONT = A.ID_PNCONT"),
               "Ns. Fatt.: 15/A Bianchi Srl\nFurgone A\n PN (" + std::to_string(nreg) +
-                  "):-800.00:0.00:991001A800.00|FONDO AMM.TO:-300.00:300.00:991003D300.00|PLUSVALENZA:100.00:0.00:991004A100.00");
+                  "):-800.00:0.00:123300A800.00|FONDO AMM.TO:-300.00:300.00:193600D300.00|PLUSVALENZA:100.00:0.00:900400A100.00");
     EXPECT_EQ(Valuta("SELECT SUM(VARIAZIONE_IMPORTO) FROM AMMORTAMENTO WHERE ID_OP = 2 OR ID_AMM = 9101"), C("0"));
     EXPECT_EQ(Testo("SELECT LIST(X, ' ') FROM (SELECT N.ID_CAUS || '/' || N.CAUSALE || '/' || N.DATREG || '/' || "
                     "(SELECT LIST(R.DARAV || R.CCO || ':' || R.CIFRA, ',') FROM PNCONT R WHERE R.ID_PN = N.ID_PN) X "
                     "FROM PN N WHERE N.ID_PN_PADRE = " + ps + " ORDER BY N.ID_PN)"),
-              "906/G/C Vendita Furgone A/2025-03-15/D991003:300.00,A991001:300.00 "
-              "907/Plusvalenza Vendita Furgone A/2025-03-15/A991004:100.00,D991001:100.00");
+              "14/G/C Vendita Furgone A/2025-03-15/D193600:300.00,A123300:300.00 "
+              "15/Plusvalenza Vendita Furgone A/2025-03-15/A900400:100.00,D123300:100.00");
     // The other purchase keeps its 700.00; the sold one is no candidate any longer.
     ASSERT_EQ(c.RecordCount(), 2);
     ASSERT_TRUE(c.Locate("ID_AMM", zel::db::Value(9102)));

@@ -73,9 +73,8 @@ protected:
         comuni.Chiedi = [](const std::string&) { return true; };
         moduli = std::make_unique<zelvora::TModuliCondivisi>(comuni);
         zelvora::ImpostaModuliCondivisi(moduli.get());
+        // The template's VAT 7 (22 %) and 8 (10 %); the firm's own registers and causals.
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, '22', 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (910, '10', 'Iva 10%', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
             "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite Q', 2, 1, 91) MATCHING (ID_REG)",
             "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti Q', 1, 1, 92) MATCHING (ID_REG)",
             "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (93, 'Corrispettivi Q', 3, 1, 93) MATCHING (ID_REG)",
@@ -84,12 +83,12 @@ protected:
             "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (992, 'Acquisto Q', 1, 92) MATCHING (ID_CAUS)",
             "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (993, 'Corrispettivi Q', 2, 93) MATCHING (ID_CAUS)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 91, 1, 0, 991)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 922, 1000, 220, 1220)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 910, 500, 50, 550)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 7, 1000, 220, 1220)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 8, 500, 50, 550)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9002, 2, '2025-02-10', '2025-02-10', 93, 1, 2, 993)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 922, 100, 22, 122)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 7, 100, 22, 122)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 92, 1, 1, 992)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 922, 800, 176, 976)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 7, 800, 176, 976)",
         });
     }
     void TearDown() override {
@@ -642,12 +641,12 @@ protected:
         std::filesystem::copy(std::filesystem::path(ZEL_VAT_REPORT_DIR) / "43-Bilanci", reportDir + "43-Bilanci");
         Esegui({"DELETE FROM PNCONT",
                 "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('240100', 67, 'Banca Bilancio')",
-                "INSERT INTO PDC_IT (CCO, DES) VALUES ('260100', 'Erario c/iva Bilancio')",
+                "INSERT INTO PDC_IT (CCO, DES) VALUES ('269900', 'Erario c/iva Bilancio')",
                 "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('810100', 179, 'Ricavi Bilancio')",
                 "INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9201, 21, '2025-03-10', 'Vendita')",
                 "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9201, 9201, '240100', 'D', 1220)",
                 "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9202, 9201, '810100', 'A', 1000)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9203, 9201, '260100', 'A', 220)"});
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9203, 9201, '269900', 'A', 220)"});
     }
     zelvora::TFBilanci* ApriBilanci() {
         auto* main = app.CreateForm<zelvora::TFormMain>();
@@ -720,13 +719,13 @@ TEST_F(Bilanci, TheProgressiveBalanceBalancesTheBookJoinsItsPartsAndTheEuropeanO
     EXPECT_EQ(f->Pagine->ActivePage(), f->Pagina2);
     EXPECT_EQ(f->lblClassificazione->Caption(), "Classificazione sottoconti anno in corso");
     ASSERT_EQ(f->BIL().RecordCount(), 1);
-    EXPECT_EQ(f->BIL().FieldByName("CCOPROG").AsString(), "260100");
+    EXPECT_EQ(f->BIL().FieldByName("CCOPROG").AsString(), "269900");
     // The user classifies it on the page (a debt, row D.9+) and prints again.
     f->BIL().Edit();
     f->BIL().FieldByName("CLASSIFICAZIONE").SetValue(zel::db::Value(100));
     f->BIL().Post();
     EXPECT_EQ(f->gBIL->CellText(0, 2), "D.9+  Debiti verso imprese controllate esigibili oltre l'esercizio successivo") << "the row shown by code and description";
-    EXPECT_EQ(Valuta("SELECT RICLD FROM PDC_IT WHERE CCO = '260100'"), Currency::FromInt(100));
+    EXPECT_EQ(Valuta("SELECT RICLD FROM PDC_IT WHERE CCO = '269900'"), Currency::FromInt(100));
     // Last year's cash, unclassified in last year's chart: the list is last year's, saved there.
     auto annoPrima = [this](const std::string& sql) {
         zel::db::Connection c(azienda.Params(1));
@@ -737,10 +736,10 @@ TEST_F(Bilanci, TheProgressiveBalanceBalancesTheBookJoinsItsPartsAndTheEuropeanO
         t.Commit();
         return v;
     };
-    annoPrima("INSERT INTO PDC_IT (CCO, DES) VALUES ('250100', 'Cassa Bilancio')");
+    annoPrima("INSERT INTO PDC_IT (CCO, DES) VALUES ('259900', 'Cassa Bilancio')");
     annoPrima("INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('810100', 179, 'Ricavi Bilancio')");
     annoPrima("INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9301, 1, '2024-05-01', 'Vendita')");
-    annoPrima("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 9301, '250100', 'D', 50)");
+    annoPrima("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 9301, '259900', 'D', 50)");
     annoPrima("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9302, 9301, '810100', 'A', 50)");
     f->Pagine->SetActivePage(f->Pagina1);
     f->BtnStampa->Click();
@@ -748,12 +747,12 @@ TEST_F(Bilanci, TheProgressiveBalanceBalancesTheBookJoinsItsPartsAndTheEuropeanO
     EXPECT_EQ(f->Pagine->ActivePage(), f->Pagina2);
     EXPECT_EQ(f->lblClassificazione->Caption(), "Classificazione sottoconti anno precedente");
     ASSERT_EQ(f->BIL().RecordCount(), 1);
-    EXPECT_EQ(f->BIL().FieldByName("CCOPROG").AsString(), "250100");
+    EXPECT_EQ(f->BIL().FieldByName("CCOPROG").AsString(), "259900");
     f->BIL().Edit();
     f->BIL().FieldByName("CLASSIFICAZIONE").SetValue(zel::db::Value(68));
     f->BIL().Post();
-    EXPECT_EQ(annoPrima("SELECT RICLD FROM PDC_IT WHERE CCO = '250100'"), Currency::FromInt(68));
-    EXPECT_EQ(Valuta("SELECT RICLD FROM PDC_IT WHERE CCO = '250100'"), Currency());
+    EXPECT_EQ(annoPrima("SELECT RICLD FROM PDC_IT WHERE CCO = '259900'"), Currency::FromInt(68));
+    EXPECT_EQ(Valuta("SELECT RICLD FROM PDC_IT WHERE CCO = '259900'"), Currency());
     f->BtnStampa->Click();
     ASSERT_EQ(stampe.size(), 3u) << risposte->testi.back();
     EXPECT_EQ(Valuta("SELECT SALDOP FROM BIL WHERE ORDINAMENTO = 64"), Currency::FromInt(50));
@@ -853,7 +852,7 @@ protected:
                 "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (1, 'Vendite1', 2, 1, 1) MATCHING (ID_REG)",
                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (994, 'Vendita 1', 0, 1) MATCHING (ID_CAUS)",
                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9011, 11, '2025-01-20', '2025-01-20', 'V1', 1, 1, 0, 994)",
-                "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9011, 9011, 922, 100, 22, 122)"});
+                "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9011, 9011, 7, 100, 22, 122)"});
     }
     void TearDown() override {
         zelvora::ImpostaModuloReport(nullptr);
