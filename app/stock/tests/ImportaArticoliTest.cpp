@@ -108,7 +108,7 @@ protected:
     TEsitoImport Importa(std::vector<TRigaImportArticolo>& righe) {
         TEsitoImport e;
         UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) {
-            for (TRigaImportArticolo& r : righe) CercaArticolo(tr, r, TChiaviImport::Default);
+            CercaArticoli(tr, righe, TChiaviImport::Default);
             e = ImportaArchivi(tr, righe, imp, [&](int p) { avanzamento.push_back(p); });
         });
         return e;
@@ -188,8 +188,13 @@ TEST_F(ImportaArticoli, ARowWithoutAPurchasePriceLeavesTheStoredOnesAloneAndLoad
 TEST_F(ImportaArticoli, VariantRowsShareOneParentAndAFailingRowLeavesNothingWritten) {
     std::vector<TRigaImportArticolo> r = RigheImportArticoli(
         {{"CodAlfa", "Articolo", "Taglia", "Colore"}, {"M1", "Maglia", "S", ""}, {"M2", "maglia", "M", "Rosso"}});
+    const std::int64_t contatore = Intero("SELECT NUMERO FROM NUMERATORI WHERE TABELLA = 'AAA'");
     Importa(r);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA WHERE UDES = 'MAGLIA' AND ID_PADRE = 0"), 1);
+    // Parent and children take the item counter's next numbers in turn, and it moves past them.
+    EXPECT_EQ(Testo("SELECT LIST(N) FROM (SELECT N FROM AAA WHERE UDES = 'MAGLIA' ORDER BY ID_AAA)"),
+              std::to_string(contatore) + "," + std::to_string(contatore + 1) + "," + std::to_string(contatore + 2));
+    EXPECT_EQ(Intero("SELECT NUMERO FROM NUMERATORI WHERE TABELLA = 'AAA'"), contatore + 3);
     EXPECT_EQ(Testo("SELECT LIST(T.TAGLIA) FROM (SELECT A.ID_AAA, T.TAGLIA FROM AAA A JOIN TAGLIE T ON T.ID_TAGLIA = A.ID_TAGLIA"
                       " WHERE A.ID_PADRE = (SELECT ID_AAA FROM AAA WHERE UDES = 'MAGLIA' AND ID_PADRE = 0) ORDER BY A.ID_AAA) T"),
               "S,M");

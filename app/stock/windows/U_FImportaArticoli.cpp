@@ -307,7 +307,7 @@ void TFImportaArticoli::cxAttivaWizardClick() {
         righe = RigheImportArticoli(LeggiFoglio(zel::Trim(NomeFile->Text())));
         const TChiaviImport chiavi = cxChiavi->ItemIndex() == 1 ? TChiaviImport::CodAlfaMarca : TChiaviImport::Default;
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            for (TRigaImportArticolo& r : righe) CercaArticolo(tr, r, chiavi);
+            CercaArticoli(tr, righe, chiavi);
         });
         if (cxAttiva->Checked()) {
             TImpostazioniFileEsterni e;
