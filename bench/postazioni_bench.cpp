@@ -32,16 +32,13 @@
 #include <thread>
 #include <vector>
 
+#include "bench/AziendaServer.h"
 #include "bench/Ratios.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Process.h"
-#include "testing/CompanyTemplate.h"
-#include "testing/FirebirdServer.h"
-#include "testing/TempDir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Orologio = std::chrono::steady_clock;
 
 // An invoice series at 15 whose invoices post to the journal with a due date, and
@@ -100,34 +97,18 @@ void Documenti(zel::db::Connection& c, int n) {
     tr.Commit();
 }
 
-// A company on the server, in a folder its account may write in.
-struct Azienda {
-    zel::testing::TempDir cartella{true};
-    zel::db::ConnectionParams p;
+// A company on the server with the series and customers above, and `n` invoices.
+struct Azienda : zel::bench::AziendaServer {
     int documenti = 0;
 
-    explicit Azienda(int n) : documenti(n) {
-        const auto& server = zel::testing::FirebirdServer();
-        const std::string file = cartella.File("azienda.fdb");
-        fs::copy_file(zel::testing::CompanyCopy({0}).DbFile(0), file);
-        fs::permissions(file, fs::perms::all, fs::perm_options::add);
-        p = server.For(file);
+    explicit Azienda(int n) : AziendaServer({std::begin(kImpianto), std::end(kImpianto)}), documenti(n) {
+        if (n == 0) return;
         zel::db::Connection c(p);
-        {
-            zel::db::Transaction tr(c);
-            for (const char* s : kImpianto) tr.Execute(s);
-            tr.Commit();
-        }
-        if (n > 0) Documenti(c, n);
+        Documenti(c, n);
     }
 };
 
-bool ServerPronto(benchmark::State& st) {
-    const auto& s = zel::testing::FirebirdServer();
-    if (s.reachable) return true;
-    st.SkipWithError(("Firebird server: " + s.reason).c_str());
-    return false;
-}
+using zel::bench::ServerPronto;
 
 std::vector<std::string> Righe(const std::string& testo) {
     std::vector<std::string> r;
