@@ -6,6 +6,7 @@
 #include <sstream>
 #include <map>
 #include <optional>
+#include <unordered_map>
 
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_FunzioniGlobali.h"
@@ -85,7 +86,9 @@ public:
             const std::string udes = zel::UpperCase(Primi(v.DES, 80));
             auto it = padri_.find(udes);
             if (it == padri_.end()) {
-                zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE = 0 Order By ID_AAA");
+                // "+ 0": by the description's index, never by the parent flag's, which
+                // would read every parent for each variant row.
+                zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE + 0 = 0 Order By ID_AAA");
                 p.Set("U", udes);
                 it = padri_.emplace(udes, p.Next() ? p.GetInt(0) : Inserisci(r, v, 0, true)).first;
             }
@@ -95,8 +98,9 @@ public:
         if (!variante && !zel::Trim(r.DesEstesa).empty()) DesEstesa(r.ID, zel::Trim(r.DesEstesa));
         for (std::size_t i = 0; i < 5; ++i)
             if (v.L[i] > Currency{} || predefinito_[i])
-                tr_.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA) Values (:K, :L, :P, :A)",
-                            {{"K", Pk(tr_, "ID_LISTINI_AAA")}, {"L", static_cast<int>(i + 1)}, {"P", v.L[i]}, {"A", r.ID}});
+                tr_.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA) Values"
+                            " ((Select ID From ID_LISTINI_AAA), :L, :P, :A)",
+                            {{"L", static_cast<int>(i + 1)}, {"P", v.L[i]}, {"A", r.ID}});
         if (!zel::Trim(r.CodFor).empty() || v.acq > Currency{})
             tr_.Execute("Insert Into AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ, DATACQ) Values (:A, :F, :C, :Q, :D)",
                         {{"A", r.ID}, {"F", imp_.ID_FOR}, {"C", Primi(zel::Trim(r.CodFor), 20)}, {"Q", v.acq},
@@ -162,8 +166,15 @@ private:
         st.Set("R", *r.Iva);
         return st.Next() ? st.GetInt(0) : 0;
     }
+    // An insert whose key comes from its key procedure inside the statement
+    // ("(Select ID From <procedure>)") and back through RETURNING: one round trip.
+    int InserisciConChiave(const std::string& sql, const zel::db::Params& p) {
+        zel::db::Statement st(tr_, sql);
+        st.Bind(p);
+        st.Execute();
+        return st.GetInt(0);
+    }
     int Inserisci(const TRigaImportArticolo& r, const TValori& v, int padre, bool comePadre) {
-        const int id = Pk(tr_, "ID_AAA");
         const int n = ProssimoN();
         auto testo = [](const std::string& s) { return zel::db::Value(Primi(s, 20)); };
         int taglia = 0, colore = 0, altro = 0;
@@ -173,16 +184,15 @@ private:
             altro = Trova(r.AltraVariante, "ALTRO", "ID_ALTRO", "ALTRO", "ID_ALTRO", false, 30);
         }
         const std::string des = Primi(comePadre ? zel::Trim(r.Articolo) : v.DES, 80);
-        zel::db::Params p{{"ID", id}, {"N", n}, {"DES", des}, {"UDES", zel::UpperCase(des)}, {"IVA", Nullo(v.ID_IVA)},
+        zel::db::Params p{{"N", n}, {"DES", des}, {"UDES", zel::UpperCase(des)}, {"IVA", Nullo(v.ID_IVA)},
                           {"UM", Nullo(v.ID_UM)}, {"CAT", Nullo(v.ID_CAT)}, {"MARCA", Nullo(v.ID_MARCA)},
                           {"STAG", Nullo(v.ID_STAGIONE)}, {"FOR", Nullo(imp_.ID_FOR)}, {"VAL", Nullo(imp_.ID_VAL)},
                           {"PADRE", padre}, {"M", Nullo(imp_.ID_M)}};
-        if (comePadre) {
-            tr_.Execute("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE, FOR_PRE,"
-                        " ID_VAL, ID_PADRE, ID_M, D) Values (:ID, :N, :DES, :UDES, :IVA, :UM, :CAT, :MARCA, :STAG, :FOR,"
-                        " :VAL, :PADRE, :M, 0)", p);
-            return id;
-        }
+        if (comePadre)
+            return InserisciConChiave("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE,"
+                                      " FOR_PRE, ID_VAL, ID_PADRE, ID_M, D) Values ((Select ID From ID_AAA), :N, :DES, :UDES,"
+                                      " :IVA, :UM, :CAT, :MARCA, :STAG, :FOR, :VAL, :PADRE, :M, 0) Returning ID_AAA",
+                                      p);
         p.emplace_back("CODA", zel::UpperCase(Primi(zel::Trim(r.CodAlfa), 20)));
         p.emplace_back("CODN", testo(zel::Trim(r.CodNum)));
         p.emplace_back("IMBAL", r.Imballo);
@@ -198,12 +208,13 @@ private:
         p.emplace_back("T", Nullo(taglia));
         p.emplace_back("C", Nullo(colore));
         p.emplace_back("L", Nullo(altro));
-        tr_.Execute("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE, FOR_PRE, ID_VAL,"
-                    " ID_PADRE, ID_M, D, CODA, CODN, IMBAL, ACQ, SCONTO1, SCONTO2, CHAR1, CHAR2, CHAR3, NUMERIC1, RICARICO,"
-                    " PESO, ID_TAGLIA, ID_COLORI, ID_ALTRO) Values (:ID, :N, :DES, :UDES, :IVA, :UM, :CAT, :MARCA, :STAG,"
-                    " :FOR, :VAL, :PADRE, :M, 0, :CODA, :CODN, :IMBAL, :ACQ, :S1, :S2, :C1, :C2, :C3, :N1, :RIC, :PESO,"
-                    " :T, :C, :L)", p);
-        return id;
+        return InserisciConChiave(
+            "Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE, FOR_PRE, ID_VAL,"
+            " ID_PADRE, ID_M, D, CODA, CODN, IMBAL, ACQ, SCONTO1, SCONTO2, CHAR1, CHAR2, CHAR3, NUMERIC1, RICARICO,"
+            " PESO, ID_TAGLIA, ID_COLORI, ID_ALTRO) Values ((Select ID From ID_AAA), :N, :DES, :UDES, :IVA, :UM, :CAT,"
+            " :MARCA, :STAG, :FOR, :VAL, :PADRE, :M, 0, :CODA, :CODN, :IMBAL, :ACQ, :S1, :S2, :C1, :C2, :C3, :N1, :RIC,"
+            " :PESO, :T, :C, :L) Returning ID_AAA",
+            p);
     }
     void DesEstesa(int ID_AAA, const std::string& testo) {
         zel::db::Statement st(tr_, "Select ID_AAA_DES From AAA_DES Where ID_AAA = :A And ID_LING = 0");
@@ -379,7 +390,7 @@ void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImpo
         std::string dove;
         if (!coda.empty()) dove = "CODA = :C";
         if (!codn.empty()) dove += std::string(dove.empty() ? "" : " Or ") + "CODN = :N";
-        zel::db::Statement st(tr, "Select ID_AAA From AAA Where Coalesce(D, 0) = 0 And (" + dove + ")");
+        zel::db::Statement st(tr, "Select ID_AAA From AAA Where Coalesce(D, 0) = 0 And (" + dove + ") Order By ID_AAA");
         if (!coda.empty()) st.Set("C", coda);
         if (!codn.empty()) st.Set("N", codn);
         if (st.Next()) {
@@ -397,7 +408,43 @@ void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImpo
 
 void CercaArticoli(zel::db::Transaction& tr, std::vector<TRigaImportArticolo>& righe, TChiaviImport chiavi) {
     tr.ReusePrepared();
-    for (TRigaImportArticolo& r : righe) CercaArticolo(tr, r, chiavi);
+    // A long list is matched against the codes read once: a look-up a row would
+    // cost two round trips for each of its rows.
+    constexpr std::size_t kListaLunga = 10000;
+    if (chiavi != TChiaviImport::Default || righe.size() < kListaLunga) {
+        for (TRigaImportArticolo& r : righe) CercaArticolo(tr, r, chiavi);
+        return;
+    }
+    // Each code's first item by key, as the single look-up takes it; trailing blanks,
+    // as in the database's comparison, do not count.
+    std::unordered_map<std::string, int> coda, codn, codf;
+    {
+        zel::db::Statement st(tr, "Select ID_AAA, CODA, CODN From AAA Where Coalesce(D, 0) = 0 Order By ID_AAA");
+        while (st.Next()) {
+            if (!st.IsNull(1)) coda.try_emplace(zel::TrimRight(st.GetString(1)), st.GetInt(0));
+            if (!st.IsNull(2)) codn.try_emplace(zel::TrimRight(st.GetString(2)), st.GetInt(0));
+        }
+    }
+    {
+        zel::db::Statement st(tr, "Select CODF, ID_AAA From AAA_FOR Where CODF Is Not Null Order By ID_AAA_FOR");
+        while (st.Next()) codf.try_emplace(zel::TrimRight(st.GetString(0)), st.GetInt(1));
+    }
+    for (TRigaImportArticolo& r : righe) {
+        const std::string a = zel::UpperCase(zel::Trim(r.CodAlfa)), n = zel::Trim(r.CodNum), f = zel::Trim(r.CodFor);
+        r.ID = 0;
+        r.D = false;
+        int trovato = 0;
+        for (auto [mappa, codice] : {std::pair{&coda, &a}, {&codn, &n}})
+            if (!codice->empty())
+                if (auto it = mappa->find(*codice); it != mappa->end() && (trovato == 0 || it->second < trovato))
+                    trovato = it->second;
+        if (trovato > 0) {
+            r.ID = trovato;
+            r.D = true;
+        } else if (!f.empty()) {
+            if (auto it = codf.find(f); it != codf.end()) r.ID = it->second;
+        }
+    }
 }
 
 TRigaImportArticolo RigaImportMetel(const TRigaMetel& m) {

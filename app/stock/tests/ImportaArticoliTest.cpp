@@ -117,6 +117,36 @@ protected:
     std::vector<int> avanzamento;
 };
 
+// A list long enough to be matched against the codes read once finds each row the
+// item one look-up a row finds: the first by key of its codes, a supplier's code
+// only when no code matched, removed items never.
+TEST_F(ImportaArticoli, ALongListIsMatchedAsRowByRow) {
+    Esegui({"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 300) DO BEGIN "
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, CODA, CODN) VALUES (2000 + :I, 2000 + :I, 'X', 1, -1, "
+            "IIF(MOD(:I, 7) = 0, 1, 0), 'A' || MOD(:I, 250), 'N' || :I); "
+            "INSERT INTO AAA_FOR (ID_AAA, ID_FOR, CODF) VALUES (2000 + :I, 7, 'F' || MOD(:I, 200)); "
+            "I = I + 1; END END"});
+    std::vector<TRigaImportArticolo> lunga(10000);
+    for (std::size_t i = 0; i < lunga.size(); ++i) {
+        TRigaImportArticolo& r = lunga[i];
+        const int k = static_cast<int>(i % 400);
+        if (i % 3 == 0) r.CodAlfa = "a" + std::to_string(k) + " ";
+        if (i % 3 == 1) r.CodNum = "N" + std::to_string(k);
+        if (i % 5 == 0) r.CodFor = "F" + std::to_string(k);
+    }
+    std::vector<TRigaImportArticolo> una = lunga;
+    Lettura(dati, [&](zel::db::Transaction& tr) {
+        CercaArticoli(tr, lunga, TChiaviImport::Default);
+        for (TRigaImportArticolo& r : una) CercaArticolo(tr, r, TChiaviImport::Default);
+    });
+    int trovate = 0;
+    for (std::size_t i = 0; i < lunga.size(); ++i) {
+        ASSERT_EQ(std::pair(lunga[i].ID, lunga[i].D), std::pair(una[i].ID, una[i].D)) << "row " << i;
+        trovate += lunga[i].ID > 0;
+    }
+    EXPECT_GT(trovate, 3000);
+}
+
 TEST_F(ImportaArticoli, ANewItemAtVatInclusivePricesItsListsSupplierRowAndOneLoadMovement) {
     imp.IvaInclusa = true;
     std::vector<TRigaImportArticolo> r = RigheImportArticoli(
