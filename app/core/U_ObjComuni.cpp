@@ -408,6 +408,15 @@ std::string TMyQA::FineES() { return LeggiApp(AppFineEsercizio); }
 
 // ---- Services ----------------------------------------------------------------------
 
+zel::db::ConnectionParams ParametriAmministratore(const TSQLConnection& dati, const TVarGlob& g) {
+    zel::db::ConnectionParams p = dati.Params();
+    if (dati.Risolutore) p.database = dati.Risolutore(p.database);
+    p.user = "SYSDBA";
+    p.password = g.PwSYSDBA();
+    p.role.clear();
+    return p;
+}
+
 zel::db::ServiceParams ParametriServizi(const TVarGlob& g) {
     zel::db::ServiceParams p;
     p.server = g.FBServerName();

@@ -256,6 +256,9 @@ private:
 
 // The database services with the workstation's server and administrator login.
 zel::db::ServiceParams ParametriServizi(const TVarGlob& g);
+// The main connection's database attached as the administrator (SYSDBA with the
+// installation's password): the owner's work, as the schema ladder does it.
+zel::db::ConnectionParams ParametriAmministratore(const TSQLConnection& dati, const TVarGlob& g);
 
 class TMySecurity : public zel::db::ServiceManager {
 public:

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/admin/U_StatisticheIndici.h"
 #include "app/admin/backup/S_Backup.h"
 #include "app/admin/backup/S_Ripristino.h"
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
@@ -294,6 +295,18 @@ bool TFCreaAnno::CreaNuovoAnno() {
         ScriviLog(std::string("Messaggio: ") + e.what());
     }
     ScriviLog("SvuotaArchivi= True");
+    // The emptied year's tables are nothing like the ones their statistics were taken on.
+    MostraStato("Aggiornamento delle statistiche degli indici");
+    {
+        const TEsitoStatistiche s = AggiornaStatistiche(ParametriAmministratore(dati, g), true, [this](int fatti, int totale) {
+            cxBar->SetMax(totale);
+            cxBar->SetPosition(fatti);
+            Application().ProcessMessages();
+        });
+        cxBar->SetPosition(0);
+        ScriviLog(s.Errore.empty() ? "StatisticheIndici= " + std::to_string(s.Indici) : "Messaggio: " + s.Errore);
+        if (!s.Errore.empty()) MessaggioAttenzione(TestoErroreStatistiche(s.Errore));
+    }
 
     MostraStato("Sposto le immagini relative alla prima nota");
     const std::vector<std::string> falliti = SpostaCartelleAnno(g);
