@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/admin/U_StatisticheIndici.h"
 #include "bench/AziendaServer.h"
 #include "bench/Ratios.h"
 #include "platform/db/Statement.h"
@@ -103,8 +104,13 @@ struct Azienda : zel::bench::AziendaServer {
 
     explicit Azienda(int n) : AziendaServer({std::begin(kImpianto), std::end(kImpianto)}), documenti(n) {
         if (n == 0) return;
-        zel::db::Connection c(p);
-        Documenti(c, n);
+        {
+            zel::db::Connection c(p);
+            Documenti(c, n);
+        }
+        // As the first workstation to connect finds it: the stale statistics measured.
+        const zelvora::TEsitoStatistiche s = zelvora::AggiornaStatistiche(p, false);
+        if (!s.Errore.empty()) throw std::runtime_error(s.Errore);
     }
 };
 
@@ -357,14 +363,12 @@ BENCHMARK(Program_ListEverything)->Arg(100000)->Iterations(1)->UseManualTime()->
 BENCHMARK(Bare_List)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The account card of a year (one customer's, and the sales account that every one
-// of the year's entries touches) on a journal of one million lines: the database's
-// card procedure beside the bare select with the running balance summed here.
-Azienda& MilioneDiRighe() {
-    return ConDocumenti(1000000 / 3);
-}
+// of the year's entries touches) on a journal of range(1) documents (333,333: one
+// million lines): the database's card procedure beside the bare select with the
+// running balance summed here.
 void Card(benchmark::State& st, bool procedura) {
     if (!ServerPronto(st)) return;
-    Azienda& az = MilioneDiRighe();
+    Azienda& az = ConDocumenti(static_cast<int>(st.range(1)));
     const std::string conto = st.range(0) == 0 ? "3000000107" : "580100";
     zel::db::Connection c(az.p);
     for (auto _ : st) {
@@ -393,8 +397,10 @@ void Card(benchmark::State& st, bool procedura) {
 }
 void Program_AccountCard(benchmark::State& st) { Card(st, true); }
 void Bare_AccountCard(benchmark::State& st) { Card(st, false); }
-BENCHMARK(Program_AccountCard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Bare_AccountCard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Program_AccountCard)->Args({0, 10000})->Args({1, 10000})->Args({0, 333333})->Args({1, 333333})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Bare_AccountCard)->Args({0, 10000})->Args({1, 10000})->Args({0, 333333})->Args({1, 333333})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -407,6 +413,9 @@ ZEL_BENCH_RATIO(.measured = "Program_Save", .bare = "Bare_Save", .counter = "ms"
 ZEL_BENCH_RATIO(.measured = "Program_Save/100000", .bare = "Program_Save/1000", .counter = "ms", .goal = 1.1);
 ZEL_BENCH_RATIO(.measured = "Program_List", .bare = "Bare_List");
 ZEL_BENCH_RATIO(.measured = "Program_ListEverything", .bare = "Bare_List");
-ZEL_BENCH_RATIO(.measured = "Program_AccountCard", .bare = "Bare_AccountCard");
+ZEL_BENCH_RATIO(.measured = "Program_AccountCard/0/10000", .bare = "Bare_AccountCard/0/10000");
+ZEL_BENCH_RATIO(.measured = "Program_AccountCard/1/10000", .bare = "Bare_AccountCard/1/10000", .most = 0.3);
+ZEL_BENCH_RATIO(.measured = "Program_AccountCard/0/333333", .bare = "Bare_AccountCard/0/333333");
+ZEL_BENCH_RATIO(.measured = "Program_AccountCard/1/333333", .bare = "Bare_AccountCard/1/333333", .most = 1);
 
 ZEL_BENCH_MAIN()
