@@ -71,7 +71,8 @@ public:
     // runs in it until Commit or Rollback. One at a time.
     bool InTransaction() const { return tr_.has_value() && tr_->IsActive(); }
     // `lockTimeout` (seconds, above 0): each wait for a locked row ends by then.
-    zel::db::Transaction& StartTransaction(int lockTimeout = 0);
+    zel::db::Transaction& StartTransaction(int lockTimeout = 0,
+                                           zel::db::TransactionAccess accesso = zel::db::TransactionAccess::ReadWrite);
     void Commit();
     void Rollback();
     // The active explicit transaction, or nullptr.
@@ -94,7 +95,8 @@ private:
 // destructor undoes this unit alone; the outer transaction decides the rest.
 class TTransazioneDati {
 public:
-    explicit TTransazioneDati(TSQLConnection& connessione, int lockTimeout = 0, bool nellaAperta = false);
+    explicit TTransazioneDati(TSQLConnection& connessione, int lockTimeout = 0, bool nellaAperta = false,
+                              zel::db::TransactionAccess accesso = zel::db::TransactionAccess::ReadWrite);
     ~TTransazioneDati();
     TTransazioneDati(const TTransazioneDati&) = delete;
     TTransazioneDati& operator=(const TTransazioneDati&) = delete;

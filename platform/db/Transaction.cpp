@@ -78,6 +78,12 @@ std::uint64_t Transaction::Execute(std::string_view sql, const Params& params) {
     return st.RowsAffected();
 }
 
+std::shared_ptr<void>& Transaction::AttachmentSlot(const std::type_info& type) {
+    const auto& impl = Impl();
+    if (!impl->conn || !impl->conn->att) internal::ThrowUsage("the connection is closed");
+    return impl->conn->locals[std::type_index(type)];
+}
+
 const std::shared_ptr<internal::TransactionImpl>& Transaction::Impl() const {
     if (!impl_) internal::ThrowUsage("the transaction was moved from");
     return impl_;

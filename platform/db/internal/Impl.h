@@ -2,8 +2,10 @@
 #include <firebird/Interface.h>
 
 #include <list>
+#include <map>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <utility>
 
 #include "platform/db/Connection.h"
@@ -24,6 +26,8 @@ struct ConnectionImpl {
     // Statements of transactions that reuse them, prepared and idle, newest first,
     // by their text (bounded): preparing costs more than most statements' work.
     std::list<std::pair<std::string, StatementImpl*>> prepared;
+    // What callers keep with the attachment (Transaction::AttachmentLocal), by type.
+    std::map<std::type_index, std::shared_ptr<void>> locals;
 
     void ForgetPrepared() noexcept {
         for (auto& e : prepared) FreeStatement(e.second);
@@ -39,6 +43,7 @@ struct ConnectionImpl {
 
     void Detach() noexcept {
         ForgetPrepared();
+        locals.clear();
         if (!att) return;
         att->detach(&status);
         if (status.Failed()) {
