@@ -7,6 +7,7 @@
 #include <string>
 #include <typeindex>
 #include <utility>
+#include <vector>
 
 #include "platform/db/Connection.h"
 #include "platform/db/internal/Fb.h"
@@ -57,15 +58,27 @@ struct ConnectionImpl {
 struct TransactionImpl {
     std::shared_ptr<ConnectionImpl> conn;
     Firebird::ITransaction* tra = nullptr;
+    bool active = false;
     bool reusePrepared = false;  // its statements come from and go back to conn->prepared
+    // A read-only transaction starts in the engine with its first statement (its
+    // parameters kept until then): one that runs none costs no round trip.
+    std::vector<unsigned char> pendingTpb;
 
     void Ended() {
         tra = nullptr;
+        active = false;
+        pendingTpb.clear();
         --conn->activeTransactions;
     }
 
     Firebird::ITransaction* Handle(std::string_view sql = {}) {
-        if (!tra) ThrowUsage("the transaction is not active", sql);
+        if (!active) ThrowUsage("the transaction is not active", sql);
+        if (!tra) {
+            auto* att = conn->Attachment();
+            tra = att->startTransaction(&conn->status, static_cast<unsigned>(pendingTpb.size()), pendingTpb.data());
+            conn->status.Check();
+            pendingTpb.clear();
+        }
         return tra;
     }
 };
