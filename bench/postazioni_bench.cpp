@@ -404,7 +404,19 @@ BENCHMARK(Bare_AccountCard)->Args({0, 10000})->Args({1, 10000})->Args({0, 333333
 
 }  // namespace
 
-ZEL_BENCH_RATIO(.measured = "Program_Workstations", .bare = "Bare_Workstations", .counter = "fatture_s", .higherIsBetter = true);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/0", .bare = "Bare_Workstations/20/10/0", .counter = "fatture_s",
+                .higherIsBetter = true);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/1000", .bare = "Bare_Workstations/20/10/1000",
+                .counter = "fatture_s", .higherIsBetter = true);
+// One workstation's save against the bare one; 20 on one series: the rate, the
+// slowest saves and how far apart the busiest and the least busy workstation are.
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/1/0/0", .bare = "Bare_Workstations/1/0/0", .counter = "ms", .goal = 1.5);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/0/0", .bare = "Bare_Workstations/20/0/0", .counter = "fatture_s",
+                .higherIsBetter = true, .goal = 1.2);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/0/0", .bare = "Bare_Workstations/20/0/0", .counter = "p99_ms",
+                .most = 1000);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/0/0", .bare = "Bare_Workstations/20/0/0", .counter = "equita",
+                .most = 2);
 ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/0", .bare = "Program_Workstations/20/0/0", .counter = "fatture_s",
                 .higherIsBetter = true, .goal = 1.25);
 ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/1000", .bare = "Program_Workstations/20/0/0", .counter = "fatture_s",
