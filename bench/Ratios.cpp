@@ -122,8 +122,13 @@ private:
                                         key.c_str(), bareKey.c_str(), ratio, Shown(m, p).c_str(), Shown(n, p).c_str(),
                                         p.higherIsBetter ? "; a rate, so bare over measured" : "");
                 if (p.goal > 0 && len > 0 && len < static_cast<int>(sizeof line))
-                    std::snprintf(line + len, sizeof line - len, "  goal <= %.2fx: %s", p.goal,
-                                  ratio <= p.goal ? "met" : "MISSED");
+                    len += std::snprintf(line + len, sizeof line - len, "  goal <= %.2fx: %s", p.goal,
+                                         ratio <= p.goal ? "met" : "MISSED");
+                if (p.most > 0 && len > 0 && len < static_cast<int>(sizeof line)) {
+                    const bool met = p.higherIsBetter ? m >= p.most : m <= p.most;
+                    std::snprintf(line + len, sizeof line - len, "  goal %s %s: %s", p.higherIsBetter ? ">=" : "<=",
+                                  Shown(p.most, p).c_str(), met ? "met" : "MISSED");
+                }
                 lines.push_back(line);
             }
         }

@@ -26,6 +26,9 @@ struct Ratio {
     bool higherIsBetter = false;
     // The largest ratio allowed; 0: no goal.
     double goal = 0;
+    // A goal for the measured figure itself, in seconds for a time, in the
+    // counter's unit otherwise: the most it may be (the least, for a rate); 0: none.
+    double most = 0;
 };
 
 int Register(const Ratio& r);

@@ -111,6 +111,6 @@ void Bare_BatchPosts(benchmark::State& state) {
 
 BENCHMARK(Engine_FirstCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(Bare_BatchPosts)->Unit(benchmark::kMillisecond)->Iterations(1);
-ZEL_BENCH_RATIO(.measured = "Engine_FirstCycle", .bare = "Bare_BatchPosts");
+ZEL_BENCH_RATIO(.measured = "Engine_FirstCycle", .bare = "Bare_BatchPosts", .goal = 3);
 
 ZEL_BENCH_MAIN()

@@ -5,14 +5,12 @@
 // the figure is the CPU both spend per round trip ("cpu"), which holds on a busy
 // machine where the wall clock does not.
 #include <benchmark/benchmark.h>
-#include <sched.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "bench/Pinning.h"
 #include "bench/Ratios.h"
 #include "libs/foundation/setc/ZelXDK.SeTC.IPC.h"
 
@@ -24,59 +22,8 @@ namespace {
 
 const std::string kRequestLine = "{\"$setc.req\":1,\"test.echo\":\"ping\"}\r\n";
 
-// Every thread of a process onto `set`; threads started later inherit it.
-void Confine(pid_t pid, const cpu_set_t& set) {
-    std::error_code ec;
-    for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
-        ::sched_setaffinity(std::stoi(t.path().filename().string()), sizeof set, &set);
-}
-
-double CpuSeconds(clockid_t clock) {
-    timespec ts{};
-    ::clock_gettime(clock, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
-}
-
-// With range(0) set, this process and the child it starts run on the core this
-// thread is on, and the CPU both spend is counted; the old affinity comes back
-// at the end.
-class Pinning {
-public:
-    explicit Pinning(benchmark::State& state) : on_(state.range(0) != 0) {
-        if (!on_) return;
-        ::sched_getaffinity(0, sizeof old_, &old_);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(::sched_getcpu(), &one);
-        Confine(::getpid(), one);
-    }
-    ~Pinning() {
-        if (on_) Confine(::getpid(), old_);
-    }
-    // Once the child runs, before the timed loop.
-    void Start(pid_t child) {
-        if (!on_) return;
-        cpu_set_t one;
-        ::sched_getaffinity(0, sizeof one, &one);
-        Confine(child, one);
-        if (::clock_getcpuclockid(child, &childClock_) != 0) childClock_ = -1;
-        cpu0_ = Cpu();
-    }
-    void Stop(benchmark::State& state) {
-        if (!on_ || childClock_ == -1) return;
-        state.counters["cpu"] = benchmark::Counter(Cpu() - cpu0_, benchmark::Counter::kAvgIterations);
-    }
-
-private:
-    double Cpu() const { return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) + CpuSeconds(childClock_); }
-    bool on_;
-    cpu_set_t old_{};
-    clockid_t childClock_ = -1;
-    double cpu0_ = 0;
-};
-
 void BM_Setc_RoundTrip(benchmark::State& state) {
-    Pinning pinning(state);
+    zel::bench::Pinning pinning(state.range(0) != 0);
     auto options = TIParentProcessSetcPipeOptions::Create(TRProcessStartupOptions::Create(ZEL_SETC_CHILD, {"serve"}));
     auto pipe = TIParentProcessSetcPipe::Create(options);
     TRSetcPipe p(pipe);
@@ -93,7 +40,7 @@ void BM_Setc_RoundTrip(benchmark::State& state) {
 BENCHMARK(BM_Setc_RoundTrip)->ArgName("pinned")->Arg(0)->Arg(1)->UseRealTime()->MinTime(2.0);
 
 void BM_Raw_PingPong(benchmark::State& state) {
-    Pinning pinning(state);
+    zel::bench::Pinning pinning(state.range(0) != 0);
     auto startup = TRProcessStartupOptions::Create(ZEL_SETC_CHILD, {"raw"});
     startup.RedirectStdIn = true;
     startup.RedirectStdOut = true;

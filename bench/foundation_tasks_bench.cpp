@@ -1,11 +1,14 @@
 // Task library throughput next to std::async / std::promise doing the same work
 // in the same run: creation and completion of pool tasks, continuations, and
-// completion sources without any thread hop.
+// completion sources without any thread hop. Run and wait also on one core
+// ("where": 1, the CPU the process spends per task in "cpu") and on two cores
+// that two spinning processes share (2), as on a machine whose cores are all taken.
 #include <benchmark/benchmark.h>
 
 #include <future>
 #include <vector>
 
+#include "bench/Pinning.h"
 #include "bench/Ratios.h"
 #include "libs/foundation/threading/ZelXDK.Threading.h"
 
@@ -21,19 +24,25 @@ int Work(int v) {
 }
 
 // One task started on the pool and waited for.
-void BM_Pool_RunWait(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(Task<int>::Run([] { return Work(1); }).Wait());
+template <class F>
+void RunWait(benchmark::State& state, F runAndWait) {
+    zel::bench::Pinning pinning(state.range(0) == 1);
+    zel::bench::BusyCores busy(state.range(0) == 2);
+    pinning.Start(0);
+    for (auto _ : state) runAndWait();
+    pinning.Stop(state);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Pool_RunWait)->UseRealTime();
+
+void BM_Pool_RunWait(benchmark::State& state) {
+    RunWait(state, [] { benchmark::DoNotOptimize(Task<int>::Run([] { return Work(1); }).Wait()); });
+}
+BENCHMARK(BM_Pool_RunWait)->ArgName("where")->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 
 void BM_StdAsync_RunWait(benchmark::State& state) {
-    for (auto _ : state)
-        benchmark::DoNotOptimize(std::async(std::launch::async, [] { return Work(1); }).get());
-    state.SetItemsProcessed(state.iterations());
+    RunWait(state, [] { benchmark::DoNotOptimize(std::async(std::launch::async, [] { return Work(1); }).get()); });
 }
-BENCHMARK(BM_StdAsync_RunWait)->UseRealTime();
+BENCHMARK(BM_StdAsync_RunWait)->ArgName("where")->Arg(0)->Arg(1)->Arg(2)->UseRealTime();
 
 // A batch of tasks in flight at once, then all waited for.
 void BM_Pool_Batch(benchmark::State& state) {
@@ -102,7 +111,10 @@ BENCHMARK(BM_StdPromise_SetWait);
 
 }  // namespace
 
-ZEL_BENCH_RATIO(.measured = "BM_Pool_RunWait", .bare = "BM_StdAsync_RunWait");
+ZEL_BENCH_RATIO(.measured = "BM_Pool_RunWait/where:0", .bare = "BM_StdAsync_RunWait/where:0", .goal = 1);
+ZEL_BENCH_RATIO(.measured = "BM_Pool_RunWait/where:1", .bare = "BM_StdAsync_RunWait/where:1", .counter = "cpu", .seconds = true,
+                .goal = 1);
+ZEL_BENCH_RATIO(.measured = "BM_Pool_RunWait/where:2", .bare = "BM_StdAsync_RunWait/where:2", .goal = 1);
 ZEL_BENCH_RATIO(.measured = "BM_Pool_Batch", .bare = "BM_StdAsync_Batch");
 ZEL_BENCH_RATIO(.measured = "BM_Pool_Continuation", .bare = "BM_StdAsync_Continuation");
 ZEL_BENCH_RATIO(.measured = "BM_CompletionSource_SetWait", .bare = "BM_StdPromise_SetWait");

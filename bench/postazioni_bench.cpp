@@ -32,16 +32,14 @@
 #include <thread>
 #include <vector>
 
+#include "app/admin/U_StatisticheIndici.h"
+#include "bench/AziendaServer.h"
 #include "bench/Ratios.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Process.h"
-#include "testing/CompanyTemplate.h"
-#include "testing/FirebirdServer.h"
-#include "testing/TempDir.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Orologio = std::chrono::steady_clock;
 
 // An invoice series at 15 whose invoices post to the journal with a due date, and
@@ -100,34 +98,23 @@ void Documenti(zel::db::Connection& c, int n) {
     tr.Commit();
 }
 
-// A company on the server, in a folder its account may write in.
-struct Azienda {
-    zel::testing::TempDir cartella{true};
-    zel::db::ConnectionParams p;
+// A company on the server with the series and customers above, and `n` invoices.
+struct Azienda : zel::bench::AziendaServer {
     int documenti = 0;
 
-    explicit Azienda(int n) : documenti(n) {
-        const auto& server = zel::testing::FirebirdServer();
-        const std::string file = cartella.File("azienda.fdb");
-        fs::copy_file(zel::testing::CompanyCopy({0}).DbFile(0), file);
-        fs::permissions(file, fs::perms::all, fs::perm_options::add);
-        p = server.For(file);
-        zel::db::Connection c(p);
+    explicit Azienda(int n) : AziendaServer({std::begin(kImpianto), std::end(kImpianto)}), documenti(n) {
+        if (n == 0) return;
         {
-            zel::db::Transaction tr(c);
-            for (const char* s : kImpianto) tr.Execute(s);
-            tr.Commit();
+            zel::db::Connection c(p);
+            Documenti(c, n);
         }
-        if (n > 0) Documenti(c, n);
+        // As the first workstation to connect finds it: the stale statistics measured.
+        const zelvora::TEsitoStatistiche s = zelvora::AggiornaStatistiche(p, false);
+        if (!s.Errore.empty()) throw std::runtime_error(s.Errore);
     }
 };
 
-bool ServerPronto(benchmark::State& st) {
-    const auto& s = zel::testing::FirebirdServer();
-    if (s.reachable) return true;
-    st.SkipWithError(("Firebird server: " + s.reason).c_str());
-    return false;
-}
+using zel::bench::ServerPronto;
 
 std::vector<std::string> Righe(const std::string& testo) {
     std::vector<std::string> r;
@@ -376,14 +363,12 @@ BENCHMARK(Program_ListEverything)->Arg(100000)->Iterations(1)->UseManualTime()->
 BENCHMARK(Bare_List)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // The account card of a year (one customer's, and the sales account that every one
-// of the year's entries touches) on a journal of one million lines: the database's
-// card procedure beside the bare select with the running balance summed here.
-Azienda& MilioneDiRighe() {
-    return ConDocumenti(1000000 / 3);
-}
+// of the year's entries touches) on a journal of range(1) documents (333,333: one
+// million lines): the database's card procedure beside the bare select with the
+// running balance summed here.
 void Card(benchmark::State& st, bool procedura) {
     if (!ServerPronto(st)) return;
-    Azienda& az = MilioneDiRighe();
+    Azienda& az = ConDocumenti(static_cast<int>(st.range(1)));
     const std::string conto = st.range(0) == 0 ? "3000000107" : "580100";
     zel::db::Connection c(az.p);
     for (auto _ : st) {
@@ -412,12 +397,26 @@ void Card(benchmark::State& st, bool procedura) {
 }
 void Program_AccountCard(benchmark::State& st) { Card(st, true); }
 void Bare_AccountCard(benchmark::State& st) { Card(st, false); }
-BENCHMARK(Program_AccountCard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(Bare_AccountCard)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Program_AccountCard)->Args({0, 10000})->Args({1, 10000})->Args({0, 333333})->Args({1, 333333})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Bare_AccountCard)->Args({0, 10000})->Args({1, 10000})->Args({0, 333333})->Args({1, 333333})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-ZEL_BENCH_RATIO(.measured = "Program_Workstations", .bare = "Bare_Workstations", .counter = "fatture_s", .higherIsBetter = true);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/0", .bare = "Bare_Workstations/20/10/0", .counter = "fatture_s",
+                .higherIsBetter = true);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/1000", .bare = "Bare_Workstations/20/10/1000",
+                .counter = "fatture_s", .higherIsBetter = true);
+// One workstation's save against the bare one; 20 on one series: the rate, the
+// slowest saves and how far apart the busiest and the least busy workstation are.
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/1/0/0", .bare = "Bare_Workstations/1/0/0", .counter = "ms", .goal = 1.5);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/0/0", .bare = "Bare_Workstations/20/0/0", .counter = "fatture_s",
+                .higherIsBetter = true, .goal = 1.2);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/0/0", .bare = "Bare_Workstations/20/0/0", .counter = "p99_ms",
+                .most = 1000);
+ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/0/0", .bare = "Bare_Workstations/20/0/0", .counter = "equita",
+                .most = 2);
 ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/0", .bare = "Program_Workstations/20/0/0", .counter = "fatture_s",
                 .higherIsBetter = true, .goal = 1.25);
 ZEL_BENCH_RATIO(.measured = "Program_Workstations/20/10/1000", .bare = "Program_Workstations/20/0/0", .counter = "fatture_s",
@@ -426,6 +425,9 @@ ZEL_BENCH_RATIO(.measured = "Program_Save", .bare = "Bare_Save", .counter = "ms"
 ZEL_BENCH_RATIO(.measured = "Program_Save/100000", .bare = "Program_Save/1000", .counter = "ms", .goal = 1.1);
 ZEL_BENCH_RATIO(.measured = "Program_List", .bare = "Bare_List");
 ZEL_BENCH_RATIO(.measured = "Program_ListEverything", .bare = "Bare_List");
-ZEL_BENCH_RATIO(.measured = "Program_AccountCard", .bare = "Bare_AccountCard");
+ZEL_BENCH_RATIO(.measured = "Program_AccountCard/0/10000", .bare = "Bare_AccountCard/0/10000");
+ZEL_BENCH_RATIO(.measured = "Program_AccountCard/1/10000", .bare = "Bare_AccountCard/1/10000", .most = 0.3);
+ZEL_BENCH_RATIO(.measured = "Program_AccountCard/0/333333", .bare = "Bare_AccountCard/0/333333");
+ZEL_BENCH_RATIO(.measured = "Program_AccountCard/1/333333", .bare = "Bare_AccountCard/1/333333", .most = 1);
 
 ZEL_BENCH_MAIN()

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <vector>
 
+#include "bench/Pinning.h"
 #include "bench/Ratios.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Client.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Crypto.Impl.h"
@@ -103,6 +104,7 @@ int Serve(const std::string& dir) {
 }
 
 std::string g_dir;
+pid_t g_serverPid = 0;
 
 IZelSHTCRequestPtr BenchRequest() {
     auto req = Impl::TIZelSHTCRequest::Create();
@@ -111,13 +113,17 @@ IZelSHTCRequestPtr BenchRequest() {
     return req->AsReadOnly();
 }
 
+// Pinned (range 1), both processes share one core and "cpu" is what they spend a round trip.
 void BM_ShtcRoundTrip(benchmark::State& state) {
+    zel::bench::Pinning pinning(state.range(0) != 0);
     auto client = Client::Impl::TIZelSHTCClientOverIPC::Create(nullptr, g_dir + "/bench.sock");
+    pinning.Start(g_serverPid);
     for (auto _ : state) {
         auto rsp = client->Send(BenchRequest());
         if (rsp->GetStatusCode() != 200) state.SkipWithError("unexpected status");
         benchmark::DoNotOptimize(rsp);
     }
+    pinning.Stop(state);
     state.counters["rt/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
@@ -141,6 +147,7 @@ std::pair<std::uint32_t, std::uint32_t> WireSizes() {
 }
 
 void BM_BareUnixPingPong(benchmark::State& state) {
+    zel::bench::Pinning pinning(state.range(0) != 0);
     auto [requestBytes, replyBytes] = WireSizes();
     zel::os::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     auto addr = Address(g_dir + "/bare.sock");
@@ -151,19 +158,23 @@ void BM_BareUnixPingPong(benchmark::State& state) {
     std::vector<char> out(8 + requestBytes, 'x'), in(replyBytes);
     std::memcpy(out.data(), &requestBytes, 4);
     std::memcpy(out.data() + 4, &replyBytes, 4);
+    pinning.Start(g_serverPid);
     for (auto _ : state) {
         if (!WriteAll(fd.Get(), out.data(), out.size()) || !ReadAll(fd.Get(), in.data(), in.size())) {
             state.SkipWithError("io");
             break;
         }
     }
+    pinning.Stop(state);
     state.counters["rt/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["bytes"] = double(requestBytes + replyBytes);
 }
 
-BENCHMARK(BM_ShtcRoundTrip)->UseRealTime();
-BENCHMARK(BM_BareUnixPingPong)->UseRealTime();
+BENCHMARK(BM_ShtcRoundTrip)->ArgName("pinned")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_BareUnixPingPong)->ArgName("pinned")->Arg(0)->Arg(1)->UseRealTime();
 ZEL_BENCH_RATIO(.measured = "BM_ShtcRoundTrip", .bare = "BM_BareUnixPingPong");
+ZEL_BENCH_RATIO(.measured = "BM_ShtcRoundTrip/pinned:1", .bare = "BM_BareUnixPingPong/pinned:1", .counter = "cpu",
+                .seconds = true, .goal = 1.5);
 
 int CountEntries(const std::string& dir) {
     int n = 0;
@@ -235,6 +246,7 @@ int main(int argc, char** argv) {
     options.stdinMode = zel::os::Stdio::Pipe;
     options.stdoutMode = zel::os::Stdio::Pipe;
     auto server = zel::os::Process::Start({"/proc/self/exe", "--serve", g_dir}, options);
+    g_serverPid = server.Pid();
     std::string line;
     char c;
     while (::read(server.StdoutFd(), &c, 1) == 1 && c != '\n') line += c;

@@ -912,13 +912,17 @@ void TZel2Prestashop::PushBatch(std::vector<TPrestaEntity*> list, M::TRPrestasho
 }
 
 void TZel2Prestashop::PushStockAndImages(const std::vector<TPrestaEntity*>& list, int base) {
+    auto active = [](TPrestaEntity* p) { return p->Fields().GetVar("active") && p->Fields().GetVar("active")->AsBoolean(); };
+    // The batch the shop has just taken, mapped in one commit rather than one a product.
+    std::vector<std::pair<int, int>> mapped;
+    mapped.reserve(list.size());
+    for (TPrestaEntity* p : list) mapped.emplace_back(p->LocalID(), active(p) ? p->GetID() : 0);
+    _map->StoreAll("AAA", mapped);
     std::vector<TPrestaEntityPtr> stock;
     for (TPrestaEntity* p : list) {
         _logGroup = zel::Format("Completamento upload: %d", {base + static_cast<int>(stock.size()) + 1});
         ReportUpdate("Caricamento giacenze e immagini");
-        const bool active = p->Fields().GetVar("active") && p->Fields().GetVar("active")->AsBoolean();
-        _map->Store("AAA", p->LocalID(), active ? p->GetID() : 0);
-        if (!active || p->GetID() <= 0) continue;
+        if (!active(p) || p->GetID() <= 0) continue;
         TPrestaField* assoc = p->Fields().GetDict("associations");
         int pics[3] = {0, 0, 0};
         if (TPrestaField* images = assoc ? assoc->GetDict("images") : nullptr) {

@@ -1,5 +1,7 @@
 #include "eshop/IdMap.h"
 
+#include <limits>
+
 #include "eshop/PrestaExceptions.h"
 #include "platform/db/Statement.h"
 
@@ -19,19 +21,46 @@ const char* kGet =
 
 TIdMap::TIdMap(const zel::db::ConnectionParams& params, int shopId) : _db(params), _shopId(shopId) {
     _tr.emplace(_db);
+    // A cycle looks the same few rows up for every product: each statement is prepared once.
+    _tr->ReusePrepared();
 }
 
-void TIdMap::Store(const std::string& cls, int localId, int remoteId) {
-    zel::db::Statement(*_tr, std::string(kStore) + " MATCHING ( shop_id, class, local_id )")
-        .Set("shop_id", _shopId)
-        .Set("class", cls)
-        .Set("local_id", localId)
-        .Set("remote_id", remoteId)
-        .Execute();
-    _tr->CommitRetaining();
+TIdMap::~TIdMap() {
+    try {
+        Settle();
+    } catch (...) {
+        // Nothing to tell at the end: the rows not committed are found again by the
+        // next cycle, which maps the shop's products by their link.
+    }
+}
+
+void TIdMap::Settle() {
+    if (_committing.valid()) _committing.get();
+}
+
+void TIdMap::Store(const std::string& cls, int localId, int remoteId) { StoreAll(cls, {{localId, remoteId}}); }
+
+void TIdMap::StoreAll(const std::string& cls, const std::vector<std::pair<int, int>>& localRemote) {
+    if (localRemote.empty()) return;
+    Settle();
+    {
+        zel::db::Statement st(*_tr, std::string(kStore) + " MATCHING ( shop_id, class, local_id )");
+        st.Set("shop_id", _shopId).Set("class", cls);
+        for (const auto& [localId, remoteId] : localRemote) st.Set("local_id", localId).Set("remote_id", remoteId).Execute();
+    }
+    for (const auto& [localId, remoteId] : localRemote) _known[{cls, localId}] = {localId, remoteId, true};
+    // A commit with forced writes waits for the disk: meanwhile the engine goes on
+    // talking to the shop. The map's attachment is this object's alone.
+    _committing = std::async(std::launch::async, [this] { _tr->CommitRetaining(); });
+}
+
+void TIdMap::Forget(const std::string& cls) {
+    auto it = _known.lower_bound({cls, std::numeric_limits<int>::min()});
+    while (it != _known.end() && it->first.first == cls) it = _known.erase(it);
 }
 
 void TIdMap::StoreSingle(const std::string& cls, int localId, int remoteId) {
+    Settle();
     zel::db::Statement(*_tr, std::string(kStore) + " MATCHING ( shop_id, class )")
         .Set("shop_id", _shopId)
         .Set("class", cls)
@@ -39,9 +68,11 @@ void TIdMap::StoreSingle(const std::string& cls, int localId, int remoteId) {
         .Set("remote_id", remoteId)
         .Execute();
     _tr->CommitRetaining();
+    Forget(cls);
 }
 
 TMapEntry TIdMap::Read(const std::string& sql, const std::string& cls, std::optional<int> localId) {
+    Settle();
     zel::db::Statement q(*_tr, sql);
     q.Set("shop_id", _shopId).Set("class", cls);
     if (localId) q.Set("local_id", *localId);
@@ -58,20 +89,28 @@ TMapEntry TIdMap::Read(const std::string& sql, const std::string& cls, std::opti
 TMapEntry TIdMap::Get(const std::string& cls) { return Read(kGet, cls, std::nullopt); }
 
 TMapEntry TIdMap::GetLocal(const std::string& cls, int localId) {
-    return Read(std::string(kGet) + " AND r.local_id = :local_id", cls, localId);
+    auto it = _known.find({cls, localId});
+    if (it != _known.end()) return it->second;
+    const TMapEntry e = Read(std::string(kGet) + " AND r.local_id = :local_id", cls, localId);
+    _known.emplace(std::pair{cls, localId}, e);
+    return e;
 }
 
 void TIdMap::Delete(const std::string& cls) {
+    Settle();
     zel::db::Statement(*_tr, "DELETE FROM presta_etities r\nWHERE r.shop_id = :shop_id AND r.class = :class")
         .Set("shop_id", _shopId)
         .Set("class", cls)
         .Execute();
     _tr->CommitRetaining();
+    Forget(cls);
 }
 
 void TIdMap::Drop() {
+    Settle();
     zel::db::Statement(*_tr, "DELETE FROM presta_etities r WHERE r.shop_id = :shop_id").Set("shop_id", _shopId).Execute();
     _tr->CommitRetaining();
+    _known.clear();
 }
 
 }  // namespace Zel2Prestashop

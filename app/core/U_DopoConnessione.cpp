@@ -6,6 +6,7 @@
 
 #include "app/admin/U_AggBIL.h"
 #include "app/admin/U_AggiornaDatabase.h"
+#include "app/admin/U_StatisticheIndici.h"
 #include "app/admin/U_FAggDBPassi.h"
 #include "app/admin/U_FAggDB.h"
 #include "app/core/U_CartelleFE.h"
@@ -116,6 +117,13 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
         if (f) f();
     };
 
+    // Compared after the ladder: a version moved means its steps ran.
+    int versionePrima = -1;
+    try {
+        versionePrima = LeggiVersioneDb(dati.Connessione());
+    } catch (const std::exception&) {
+        // The ladder says what is wrong with this database.
+    }
     // 1. Schema upgrade, the main window disabled meanwhile.
     if (amb_.AbilitaFinestra) amb_.AbilitaFinestra(false);
     {
@@ -157,6 +165,14 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
         }
     }
     zel::db::Connection& conn = dati.Connessione();
+    // 2b. Index statistics: every index after the ladder climbed (its steps make
+    // indexes and move rows), the stale ones otherwise.
+    {
+        const bool scala = LeggiVersioneDb(conn) != versionePrima;
+        const TEsitoStatistiche s = AggiornaStatistiche(ParametriAmministratore(dati, g), scala, amb_.AvanzamentoStatistiche);
+        esito_.StatisticheRicalcolate = s.Indici;
+        if (!s.Errore.empty()) Avvisa(TestoErroreStatistiche(s.Errore));
+    }
     // 3. Balance-sheet layout.
     esito_.BilRicostruito = ControllaBil(conn);
     // 4.

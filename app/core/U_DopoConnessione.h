@@ -1,7 +1,7 @@
 #pragma once
 // The sequence that runs after every connection of the main connection Dati
-// (its after-connect event, TFormMain.DatiAfterConnect): schema upgrade,
-// balance-sheet layout, settings, shared editors, data migrations, year-end
+// (its after-connect event, TFormMain.DatiAfterConnect): schema upgrade, index
+// statistics, balance-sheet layout, settings, shared editors, data migrations, year-end
 // warnings, the SdI and user-service settings files, the user service and the
 // background worker's connection options, in this order.
 //
@@ -81,6 +81,9 @@ struct TAmbienteDopoConnessione {
     std::function<void(const zel::db::ConnectionParams&)> AggiornaDatabase;
     // Step 2: the main window's Fconnesso.
     std::function<void(bool)> ImpostaConnesso;
+    // Step 2b, while index statistics are recomputed: indexes done out of all (the
+    // last call has them equal).
+    std::function<void(int fatti, int totale)> AvanzamentoStatistiche;
     // Steps of shared modules.
     std::function<void()> ApriFEPA;                 // 4
     std::function<void()> CreaPopRicerca;           // 8
@@ -106,6 +109,7 @@ struct TAmbienteDopoConnessione {
 };
 
 struct TEsitoDopoConnessione {
+    int StatisticheRicalcolate = 0;  // indexes whose statistics step 2b recomputed
     bool BilRicostruito = false;
     TEsitoMigrazioni Migrazioni;
     std::string FileSdi;        // the SdI settings file written ("" when step 20 failed before)

@@ -62,11 +62,11 @@ zel::db::Connection& TSQLConnection::Connessione() {
     return conn_;
 }
 
-zel::db::Transaction& TSQLConnection::StartTransaction(int lockTimeout) {
+zel::db::Transaction& TSQLConnection::StartTransaction(int lockTimeout, zel::db::TransactionAccess accesso) {
     if (InTransaction())
         throw zel::db::DbError(zel::db::ErrorCategory::Usage, "Transazione già attiva sulla connessione");
     tr_.reset();
-    tr_.emplace(Connessione(), zel::db::TransactionAccess::ReadWrite, lockTimeout);
+    tr_.emplace(Connessione(), accesso, lockTimeout);
     return *tr_;
 }
 
@@ -96,14 +96,15 @@ namespace {
 std::atomic<int> prossimoSavepoint{1};
 }
 
-TTransazioneDati::TTransazioneDati(TSQLConnection& connessione, int lockTimeout, bool nellaAperta)
+TTransazioneDati::TTransazioneDati(TSQLConnection& connessione, int lockTimeout, bool nellaAperta,
+                                   zel::db::TransactionAccess accesso)
     : conn_(connessione) {
     if (nellaAperta && conn_.InTransaction()) {
         savepoint_ = "ZEL_UNITA_" + std::to_string(prossimoSavepoint++);
         conn_.Transazione()->Execute("SAVEPOINT " + savepoint_);
         return;
     }
-    conn_.StartTransaction(lockTimeout);
+    conn_.StartTransaction(lockTimeout, accesso);
 }
 
 TTransazioneDati::~TTransazioneDati() {
@@ -407,6 +408,15 @@ std::string TMyQA::InizioES() { return LeggiApp(AppInizioEsercizio); }
 std::string TMyQA::FineES() { return LeggiApp(AppFineEsercizio); }
 
 // ---- Services ----------------------------------------------------------------------
+
+zel::db::ConnectionParams ParametriAmministratore(const TSQLConnection& dati, const TVarGlob& g) {
+    zel::db::ConnectionParams p = dati.Params();
+    if (dati.Risolutore) p.database = dati.Risolutore(p.database);
+    p.user = "SYSDBA";
+    p.password = g.PwSYSDBA();
+    p.role.clear();
+    return p;
+}
 
 zel::db::ServiceParams ParametriServizi(const TVarGlob& g) {
     zel::db::ServiceParams p;

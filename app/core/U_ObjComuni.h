@@ -71,7 +71,8 @@ public:
     // runs in it until Commit or Rollback. One at a time.
     bool InTransaction() const { return tr_.has_value() && tr_->IsActive(); }
     // `lockTimeout` (seconds, above 0): each wait for a locked row ends by then.
-    zel::db::Transaction& StartTransaction(int lockTimeout = 0);
+    zel::db::Transaction& StartTransaction(int lockTimeout = 0,
+                                           zel::db::TransactionAccess accesso = zel::db::TransactionAccess::ReadWrite);
     void Commit();
     void Rollback();
     // The active explicit transaction, or nullptr.
@@ -94,7 +95,8 @@ private:
 // destructor undoes this unit alone; the outer transaction decides the rest.
 class TTransazioneDati {
 public:
-    explicit TTransazioneDati(TSQLConnection& connessione, int lockTimeout = 0, bool nellaAperta = false);
+    explicit TTransazioneDati(TSQLConnection& connessione, int lockTimeout = 0, bool nellaAperta = false,
+                              zel::db::TransactionAccess accesso = zel::db::TransactionAccess::ReadWrite);
     ~TTransazioneDati();
     TTransazioneDati(const TTransazioneDati&) = delete;
     TTransazioneDati& operator=(const TTransazioneDati&) = delete;
@@ -256,6 +258,9 @@ private:
 
 // The database services with the workstation's server and administrator login.
 zel::db::ServiceParams ParametriServizi(const TVarGlob& g);
+// The main connection's database attached as the administrator (SYSDBA with the
+// installation's password): the owner's work, as the schema ladder does it.
+zel::db::ConnectionParams ParametriAmministratore(const TSQLConnection& dati, const TVarGlob& g);
 
 class TMySecurity : public zel::db::ServiceManager {
 public:

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/core/U_CacheImpostazioni.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "platform/core/Errors.h"
 #include "platform/core/SysUtils.h"
@@ -48,9 +49,7 @@ zel::Currency ScorporoIVA(zel::Currency IMPORTO, zel::Currency ALIVA, const CAvv
 }
 
 zel::Currency getALIVA(zel::db::Transaction& dati, int ID_IVA) {
-    zel::db::Statement st(dati, "SELECT ALIVA FROM IVA WHERE ID_IVA = :ID");
-    st.Set("ID", ID_IVA);
-    return st.Next() ? st.GetCurrency(0) : zel::Currency{};
+    return ValoreValuta(LeggiImpostazione(dati, {"IVA"}, "SELECT ALIVA FROM IVA WHERE ID_IVA = :ID", {{"ID", ID_IVA}}));
 }
 
 int IvaRigaDa(int c, int h, int s1, int s2, bool aliquotaZero) {
@@ -84,11 +83,11 @@ int setIVA(zel::db::Transaction& dati, int IVA_CCC, int IVA_AAA) {
 }
 
 TRegIva TipoRegIva(zel::db::Transaction& dati, int ID_REG) {
-    zel::db::Statement st(dati, "SELECT TIPO FROM REGISTRI_IVA WHERE ID_REG = :ID");
-    st.Set("ID", ID_REG);
-    if (!st.Next())
+    const TRigheImpostazioni r =
+        LeggiImpostazioni(dati, {"REGISTRI_IVA"}, "SELECT TIPO FROM REGISTRI_IVA WHERE ID_REG = :ID", {{"ID", ID_REG}});
+    if (r.empty())
         return riNone;
-    const int tipo = st.GetInt(0);
+    const int tipo = ValoreIntero(r.front().front());
     if (tipo < 0 || tipo > static_cast<int>(riSplitPayment))
         return riNone;
     return static_cast<TRegIva>(tipo);

@@ -1,5 +1,6 @@
 #include "app/documents/U_Documento.h"
 
+#include "app/core/U_CacheImpostazioni.h"
 #include "app/stock/U_DistintaBase.h"
 
 #include <algorithm>
@@ -232,6 +233,8 @@ void EsportaEdiDopoPosting(const TAmbienteDocumento& amb, int ID_DOC) {
 }
 
 void TDocumento::Nuovo(int ID_NOMEDOC, zel::TDateTime data) {
+    // An edit session starts: the settings it reads are those in force now.
+    sessione_ = std::make_shared<TSessioneImpostazioni>(amb_.Rec.Connessione().Connessione());
     doc_ = rDOCMAST();
     ddt_.clear();
     doc_.Init(0);
@@ -434,6 +437,7 @@ bool TDocumento::Apri(int ID_DOC) {
     doc_ = std::move(d);
     ddt_ = std::move(ddt);
     stato_ = TStatoDoc::stBrowse;
+    sessione_.reset();
     lottiDaRilasciare_.clear();
     // The stored weight may be the user's: it stands until the rows change it.
     pesoDigitato_ = true;
@@ -462,6 +466,7 @@ bool TDocumento::ModificaDocumento() {
         return false;
     }
     stato_ = TStatoDoc::stEdit;
+    sessione_ = std::make_shared<TSessioneImpostazioni>(amb_.Rec.Connessione().Connessione());
     return true;
 }
 
@@ -686,8 +691,13 @@ void TDocumento::ImpostaCassa(int ID_CASSA) {
 }
 
 int TDocumento::ImpostazioneApp(int id, int def) {
+    const auto uso = UsoImpostazioni();
     std::string v;
-    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) { v = zel::Trim(LeggiRigaApp(tr, id)); });
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
+        v = zel::Trim(RigaAppImpostazione(id) ? ValoreTesto(LeggiImpostazione(tr, {"APP"}, "select VARIE from APP where ID = :ID",
+                                                                             {{"ID", id}}))
+                                              : LeggiRigaApp(tr, id));
+    });
     if (v.empty()) return def;
     try {
         return std::stoi(v);
@@ -1400,6 +1410,7 @@ bool TDocumento::SpostaRighe(std::size_t da, std::size_t n, std::size_t prima) {
 }
 
 bool TDocumento::RicalcolaTotali() {
+    const auto uso = UsoImpostazioni();
     const bool ok = totali_.Ctotali(doc_, [this] {
         return !amb_.Domanda || amb_.Domanda("Attenzione !", "Il totale del documento è variato ricalcolo la spesa?");
     });
@@ -1435,9 +1446,9 @@ void TDocumento::TotaliDaRighe() {
             for (const rDOCDET& r : doc_.FDOCDET) {
                 auto it = peso1.find(r.FID_UM);
                 if (it == peso1.end()) {
-                    zel::db::Statement u(tr, "Select Coalesce(TIPO, 0) From UM Where ID_UM = :U");
-                    u.Set("U", r.FID_UM);
-                    it = peso1.emplace(r.FID_UM, u.Next() && u.GetInt64(0) == 1).first;
+                    const zel::db::Value tipo = LeggiImpostazione(tr, {"UM"}, "Select Coalesce(TIPO, 0) From UM Where ID_UM = :U",
+                                                                  {{"U", r.FID_UM}});
+                    it = peso1.emplace(r.FID_UM, ValoreIntero(tipo) == 1).first;
                 }
                 peso += it->second ? r.FQUANTITA : r.FTOT_PESO;
             }
@@ -1669,15 +1680,14 @@ bool TDocumento::Scrivi() {
             zel::db::Transaction& tr = t.Tr();
             tr.ReusePrepared();  // every save runs the same statements: prepared once per connection
             int serie = 0, prePost = 0;
-            {
-                zel::db::Statement s(tr, "Select N.ID_NUM, Coalesce(U.PRE_POST, 0) From NOMEDOC N Left Join NUMERAZIONE U "
-                                         "On U.ID_NUM = N.ID_NUM Where N.ID_NOMEDOC = :N");
-                s.Set("N", doc_.FID_NOMEDOC);
-                if (s.Next() && !s.IsNull(0)) {
-                    serie = static_cast<int>(s.GetInt64(0));
-                    prePost = static_cast<int>(s.GetInt64(1));
+            for (const auto& s : LeggiImpostazioni(tr, {"NOMEDOC", "NUMERAZIONE"},
+                                                   "Select N.ID_NUM, Coalesce(U.PRE_POST, 0) From NOMEDOC N Left Join "
+                                                   "NUMERAZIONE U On U.ID_NUM = N.ID_NUM Where N.ID_NOMEDOC = :N",
+                                                   {{"N", doc_.FID_NOMEDOC}}))
+                if (!s[0].IsNull()) {
+                    serie = ValoreIntero(s[0]);
+                    prePost = ValoreIntero(s[1]);
                 }
-            }
             // The number and date an invoice was stored with: kept, they are not checked again.
             std::optional<std::pair<int, zel::TDateTime>> salvato;
             if (stato_ == TStatoDoc::stEdit && doc_.FID_DOC > 0 && NumeroSegueData(doc_.FID_TIPODOC)) {
@@ -1781,18 +1791,18 @@ bool TDocumento::Scrivi() {
                 std::vector<int> altri;
                 bool controllo = false;
                 Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& l) {
-                    zel::db::Statement c(l, "Select Coalesce(CONTROLLO, 0) From NUMERAZIONE Where ID_NUM = :S");
-                    c.Set("S", serie);
-                    controllo = c.Next() && c.GetInt64(0) == 1;
+                    controllo = ValoreIntero(LeggiImpostazione(l, {"NUMERAZIONE"},
+                                                               "Select Coalesce(CONTROLLO, 0) From NUMERAZIONE Where ID_NUM = :S",
+                                                               {{"S", serie}})) == 1;
                     if (!controllo) return;
                     // The highest numbers of each name of the series, read down its
                     // descending index (the dates only filter, "+ 0" keeps them off the
                     // date index): a sort of the whole year's series would make the save
                     // cost grow with the documents the company holds.
                     std::vector<int> nomi;
-                    zel::db::Statement s(l, "Select ID_NOMEDOC From NOMEDOC Where ID_NUM = :S");
-                    s.Set("S", serie);
-                    while (s.Next()) nomi.push_back(static_cast<int>(s.GetInt64(0)));
+                    for (const auto& s : LeggiImpostazioni(l, {"NOMEDOC"}, "Select ID_NOMEDOC From NOMEDOC Where ID_NUM = :S",
+                                                           {{"S", serie}}))
+                        nomi.push_back(ValoreIntero(s[0]));
                     zel::db::Statement n(l,
                                          "Select First 20 D.NUMDOC From DOCMAST D Where D.ID_NOMEDOC = :N And "
                                          "D.ID_DOC <> :D And D.DATDOC + 0 >= :I And D.DATDOC + 0 < :F "
@@ -1858,6 +1868,7 @@ void TDocumento::AggiornaCodiceUnivoco(const std::string& digitato) {
 }
 
 bool TDocumento::Salvataggio() {
+    const auto uso = UsoImpostazioni();
     postata_ = 0;
     salvaClick_ = true;
     struct Fine {
@@ -1871,6 +1882,7 @@ bool TDocumento::Salvataggio() {
                 // An empty new document is discarded: nothing was written yet.
                 doc_ = rDOCMAST();
                 stato_ = TStatoDoc::stBrowse;
+                sessione_.reset();
                 return true;
             }
             break;
@@ -1893,8 +1905,13 @@ bool TDocumento::Salvataggio() {
     {
         // The totals and the checks read many small things: one transaction for all
         // of them, its statements prepared once per connection. It holds no lock.
-        TTransazioneDati lettura(amb_.Rec.Connessione(), 0, FatturaDiProva(doc_));
+        // Read-only: on a disk with forced writes the commit of a transaction that
+        // may write costs a synchronous write even when it wrote nothing.
+        TTransazioneDati lettura(amb_.Rec.Connessione(), 0, FatturaDiProva(doc_), zel::db::TransactionAccess::ReadOnly);
         lettura.Tr().ReusePrepared();
+        // A setting changed since the edit began (here or at another workstation) is
+        // read again before the totals and the checks.
+        VerificaImpostazioni(lettura.Tr());
         if (!RicalcolaTotali()) return false;
         if (!Controlli()) return false;
         lettura.Commit();
@@ -1907,12 +1924,12 @@ bool TDocumento::Salvataggio() {
     if (doc_.FID_CLI > 0 && amb_.ChiediPiva) amb_.ChiediPiva(doc_.FID_CLI);
     std::string codMp;
     Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement s(tr, " SELECT COD_MP FROM PAGAMEN WHERE ID_PAG=:ID_P");
-        s.Set("ID_P", doc_.FID_PAG);
-        if (s.Next() && !s.IsNull(0)) codMp = s.GetString(0);
+        codMp = ValoreTesto(LeggiImpostazione(tr, {"PAGAMEN"}, " SELECT COD_MP FROM PAGAMEN WHERE ID_PAG=:ID_P",
+                                              {{"ID_P", doc_.FID_PAG}}));
     });
     if (const std::string m = AvvisoContanti(codMp, doc_.FTOTALEDAPAGARE); !m.empty()) Attenzione(m);
     stato_ = TStatoDoc::stBrowse;
+    sessione_.reset();
     return true;
 }
 
@@ -1997,8 +2014,13 @@ void ScriviCondizioniCliente(zel::db::Transaction& tr, int ID_CLI, const std::ve
     }
 }
 
+TSessioneImpostazioni::TUso TDocumento::UsoImpostazioni() const {
+    return sessione_ ? sessione_->Usa() : TSessioneImpostazioni::TUso();
+}
+
 void TDocumento::Annulla() {
     lottiDaRilasciare_.clear();
+    sessione_.reset();
     if (stato_ == TStatoDoc::stInsert) {
         doc_ = rDOCMAST();
         stato_ = TStatoDoc::stBrowse;
@@ -2118,6 +2140,7 @@ bool TDocumento::EliminaDocumento() {
     Conferma(t, trSeguente ? &*trSeguente : nullptr);
     doc_ = rDOCMAST();
     stato_ = TStatoDoc::stBrowse;
+    sessione_.reset();
     return true;
 }
 

@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "app/core/U_CacheImpostazioni.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/documents/U_totali.h"
 #include "app/records/recDOCMAST.h"
 
 namespace zelvora {
+
 
 enum class TStatoDoc { stBrowse, stInsert, stEdit };
 
@@ -461,6 +463,11 @@ private:
     int postata_ = 0;  // the series' next number as shown when the name was chosen
     bool calcolaColli_ = false, calcolaAspetto_ = false;
     std::vector<rDOCDET> lottiDaRilasciare_;
+    // From a new document or an edit to its save or cancel: the settings it reads are
+    // read once (U_CacheImpostazioni). Shared: a copy of the document edits in it too.
+    std::shared_ptr<TSessioneImpostazioni> sessione_;
+    // The edit session's settings for the calling work (none outside a session).
+    TSessioneImpostazioni::TUso UsoImpostazioni() const;
     bool pesoDigitato_ = false;              // the head's weight is the user's, not the rows'
     std::optional<zel::Currency> pesoRighe_;  // the rows' weight when last computed
     bool registroSenzaSerie_ = false;  // the last save sold register items without the register's series

@@ -5,6 +5,7 @@
 #include <map>
 #include <tuple>
 
+#include "app/core/U_CacheImpostazioni.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_RigheApp.h"
 #include "app/core/U_ZelFunctionIva.h"
@@ -287,28 +288,29 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC) {
         if (nuova) it->second = getALIVA(tr, id);
         return it->second;
     };
-    auto conto = [&](const char* sql, int id) {
-        zel::db::Statement s(tr, sql);
-        s.Set("I", id);
-        return s.Next() ? Testo(s, 0) : std::string();
+    // Settings: read once per edit session (U_CacheImpostazioni).
+    auto conto = [&](std::initializer_list<std::string_view> tabelle, const char* sql, int id) {
+        return zel::Trim(ValoreTesto(LeggiImpostazione(tr, tabelle, sql, {{"I", id}})));
     };
     for (int k = 0; k < 3; ++k) d.SP_ALIVA[k] = aliquota(idIva[k]);
     d.PAG_ALIVA = aliquota(idIva[3]);
-    for (int k = 0; k < 3; ++k) d.SP_CCO[k] = conto("Select CCO From SPESE_FATTURA Where ID_SPESE_FATTURA = :I", k + 1);
-    d.PAG_CCO = conto("Select s.CCO From PAGAMEN p Join SPESE s On s.ID_SPESE = p.SPESE Where p.ID_PAG = :I", d.ID_PAG);
+    for (int k = 0; k < 3; ++k)
+        d.SP_CCO[k] = conto({"SPESE_FATTURA"}, "Select CCO From SPESE_FATTURA Where ID_SPESE_FATTURA = :I", k + 1);
+    d.PAG_CCO = conto({"PAGAMEN", "SPESE"}, "Select s.CCO From PAGAMEN p Join SPESE s On s.ID_SPESE = p.SPESE Where p.ID_PAG = :I",
+                      d.ID_PAG);
     for (int k = 0; k < 4; ++k)
-        if (idAd[k] > 0) d.AD_CCO[k] = conto("Select CCO From AD Where ID_AD = :I", idAd[k]);
-    if (idCassa > 0) d.CASSA_CCO = conto("Select CCO From RIVALSA_CASSA Where ID_RIVALSA_CASSA = :I", idCassa);
-    if (idRiv > 0) d.RIV_CCO = conto("Select CCO From RIVALSA_CASSA Where ID_RIVALSA_CASSA = :I", idRiv);
-    d.BOLLO_CCO = conto("Select BOLLO_CCO From ZELVORA Where ID = :I", 1);
+        if (idAd[k] > 0) d.AD_CCO[k] = conto({"AD"}, "Select CCO From AD Where ID_AD = :I", idAd[k]);
+    if (idCassa > 0)
+        d.CASSA_CCO = conto({"RIVALSA_CASSA"}, "Select CCO From RIVALSA_CASSA Where ID_RIVALSA_CASSA = :I", idCassa);
+    if (idRiv > 0) d.RIV_CCO = conto({"RIVALSA_CASSA"}, "Select CCO From RIVALSA_CASSA Where ID_RIVALSA_CASSA = :I", idRiv);
+    d.BOLLO_CCO = conto({"ZELVORA"}, "Select BOLLO_CCO From ZELVORA Where ID = :I", 1);
     d.BolloNeiTotali = d.BOLLO_IMP > Currency() && BolloAddebitato(tr, d.ID_DOC, d.ID_TIPODOC);
-    d.IvaPerCassa = zel::StrToIntDef(conto("Select VARIE From APP Where ID = :I", AppIvaPerCassa), 0);
+    d.IvaPerCassa = zel::StrToIntDef(conto({"APP"}, "Select VARIE From APP Where ID = :I", AppIvaPerCassa), 0);
 
-    if (d.ID_CAUS >= 1) {
-        zel::db::Statement s(tr, "Select CCO, DA From CAUSCOL Where ID_CAUS = :C Order By ID_CAUSCOL");
-        s.Set("C", d.ID_CAUS);
-        while (s.Next()) d.Modello.push_back(TRigaCausalePN{Testo(s, 0), zel::UpperCase(Testo(s, 1)).substr(0, 1)});
-    }
+    if (d.ID_CAUS >= 1)
+        for (const auto& s : LeggiImpostazioni(tr, {"CAUSCOL"}, "Select CCO, DA From CAUSCOL Where ID_CAUS = :C Order By ID_CAUSCOL",
+                                               {{"C", d.ID_CAUS}}))
+            d.Modello.push_back(TRigaCausalePN{zel::Trim(ValoreTesto(s[0])), zel::UpperCase(zel::Trim(ValoreTesto(s[1]))).substr(0, 1)});
     {
         zel::db::Statement s(
             tr, std::string("Select Coalesce(r.CCO, ''), i.ALIVA, "

@@ -1,5 +1,6 @@
 #include "app/journal/U_Scadenze.h"
 
+#include "app/core/U_CacheImpostazioni.h"
 #include "app/journal/U_IvaPN.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/records/recPAGAMEN.h"
@@ -92,9 +93,7 @@ TScritturaScadenze DatiScrittura(zel::db::Transaction& tr, const rPN& pn) {
         st.Set("ID", daDocumento ? pn.ID_DOC() : pn.NSOGG());
         if (st.Next()) s.ID_AGE = IntONull(st, "ID_AGE");
     }
-    zel::db::Statement c(tr, "select ACC from CAUS where ID_CAUS = :ID");
-    c.Set("ID", pn.ID_CAUS());
-    if (c.Next() && IntONull(c, "ACC") == 1) {
+    if (ValoreIntero(LeggiImpostazione(tr, {"CAUS"}, "select ACC from CAUS where ID_CAUS = :ID", {{"ID", pn.ID_CAUS()}})) == 1) {
         s.Negativo = true;
         s.Assoluto = true;
     }

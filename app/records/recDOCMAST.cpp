@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/core/U_CacheImpostazioni.h"
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjNomeDoc.h"
@@ -127,30 +128,25 @@ TDatiTotali rDOCMAST::DatiTotali(const TAmbienteRecord& amb) const {
     d.SPESE_P_T = FSPESE_P_T;
     std::map<int, TAliquotaTotali> aliquote;
     Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
+        // The settings the totals read, once per edit session (U_CacheImpostazioni).
         if (FID_CAUS > 0) {
-            zel::db::Statement c(tr,
-                                 "Select REGISTRI_IVA.TIPO From CAUS Join REGISTRI_IVA On CAUS.REIVA = "
-                                 "REGISTRI_IVA.ID_REG Where CAUS.ID_CAUS = :C");
-            c.Set("C", FID_CAUS);
-            d.SplitPayment = c.Next() && !c.IsNull(0) && c.GetInt64(0) == static_cast<int>(TRegIva::riSplitPayment);
+            const zel::db::Value tipo = LeggiImpostazione(tr, {"CAUS", "REGISTRI_IVA"},
+                                                          "Select REGISTRI_IVA.TIPO From CAUS Join REGISTRI_IVA On "
+                                                          "CAUS.REIVA = REGISTRI_IVA.ID_REG Where CAUS.ID_CAUS = :C",
+                                                          {{"C", FID_CAUS}});
+            d.SplitPayment = !tipo.IsNull() && ValoreIntero(tipo) == static_cast<int>(TRegIva::riSplitPayment);
         }
-        {
-            zel::db::Statement z(tr, "Select BOLLO, BOLLO_SOGLIA, BOLLO_ID_IVA From ZELVORA Where ID = 1");
-            if (z.Next()) {
-                if (!z.IsNull(0)) d.BolloImporto = z.GetCurrency(0);
-                if (!z.IsNull(1)) d.BolloSoglia = z.GetCurrency(1);
-                if (!z.IsNull(2)) d.BolloIdIva = static_cast<int>(z.GetInt64(2));
-            }
+        for (const auto& z : LeggiImpostazioni(tr, {"ZELVORA"}, "Select BOLLO, BOLLO_SOGLIA, BOLLO_ID_IVA From ZELVORA Where ID = 1")) {
+            if (!z[0].IsNull()) d.BolloImporto = ValoreValuta(z[0]);
+            if (!z[1].IsNull()) d.BolloSoglia = ValoreValuta(z[1]);
+            if (!z[2].IsNull()) d.BolloIdIva = ValoreIntero(z[2]);
         }
-        {
-            zel::db::Statement v(tr, "Select ID_IVA, ALIVA, BOLLO, ADDEBITO From IVA");
-            while (v.Next()) {
-                TAliquotaTotali a;
-                if (!v.IsNull(1)) a.ALIVA = v.GetCurrency(1);
-                a.Bollo = !v.IsNull(2) && v.GetInt64(2) == 1;
-                a.Addebito = !v.IsNull(3) && v.GetInt64(3) == 1;
-                aliquote[static_cast<int>(v.GetInt64(0))] = a;
-            }
+        for (const auto& v : LeggiImpostazioni(tr, {"IVA"}, "Select ID_IVA, ALIVA, BOLLO, ADDEBITO From IVA")) {
+            TAliquotaTotali a;
+            if (!v[1].IsNull()) a.ALIVA = ValoreValuta(v[1]);
+            a.Bollo = !v[2].IsNull() && ValoreIntero(v[2]) == 1;
+            a.Addebito = !v[3].IsNull() && ValoreIntero(v[3]) == 1;
+            aliquote[ValoreIntero(v[0])] = a;
         }
         if (FID_TIPODOC == 10 && FID_DOC > 0 && !RigheFattura) {
             // A deferred invoice totals the rows of its transport documents.

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <map>
+#include <optional>
+#include <unordered_map>
 
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_FunzioniGlobali.h"
@@ -39,38 +41,6 @@ Currency Potenza10(int n) {
     return p;
 }
 
-// The lookups that create what is missing; 0 for an empty text.
-int Trova(zel::db::Transaction& tr, const std::string& testo, const char* tabella, const char* chiave,
-          const char* colonna, const char* procedura, bool maiuscole, std::size_t lunghezza) {
-    const std::string t = Primi(zel::Trim(testo), lunghezza);
-    if (t.empty()) return 0;
-    const std::string c = std::string(colonna);
-    zel::db::Statement st(tr, std::string("Select ") + chiave + " From " + tabella + " Where " +
-                                  (maiuscole ? "Upper(" + c + ") = :T" : c + " = :T") + " Order By " + chiave);
-    st.Set("T", maiuscole ? zel::UpperCase(t) : t);
-    if (st.Next()) return st.GetInt(0);
-    const int id = Pk(tr, procedura);
-    tr.Execute(std::string("Insert Into ") + tabella + " (" + chiave + ", " + colonna + ") Values (:ID, :T)",
-               {{"ID", id}, {"T", t}});
-    return id;
-}
-
-int TrovaCategoria(zel::db::Transaction& tr, const std::string& testo, int padre) {
-    const std::string t = Primi(zel::Trim(testo), 20);
-    zel::db::Statement st(tr, "Select C.ID_CAT From CAT C Join CAT_DES D On D.ID_CAT = C.ID_CAT"
-                              " Where D.D_BREVE = :T And Coalesce(C.PADRE, -1) = :P Order By C.ID_CAT");
-    st.Set("T", t);
-    st.Set("P", padre);
-    if (st.Next()) return st.GetInt(0);
-    const int id = Pk(tr, "ID_CAT");
-    tr.Execute("Insert Into CAT (ID_CAT, PADRE, CAT1, CAT2, ORDINE) Values (:ID, :P, 1, 0,"
-               " (Select Coalesce(Max(ORDINE), 0) + 1 From CAT))",
-               {{"ID", id}, {"P", padre}});
-    tr.Execute("Insert Into CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) Values (:K, :ID, 0, :T)",
-               {{"K", Pk(tr, "ID_CAT_DES")}, {"ID", id}, {"T", t}});
-    return id;
-}
-
 struct TValori {
     Currency iva, acq;
     std::array<Currency, 5> L{};
@@ -81,6 +51,8 @@ struct TValori {
 class TImport {
 public:
     TImport(zel::db::Transaction& tr, const TImpostazioniImport& imp) : tr_(tr), imp_(imp) {
+        // Every row runs the same few statements: each is prepared once for the run.
+        tr.ReusePrepared();
         zel::db::Statement iva(tr, "Select Coalesce(ALIVA, 0) From IVA Where ID_IVA = :I");
         iva.Set("I", imp.ID_IVA);
         if (iva.Next()) ivaDefault_ = iva.GetCurrency(0);
@@ -99,11 +71,11 @@ public:
         for (std::size_t i = 0; i < 5; ++i) v.L[i] = valore(r.Lis[i]);
         v.DES = zel::Trim(r.Articolo);
         v.ID_IVA = TrovaIva(r);
-        v.ID_UM = zel::Trim(r.Um).empty() ? imp_.ID_UM : Trova(tr_, r.Um, "UM", "ID_UM", "UM", "ID_UM", true, 10);
-        v.ID_CAT = zel::Trim(r.Cat).empty() ? imp_.ID_CAT : TrovaCategoria(tr_, r.Cat, -1);
-        if (!zel::Trim(r.Cat).empty() && !zel::Trim(r.Sotto_Cat).empty()) v.ID_CAT = TrovaCategoria(tr_, r.Sotto_Cat, v.ID_CAT);
-        v.ID_MARCA = Trova(tr_, r.MARCA, "MARCA", "ID_MARCA", "MARCA", "ID_MARCA", false, 30);
-        v.ID_STAGIONE = Trova(tr_, r.Stagione, "STAGIONE", "ID_STAGIONE", "STAGIONE", "ID_STAGIONE", true, 50);
+        v.ID_UM = zel::Trim(r.Um).empty() ? imp_.ID_UM : Trova(r.Um, "UM", "ID_UM", "UM", "ID_UM", true, 10);
+        v.ID_CAT = zel::Trim(r.Cat).empty() ? imp_.ID_CAT : TrovaCategoria(r.Cat, -1);
+        if (!zel::Trim(r.Cat).empty() && !zel::Trim(r.Sotto_Cat).empty()) v.ID_CAT = TrovaCategoria(r.Sotto_Cat, v.ID_CAT);
+        v.ID_MARCA = Trova(r.MARCA, "MARCA", "ID_MARCA", "MARCA", "ID_MARCA", false, 30);
+        v.ID_STAGIONE = Trova(r.Stagione, "STAGIONE", "ID_STAGIONE", "STAGIONE", "ID_STAGIONE", true, 50);
         return v;
     }
     void Nuovo(TRigaImportArticolo& r, const TValori& v) {
@@ -111,17 +83,24 @@ public:
                               !zel::Trim(r.AltraVariante).empty();
         int padre = -1;
         if (variante) {
-            zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE = 0 Order By ID_AAA");
-            p.Set("U", zel::UpperCase(Primi(v.DES, 80)));
-            if (p.Next()) padre = p.GetInt(0);
-            else padre = Inserisci(r, v, 0, true);
+            const std::string udes = zel::UpperCase(Primi(v.DES, 80));
+            auto it = padri_.find(udes);
+            if (it == padri_.end()) {
+                // "+ 0": by the description's index, never by the parent flag's, which
+                // would read every parent for each variant row.
+                zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE + 0 = 0 Order By ID_AAA");
+                p.Set("U", udes);
+                it = padri_.emplace(udes, p.Next() ? p.GetInt(0) : Inserisci(r, v, 0, true)).first;
+            }
+            padre = it->second;
         }
         r.ID = Inserisci(r, v, padre, false);
         if (!variante && !zel::Trim(r.DesEstesa).empty()) DesEstesa(r.ID, zel::Trim(r.DesEstesa));
         for (std::size_t i = 0; i < 5; ++i)
             if (v.L[i] > Currency{} || predefinito_[i])
-                tr_.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA) Values (:K, :L, :P, :A)",
-                            {{"K", Pk(tr_, "ID_LISTINI_AAA")}, {"L", static_cast<int>(i + 1)}, {"P", v.L[i]}, {"A", r.ID}});
+                tr_.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA) Values"
+                            " ((Select ID From ID_LISTINI_AAA), :L, :P, :A)",
+                            {{"L", static_cast<int>(i + 1)}, {"P", v.L[i]}, {"A", r.ID}});
         if (!zel::Trim(r.CodFor).empty() || v.acq > Currency{})
             tr_.Execute("Insert Into AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ, DATACQ) Values (:A, :F, :C, :Q, :D)",
                         {{"A", r.ID}, {"F", imp_.ID_FOR}, {"C", Primi(zel::Trim(r.CodFor), 20)}, {"Q", v.acq},
@@ -187,27 +166,33 @@ private:
         st.Set("R", *r.Iva);
         return st.Next() ? st.GetInt(0) : 0;
     }
+    // An insert whose key comes from its key procedure inside the statement
+    // ("(Select ID From <procedure>)") and back through RETURNING: one round trip.
+    int InserisciConChiave(const std::string& sql, const zel::db::Params& p) {
+        zel::db::Statement st(tr_, sql);
+        st.Bind(p);
+        st.Execute();
+        return st.GetInt(0);
+    }
     int Inserisci(const TRigaImportArticolo& r, const TValori& v, int padre, bool comePadre) {
-        const int id = Pk(tr_, "ID_AAA");
-        const int n = ProssimoNumeratore(tr_, "AAA");
+        const int n = ProssimoN();
         auto testo = [](const std::string& s) { return zel::db::Value(Primi(s, 20)); };
         int taglia = 0, colore = 0, altro = 0;
         if (!comePadre && padre > 0) {
-            taglia = Trova(tr_, r.Taglia, "TAGLIE", "ID_TAGLIA", "TAGLIA", "ID_TAGLIE", false, 30);
-            colore = Trova(tr_, r.Colore, "COLORI", "ID_COLORI", "COLORE", "ID_COLORI", false, 30);
-            altro = Trova(tr_, r.AltraVariante, "ALTRO", "ID_ALTRO", "ALTRO", "ID_ALTRO", false, 30);
+            taglia = Trova(r.Taglia, "TAGLIE", "ID_TAGLIA", "TAGLIA", "ID_TAGLIE", false, 30);
+            colore = Trova(r.Colore, "COLORI", "ID_COLORI", "COLORE", "ID_COLORI", false, 30);
+            altro = Trova(r.AltraVariante, "ALTRO", "ID_ALTRO", "ALTRO", "ID_ALTRO", false, 30);
         }
         const std::string des = Primi(comePadre ? zel::Trim(r.Articolo) : v.DES, 80);
-        zel::db::Params p{{"ID", id}, {"N", n}, {"DES", des}, {"UDES", zel::UpperCase(des)}, {"IVA", Nullo(v.ID_IVA)},
+        zel::db::Params p{{"N", n}, {"DES", des}, {"UDES", zel::UpperCase(des)}, {"IVA", Nullo(v.ID_IVA)},
                           {"UM", Nullo(v.ID_UM)}, {"CAT", Nullo(v.ID_CAT)}, {"MARCA", Nullo(v.ID_MARCA)},
                           {"STAG", Nullo(v.ID_STAGIONE)}, {"FOR", Nullo(imp_.ID_FOR)}, {"VAL", Nullo(imp_.ID_VAL)},
                           {"PADRE", padre}, {"M", Nullo(imp_.ID_M)}};
-        if (comePadre) {
-            tr_.Execute("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE, FOR_PRE,"
-                        " ID_VAL, ID_PADRE, ID_M, D) Values (:ID, :N, :DES, :UDES, :IVA, :UM, :CAT, :MARCA, :STAG, :FOR,"
-                        " :VAL, :PADRE, :M, 0)", p);
-            return id;
-        }
+        if (comePadre)
+            return InserisciConChiave("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE,"
+                                      " FOR_PRE, ID_VAL, ID_PADRE, ID_M, D) Values ((Select ID From ID_AAA), :N, :DES, :UDES,"
+                                      " :IVA, :UM, :CAT, :MARCA, :STAG, :FOR, :VAL, :PADRE, :M, 0) Returning ID_AAA",
+                                      p);
         p.emplace_back("CODA", zel::UpperCase(Primi(zel::Trim(r.CodAlfa), 20)));
         p.emplace_back("CODN", testo(zel::Trim(r.CodNum)));
         p.emplace_back("IMBAL", r.Imballo);
@@ -223,12 +208,13 @@ private:
         p.emplace_back("T", Nullo(taglia));
         p.emplace_back("C", Nullo(colore));
         p.emplace_back("L", Nullo(altro));
-        tr_.Execute("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE, FOR_PRE, ID_VAL,"
-                    " ID_PADRE, ID_M, D, CODA, CODN, IMBAL, ACQ, SCONTO1, SCONTO2, CHAR1, CHAR2, CHAR3, NUMERIC1, RICARICO,"
-                    " PESO, ID_TAGLIA, ID_COLORI, ID_ALTRO) Values (:ID, :N, :DES, :UDES, :IVA, :UM, :CAT, :MARCA, :STAG,"
-                    " :FOR, :VAL, :PADRE, :M, 0, :CODA, :CODN, :IMBAL, :ACQ, :S1, :S2, :C1, :C2, :C3, :N1, :RIC, :PESO,"
-                    " :T, :C, :L)", p);
-        return id;
+        return InserisciConChiave(
+            "Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE, FOR_PRE, ID_VAL,"
+            " ID_PADRE, ID_M, D, CODA, CODN, IMBAL, ACQ, SCONTO1, SCONTO2, CHAR1, CHAR2, CHAR3, NUMERIC1, RICARICO,"
+            " PESO, ID_TAGLIA, ID_COLORI, ID_ALTRO) Values ((Select ID From ID_AAA), :N, :DES, :UDES, :IVA, :UM, :CAT,"
+            " :MARCA, :STAG, :FOR, :VAL, :PADRE, :M, 0, :CODA, :CODN, :IMBAL, :ACQ, :S1, :S2, :C1, :C2, :C3, :N1, :RIC,"
+            " :PESO, :T, :C, :L) Returning ID_AAA",
+            p);
     }
     void DesEstesa(int ID_AAA, const std::string& testo) {
         zel::db::Statement st(tr_, "Select ID_AAA_DES From AAA_DES Where ID_AAA = :A And ID_LING = 0");
@@ -240,10 +226,71 @@ private:
             tr_.Execute("Insert Into AAA_DES (ID_AAA, ID_LING, ESTESA) Values (:A, 0, :E)", {{"A", ID_AAA}, {"E", testo}});
         }
     }
+public:
+    // The item counter (AAA.N) taken for the whole run at its end: the counter's
+    // row is held by this transaction from its first number on, so the numbers
+    // are those the run would have taken one by one.
+    void ChiudiNumeratore() {
+        if (!numeri_) return;
+        tr_.Execute("UPDATE NUMERATORI SET NUMERO = :N WHERE TABELLA = 'AAA'", {{"N", numeri_->second}});
+        numeri_.reset();
+    }
+
+private:
+    int ProssimoN() {
+        if (!numeri_) {
+            const int primo = ProssimoNumeratore(tr_, "AAA");
+            // No counter row: every item gets 0, as one by one.
+            if (primo == 0) return 0;
+            numeri_.emplace(primo, primo);
+        }
+        return numeri_->second++;
+    }
+    // The lookups that create what is missing, each text looked up once a run (the
+    // rows the run creates are its own until it commits); 0 for an empty text.
+    int Trova(const std::string& testo, const char* tabella, const char* chiave, const char* colonna,
+              const char* procedura, bool maiuscole, std::size_t lunghezza) {
+        const std::string t = Primi(zel::Trim(testo), lunghezza);
+        if (t.empty()) return 0;
+        const std::string cerca = maiuscole ? zel::UpperCase(t) : t;
+        auto [it, nuovo] = trovati_.try_emplace(std::string(tabella) + '\n' + cerca, 0);
+        if (!nuovo) return it->second;
+        const std::string c = std::string(colonna);
+        zel::db::Statement st(tr_, std::string("Select ") + chiave + " From " + tabella + " Where " +
+                                       (maiuscole ? "Upper(" + c + ") = :T" : c + " = :T") + " Order By " + chiave);
+        st.Set("T", cerca);
+        if (st.Next()) return it->second = st.GetInt(0);
+        const int id = Pk(tr_, procedura);
+        tr_.Execute(std::string("Insert Into ") + tabella + " (" + chiave + ", " + colonna + ") Values (:ID, :T)",
+                    {{"ID", id}, {"T", t}});
+        return it->second = id;
+    }
+    int TrovaCategoria(const std::string& testo, int padre) {
+        const std::string t = Primi(zel::Trim(testo), 20);
+        auto [it, nuovo] = categorie_.try_emplace({t, padre}, 0);
+        if (!nuovo) return it->second;
+        zel::db::Statement st(tr_, "Select C.ID_CAT From CAT C Join CAT_DES D On D.ID_CAT = C.ID_CAT"
+                                   " Where D.D_BREVE = :T And Coalesce(C.PADRE, -1) = :P Order By C.ID_CAT");
+        st.Set("T", t);
+        st.Set("P", padre);
+        if (st.Next()) return it->second = st.GetInt(0);
+        const int id = Pk(tr_, "ID_CAT");
+        tr_.Execute("Insert Into CAT (ID_CAT, PADRE, CAT1, CAT2, ORDINE) Values (:ID, :P, 1, 0,"
+                    " (Select Coalesce(Max(ORDINE), 0) + 1 From CAT))",
+                    {{"ID", id}, {"P", padre}});
+        tr_.Execute("Insert Into CAT_DES (ID_CAT_DES, ID_CAT, ID_LING, D_BREVE) Values (:K, :ID, 0, :T)",
+                    {{"K", Pk(tr_, "ID_CAT_DES")}, {"ID", id}, {"T", t}});
+        return it->second = id;
+    }
+
     zel::db::Transaction& tr_;
     const TImpostazioniImport& imp_;
     Currency ivaDefault_;
     std::array<bool, 5> predefinito_{};
+    std::optional<std::pair<int, int>> numeri_;  // the first number the run took, the next one
+    std::map<std::string, int> trovati_;          // table + text looked up -> key
+    std::map<std::pair<std::string, int>, int> categorie_;
+    std::map<std::string, int> padri_;            // a variant parent's UDES -> key
 };
 
 }  // namespace
@@ -343,7 +390,7 @@ void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImpo
         std::string dove;
         if (!coda.empty()) dove = "CODA = :C";
         if (!codn.empty()) dove += std::string(dove.empty() ? "" : " Or ") + "CODN = :N";
-        zel::db::Statement st(tr, "Select ID_AAA From AAA Where Coalesce(D, 0) = 0 And (" + dove + ")");
+        zel::db::Statement st(tr, "Select ID_AAA From AAA Where Coalesce(D, 0) = 0 And (" + dove + ") Order By ID_AAA");
         if (!coda.empty()) st.Set("C", coda);
         if (!codn.empty()) st.Set("N", codn);
         if (st.Next()) {
@@ -357,6 +404,47 @@ void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImpo
     zel::db::Statement f(tr, "Select ID_AAA From AAA_FOR Where CODF = :F Order By ID_AAA_FOR");
     f.Set("F", codf);
     if (f.Next()) r.ID = f.GetInt(0);
+}
+
+void CercaArticoli(zel::db::Transaction& tr, std::vector<TRigaImportArticolo>& righe, TChiaviImport chiavi) {
+    tr.ReusePrepared();
+    // A long list is matched against the codes read once: a look-up a row would
+    // cost two round trips for each of its rows.
+    constexpr std::size_t kListaLunga = 10000;
+    if (chiavi != TChiaviImport::Default || righe.size() < kListaLunga) {
+        for (TRigaImportArticolo& r : righe) CercaArticolo(tr, r, chiavi);
+        return;
+    }
+    // Each code's first item by key, as the single look-up takes it; trailing blanks,
+    // as in the database's comparison, do not count.
+    std::unordered_map<std::string, int> coda, codn, codf;
+    {
+        zel::db::Statement st(tr, "Select ID_AAA, CODA, CODN From AAA Where Coalesce(D, 0) = 0 Order By ID_AAA");
+        while (st.Next()) {
+            if (!st.IsNull(1)) coda.try_emplace(zel::TrimRight(st.GetString(1)), st.GetInt(0));
+            if (!st.IsNull(2)) codn.try_emplace(zel::TrimRight(st.GetString(2)), st.GetInt(0));
+        }
+    }
+    {
+        zel::db::Statement st(tr, "Select CODF, ID_AAA From AAA_FOR Where CODF Is Not Null Order By ID_AAA_FOR");
+        while (st.Next()) codf.try_emplace(zel::TrimRight(st.GetString(0)), st.GetInt(1));
+    }
+    for (TRigaImportArticolo& r : righe) {
+        const std::string a = zel::UpperCase(zel::Trim(r.CodAlfa)), n = zel::Trim(r.CodNum), f = zel::Trim(r.CodFor);
+        r.ID = 0;
+        r.D = false;
+        int trovato = 0;
+        for (auto [mappa, codice] : {std::pair{&coda, &a}, {&codn, &n}})
+            if (!codice->empty())
+                if (auto it = mappa->find(*codice); it != mappa->end() && (trovato == 0 || it->second < trovato))
+                    trovato = it->second;
+        if (trovato > 0) {
+            r.ID = trovato;
+            r.D = true;
+        } else if (!f.empty()) {
+            if (auto it = codf.find(f); it != codf.end()) r.ID = it->second;
+        }
+    }
 }
 
 TRigaImportArticolo RigaImportMetel(const TRigaMetel& m) {
@@ -471,6 +559,7 @@ TEsitoImport ImportaArchivi(zel::db::Transaction& tr, std::vector<TRigaImportArt
         if (perc != ultimo && avanzamento) avanzamento(perc);
         ultimo = perc;
     }
+    run.ChiudiNumeratore();
     return esito;
 }
 

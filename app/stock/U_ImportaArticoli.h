@@ -54,6 +54,8 @@ enum class TChiaviImport { Default = 0, CodAlfaMarca = 1 };
 // (upper-cased) or CODN, else the item of that supplier code (any supplier);
 // "Cod.Alfa + Marca" the live item of that CODA and brand, else the row unchanged.
 void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImport chiavi);
+// The same for every row, its few statements prepared once.
+void CercaArticoli(zel::db::Transaction& tr, std::vector<TRigaImportArticolo>& righe, TChiaviImport chiavi);
 
 // A row of the wholesalers' fixed-column price list as a staging row.
 TRigaImportArticolo RigaImportMetel(const TRigaMetel& m);

@@ -23,51 +23,33 @@ std::string SqlInventario(bool tutte) {
 
 Currency TotaleInventario(Currency ACQ, Currency giacenza) { return Arrotonda(ACQ * giacenza, 2); }
 
-void CalcolaValori(TSQLConnection& dati, TFunzioniMagazzino& fm, const TMetodiValore& metodi,
-                   const CAvanzamento& avanzamento, const CAvviso& avviso) {
+void CalcolaValori(TSQLConnection& dati, const TMetodiValore& metodi, const CAvanzamento& avanzamento,
+                   const CAvviso& avviso) {
     if (metodi.Nessuno()) return;
-    std::vector<int> articoli;
-    {
-        TTransazioneDati t(dati);
-        for (const auto& [scelto, sql] : {std::pair{metodi.LIFO, "Update AAA Set LIFO=0"},
-                                          std::pair{metodi.FIFO, "Update AAA Set FIFO=0"},
-                                          std::pair{metodi.CostoMedio, "Update AAA Set CMEDIO=0"}})
-            if (scelto) t.Tr().Execute(sql);
-        zel::db::Statement st(t.Tr(), "select distinct a.ID_AAA from AAA a join CARICO_DET r on r.ID_AAA = a.ID_AAA "
-                                      "where a.D = 0 order by a.ID_AAA");
-        while (st.Next()) articoli.push_back(st.GetInt(0));
-        t.Commit();
-    }
     auto dillo = [&avviso](const std::string& t) {
         if (avviso) avviso(t);
     };
-    const int totale = static_cast<int>(articoli.size());
-    for (int n = 0; n < totale; ++n) {
-        const int id = articoli[n];
-        if (avanzamento) avanzamento(n + 1, totale);
-        Currency g;
-        try {
-            Lettura(dati, [&](zel::db::Transaction& tr) {
-                zel::db::Statement st(tr, "select GIACENZA from AAA where ID_AAA = :A");
-                st.Set("A", id);
-                if (st.Next() && !st.IsNull(0)) g = st.GetCurrency(0);
-            });
-        } catch (const std::exception&) {
-            dillo("Errore lettura giacenza Articolo: " + std::to_string(id));
-            continue;
-        }
-        if (g <= Currency()) continue;
-        auto esegui = [&](bool scelto, const char* nome, const std::function<void()>& f) {
-            if (!scelto) return;
-            try {
-                f();
-            } catch (const std::exception& e) {
-                dillo(std::string(nome) + std::to_string(id) + "\n" + e.what());
+    // One unit of work for the run: the loads of every item read at once and the
+    // values stored together, where an item at a time cost a read and a commit each.
+    std::vector<TValoriArticolo> valori;
+    try {
+        UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) {
+            for (const auto& [scelto, sql] : {std::pair{metodi.LIFO, "Update AAA Set LIFO=0"},
+                                              std::pair{metodi.FIFO, "Update AAA Set FIFO=0"},
+                                              std::pair{metodi.CostoMedio, "Update AAA Set CMEDIO=0"}})
+                if (scelto) tr.Execute(sql);
+            valori = ValoriArticoli(tr, true);
+            const int totale = static_cast<int>(valori.size());
+            for (int n = 0; n < totale; ++n) {
+                if (avanzamento) avanzamento(n + 1, totale);
+                const TValoriArticolo& x = valori[static_cast<std::size_t>(n)];
+                if (metodi.LIFO && x.LifoInLoop) dillo(AvvisoStratiInLoop(false, x.ID_AAA));
+                if (metodi.FIFO && x.FifoInLoop) dillo(AvvisoStratiInLoop(true, x.ID_AAA));
             }
-        };
-        esegui(metodi.LIFO, "Errore calcolo LIFO Articolo: ", [&] { fm.LIFO(id); });
-        esegui(metodi.FIFO, "Errore calcolo FIFO Articolo: ", [&] { fm.FIFO(id); });
-        esegui(metodi.CostoMedio, "Errore calcoloCOSTO MEDIO Articolo: ", [&] { fm.CostoMedio(id); });
+            ScriviValori(tr, valori, metodi.FIFO, metodi.LIFO, metodi.CostoMedio);
+        });
+    } catch (const std::exception& e) {
+        dillo(std::string("Errore nel calcolo dei valori delle rimanenze, nessun valore aggiornato\n") + e.what());
     }
 }
 

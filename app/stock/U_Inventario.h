@@ -17,7 +17,6 @@ class Transaction;
 
 namespace zelvora {
 
-class TFunzioniMagazzino;
 class TSQLConnection;
 
 // The list's query: items not removed, with stock > 0 only unless `tutte`.
@@ -31,10 +30,11 @@ struct TMetodiValore {
 };
 
 // Zeroes the chosen stored values, then values again every item not removed
-// that has movements and positive stock. An item's failure is shown and the
-// walk goes on. Nothing at all when no method is chosen.
-void CalcolaValori(TSQLConnection& dati, TFunzioniMagazzino& fm, const TMetodiValore& metodi,
-                   const CAvanzamento& avanzamento, const CAvviso& avviso);
+// that has movements and positive stock, all in one unit of work: a failure
+// leaves every value as it was and is shown. A walk stopped at the row limit is
+// shown for its item. Nothing at all when no method is chosen.
+void CalcolaValori(TSQLConnection& dati, const TMetodiValore& metodi, const CAvanzamento& avanzamento,
+                   const CAvviso& avviso);
 
 enum class TMetodoScomposizione { LIFO, FIFO, CostoMedio };
 

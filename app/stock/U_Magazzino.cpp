@@ -1,5 +1,6 @@
 #include "app/stock/U_Magazzino.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -321,6 +322,72 @@ std::vector<TCaricoDatato> CarichiValutazione(Transaction& tr, int ID_AAA, const
     return v;
 }
 
+std::vector<TValoriArticolo> ValoriArticoli(Transaction& tr, bool soloMovimentati) {
+    std::vector<TValoriArticolo> v;
+    {
+        Statement st(tr, soloMovimentati ? "Select A.ID_AAA, Coalesce(A.GIACENZA, 0) From AAA A Where A.D = 0 And "
+                                           "Exists (Select 1 From CARICO_DET R Where R.ID_AAA = A.ID_AAA) Order By A.ID_AAA"
+                                         : "Select A.ID_AAA, Coalesce(A.GIACENZA, 0) From AAA A Where A.D = 0 "
+                                           "Order By A.ID_AAA");
+        while (st.Next()) {
+            TValoriArticolo x;
+            x.ID_AAA = st.GetInt(0);
+            x.Giacenza = st.GetCurrency(1);
+            v.push_back(x);
+        }
+    }
+    // Every load of the items in stock, oldest first (LIFO's order; FIFO's is its
+    // reverse, newest first with equal dates by descending row): one read and one
+    // sort on the server instead of a read an item.
+    Statement st(tr, std::string("Select R.ID_AAA, R.QUAN, Coalesce(R.PREZZO, 0) From CARICO_DET R "
+                                 "Join CARICO C On C.ID_CARICO = R.ID_CARICO Join AAA A On A.ID_AAA = R.ID_AAA "
+                                 "Where A.D = 0 And A.GIACENZA > 0 And Trim(R.CS) In ('C', 'RM', 'CM') And R.QUAN > 0 "
+                                 "Order By R.ID_AAA, ") +
+                         kOrdineLIFO);
+    bool riga = st.Next();
+    std::vector<TStrato> carichi;
+    for (TValoriArticolo& x : v) {
+        carichi.clear();
+        while (riga && st.GetInt(0) < x.ID_AAA) riga = st.Next();
+        while (riga && st.GetInt(0) == x.ID_AAA) {
+            carichi.push_back({st.GetCurrency(1), st.GetCurrency(2)});
+            riga = st.Next();
+        }
+        if (x.Giacenza <= Currency{}) continue;
+        x.LIFO = ValoreStrati(x.Giacenza, carichi, 10001, &x.LifoInLoop);
+        x.CostoMedio = ValoreCostoMedio(x.Giacenza, carichi);
+        std::reverse(carichi.begin(), carichi.end());
+        x.FIFO = ValoreStrati(x.Giacenza, carichi, 10001, &x.FifoInLoop);
+    }
+    return v;
+}
+
+const TValoriArticolo* TrovaValori(const std::vector<TValoriArticolo>& valori, int ID_AAA) {
+    auto it = std::lower_bound(valori.begin(), valori.end(), ID_AAA,
+                               [](const TValoriArticolo& x, int id) { return x.ID_AAA < id; });
+    return it != valori.end() && it->ID_AAA == ID_AAA ? &*it : nullptr;
+}
+
+void ScriviValori(Transaction& tr, const std::vector<TValoriArticolo>& valori, bool fifo, bool lifo, bool costoMedio) {
+    if (!fifo && !lifo && !costoMedio) return;
+    std::string sql = "Update AAA Set ";
+    for (auto [scelto, colonna] : {std::pair{fifo, "FIFO = :F"}, {lifo, "LIFO = :L"}, {costoMedio, "CMEDIO = :M"}})
+        if (scelto) sql += std::string(sql.back() == ' ' ? "" : ", ") + colonna;
+    Statement u(tr, sql + " Where ID_AAA = :A");
+    for (const TValoriArticolo& x : valori) {
+        if (x.Giacenza <= Currency{}) continue;
+        if (fifo) u.Set("F", x.FIFO);
+        if (lifo) u.Set("L", x.LIFO);
+        if (costoMedio) u.Set("M", x.CostoMedio);
+        u.Set("A", x.ID_AAA).Execute();
+    }
+}
+
+std::string AvvisoStratiInLoop(bool fifo, int ID_AAA) {
+    return std::string(fifo ? "Calcolo Fifo in loop !" : "Calcolo Lifo in loop !") + "\r\nArticolo ID=" +
+           std::to_string(ID_AAA);
+}
+
 namespace {
 std::vector<TStrato> Carichi(Transaction& tr, int ID_AAA, const char* ordine) {
     std::vector<TStrato> v;
@@ -339,9 +406,7 @@ Currency TFunzioniMagazzino::Strati(int ID_AAA, bool fifo) {
         tr.Execute(std::string("Update AAA Set ") + (fifo ? "FIFO" : "LIFO") + " = :V Where ID_AAA = :A",
                    {{"V", valore}, {"A", ID_AAA}});
     });
-    if (interrotto && amb_.Avviso)
-        amb_.Avviso(std::string(fifo ? "Calcolo Fifo in loop !" : "Calcolo Lifo in loop !") + "\r\nArticolo ID=" +
-                    std::to_string(ID_AAA));
+    if (interrotto && amb_.Avviso) amb_.Avviso(AvvisoStratiInLoop(fifo, ID_AAA));
     return valore;
 }
 

@@ -54,6 +54,26 @@ inline constexpr const char* kOrdineFIFO = "C.DATDOC Desc, R.ID_CARICO_DET Desc"
 inline constexpr const char* kOrdineLIFO = "C.DATDOC, R.ID_CARICO_DET";
 std::vector<TCaricoDatato> CarichiValutazione(zel::db::Transaction& tr, int ID_AAA, const char* ordine);
 
+// The three values of many items at once, each as TFunzioniMagazzino gives it for
+// one item (FIFO, LIFO, CostoMedio), from one read of all their loads: items with
+// stock of 0 or less keep 0. The loops flag a walk stopped at the row limit.
+struct TValoriArticolo {
+    int ID_AAA = 0;
+    zel::Currency Giacenza, FIFO, LIFO, CostoMedio;
+    bool FifoInLoop = false, LifoInLoop = false;
+};
+// The items not removed (only those with movement rows when `soloMovimentati`),
+// by ascending key.
+std::vector<TValoriArticolo> ValoriArticoli(zel::db::Transaction& tr, bool soloMovimentati);
+// The value of `ID_AAA` among `valori` (ascending keys); null when it is not there.
+const TValoriArticolo* TrovaValori(const std::vector<TValoriArticolo>& valori, int ID_AAA);
+// Stores AAA.FIFO, LIFO and CMEDIO (those chosen) of the items with stock above 0.
+void ScriviValori(zel::db::Transaction& tr, const std::vector<TValoriArticolo>& valori, bool fifo, bool lifo,
+                  bool costoMedio);
+// "Calcolo Fifo in loop !" / "Calcolo Lifo in loop !" and the item, as the single
+// valuation says it.
+std::string AvvisoStratiInLoop(bool fifo, int ID_AAA);
+
 // ---- Stock effect of a transaction -------------------------------------------------
 
 // While set, movement rows written in this transaction move no stock (the

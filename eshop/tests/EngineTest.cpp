@@ -441,6 +441,14 @@ TEST_F(EngineTest, ProductsStockAndPictures) {
     // Pictures: the .jpg comes before the .png.
     EXPECT_EQ(api.pictures, std::vector<std::string>{std::to_string(p7) + "/0:zelup.jpeg"});
     EXPECT_EQ(host.Completions(), 1);
+    // What the map answered from memory is what the database holds once the engine is
+    // gone: each batch's rows were committed (beside the next request to the shop).
+    e.reset();
+    zel::db::Transaction tr(Db(), zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement q(tr, "SELECT LIST(LOCAL_ID || '=' || REMOTE_ID) FROM (SELECT LOCAL_ID, REMOTE_ID FROM PRESTA_ETITIES "
+                             "WHERE SHOP_ID = 1 AND CLASS = 'AAA' ORDER BY LOCAL_ID)");
+    ASSERT_TRUE(q.Next());
+    EXPECT_EQ(q.GetString(0), "7=" + std::to_string(p7) + ",8=" + std::to_string(p8) + ",17=" + std::to_string(shop17));
 }
 
 // The settings window stores the key enciphered under the company pass phrase of

@@ -123,4 +123,9 @@ int Connection::AttachmentCount() {
     return st.GetInt(0);
 }
 
+std::shared_ptr<void>& Connection::AttachmentSlot(const std::type_info& type) {
+    if (!impl_ || !impl_->att) internal::ThrowUsage("the connection is closed");
+    return impl_->locals[std::type_index(type)];
+}
+
 }  // namespace zel::db

@@ -3,6 +3,7 @@
 // the server over TCP for "host:path", "host/port:path" or "host/port:alias".
 #include <memory>
 #include <string>
+#include <typeinfo>
 
 #include "platform/db/DbError.h"
 
@@ -45,10 +46,20 @@ public:
     // Attachments to this database that the current user may see (MON$ATTACHMENTS).
     int AttachmentCount();
 
+    // The attachment's object of type T (Transaction::AttachmentLocal).
+    template <class T>
+    T& AttachmentLocal() {
+        std::shared_ptr<void>& slot = AttachmentSlot(typeid(T));
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
     internal::ConnectionImpl& Impl() const;
     const std::shared_ptr<internal::ConnectionImpl>& Shared() const;
 
 private:
+    std::shared_ptr<void>& AttachmentSlot(const std::type_info& type);
+
     std::shared_ptr<internal::ConnectionImpl> impl_;
 };
 

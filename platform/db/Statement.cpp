@@ -508,7 +508,7 @@ using internal::StatementImpl;
 
 Statement::Statement(Transaction& transaction, std::string_view sql) {
     const auto& tr = transaction.Impl();
-    if (tr->reusePrepared && tr->tra) {
+    if (tr->reusePrepared && tr->active) {
         if (StatementImpl* kept = internal::TakePrepared(*tr->conn, sql)) {
             impl_.reset(kept);
             impl_->tr = tr;

@@ -18,14 +18,23 @@ Transaction::Transaction(Connection& connection, TransactionAccess access, int l
         .Tag(isc_tpb_wait);
     const int attesa = lockTimeout > 0 ? lockTimeout : c.params.lockTimeout;
     if (attesa > 0) tpb.Int(isc_tpb_lock_timeout, attesa);
-    impl_->tra = att->startTransaction(&c.status, tpb.Length(), tpb.Buffer());
-    c.status.Check();
+    if (access == TransactionAccess::ReadOnly) {
+        impl_->pendingTpb.assign(tpb.Buffer(), tpb.Buffer() + tpb.Length());
+    } else {
+        impl_->tra = att->startTransaction(&c.status, tpb.Length(), tpb.Buffer());
+        c.status.Check();
+    }
     impl_->conn = connection.Shared();
+    impl_->active = true;
     ++c.activeTransactions;
 }
 
 Transaction::~Transaction() {
-    if (!impl_ || !impl_->tra) return;
+    if (!impl_ || !impl_->active) return;
+    if (!impl_->tra) {
+        impl_->Ended();
+        return;
+    }
     auto& st = impl_->conn->status;
     impl_->tra->rollback(&st);
     if (st.Failed()) {
@@ -38,6 +47,10 @@ Transaction::~Transaction() {
 Transaction::Transaction(Transaction&&) noexcept = default;
 
 void Transaction::Commit() {
+    if (impl_ && impl_->active && !impl_->tra) {
+        impl_->Ended();  // never started: nothing to commit
+        return;
+    }
     auto* tra = impl_->Handle();
     auto& st = impl_->conn->status;
     tra->commit(&st);
@@ -53,6 +66,10 @@ void Transaction::CommitRetaining() {
 }
 
 void Transaction::Rollback() {
+    if (impl_ && impl_->active && !impl_->tra) {
+        impl_->Ended();
+        return;
+    }
     auto* tra = impl_->Handle();
     auto& st = impl_->conn->status;
     tra->rollback(&st);
@@ -69,13 +86,19 @@ void Transaction::Prepare() {
 
 void Transaction::ReusePrepared() { impl_->reusePrepared = true; }
 
-bool Transaction::IsActive() const { return impl_ && impl_->tra; }
+bool Transaction::IsActive() const { return impl_ && impl_->active; }
 
 std::uint64_t Transaction::Execute(std::string_view sql, const Params& params) {
     Statement st(*this, sql);
     st.Bind(params);
     st.Execute();
     return st.RowsAffected();
+}
+
+std::shared_ptr<void>& Transaction::AttachmentSlot(const std::type_info& type) {
+    const auto& impl = Impl();
+    if (!impl->conn || !impl->conn->att) internal::ThrowUsage("the connection is closed");
+    return impl->conn->locals[std::type_index(type)];
 }
 
 const std::shared_ptr<internal::TransactionImpl>& Transaction::Impl() const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <typeinfo>
 
 #include "platform/db/Connection.h"
 #include "platform/db/Value.h"
@@ -46,9 +47,21 @@ public:
     // Prepares and runs one statement; returns the rows it affected.
     std::uint64_t Execute(std::string_view sql, const Params& params = {});
 
+    // An object of type T kept with the attachment until it detaches, made on first
+    // use: state a program keeps per connection (a cache of reference rows),
+    // reached from any transaction of it. One thread at a time, as the connection.
+    template <class T>
+    T& AttachmentLocal() {
+        std::shared_ptr<void>& slot = AttachmentSlot(typeid(T));
+        if (!slot) slot = std::make_shared<T>();
+        return *static_cast<T*>(slot.get());
+    }
+
     const std::shared_ptr<internal::TransactionImpl>& Impl() const;
 
 private:
+    std::shared_ptr<void>& AttachmentSlot(const std::type_info& type);
+
     std::shared_ptr<internal::TransactionImpl> impl_;
 };
 

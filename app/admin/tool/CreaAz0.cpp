@@ -1,5 +1,6 @@
 // Builds the template company Az0: the database at 313 from the schema scripts,
-// brought to the program's version by the instruction file, then copied into
+// brought to the program's version by the instruction file, its index statistics
+// computed on the reference rows, then copied into
 // every database folder (Dati, Anno1 .. Anno19) beside the empty auxiliary folders.
 // Usage: zel_make_az0 <schema folder> <AggDB.ZelDB> <output Az0 folder>
 // The folder is built beside the output and swapped into place at the end, so an
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "app/admin/U_AggDBNew.h"
+#include "app/admin/U_StatisticheIndici.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Sqlite.h"
@@ -143,6 +145,14 @@ int main(int argc, char** argv) {
         const std::string v = Versione(dati);
         if (v != std::to_string(zelvora::VersioneProgramma))
             throw std::runtime_error("the upgrade left version " + v);
+        // The statistics of the indexes as the reference rows make them: the schema
+        // made the indexes on empty tables.
+        {
+            zel::db::ConnectionParams p;
+            p.database = dati.string();
+            zel::db::Connection c(p);
+            zelvora::RicalcolaStatistiche(c);
+        }
 
         // 3. The same empty database in every fiscal-year folder, and the other folders.
         for (int n = 1; n <= 19; ++n) {

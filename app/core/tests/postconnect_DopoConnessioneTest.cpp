@@ -188,6 +188,37 @@ TEST_F(DopoConnessione, UnreachableUserServiceWarnsOnceAndWorkerOptionsAreStillS
     EXPECT_TRUE(fs::exists(e.FileSdi));
 }
 
+// After a climb of the ladder every index is measured again; on any other
+// connection only the tables whose statistics went stale, with progress.
+TEST_F(DopoConnessione, IndexStatisticsAfterTheLadderAndWhenStale) {
+    const std::string versione = Varie(41);
+    Esegui("update APP set VARIE = '" + std::to_string(std::stoi(versione) - 1) + "' where ID = 41");
+    a.AggiornaDatabase = [this, versione](const zel::db::ConnectionParams&) {
+        Esegui("update APP set VARIE = '" + versione + "' where ID = 41");
+    };
+    std::vector<std::pair<int, int>> passi;
+    a.AvanzamentoStatistiche = [&](int fatti, int totale) { passi.emplace_back(fatti, totale); };
+    const int tutti = Sequenza().StatisticheRicalcolate;
+    EXPECT_GT(tutti, 400);
+    ASSERT_FALSE(passi.empty());
+    EXPECT_EQ(passi.back(), std::pair(tutti, tutti));
+
+    // The steps after the statistics write rows of their own into empty tables: the
+    // next connection measures those, and then nothing is stale.
+    a.AggiornaDatabase = [](const zel::db::ConnectionParams&) {};
+    EXPECT_LT(Sequenza().StatisticheRicalcolate, tutti);
+    passi.clear();
+    EXPECT_EQ(Sequenza().StatisticheRicalcolate, 0) << "nothing stale";
+    EXPECT_TRUE(passi.empty());
+
+    Esegui("insert into AAA (N, DES, ID_M, ID_PADRE, D) values (1, 'Articolo', 1, -1, 0)");
+    const int articoli = Sequenza().StatisticheRicalcolate;
+    EXPECT_GT(articoli, 5);
+    EXPECT_LT(articoli, 40) << "the items' indexes only";
+    EXPECT_EQ(Sequenza().StatisticheRicalcolate, 0);
+    EXPECT_TRUE(Avvisi("Statistiche").empty());
+}
+
 TEST_F(DopoConnessione, BalanceSheetLayoutShortOfOneRowIsRebuilt) {
     Esegui("delete from BIL rows 1");
     EXPECT_EQ(Intero("select count(*) from BIL"), 197);

@@ -266,6 +266,16 @@ void TAvvioDati::DopoConnessione() {
     a.ImpostaConnesso = [](bool v) {
         if (FormMain) FormMain->Fconnesso = v;
     };
+    // The wait window while index statistics are recomputed: on a large company the
+    // first start after an upgrade takes a while.
+    a.AvanzamentoStatistiche = [](int fatti, int totale) {
+        if (fatti >= totale) {
+            if (TForm* f = IstanzaFinestra("TFAttesa")) f->Close();
+            return;
+        }
+        if (TForm* f = CreaFinestraUnaVolta("TFAttesa"); f && !f->Visible()) f->Show();
+        Application().ProcessMessages();
+    };
     a.ApriUrl = [](const std::string& url) { zelvora::ApriUrl(url); };
     // Step 19: the discount procedure runs; its check window opens when rows are left.
     // Not modal: the user opens its invoices in the document editor beside it.

@@ -545,10 +545,15 @@ TEST_F(DocumentoTest, NewRowsStartFromTheCompanysDefaults) {
         EXPECT_EQ(r.QUANTITA(), C(attese[i].q)) << i;
         EXPECT_EQ(r.IMPONIBILE(), C(attese[i].imponibile)) << i;
     }
-    // No free-row VAT code: the item defaults' code.
+    // No free-row VAT code: the item defaults' code. A setting changed while a
+    // document is edited applies from the next edit (the settings are read once
+    // per edit session).
     Esegui({"UPDATE APP SET VARIE = '0' WHERE ID = 68"});
-    ASSERT_TRUE(d.AggiungiRigaLibera("Default", C("1"), C("1"), 0));
-    EXPECT_EQ(d.Righe().back().ID_IVA(), 22);
+    ASSERT_TRUE(d.AggiungiRigaLibera("Stessa modifica", C("1"), C("1"), 0));
+    EXPECT_EQ(d.Righe().back().ID_IVA(), 10);
+    TDocumento e = Fattura(0);
+    ASSERT_TRUE(e.AggiungiRigaLibera("Default", C("1"), C("1"), 0));
+    EXPECT_EQ(e.Righe().back().ID_IVA(), 22);
 
     // The customer's discount on every new row, when the company asks so and the
     // customer has no threshold.
@@ -560,6 +565,23 @@ TEST_F(DocumentoTest, NewRowsStartFromTheCompanysDefaults) {
         ASSERT_TRUE(s.AggiungiRigaLibera("Riga", C("100"), C("1"), 22));
         EXPECT_EQ(s.Righe()[0].SCONTO(), std::string(mafat) == "0" ? "10" : "") << mafat;
     }
+}
+
+// A VAT rate changed at another workstation while a document is edited reaches
+// its save: the save reads the settings' versions again and totals at the new rate.
+TEST_F(DocumentoTest, ARateChangedElsewhereDuringTheEditIsTheOneTheSaveUses) {
+    TDocumento d = Fattura(0);
+    ASSERT_TRUE(d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22));
+    EXPECT_EQ(d.Testa().TOTIVA(), C("22"));
+    {
+        zel::db::Connection altra(Company().Params(0));
+        zel::db::Transaction tr(altra);
+        tr.Execute("UPDATE IVA SET ALIVA = 10 WHERE ID_IVA = 22");
+        tr.Commit();
+    }
+    ASSERT_TRUE(d.Salvataggio());
+    EXPECT_EQ(d.Testa().TOTIVA(), C("10"));
+    EXPECT_EQ(Intero("SELECT CAST(TOTIVA AS INTEGER) FROM DOCMAST WHERE ID_DOC = " + std::to_string(d.Testa().ID_DOC())), 10);
 }
 
 // A row with an amount and no VAT code is refused where it is entered, and a

@@ -213,15 +213,17 @@ TEST_F(RigheTest, SalesBatchesAreWrittenThroughAndReleasedWithTheirRow) {
     n.EliminaRiga(0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM LOTTO"), 0);
 
-    // Without sales batches, a blank field drops the row's batch and writes nothing.
+    // Without sales batches, a blank field drops the row's batch and writes nothing
+    // (from the next edit session: the settings are read once per session).
     Esegui({"UPDATE APP SET VARIE = '0' WHERE ID = 70", "INSERT INTO LOTTO (ID_LOTTO, LOTTO) VALUES (90, 'X')"});
-    n.AggiungiArticolo(701, C("1"));
-    n.ScegliLotto(0, 90);
-    EXPECT_EQ(n.LottoRiga(0).LOTTO, "X");
-    n.CambiaLotto(0, TCampoLotto::LOTTO, "Y");
-    EXPECT_EQ(n.Righe()[0].ID_LOTTO(), 90);
-    n.CambiaLotto(0, TCampoLotto::LOTTO, "  ");
-    EXPECT_EQ(n.Righe()[0].ID_LOTTO(), 0);
+    TDocumento m = Nuovo(2);
+    m.AggiungiArticolo(701, C("1"));
+    m.ScegliLotto(0, 90);
+    EXPECT_EQ(m.LottoRiga(0).LOTTO, "X");
+    m.CambiaLotto(0, TCampoLotto::LOTTO, "Y");
+    EXPECT_EQ(m.Righe()[0].ID_LOTTO(), 90);
+    m.CambiaLotto(0, TCampoLotto::LOTTO, "  ");
+    EXPECT_EQ(m.Righe()[0].ID_LOTTO(), 0);
     EXPECT_EQ(Testo("SELECT LOTTO FROM LOTTO WHERE ID_LOTTO = 90"), "X");
 }
 

@@ -438,6 +438,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             magazzino.VarDB = [&dati] { return dati.VariabiliDB(); };
             magazzino.FileGriglie = [main] { return main->VariabiliINI() ? main->VariabiliINI()->Griglia_Ini() : std::string(); };
             magazzino.ScambioDir = [main] { return main->VarGlob()->ScambioDir(); };
+            magazzino.Amministratore = [&dati, main] { return ParametriAmministratore(dati.Dati, *main->VarGlob()); };
             magazzino.Autofattura = [](int idOrd, int numOrd, int idFor) { CreaAutofatturaOrdine({idOrd, numOrd, idFor}); };
             magazzino.ImportaFatturaXML = [](const std::string& file) { ImportaFatturaRicevuta(file); };
             ImpostaAmbienteMagazzino(std::move(magazzino));

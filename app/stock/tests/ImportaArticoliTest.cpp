@@ -108,7 +108,7 @@ protected:
     TEsitoImport Importa(std::vector<TRigaImportArticolo>& righe) {
         TEsitoImport e;
         UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) {
-            for (TRigaImportArticolo& r : righe) CercaArticolo(tr, r, TChiaviImport::Default);
+            CercaArticoli(tr, righe, TChiaviImport::Default);
             e = ImportaArchivi(tr, righe, imp, [&](int p) { avanzamento.push_back(p); });
         });
         return e;
@@ -116,6 +116,36 @@ protected:
     TImpostazioniImport imp;
     std::vector<int> avanzamento;
 };
+
+// A list long enough to be matched against the codes read once finds each row the
+// item one look-up a row finds: the first by key of its codes, a supplier's code
+// only when no code matched, removed items never.
+TEST_F(ImportaArticoli, ALongListIsMatchedAsRowByRow) {
+    Esegui({"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 300) DO BEGIN "
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, CODA, CODN) VALUES (2000 + :I, 2000 + :I, 'X', 1, -1, "
+            "IIF(MOD(:I, 7) = 0, 1, 0), 'A' || MOD(:I, 250), 'N' || :I); "
+            "INSERT INTO AAA_FOR (ID_AAA, ID_FOR, CODF) VALUES (2000 + :I, 7, 'F' || MOD(:I, 200)); "
+            "I = I + 1; END END"});
+    std::vector<TRigaImportArticolo> lunga(10000);
+    for (std::size_t i = 0; i < lunga.size(); ++i) {
+        TRigaImportArticolo& r = lunga[i];
+        const int k = static_cast<int>(i % 400);
+        if (i % 3 == 0) r.CodAlfa = "a" + std::to_string(k) + " ";
+        if (i % 3 == 1) r.CodNum = "N" + std::to_string(k);
+        if (i % 5 == 0) r.CodFor = "F" + std::to_string(k);
+    }
+    std::vector<TRigaImportArticolo> una = lunga;
+    Lettura(dati, [&](zel::db::Transaction& tr) {
+        CercaArticoli(tr, lunga, TChiaviImport::Default);
+        for (TRigaImportArticolo& r : una) CercaArticolo(tr, r, TChiaviImport::Default);
+    });
+    int trovate = 0;
+    for (std::size_t i = 0; i < lunga.size(); ++i) {
+        ASSERT_EQ(std::pair(lunga[i].ID, lunga[i].D), std::pair(una[i].ID, una[i].D)) << "row " << i;
+        trovate += lunga[i].ID > 0;
+    }
+    EXPECT_GT(trovate, 3000);
+}
 
 TEST_F(ImportaArticoli, ANewItemAtVatInclusivePricesItsListsSupplierRowAndOneLoadMovement) {
     imp.IvaInclusa = true;
@@ -188,8 +218,13 @@ TEST_F(ImportaArticoli, ARowWithoutAPurchasePriceLeavesTheStoredOnesAloneAndLoad
 TEST_F(ImportaArticoli, VariantRowsShareOneParentAndAFailingRowLeavesNothingWritten) {
     std::vector<TRigaImportArticolo> r = RigheImportArticoli(
         {{"CodAlfa", "Articolo", "Taglia", "Colore"}, {"M1", "Maglia", "S", ""}, {"M2", "maglia", "M", "Rosso"}});
+    const std::int64_t contatore = Intero("SELECT NUMERO FROM NUMERATORI WHERE TABELLA = 'AAA'");
     Importa(r);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA WHERE UDES = 'MAGLIA' AND ID_PADRE = 0"), 1);
+    // Parent and children take the item counter's next numbers in turn, and it moves past them.
+    EXPECT_EQ(Testo("SELECT LIST(N) FROM (SELECT N FROM AAA WHERE UDES = 'MAGLIA' ORDER BY ID_AAA)"),
+              std::to_string(contatore) + "," + std::to_string(contatore + 1) + "," + std::to_string(contatore + 2));
+    EXPECT_EQ(Intero("SELECT NUMERO FROM NUMERATORI WHERE TABELLA = 'AAA'"), contatore + 3);
     EXPECT_EQ(Testo("SELECT LIST(T.TAGLIA) FROM (SELECT A.ID_AAA, T.TAGLIA FROM AAA A JOIN TAGLIE T ON T.ID_TAGLIA = A.ID_TAGLIA"
                       " WHERE A.ID_PADRE = (SELECT ID_AAA FROM AAA WHERE UDES = 'MAGLIA' AND ID_PADRE = 0) ORDER BY A.ID_AAA) T"),
               "S,M");

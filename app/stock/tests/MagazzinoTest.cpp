@@ -2,6 +2,7 @@
 // windows' operations, recompute, rebuild, opening stock, valuations, and a
 // scripted sequence after which every stock figure agrees.
 #include "app/stock/U_CaricoMerci.h"
+#include "app/stock/U_Inventario.h"
 #include "app/stock/U_Magazzino.h"
 #include "app/stock/tests/Fixture.h"
 
@@ -189,6 +190,66 @@ TEST_F(Magazzino, RecomputeOpeningStockAndValuations) {
     EXPECT_EQ(f.LIFO(10), C("10"));
     EXPECT_EQ(Valuta("SELECT FIFO FROM AAA WHERE ID_AAA = 10"), C("14"));
     EXPECT_EQ(f.CostoMedio(10), C("12.857"));
+}
+
+// The inventory's run values every item from one read of all loads: each value
+// is the one the single valuation gives that item, items without stock keep 0,
+// removed items and items without movements are left out, and a walk that
+// reaches the row limit is said for its item.
+TEST_F(Magazzino, TheInventoryRunValuesEveryItemAsTheSingleValuationDoes) {
+    Esegui({"INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (901, 'C', '2026-01-10')",
+            "INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (902, 'C', '2026-02-10')",
+            "INSERT INTO CARICO (ID_CARICO, CS) VALUES (903, 'C')",
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (12, 12, 'Dado', 1, -1, 0)",
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (13, 13, 'Rondella', 1, -1, 0)",
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, FIFO) VALUES (14, 14, 'Tolto', 1, -1, 1, 7)",
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D) VALUES (15, 15, 'Limite', 1, -1, 0)",
+            // 10: two dates and two loads of one date; 11: a load without date and a sale;
+            // 12: stock but no loads; 13: no stock; 14: removed.
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 10, 'C', 10, 1, 1)",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (902, 10, 'C', 4, 2, 1)",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (902, 10, 'RM', 3, 3, 1)",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (903, 11, 'CM', 5, 4, 1)",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 11, 'C', 5, 2, 1)",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (902, 11, 'S', -3, 9, 1)",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 13, 'C', 2, 1, 1)",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 14, 'C', 2, 1, 1)",
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (902, 12, 'S', -1, 1, 1)",
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 10002) DO BEGIN "
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 15, 'C', 1, 1, 1); "
+            "I = I + 1; END END",
+            "UPDATE AAA SET GIACENZA = 12 WHERE ID_AAA = 10", "UPDATE AAA SET GIACENZA = 8 WHERE ID_AAA = 11",
+            "UPDATE AAA SET GIACENZA = 3 WHERE ID_AAA = 12", "UPDATE AAA SET GIACENZA = 0 WHERE ID_AAA = 13",
+            "UPDATE AAA SET GIACENZA = 2 WHERE ID_AAA = 14", "UPDATE AAA SET GIACENZA = 20000 WHERE ID_AAA = 15"});
+    TMetodiValore tutti;
+    tutti.FIFO = tutti.LIFO = tutti.CostoMedio = true;
+    std::vector<int> passi;
+    std::vector<std::string> detti;
+    CalcolaValori(dati, tutti, [&](int n, int totale) { passi.push_back(n * 100 + totale); },
+                  [&](const std::string& t) { detti.push_back(t); });
+    EXPECT_EQ(passi.size(), 5u) << "the items not removed that have movements";
+    EXPECT_EQ(passi.back(), 505);
+    EXPECT_EQ(detti, (std::vector<std::string>{"Calcolo Lifo in loop !\r\nArticolo ID=15",
+                                               "Calcolo Fifo in loop !\r\nArticolo ID=15"}));
+    auto memorizzati = [&](int id) {
+        const std::string k = std::to_string(id);
+        return std::vector<zel::Currency>{Valuta("SELECT FIFO FROM AAA WHERE ID_AAA = " + k),
+                                          Valuta("SELECT LIFO FROM AAA WHERE ID_AAA = " + k),
+                                          Valuta("SELECT CMEDIO FROM AAA WHERE ID_AAA = " + k)};
+    };
+    // 12 of 10 at 1.00, 4 at 2.00 and 3 at 3.00 of one date: newest first 3x3 + 4x2 + 5x1, oldest
+    // first 10x1 + 2x2, at the average 27 / 17 (stored to the cent).
+    EXPECT_EQ(memorizzati(10), (std::vector<zel::Currency>{C("22"), C("14"), C("19.06")}));
+    EXPECT_EQ(memorizzati(13), (std::vector<zel::Currency>{C("0"), C("0"), C("0")})) << "no stock";
+    EXPECT_EQ(memorizzati(14), (std::vector<zel::Currency>{C("0"), C("0"), C("0")})) << "zeroed, not valued";
+    TFunzioniMagazzino f(amb);
+    for (int id : {10, 11, 12, 15}) {
+        const std::vector<zel::Currency> insieme = memorizzati(id);
+        f.FIFO(id);
+        f.LIFO(id);
+        f.CostoMedio(id);
+        EXPECT_EQ(insieme, memorizzati(id)) << "item " << id;
+    }
 }
 
 TEST_F(Magazzino, RebuildRewritesDocumentAndTransferRowsWithoutMovingStock) {

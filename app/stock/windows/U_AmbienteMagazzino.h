@@ -38,6 +38,9 @@ struct TAmbienteMagazzino {
     // The installation's exchange folder (with its trailing separator; none or empty:
     // a folder of the system's temporary one).
     std::function<std::string()> ScambioDir;
+    // The main connection's database as its owner attaches it (index statistics
+    // after an import); none: they are left to the next connection's check.
+    std::function<zel::db::ConnectionParams()> Amministratore;
     // The farmer's self-invoice of a saved supplier order (none: not available).
     std::function<void(int ID_ORD, int NUMORD, int ID_FOR)> Autofattura;
     // A received e-invoice file dropped on the goods receipt: received as goods and

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/admin/U_StatisticheIndici.h"
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -307,7 +308,7 @@ void TFImportaArticoli::cxAttivaWizardClick() {
         righe = RigheImportArticoli(LeggiFoglio(zel::Trim(NomeFile->Text())));
         const TChiaviImport chiavi = cxChiavi->ItemIndex() == 1 ? TChiaviImport::CodAlfaMarca : TChiaviImport::Default;
         Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            for (TRigaImportArticolo& r : righe) CercaArticolo(tr, r, chiavi);
+            CercaArticoli(tr, righe, chiavi);
         });
         if (cxAttiva->Checked()) {
             TImpostazioniFileEsterni e;
@@ -472,6 +473,15 @@ void TFImportaArticoli::cxImportaArchiviClick() {
         return;
     }
     righe_ = std::move(righe);
+    // The items' tables have grown: their statistics follow, or the searches would
+    // go on planning as on the tables before the import.
+    if (amb_.Amministratore) {
+        const TEsitoStatistiche s = AggiornaStatistiche(amb_.Amministratore(), false, [this](int fatti, int totale) {
+            Progresso->SetPosition(totale > 0 ? fatti * 100 / totale : 100);
+            Application().ProcessMessages();
+        });
+        if (!s.Errore.empty() && amb_.Record.Avviso) amb_.Record.Avviso(TestoErroreStatistiche(s.Errore));
+    }
     for (const std::string& s : CopiaImmagini(esito, CartellaImmagini(amb_)))
         if (amb_.Record.Avviso) amb_.Record.Avviso("Errore nel copiare l'immagine: " + s);
     if (amb_.Record.Messaggio)

@@ -193,8 +193,7 @@ void TFInventario::Calcola(const TMetodiValore& m) {
     Progresso->SetPosition(0);
     Progresso->SetVisible(true);
     LabContatore->SetVisible(true);
-    TFunzioniMagazzino fm(amb_.Record);
-    CalcolaValori(amb_.Record.Connessione(), fm, m,
+    CalcolaValori(amb_.Record.Connessione(), m,
                   [this](int n, int totale) {
                       LabContatore->SetCaption(std::to_string(n) + "/" + std::to_string(totale));
                       const int p = totale > 0 ? n * 100 / totale : 0;

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/admin/U_StatisticheIndici.h"
 #include "app/admin/backup/S_Backup.h"
 #include "app/admin/backup/S_Ripristino.h"
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
@@ -179,9 +180,23 @@ bool TFCreaAnno::CreaNuovoAnno() {
         fm.SistemaMagazzinoInesistente(false);
         TTransazioneDati t(dati);
         cxBar->SetVisible(true);
+        // Every item valued from one read of the loads, and the value kept on the item
+        // as the item card's valuation keeps it.
+        std::vector<TValoriArticolo> valori;
+        if (CNA_TR >= 1 && CNA_TR <= 3) {
+            valori = ValoriArticoli(t.Tr(), false);
+            ScriviValori(t.Tr(), valori, CNA_TR == 3, CNA_TR == 2, CNA_TR == 1);
+            for (const TValoriArticolo& x : valori)
+                if ((CNA_TR == 3 && x.FifoInLoop) || (CNA_TR == 2 && x.LifoInLoop))
+                    Avvisa(amb_.Avviso, AvvisoStratiInLoop(CNA_TR == 3, x.ID_AAA));
+        }
         inventario = RimanenzeIniziali(
             t.Tr(), CNA_TR,
-            [&fm](int metodo, int id) { return metodo == 1 ? fm.CostoMedio(id) : metodo == 2 ? fm.LIFO(id) : fm.FIFO(id); },
+            [&valori](int metodo, int id) {
+                const TValoriArticolo* x = TrovaValori(valori, id);
+                if (!x) return zel::Currency();
+                return metodo == 1 ? x->CostoMedio : metodo == 2 ? x->LIFO : x->FIFO;
+            },
             [this](int fatti, int totale) {
                 cxBar->SetMax(totale);
                 cxBar->SetPosition(fatti);
@@ -281,6 +296,18 @@ bool TFCreaAnno::CreaNuovoAnno() {
         ScriviLog(std::string("Messaggio: ") + e.what());
     }
     ScriviLog("SvuotaArchivi= True");
+    // The emptied year's tables are nothing like the ones their statistics were taken on.
+    MostraStato("Aggiornamento delle statistiche degli indici");
+    {
+        const TEsitoStatistiche s = AggiornaStatistiche(ParametriAmministratore(dati, g), true, [this](int fatti, int totale) {
+            cxBar->SetMax(totale);
+            cxBar->SetPosition(fatti);
+            Application().ProcessMessages();
+        });
+        cxBar->SetPosition(0);
+        ScriviLog(s.Errore.empty() ? "StatisticheIndici= " + std::to_string(s.Indici) : "Messaggio: " + s.Errore);
+        if (!s.Errore.empty()) MessaggioAttenzione(TestoErroreStatistiche(s.Errore));
+    }
 
     MostraStato("Sposto le immagini relative alla prima nota");
     const std::vector<std::string> falliti = SpostaCartelleAnno(g);

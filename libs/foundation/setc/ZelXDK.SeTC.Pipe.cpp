@@ -17,10 +17,6 @@
 
 namespace ZelXDK::SeTC {
 
-using Threading::ITaskCompletionSource;
-using Threading::TETaskStatus;
-using TPayloadSource = ITaskCompletionSource<ISetcPayloadPtr>;
-
 namespace {
 
 // The packet as one of the final packet classes, or null. The type is compared
@@ -49,16 +45,6 @@ private:
     const void*& _marker;
     const void* _previous;
 };
-
-// A fault as the one exception behind the task's aggregate.
-TRException FaultOf(Threading::ITask<>& task) {
-    TRException ex = task.GetException();
-    if (const auto* agg = ex.As<Exceptions::EAggregate>()) {
-        TRException simple = agg->Simplify();
-        if (simple.IsAssigned()) return simple;
-    }
-    return ex;
-}
 
 }  // namespace
 
@@ -189,112 +175,26 @@ struct TISetcPipe::TReadRelay {
 };
 
 // ---- Transactions ---------------------------------------------------------------------------
+//
+// A transaction is the request and the task its caller holds; the answer, the
+// peer's abort, the caller's cancel or the close completes that task directly
+// (one completion source a request, no task of the write, no continuation).
 
-class TISetcPipe::TRSetcTransaction {
-public:
-    TRSetcTransaction(TISetcPipe* sender, ISetcRequestPtr request, const CancellationToken& ct)
-        : _sender(sender),
-          _weakSender(sender->weak_from_this()),
-          _closeState(sender->_closeState),
-          _stopToken(sender->GetStopToken()),
-          _originalRequest(std::move(request)),
-          _tcs(Task<ISetcPayloadPtr>::CreateCompletionSource()) {
-        // The caller's token only: the pipe cancels its open transactions itself
-        // when it closes, so nothing piles up on the pipe's stop token.
-        _mixedCts = ct.Intf() ? CancellationTokenSource::CreateLinked({ct}) : CancellationTokenSource::Create();
-    }
+namespace {
 
-    static std::shared_ptr<TRSetcTransaction> Create(TISetcPipe* sender, ISetcRequestPtr request,
-                                                     const CancellationToken& ct, std::int64_t id) {
-        if (!sender) throw SysUtils::EArgumentNilException("TISetcPipe.TRSetcTransaction.Create\\sender");
-        if (!request) throw SysUtils::EArgumentNilException("TISetcPipe.TRSetcTransaction.Create\\originalRequest");
-        auto t = std::make_shared<TRSetcTransaction>(sender, std::move(request), ct);
-        std::weak_ptr<TPayloadSource> weakTcs = t->_tcs;
-        std::weak_ptr<TISetcPipe> weakPipe = t->_weakSender;
-        t->_mixedCts.GetCancellationToken().AddContinuation([weakTcs, weakPipe, id] {
-            if (auto tcs = weakTcs.lock()) tcs->TrySetCanceled();
-            // A canceled transaction leaves the table; a late answer is dropped.
-            if (auto pipe = weakPipe.lock()) {
-                pipe->ForgetTransaction(id);
-                // Its caller may be the one reading: it stops waiting for bytes.
-                pipe->WakeCallerReader();
-            }
-        });
-        return t;
-    }
+using TTransazione = TISetcPipe::TRSetcTransaction;
 
-    CancellationToken GetCancellationToken() const { return _mixedCts.GetCancellationToken(); }
-    const ISetcRequestPtr& Request() const noexcept { return _originalRequest; }
-    // Finished once the answer, the failure or the cancel has arrived.
-    std::shared_ptr<Threading::ITask<>> Outcome() const { return _tcs; }
-    void Cancel() { _mixedCts.Cancel(); }
+void MarkAsComplete(const TTransazione& t, const ISetcPayloadPtr& payload) {
+    const ISetcRequestPtr& request = t.Request;
+    if (!request->GetExpectedResponseType())
+        t.Result->TrySetResult(nullptr);
+    else if (payload && payload->GetConvention() == request->GetExpectedResponseConvention())
+        t.Result->TrySetResult(payload);
+    else
+        t.Result->TrySetException(TRException::Create(ESetcUnsupportedResponse(request, payload)));
+}
 
-    void MarkAsComplete(const ISetcPayloadPtr& payload) {
-        if (!_originalRequest->GetExpectedResponseType())
-            _tcs->TrySetResult(nullptr);
-        else if (payload && payload->GetConvention() == _originalRequest->GetExpectedResponseConvention())
-            _tcs->TrySetResult(payload);
-        else
-            _tcs->TrySetException(TRException::Create(ESetcUnsupportedResponse(_originalRequest, payload)));
-    }
-
-    // Runs on the listen task, while the pipe is alive.
-    void MarkAsFailed(const ISetcRemoteErrorPtr& error) {
-        if (error && error->GetConvention() == ConventionOfExceptionClass(typeid(ESetcUnsupportedRequest), {}))
-            _tcs->TrySetException(TRException::Create(ESetcUnsupportedRequest::ForRequest(_originalRequest)));
-        else
-            _tcs->TrySetException(TRException::Create(ESetcRequestFailed(_sender, error, _originalRequest)));
-    }
-
-    void MarkAsCanceled() { _tcs->TrySetCanceled(); }
-
-    // The outcome into `result`: a cancellation met once the pipe is closed
-    // becomes ESetcPipeClosed; everything else passes unchanged.
-    void LinkResult(const std::shared_ptr<TPayloadSource>& result) {
-        std::weak_ptr<TPayloadSource> weakTcs = _tcs;
-        auto closeState = _closeState;
-        auto stop = _stopToken;
-        auto pipe = _weakSender;
-        auto request = _originalRequest;
-        _tcs->AddContinuation([weakTcs, result, closeState, stop, pipe, request] {
-            auto tcs = weakTcs.lock();
-            if (!tcs) {
-                result->TrySetCanceled();
-                return;
-            }
-            switch (tcs->GetStatus()) {
-                case TETaskStatus::RanToCompletion:
-                    result->TrySetResult(tcs->WaitResult());
-                    break;
-                case TETaskStatus::Faulted:
-                    result->TrySetException(FaultOf(*tcs));
-                    break;
-                default:
-                    if (stop.IsCanceled()) {
-                        TRException reason;
-                        {
-                            std::lock_guard guard(closeState->lock);
-                            reason = closeState->reason;
-                        }
-                        result->TrySetException(
-                            TRException::Create(ESetcPipeClosed(std::weak_ptr<ISetcPipe>(pipe.lock()), reason, request)));
-                    } else {
-                        result->TrySetCanceled();
-                    }
-                    break;
-            }
-        });
-    }
-
-private:
-    TISetcPipe* _sender;  // not owned
-    std::weak_ptr<TISetcPipe> _weakSender;
-    std::shared_ptr<TCloseState> _closeState;
-    CancellationToken _stopToken;
-    ISetcRequestPtr _originalRequest;
-    CancellationTokenSource _mixedCts;
-    std::shared_ptr<TPayloadSource> _tcs;
-};
+}  // namespace
 
 // ---- Mapping context ----------------------------------------------------------------------------
 
@@ -369,6 +269,7 @@ TISetcPipe::~TISetcPipe() { CloseAndWait(); }
 
 void TISetcPipe::StartListening() {
     std::call_once(_listenOnce, [this] {
+        _readHelp = std::make_shared<TCallerReadHelp>(weak_from_this());
         _executingTask = Task<>::Run(Threading::TETaskContinuationOptions{Threading::TETaskOption::LongRunning},
                                      [this] { RunListener(); });
         _listenStarted.store(true, std::memory_order_release);
@@ -440,7 +341,7 @@ void TISetcPipe::RequestClose(const TRException& reason) {
 }
 
 void TISetcPipe::CancelOpenWork() {
-    std::unordered_map<std::int64_t, std::shared_ptr<TRSetcTransaction>> open;
+    std::unordered_map<std::int64_t, TRSetcTransaction> open;
     {
         std::lock_guard guard(_transactionsLock);
         open.swap(_transactions);
@@ -449,7 +350,7 @@ void TISetcPipe::CancelOpenWork() {
     // A continuation that fails must not leave the others' callers waiting.
     for (auto& [id, transaction] : open) {
         try {
-            transaction->Cancel();
+            CancelTransaction(transaction);
         } catch (...) {
             _log.LogFailure(std::current_exception(), "Errore durante l'annullamento della transazione %d", id);
         }
@@ -487,49 +388,79 @@ void TISetcPipe::OnClosed() { FireClose(*_evtClosed); }
 
 // ---- Transactions table -------------------------------------------------------------------------------
 
-void TISetcPipe::AddTransaction(std::int64_t id, const std::shared_ptr<TRSetcTransaction>& transaction) {
+void TISetcPipe::AddTransaction(std::int64_t id, TRSetcTransaction transaction) {
     std::lock_guard guard(_transactionsLock);
-    if (!_transactions.emplace(id, transaction).second) throw SysUtils::EListError("Transazione SeTC già aperta.");
+    if (!_transactions.emplace(id, std::move(transaction)).second) throw SysUtils::EListError("Transazione SeTC già aperta.");
 }
 
-std::shared_ptr<TISetcPipe::TRSetcTransaction> TISetcPipe::ExtractTransaction(std::int64_t id) {
+std::optional<TISetcPipe::TRSetcTransaction> TISetcPipe::ExtractTransaction(std::int64_t id) {
     std::lock_guard guard(_transactionsLock);
     auto it = _transactions.find(id);
-    if (it == _transactions.end()) return nullptr;
-    auto t = std::move(it->second);
+    if (it == _transactions.end()) return std::nullopt;
+    std::optional<TRSetcTransaction> t(std::move(it->second));
     _transactions.erase(it);
     return t;
 }
 
-std::shared_ptr<TISetcPipe::TRSetcTransaction> TISetcPipe::PeekTransaction(std::int64_t id) const {
+ISetcRequestPtr TISetcPipe::PeekTransaction(std::int64_t id) const {
     std::lock_guard guard(_transactionsLock);
     auto it = _transactions.find(id);
-    return it == _transactions.end() ? nullptr : it->second;
+    return it == _transactions.end() ? nullptr : it->second.Request;
 }
 
-void TISetcPipe::ForgetTransaction(std::int64_t id) noexcept {
-    std::shared_ptr<TRSetcTransaction> dropped;
-    {
-        std::lock_guard guard(_transactionsLock);
-        auto it = _transactions.find(id);
-        if (it == _transactions.end()) return;
-        dropped = std::move(it->second);
-        _transactions.erase(it);
+bool TISetcPipe::ForgetTransaction(std::int64_t id) noexcept {
+    std::lock_guard guard(_transactionsLock);
+    return _transactions.erase(id) > 0;
+}
+
+void TISetcPipe::CancelTransaction(const TRSetcTransaction& t) {
+    if (!IsClosed()) {
+        t.Result->TrySetCanceled();
+        return;
     }
+    t.Result->TrySetException(TRException::Create(
+        ESetcPipeClosed(std::weak_ptr<ISetcPipe>(weak_from_this().lock()), GetCloseReason(), t.Request)));
 }
 
 // ---- Sending --------------------------------------------------------------------------------------------
 
-Task<std::shared_ptr<TISetcPipe::TRSetcTransaction>> TISetcPipe::InternalSendAsync(const ISetcRequestPtr& request,
-                                                                                    const CancellationToken& ct) {
+// A thread waiting for an answer reads it itself when nobody else is reading:
+// the answer then costs no wake-up of the waiter by another thread. One for all
+// the pipe's requests.
+class TISetcPipe::TCallerReadHelp final : public Threading::Internals::ITaskWaitHelp {
+public:
+    explicit TCallerReadHelp(std::weak_ptr<TISetcPipe> pipe) : _pipe(std::move(pipe)) {}
+    void Help(Threading::ITask<>& task) override {
+        if (auto pipe = _pipe.lock()) pipe->ReadForCaller(task, task);
+    }
+
+private:
+    std::weak_ptr<TISetcPipe> _pipe;
+};
+
+Task<ISetcPayloadPtr> TISetcPipe::SendAsync(const ISetcRequestPtr& request, const CancellationToken& ct) {
     if (!request) throw SysUtils::EArgumentNilException("request");
     if (IsClosed()) throw ESetcPipeClosed(this, request);
+    auto result = Threading::Internals::TITaskCompletionSource<ISetcPayloadPtr>::Create();
+    if (_readHelp && _relay->readFd.load(std::memory_order_acquire) >= 0) result->SetWaitHelp(_readHelp);
     const std::int64_t id = _lastOutTransactId.fetch_add(1, std::memory_order_acq_rel) + 1;
-    auto transaction = TRSetcTransaction::Create(this, request, ct, id);
-    AddTransaction(id, transaction);
-    // The close sweep or the caller's cancel may have run before the entry existed.
-    if (IsClosed()) transaction->Cancel();
-    if (transaction->GetCancellationToken().IsCanceled()) ForgetTransaction(id);
+    AddTransaction(id, TRSetcTransaction{request, result});
+    // The close sweep may have run before the entry existed.
+    if (IsClosed()) {
+        if (auto t = ExtractTransaction(id)) CancelTransaction(*t);
+        return Task<ISetcPayloadPtr>(std::shared_ptr<Threading::ITask<ISetcPayloadPtr>>(result));
+    }
+    if (ct.Intf()) {
+        // A canceled request leaves the table (a late answer is dropped), and its
+        // caller, who may be the one reading, stops waiting for bytes.
+        std::weak_ptr<TISetcPipe> weakPipe = weak_from_this();
+        ct.Intf()->AddContinuation([weakPipe, id] {
+            auto pipe = weakPipe.lock();
+            if (!pipe) return;
+            if (auto t = pipe->ExtractTransaction(id)) pipe->CancelTransaction(*t);
+            pipe->WakeCallerReader();
+        });
+    }
     // Written on the caller's thread: a line to a pipe is cheaper than a hop
     // to a pool thread and back, and the order of requests is the caller's.
     ISetcPacketPtr packet;
@@ -537,59 +468,13 @@ Task<std::shared_ptr<TISetcPipe::TRSetcTransaction>> TISetcPipe::InternalSendAsy
         packet = TISetcReqPacket::Create(id, request->GetPayload());
         // A packet's text is made only for a logger that has somewhere to put it.
         if (_outLog.Sink()) _outLog.LogDebug(packet->ToString());
-        OnWritePacketAsync(packet, transaction->GetCancellationToken());
+        OnWritePacketAsync(packet, ct.Intf() ? ct : GetStopToken());
     } catch (...) {
-        // An unwritten request gets no answer: it leaves the table.
-        ForgetTransaction(id);
+        // An unwritten request gets no answer: it leaves the table with the write's error.
         _outLog.LogFailure(std::current_exception(), "Errore invio pacchetto in uscita (%s)",
                            packet ? packet->ToString() : std::to_string(id));
-        return Task<std::shared_ptr<TRSetcTransaction>>::FromException(TRException::Current());
+        if (ForgetTransaction(id)) result->TrySetException(TRException::Current());
     }
-    return Task<std::shared_ptr<TRSetcTransaction>>::FromResult(transaction);
-}
-
-// A thread waiting for an answer reads it itself when nobody else is reading:
-// the answer then costs no wake-up of the waiter by another thread.
-class TISetcPipe::TCallerReadHelp final : public Threading::Internals::ITaskWaitHelp {
-public:
-    TCallerReadHelp(std::weak_ptr<TISetcPipe> pipe, std::weak_ptr<Threading::ITask<>> outcome)
-        : _pipe(std::move(pipe)), _outcome(std::move(outcome)) {}
-    void Help(Threading::ITask<>& task) override {
-        auto pipe = _pipe.lock();
-        auto outcome = _outcome.lock();
-        if (pipe && outcome) pipe->ReadForCaller(task, *outcome);
-    }
-
-private:
-    std::weak_ptr<TISetcPipe> _pipe;
-    // Weak: the outcome's continuation holds the task that holds this help.
-    std::weak_ptr<Threading::ITask<>> _outcome;
-};
-
-Task<ISetcPayloadPtr> TISetcPipe::SendAsync(const ISetcRequestPtr& request, const CancellationToken& ct) {
-    auto result = Threading::Internals::TITaskCompletionSource<ISetcPayloadPtr>::Create();
-    auto written = InternalSendAsync(request, ct);
-    if (_relay->readFd.load(std::memory_order_acquire) >= 0 && written.IsCompletedSuccessfully())
-        result->SetWaitHelp(std::make_shared<TCallerReadHelp>(weak_from_this(), written.Wait()->Outcome()));
-    std::weak_ptr<Threading::ITask<std::shared_ptr<TRSetcTransaction>>> weakWritten = written.Intf();
-    written.Intf()->AddContinuation([weakWritten, result] {
-        auto w = weakWritten.lock();
-        if (!w) {
-            result->TrySetCanceled();
-            return;
-        }
-        switch (w->GetStatus()) {
-            case TETaskStatus::RanToCompletion:
-                w->WaitResult()->LinkResult(result);
-                break;
-            case TETaskStatus::Faulted:
-                result->TrySetException(FaultOf(*w));
-                break;
-            default:
-                result->TrySetCanceled();
-                break;
-        }
-    });
     return Task<ISetcPayloadPtr>(std::shared_ptr<Threading::ITask<ISetcPayloadPtr>>(result));
 }
 
@@ -623,10 +508,9 @@ const S::TTypeInfo* TISetcPipe::GetMappedPayloadType(const std::string& conventi
 }
 
 const S::TTypeInfo* TISetcPipe::GetTransactionPayloadType(const std::string& convention, std::int64_t transaction) {
-    auto t = PeekTransaction(transaction);
+    const ISetcRequestPtr request = PeekTransaction(transaction);
     // An answer nobody waits for is read unresolved and then dropped.
-    if (!t) return nullptr;
-    const auto& request = t->Request();
+    if (!request) return nullptr;
     auto payload = request->GetPayload();
     if (payload && payload->GetConvention() == convention) return payload->GetValue().Type;
     if (request->GetExpectedResponseConvention() == convention) return request->GetExpectedResponseType();
@@ -672,18 +556,23 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
     }
     if (auto ok = PacketAs<TISetcRspOkPacket>(packet)) {
         if (_outLog.Sink()) _outLog.LogInformation(packet->ToString());
-        transaction->MarkAsComplete(ok->GetPayload());
+        MarkAsComplete(*transaction, ok->GetPayload());
     } else if (auto fail = PacketAs<TISetcRspFailPacket>(packet)) {
         _outLog.LogWarning(packet->ToString());
-        transaction->MarkAsFailed(fail->GetError());
+        const ISetcRemoteErrorPtr& error = fail->GetError();
+        if (error && error->GetConvention() == ConventionOfExceptionClass(typeid(ESetcUnsupportedRequest), {}))
+            transaction->Result->TrySetException(
+                TRException::Create(ESetcUnsupportedRequest::ForRequest(transaction->Request)));
+        else
+            transaction->Result->TrySetException(TRException::Create(ESetcRequestFailed(this, error, transaction->Request)));
     } else if (PacketAs<TISetcRspAbortPacket>(packet)) {
         _outLog.LogWarning(packet->ToString());
-        transaction->MarkAsCanceled();
+        CancelTransaction(*transaction);
     } else {
         std::string text =
             zel::Format("Pacchetto SeTC non supportato da questa implementazione (%s).", {packet->ToString()});
         _inLog.LogFailure(text);
-        transaction->MarkAsCanceled();
+        CancelTransaction(*transaction);
         throw ESetcProtocolViolation(text);
     }
     return Threading::CompletedTask();

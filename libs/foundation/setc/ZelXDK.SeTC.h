@@ -748,7 +748,12 @@ public:
     // Open outgoing transactions (for tests and diagnostics).
     std::size_t OpenTransactionCount() const;
 
-    class TRSetcTransaction;
+    // One outgoing request waiting for its answer: what was sent and the task its
+    // caller holds, completed by the answer, the cancel or the close.
+    struct TRSetcTransaction {
+        ISetcRequestPtr Request;
+        std::shared_ptr<Threading::Internals::TITaskCompletionSource<ISetcPayloadPtr>> Result;
+    };
     class TISetcMappingContext;
 
 protected:
@@ -791,11 +796,14 @@ protected:
     const TRSetcOutput& Output() const noexcept { return _output; }
 
 private:
-    friend class TRSetcTransaction;
     void RunListener();
     void CancelOpenWork();
-    void ForgetTransaction(std::int64_t id) noexcept;
-    Task<std::shared_ptr<TRSetcTransaction>> InternalSendAsync(const ISetcRequestPtr& request, const CancellationToken& ct);
+    // Takes an open transaction out of the table (a cancel, a failed write): false
+    // when it was not there any more.
+    bool ForgetTransaction(std::int64_t id) noexcept;
+    // Ends a transaction canceled (its caller's token, the peer's abort): ETaskCanceled,
+    // or ESetcPipeClosed with the close reason once the pipe is closed.
+    void CancelTransaction(const TRSetcTransaction& t);
     void HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet, const CancellationToken& ct);
     // Runs a request on the calling thread, with a token canceled with the pipe.
     void HandleHere(const std::shared_ptr<TISetcReqPacket>& packet);
@@ -815,9 +823,9 @@ private:
     static void Release(TISetcPipe* pipe) noexcept;
     std::mutex _releaseLock;
     bool _listenerDone = false, _freeWhenDone = false;
-    void AddTransaction(std::int64_t id, const std::shared_ptr<TRSetcTransaction>& transaction);
-    std::shared_ptr<TRSetcTransaction> ExtractTransaction(std::int64_t id);
-    std::shared_ptr<TRSetcTransaction> PeekTransaction(std::int64_t id) const;
+    void AddTransaction(std::int64_t id, TRSetcTransaction transaction);
+    std::optional<TRSetcTransaction> ExtractTransaction(std::int64_t id);
+    ISetcRequestPtr PeekTransaction(std::int64_t id) const;
     void FireClose(Patterns::Event::TIEventController<ISetcPipeCloseEventArgs>& controller);
 
     ISetcPipeOptionsPtr _opts;
@@ -827,7 +835,9 @@ private:
     TSetcMappings _mappers;
     std::mutex _outLock;
     mutable std::mutex _transactionsLock;
-    std::unordered_map<std::int64_t, std::shared_ptr<TRSetcTransaction>> _transactions;
+    std::unordered_map<std::int64_t, TRSetcTransaction> _transactions;
+    // The one wait help of the pipe's callers (they read their answers themselves).
+    std::shared_ptr<TCallerReadHelp> _readHelp;
     CancellationTokenSource _stoppingCts;
     struct TCloseState;
     std::shared_ptr<TCloseState> _closeState;

@@ -2,6 +2,12 @@
 
 #include "libs/foundation/threading/internal/Scheduler.h"
 
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <climits>
+
 namespace ZelXDK::Threading::Internals {
 namespace {
 
@@ -11,6 +17,22 @@ std::atomic<std::uint64_t> g_idCounter{0};
 thread_local std::uint32_t t_currentId = 0;
 
 constexpr const char* kUnit = "ZelXDK.Threading.Internals";
+
+// The completion event sleeps on the kernel's futex directly. std::atomic::wait
+// (libstdc++ 12) first spins with sched_yield, and on a busy machine a yield
+// hands the core to another process for the rest of its slice: a task run and
+// waited for took 1-2 ms instead of 15-45 us with two busy processes on its cores.
+static_assert(sizeof(std::atomic<std::uint32_t>) == sizeof(std::uint32_t) &&
+              std::atomic<std::uint32_t>::is_always_lock_free);
+
+// Returns when `word` no longer holds `value`, or spuriously (callers look again).
+void FutexWait(std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void FutexWakeAll(std::atomic<std::uint32_t>& word) noexcept {
+    ::syscall(SYS_futex, reinterpret_cast<std::uint32_t*>(&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
 
 // A continuation that raises is an internal fault: it reaches whoever
 // completed the task (or added the continuation) as an assertion failure.
@@ -90,7 +112,7 @@ bool TITaskCompletionSource<void>::TryComplete(TRException ex, const std::functi
     }
     // Nobody asleep on this task: no wake to ask the kernel for.
     if (_waiters.load(std::memory_order_seq_cst) != 0)
-        _signaled.notify_all();
+        FutexWakeAll(_signaled);
 
     // Outside the lock, in the order added. All of them run even when one
     // raises: other waiters depend on theirs.
@@ -132,7 +154,7 @@ void TITaskCompletionSource<void>::Sync() {
     // after setting the flag, so one of the two always sees the other.
     _waiters.fetch_add(1, std::memory_order_seq_cst);
     while (!_signaled.load(std::memory_order_seq_cst))
-        _signaled.wait(0, std::memory_order_seq_cst);
+        FutexWait(_signaled, 0);
     _waiters.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -60,6 +60,41 @@ TEST(TransactionTest, OthersSeeOnlyWhatIsCommitted) {
     EXPECT_EQ(Count(db.Connection()), 1);
 }
 
+// A read-only transaction reaches the engine with its first statement: one that
+// runs none (its reads answered from elsewhere) costs no round trip, and one that
+// runs some sees what was committed before them.
+TEST(TransactionTest, AReadOnlyTransactionStartsWithItsFirstStatement) {
+    auto db = TestDatabase::Embedded(kDdl);
+    Connection& c = db.Connection();
+    auto transazioniAperte = [&] {
+        Transaction tr(c);
+        Statement st(tr, "select count(*) from MON$TRANSACTIONS where MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+        st.Next();
+        const int n = st.GetInt(0) - 1;  // this one aside
+        tr.Commit();
+        return n;
+    };
+    Transaction lettura(c, zel::db::TransactionAccess::ReadOnly);
+    EXPECT_TRUE(lettura.IsActive());
+    EXPECT_EQ(transazioniAperte(), 0);
+    {
+        Transaction tr(c);
+        tr.Execute("insert into CLI (ID, NOME) values (1, 'uno')");
+        tr.Commit();
+    }
+    Statement st(lettura, "select count(*) from CLI");
+    ASSERT_TRUE(st.Next());
+    EXPECT_EQ(st.GetInt(0), 1);
+    EXPECT_EQ(transazioniAperte(), 1);
+    st.CloseCursor();
+    lettura.Commit();
+    EXPECT_FALSE(lettura.IsActive());
+    Transaction vuota(c, zel::db::TransactionAccess::ReadOnly);
+    vuota.Commit();
+    EXPECT_FALSE(vuota.IsActive());
+    EXPECT_THROW(vuota.Commit(), DbError);
+}
+
 TEST(TransactionTest, PreparedWorkIsHiddenUntilCommittedAndCanStillRollBack) {
     auto db = TestDatabase::Embedded(kDdl);
     auto second = TestDatabase::Embedded(kDdl);

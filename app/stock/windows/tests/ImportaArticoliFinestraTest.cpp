@@ -104,6 +104,9 @@ TEST_F(ImportaArticoliFinestra, TheCardsButtonReadsTheFileMatchesItsRowsAndImpor
     ASSERT_FALSE(messaggi.empty());
     EXPECT_EQ(messaggi.back(), "Articoli inseriti: 1, aggiornati: 1");
     EXPECT_FALSE(f->Visible()) << "closed at the end";
+    // The items' statistics measured on what the import left: two items.
+    EXPECT_EQ(Valore(0, "SELECT CAST(RDB$STATISTICS AS NUMERIC(9,2)) FROM RDB$INDICES WHERE RDB$INDEX_NAME = 'PK_AAA'"),
+              "0.50");
 }
 
 TEST_F(ImportaArticoliFinestra, ABadCellIsNamedAndDecimalsAreFixedAgainOnRequest) {

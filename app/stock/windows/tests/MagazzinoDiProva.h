@@ -47,6 +47,7 @@ protected:
         a.Cartella = [] { return 0; };
         a.Percorso = [this](int c) { return azienda.Params(c).database; };
         a.Principale = azienda.Params(0);
+        a.Amministratore = [this] { return azienda.Params(0); };
         zelvora::ImpostaAmbienteMagazzino(a);
         zelvora::RegistraFinestreMagazzino();
     }

@@ -79,6 +79,28 @@ TEST(CompletionSource, RacingCompletionsHaveExactlyOneWinner) {
     }
 }
 
+// Every waiter wakes with the result, whether it came before the completion
+// (asleep on the event) or after it (the flag already set).
+TEST(CompletionSource, EveryWaiterSeesTheResultWhetherItWaitedBeforeOrAfterTheCompletion) {
+    constexpr int kWaiters = 8;
+    for (int round = 0; round < 50; ++round) {
+        auto source = Task<int>::CreateCompletionSource();
+        std::latch started(kWaiters + 1);
+        std::vector<std::future<int>> waiters;
+        for (int i = 0; i < kWaiters; ++i)
+            waiters.push_back(std::async(std::launch::async, [&] {
+                started.arrive_and_wait();
+                return source->WaitResult();
+            }));
+        started.arrive_and_wait();
+        source->TrySetResult(round);
+        for (auto& w : waiters) {
+            ASSERT_EQ(w.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+            EXPECT_EQ(w.get(), round);
+        }
+    }
+}
+
 TEST(CompletionSource, OutcomeTable) {
     struct Case {
         const char* name;

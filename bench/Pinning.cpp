@@ -1,0 +1,107 @@
+#include "bench/Pinning.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace zel::bench {
+
+void Confine(pid_t pid, const cpu_set_t& set) {
+    std::error_code ec;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec))
+        ::sched_setaffinity(std::stoi(t.path().filename().string()), sizeof set, &set);
+}
+
+namespace {
+
+double CpuSeconds(clockid_t clock) {
+    timespec ts{};
+    ::clock_gettime(clock, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+cpu_set_t ThisCore() {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(::sched_getcpu(), &one);
+    return one;
+}
+
+}  // namespace
+
+Pinning::Pinning(bool on) : on_(on) {
+    if (!on_) return;
+    ::sched_getaffinity(0, sizeof old_, &old_);
+    Confine(::getpid(), ThisCore());
+}
+
+Pinning::~Pinning() {
+    if (on_) Confine(::getpid(), old_);
+}
+
+void Pinning::Start(pid_t child) {
+    if (!on_) return;
+    if (child > 0) {
+        cpu_set_t one;
+        ::sched_getaffinity(0, sizeof one, &one);
+        Confine(child, one);
+        if (::clock_getcpuclockid(child, &childClock_) != 0) return;
+    }
+    counting_ = true;
+    cpu0_ = Cpu();
+}
+
+void Pinning::Stop(benchmark::State& state) {
+    if (!counting_) return;
+    state.counters["cpu"] = benchmark::Counter(Cpu() - cpu0_, benchmark::Counter::kAvgIterations);
+}
+
+double Pinning::Cpu() const {
+    return CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) + (childClock_ != -1 ? CpuSeconds(childClock_) : 0.0);
+}
+
+BusyCores::BusyCores(bool on) : on_(on) {
+    if (!on_) return;
+    ::sched_getaffinity(0, sizeof old_, &old_);
+    const int here = ::sched_getcpu();
+    int other = -1;
+    for (int c = 0; c < CPU_SETSIZE && other < 0; ++c)
+        if (c != here && CPU_ISSET(c, &old_)) other = c;
+    cpu_set_t both;
+    CPU_ZERO(&both);
+    CPU_SET(here, &both);
+    if (other >= 0) CPU_SET(other, &both);
+    Confine(::getpid(), both);
+    const int cores[2] = {here, other >= 0 ? other : here};
+    for (int i = 0; i < 2; ++i) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // A session of its own: the scheduler's group of another program,
+            // not one more thread of this one.
+            ::setsid();
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(cores[i], &one);
+            ::sched_setaffinity(0, sizeof one, &one);
+            for (;;) {
+            }
+        }
+        spinners_[i] = pid;
+    }
+}
+
+BusyCores::~BusyCores() {
+    if (!on_) return;
+    for (pid_t pid : spinners_)
+        if (pid > 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    Confine(::getpid(), old_);
+}
+
+}  // namespace zel::bench

@@ -1,0 +1,243 @@
+// The stock work that grows with the items a company holds, on a company on the
+// Firebird server, each beside bare SQL of the same work:
+//  - the inventory's FIFO valuation of every item (the program's CalcolaValori)
+//    beside one read of all loads, the walk here and one prepared update an item;
+//  - the item import of a supplier's list (the rows matched against the items,
+//    then ImportaArchivi, as the import window runs them) beside the same rows
+//    written by prepared inserts with their keys known.
+//
+// Needs the server (ZEL_FB_SERVER...); companies are built under TMPDIR, which
+// should be on the disk the figures are about.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/U_ObjComuni.h"
+#include "app/records/U_Tipi_Per_Rec.h"
+#include "app/stock/U_ImportaArticoli.h"
+#include "app/stock/U_Inventario.h"
+#include "app/stock/U_Magazzino.h"
+#include "bench/AziendaServer.h"
+#include "bench/Ratios.h"
+#include "platform/db/Statement.h"
+
+namespace {
+
+using zel::Currency;
+using zel::bench::AziendaServer;
+using zel::bench::ServerPronto;
+using Orologio = std::chrono::steady_clock;
+
+double Secondi(Orologio::time_point t0) { return std::chrono::duration<double>(Orologio::now() - t0).count(); }
+
+// `n` items, each with three loads (January to March, at 1.00, 1.10 and 1.20,
+// 10 pieces each) and a sale of 12: 18 in stock, valued over two loads.
+void Articoli(zel::db::Connection& c, int n) {
+    {
+        zel::db::Transaction tr(c);
+        tr.Execute("INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900001, 'C', '2026-01-10')");
+        tr.Execute("INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900002, 'C', '2026-02-10')");
+        tr.Execute("INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900003, 'C', '2026-03-10')");
+        tr.Execute("INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (900004, 'S', '2026-04-10')");
+        tr.Commit();
+    }
+    constexpr int kBlocco = 10000;
+    for (int da = 0; da < n; da += kBlocco) {
+        zel::db::Transaction tr(c);
+        tr.Execute("EXECUTE BLOCK AS DECLARE I INTEGER = " + std::to_string(da) + "; DECLARE A INTEGER; BEGIN WHILE (I < " +
+                   std::to_string(std::min(n, da + kBlocco)) +
+                   ") DO BEGIN A = 1000000 + I; "
+                   "INSERT INTO AAA (ID_AAA, N, DES, UDES, ID_M, ID_PADRE, ACQ, D) VALUES (:A, :A, 'Articolo ' || :I, "
+                   "'ARTICOLO ' || :I, 1, -1, 1, 0); "
+                   "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) VALUES (900001, :A, 10, 1, 1, 'C'); "
+                   "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) VALUES (900002, :A, 10, 1.1, 1, 'C'); "
+                   "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) VALUES (900003, :A, 10, 1.2, 1, 'C'); "
+                   "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) VALUES (900004, :A, -12, 1, 1, 'S'); "
+                   "I = I + 1; END END");
+        tr.Commit();
+    }
+}
+
+AziendaServer& ConArticoli(int n) {
+    static std::map<int, std::unique_ptr<AziendaServer>> aziende;
+    auto& a = aziende[n];
+    if (!a) {
+        a = std::make_unique<AziendaServer>();
+        zel::db::Connection c(a->p);
+        Articoli(c, n);
+    }
+    return *a;
+}
+
+// The program's main connection on a server company.
+struct Dati {
+    zelvora::TSQLConnection dati;
+    zelvora::TAmbienteRecord amb;
+    explicit Dati(const zel::db::ConnectionParams& p) {
+        dati.SetDatabase(p.database);
+        dati.SetUser_Name(p.user);
+        dati.SetPassword(p.password);
+        dati.Open();
+        amb.Dati = &dati;
+    }
+};
+
+void Program_Fifo(benchmark::State& st) {
+    if (!ServerPronto(st)) return;
+    AziendaServer& az = ConArticoli(static_cast<int>(st.range(0)));
+    Dati d(az.p);
+    for (auto _ : st) {
+        zelvora::TMetodiValore m;
+        m.FIFO = true;
+        std::vector<std::string> avvisi;
+        const auto t0 = Orologio::now();
+        zelvora::CalcolaValori(d.dati, m, {}, [&](const std::string& t) { avvisi.push_back(t); });
+        st.SetIterationTime(Secondi(t0));
+        if (!avvisi.empty()) st.SkipWithError(avvisi.front().c_str());
+    }
+}
+
+void Bare_Fifo(benchmark::State& st) {
+    if (!ServerPronto(st)) return;
+    AziendaServer& az = ConArticoli(static_cast<int>(st.range(0)));
+    zel::db::Connection c(az.p);
+    for (auto _ : st) {
+        const auto t0 = Orologio::now();
+        zel::db::Transaction tr(c);
+        tr.Execute("Update AAA Set FIFO = 0");
+        zel::db::Statement u(tr, "Update AAA Set FIFO = :V Where ID_AAA = :A");
+        zel::db::Statement s(tr, "Select R.ID_AAA, A.GIACENZA, R.QUAN, Coalesce(R.PREZZO, 0) From CARICO_DET R "
+                                 "Join CARICO C On C.ID_CARICO = R.ID_CARICO Join AAA A On A.ID_AAA = R.ID_AAA "
+                                 "Where A.D = 0 And A.GIACENZA > 0 And Trim(R.CS) In ('C', 'RM', 'CM') And R.QUAN > 0 "
+                                 "Order By R.ID_AAA, C.DATDOC Desc, R.ID_CARICO_DET Desc");
+        int articolo = 0;
+        Currency resto, valore;
+        auto scrivi = [&] {
+            if (articolo == 0) return;
+            u.Set("V", valore).Set("A", articolo).Execute();
+        };
+        while (s.Next()) {
+            if (s.GetInt(0) != articolo) {
+                scrivi();
+                articolo = s.GetInt(0);
+                resto = s.GetCurrency(1);
+                valore = Currency{};
+            }
+            const Currency q = std::min(resto, s.GetCurrency(2));
+            valore += q * s.GetCurrency(3);
+            resto -= q;
+        }
+        scrivi();
+        tr.Commit();
+        st.SetIterationTime(Secondi(t0));
+    }
+}
+
+BENCHMARK(Program_Fifo)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(Bare_Fifo)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// A supplier's list of `n` rows: new items with a code, two list prices, a unit,
+// one of 20 categories and 10 brands, a supplier code; one in ten with a size
+// (a child under a parent of its description), one in two with a quantity to load.
+std::vector<zelvora::TRigaImportArticolo> Listino(int n) {
+    std::vector<zelvora::TRigaImportArticolo> r(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        auto& x = r[static_cast<std::size_t>(i)];
+        x.Riga = i + 2;
+        x.CodAlfa = "IMP" + std::to_string(i);
+        x.CodFor = "F" + std::to_string(i);
+        x.Articolo = "Articolo importato " + std::to_string(i % 10 == 0 ? i / 10 : i);
+        x.PzzoAcq = Currency::FromInt(2 + i % 7);
+        x.Lis[0] = Currency::FromInt(4 + i % 7);
+        x.Lis[1] = Currency::FromInt(5 + i % 7);
+        x.Um = "PZ";
+        x.Cat = "Categoria " + std::to_string(i % 20);
+        x.MARCA = "Marca " + std::to_string(i % 10);
+        if (i % 10 == 0) x.Taglia = std::to_string(38 + i % 8);
+        if (i % 2 == 0) x.QtaCarico = Currency::FromInt(5);
+    }
+    return r;
+}
+
+// The rows from `da` to `a` of the list, matched and written as the import window does.
+double Importa(Dati& d, int da, int a) {
+    std::vector<zelvora::TRigaImportArticolo> tutte = Listino(a);
+    std::vector<zelvora::TRigaImportArticolo> righe(tutte.begin() + da, tutte.end());
+    zelvora::TImpostazioniImport imp;
+    imp.ID_IVA = 7;
+    imp.ID_M = 1;
+    const auto t0 = Orologio::now();
+    zelvora::Lettura(d.dati, [&](zel::db::Transaction& tr) {
+        zelvora::CercaArticoli(tr, righe, zelvora::TChiaviImport::Default);
+    });
+    zelvora::UnitaDiLavoro(d.dati, [&](zel::db::Transaction& tr) { zelvora::ImportaArchivi(tr, righe, imp); });
+    return Secondi(t0);
+}
+
+// range(0) rows on a fresh company: the first 10,000, then the others beside them
+// (a list that grows, as a firm's does), each step matched and written on its own.
+void Program_Import(benchmark::State& st) {
+    if (!ServerPronto(st)) return;
+    const int n = static_cast<int>(st.range(0));
+    for (auto _ : st) {
+        AziendaServer az;
+        Dati d(az.p);
+        const double primi = Importa(d, 0, std::min(n, 10000));
+        const double seguenti = n > 10000 ? Importa(d, 10000, n) : 0;
+        st.SetIterationTime(primi + seguenti);
+        st.counters["primi_s"] = primi;
+        if (n > 10000) st.counters["seguenti_s"] = seguenti;
+    }
+}
+
+void Bare_Import(benchmark::State& st) {
+    if (!ServerPronto(st)) return;
+    const int n = static_cast<int>(st.range(0));
+    for (auto _ : st) {
+        st.PauseTiming();
+        AziendaServer az;
+        zel::db::Connection c(az.p);
+        const std::vector<zelvora::TRigaImportArticolo> righe = Listino(n);
+        st.ResumeTiming();
+        const auto t0 = Orologio::now();
+        zel::db::Transaction tr(c);
+        zel::db::Statement chiave(tr, "Select Next Value For G_AAA From RDB$DATABASE");
+        zel::db::Statement articolo(tr, "Insert Into AAA (ID_AAA, N, DES, UDES, CODA, ID_IVA, ID_UM, ID_M, ID_PADRE, ACQ, D) "
+                                        "Values (:ID, :ID, :DES, Upper(:DES), :CODA, 7, 1, 1, -1, :ACQ, 0)");
+        zel::db::Statement listino(tr, "Insert Into LISTINI_AAA (ID_LISTINO, LISTINO, ID_AAA) Values (:L, :P, :A)");
+        zel::db::Statement fornitore(tr, "Insert Into AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ) Values (:A, 0, :C, :Q)");
+        zel::db::Statement carico(tr, "Insert Into CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) "
+                                      "Values (900001, :A, :Q, :P, 1, 'CM')");
+        tr.Execute("Insert Into CARICO (ID_CARICO, NOTE, CS, DATDOC) Values (900001, 'Carico da file esterno', 'CM', "
+                   "Current_Date)");
+        for (const auto& r : righe) {
+            chiave.Execute();
+            chiave.Next();
+            const int id = chiave.GetInt(0);
+            chiave.CloseCursor();
+            articolo.Set("ID", id).Set("DES", r.Articolo).Set("CODA", r.CodAlfa).Set("ACQ", *r.PzzoAcq).Execute();
+            for (int l = 0; l < 2; ++l) listino.Set("L", l + 1).Set("P", r.Lis[static_cast<std::size_t>(l)]).Set("A", id).Execute();
+            fornitore.Set("A", id).Set("C", r.CodFor).Set("Q", *r.PzzoAcq).Execute();
+            if (r.QtaCarico > Currency{}) carico.Set("A", id).Set("Q", r.QtaCarico).Set("P", *r.PzzoAcq).Execute();
+        }
+        tr.Commit();
+        st.SetIterationTime(Secondi(t0));
+    }
+}
+
+BENCHMARK(Program_Import)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(Bare_Import)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+}  // namespace
+
+ZEL_BENCH_RATIO(.measured = "Program_Fifo/100000", .bare = "Bare_Fifo/100000", .most = 30);
+ZEL_BENCH_RATIO(.measured = "Program_Import/10000", .bare = "Bare_Import/10000");
+ZEL_BENCH_RATIO(.measured = "Program_Import/100000", .bare = "Bare_Import/100000", .most = 120);
+// Linear: 100,000 rows cost at most ten times 10,000, with room for the indexes' depth.
+ZEL_BENCH_RATIO(.measured = "Program_Import/100000", .bare = "Program_Import/10000", .goal = 12);
+
+ZEL_BENCH_MAIN()
