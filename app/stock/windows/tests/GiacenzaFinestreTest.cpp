@@ -18,6 +18,7 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
 #include "app/stock/U_ImmaginiArticolo.h"
+#include "app/stock/U_PreOrdineFornitore.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
@@ -815,6 +816,52 @@ TEST_F(Finestre, TheStockPageKeepsWarehouseRowsAndValuesOneCostAtATime) {
     ed->Mostra(10);
     EXPECT_TRUE(ed->cxBtnFIFO->Enabled());
     EXPECT_FALSE(ed->GrigliaGiacenze->ReadOnly());
+}
+
+// The stock page's reorder data are typed and saved with the item, which keeps the
+// stock the triggers moved meanwhile; the reorder proposal then proposes the item
+// and dates its line the delivery days ahead.
+TEST_F(Finestre, TheStockPageSavesTheReorderDataAndTheProposalUsesThem) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')", "UPDATE AAA SET FOR_PRE = 7 WHERE ID_AAA = 10"});
+    zelvora::TFArticoli* ed = Editor();
+    EXPECT_EQ(ed->RIORD->Text(), "0,00");
+    EXPECT_FALSE(ed->SOTTSC->Checked());
+    ed->RIORD->SetText("25");
+    ed->SCORTA->SetText("20,125");
+    ed->SOTTSC->SetChecked(true);
+    ed->EVAS->SetText("7");
+    // Another workstation receives 5 more while the card is open.
+    Esegui(0, {"INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 'CM', 5, 1, 1)"});
+    ed->SalvaClick();
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    EXPECT_EQ(Valore(0, "SELECT CAST(RIORD AS INTEGER) || '/' || CAST(SCORTA * 1000 AS INTEGER) || '/' || SOTTSC || '/' || "
+                        "EVAS || '/' || CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"),
+              "25/20125/1/7/15");
+    ed->Mostra(10);
+    EXPECT_EQ(ed->RIORD->Text(), "25,00");
+    EXPECT_EQ(ed->SCORTA->Text(), "20,1250");
+    EXPECT_EQ(ed->EVAS->Text(), "7");
+    EXPECT_TRUE(ed->SOTTSC->Checked());
+    EXPECT_EQ(ed->GIACENZA->Text(), "15,00");
+
+    zelvora::TPreOrdineFornitore proposta(a.Record);
+    proposta.Apri();
+    ASSERT_EQ(proposta.Fornitori().size(), 1u);
+    ASSERT_EQ(proposta.Articoli(0).size(), 1u);
+    EXPECT_EQ(proposta.Articoli(0)[0].ID_AAA, 10);
+    proposta.Scegli(0, true);
+    const zel::TDateTime oggi = zel::EncodeDate(2026, 5, 4);
+    const zelvora::TEsitoPreOrdine e =
+        proposta.Genera(oggi, std::stoi(Valore(0, "SELECT FIRST 1 ID_NOMEDOC FROM NOMEDOC WHERE ID_TIPODOC = 8")), 0);
+    ASSERT_EQ(e.Ordini.size(), 1u) << (e.Errori.empty() ? "" : e.Errori.front());
+    EXPECT_EQ(Valore(0, "SELECT DATACON FROM ORDFDET WHERE ID_AAA = 10"), "2026-05-11");
+
+    // A number the program cannot read is refused and nothing is saved.
+    ed->EVAS->SetText("una settimana");
+    ScriptedDialogPort().Answer(mrOk);
+    ed->SalvaClick();
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Valore non valido per Evasione gg.: una settimana");
+    EXPECT_EQ(Valore(0, "SELECT EVAS FROM AAA WHERE ID_AAA = 10"), "7");
 }
 
 TEST_F(Finestre, APictureChosenForASlotReplacesItsFilesInThePictureFolder) {
