@@ -117,16 +117,20 @@ TEST(FormFiles, EveryWindowHasItsCaptionAndItsCloseBox) {
 
 namespace {
 
-// The controls a user must see: every visible control of `w` lies inside w's client
-// area, and so on down through pages, group boxes and panels. A scroll box scrolls to
+// The controls a user must see: every control of `w` lies inside w's client area,
+// and so on down through pages, group boxes and panels. A scroll box scrolls to
 // what lies beyond its edge; a control's own parts (a button's face) are its business.
 void ControlliFuori(const TComponent& radice, const TWinControl& w, const std::string& dove,
                     std::vector<std::string>& fuori) {
     if (dynamic_cast<const TScrollBox*>(&w)) return;
     for (TControl* c : w.ControlList()) {
-        // A page is hidden while another is shown, and the user can switch to it.
-        if ((!c->Visible() && !dynamic_cast<const TTabSheet*>(c)) || c->Owner() != &radice) continue;
+        if (c->Owner() != &radice) continue;
         const std::string nome = c->Name().empty() ? std::string("(senza nome)") : c->Name();
+        if (auto* figlio = dynamic_cast<const TWinControl*>(c)) ControlliFuori(radice, *figlio, nome, fuori);
+        // A control hidden on the window itself is shown by the window's code on its
+        // own terms (a drop-down panel, a debug grid the window grows for); what a
+        // hidden page or panel holds is checked against it.
+        if (!c->Visible() && &w == &radice) continue;
         // What aligned bars (tool bars, status bars, panels along an edge) leave free.
         TRect r = w.AdjustedClientRect();
         if (c->Align() == alNone)
@@ -146,7 +150,6 @@ void ControlliFuori(const TComponent& radice, const TWinControl& w, const std::s
                             std::to_string(c->Width()) + "x" + std::to_string(c->Height()) + " outside " + dove + " " +
                             std::to_string(r.Left) + "," + std::to_string(r.Top) + "-" + std::to_string(r.Right) +
                             "," + std::to_string(r.Bottom));
-        if (auto* figlio = dynamic_cast<const TWinControl*>(c)) ControlliFuori(radice, *figlio, nome, fuori);
     }
 }
 
