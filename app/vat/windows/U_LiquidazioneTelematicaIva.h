@@ -64,9 +64,11 @@ public:
     zel::ui::TDateTimePicker* dtDataImpegno = nullptr;
     zel::ui::TLabel* lblCarica = nullptr;
     zel::ui::TComboBox* cxMetodoAcconto = nullptr;  // VP13's method of the module: what "Rigenera Valori" uses
-    // VP1 of the module on screen: its "Subforniture" flag and the exceptional events, shown, never set.
+    // VP1: the "Subforniture" tick of the module on screen, stored with it at once, and
+    // the communication's exceptional events, saved with its header.
     zel::ui::TCheckBox* cbSubforniture = nullptr;
     zel::ui::TComboBox* cxEventiEccezionali = nullptr;
+    void cbSubfornitureClick();
     zel::ui::TButton *btnModifica = nullptr, *btnSalva = nullptr, *btnMese1 = nullptr, *btnMese2 = nullptr, *btnMese3 = nullptr;
     void TestataChange();
     void cxCodiceCaricaChange();
@@ -162,6 +164,7 @@ private:
     TStato stato_ = TStato::Insert;
     int testataId_ = 0;  // the communication the header shows
     bool testataModificata_ = false, riempiTestata_ = false;
+    bool mostraVP1_ = false;  // the tick shown for the module, not clicked
 };
 
 }  // namespace zelvora

@@ -489,7 +489,6 @@ TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsF
     l->grdLiqTel->UserCellClick(1, 0);
     EXPECT_EQ(l->Corrente(), 500);
     EXPECT_TRUE(l->cbSubforniture->Checked());
-    EXPECT_FALSE(l->cbSubforniture->Enabled()) << "shown, never set here";
     EXPECT_FALSE(l->btnMese1->Visible());
     EXPECT_FALSE(l->btnMese2->Visible());
     zelvora::TComunicazioneLipe c;
@@ -518,6 +517,45 @@ TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsF
     // The quarter chosen for 501 gave it its description.
     ASSERT_TRUE(l->LiqTel().Locate("ID_LIQUIDAZIONE_TELEMATICA", zel::db::Value(501)));
     EXPECT_EQ(l->LiqTel().FieldByName("DESCRIZIONE").AsString(), "Liquidazione periodica Iva trimestrale II° trimestre 2025");
+}
+
+// VP1: the user ticks "Subforniture" on the module on screen (stored with it at once)
+// and chooses the exceptional events (saved with the header), and the file says both.
+TEST_F(LiquidazioneTelematicaStampa, VP1sSubcontractingAndExceptionalEventsAreSetAndFiled) {
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->Corrente(), 501);
+    avvisi.clear();
+    l->btnMese2->Click();  // March
+    ASSERT_TRUE(l->cbSubforniture->Enabled());
+    l->cbSubforniture->Click();
+    EXPECT_EQ(l->LiqTelDet().FieldByName("MESE").AsInteger(), 3) << "the module on screen stays";
+    const auto valore = [&](const std::string& sql) {
+        std::string v;
+        zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, sql);
+            if (st.Next() && !st.IsNull(0)) v = st.GetString(0);
+        });
+        return v;
+    };
+    EXPECT_EQ(valore("SELECT SUBFORNITURE FROM LIQUIDAZIONE_TELEMATICA_DET WHERE ID_LIQUIDAZIONE_TELEMATICA_DET = 602"), "1");
+    EXPECT_EQ(valore("SELECT SUBFORNITURE FROM LIQUIDAZIONE_TELEMATICA_DET WHERE ID_LIQUIDAZIONE_TELEMATICA_DET = 601"), "0");
+    l->cxEventiEccezionali->UserSelect(2);
+    EXPECT_TRUE(l->btnSalva->Enabled());
+    l->btnSalva->Click();
+    EXPECT_EQ(valore("SELECT EVENTI_ECCEZIONALI FROM LIQUIDAZIONE_TELEMATICA WHERE ID_LIQUIDAZIONE_TELEMATICA = 501"), "9");
+
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    zel::testing::TempDir dir;
+    dialoghi->Answers = {(dir.Path() / "scelto.xml").string()};
+    l->btnStampa->Click();
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    std::ifstream in(dir.Path() / "Iva 2025 1 Trim" / "IT01234567890_LI_25101.xml");
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<iv:Subfornitura>1</iv:Subfornitura>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<iv:EventiEccezionali>9</iv:EventiEccezionali>"), std::string::npos) << xml;
+    SetFileDialogPort(std::make_shared<ScriptedFileDialogs>());
 }
 
 // Enter and Shift+Enter move between the header's fields; in a grid Enter stays the grid's.
