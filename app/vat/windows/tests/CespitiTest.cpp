@@ -241,6 +241,60 @@ TEST_F(Cespiti, DeletingASaleFreesItsPurchasesAndDeletingTheAssetItsMovements) {
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 901"), 0);
 }
 
+// The movement grid's bands caption its amounts; the description and the note of a
+// movement are typed in the shared memo editor and written at once. The account
+// panels' splitters widen the left-hand accounts and "O" sets them back.
+TEST_F(Cespiti, TheMovementGridHasItsBandsItsMemosAndTheAccountsTheirWidth) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (901, 'Furgone', 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 901, '2023-05-10', 1, 1000, 0)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Cespite().ID_CES, 901);
+    TDBGrid& g = *f->gAmmortamento;
+    std::vector<std::string> bande;
+    for (int b = 0; b < g.BandCount(); ++b) bande.push_back(g.Bands(b).Caption);
+    EXPECT_EQ(bande, (std::vector<std::string>{"", "Valore del bene", "Fondo di ammortamento", "Art.16, comma4", ""}));
+    const auto colonna = [&](const std::string& campo) -> TColumn& {
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (g.Columns(c).FieldName == campo) return g.Columns(c);
+        ADD_FAILURE() << campo;
+        return g.Columns(0);
+    };
+    EXPECT_EQ(colonna("IMPORTO_AGGIORNATO").Band, 1);
+    EXPECT_EQ(colonna("IMPORTO_AGGIORNATO").Title, "Importo\naggiornato");
+    EXPECT_EQ(colonna("TOT_ACC").Band, 2);
+    EXPECT_EQ(colonna("IMP_NON_AMM").Band, 3);
+    EXPECT_EQ(colonna("RESIDUO_AMM").Title, "Residuo\nda ammortizzare");
+    ASSERT_NE(zelvora::FComuni(), nullptr);
+    EXPECT_EQ(colonna("NOTE").RepositoryItem, zelvora::FComuni()->Item("PopMemo"));
+    EXPECT_EQ(colonna("DESCRIZIONE").RepositoryItem, zelvora::FComuni()->Item("PopMemo"));
+
+    // The memo's text is the movement's at once.
+    for (int c = 0; c < g.ColumnCount(); ++c)
+        if (g.Columns(c).FieldName == "NOTE") {
+            ASSERT_TRUE(g.ShowEditor(c));
+            ASSERT_TRUE(g.InplaceEditor()->DropDown());
+            zelvora::TFComuniForm* comuni = zelvora::FComuni();
+            ASSERT_NE(comuni, nullptr);
+            comuni->MemoX->SetText("Targa AB123CD\r\nrevisione a maggio");
+            comuni->OkMemoClick();
+            g.HideEditor();
+        }
+    EXPECT_EQ(Testo("SELECT NOTE FROM AMMORTAMENTO WHERE ID_AMM = 9001"), "Targa AB123CD\r\nrevisione a maggio");
+
+    auto* sinistra = f->Find<TPanel>("PanSx1");
+    auto* divisore = f->Find<TSplitter>("Divisore1");
+    ASSERT_NE(sinistra, nullptr);
+    ASSERT_NE(divisore, nullptr);
+    EXPECT_EQ(sinistra->Width(), 325);
+    divisore->MoveSplitter(120);
+    EXPECT_EQ(sinistra->Width(), 445);
+    f->btnO->Click();
+    EXPECT_EQ(sinistra->Width(), 325);
+    EXPECT_EQ(f->DES_CESPITE->Parent(), sinistra);
+}
+
 TEST_F(Cespiti, ANewUpdatedValueRecalculatesThePlanFromItsMovementAndSavesIt) {
     Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
             "VALUES (901, 'Pressa', 0, 20, '2023-05-10')",
