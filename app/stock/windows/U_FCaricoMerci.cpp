@@ -163,6 +163,15 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
                                                 {"ARTICOLO", zel::db::FieldType::String, 40}})) {
     (void)registrata;
     LoadForm(*this, Classe());
+    if (TZelBmp* bmp = FormMain ? FormMain->ZelBmp() : nullptr) {
+        ZelBotPrimo(*BtnPrimo, *bmp);
+        ZelBotPrecedente(*BtnPrec, *bmp);
+        ZelBotSeguente(*BtnSucc, *bmp);
+        ZelBotUltimo(*BtnUltimo, *bmp);
+        ZelBotRefresh(*BtnAggiorna, *bmp);
+        ZelBotCassetto(*BtnCassetto, *bmp);
+        ZelBotStampa(*BtnStampa, *bmp);
+    }
     DsRighe->SetDataSet(&righe_);
     if (amb_.ImportaFatturaXML)
         OnDropFiles = [this](TObject*, const std::vector<std::string>& files) { FileTrascinati(files); };

@@ -6,6 +6,7 @@
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_ImportiDigitati.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_ObjLotto.h"
@@ -138,6 +139,16 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
                                                  {"NUM", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
+    if (TZelBmp* bmp = FormMain ? FormMain->ZelBmp() : nullptr) {
+        ZelBotPrimo(*BtnPrimo, *bmp);
+        ZelBotPrecedente(*BtnPrecedente, *bmp);
+        ZelBotSeguente(*BtnSuccessivo, *bmp);
+        ZelBotUltimo(*BtnUltimo, *bmp);
+        ZelBotRefresh(*BtnAggiorna, *bmp);
+        ZelBotCassetto(*BtnCassetto, *bmp);
+        ZelBotVideo(*BtnAnteprima, *bmp);
+        ZelBotStampa(*BtnStampa, *bmp);
+    }
     DsRighe->SetDataSet(&righe_);
     scelte_.Append();
     DsScelte->SetDataSet(&scelte_);

@@ -1,4 +1,6 @@
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 
 #include "platform/core/ScopeGuard.h"
 
@@ -94,6 +96,13 @@ TFLiquidazioneTelematicaIva::TFLiquidazioneTelematicaIva(TComponent* AOwner, con
     : TShapedForm(AOwner), amb_(amb) {
     (void)registrata;
     LoadForm(*this, Classe());
+    if (TZelBmp* bmp = FormMain ? FormMain->ZelBmp() : nullptr) {
+        ZelSalvaBot(*btnSalva, *bmp);
+        ZelModificaBot(*btnModifica, *bmp);
+        ZelAggiungiBot(*btnAggiungi, *bmp);
+        ZelBotElimina(*btnElimina, *bmp);
+        ZelBotStampa(*btnStampa, *bmp);
+    }
     const auto [inizio, fine] = amb_.Esercizio();
     trimestri_ = CaricaTrimestri(inizio, fine);
     const TOpzioniLipe o = Opzioni();
@@ -332,8 +341,8 @@ void TFLiquidazioneTelematicaIva::ImpostaStato(TStato s) {
     if (s == stato_) return;
     stato_ = s;
     const bool browse = s == TStato::Browse;
-    btnSalva->SetEnabled(!browse);
-    for (TButton* b : {btnModifica, btnAggiungi, btnElimina, btnStampa}) b->SetEnabled(browse);
+    ZelBotAttivo(*btnSalva, !browse);
+    for (ZelBitBtn* b : {btnModifica, btnAggiungi, btnElimina, btnStampa}) ZelBotAttivo(*b, browse);
     grdLiqTel->SetEnabled(s != TStato::Insert);
     btnRigeneraValori->SetVisible(s == TStato::Edit);
 }

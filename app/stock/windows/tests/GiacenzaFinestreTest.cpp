@@ -14,6 +14,7 @@
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/U_ZelRisorseGrafiche.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
@@ -530,9 +531,22 @@ TEST_F(Finestre, TheReceiptNavigatorWalksTheReceiptsAndTheRowsShowTheItem) {
     bool abbandona = true;
     a.Chiedi = [&](const std::string& d) { domande.push_back(d); return abbandona; };
     zelvora::ImpostaAmbienteMagazzino(a);
+    CartellaProgramma();
+    zel::ScopeGuard via([] { ::unsetenv("ZELVORA_DIR"); });
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    ASSERT_NE(main->ZelBmp(), nullptr);
     auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
     ASSERT_NE(fc, nullptr);
     fc->Show();
+    // The navigator, drawer and print buttons wear the standard faces.
+    zelvora::TZelBmp& bmp = *main->ZelBmp();
+    for (auto [b, figura] : {std::pair{fc->BtnPrimo, &bmp.Primo()}, {fc->BtnPrec, &bmp.Precedente()},
+                             {fc->BtnSucc, &bmp.Seguente()}, {fc->BtnUltimo, &bmp.Ultimo()},
+                             {fc->BtnAggiorna, &bmp.BtnRefresh()}, {fc->BtnCassetto, &bmp.BtnCassetto()},
+                             {fc->BtnStampa, &bmp.BtnStampa()}}) {
+        EXPECT_FALSE(figura->Empty()) << b->Name();
+        EXPECT_EQ(b->AnimGlyph(), *figura) << b->Name();
+    }
     ASSERT_EQ(fc->Carico().Testata().ID_CARICO, 902);  // the last receipt
     const auto cella = [&](const char* campo) { return CellaCarico(*fc, 0, campo); };
     std::vector<std::string> titoli;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/U_ZelRisorseGrafiche.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
@@ -703,6 +704,16 @@ TEST_F(OrdiniFornitoriFinestra, CustomerExtraDataFreeLinesAndCopyPasteOfAnOrder)
     const std::string pagamento = Valore(0, "SELECT MIN(ID_PAG) FROM PAGAMEN");
     f = Apri();
     ASSERT_NE(f, nullptr);
+    // The navigator, drawer, preview and print buttons wear the standard faces.
+    ASSERT_NE(main->ZelBmp(), nullptr);
+    zelvora::TZelBmp& bmp = *main->ZelBmp();
+    for (auto [b, figura] : {std::pair{f->BtnPrimo, &bmp.Primo()}, {f->BtnPrecedente, &bmp.Precedente()},
+                             {f->BtnSuccessivo, &bmp.Seguente()}, {f->BtnUltimo, &bmp.Ultimo()},
+                             {f->BtnAggiorna, &bmp.BtnRefresh()}, {f->BtnCassetto, &bmp.BtnCassetto()},
+                             {f->BtnAnteprima, &bmp.StampaVideo()}, {f->BtnStampa, &bmp.BtnStampa()}}) {
+        EXPECT_FALSE(figura->Empty()) << b->Name();
+        EXPECT_EQ(b->AnimGlyph(), *figura) << b->Name();
+    }
     f->ID_FOR->SetText("7");
     f->FornitoreExit();
     zel::db::Dataset& scelte = *f->DsScelte->DataSet();

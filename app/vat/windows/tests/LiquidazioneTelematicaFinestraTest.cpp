@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/U_ZelRisorseGrafiche.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
@@ -457,6 +458,17 @@ TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsF
     ASSERT_NE(l, nullptr);
     ASSERT_EQ(l->Corrente(), 501);
     avvisi.clear();
+    // The bottom buttons wear the standard faces; "Salva" waits for a change.
+    ASSERT_TRUE(zelvora::FormMain && zelvora::FormMain->ZelBmp());
+    zelvora::TZelBmp& bmp = *zelvora::FormMain->ZelBmp();
+    for (auto [b, figura] : {std::pair{l->btnSalva, &bmp.SalvaZel()}, {l->btnModifica, &bmp.ModificaZel()},
+                             {l->btnAggiungi, &bmp.New()}, {l->btnElimina, &bmp.BtnCestino()},
+                             {l->btnStampa, &bmp.BtnStampa()}}) {
+        EXPECT_FALSE(figura->Empty()) << b->Name();
+        EXPECT_EQ(b->AnimGlyph(), *figura) << b->Name();
+    }
+    EXPECT_FALSE(l->btnSalva->Enabled());
+    EXPECT_TRUE(l->btnModifica->Enabled());
     // The list by quarter: the first quarter's communication before the fourth's, though made later.
     ASSERT_EQ(l->grdLiqTel->RowCount(), 2);
     EXPECT_EQ(l->grdLiqTel->CellText(0, 1), "Gennaio, Febbraio, Marzo");
