@@ -158,9 +158,21 @@ void NascondiColonneNulle(TDBGrid& Grid) {
     Grid.ColumnsChanged();
 }
 
+namespace {
+
+// A header picture of the resources folder; a missing one leaves the header bare
+// rather than failing the click.
+TBitmap FiguraSpunta(const std::string& resDir, const char* file) {
+    std::error_code ec;
+    const std::string path = resDir + file;
+    return std::filesystem::is_regular_file(path, ec) ? TBitmap::LoadFromFile(path) : TBitmap();
+}
+
+}  // namespace
+
 void caricaCheck(TDBGrid& Grid, int colonna, const std::string& resDir) {
     TColumn& col = Grid.Columns(colonna);
-    col.HeaderGlyph = TBitmap::LoadFromFile(resDir + "ck0.bmp");
+    col.HeaderGlyph = FiguraSpunta(resDir, "ck0.bmp");
     col.Tag = 0;
     const std::string campo = col.FieldName;
     Grid.OnTitleClick = [&Grid, campo, resDir, prev = Grid.OnTitleClick](TColumn& c) {
@@ -170,10 +182,10 @@ void caricaCheck(TDBGrid& Grid, int colonna, const std::string& resDir) {
         }
         std::intptr_t nuovo = c.Tag;
         if (c.Tag == 0) {
-            c.HeaderGlyph = TBitmap::LoadFromFile(resDir + "ck1.bmp");
+            c.HeaderGlyph = FiguraSpunta(resDir, "ck1.bmp");
             nuovo = 1;
         } else if (c.Tag == 1) {
-            c.HeaderGlyph = TBitmap::LoadFromFile(resDir + "ck0.bmp");
+            c.HeaderGlyph = FiguraSpunta(resDir, "ck0.bmp");
             nuovo = 0;
         }
         TDataSource* src = Grid.DataSource();

@@ -165,16 +165,21 @@ TEST_F(navigatorGriglieTest, TheCheckHeaderTicksAndClearsEveryRow) {
     g->AddColumn("ID");
     g->AddColumn("SEL");
     const std::string res = (dir / "Res").string() + "/";
-    fs::copy_file(dir / "Res/Ok25.zel", dir / "Res/ck0.bmp");
-    fs::copy_file(dir / "Res/Annulla25.zel", dir / "Res/ck1.bmp");
     caricaCheck(*g, 1, res);
     EXPECT_EQ(g->Columns(1).Tag, 0);
+    EXPECT_EQ(g->Columns(1).HeaderGlyph, TBitmap::LoadFromFile(res + "ck0.bmp")) << "the shipped pictures";
     g->UserTitleClick(1);
     EXPECT_EQ(g->Columns(1).Tag, 1);
+    EXPECT_EQ(g->Columns(1).HeaderGlyph, TBitmap::LoadFromFile(res + "ck1.bmp"));
     for (int r = 1; r <= 3; ++r) EXPECT_EQ(std::get<std::int64_t>(ds.RowValue(r, "SEL").Raw()), 1);
     g->UserTitleClick(1);
     EXPECT_EQ(g->Columns(1).Tag, 0);
     for (int r = 1; r <= 3; ++r) EXPECT_EQ(std::get<std::int64_t>(ds.RowValue(r, "SEL").Raw()), 0);
+    // A resources folder without the pictures: a bare header that still ticks every row.
+    caricaCheck(*g, 1, (dir / "Vuota").string() + "/");
+    EXPECT_TRUE(g->Columns(1).HeaderGlyph.Empty());
+    g->UserTitleClick(1);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(std::get<std::int64_t>(ds.RowValue(r, "SEL").Raw()), 1);
     src->SetDataSet(nullptr);
 }
 

@@ -1095,6 +1095,10 @@ TEST_F(Cespiti, TheImportCopiesAssetsOfThePreviousYearWithTheirMovements) {
         std::fclose(ini);
     }
     zel::testing::CompanyCopy anno{{0}, 2};
+    for (const char* figura : {"ck0.bmp", "ck1.bmp"})
+        std::filesystem::copy_file(std::filesystem::path(ZEL_VAT_REPORT_DIR) / "../Res" / figura,
+                                   Company().DataRoot() / "Res" / figura,
+                                   std::filesystem::copy_options::overwrite_existing);
     zelvora::TVarGlob g(Company().DataRoot().string(), {});
     const std::string file = Company().DbFile(0).string(), precedente = anno.DbFile(0).string();
     dati.Risolutore = [file, precedente, alias = g.dbPath(0), alias1 = g.dbPath(1)](const std::string& d) {
@@ -1140,7 +1144,24 @@ TEST_F(Cespiti, TheImportCopiesAssetsOfThePreviousYearWithTheirMovements) {
     int presenti = 0;
     for (l.First(); !l.Eof(); l.Next()) presenti += l.FieldByName("PRESENTE").AsInteger();
     EXPECT_EQ(presenti, 2);
-    f->gCespiti->OnTitleClick(f->gCespiti->Columns(2));
+    // The title of "Importa" ticks every row, then clears them, then ticks them again.
+    const auto importati = [&] {
+        int n = 0;
+        for (l.First(); !l.Eof(); l.Next()) n += l.FieldByName("IMPORTA").AsInteger();
+        return n;
+    };
+    const TColumn& importa = f->gCespiti->Columns(2);
+    ASSERT_EQ(importa.FieldName, "IMPORTA");
+    EXPECT_EQ(importa.Tag, 0);
+    EXPECT_EQ(importa.HeaderGlyph, TBitmap::LoadFromFile(g.ResDir() + "ck0.bmp"));
+    f->gCespiti->UserTitleClick(2);
+    EXPECT_EQ(importati(), 3);
+    EXPECT_EQ(importa.HeaderGlyph, TBitmap::LoadFromFile(g.ResDir() + "ck1.bmp"));
+    f->gCespiti->UserTitleClick(2);
+    EXPECT_EQ(importati(), 0);
+    EXPECT_EQ(importa.Tag, 0);
+    f->gCespiti->UserTitleClick(2);
+    EXPECT_EQ(l.RecNo(), 1) << "the list back on its first row";
     f->btnImporta->Click();
     EXPECT_EQ(risposte->testi, std::vector<std::string>{"Fatto !"});
     EXPECT_EQ(Avvisi(), std::vector<std::string>{"Sono stati aggiunti i seguenti sottoconti:\n992002 - Ammortamento vecchio\n"});
