@@ -300,6 +300,12 @@ TEST_F(Schede, BankCardRefusesAShortBicAndCarrierCardDropsAnEmptyName) {
     const int id = b->Chiave();
     ASSERT_GT(id, 0);
     EXPECT_EQ(Testo("select coalesce(BIC, '') || '|' || ABI from BAN where ID_BAN = " + std::to_string(id)), "|12");
+    // "Aggiorna" shows what another workstation saved meanwhile.
+    Esegui("update BAN set AGE = 'Banca Due' where ID_BAN = " + std::to_string(id));
+    EXPECT_EQ(b->AGE->Text(), "Banca Uno");
+    b->NAV->refresh->Click();
+    EXPECT_EQ(b->AGE->Text(), "Banca Due");
+    EXPECT_EQ(b->Chiave(), id);
     delete b;
     auto* s = dynamic_cast<zelvora::TFSpedizioni*>(zelvora::CreaFinestraUnaVolta("TFSpedizioni"));
     ASSERT_NE(s, nullptr);
