@@ -619,16 +619,61 @@ TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
     c->CodiciClick();
     auto* r = dynamic_cast<zelvora::TFCodiciClienti*>(zelvora::IstanzaFinestra("TFCodiciClienti"));
     ASSERT_NE(r, nullptr);
-    r->edDescrizione->SetText("Tessere");
-    r->edParteFissa->SetText("ab");
-    r->edDa->SetText("1000");
-    r->edA->SetText("1999");
-    EXPECT_EQ(r->lblTotale->Caption(), "Totale 1000");
-    r->edDa->SetText("0");
-    EXPECT_EQ(r->lblTotale->Caption(), "Totale 0");
-    r->edDa->SetText("1000");
-    r->SalvaClick();
-    EXPECT_EQ(Testo("select PARTE_FISSA from CCC_CODC where CCC_CODC = 'Tessere'"), "AB");
+    // Read-only until "Modifica" or "Nuovo"; "Salva" only while editing.
+    EXPECT_TRUE(r->Griglia->ReadOnly());
+    EXPECT_FALSE(r->btnSalva->Enabled());
+    EXPECT_TRUE(r->btnEdit->Enabled());
+    r->btnNuovo->Click();
+    EXPECT_FALSE(r->Griglia->ReadOnly());
+    EXPECT_TRUE(r->btnSalva->Enabled());
+    EXPECT_FALSE(r->btnNuovo->Enabled());
+    EXPECT_FALSE(r->btnEdit->Enabled());
+    const int riga = r->Griglia->Row();
+    ASSERT_GE(riga, 0);
+    for (auto [col, testo] : {std::pair{0, "Tessere"}, {1, "ab"}, {2, "1000"}, {3, "1999"}})
+        ASSERT_TRUE(r->Griglia->UserEditCell(riga, col, testo)) << col;
+    EXPECT_EQ(r->Griglia->CellText(riga, 4), "1000");
+    ASSERT_TRUE(r->Griglia->UserEditCell(riga, 2, "0"));
+    EXPECT_EQ(r->Griglia->CellText(riga, 4), "0");
+    ASSERT_TRUE(r->Griglia->UserEditCell(riga, 2, "1000"));
+    EXPECT_EQ(Testo("select count(*) from CCC_CODC where CCC_CODC = 'Tessere'"), "0") << "written when posted";
+    r->btnSalva->Click();
+    EXPECT_TRUE(r->Griglia->ReadOnly());
+    EXPECT_FALSE(r->btnSalva->Enabled());
+    EXPECT_EQ(Testo("select PARTE_FISSA || '/' || DA_N || '/' || A_N from CCC_CODC where CCC_CODC = 'Tessere'"),
+              "AB/1000/1999");
+    EXPECT_EQ(r->Griglia->CellText(riga, 1), "AB");
+    // "Modifica": the change is written over the same range.
+    r->btnEdit->Click();
+    ASSERT_TRUE(r->Griglia->UserEditCell(r->Griglia->Row(), 3, "2999"));
+    r->btnSalva->Click();
+    EXPECT_EQ(Testo("select count(*) || ':' || max(A_N) from CCC_CODC where CCC_CODC = 'Tessere'"), "1:2999");
+    EXPECT_EQ(r->Griglia->CellText(r->Griglia->Row(), 4), "2000");
+    // A write the database refuses is shown, and the list stays in edit with what was typed.
+    Esegui("alter table CCC_CODC add constraint CK_CODC_PROVA check (DA_N >= 0)");
+    r->btnEdit->Click();
+    ASSERT_TRUE(r->Griglia->UserEditCell(r->Griglia->Row(), 2, "-5"));
+    const std::size_t prima = risposte->testi.size();
+    r->btnSalva->Click();
+    ASSERT_EQ(risposte->testi.size(), prima + 1);
+    EXPECT_EQ(risposte->testi.back().rfind("Errore nel salvataggio\n", 0), 0u) << risposte->testi.back();
+    EXPECT_TRUE(r->btnSalva->Enabled());
+    EXPECT_FALSE(r->Griglia->ReadOnly());
+    EXPECT_EQ(r->Griglia->CellText(r->Griglia->Row(), 2), "-5");
+    EXPECT_EQ(Testo("select DA_N from CCC_CODC where CCC_CODC = 'Tessere'"), "1000");
+    ASSERT_TRUE(r->Griglia->UserEditCell(r->Griglia->Row(), 2, "1000"));
+    r->btnSalva->Click();
+    EXPECT_TRUE(r->Griglia->ReadOnly());
+    // Reopened, the list reads it back; "Cancella" deletes it at once.
+    delete r;
+    c->CodiciClick();
+    r = dynamic_cast<zelvora::TFCodiciClienti*>(zelvora::IstanzaFinestra("TFCodiciClienti"));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->Intervalli().RecordCount(), 1);
+    EXPECT_EQ(r->Griglia->CellText(0, 0), "Tessere");
+    r->btnCancella->Click();
+    EXPECT_EQ(Testo("select count(*) from CCC_CODC"), "0");
+    EXPECT_EQ(r->Intervalli().RecordCount(), 0);
     delete r;
 
     // The photo: a picture copied as C1 + the key + its extension.
