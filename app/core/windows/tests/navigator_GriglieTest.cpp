@@ -2,6 +2,8 @@
 // button dressings.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 #include <tuple>
 
@@ -114,6 +116,23 @@ TEST_F(navigatorGriglieTest, ABandedGridsLayoutKeepsEachColumnInItsBand) {
     EXPECT_EQ(back->BandOf("PREZZO"), 1);
     EXPECT_EQ(back->Columns(2).Width, 120);
     EXPECT_EQ(back->BandSpans(), (std::vector<TBandSpan>{{0, 0, 1}, {1, 1, 1}})) << "CODICE hidden";
+}
+
+// A title on two lines, or with a backslash, comes back as it was, from the file and from the text.
+TEST_F(navigatorGriglieTest, TitlesOnTwoLinesAndBackslashesComeBack) {
+    TDBGrid* g = Designed();
+    g->Columns(1).Title = "Variazioni\nimporto";
+    g->Columns(2).Title = "Prezzo \\ pezzo";
+    SalvaGriglia(*g, "DueRighe", ini);
+    const std::string testo = TestoGriglia(*g);
+    for (const auto& leggi : {std::function<void(TDBGrid&)>([&](TDBGrid& b) { ApriGriglia(b, "DueRighe", ini); }),
+                              std::function<void(TDBGrid&)>([&](TDBGrid& b) { ApplicaTestoGriglia(b, testo); })}) {
+        TDBGrid* back = Designed();
+        leggi(*back);
+        EXPECT_EQ(back->Columns(1).Title, "Variazioni\nimporto");
+        EXPECT_EQ(back->Columns(2).Title, "Prezzo \\ pezzo");
+        EXPECT_EQ(back->ColumnCount(), 3);
+    }
 }
 
 TEST_F(navigatorGriglieTest, ALayoutKeepsTheRowsSortingAndGrouping) {

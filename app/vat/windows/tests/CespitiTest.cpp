@@ -366,13 +366,22 @@ TEST_F(Cespiti, TheJournalButtonOpensTheEntryOfTheMovementAndTheGridsKeepTheirLa
     EXPECT_EQ(v->Editor().PN().Pn.NREG(), 41);
     delete v;
 
-    // A column made wider is so at the next opening.
+    // A column made wider is so at the next opening, the last one with its title on two lines too.
+    const auto colonna = [&](const char* campo) -> TColumn& {
+        for (int i = 0; i < f->gAmmortamento->ColumnCount(); ++i)
+            if (f->gAmmortamento->Columns(i).FieldName == campo) return f->gAmmortamento->Columns(i);
+        throw std::runtime_error(std::string("no column ") + campo);
+    };
     f->gAmmortamento->Columns(4).Width = 333;
+    colonna("RESIDUO_AMM").Width = 111;
     f->Close();
     app.ProcessPosted();
+    EXPECT_TRUE(risposte->testi.empty()) << risposte->testi.front();
     f = Apri();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->gAmmortamento->Columns(4).Width, 333);
+    EXPECT_EQ(colonna("RESIDUO_AMM").Width, 111);
+    EXPECT_EQ(colonna("RESIDUO_AMM").Title, "Residuo\nda ammortizzare");
     zelvora::ImpostaAmbienteFinestre({});
 }
 
