@@ -535,17 +535,21 @@ void TFCaricoMerci::FornitoreExit() {
     if (id != carico_.Testata().ID_FOR) Fornitore(id);
 }
 
+std::string TFCaricoMerci::NomeFornitore(int id) {
+    std::string nome;
+    if (id > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select RAG From FORN Where ID_FOR = :F");
+            st.Set("F", id);
+            if (st.Next() && !st.IsNull(0)) nome = st.GetString(0);
+        });
+    return nome;
+}
+
 void TFCaricoMerci::Fornitore(int id) {
     Leggi();
     carico_.Testata().ID_FOR = id;
-    std::string nome;
-    if (carico_.Testata().ID_FOR > 0)
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "Select RAG From FORN Where ID_FOR = :F");
-            st.Set("F", carico_.Testata().ID_FOR);
-            if (st.Next() && !st.IsNull(0)) nome = st.GetString(0);
-        });
-    FORNITORE->SetText(nome);
+    FORNITORE->SetText(NomeFornitore(id));
     if (carico_.IsNuovo())
         if (auto avviso = carico_.AvvisoDuplicato(); avviso && amb_.Record.Avviso) amb_.Record.Avviso(*avviso);
 }
@@ -699,6 +703,7 @@ void TFCaricoMerci::Mostra() {
     if (scelte_.State() == zel::db::DataSetState::Browse) scelte_.Edit();
     scelte_.FieldByName("ID_FOR").SetValue(t.ID_FOR > 0 ? zel::db::Value(t.ID_FOR) : zel::db::Value());
     carica_ = false;
+    FORNITORE->SetText(NomeFornitore(t.ID_FOR));
     righe_.EmptyDataSet();
     Currency totale;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {

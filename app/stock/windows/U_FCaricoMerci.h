@@ -105,6 +105,8 @@ private:
     bool LasciaCarico();
     // After a save: rows the database did not keep go to the unsaved-rows buffer.
     void ControllaRigheSalvate();
+    // The supplier's name ("" for none or an unknown key).
+    std::string NomeFornitore(int id);
     void Fornitore(int id);
     void CambiaArticoloRiga(int ID_AAA);
     // The model's row of the grid's current row (-1: none yet).

@@ -162,6 +162,7 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
     const auto chiave = [](zel::db::Field f) { return f.IsNull() ? 0 : f.AsInteger(); };
     scelte_.FieldByName("ID_CLI").SetOnChange([this, chiave](zel::db::Field f) {
         if (carica_) return;
+        Leggi();  // the header as typed so far: it is shown again below
         ordine_.CambiaCliente(chiave(f));
         Modificato();
         Mostra();
@@ -229,12 +230,9 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
                                        campo != "NSERIE" && campo != "DATACON" && campo != "ID_IVA" &&
                                        campo != "DES";
     }
-    // A free-text line's text is typed in its description; an item's is the item's.
-    DsRighe->OnDataChange = [this](TObject*) {
-        for (int i = 0; i < Griglia->ColumnCount(); ++i)
-            if (Griglia->Columns(i).FieldName == "DES")
-                Griglia->Columns(i).ReadOnly = !(righe_.Active() && !righe_.IsEmpty() && RigaLibera(righe_));
-    };
+    // A free-text line's text is typed in its description, in the shared memo drop-down;
+    // an item's is the item's.
+    DsRighe->OnDataChange = [this](TObject*) { ColonnaDescrizione(); };
     Griglia->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& st) {
         if (!c && RigaLibera(r)) st.Color = ColoreRigaLibera;
     };
@@ -670,6 +668,16 @@ void TFOrdiniFornitori::IncollaClick() {
     StatusBar1->SetSimpleText(std::to_string(n) + " righe incollate: salvare l'ordine");
 }
 
+void TFOrdiniFornitori::ColonnaDescrizione() {
+    const bool libera = righe_.Active() && !righe_.IsEmpty() && RigaLibera(righe_);
+    TFComuniForm* comuni = FComuni();
+    for (int i = 0; i < Griglia->ColumnCount(); ++i)
+        if (TColumn& c = Griglia->Columns(i); c.FieldName == "DES") {
+            c.ReadOnly = !libera;
+            c.RepositoryItem = libera && comuni ? comuni->Item("PopMemo") : nullptr;
+        }
+}
+
 void TFOrdiniFornitori::RigaLiberaClick() {
     Leggi();
     ordine_.NuovaRiga();
@@ -677,10 +685,13 @@ void TFOrdiniFornitori::RigaLiberaClick() {
     Modificato();
     Mostra();
     righe_.Last();
+    ColonnaDescrizione();
     for (int c = 0; c < Griglia->ColumnCount(); ++c)
         if (Griglia->Columns(c).FieldName == "DES") {
             if (Griglia->CanFocus()) Griglia->SetFocus();
-            Griglia->ShowEditor(c);
+            // The text goes straight into the memo drop-down (F5 or its OK take it).
+            if (Griglia->ShowEditor(c))
+                if (TGridPopupEdit* e = Griglia->InplaceEditor()) e->DropDown();
         }
 }
 

@@ -111,6 +111,8 @@ public:
     void VariantiCaricate(const std::vector<TQuantitaVariante>& righe) override;
 
 private:
+    // The description cell: editable, in the memo drop-down, on a free line only.
+    void ColonnaDescrizione();
     // The saved order on template `file` (nothing when empty).
     void StampaOrdine(bool anteprima, const std::string& file);
     // The document name's template; empty, said, when it does not exist.

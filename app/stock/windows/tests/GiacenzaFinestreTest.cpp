@@ -548,6 +548,7 @@ TEST_F(Finestre, TheReceiptNavigatorWalksTheReceiptsAndTheRowsShowTheItem) {
         EXPECT_EQ(b->AnimGlyph(), *figura) << b->Name();
     }
     ASSERT_EQ(fc->Carico().Testata().ID_CARICO, 902);  // the last receipt
+    EXPECT_EQ(fc->FORNITORE->Text(), "Ferramenta Srl") << "a receipt shown names its supplier";
     const auto cella = [&](const char* campo) { return CellaCarico(*fc, 0, campo); };
     std::vector<std::string> titoli;
     for (int c = 0; c < fc->Griglia->ColumnCount(); ++c)
@@ -573,6 +574,8 @@ TEST_F(Finestre, TheReceiptNavigatorWalksTheReceiptsAndTheRowsShowTheItem) {
     EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 901);
     fc->BtnPrimo->Click();
     EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 900);
+    EXPECT_EQ(fc->FORNITORE->Text(), Valore(0, "SELECT F.RAG FROM CARICO C LEFT JOIN FORN F ON F.ID_FOR = C.ID_FOR "
+                                               "WHERE C.ID_CARICO = 900"));
     fc->BtnPrec->Click();  // nothing before the first
     EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 900);
     fc->BtnSucc->Click();

@@ -696,6 +696,7 @@ TEST(NomeFilePdfOrdine, KeepsNoPathSeparatorsNorParentSteps) {
 // with F5) keeps its text in RL. A saved order copied to the clipboard is pasted
 // into a new one, free line included, once the new order has its supplier.
 TEST_F(OrdiniFornitoriFinestra, CustomerExtraDataFreeLinesAndCopyPasteOfAnOrder) {
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
     Esegui(0, {"INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV) VALUES (5, 'Rossi Spa', 'Via Po 3', '10100', 'Torino', 'TO')",
                "INSERT INTO BAN (ID_BAN, AGE, D) VALUES (3, 'Banca Uno', 0)",
                "INSERT INTO SPED (ID_SPE, RAG) VALUES (4, 'Corriere Veloce')",
@@ -717,10 +718,11 @@ TEST_F(OrdiniFornitoriFinestra, CustomerExtraDataFreeLinesAndCopyPasteOfAnOrder)
     f->ID_FOR->SetText("7");
     f->FornitoreExit();
     zel::db::Dataset& scelte = *f->DsScelte->DataSet();
+    f->DIRET->SetChecked(true);
     scelte.FieldByName("ID_CLI").SetValue(5);  // what the customer search writes
     EXPECT_EQ(f->CCC_RAG->Text(), "Rossi Spa");
     EXPECT_EQ(f->CCC_INDIRIZZO->Caption(), "Via Po 3 - 10100 Torino (TO)");
-    f->DIRET->SetChecked(true);
+    EXPECT_TRUE(f->DIRET->Checked()) << "the tick given before the customer stays";
 
     f->BtnPagDati->Click();
     EXPECT_TRUE(f->PannelloDati->Visible());
@@ -746,9 +748,15 @@ TEST_F(OrdiniFornitoriFinestra, CustomerExtraDataFreeLinesAndCopyPasteOfAnOrder)
     TCellStyle stile;
     f->Griglia->OnGetContentStyle(righe, nullptr, stile);
     EXPECT_EQ(stile.Color, 0x008000);  // a free line's indicator is green
-    righe.Edit();
-    righe.FieldByName("DES").SetValue(std::string("Imballo in cassa di legno"));
-    righe.Post();
+    // Its text is typed at once in the memo drop-down of its description.
+    ASSERT_NE(f->Griglia->InplaceEditor(), nullptr);
+    EXPECT_EQ(f->Griglia->Columns(f->Griglia->EditorColumn()).FieldName, "DES");
+    zelvora::TFComuniForm* comuni = zelvora::FComuni();
+    ASSERT_NE(comuni, nullptr);
+    comuni->MemoX->SetText("Imballo in cassa di legno");
+    comuni->OkMemoClick();
+    f->Griglia->HideEditor();
+    EXPECT_EQ(f->Ordine().Righe()[1].DES, "Imballo in cassa di legno");
     // F5 on the item line asks, then makes it a free line keeping the item's description.
     righe.First();
     Word f5 = VK_F5;
