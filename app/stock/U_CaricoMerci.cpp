@@ -102,21 +102,21 @@ std::vector<TRigaCarico> RigheNonSalvate(Transaction& tr, const std::vector<TRig
     return v;
 }
 
+namespace {
+// A row's columns, as the receipt's save and the unsaved-rows buffer write them.
+constexpr const char* kColonneRiga =
+    "CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M, CS, CONTROLLO, CP, LISTINO, SCONTO, "
+    "ID_ORDFDET) Values (:K, :C, :A, :L, :Q, :P, :M, :CS, :CTRL, 0, :LI, :SC, :O)";
+
+zel::db::Params ParametriRiga(int ID_CARICO, const TRigaCarico& r) {
+    return {{"K", r.ID_CARICO_DET}, {"C", ID_CARICO},   {"A", r.ID_AAA},   {"L", r.ID_LOTTO},
+            {"Q", r.QUAN},          {"P", r.PREZZO},    {"M", r.ID_M},     {"CS", r.CS},
+            {"CTRL", r.CONTROLLO},  {"LI", r.LISTINO},  {"SC", r.SCONTO},  {"O", r.ID_ORDFDET}};
+}
+}  // namespace
+
 void InserisciRigaCarico(Transaction& tr, int ID_CARICO, const TRigaCarico& r) {
-    tr.Execute("Insert Into CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M, CS, CONTROLLO, CP, "
-               "LISTINO, SCONTO, ID_ORDFDET) Values (:K, :C, :A, :L, :Q, :P, :M, :CS, :CTRL, 0, :LI, :SC, :O)",
-               {{"K", r.ID_CARICO_DET},
-                {"C", ID_CARICO},
-                {"A", r.ID_AAA},
-                {"L", r.ID_LOTTO},
-                {"Q", r.QUAN},
-                {"P", r.PREZZO},
-                {"M", r.ID_M},
-                {"CS", r.CS},
-                {"CTRL", r.CONTROLLO},
-                {"LI", r.LISTINO},
-                {"SC", r.SCONTO},
-                {"O", r.ID_ORDFDET}});
+    tr.Execute(std::string("Insert Into ") + kColonneRiga, ParametriRiga(ID_CARICO, r));
 }
 
 Currency ImponibileRiga(const TRigaCarico& r) { return Arrotonda(r.QUAN * (r.PREZZO + r.RAEE), 4); }
@@ -458,22 +458,8 @@ TEsitoSalvaCarico TCaricoMerci::Salva(const CDomanda& conferma) {
             for (TRigaCarico& r : righe_) {
                 if (r.ID_CARICO_DET <= 0) r.ID_CARICO_DET = Pk(tr, "ID_CARICO_DET");
                 r.QUAN = QuantitaConSegno(r.CS, r.QUAN);
-                tr.Execute(
-                    "Update Or Insert Into CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M, "
-                    "CS, CONTROLLO, CP, LISTINO, SCONTO, ID_ORDFDET) Values (:K, :C, :A, :L, :Q, :P, :M, :CS, :CTRL, 0, "
-                    ":LI, :SC, :O) Matching (ID_CARICO_DET)",
-                    {{"K", r.ID_CARICO_DET},
-                     {"C", testa_.ID_CARICO},
-                     {"A", r.ID_AAA},
-                     {"L", r.ID_LOTTO},
-                     {"Q", r.QUAN},
-                     {"P", r.PREZZO},
-                     {"M", r.ID_M},
-                     {"CS", r.CS},
-                     {"CTRL", r.CONTROLLO},
-                     {"LI", r.LISTINO},
-                     {"SC", r.SCONTO},
-                     {"O", r.ID_ORDFDET}});
+                tr.Execute(std::string("Update Or Insert Into ") + kColonneRiga + " Matching (ID_CARICO_DET)",
+                           ParametriRiga(testa_.ID_CARICO, r));
                 if (r.CONTROLLO == 1 && (r.CS == "C" || r.CS == "CM" || r.CS == "RM")) {
                     if (automatico)
                         AggiornaPrezzoAcquisto(tr, r.ID_AAA, testa_.ID_FOR, r.PREZZO, r.LISTINO, testa_.DATDOC, amb_.Avviso);
