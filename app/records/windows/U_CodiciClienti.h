@@ -27,9 +27,6 @@ public:
     void CancellaClick();
     void TastoGiu(zel::ui::Word& Key, zel::ui::TShiftState Shift);
 
-    zel::db::Dataset& Intervalli() { return intervalli_; }
-    TEditSalvaGriglia& EditSalva() { return *editSalva_; }
-
 private:
     void Rinfresca();
     // The row being posted goes to the database first; a refused write keeps it in edit.

@@ -669,11 +669,11 @@ TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
     c->CodiciClick();
     r = dynamic_cast<zelvora::TFCodiciClienti*>(zelvora::IstanzaFinestra("TFCodiciClienti"));
     ASSERT_NE(r, nullptr);
-    ASSERT_EQ(r->Intervalli().RecordCount(), 1);
+    ASSERT_EQ(r->DsIntervalli->DataSet()->RecordCount(), 1);
     EXPECT_EQ(r->Griglia->CellText(0, 0), "Tessere");
     r->btnCancella->Click();
     EXPECT_EQ(Testo("select count(*) from CCC_CODC"), "0");
-    EXPECT_EQ(r->Intervalli().RecordCount(), 0);
+    EXPECT_EQ(r->DsIntervalli->DataSet()->RecordCount(), 0);
     delete r;
 
     // The photo: a picture copied as C1 + the key + its extension.
