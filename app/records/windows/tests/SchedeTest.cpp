@@ -360,17 +360,44 @@ TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
     ASSERT_EQ(a->Chiave(), 9001);
     risposte->passo = [&](TForm& form) {
         auto& f = dynamic_cast<zelvora::TFAgentiProvvArticoli&>(form);
-        f.TuttiClick();
-        const int n = f.lbArticoli->Items().Count();
+        auto premi = [&](const char* nome) { dynamic_cast<TButton*>(f.FindComponent(nome))->Click(); };
+        zel::db::Dataset& righe = *f.DsArticoli->DataSet();
+        premi("btnTutti");
+        const int n = righe.RecordCount();
         ASSERT_GE(n, 1);
-        f.TuttiClick();
-        EXPECT_EQ(f.lbArticoli->Items().Count(), n);
-        f.lbArticoli->SetItemIndex(0);
-        f.edProvv->SetText("4,5");
-        f.SalvaClick();
+        premi("btnTutti");
+        EXPECT_EQ(righe.RecordCount(), n);
+        // Read-only until "modifica"; the percentage typed is written by "salva".
+        int riga = -1;
+        for (int r = 0; r < n; ++r)
+            if (f.Griglia->CellText(r, 0) == "A1") riga = r;
+        ASSERT_GE(riga, 0);
+        EXPECT_TRUE(f.Griglia->ReadOnly());
+        EXPECT_FALSE(f.Griglia->UserEditCell(riga, 3, "4,5"));
+        f.btnModifica->Click();
+        ASSERT_TRUE(f.Griglia->UserEditCell(riga, 3, "4,5"));
+        f.btnSalva->Click();
+        EXPECT_TRUE(f.Griglia->ReadOnly());
+        // "aggiungi": the item chosen fills the row; one the list holds already is refused
+        // and the row stays in edit with what was chosen, another is written with its key.
+        f.btnAggiungi->Click();
+        righe.FieldByName("ID_AAA").SetValue(zel::db::Value(9001));
+        EXPECT_EQ(f.Griglia->CellText(f.Griglia->Row(), 0), "A1");
+        f.btnSalva->Click();
+        ASSERT_FALSE(risposte->testi.empty());
+        EXPECT_EQ(risposte->testi.back(), "Errore nel salvataggio\nL'articolo Articolo ha già una provvigione per questo agente");
+        EXPECT_FALSE(f.Griglia->ReadOnly());
+        Esegui("insert into AAA (ID_AAA, CODA, DES, PROVVIG, D) values (9002, 'A2', 'Secondo', 0, 0)");
+        righe.FieldByName("ID_AAA").SetValue(zel::db::Value(9002));
+        ASSERT_TRUE(f.Griglia->UserEditCell(f.Griglia->Row(), 3, "2"));
+        f.btnSalva->Click();
+        EXPECT_TRUE(f.Griglia->ReadOnly());
+        EXPECT_EQ(f.Griglia->FooterText(2), std::to_string(n + 1));
     };
     a->NAV->Tabella->Click();
-    EXPECT_EQ(Testo("select count(*) from AGENTI_PROVV where ID_AGE = 9001 and PROVV = 4.5"), "1");
+    EXPECT_EQ(Testo("select count(*) from AGENTI_PROVV where ID_AGE = 9001 and ID_AAA = 9001 and PROVV = 4.5"), "1");
+    EXPECT_EQ(Testo("select count(*) from AGENTI_PROVV where ID_AGE = 9001 and ID_AAA = 9002 and PROVV = 2 "
+                    "and ID_AGENTI_PROVV > 0"), "1");
     // The drawer: a network of a root and a node under it; deleting the root takes both.
     risposte->passo = [&](TForm& form) {
         auto& f = dynamic_cast<zelvora::TFCassettoAgenti&>(form);
