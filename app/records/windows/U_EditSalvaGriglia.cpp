@@ -1,5 +1,6 @@
 #include "app/records/windows/U_EditSalvaGriglia.h"
 
+#include <functional>
 #include <stdexcept>
 
 #include "app/core/windows/U_Messaggi.h"
@@ -31,13 +32,25 @@ TEditSalvaGriglia::TEditSalvaGriglia(ZelBitBtn& edit, ZelBitBtn& salva, ZelBitBt
 
 void TEditSalvaGriglia::Edit() {
     if (InModifica()) return;
-    regole_.Edit();
-    Applica();
+    Entra([this] { regole_.Edit(); }, "Errore nella modifica del record nella griglia !\n");
 }
 
 void TEditSalvaGriglia::Nuovo() {
     if (InModifica() || !nuovo_) return;
-    regole_.Nuovo();
+    Entra([this] { regole_.Nuovo(); }, "Errore nell'aggiunta del record nella griglia !\n");
+}
+
+void TEditSalvaGriglia::Entra(const std::function<void()>& passo, const char* errore) {
+    try {
+        passo();
+    } catch (const std::exception& e) {
+        // A list that takes no new rows refuses the one an empty list would get: it
+        // stays as it was, browsing, with nothing half-typed to post.
+        zel::db::Dataset& d = DatiDi(s_);
+        if (d.State() != zel::db::DataSetState::Browse) d.Cancel();
+        regole_.Salva();
+        MessaggioAttenzione(errore + std::string(e.what()));
+    }
     Applica();
 }
 

@@ -4,6 +4,8 @@
 // buttons, the grid's editing and its data source's automatic edit follow the
 // two modes of TObjEditSalva; writing the posted rows is the window's business
 // (its dataset's BeforePost), so a refused write keeps the list in edit.
+#include <functional>
+
 #include "app/records/U_ObjEditSalva.h"
 #include "platform/ui/DBCtrls.h"
 
@@ -29,6 +31,8 @@ public:
     bool InModifica() const { return regole_.GrigliaModificabile(); }
 
 private:
+    // Into editing by `passo`; a refusal is shown under `errore` and the list stays browsing.
+    void Entra(const std::function<void()>& passo, const char* errore);
     void Applica();
     ZelBitBtn &edit_, &salva_;
     ZelBitBtn* nuovo_;

@@ -398,6 +398,20 @@ TEST_F(Preferenze, MaintenanceAndRegistriesFromTheirPages) {
     EXPECT_FALSE(c->GrSpese->ReadOnly());
     premi("BtnSpeseSalva");
     EXPECT_TRUE(c->GrSpese->ReadOnly());
+    // With no expense at all, "Modifica" would append one: refused with a message, the
+    // list stays read-only.
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("DELETE FROM SPESE_FATTURA");
+        t.Commit();
+    }
+    c->Registro(1).Apri();
+    Rispondi(1);
+    premi("BtnSpeseModifica");
+    ASSERT_FALSE(messaggi.empty());
+    EXPECT_EQ(messaggi.back(), "Errore nella modifica del record nella griglia !\nIn questo archivio le righe si possono solo modificare");
+    EXPECT_TRUE(c->GrSpese->ReadOnly());
+    EXPECT_TRUE(dynamic_cast<zelvora::ZelBitBtn*>(c->FindComponent("BtnSpeseModifica"))->Enabled());
 }
 
 // "Importa documenti da anno precedente": the previous year's open order ticked in
