@@ -71,7 +71,8 @@ TFAgentiProvvArticoli::TFAgentiProvvArticoli(TComponent* AOwner, const TAmbiente
     TZelBmp* bmp = FormMain ? FormMain->ZelBmp() : nullptr;
     navArticoli_ = std::make_unique<TEditSalvaGriglia>(*btnModifica, *btnSalva, btnAggiungi, *DsArticoli, *Griglia, bmp);
     if (bmp) ZelBotElimina(*btnCancella, *bmp);
-    if (TFComuniForm* c = FComuni()) ricerca_ = c->RicercaArticolo(this, Griglia, "DES", {});
+    // The shared item search in the "Articolo" cell, freed with the window.
+    if (TFComuniForm* c = FComuni()) c->RicercaArticolo(this, Griglia, "DES", {});
 }
 
 TFAgentiProvvArticoli::~TFAgentiProvvArticoli() {

@@ -14,8 +14,6 @@
 
 namespace zelvora {
 
-class TPannelloRicerca;
-
 class TFAgentiProvvArticoli : public TShapedForm {
 public:
     TFAgentiProvvArticoli(zel::ui::TComponent* AOwner, const TAmbienteRecord& amb);
@@ -44,7 +42,6 @@ private:
     bool onArticolo_ = false;
     zel::db::Dataset righe_;
     std::unique_ptr<TEditSalvaGriglia> navArticoli_;
-    TPannelloRicerca* ricerca_ = nullptr;
 };
 
 }  // namespace zelvora

@@ -345,6 +345,7 @@ TEST_F(Schede, CardKeysEscSavesWhileEditingAndClosesWhileBrowsing) {
 }
 
 TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
+    Owned<zelvora::TFComuniForm> comuni(zelvora::CreaFComuni(nullptr, *moduli, azienda.DataRoot().string() + "/"));
     Esegui("insert into AAA (ID_AAA, CODA, DES, PROVVIG, D) values (9001, 'A1', 'Articolo', 5, 0)");
     Esegui("insert into DOCMAST (ID_DOC, ID_TIPODOC, PAGATO, TOTPROV) values (9101, 4, 0, 0)");
     Esegui("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE, PERC_PROV, PROV) values (9201, 9101, 9001, 100, 0, 0)");
@@ -387,8 +388,17 @@ TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
         ASSERT_FALSE(risposte->testi.empty());
         EXPECT_EQ(risposte->testi.back(), "Errore nel salvataggio\nL'articolo Articolo ha già una provvigione per questo agente");
         EXPECT_FALSE(f.Griglia->ReadOnly());
+        // Typed in the "Articolo" cell, an item's code is found by the shared item search.
         Esegui("insert into AAA (ID_AAA, CODA, DES, PROVVIG, D) values (9002, 'A2', 'Secondo', 0, 0)");
-        righe.FieldByName("ID_AAA").SetValue(zel::db::Value(9002));
+        f.Griglia->SetFocus();
+        f.Griglia->UserCellClick(f.Griglia->Row(), 2);
+        ASSERT_NE(f.Griglia->InplaceEditor(), nullptr) << "a click on the item cell opens its editor";
+        f.PressKey(VK_DELETE);
+        f.TypeText("A2");
+        f.PressKey(VK_RETURN);
+        EXPECT_EQ(righe.FieldByName("ID_AAA").AsInteger(), 9002);
+        EXPECT_EQ(f.Griglia->CellText(f.Griglia->Row(), 0), "A2");
+        EXPECT_EQ(f.Griglia->CellText(f.Griglia->Row(), 2), "Secondo");
         ASSERT_TRUE(f.Griglia->UserEditCell(f.Griglia->Row(), 3, "2"));
         f.btnSalva->Click();
         EXPECT_TRUE(f.Griglia->ReadOnly());
