@@ -1,5 +1,6 @@
 #include "app/core/U_GlobaliAziendaRoutine.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -255,6 +256,15 @@ std::int64_t DimensioneFile(const std::string& percorso) {
 }
 
 bool FirebirdInstallato() { return DllPresente("libfbclient.so.2"); }
+
+std::string CartellaDiSistema() {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&::getpid), &info) != 0 && info.dli_fname && *info.dli_fname) {
+        const std::filesystem::path cartella = std::filesystem::path(info.dli_fname).parent_path();
+        if (!cartella.empty()) return cartella.string() + "/";
+    }
+    return "/usr/lib/";
+}
 
 zel::os::RegistryValue LeggiRegistro(const zel::os::Registry& registro, const std::string& chiave,
                                      const std::string& nome) {

@@ -99,6 +99,9 @@ void AttendiFileLibero(const std::string& percorso, int secondi, int tentativi,
 std::int64_t DimensioneFile(const std::string& percorso);
 // True when the database client library of this machine can be loaded.
 bool FirebirdInstallato();
+// The system's folder of shared libraries (where drivers such as a smart card's are
+// installed), with its trailing '/': the folder of the C library the program runs with.
+std::string CartellaDiSistema();
 // A value of the user's registry stand-in: "" when the key does not exist; a
 // missing value raises zel::SysUtils::Exception ("Impossibile leggere la chiave
 // di registro").

@@ -117,7 +117,7 @@ TFileRiba CreaFileRiba(const std::vector<TEffettoRiba>& effetti, const TBancaRib
         const std::string cap = zel::Trim(e.CAP);
         if (cap.size() != 5 || !SoloCifre(cap))
             errori.push_back("Il CAP del cliente " + nome.substr(0, 60) + " è sbagliato !");
-        if (Codice5(e.ABI).empty() || Codice5(e.CAB).empty())
+        if (!BancaClienteCompleta(e.ABI, e.CAB))
             errori.push_back("Mancano ABI e CAB della banca del cliente " + nome + " !");
     }
     if (!errori.empty()) {
@@ -185,6 +185,10 @@ std::vector<TRigaEffetto> EffettiRiba(const TAmbienteRecord& amb, bool tutte) {
         }
     });
     return v;
+}
+
+bool BancaClienteCompleta(const std::string& ABI, const std::string& CAB) {
+    return !Codice5(ABI).empty() && !Codice5(CAB).empty();
 }
 
 void ImpostaBancaEffetto(const TAmbienteRecord& amb, int ID_SCADFA, int ID_BAN) {

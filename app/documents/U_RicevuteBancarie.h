@@ -73,6 +73,8 @@ struct TRigaEffetto {
     int ID_BAN = 0, TESTBAN = 0;
     std::string PAGAME, BANCA;
 };
+// The customer's bank has both codes a receipt needs (ABI and CAB, up to 5 digits).
+bool BancaClienteCompleta(const std::string& ABI, const std::string& CAB);
 // By due date and customer name; `tutte` false: only those to do.
 std::vector<TRigaEffetto> EffettiRiba(const TAmbienteRecord& amb, bool tutte);
 // A bill back to do (0) or parked (-1: "Elimina", never a bank's key).

@@ -188,12 +188,25 @@ int AggiungiArticoliVendutiAgente(TSQLConnection& Dati, int idAge) {
                     "P.ID_AAA = R.ID_AAA)");
 }
 
-void SalvaProvvigioneArticolo(TSQLConnection& Dati, int id, zel::Currency provv) {
+int SalvaProvvigioneArticolo(TSQLConnection& Dati, int idAge, TProvvArticolo r) {
+    if (r.ID_AAA < 1) throw std::runtime_error("Scegliere l'articolo della riga");
     UnitaDiLavoro(Dati, [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "update AGENTI_PROVV set PROVV = :P where ID_AGENTI_PROVV = :ID");
-        st.Set("P", provv).Set("ID", id);
+        {
+            zel::db::Statement st(tr,
+                                  "select count(*) from AGENTI_PROVV where ID_AGE = :A and ID_AAA = :I "
+                                  "and ID_AGENTI_PROVV <> :ID");
+            st.Set("A", idAge).Set("I", r.ID_AAA).Set("ID", r.ID_AGENTI_PROVV);
+            if (st.Next() && st.GetInt(0) > 0)
+                throw std::runtime_error("L'articolo " + r.DES + " ha già una provvigione per questo agente");
+        }
+        if (r.ID_AGENTI_PROVV < 1) r.ID_AGENTI_PROVV = MyDB::Pk(tr, "ID_AGENTI_PROVV");
+        zel::db::Statement st(tr,
+                              "update or insert into AGENTI_PROVV (ID_AGENTI_PROVV, ID_AGE, ID_AAA, PROVV) "
+                              "values (:ID, :A, :I, :P) matching (ID_AGENTI_PROVV)");
+        st.Set("ID", r.ID_AGENTI_PROVV).Set("A", idAge).Set("I", r.ID_AAA).Set("P", r.PROVV);
         st.Execute();
     });
+    return r.ID_AGENTI_PROVV;
 }
 
 void CancellaProvvigioneArticolo(TSQLConnection& Dati, int id) {

@@ -71,7 +71,10 @@ std::vector<TProvvArticolo> ProvvigioniArticoli(TSQLConnection& Dati, int idAge)
 // number of rows added.
 int AggiungiTuttiArticoliAgente(TSQLConnection& Dati, int idAge);
 int AggiungiArticoliVendutiAgente(TSQLConnection& Dati, int idAge);
-void SalvaProvvigioneArticolo(TSQLConnection& Dati, int idAgentiProvv, zel::Currency provv);
+// Inserts (ID_AGENTI_PROVV 0: a key of its own) or updates a row of the agent's
+// list; a row without an item, or with an item the list holds in another row, is
+// refused. The row's key.
+int SalvaProvvigioneArticolo(TSQLConnection& Dati, int idAge, TProvvArticolo r);
 void CancellaProvvigioneArticolo(TSQLConnection& Dati, int idAgentiProvv);
 void CancellaTuttiArticoliAgente(TSQLConnection& Dati, int idAge);
 

@@ -58,9 +58,15 @@ int rAAA::SalvaIn(zel::db::Transaction& tr) {
         if (n == "ACQ")
             if (const double* d = v.GetIf<double>()) v = zel::db::Value(Arrotonda4(*d));
     p.emplace_back("UDES", zel::UpperCase(FDES));
-    std::vector<std::string> colonne = Colonne(NomiCampi(), {"PUNTI"});
+    // Stock and the quantities on order belong to the stock triggers: writing back
+    // what was read would undo the movements other workstations made meanwhile.
+    std::vector<std::string> colonne = Colonne(NomiCampi(), {"PUNTI", "GIACENZA", "ORD_FOR", "ORD_CLI"});
     colonne.push_back("UDES");
     ScriviRiga(tr, "AAA", "ID_AAA", colonne, p, "Articolo");
+    tr.Execute("Update AAA Set GIACENZA = Coalesce(GIACENZA, 0), ORD_FOR = Coalesce(ORD_FOR, 0), "
+               "ORD_CLI = Coalesce(ORD_CLI, 0) Where ID_AAA = :ID And (GIACENZA Is Null Or ORD_FOR Is Null Or "
+               "ORD_CLI Is Null)",
+               {{"ID", FID_AAA}});
     for (rLISTINI_AAA& r : FLISTINI) {
         r.FID_AAA = FID_AAA;
         r.SalvaIn(tr);

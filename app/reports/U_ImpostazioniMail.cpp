@@ -1,5 +1,6 @@
 #include "app/reports/U_ImpostazioniMail.h"
 
+#include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/reports/U_MyMail.h"
 #include "platform/db/OpenDataset.h"
 
@@ -57,6 +58,7 @@ TContoMail TImpostazioniMail::Leggi(int id) {
     c.SIGNATURE = a.SIGNATURE;
     c.CONFERMA = a.CONFERMA;
     c.TIPO = a.TIPO;
+    c.DRIVER_SMARTCARD = a.DRIVER_SMARTCARD;
     return c;
 }
 
@@ -64,6 +66,7 @@ TContoMail TImpostazioniMail::Nuovo(const std::string& emailAzienda, const std::
     TContoMail c;
     c.FROM_MAIL = emailAzienda;
     c.FROM_COMPANY = ragioneSociale;
+    c.DRIVER_SMARTCARD = CartellaDiSistema() + "bit4opki.dll";
     return c;
 }
 
@@ -98,18 +101,20 @@ int TImpostazioniMail::Salva(TContoMail& c) {
                       {"BCC", c.BCC},
                       {"SIGNATURE", c.SIGNATURE},
                       {"CONFERMA", c.CONFERMA},
-                      {"TIPO", c.TIPO}};
+                      {"TIPO", c.TIPO},
+                      {"DRIVER", c.DRIVER_SMARTCARD}};
     if (nuovo)
         tr.Execute("INSERT INTO MY_MAIL (ID_MY_MAIL, FROM_NAME, FROM_MAIL, FROM_COMPANY, SMTP_HOST, SMTP_PORT, "
                    "AUTENTICAZIONE, SSL_TLS, USE_TLS, LOGIN, PSWRD, BCC, SIGNATURE, CONFERMA, TIPO, LETTORE_SMARTCARD, "
-                   "CERTIFICATO_SMARTCARD) VALUES (:ID, :FROM_NAME, :FROM_MAIL, :FROM_COMPANY, :SMTP_HOST, :SMTP_PORT, "
-                   ":AUTENTICAZIONE, :SSL_TLS, :USE_TLS, :LOGIN, :PSWRD, :BCC, :SIGNATURE, :CONFERMA, :TIPO, 1, 1)",
+                   "CERTIFICATO_SMARTCARD, DRIVER_SMARTCARD) VALUES (:ID, :FROM_NAME, :FROM_MAIL, :FROM_COMPANY, :SMTP_HOST, "
+                   ":SMTP_PORT, :AUTENTICAZIONE, :SSL_TLS, :USE_TLS, :LOGIN, :PSWRD, :BCC, :SIGNATURE, :CONFERMA, :TIPO, 1, 1, "
+                   ":DRIVER)",
                    p);
     else
         tr.Execute("UPDATE MY_MAIL SET FROM_NAME = :FROM_NAME, FROM_MAIL = :FROM_MAIL, FROM_COMPANY = :FROM_COMPANY, "
                    "SMTP_HOST = :SMTP_HOST, SMTP_PORT = :SMTP_PORT, AUTENTICAZIONE = :AUTENTICAZIONE, SSL_TLS = :SSL_TLS, "
                    "USE_TLS = :USE_TLS, LOGIN = :LOGIN, PSWRD = :PSWRD, BCC = :BCC, SIGNATURE = :SIGNATURE, "
-                   "CONFERMA = :CONFERMA, TIPO = :TIPO WHERE ID_MY_MAIL = :ID",
+                   "CONFERMA = :CONFERMA, TIPO = :TIPO, DRIVER_SMARTCARD = :DRIVER WHERE ID_MY_MAIL = :ID",
                    p);
     t.Commit();
     c.ID_MY_MAIL = id;

@@ -18,6 +18,7 @@ struct TContoMail {
     std::string LOGIN, Password;   // the password in clear, only in memory
     std::string BCC, SIGNATURE;
     int CONFERMA = 0, TIPO = 0;
+    std::string DRIVER_SMARTCARD;  // the smart card's driver, for signed mail
 };
 
 class TImpostazioniMail {
@@ -26,7 +27,8 @@ public:
 
     std::vector<int> Chiavi();           // by key
     TContoMail Leggi(int id);            // empty account when missing
-    // A new account: the company's address and name, port 25, no authentication, no TLS, text.
+    // A new account: the company's address and name, port 25, no authentication, no TLS,
+    // text, the smart card's driver in the system's library folder.
     static TContoMail Nuovo(const std::string& emailAzienda, const std::string& ragioneSociale);
     // SSL/TLS off: mode none; on: automatic.
     static void ImpostaSslTls(TContoMail& c, bool attivo);

@@ -79,6 +79,90 @@ std::vector<TCaricoTrovato> CercaCarichi(Transaction& tr, const TCriteriCarico& 
     return v;
 }
 
+int CaricoVicino(Transaction& tr, int ID_CARICO, TSpostamentoCarico verso) {
+    static constexpr const char* kSql[] = {
+        "Select Min(ID_CARICO) From QCARICO",
+        "Select Max(ID_CARICO) From QCARICO Where ID_CARICO < :ID",
+        "Select Min(ID_CARICO) From QCARICO Where ID_CARICO > :ID",
+        "Select Max(ID_CARICO) From QCARICO",
+    };
+    Statement st(tr, kSql[static_cast<int>(verso)]);
+    if (st.HasParam("ID")) st.Set("ID", ID_CARICO);
+    return st.Next() && !st.IsNull(0) ? st.GetInt(0) : 0;
+}
+
+std::vector<TRigaCarico> RigheNonSalvate(Transaction& tr, const std::vector<TRigaCarico>& righe) {
+    std::vector<TRigaCarico> v;
+    Statement st(tr, "Select Count(*) From CARICO_DET Where ID_CARICO_DET = :ID");
+    for (const TRigaCarico& r : righe) {
+        st.Set("ID", r.ID_CARICO_DET);
+        if (!st.Next() || st.GetInt(0) == 0) v.push_back(r);
+        st.CloseCursor();
+    }
+    return v;
+}
+
+namespace {
+// A row's columns, as the receipt's save and the unsaved-rows buffer write them.
+constexpr const char* kColonneRiga =
+    "CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M, CS, CONTROLLO, CP, LISTINO, SCONTO, "
+    "ID_ORDFDET) Values (:K, :C, :A, :L, :Q, :P, :M, :CS, :CTRL, 0, :LI, :SC, :O)";
+
+zel::db::Params ParametriRiga(int ID_CARICO, const TRigaCarico& r) {
+    return {{"K", r.ID_CARICO_DET}, {"C", ID_CARICO},   {"A", r.ID_AAA},   {"L", r.ID_LOTTO},
+            {"Q", r.QUAN},          {"P", r.PREZZO},    {"M", r.ID_M},     {"CS", r.CS},
+            {"CTRL", r.CONTROLLO},  {"LI", r.LISTINO},  {"SC", r.SCONTO},  {"O", r.ID_ORDFDET}};
+}
+}  // namespace
+
+void InserisciRigaCarico(Transaction& tr, int ID_CARICO, const TRigaCarico& r) {
+    tr.Execute(std::string("Insert Into ") + kColonneRiga, ParametriRiga(ID_CARICO, r));
+}
+
+Currency ImponibileRiga(const TRigaCarico& r) { return Arrotonda(r.QUAN * (r.PREZZO + r.RAEE), 4); }
+
+std::string TArticoloRigaCarico::Articolo() const { return DES + " " + TAGLIA + " " + COLORE + " " + ALTRO; }
+
+TArticoloRigaCarico ArticoloRigaCarico(Transaction& tr, int ID_AAA, int ID_FOR) {
+    TArticoloRigaCarico a;
+    Statement st(tr,
+                 "Select A.CODA, A.CODN, A.DES, A.CHAR1, A.CHAR2, A.CHAR3, T.TAGLIA, C.COLORE, L.ALTRO, A.ID_UM, A.ID_CAT, "
+                 "A.LOGIC1, A.LOGIC2, A.NUMERIC1, A.DATA1, A.DATA2, A.RAEE, A.GIACENZA, "
+                 "(Select First 1 F.CODF From AAA_FOR F Where F.ID_AAA = A.ID_AAA And F.ID_FOR = :F "
+                 "Order By F.DATACQ Desc Nulls Last) From AAA A Left Join TAGLIE T On T.ID_TAGLIA = A.ID_TAGLIA "
+                 "Left Join COLORI C On C.ID_COLORI = A.ID_COLORI Left Join ALTRO L On L.ID_ALTRO = A.ID_ALTRO "
+                 "Where A.ID_AAA = :A");
+    st.Set("A", ID_AAA);
+    st.Set("F", ID_FOR);
+    if (!st.Next()) return a;
+    auto t = [&](int k) { return st.IsNull(k) ? std::string() : zel::Trim(st.GetString(k)); };
+    auto i = [&](int k) { return st.IsNull(k) ? 0 : st.GetInt(k); };
+    a.CODA = t(0);
+    a.CODN = t(1);
+    a.DES = t(2);
+    a.CHAR1 = t(3);
+    a.CHAR2 = t(4);
+    a.CHAR3 = t(5);
+    a.TAGLIA = t(6);
+    a.COLORE = t(7);
+    a.ALTRO = t(8);
+    a.ID_UM = i(9);
+    a.ID_CAT = i(10);
+    a.LOGIC1 = i(11);
+    a.LOGIC2 = i(12);
+    a.NUMERIC1 = i(13);
+    if (!st.IsNull(14)) a.DATA1 = st.GetDateTime(14);
+    if (!st.IsNull(15)) a.DATA2 = st.GetDateTime(15);
+    if (!st.IsNull(16)) a.RAEE = st.GetCurrency(16);
+    if (!st.IsNull(17)) a.GIACENZA = st.GetCurrency(17);
+    a.CODF = t(18);
+    return a;
+}
+
+void ImpostaRaeeArticolo(Transaction& tr, int ID_AAA, Currency raee) {
+    tr.Execute("Update AAA Set RAEE = :RAEE Where ID_AAA = :ID_AAA", {{"RAEE", raee}, {"ID_AAA", ID_AAA}});
+}
+
 namespace {
 // "25.00" -> "25", "14.50" -> "14.5": the discount text fits its 8 characters.
 std::string TestoSconto(Currency s) {
@@ -100,6 +184,15 @@ void TCaricoMerci::Avvisa(const std::string& t) const {
     if (amb_.Avviso) amb_.Avviso(t);
 }
 
+void TCaricoMerci::Fotografa() {
+    fotoTesta_ = testa_;
+    fotoRighe_ = righe_;
+}
+
+bool TCaricoMerci::Modificato() const {
+    return testa_ != fotoTesta_ || righe_ != fotoRighe_ || !cancellate_.empty() || !rilasciati_.empty();
+}
+
 void TCaricoMerci::Nuovo(zel::TDateTime oggi) {
     testa_ = TTestataCarico{};
     testa_.DATDOC = oggi;
@@ -108,6 +201,7 @@ void TCaricoMerci::Nuovo(zel::TDateTime oggi) {
     cancellate_.clear();
     rilasciati_.clear();
     nuovo_ = true;
+    Fotografa();
 }
 
 void TCaricoMerci::Apri(int ID_CARICO) {
@@ -131,8 +225,9 @@ void TCaricoMerci::Apri(int ID_CARICO) {
         }
         Statement st(tr,
                      "Select R.ID_CARICO_DET, R.ID_AAA, R.ID_LOTTO, R.QUAN, R.PREZZO, R.LISTINO, R.SCONTO, R.ID_M, Trim(R.CS), "
-                     "R.CONTROLLO, R.ID_ORDFDET, L.LOTTO, L.DATA, L.NSERIE, L.ALTRO From CARICO_DET R "
-                     "Left Join LOTTO L On L.ID_LOTTO = R.ID_LOTTO Where R.ID_CARICO = :ID Order By R.ID_CARICO_DET");
+                     "R.CONTROLLO, R.ID_ORDFDET, L.LOTTO, L.DATA, L.NSERIE, L.ALTRO, A.RAEE From CARICO_DET R "
+                     "Left Join LOTTO L On L.ID_LOTTO = R.ID_LOTTO Left Join AAA A On A.ID_AAA = R.ID_AAA "
+                     "Where R.ID_CARICO = :ID Order By R.ID_CARICO_DET");
         st.Set("ID", ID_CARICO);
         while (st.Next()) {
             TRigaCarico r;
@@ -155,9 +250,11 @@ void TCaricoMerci::Apri(int ID_CARICO) {
                 r.LOTTONSERIE = st.IsNull(13) ? "" : st.GetString(13);
                 r.LOTTOALTRO = st.IsNull(14) ? "" : st.GetString(14);
             }
+            r.RAEE = c(15);
             righe_.push_back(r);
         }
     });
+    Fotografa();
 }
 
 TRigaCarico& TCaricoMerci::NuovaRiga(Currency quantita) {
@@ -198,12 +295,13 @@ void TCaricoMerci::ScegliArticolo(std::size_t i, int ID_AAA) {
         int ricarico = 0;
         Currency acqArticolo;
         {
-            Statement st(tr, "Select ID_M, RICARICO, ACQ From AAA Where ID_AAA = :A");
+            Statement st(tr, "Select ID_M, RICARICO, ACQ, RAEE From AAA Where ID_AAA = :A");
             st.Set("A", ID_AAA);
             if (st.Next()) {
                 r.ID_M = st.IsNull(0) ? 0 : st.GetInt(0);
                 ricarico = st.IsNull(1) ? 0 : st.GetInt(1);
                 acqArticolo = st.IsNull(2) ? Currency{} : st.GetCurrency(2);
+                r.RAEE = st.IsNull(3) ? Currency{} : st.GetCurrency(3);
             }
         }
         const Currency L = Arrotonda(
@@ -228,6 +326,21 @@ void TCaricoMerci::CambiaSconto(std::size_t i, const std::string& sconto) {
     TRigaCarico& r = righe_.at(i);
     r.SCONTO = sconto;
     r.PREZZO = PrezzoScontato(r.LISTINO, sconto);
+}
+
+void TCaricoMerci::CambiaRaee(std::size_t i, Currency raee) {
+    const int articolo = righe_.at(i).ID_AAA;
+    if (articolo <= 0) return;
+    try {
+        UnitaDiLavoro(amb_.Connessione(), [&](Transaction& tr) { ImpostaRaeeArticolo(tr, articolo, raee); });
+    } catch (const std::exception& e) {
+        if (amb_.Messaggio) amb_.Messaggio(std::string("Errore nel salvare il raee\r\n") + e.what());
+        return;
+    }
+    for (TRigaCarico& r : righe_)
+        if (r.ID_AAA == articolo) r.RAEE = raee;
+    for (TRigaCarico& r : fotoRighe_)
+        if (r.ID_AAA == articolo) r.RAEE = raee;  // already kept by the item: nothing left to save
 }
 
 void TCaricoMerci::CambiaListino(std::size_t i, Currency listino) {
@@ -345,22 +458,8 @@ TEsitoSalvaCarico TCaricoMerci::Salva(const CDomanda& conferma) {
             for (TRigaCarico& r : righe_) {
                 if (r.ID_CARICO_DET <= 0) r.ID_CARICO_DET = Pk(tr, "ID_CARICO_DET");
                 r.QUAN = QuantitaConSegno(r.CS, r.QUAN);
-                tr.Execute(
-                    "Update Or Insert Into CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, ID_LOTTO, QUAN, PREZZO, ID_M, "
-                    "CS, CONTROLLO, CP, LISTINO, SCONTO, ID_ORDFDET) Values (:K, :C, :A, :L, :Q, :P, :M, :CS, :CTRL, 0, "
-                    ":LI, :SC, :O) Matching (ID_CARICO_DET)",
-                    {{"K", r.ID_CARICO_DET},
-                     {"C", testa_.ID_CARICO},
-                     {"A", r.ID_AAA},
-                     {"L", r.ID_LOTTO},
-                     {"Q", r.QUAN},
-                     {"P", r.PREZZO},
-                     {"M", r.ID_M},
-                     {"CS", r.CS},
-                     {"CTRL", r.CONTROLLO},
-                     {"LI", r.LISTINO},
-                     {"SC", r.SCONTO},
-                     {"O", r.ID_ORDFDET}});
+                tr.Execute(std::string("Update Or Insert Into ") + kColonneRiga + " Matching (ID_CARICO_DET)",
+                           ParametriRiga(testa_.ID_CARICO, r));
                 if (r.CONTROLLO == 1 && (r.CS == "C" || r.CS == "CM" || r.CS == "RM")) {
                     if (automatico)
                         AggiornaPrezzoAcquisto(tr, r.ID_AAA, testa_.ID_FOR, r.PREZZO, r.LISTINO, testa_.DATDOC, amb_.Avviso);
@@ -389,6 +488,7 @@ TEsitoSalvaCarico TCaricoMerci::Salva(const CDomanda& conferma) {
     cancellate_.clear();
     rilasciati_.clear();
     nuovo_ = false;
+    Fotografa();
     return TEsitoSalvaCarico::Salvato;
 }
 
@@ -403,6 +503,7 @@ void TCaricoMerci::Cancella() {
     cancellate_.clear();
     rilasciati_.clear();
     nuovo_ = false;
+    Fotografa();
 }
 
 std::vector<TEtichetta> TCaricoMerci::Etichette() const {

@@ -20,6 +20,7 @@ struct TTestataCarico {
     zel::TDateTime DATDOC;
     int NDOC = 0;
     std::string NDOCALFA, NOTE, CS = "C";
+    friend bool operator==(const TTestataCarico&, const TTestataCarico&) = default;
 };
 
 struct TRigaCarico {
@@ -35,7 +36,28 @@ struct TRigaCarico {
     // The batch as shown on the row (from LOTTO).
     std::string LOTTO, LOTTONSERIE, LOTTOALTRO;
     zel::TDateTime LOTTODATA;  // Val 0: none
+    // The item's electronic-waste fee, added to the price in the row's amount; the
+    // item keeps it (CARICO_DET has no such column).
+    zel::Currency RAEE;
+    friend bool operator==(const TRigaCarico&, const TRigaCarico&) = default;
 };
+
+// A row's amount: quantity times price and fee, to 4 decimals.
+zel::Currency ImponibileRiga(const TRigaCarico& r);
+
+// What a receipt row shows of its item: codes, unit, category, extra fields,
+// variant names, fee, stock and the header supplier's own code for it.
+struct TArticoloRigaCarico {
+    std::string CODA, CODN, DES, CHAR1, CHAR2, CHAR3, TAGLIA, COLORE, ALTRO, CODF;
+    int ID_UM = 0, ID_CAT = 0, LOGIC1 = 0, LOGIC2 = 0, NUMERIC1 = 0;
+    zel::TDateTime DATA1, DATA2;  // Val 0: none
+    zel::Currency RAEE, GIACENZA;
+    // Description with the variant's names: "DES TAGLIA COLORE ALTRO".
+    std::string Articolo() const;
+};
+TArticoloRigaCarico ArticoloRigaCarico(zel::db::Transaction& tr, int ID_AAA, int ID_FOR);
+// The fee typed on a row goes into the item at once.
+void ImpostaRaeeArticolo(zel::db::Transaction& tr, int ID_AAA, zel::Currency raee);
 
 // The four batch columns of a row.
 enum class TCampoLottoCarico { LOTTO, DATA, NSERIE, ALTRO };
@@ -43,6 +65,17 @@ enum class TCampoLottoCarico { LOTTO, DATA, NSERIE, ALTRO };
 // The supplier order a received row comes from: "Fornitore: " name CRLF " n° "
 // number " del: " date CRLF " Ordinato: " quantity ("" when the line is gone).
 std::string RiferimentoOrdine(zel::db::Transaction& tr, int ID_ORDFDET);
+
+// The receipts in key order (headers of the kinds a receipt takes): the key of the
+// first, the one before or after ID_CARICO, or the last; 0 when there is none.
+enum class TSpostamentoCarico { Primo, Precedente, Seguente, Ultimo };
+int CaricoVicino(zel::db::Transaction& tr, int ID_CARICO, TSpostamentoCarico verso);
+
+// Rows of a saved receipt that CARICO_DET does not hold (an installation's own
+// trigger may remove a row the save wrote): they must not be lost.
+std::vector<TRigaCarico> RigheNonSalvate(zel::db::Transaction& tr, const std::vector<TRigaCarico>& righe);
+// Writes one buffered row again with its own key and values (CARICO_DET's columns).
+void InserisciRigaCarico(zel::db::Transaction& tr, int ID_CARICO, const TRigaCarico& r);
 
 // The kinds a receipt header may take.
 const std::vector<std::string>& TipiCarico();
@@ -92,6 +125,8 @@ public:
     void Nuovo(zel::TDateTime oggi);
     void Apri(int ID_CARICO);
     bool IsNuovo() const { return nuovo_; }
+    // Changed since it was opened, started or saved (moving to another receipt would lose it).
+    bool Modificato() const;
     TTestataCarico& Testata() { return testa_; }
     std::vector<TRigaCarico>& Righe() { return righe_; }
 
@@ -108,6 +143,8 @@ public:
     // "Sconto" or "Listino" changed: price = list less the chained discount.
     void CambiaSconto(std::size_t i, const std::string& sconto);
     void CambiaListino(std::size_t i, zel::Currency listino);
+    // "RAEE" typed on a row: the item takes the fee at once, every row of the item shows it.
+    void CambiaRaee(std::size_t i, zel::Currency raee);
     // The batch of a row (0: none): its code, date, serial and other text shown.
     void ScegliLotto(std::size_t i, int ID_LOTTO);
     // A batch column typed: blank (or no date) clears the row's batch and all four
@@ -149,6 +186,10 @@ private:
     // next save when no movement row uses them any more.
     std::vector<int> rilasciati_;
     bool nuovo_ = false;
+    // The receipt as opened, started or saved.
+    void Fotografa();
+    TTestataCarico fotoTesta_;
+    std::vector<TRigaCarico> fotoRighe_;
 };
 
 }  // namespace zelvora

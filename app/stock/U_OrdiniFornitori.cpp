@@ -5,6 +5,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_ZelFunctionChiavi.h"
+#include "app/stock/U_AppuntiMagazzino.h"
 #include "app/stock/U_Prezzi.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -44,6 +45,11 @@ int OrdineVicino(Transaction& tr, int ID_ORD, bool avanti) {
     return st.Next() ? Int(st, 0) : 0;
 }
 
+int PrimoOrdine(Transaction& tr) {
+    Statement st(tr, "Select Min(ID_ORD) From ORDF");
+    return st.Next() ? Int(st, 0) : 0;
+}
+
 std::vector<std::pair<int, std::string>> NomiDocumentoOrdine(Transaction& tr) {
     std::vector<std::pair<int, std::string>> v;
     Statement st(tr, "Select ID_NOMEDOC, NOMEDOC From NOMEDOC Where ID_TIPODOC = :T Order By ID_NOMEDOC");
@@ -52,7 +58,99 @@ std::vector<std::pair<int, std::string>> NomiDocumentoOrdine(Transaction& tr) {
     return v;
 }
 
+namespace {
+void LeggiCliente(Transaction& tr, TTestataOrdineFornitore& t) {
+    t.CCC_RAG = t.CCC_INDI = t.CCC_CAP = t.CCC_LOCALITA = t.CCC_PROV = t.CCC_NAZIONE = "";
+    if (t.ID_CLI <= 0) return;
+    Statement st(tr, "Select RAG, INDI, CAP, LOCALITA, PROV, NAZIONE From CCC Where ID_CLI = :C");
+    st.Set("C", t.ID_CLI);
+    if (!st.Next()) {
+        t.ID_CLI = 0;
+        return;
+    }
+    t.CCC_RAG = Str(st, 0);
+    t.CCC_INDI = Str(st, 1);
+    t.CCC_CAP = Str(st, 2);
+    t.CCC_LOCALITA = Str(st, 3);
+    t.CCC_PROV = Str(st, 4);
+    t.CCC_NAZIONE = Str(st, 5);
+}
+std::string Nome(Transaction& tr, const char* sql, int id) {
+    if (id <= 0) return {};
+    Statement st(tr, sql);
+    st.Set("ID", id);
+    return st.Next() ? zel::Trim(Str(st, 0)) : std::string();
+}
+constexpr const char* kBanca = "Select AGE From BAN Where ID_BAN = :ID";
+constexpr const char* kVettore = "Select RAG From SPED Where ID_SPE = :ID";
+// The item's category and stock shown on its lines.
+void DatiArticolo(Transaction& tr, TRigaOrdineFornitore& r) {
+    r.ID_CAT = 0;
+    r.GIACENZA = {};
+    if (r.ID_AAA <= 0) return;
+    Statement st(tr, "Select ID_CAT, GIACENZA From AAA Where ID_AAA = :A");
+    st.Set("A", r.ID_AAA);
+    if (st.Next()) {
+        r.ID_CAT = Int(st, 0);
+        r.GIACENZA = Cur(st, 1);
+    }
+}
+}  // namespace
+
 TOrdineFornitore::TOrdineFornitore(const TAmbienteRecord& amb, int decimali) : amb_(amb), decimali_(decimali) {}
+
+void TOrdineFornitore::CambiaCliente(int ID_CLI) {
+    testa_.ID_CLI = ID_CLI > 0 ? ID_CLI : 0;
+    Lettura(amb_.Connessione(), [&](Transaction& tr) { LeggiCliente(tr, testa_); });
+}
+
+void TOrdineFornitore::CambiaBanca(int ID_BAN) {
+    testa_.ID_BAN = ID_BAN > 0 ? ID_BAN : 0;
+    Lettura(amb_.Connessione(), [&](Transaction& tr) { testa_.BAN_AGE = Nome(tr, kBanca, testa_.ID_BAN); });
+}
+
+void TOrdineFornitore::CambiaVettore(int ID_SPE) {
+    testa_.ID_SPE = ID_SPE > 0 ? ID_SPE : 0;
+    Lettura(amb_.Connessione(), [&](Transaction& tr) { testa_.VETTORE = Nome(tr, kVettore, testa_.ID_SPE); });
+}
+
+void TOrdineFornitore::CambiaDescrizione(std::size_t i, const std::string& testo) {
+    TRigaOrdineFornitore& r = righe_.at(i);
+    if (zel::Trim(testo).empty()) {
+        r.DES.clear();
+        r.ID_AAA = 0;
+        r.LIBERA = false;
+        r.ID_AAA_FOR = 0;
+        r.CODF.clear();
+        return;
+    }
+    if (r.LIBERA) r.DES = testo;
+}
+
+std::string TOrdineFornitore::DomandaRigaLibera(std::size_t i) const {
+    const TRigaOrdineFornitore& r = righe_.at(i);
+    if (r.LIBERA) return "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo";
+    if (r.ID_AAA >= 1) return "in questa riga è presente un articolo\r\ncambiarlo con una riga libere?";
+    return {};
+}
+
+void TOrdineFornitore::ScambiaRigaLibera(std::size_t i) {
+    TRigaOrdineFornitore& r = righe_.at(i);
+    if (r.LIBERA) {
+        // Back to a line waiting for its item.
+        r.LIBERA = false;
+        r.ID_AAA = 0;
+        r.DES.clear();
+        return;
+    }
+    // The item's description stays as the line's first text; the next save gives it its RL key.
+    r.LIBERA = true;
+    r.ID_AAA = 0;
+    r.ID_AAA_FOR = 0;
+    r.CODF.clear();
+    r.ID_CAT = 0;
+    r.GIACENZA = {};
+}
 
 void TOrdineFornitore::Avvisa(const std::string& t) const {
     if (amb_.Avviso) amb_.Avviso(t);
@@ -103,6 +201,9 @@ void TOrdineFornitore::Apri(int ID_ORD) {
         testa_.NOTE = Str(h, 13);
         testa_.TOTORD = Cur(h, 14);
         h.CloseCursor();
+        LeggiCliente(tr, testa_);
+        testa_.BAN_AGE = Nome(tr, kBanca, testa_.ID_BAN);
+        testa_.VETTORE = Nome(tr, kVettore, testa_.ID_SPE);
         Statement r(tr,
                     "Select R.ID_ORDFDET, R.ID_AAA, R.ID_LOTTO, Coalesce(A.DES, L.RL), R.QUAN, R.PREZZO, R.RICEVUTA, "
                     "R.LISTINO, R.SCONTOCAL, R.IMPONIBILE, R.SCONTO, R.DATACON, R.CP, R.ID_AAA_FOR, F.CODF, R.ID_UM, "
@@ -134,8 +235,11 @@ void TOrdineFornitore::Apri(int ID_ORD) {
             x.ID_IVA = Int(r, 17);
             x.STOP_ORDINE = Int(r, 18);
             x.NOTA = Str(r, 19);
+            x.LIBERA = x.ID_AAA < 0;
             righe_.push_back(std::move(x));
         }
+        r.CloseCursor();
+        for (TRigaOrdineFornitore& x : righe_) DatiArticolo(tr, x);
     });
 }
 
@@ -176,6 +280,8 @@ void TOrdineFornitore::CambiaFornitore(int ID_FOR) {
                 testa_.FOR_RAG = Str(st, 0);
                 testa_.ID_BAN = Int(st, 1);
                 testa_.ID_PAG = Int(st, 2);
+                st.CloseCursor();
+                testa_.BAN_AGE = Nome(tr, kBanca, testa_.ID_BAN);
             } else {
                 testa_.ID_FOR = 0;
             }
@@ -247,7 +353,9 @@ void TOrdineFornitore::Ricalcola(TRigaOrdineFornitore& r) { r.IMPONIBILE = Impon
 void TOrdineFornitore::ScegliArticolo(std::size_t i, int ID_AAA, int listinoFornitore) {
     TRigaOrdineFornitore& r = righe_.at(i);
     r.ID_AAA = ID_AAA;
+    r.LIBERA = false;
     Lettura(amb_.Connessione(), [&](Transaction& tr) {
+        DatiArticolo(tr, r);
         Statement a(tr, "Select DES, ID_UM, ID_IVA, ACQ From AAA Where ID_AAA = :A");
         a.Set("A", ID_AAA);
         if (!a.Next()) throw std::runtime_error("Impossibile leggere l'articolo");
@@ -279,6 +387,31 @@ void TOrdineFornitore::ScegliArticolo(std::size_t i, int ID_AAA, int listinoForn
         CodiceFornitore(tr, r);
     });
     Ricalcola(r);
+}
+
+int TOrdineFornitore::IncollaRighe(const std::string& testo) {
+    std::vector<TRigaOrdineFornitore> nuove = RigheOrdineDaAppunti(testo);
+    int n = 0;
+    Lettura(amb_.Connessione(), [&](Transaction& tr) {
+        for (TRigaOrdineFornitore& r : nuove) {
+            if (!r.LIBERA && r.ID_AAA > 0) {
+                Statement a(tr, "Select DES From AAA Where ID_AAA = :A");
+                a.Set("A", r.ID_AAA);
+                if (!a.Next()) {
+                    // Copied in another company: this one has no such item.
+                    Avvisa("Riga non incollata: l'articolo " + std::to_string(r.ID_AAA) + " non esiste");
+                    continue;
+                }
+                r.DES = Str(a, 0);
+                a.CloseCursor();
+                DatiArticolo(tr, r);
+                CodiceFornitore(tr, r);
+            }
+            righe_.push_back(std::move(r));
+            ++n;
+        }
+    });
+    return n;
 }
 
 void TOrdineFornitore::CambiaQuantita(std::size_t i, Currency q) {
@@ -364,6 +497,18 @@ TEsitoSalvaOrdine TOrdineFornitore::Salva() {
                  {"PORTO", Chiave(testa_.PORTO)},
                  {"AUTO", testa_.AUTOFATTURA}});
             for (TRigaOrdineFornitore& r : righe_) {
+                if (r.LIBERA) {
+                    // A free line's text lives in RL; a new one takes its key here.
+                    if (r.ID_AAA >= 0) {
+                        Statement k(tr, "Select ID From ID_RL");
+                        k.Next();
+                        r.ID_AAA = Int(k, 0);
+                        k.CloseCursor();
+                        tr.Execute("Insert Into RL (ID_RL, RL) Values (:ID_RL, :RL)", {{"ID_RL", r.ID_AAA}, {"RL", r.DES}});
+                    } else {
+                        tr.Execute("Update RL Set RL = :RL Where ID_RL = :ID_RL", {{"RL", r.DES}, {"ID_RL", r.ID_AAA}});
+                    }
+                }
                 // RICEVUTA belongs to the receipts (their rows' trigger keeps it): a new
                 // line starts at 0 and a saved one keeps what the database holds.
                 const bool nuova = r.ID_ORDFDET <= 0;

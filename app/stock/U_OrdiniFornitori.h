@@ -18,12 +18,15 @@ struct TTestataOrdineFornitore {
     int ID_ORD = 0;
     int ID_FOR = 0;
     std::string FOR_RAG;  // the supplier's name as shown; empty: no supplier
-    int ID_CLI = 0;
+    int ID_CLI = 0;  // the customer a direct shipment goes to (0: none)
+    // The customer's name and address as shown (not written).
+    std::string CCC_RAG, CCC_INDI, CCC_CAP, CCC_LOCALITA, CCC_PROV, CCC_NAZIONE;
     int NUMORD = 0;  // a new order's number is only a preview until the save
     zel::TDateTime DAT;
     int DIRET = 0;
     int AUTOFATTURA = 0;
     int ID_BAN = 0, ID_PAG = 0, ID_SPE = 0, PORTO = 0;
+    std::string BAN_AGE, VETTORE;  // the bank's and the carrier's names as shown (not written)
     int ID_NOMEDOC = 0;
     std::string NOTE;
     zel::Currency TOTORD;
@@ -32,6 +35,9 @@ struct TTestataOrdineFornitore {
 struct TRigaOrdineFornitore {
     int ID_ORDFDET = 0;
     int ID_AAA = 0;  // > 0 item, < 0 free text (RL), 0 none
+    // A free-text line: DES is its text (RL), kept in RL by the save (a new one
+    // takes its RL key there).
+    bool LIBERA = false;
     int ID_LOTTO = 0;
     std::string DES;  // item description (not written)
     zel::Currency QUAN, PREZZO, RICEVUTA, LISTINO, SCONTOCAL, IMPONIBILE;
@@ -40,6 +46,8 @@ struct TRigaOrdineFornitore {
     int CP = 0;
     int ID_AAA_FOR = 0;
     std::string CODF;  // the supplier's code (not written)
+    int ID_CAT = 0;          // the item's category (not written)
+    zel::Currency GIACENZA;  // the item's stock (not written)
     int ID_UM = 0, ID_CLI = 0, ID_IVA = 0;
     int STOP_ORDINE = 0;
     std::string NOTA;
@@ -54,6 +62,8 @@ zel::Currency ImponibileRigaOrdine(zel::Currency quan, zel::Currency prezzo);
 
 // The order before (avanti false) or after ID_ORD by key; 0 when none.
 int OrdineVicino(zel::db::Transaction& tr, int ID_ORD, bool avanti);
+// The first order by key; 0 when none.
+int PrimoOrdine(zel::db::Transaction& tr);
 // The document names a supplier order may take (type 8): key and name.
 std::vector<std::pair<int, std::string>> NomiDocumentoOrdine(zel::db::Transaction& tr);
 
@@ -71,6 +81,7 @@ public:
     bool ApriUltimo();
     bool IsNuovo() const { return nuovo_; }
     TTestataOrdineFornitore& Testata() { return testa_; }
+    const TTestataOrdineFornitore& Testata() const { return testa_; }
     std::vector<TRigaOrdineFornitore>& Righe() { return righe_; }
 
     // The supplier: name, bank and payment terms from it, and every line's
@@ -81,8 +92,23 @@ public:
     // turn. Then the number is previewed from the name's numbering.
     std::vector<std::string> CambiaNomeDocumento(int ID_NOMEDOC);
 
+    // The customer of a direct shipment (0: none), the bank, the carrier: their names.
+    void CambiaCliente(int ID_CLI);
+    void CambiaBanca(int ID_BAN);
+    void CambiaVettore(int ID_SPE);
+
     TRigaOrdineFornitore& NuovaRiga();
     void CancellaRiga(std::size_t i);
+    // A free-text line's text; emptying the description of any line leaves it without item.
+    void CambiaDescrizione(std::size_t i, const std::string& testo);
+    // Switching a line between free text and item (F5): the question to ask first
+    // ("" when none is asked: an empty line becomes a free one at once; a line with
+    // neither, nothing happens). Scambia does the switch once it is confirmed.
+    std::string DomandaRigaLibera(std::size_t i) const;
+    void ScambiaRigaLibera(std::size_t i);
+    // The rows of a supplier order, sales document or goods receipt on the clipboard
+    // appended as lines; returns how many.
+    int IncollaRighe(const std::string& testo);
     // The line's item with its unit and VAT code; price from the supplier price
     // list `listinoFornitore` (0: none) or the item's purchase price, overridden
     // by the last purchase price from this supplier when above 0.

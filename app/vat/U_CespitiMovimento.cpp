@@ -1,5 +1,7 @@
 #include "app/vat/U_CespitiMovimento.h"
 
+#include <stdexcept>
+
 #include <set>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -100,6 +102,16 @@ void TogliAmmortamento(TMovimentoCespite& m) {
     m.DATA.reset();
     m.DESCRIZIONE.clear();
     m.RATA = 0;
+}
+
+void ImpostaTestoMovimento(zel::db::Transaction& tr, int ID_AMM, const std::string& campo, const std::string& testo) {
+    // Two columns only: the name never comes from outside the program.
+    const char* sql = campo == "NOTE" ? "Update AMMORTAMENTO Set NOTE = :T Where ID_AMM = :ID"
+                      : campo == "DESCRIZIONE"
+                          ? "Update AMMORTAMENTO Set DESCRIZIONE = :T Where ID_AMM = :ID"
+                          : nullptr;
+    if (!sql) throw std::invalid_argument("Colonna del movimento non modificabile: " + campo);
+    tr.Execute(sql, {{"T", testo}, {"ID", ID_AMM}});
 }
 
 int SalvaMovimento(zel::db::Transaction& tr, TMovimentoCespite& m) {

@@ -46,6 +46,9 @@ void TogliAmmortamento(TMovimentoCespite& m);
 // running value and fund. Returns the key.
 int SalvaMovimento(zel::db::Transaction& tr, TMovimentoCespite& m);
 
+// A movement's description or note ("DESCRIZIONE", "NOTE") as typed in the register's grid.
+void ImpostaTestoMovimento(zel::db::Transaction& tr, int ID_AMM, const std::string& campo, const std::string& testo);
+
 // One unit of a purchase.
 struct TRigaAcquisto {
     std::string DESCRIZIONE, MATRICOLA, NOTE;

@@ -1,5 +1,7 @@
 #include "app/vat/U_LiquidazioneTelematica.h"
 
+#include <map>
+
 #include <libxml/tree.h>
 
 #include <memory>
@@ -223,8 +225,11 @@ std::vector<TModuloLipe> CalcolaComunicazione(zel::db::Transaction& tr, int peri
     X(CREDITI_IMPOSTA) X(INTERESSI) X(ACCONTO) X(IVA_VERSARE) X(IVA_VERSARE_CREDITO)
 
 void SalvaModuli(zel::db::Transaction& tr, int id, const std::vector<TModuloLipe>& moduli) {
+    std::map<int, int> subforniture;  // by month, of the modules replaced
+    for (const TModuloLipe& m : LeggiModuli(tr, id)) subforniture[m.MESE] = m.SUBFORNITURE;
     tr.Execute("Delete From LIQUIDAZIONE_TELEMATICA_DET Where ID_LIQUIDAZIONE_TELEMATICA = :ID", {{"ID", id}});
     for (const TModuloLipe& m : moduli) {
+        const auto prima = subforniture.find(m.MESE);
         zel::db::Params p{{"ID_LIQUIDAZIONE_TELEMATICA_DET", MyDB::Pk(tr, "ID_LIQ_TEL_DET")},
                           {"ID_LIQUIDAZIONE_TELEMATICA", id},
                           {"MESE", m.MESE},
@@ -232,6 +237,7 @@ void SalvaModuli(zel::db::Transaction& tr, int id, const std::vector<TModuloLipe
                           {"DAL", m.DAL},
                           {"AL", m.AL},
                           {"EV_EC", m.EV_EC},
+                          {"SUBFORNITURE", m.SUBFORNITURE != 0 || (prima != subforniture.end() && prima->second != 0) ? 1 : 0},
                           {"INS_MANUALE", 0}};
 #define ZEL_LIPE_PARAM(N) p.emplace_back(#N, m.N);
         ZEL_LIPE_IMPORTI(ZEL_LIPE_PARAM)
@@ -245,6 +251,12 @@ void SalvaModuli(zel::db::Transaction& tr, int id, const std::vector<TModuloLipe
     }
 }
 
+void ImpostaSubforniture(zel::db::Transaction& tr, int id, int mese, bool subforniture) {
+    tr.Execute("Update LIQUIDAZIONE_TELEMATICA_DET Set SUBFORNITURE = :S Where ID_LIQUIDAZIONE_TELEMATICA = :ID And "
+               "Coalesce(MESE, 0) = :M",
+               {{"S", subforniture ? 1 : 0}, {"ID", id}, {"M", mese}});
+}
+
 std::vector<TModuloLipe> LeggiModuli(zel::db::Transaction& tr, int id) {
     zel::db::Statement st(tr, "Select * From LIQUIDAZIONE_TELEMATICA_DET Where ID_LIQUIDAZIONE_TELEMATICA = :ID "
                               "Order By ID_LIQUIDAZIONE_TELEMATICA_DET");
@@ -256,6 +268,7 @@ std::vector<TModuloLipe> LeggiModuli(zel::db::Transaction& tr, int id) {
         m.MESE = intero("MESE");
         m.TRIMESTRE = intero("TRIMESTRE");
         m.EV_EC = intero("EV_EC");
+        m.SUBFORNITURE = intero("SUBFORNITURE");
         if (!st.IsNull("DAL")) m.DAL = st.GetDateTime("DAL");
         if (!st.IsNull("AL")) m.AL = st.GetDateTime("AL");
 #define ZEL_LIPE_LEGGI(N) m.N = st.IsNull(#N) ? Currency() : st.GetCurrency(#N);
@@ -289,13 +302,16 @@ void SalvaTestata(zel::db::Transaction& tr, const TComunicazioneLipe& c, const s
     const auto cf = [](const std::string& v) { return zel::Trim(zel::UpperCase(v)); };
     tr.Execute("Update LIQUIDAZIONE_TELEMATICA Set PERIODO = :PERIODO, ANNO = :ANNO, DESCRIZIONE = :DESCRIZIONE, "
                "AZIENDA_INTERMEDIARIO = :AI, CF_INTERMEDIARIO = :CFI, FIRMA_INTERMEDIARIO = :FI, DATA_IMPEGNO = :DATA, "
-               "CF_DICHIARANTE = :CFD, ID_CODICI_DI_CARICA = :CARICA, CF_SOCIETA = :CFS, DICHIARAZIONE_FIRMATA = :FD "
-               "Where ID_LIQUIDAZIONE_TELEMATICA = :ID",
+               "CF_DICHIARANTE = :CFD, ID_CODICI_DI_CARICA = :CARICA, CF_SOCIETA = :CFS, DICHIARAZIONE_FIRMATA = :FD, "
+               "EVENTI_ECCEZIONALI = :EV Where ID_LIQUIDAZIONE_TELEMATICA = :ID",
                {{"PERIODO", c.PERIODO}, {"ANNO", q.Anno}, {"DESCRIZIONE", "Liquidazione periodica Iva trimestrale " + q.Nome},
                 {"AI", c.AZIENDA_INTERMEDIARIO}, {"CFI", cf(c.CF_INTERMEDIARIO)}, {"FI", c.FIRMA_INTERMEDIARIO},
                 {"DATA", c.DATA_IMPEGNO ? zel::db::Value(*c.DATA_IMPEGNO) : zel::db::Value()},
                 {"CFD", cf(c.CF_DICHIARANTE)}, {"CARICA", c.ID_CODICI_DI_CARICA}, {"CFS", cf(c.CF_SOCIETA)},
-                {"FD", c.DICHIARAZIONE_FIRMATA}, {"ID", c.ID}});
+                {"FD", c.DICHIARAZIONE_FIRMATA},
+                {"EV", c.EVENTI_ECCEZIONALI == "1" || c.EVENTI_ECCEZIONALI == "9" ? zel::db::Value(c.EVENTI_ECCEZIONALI)
+                                                                                    : zel::db::Value()},
+                {"ID", c.ID}});
 }
 
 std::vector<std::pair<int, std::string>> CodiciDiCarica(zel::db::Transaction& tr) {
@@ -367,6 +383,7 @@ TComunicazioneLipe LeggiComunicazione(zel::db::Transaction& tr, int id) {
     c.CF_INTERMEDIARIO = testo("CF_INTERMEDIARIO");
     c.CF_SOCIETA = testo("CF_SOCIETA");
     if (!st.IsNull("DATA_IMPEGNO")) c.DATA_IMPEGNO = st.GetDateTime("DATA_IMPEGNO");
+    c.EVENTI_ECCEZIONALI = zel::Trim(testo("EVENTI_ECCEZIONALI"));
     return c;
 }
 
@@ -448,6 +465,9 @@ std::string ScriviLipe(const TComunicazioneLipe& c, const std::vector<TModuloLip
         Figlio(mod, iv, "NumeroModulo", std::to_string(++n));
         if (regime == "M") Figlio(mod, iv, "Mese", std::to_string(m.MESE));
         else Figlio(mod, iv, "Trimestre", std::to_string(m.TRIMESTRE));
+        if (m.SUBFORNITURE == 1) Figlio(mod, iv, "Subfornitura", "1");
+        if (c.EVENTI_ECCEZIONALI == "1" || c.EVENTI_ECCEZIONALI == "9")
+            Figlio(mod, iv, "EventiEccezionali", c.EVENTI_ECCEZIONALI);
         const std::pair<const char*, Currency> importi[] = {
             {"TotaleOperazioniAttive", m.TOT_OP_ATTIVE}, {"TotaleOperazioniPassive", m.TOT_OP_PASSIVE},
             {"IvaEsigibile", m.IVA_ESIGIBILE},           {"IvaDetratta", m.IVA_DETRATTA},

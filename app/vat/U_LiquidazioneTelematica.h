@@ -78,6 +78,7 @@ TLiquidazioneIva LeggiLiquidazioneLipe(zel::db::Transaction& tr, zel::TDateTime 
 // One module (row of LIQUIDAZIONE_TELEMATICA_DET).
 struct TModuloLipe {
     int MESE = 0, TRIMESTRE = 0, EV_EC = 0;
+    int SUBFORNITURE = 0;  // VP1 "Subforniture", ticked by the user (never computed)
     zel::TDateTime DAL{}, AL{};
     zel::Currency TOT_OP_ATTIVE, TOT_OP_PASSIVE, IVA_ESIGIBILE, IVA_DETRATTA, IVA_DOVUTA, IVA_DOVUTA_CREDITO,
         DEBITO_PRECEDENTE, CREDITO_PERIODO_PRECEDENTE, CREDITO_ANNO_PRECEDENTE, VERSAMENTI_AUTO_UE, CREDITI_IMPOSTA,
@@ -101,8 +102,11 @@ std::vector<TModuloLipe> CalcolaComunicazione(zel::db::Transaction& tr, int peri
 // rate, with REGISTRO, TIPOIVA, DESCON, IV_A, ID_IVA, ID_REG, TIPO, REIVA, TIVA;
 // the same filters as the totals, so the rows add up to them.
 zel::db::Dataset DettaglioOperazioni(zel::db::Transaction& tr, char tipo, zel::TDateTime Dal, zel::TDateTime Al);
-// Replaces the modules of communication `id` with `moduli`, in one transaction.
+// Replaces the modules of communication `id` with `moduli`, in one transaction; a
+// module keeps the "Subforniture" tick the user gave the one of its month before.
 void SalvaModuli(zel::db::Transaction& tr, int id, const std::vector<TModuloLipe>& moduli);
+// VP1 "Subforniture" of module `mese` (0: the quarter's) of communication `id`.
+void ImpostaSubforniture(zel::db::Transaction& tr, int id, int mese, bool subforniture);
 std::vector<TModuloLipe> LeggiModuli(zel::db::Transaction& tr, int id);
 
 // The header of a communication and what the company gives it.
@@ -111,6 +115,8 @@ struct TComunicazioneLipe {
         DICHIARAZIONE_FIRMATA = 0;
     std::string CF_DICHIARANTE, CF_INTERMEDIARIO, CF_SOCIETA;
     std::optional<zel::TDateTime> DATA_IMPEGNO;
+    // VP1 "Eventi eccezionali": "" none, "1" victims of extortion, "9" other exceptional events.
+    std::string EVENTI_ECCEZIONALI;
     std::string CodiceFiscale, PartitaIva;  // the company's
 };
 

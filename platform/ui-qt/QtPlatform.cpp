@@ -7,6 +7,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDateTime>
+#include <QDrag>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <cstdio>
 #include <QEventLoop>
@@ -459,6 +462,11 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
             Reparent(ctl);
             return;
         }
+        if (what == Prop::Drag) {
+            // Started from a handler (a timer, a press): Qt's drag loop runs once it has returned.
+            QTimer::singleShot(0, this, [this, ctl] { Trascina(ctl); });
+            return;
+        }
         auto it = widgets.find(&c);
         if (it == widgets.end() || !it->second) return;
         QWidget* w = it->second;
@@ -682,8 +690,57 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
                 return false;
             }
             case QEvent::FocusIn: FollowFocus(obj); return false;
+            case QEvent::DragEnter: case QEvent::DragMove: case QEvent::Drop: return EventoTrascina(obj, ev);
             default: return false;
         }
+    }
+
+    // The drag the model began: the control's picture under the pointer until the
+    // release; the controls that accept drags take drops meanwhile.
+    void Trascina(TControl* source) {
+        if (TControl::DragSource() != source) return;
+        auto it = widgets.find(source);
+        if (it == widgets.end() || !it->second) {
+            TControl::EndDrag();
+            return;
+        }
+        std::vector<QPointer<QWidget>> bersagli;
+        for (auto& [c, w] : widgets) {
+            auto* ctl = dynamic_cast<const TControl*>(c);
+            if (ctl && w && (ctl->OnDragOver || ctl->OnDragDrop) && !w->acceptDrops()) {
+                w->setAcceptDrops(true);
+                bersagli.emplace_back(w);
+            }
+        }
+        auto* drag = new QDrag(it->second);
+        auto* dati = new QMimeData;
+        dati->setData("application/x-zelvora-trascina", QByteArray());
+        drag->setMimeData(dati);
+        drag->setPixmap(it->second->grab());
+        drag->exec(Qt::MoveAction);
+        for (QPointer<QWidget>& w : bersagli)
+            if (w) w->setAcceptDrops(false);
+        TControl::EndDrag();
+    }
+
+    bool EventoTrascina(QObject* obj, QEvent* ev) {
+        auto* d = static_cast<QDropEvent*>(ev);
+        if (!d->mimeData() || !d->mimeData()->hasFormat("application/x-zelvora-trascina")) return false;
+        QWidget* mapped = nullptr;
+        auto* c = dynamic_cast<TControl*>(ComponentAt(obj, &mapped));
+        auto* w = qobject_cast<QWidget*>(obj);
+        TControl* source = TControl::DragSource();
+        if (!c || !w || !source) return false;
+        const QPoint pos = d->position().toPoint();
+        const QPoint local = mapped && mapped != w ? w->mapTo(mapped, pos) : pos;
+        bool presa = false;
+        Safely([&] {
+            presa = ev->type() == QEvent::Drop ? c->DragDrop(source, local.x(), local.y())
+                                               : c->AcceptsDrag(source, local.x(), local.y());
+        });
+        if (presa) d->acceptProposedAction();
+        else d->ignore();
+        return true;
     }
 
     // The model's focus moves to the control of a widget Qt has given the focus to.

@@ -38,6 +38,7 @@ enum class Prop : std::uint16_t {
     Menu,          // menu structure or a menu item's properties
     Popup,         // a popup menu asks to be shown (TPopupMenu::PopupPoint)
     Parent,        // the control moved to another parent (or none)
+    Drag,          // the control began to be dragged (TControl::BeginDrag)
 };
 
 // A backend (or a test) watches the components of a window through this.

@@ -85,10 +85,38 @@ TShortCut TextToShortCut(const std::string& text) {
 
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner) {}
 
+namespace {
+TControl* g_trascinato = nullptr;  // the control being dragged
+}
+
 TControl::~TControl() {
     MarkDestroying();
+    if (g_trascinato == this) g_trascinato = nullptr;
     if (action_) action_->UnregisterClient(this);
     if (parent_) parent_->RemoveControl(this);
+}
+
+void TControl::BeginDrag() {
+    g_trascinato = this;
+    Changed(Prop::Drag);
+}
+
+bool TControl::Dragging() const { return g_trascinato == this; }
+TControl* TControl::DragSource() { return g_trascinato; }
+void TControl::EndDrag() { g_trascinato = nullptr; }
+
+bool TControl::AcceptsDrag(TControl* source, int x, int y) {
+    if (!source || !OnDragOver) return false;
+    bool accetta = false;
+    OnDragOver(this, source, x, y, accetta);
+    return accetta;
+}
+
+bool TControl::DragDrop(TControl* source, int x, int y) {
+    const bool presa = AcceptsDrag(source, x, y);
+    if (presa && OnDragDrop) OnDragDrop(this, source, x, y);
+    if (source == g_trascinato) EndDrag();
+    return presa && OnDragDrop;
 }
 
 void TControl::SetParent(TWinControl* p) {

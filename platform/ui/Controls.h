@@ -2,6 +2,7 @@
 // TControl and TWinControl: the visual tree (Parent/Controls), geometry with the
 // old platform's Align and Anchors computed here (a backend only places what the
 // model says), visibility, enabling, focus, fonts, colours and input events.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -102,6 +103,22 @@ public:
     virtual void MouseLeave() { if (OnMouseLeave) OnMouseLeave(this); }
     // Whether the backend must report every mouse move (not only while a button is down).
     virtual bool WantsMouseMoves() const { return static_cast<bool>(OnMouseMove); }
+
+    // ---- dragging inside the program: BeginDrag makes this control the one the
+    // pointer carries (the backend moves it under the pointer); a control whose
+    // OnDragOver accepts it takes it where it is released (OnDragDrop). The drag
+    // ends with the drop, or when the pointer lets go anywhere else (EndDrag).
+    void BeginDrag();
+    bool Dragging() const;
+    // The control being dragged, or nullptr.
+    static TControl* DragSource();
+    static void EndDrag();
+    // The backend's questions: does this control take `source` at (x, y) of its
+    // client area, and the drop itself (false when not taken).
+    bool AcceptsDrag(TControl* source, int x, int y);
+    bool DragDrop(TControl* source, int x, int y);
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y, bool& Accept)> OnDragOver;
+    std::function<void(TObject* Sender, TObject* Source, int X, int Y)> OnDragDrop;
 
     TNotifyEvent OnClick, OnDblClick, OnResize;
     TMouseEvent OnMouseDown, OnMouseUp;

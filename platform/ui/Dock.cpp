@@ -1,5 +1,6 @@
 #include "platform/ui/Dock.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace zel::ui {
@@ -10,6 +11,13 @@ int TDock::AddItem(TDockItem item) {
     items_.push_back(std::move(item));
     Changed(Prop::Items);
     return static_cast<int>(items_.size()) - 1;
+}
+
+int TDock::InsertItem(int index, TDockItem item) {
+    const std::size_t i = index < 0 ? 0 : std::min(static_cast<std::size_t>(index), items_.size());
+    items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(i), std::move(item));
+    Changed(Prop::Items);
+    return static_cast<int>(i);
 }
 
 void TDock::SetItem(int index, TDockItem item) {

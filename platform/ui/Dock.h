@@ -25,6 +25,8 @@ public:
     explicit TDock(TComponent* AOwner);
     const std::vector<TDockItem>& Items() const { return items_; }
     int AddItem(TDockItem item);
+    // Puts an item before `index` (at the end for an index past the last); returns its index.
+    int InsertItem(int index, TDockItem item);
     void SetItem(int index, TDockItem item);
     void ClearItems();
     TDockPosition Position() const { return position_; }

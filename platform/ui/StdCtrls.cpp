@@ -383,8 +383,9 @@ void TCheckListBox::KeyPress(char32_t& key) {
 TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner) { SetBounds(0, 0, 185, 105); }
 
 TRect TGroupBox::AdjustedClientRect() const {
-    // Room for the caption on the top edge and the frame on the others.
-    return {2 + BorderWidth(), 15 + BorderWidth(), ClientWidth() - 2 - BorderWidth(), ClientHeight() - 2 - BorderWidth()};
+    // Room for the caption on the top edge (as high as the desktop draws it) and the
+    // frame on the others.
+    return {2 + BorderWidth(), 18 + BorderWidth(), ClientWidth() - 2 - BorderWidth(), ClientHeight() - 2 - BorderWidth()};
 }
 
 }  // namespace zel::ui

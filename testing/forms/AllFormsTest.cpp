@@ -2,10 +2,17 @@
 // a wrong class, property, value, handler or field fails here, not at a user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 
+#include "app/core/windows/U_ZelBtns.h"
+#include "platform/core/Text.h"
+#include "platform/ui/Buttons.h"
+#include "platform/ui/ComCtrls.h"
+#include "platform/ui/ExtCtrls.h"
 #include "platform/ui/FormFile.h"
 
 using namespace zel::ui;
@@ -106,4 +113,105 @@ TEST(FormFiles, EveryWindowHasItsCaptionAndItsCloseBox) {
     }
     for (const auto* lista : {&titoloAlVolo, &senzaCornice, &senzaChiusura})
         for (const auto& [file, motivo] : *lista) EXPECT_TRUE(usate.count(file)) << file << " (" << motivo << ") is no form file any more";
+}
+
+namespace {
+
+// The controls a user must see: every control of `w` lies inside w's client area,
+// and so on down through pages, group boxes and panels. A scroll box scrolls to
+// what lies beyond its edge; a control's own parts (a button's face) are its business.
+void ControlliFuori(const TComponent& radice, const TWinControl& w, const std::string& dove,
+                    std::vector<std::string>& fuori) {
+    if (dynamic_cast<const TScrollBox*>(&w)) return;
+    for (TControl* c : w.ControlList()) {
+        if (c->Owner() != &radice) continue;
+        const std::string nome = c->Name().empty() ? std::string("(senza nome)") : c->Name();
+        if (auto* figlio = dynamic_cast<const TWinControl*>(c)) ControlliFuori(radice, *figlio, nome, fuori);
+        // A control hidden on the window itself is shown by the window's code on its
+        // own terms (a drop-down panel, a debug grid the window grows for); what a
+        // hidden page or panel holds is checked against it.
+        if (!c->Visible() && &w == &radice) continue;
+        // What aligned bars (tool bars, status bars, panels along an edge) leave free.
+        TRect r = w.AdjustedClientRect();
+        if (c->Align() == alNone)
+            for (TControl* b : w.ControlList()) {
+                if (b == c || !b->Visible()) continue;
+                switch (b->Align()) {
+                    case alTop: r.Top = std::max(r.Top, b->Top() + b->Height()); break;
+                    case alBottom: r.Bottom = std::min(r.Bottom, b->Top()); break;
+                    case alLeft: r.Left = std::max(r.Left, b->Left() + b->Width()); break;
+                    case alRight: r.Right = std::min(r.Right, b->Left()); break;
+                    default: break;
+                }
+            }
+        if (c->Left() < r.Left || c->Top() < r.Top || c->Left() + c->Width() > r.Right ||
+            c->Top() + c->Height() > r.Bottom)
+            fuori.push_back(nome + " at " + std::to_string(c->Left()) + "," + std::to_string(c->Top()) + " " +
+                            std::to_string(c->Width()) + "x" + std::to_string(c->Height()) + " outside " + dove + " " +
+                            std::to_string(r.Left) + "," + std::to_string(r.Top) + "-" + std::to_string(r.Right) +
+                            "," + std::to_string(r.Bottom));
+    }
+}
+
+}  // namespace
+
+// Every control of every window lies within the client area of the window, page,
+// group box or panel that holds it at the window's size, with aligned and anchored
+// controls where their rule puts them: nothing is cut off where a user cannot see
+// or reach it.
+TEST(FormFiles, EveryControlLiesWithinWhatHoldsIt) {
+    TApplication app;
+    app.Screen().SetMetrics(1280, 1024, {0, 0, 1280, 1024});
+    for (const TFormText* t : FormTexts()) {
+        SCOPED_TRACE(t->File);
+        CheckForm(*t, [&](TForm& f) {
+            f.Show();
+            std::vector<std::string> fuori;
+            ControlliFuori(f, f, "the window", fuori);
+            for (const std::string& s : fuori) ADD_FAILURE() << t->File << ": " << s;
+            f.Hide();
+        });
+    }
+}
+
+// Every button a user sees says what it does: a caption in its form file, or a
+// picture its window gives it when it is made (those windows are listed with the
+// routine that dresses their buttons; a listed window whose buttons all have
+// captions fails, so the list stays true).
+TEST(FormFiles, EveryButtonHasACaptionOrAPicture) {
+    const std::map<std::string, const char*> figuratiDalCodice{
+        {"app/core/windows/U_Main.zfm", "TFormMain::CaricaGlifiPulsanti loads each toolbar button's picture"},
+        {"app/vat/windows/U_RegistriIva.zfm", "the window loads the preview and print pictures of the register buttons"},
+        {"app/documents/windows/U_ECAgg.zfm", "the window gives the restart button the e-shop orders picture"},
+        {"app/stock/windows/U_FInventario.zfm", "ZelBotStampa and ZelBotEsporta dress the print and export buttons"},
+    };
+    TApplication app;
+    std::set<std::string> usate;
+    for (const TFormText* t : FormTexts()) {
+        const std::string file = t->File;
+        SCOPED_TRACE(file);
+        CheckForm(*t, [&](TForm& f) {
+            std::function<void(const TWinControl&)> visita = [&](const TWinControl& w) {
+                for (TControl* c : w.ControlList()) {
+                    if (auto* figlio = dynamic_cast<const TWinControl*>(c)) visita(*figlio);
+                    if (!c->Visible() || c->Owner() != &f) continue;
+                    const auto* tb = dynamic_cast<const TToolButton*>(c);
+                    const bool pulsante = dynamic_cast<const TButton*>(c) || dynamic_cast<const TSpeedButton*>(c) ||
+                                          dynamic_cast<const zelvora::ZelBitBtn*>(c) ||
+                                          dynamic_cast<const zelvora::TBot*>(c) ||
+                                          (tb && tb->Style() != tbsSeparator && tb->Style() != tbsDivider);
+                    if (!pulsante || !zel::Trim(c->Caption()).empty()) continue;
+                    if (tb && tb->ImageIndex() >= 0) continue;
+                    if (figuratiDalCodice.count(file)) {
+                        usate.insert(file);
+                        continue;
+                    }
+                    ADD_FAILURE() << file << ": " << c->Name() << " has neither a caption nor a picture";
+                }
+            };
+            visita(f);
+        });
+    }
+    for (const auto& [file, motivo] : figuratiDalCodice)
+        EXPECT_TRUE(usate.count(file)) << file << " (" << motivo << ") has no button without a caption any more";
 }

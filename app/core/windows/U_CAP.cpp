@@ -39,9 +39,9 @@ TFCAP::TFCAP(TComponent* AOwner, std::string catalogo) : TShapedForm(AOwner), ca
     cxGriglia->AddColumn("dugt_cap", "dugt_cap", 60).Visible = false;
     cxGriglia->AddColumn("topo_vista", "Indirizzo", 220);
     cxGriglia->AddColumn("nciv_cap", "Civico", 120);
-    for (auto [b, faccia] : {std::pair{Ok, "Ok25.zel"}, std::pair{No, "Annulla25.zel"}}) {
+    for (auto [b, faccia] : {std::pair{Ok, "Ok25"}, std::pair{No, "Annulla25"}}) {
         try {
-            b->SetAnimGlyph(TBitmap::LoadFromFile(CartellaRisorse() + faccia));
+            CaricaGlifoBottone(*b, faccia);
         } catch (const std::exception&) {
             // keeps its caption without a face
         }

@@ -390,13 +390,11 @@ void TFormMain::MostraUtenti() {
 }
 
 void TFormMain::CaricaGlifiPulsanti() {
-    const std::string res = CartellaRisorse();
     for (std::size_t i = 0; i < Pulsanti.size(); ++i) {
-        const std::string file = res + std::string(kBottoni[i].glifo) + ".zel";
         try {
-            Pulsanti[i]->SetAnimGlyph(TBitmap::LoadFromFile(file));
+            CaricaGlifoBottone(*Pulsanti[i], std::string(kBottoni[i].glifo));
         } catch (const std::exception&) {
-            MessaggioAttenzione("Manca la risorsa: " + file);
+            MessaggioAttenzione("Manca la risorsa: " + CartellaRisorse() + std::string(kBottoni[i].glifo) + ".zel");
         }
     }
 }
@@ -412,7 +410,7 @@ void TFormMain::FormCreate() {
     new TTerminaliFinestra(this, *varIni_);
     CaricaGlifiPulsanti();
     try {
-        ImageList1->AddMasked(TBitmap::LoadFromFile(CartellaRisorse() + "MinMenu.zel"), 0xFF00FF);
+        CaricaStripImmagini(CartellaRisorse() + "MinMenu.zel", *ImageList1);
     } catch (const std::exception&) {
         // Menus work without their small pictures.
     }

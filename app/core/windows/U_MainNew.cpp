@@ -5,6 +5,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_MainNew2.h"
 #include "platform/ui/ActnList.h"
+#include "platform/ui/ExtCtrls.h"
 
 #include <algorithm>
 
@@ -46,6 +47,29 @@ TFormMainNew::TFormMainNew(TComponent* AOwner, TFormMain* main) : TForm(AOwner),
     }
     ZelDock->AddItem({"Altri", "Altri", false, -1, res + "Altri.png", true});
     ZelDock->OnItemClick = [this](TDock* d, int i) { ZelDockItemClick(d, i); };
+    ZelDock->OnDragOver = [this](TObject*, TObject* source, int, int, bool& accetta) {
+        accetta = IndiceAzione(source) >= 0;
+    };
+    ZelDock->OnDragDrop = [this](TObject*, TObject* source, int, int) { ZelDockDragDrop(source); };
+    Allinea();
+}
+
+int TFormMainNew::IndiceAzione(TObject* source) const {
+    auto* img = dynamic_cast<TImage*>(source);
+    if (!img || img->Name().empty() || !main_ || !main_->ActionList1) return -1;
+    const auto& azioni = main_->ActionList1->ActionItems();
+    for (std::size_t i = 0; i < azioni.size(); ++i)
+        if (azioni[i]->Name() == img->Name()) return static_cast<int>(i);
+    return -1;
+}
+
+void TFormMainNew::ZelDockDragDrop(TObject* source) {
+    const int i = IndiceAzione(source);
+    if (i < 0) return;
+    const std::string nome = main_->ActionList1->Actions(i)->Name();
+    // Before "Altri", for this run only: the settings keep the buttons the user chose there.
+    ZelDock->InsertItem(static_cast<int>(ZelDock->Items().size()) - 1,
+                        {nome, nome, false, i, CartellaRisorse() + nome + ".png", true});
     Allinea();
 }
 

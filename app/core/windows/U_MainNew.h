@@ -17,6 +17,9 @@ public:
     TFormMainNew(zel::ui::TComponent* AOwner, TFormMain* main);
     static const zel::ui::TWindowClass& Classe();  // layout: U_MainNew.zfm
     void ZelDockItemClick(zel::ui::TDock* Sender, int index);
+    // A command's picture dragged from the pop-up and dropped on the dock becomes a
+    // button of it, before "Altri", for this run.
+    void ZelDockDragDrop(zel::ui::TObject* Source);
     void FormClose(zel::ui::TCloseAction& Action);
     // Places the window along the edge the dock is on (the screen's work area).
     void Allinea();
@@ -30,6 +33,8 @@ protected:
     void Notification(zel::ui::TComponent* c, zel::ui::TOperation op) override;
 
 private:
+    // The action a dragged picture names (its name), or -1.
+    int IndiceAzione(zel::ui::TObject* source) const;
     // Where the pointer is when it clicks "Altri": the middle of its button.
     TPuntoDock PuntoAltri() const;
     TFormMain* main_;

@@ -20,9 +20,10 @@ const TWindowClass& TFormMainNew2::Classe() {
         TWindowClassOf<C> c("TFormMainNew2", zel::forms::U_MainNew2, "TForm");
         c.On("FormClose", &C::FormClose).On("FormMouseEnter", &C::FormMouseEnter)
             .On("FormMouseLeave", &C::FormMouseLeave).On("FormMouseMove", &C::FormMouseMove)
-            .On("Timer1Timer", &C::Timer1Timer).On("ButtonBarItem1ElementClick", &C::ButtonBarItem1ElementClick);
+            .On("Timer1Timer", &C::Timer1Timer).On("Timer2Timer", &C::Timer2Timer).On("ButtonBarItem1ElementClick", &C::ButtonBarItem1ElementClick);
         c.Component("Pannello", &C::Pannello).Component("Pager", &C::Pager)
-            .Component("ButtonBarItem1", &C::ButtonBarItem1).Component("Timer1", &C::Timer1);
+            .Component("ButtonBarItem1", &C::ButtonBarItem1).Component("Timer1", &C::Timer1)
+            .Component("Timer2", &C::Timer2);
         return c;
     }();
     return c;
@@ -47,6 +48,11 @@ TFormMainNew2::TFormMainNew2(TComponent* AOwner, TFormMain* main, TFormMainNew* 
     for (const TPaginaMenuDock& p : PagineMenuDock(comandi)) {
         auto* pagina = dynamic_cast<TTabSheet*>(FindComponent(p.Nome));
         if (!pagina) continue;
+        pagina->OnDragOver = [this](TObject*, TObject* source, int, int, bool& accetta) {
+            auto* img = dynamic_cast<TImage*>(source);
+            accetta = img && img->Owner() == this;
+        };
+        pagina->OnDragDrop = [this](TObject* s, TObject* source, int x, int y) { FormDragDrop(s, source, x, y); };
         for (const TVoceMenuDock& v : p.Voci) {
             auto* img = new TImage(this);
             img->SetName(v.Azione);
@@ -66,6 +72,12 @@ TFormMainNew2::TFormMainNew2(TComponent* AOwner, TFormMain* main, TFormMainNew* 
                 }
             }
             img->OnClick = [this](TObject* s) { ImgClick(s); };
+            img->OnMouseDown = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+                Image1MouseDown(s, b, sh, x, y);
+            };
+            img->OnMouseUp = [this](TObject* s, TMouseButton b, TShiftState sh, int x, int y) {
+                Image1MouseUp(s, b, sh, x, y);
+            };
             auto* lab = new TLabel(this);
             lab->SetName("Lab" + v.Azione);
             lab->SetParent(pagina);
@@ -105,7 +117,41 @@ void TFormMainNew2::Timer1Timer() {
     if (fuori_) Close();
 }
 
+void TFormMainNew2::Image1MouseDown(TObject* Sender, TMouseButton Button, TShiftState, int, int) {
+    if (Button != TMouseButton::mbLeft) return;
+    premuta_ = dynamic_cast<TImage*>(Sender);
+    trascinata_ = nullptr;
+    Timer2->SetEnabled(false);
+    Timer2->SetEnabled(premuta_ != nullptr);
+}
+
+void TFormMainNew2::Image1MouseUp(TObject*, TMouseButton, TShiftState, int, int) {
+    Timer2->SetEnabled(false);
+    premuta_ = nullptr;
+}
+
+void TFormMainNew2::Timer2Timer() {
+    Timer2->SetEnabled(false);
+    TImage* img = premuta_;
+    premuta_ = nullptr;
+    if (!img) return;
+    trascinata_ = img;
+    img->BeginDrag();
+}
+
+void TFormMainNew2::FormDragDrop(TObject* Sender, TObject* Source, int X, int Y) {
+    auto* img = dynamic_cast<TImage*>(Source);
+    auto* pagina = dynamic_cast<TWinControl*>(Sender);
+    if (!img || !pagina) return;
+    if (img->Parent() != pagina) img->SetParent(pagina);
+    img->SetBounds(X, Y, img->Width(), img->Height());
+}
+
 void TFormMainNew2::ImgClick(TObject* Sender) {
+    if (Sender && Sender == trascinata_) {
+        trascinata_ = nullptr;
+        return;
+    }
     auto* c = dynamic_cast<TComponent*>(Sender);
     if (!c || !main_ || !main_->ActionList1) return;
     const std::string nome = main_->ActionList1->Actions(static_cast<int>(c->Tag()))->Name();

@@ -25,12 +25,21 @@ public:
     void FormMouseMove(zel::ui::TObject* Sender, zel::ui::TShiftState Shift, int X, int Y);
     void Timer1Timer();
     void ImgClick(zel::ui::TObject* Sender);
+    // A press on a picture starts Timer2; released before it fires, the picture is
+    // clicked; when it fires, the picture is dragged (to be dropped on the dock) and
+    // its release is no click.
+    void Image1MouseDown(zel::ui::TObject* Sender, zel::ui::TMouseButton Button, zel::ui::TShiftState Shift, int X,
+                         int Y);
+    void Image1MouseUp(zel::ui::TObject* Sender, zel::ui::TMouseButton Button, zel::ui::TShiftState Shift, int X, int Y);
+    void Timer2Timer();
+    // A picture dropped on a page moves to the drop point.
+    void FormDragDrop(zel::ui::TObject* Sender, zel::ui::TObject* Source, int X, int Y);
     void ButtonBarItem1ElementClick(zel::ui::TObject* Sender);
 
     zel::ui::TPanel* Pannello = nullptr;
     zel::ui::TPageControl* Pager = nullptr;
     zel::ui::TPanel* ButtonBarItem1 = nullptr;
-    zel::ui::TTimer* Timer1 = nullptr;
+    zel::ui::TTimer *Timer1 = nullptr, *Timer2 = nullptr;
     // The picture of a command (named after its action), or nullptr.
     zel::ui::TImage* Immagine(const std::string& azione) const;
     zel::ui::TLabel* Etichetta(const std::string& azione) const;
@@ -39,6 +48,8 @@ private:
     TFormMain* main_;
     TFormMainNew* dock_;
     bool fuori_ = true;  // the pointer is outside the window
+    zel::ui::TImage* premuta_ = nullptr;  // the picture pressed, until Timer2 or the release
+    zel::ui::TObject* trascinata_ = nullptr;  // its release after the drag clicks nothing
 };
 
 }  // namespace zelvora

@@ -13,9 +13,9 @@ const bool registrata = (RegisterWindowClass(&TMsgDlgTd22::Classe), true);
 }  // namespace
 
 void TMsgDlgDatiTD::VestiPulsanti() {
-    for (auto [b, faccia] : {std::pair{Ok, "Ok25.zel"}, std::pair{No, "Annulla25.zel"}}) {
+    for (auto [b, faccia] : {std::pair{Ok, "Ok25"}, std::pair{No, "Annulla25"}}) {
         try {
-            b->SetAnimGlyph(TBitmap::LoadFromFile(CartellaRisorse() + faccia));
+            CaricaGlifoBottone(*b, faccia);
         } catch (const std::exception&) {
             // keeps its caption without a face
         }

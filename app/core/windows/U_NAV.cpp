@@ -7,6 +7,7 @@
 
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/core/U_ZelRisorseGrafiche.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -395,7 +396,8 @@ void TNAV::SalvaClick() {
 }
 
 void TNAV::RefreshClick() {
-    if (CDS && CDS->Active() && S->DataSet() == &CDS->Data()) CDS->Refresh();
+    if (!CDS || S->DataSet() != &CDS->Data()) return;
+    ApriCds(*CDS, NAVtabella, [](const std::string& t) { MessaggioAttenzione(t); });
 }
 
 void TNAV::CancellaClick() {

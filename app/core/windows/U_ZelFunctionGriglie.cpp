@@ -49,10 +49,35 @@ TSortOrder Ordine(const std::string& s) {
 
 std::string Sezione(const std::string& nome, int i) { return nome + "." + std::to_string(i); }
 
+// A title on two lines keeps them in the file's one-line value: a line break is
+// written as \n and a backslash as \\; any other backslash reads as itself.
+std::string TitoloNelFile(const std::string& t) {
+    std::string out;
+    for (char ch : t) {
+        if (ch == '\\') out += "\\\\";
+        else if (ch == '\n') out += "\\n";
+        else if (ch != '\r') out += ch;
+    }
+    return out;
+}
+
+std::string TitoloDalFile(const std::string& t) {
+    std::string out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\\' && i + 1 < t.size() && (t[i + 1] == 'n' || t[i + 1] == '\\')) {
+            out += t[i + 1] == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            out += t[i];
+        }
+    }
+    return out;
+}
+
 // A column's keys in the layout file, in the order they are written.
 std::vector<std::pair<std::string, std::string>> VociColonna(const TColumn& c) {
     return {{"FieldName", c.FieldName},
-            {"Title", c.Title},
+            {"Title", TitoloNelFile(c.Title)},
             {"Width", std::to_string(c.Width)},
             {"Visible", c.Visible ? "1" : "0"},
             {"Summary", NomeSommario(c.Summary)},
@@ -80,7 +105,7 @@ void ApriGriglia(TDBGrid& Griglia, const std::string& Nome, const std::string& f
         const std::string s = Sezione(Nome, i);
         if (!ini.SectionExists(s)) continue;
         const std::string campo = ini.ReadString(s, "FieldName", "");
-        const std::string titolo = ini.ReadString(s, "Title", "");
+        const std::string titolo = TitoloDalFile(ini.ReadString(s, "Title", ""));
         std::optional<int> trovata;
         for (int c = posto; c < Griglia.ColumnCount(); ++c) {
             const TColumn& col = Griglia.Columns(c);
@@ -158,9 +183,21 @@ void NascondiColonneNulle(TDBGrid& Grid) {
     Grid.ColumnsChanged();
 }
 
+namespace {
+
+// A header picture of the resources folder; a missing one leaves the header bare
+// rather than failing the click.
+TBitmap FiguraSpunta(const std::string& resDir, const char* file) {
+    std::error_code ec;
+    const std::string path = resDir + file;
+    return std::filesystem::is_regular_file(path, ec) ? TBitmap::LoadFromFile(path) : TBitmap();
+}
+
+}  // namespace
+
 void caricaCheck(TDBGrid& Grid, int colonna, const std::string& resDir) {
     TColumn& col = Grid.Columns(colonna);
-    col.HeaderGlyph = TBitmap::LoadFromFile(resDir + "ck0.bmp");
+    col.HeaderGlyph = FiguraSpunta(resDir, "ck0.bmp");
     col.Tag = 0;
     const std::string campo = col.FieldName;
     Grid.OnTitleClick = [&Grid, campo, resDir, prev = Grid.OnTitleClick](TColumn& c) {
@@ -170,10 +207,10 @@ void caricaCheck(TDBGrid& Grid, int colonna, const std::string& resDir) {
         }
         std::intptr_t nuovo = c.Tag;
         if (c.Tag == 0) {
-            c.HeaderGlyph = TBitmap::LoadFromFile(resDir + "ck1.bmp");
+            c.HeaderGlyph = FiguraSpunta(resDir, "ck1.bmp");
             nuovo = 1;
         } else if (c.Tag == 1) {
-            c.HeaderGlyph = TBitmap::LoadFromFile(resDir + "ck0.bmp");
+            c.HeaderGlyph = FiguraSpunta(resDir, "ck0.bmp");
             nuovo = 0;
         }
         TDataSource* src = Grid.DataSource();

@@ -23,6 +23,19 @@ constexpr TColor ColoreFinestre = 0xCFCFCF;
 
 std::string CartellaRisorse() { return CartellaImmagini(CartellaProgramma()); }
 
+void CaricaStripImmagini(const std::string& file, zel::ui::TCustomImageList& lista) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return;
+    const zel::ui::TBitmap strip = zel::ui::TBitmap::LoadFromFile(file);
+    lista.Clear();
+    lista.SetSize(strip.Height(), strip.Height());
+    lista.AddMasked(strip, 0xFF00FF);
+}
+
+void CaricaGlifoBottone(ZelBitBtn& bottone, const std::string& nome) {
+    bottone.SetAnimGlyph(zel::ui::TBitmap::LoadFromFile(CartellaRisorse() + nome + ".zel"));
+}
+
 TZelForm::TZelForm(std::string resDir) : resDir_(std::move(resDir)) {
     ActiveCaption = TBitmap::LoadFromFile(resDir_ + "ActiveCaption.zel");
     InactiveCaption = TBitmap::LoadFromFile(resDir_ + "InactiveCaption.zel");

@@ -13,6 +13,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "platform/ui/ComCtrls.h"
 #include "platform/ui/ExtCtrls.h"
+#include "platform/ui/ImgList.h"
 #include "platform/ui/Forms.h"
 
 namespace zelvora {
@@ -37,6 +38,13 @@ private:
 
 // The folder of the program's pictures (Res), with '/': the settings' folder's when it has them, else the installed one.
 std::string CartellaRisorse();
+// A strip of square pictures (each as wide as the strip is high, FF00FF transparent)
+// loaded into `lista` in place of what it held; nothing when the file does not exist.
+// A file that is no picture raises.
+void CaricaStripImmagini(const std::string& file, zel::ui::TCustomImageList& lista);
+// A standard button's face strip: the picture `nome`.zel of the program's pictures.
+// A missing or unreadable file raises.
+void CaricaGlifoBottone(ZelBitBtn& bottone, const std::string& nome);
 
 class TShapedForm : public zel::ui::TForm {
 public:

@@ -8,6 +8,8 @@
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
+#include "app/records/U_EditorComuni.h"
+#include "app/records/windows/U_ComuniForm.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/U_RepView.h"
 #include "platform/core/DateTime.h"
@@ -71,7 +73,8 @@ TFGestioneEffetti::TFGestioneEffetti(TComponent* AOwner, const TAmbienteDocument
                                               {"Elimina", zel::db::FieldType::String},
                                               {"ABI", zel::db::FieldType::String},
                                               {"CAB", zel::db::FieldType::String},
-                                              {"BANCA", zel::db::FieldType::String}})) {
+                                              {"BANCA", zel::db::FieldType::String},
+                                              {"TESTBAN", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
     if (amb.AziendaRiba) azienda_ = amb.AziendaRiba();
@@ -99,6 +102,32 @@ TFGestioneEffetti::TFGestioneEffetti(TComponent* AOwner, const TAmbienteDocument
         if (c.FieldName == "Scegli") Scegli(riga);
         else if (c.FieldName == "Elimina") Elimina(riga);
     };
+    // A customer whose bank lacks ABI or CAB in the error style, a payment term that
+    // makes no RiBa in the disabled one; the legend says which is which.
+    const auto stile = [](const char* nome) {
+        const TFComuniForm* k = FComuni();
+        return k ? k->Stile(nome) : StileComune(nome, TColoriGriglia{});
+    };
+    const auto cella = [](const std::optional<TStile>& st, TCellStyle& s) {
+        if (!st) return;
+        if (st->Sfondo != clNone) s.Color = st->Sfondo;
+        if (st->Testo != clNone) s.TextColor = st->Testo;
+        s.Bold = s.Bold || st->Grassetto;
+    };
+    gRiBa->OnGetContentStyle = [stile, cella](const zel::db::Dataset& r, const TColumn* c, TCellStyle& s) {
+        if (!c) return;
+        if (r.FieldByName("TESTBAN").AsInteger() == 0) cella(stile("StileDisabilitato"), s);
+        else if (!BancaClienteCompleta(r.FieldByName("ABI").AsString(), r.FieldByName("CAB").AsString()))
+            cella(stile("StileErrore"), s);
+    };
+    for (auto [etichetta, nome] : {std::pair{lblErrore, "StileErrore"}, {lblDisabilitato, "StileDisabilitato"}})
+        if (const std::optional<TStile> st = stile(nome)) {
+            if (st->Sfondo != clNone) etichetta->SetColor(st->Sfondo);
+            TFont f = etichetta->Font();
+            if (st->Testo != clNone) f.Color = st->Testo;
+            f.Style = st->Grassetto ? TFontStyles{fsBold} : f.Style;
+            etichetta->SetFont(f);
+        }
     DsRiba->SetDataSet(&riba_);
     Carica();
 }
@@ -122,7 +151,7 @@ void TFGestioneEffetti::Carica() {
     for (std::size_t i = 0; i < righe_.size(); ++i) {
         const TRigaEffetto& r = righe_[i];
         riba_.LoadRow({Data(r.E.SCAD), r.E.RAG, r.E.NDOC, Data(r.E.DATDOC), Euro(r.E.IMPOR), r.PAGAME,
-                       std::string(scelte_[i] ? "X" : ""), std::string(""), r.E.ABI, r.E.CAB, r.BANCA});
+                       std::string(scelte_[i] ? "X" : ""), std::string(""), r.E.ABI, r.E.CAB, r.BANCA, r.TESTBAN});
     }
     riba_.First();
     gRiBa->Columns(6).Title = tutte ? "Emesso" : "Scegli";
@@ -188,6 +217,15 @@ void TFGestioneEffetti::cxID_BANPropertiesEditValueChanged() {
 void TFGestioneEffetti::cxImageComboBox1PropertiesEditValueChanged() { Carica(); }
 
 void TFGestioneEffetti::btnRefreshClick() {
+    // The due dates carried from earlier years take their subjects again first.
+    try {
+        TFSistemaScadfa s(nullptr, AmbienteScadenzario());
+        s.Show();
+        s.ImportaDati();
+        s.Close();
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nel sistemare lo scadenzario\r\n") + e.what());
+    }
     Carica();
     MessaggioAttenzione("Dati rinfrescati");
 }

@@ -1,12 +1,14 @@
 #include "app/documents/windows/U_PreferenzeDocumenti.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include <fmt/format.h>
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/windows/U_ImportiDigitati.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/U_ComuniForm.h"
@@ -85,8 +87,7 @@ const TWindowClass& TFCassettoDocAcc::Classe() {
             .On("OperatoriClick", &T::OperatoriClick).On("ImportaEsternoClick", &T::ImportaEsternoClick)
             .On("VerdaliaDoppiClick", &T::VerdaliaDoppiClick).On("VerdaliaControlliClick", &T::VerdaliaControlliClick)
             .On("TemplateClick", &T::TemplateClick).On("RicorsiviClick", &T::RicorsiviClick)
-            .On("RegistroModificaClick", &T::RegistroModificaClick).On("RegistroSalvaClick", &T::RegistroSalvaClick)
-            .On("RegistroNuovoClick", &T::RegistroNuovoClick).On("RegistroCancellaClick", &T::RegistroCancellaClick)
+            .On("RegistroCancellaClick", &T::RegistroCancellaClick)
             .On("BolloModificaClick", &T::BolloModificaClick).On("BolloSalvaClick", &T::BolloSalvaClick)
             .On("TrovaClick", &T::TrovaClick).On("VaiClick", &T::VaiClick)
             .On("SenzaDettaglioTasto", &T::SenzaDettaglioTasto)
@@ -164,6 +165,20 @@ TFCassettoDocAcc::TFCassettoDocAcc(TComponent* AOwner, const TAmbienteDocumenti&
         }
         fonti[i]->SetDataSet(&registri_[i]->Dati());
     }
+    // Each registry's grid is read-only until its "Modifica" (or "Nuovo", where new rows
+    // are allowed); its "Salva" writes the row being typed.
+    {
+        TDBGrid* griglie[] = {GrCT, GrSpese, GrAD, GrRivalsa, GrPorto};
+        const char* const nomi[] = {"CT", "Spese", "AD", "Riv", "Porto"};
+        TZelBmp* bmp = FormMain ? FormMain->ZelBmp() : nullptr;
+        const auto bottone = [this](const std::string& nome) { return dynamic_cast<ZelBitBtn*>(FindComponent(nome)); };
+        for (std::size_t i = 0; i < registri_.size(); ++i) {
+            const std::string n = std::string("Btn") + nomi[i];
+            ZelBitBtn *modifica = bottone(n + "Modifica"), *salva = bottone(n + "Salva"), *nuovo = bottone(n + "Nuovo");
+            if (!modifica || !salva) throw std::logic_error("TFCassettoDocAcc: pulsanti del registro " + n + " mancanti");
+            navRegistri_.push_back(std::make_unique<TEditSalvaGriglia>(*modifica, *salva, nuovo, *fonti[i], *griglie[i], bmp));
+        }
+    }
     // The editor's lists follow the registries as they are written.
     const char* const liste[] = {"LkCT", nullptr, "LkAD", "lkRIVALSA_CASSA", "LkPorto"};
     for (std::size_t i = 0; i < registri_.size(); ++i)
@@ -204,6 +219,7 @@ TFCassettoDocAcc::TFCassettoDocAcc(TComponent* AOwner, const TAmbienteDocumenti&
 }
 
 TFCassettoDocAcc::~TFCassettoDocAcc() {
+    navRegistri_.clear();
     for (TDataSource* d : {DsCT, DsSpese, DsAD, DsRivalsa, DsPorto, DsSenzaDettaglio, dsIvaDefault_})
         if (d) d->SetDataSet(nullptr);
 }
@@ -455,47 +471,6 @@ int TFCassettoDocAcc::RegistroDi(TObject* Sender) const {
     const auto* c = dynamic_cast<TComponent*>(Sender);
     const int i = c ? static_cast<int>(c->Tag()) : -1;
     return i >= 0 && i < static_cast<int>(registri_.size()) ? i : -1;
-}
-
-namespace {
-TDBGrid* Griglia(TFCassettoDocAcc& f, int i) {
-    TDBGrid* g[] = {f.GrCT, f.GrSpese, f.GrAD, f.GrRivalsa, f.GrPorto};
-    return g[i];
-}
-}  // namespace
-
-void TFCassettoDocAcc::RegistroModificaClick(TObject* Sender) {
-    const int i = RegistroDi(Sender);
-    if (i < 0) return;
-    try {
-        zel::db::Dataset& d = registri_[static_cast<std::size_t>(i)]->Dati();
-        if (!d.IsEmpty()) d.Edit();
-        Griglia(*this, i)->SetReadOnly(false);
-    } catch (const std::exception& e) {
-        MessaggioAttenzione(std::string("Errore nella modifica del record nella griglia !\n") + e.what());
-    }
-}
-
-void TFCassettoDocAcc::RegistroSalvaClick(TObject* Sender) {
-    const int i = RegistroDi(Sender);
-    if (i < 0) return;
-    try {
-        registri_[static_cast<std::size_t>(i)]->Dati().Post();
-        Griglia(*this, i)->SetReadOnly(true);
-    } catch (const std::exception& e) {
-        MessaggioAttenzione(std::string("Errore nel salvataggio del record nella griglia !\n") + e.what());
-    }
-}
-
-void TFCassettoDocAcc::RegistroNuovoClick(TObject* Sender) {
-    const int i = RegistroDi(Sender);
-    if (i < 0) return;
-    try {
-        registri_[static_cast<std::size_t>(i)]->Dati().Append();
-        Griglia(*this, i)->SetReadOnly(false);
-    } catch (const std::exception& e) {
-        MessaggioAttenzione(std::string("Errore nell'aggiunta del record nella griglia !\n") + e.what());
-    }
 }
 
 void TFCassettoDocAcc::RegistroCancellaClick(TObject* Sender) {

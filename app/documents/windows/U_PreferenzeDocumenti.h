@@ -14,6 +14,7 @@
 #include "app/documents/U_PreferenzeVendite.h"
 #include "app/documents/U_RecuperaDocumenti.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
+#include "app/records/windows/U_EditSalvaGriglia.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/Buttons.h"
 #include "platform/ui/ComCtrls.h"
@@ -100,10 +101,8 @@ public:
     void VerdaliaControlliClick();
     void TemplateClick();
     void RicorsiviClick();
-    // the registries' toolbars: Tag is the registry (0 CT, 1 expenses, 2 AD, 3 contributions, 4 carriage)
-    void RegistroModificaClick(zel::ui::TObject* Sender);
-    void RegistroSalvaClick(zel::ui::TObject* Sender);
-    void RegistroNuovoClick(zel::ui::TObject* Sender);
+    // The registries' delete buttons: Tag is the registry (0 CT, 1 expenses, 2 AD,
+    // 3 contributions, 4 carriage); their edit, save and new buttons go through navRegistri_.
     void RegistroCancellaClick(zel::ui::TObject* Sender);
     void BolloModificaClick();
     void BolloSalvaClick();
@@ -132,6 +131,7 @@ private:
     TAmbienteDocumenti amb_;
     TAmbienteRecord rec_;
     std::vector<std::unique_ptr<TRegistro>> registri_;
+    std::vector<std::unique_ptr<TEditSalvaGriglia>> navRegistri_;
     zel::db::Dataset senza_, ivaDefault_;
     zel::ui::TDataSource* dsIvaDefault_ = nullptr;
     bool apertura_ = true;

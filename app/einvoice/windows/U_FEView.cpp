@@ -96,7 +96,7 @@ void TFormFEView::Vesti() {
         }
     }
     try {
-        BitBtnPdf->SetAnimGlyph(TBitmap::LoadFromFile(CartellaRisorse() + "Pdf.zel"));
+        CaricaGlifoBottone(*BitBtnPdf, "Pdf");
     } catch (const std::exception&) {
         // keeps its caption without a face
     }

@@ -12,6 +12,8 @@
 #include "app/einvoice/windows/U_FEView.h"
 #include "app/einvoice/windows/U_FatturaXMLFinestra.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
+#include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_RepView.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "platform/os/ShellOpen.h"
 #include "platform/core/Format.h"
@@ -391,12 +393,43 @@ void TFInviaRicevi::Esporta(TTabellaFE t) {
     if (!dlg.Execute()) return;
     std::string zip = dlg.FileName();
     if (fs::path(zip).extension().empty()) zip += ".zip";
+    // The purchases go with the list of their days of receipt, first in the archive.
+    std::vector<std::string> primi;
+    if (!vendite)
+        if (const std::string pdf = StampaGriglia(); !pdf.empty()) primi.push_back(pdf);
     const bool metadati = DialogoMessaggio("Attenzione !", "Includo i metadati ?", 0, "OK", "Annulla") == 1;
     int n = 0;
-    if (Lavoro([&](zel::db::Transaction& tr) { n = EsportaZip(tr, t, Img(), zip, metadati); }))
+    if (Lavoro([&](zel::db::Transaction& tr) { n = EsportaZip(tr, t, Img(), zip, metadati, primi); }))
         MessaggioAttenzione(zel::Format("Esportate %d fatture in %s", {n, zip}));
     AbilitaEsporta();
     vendite ? GridRefreshVen() : GridRefreshAcq();
+}
+
+std::string TFInviaRicevi::StampaGriglia() {
+    TRepView* host = ModuloReport() ? ModuloReport()->RepView.get() : nullptr;
+    if (!host) {
+        MessaggioAttenzione("Stampa non disponibile");
+        return {};
+    }
+    // The company's own template, else the installation's.
+    const std::string nome = "31-Prima nota/Esportazione fatture elettroniche.zrp";
+    std::string modello = host->ReportDir() + nome;
+    std::error_code ec;
+    if (!fs::is_regular_file(modello, ec) && !host->ModelliDir().empty()) modello = host->ModelliDir() + nome;
+    if (!fs::is_regular_file(modello, ec)) {
+        MessaggioAttenzione("Manca il report :" + host->ReportDir() + nome);
+        return {};
+    }
+    const std::string cartella = Img() + std::string(CartellaFeRicevute);
+    TRichiestaReport r{modello};
+    r.Variabili = {"ID=0"};
+    try {
+        fs::create_directories(cartella);
+        return host->EsportaPDF(r, cartella + "/Fatture di acquisto.pdf");
+    } catch (const std::exception& e) {
+        MessaggioAttenzione(std::string("Errore nella stampa delle fatture di acquisto: ") + e.what());
+        return {};
+    }
 }
 
 void TFInviaRicevi::Seleziona(TTabellaFE t) {

@@ -148,6 +148,12 @@ private:
     bool Lavoro(const std::function<void(zel::db::Transaction&)>& f);
     void AbilitaEsporta();
     void Esporta(TTabellaFE t);
+public:
+    // The received invoices of the purchase export, with the day each arrived, as
+    // "Fatture di acquisto.pdf" in the received-invoice folder; the file, or "" when
+    // it could not be made (said).
+    std::string StampaGriglia();
+private:
     void Seleziona(TTabellaFE t);
     // "Copia di cortesia" clicked on one row: selected <-> not; sent again on request.
     void CopiaCortesia();

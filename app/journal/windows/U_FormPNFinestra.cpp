@@ -1,5 +1,7 @@
 #include "app/journal/windows/U_FormPNFinestra.h"
 
+#include "platform/ui/Popups.h"
+
 #include "app/core/windows/U_Messaggi.h"
 #include "app/journal/U_ScadenzeAnni.h"
 #include "app/records/U_EditorComuni.h"
@@ -112,7 +114,16 @@ TFFormPN::TFFormPN(TComponent* AOwner, const TAmbienteRecord& amb,
     Somma(GrREIV->AddColumn("IMPORTO", "Totale", 110));
     GrSCADFA->ClearColumns();
     GrSCADFA->AddColumn("SCAD", "Scadenza", 100);
-    GrSCADFA->AddColumn("PAGATO", "Pagato", 60).ReadOnly = true;
+    {
+        // A tick, as the journal entry shows it, where the bare field said "True" or "False".
+        auto* spunta = new TEditRepositoryCheckBoxItem(this);
+        spunta->Values.Add("False=");
+        spunta->Values.Add("True=X");
+        TColumn& pagato = GrSCADFA->AddColumn("PAGATO", "Pagato", 60);
+        pagato.ReadOnly = true;
+        pagato.Alignment = taCenter;
+        pagato.RepositoryItem = spunta;
+    }
     GrSCADFA->AddColumn("RIF", "Riferimento", 300);
     Somma(GrSCADFA->AddColumn("IMPOR", "Totale", 110));
     // A line's side decides which amount can be typed; the other is greyed.

@@ -118,6 +118,13 @@ void TSchedaBase::Prepara(const std::string& tabella, const std::string& chiave,
     NAV->Edit->OnClick = [this](TObject*) { Modifica(); };
     NAV->Salva->OnClick = [this](TObject*) { Salvataggio(); };
     NAV->cancella->OnClick = [this](TObject*) { Cancellazione(); };
+    // The key query alone would not show what another workstation changed: the card reads its record again.
+    NAV->refresh->OnClick = [this](TObject*) {
+        if (stato_ != stBrowse) return;
+        NAV->RefreshClick();
+        mostrata_ = Chiave();
+        Mostra(mostrata_);
+    };
     // "cerca": the generic search of the table, kind 81; its choice moves the card.
     ricerca_ = zel::db::Dataset(zel::db::FieldDefs{{chiave, zel::db::FieldType::Integer}});
     ricerca_.Append();

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "app/core/U_GlobaliAziendaRoutine.h"
+
 #include "app/reports/U_ImpostazioniMail.h"
 #include "app/reports/U_MyMail.h"
 #include "platform/db/Statement.h"
@@ -38,6 +42,10 @@ TEST_F(ImpostazioniMailTest, AccountsAreStoredWithTheirPasswordEnciphered) {
     EXPECT_EQ(c.AUTENTICAZIONE, 0);
     EXPECT_EQ(c.SSL_TLS, 0);
     EXPECT_EQ(c.FROM_COMPANY, "Figli d'Italia");
+    // The smart card's driver is looked for in the system's library folder, the C library's own.
+    EXPECT_EQ(c.DRIVER_SMARTCARD, CartellaDiSistema() + "bit4opki.dll");
+    EXPECT_EQ(CartellaDiSistema().back(), '/');
+    EXPECT_TRUE(std::filesystem::is_directory(CartellaDiSistema()));
     TImpostazioniMail::ImpostaSslTls(c, true);
     EXPECT_EQ(c.USE_TLS, 1);
     c.FROM_NAME = std::string(36, 'N');
@@ -49,6 +57,7 @@ TEST_F(ImpostazioniMailTest, AccountsAreStoredWithTheirPasswordEnciphered) {
     EXPECT_NE(avvisi[0].find("NOME superiore a 35 caratteri"), std::string::npos);
     TContoMail l = r.Leggi(id);
     EXPECT_EQ(l.Password, c.Password);
+    EXPECT_EQ(l.DRIVER_SMARTCARD, c.DRIVER_SMARTCARD);
     EXPECT_EQ(l.USE_TLS, 1);
     {
         zel::db::Transaction tr(dati.Connessione(), zel::db::TransactionAccess::ReadOnly);

@@ -52,6 +52,9 @@ TFStampa::TFStampa(TComponent* AOwner) : TShapedForm(AOwner) {
     if (cxStampante->Items().Count() > 0) cxStampante->SetItemIndex(0);
 }
 
+// Freed without closing too (by its owner, or the application at exit): never left in the list.
+TFStampa::~TFStampa() { aperte.erase(std::remove(aperte.begin(), aperte.end(), this), aperte.end()); }
+
 void TFStampa::CaricaReport(const std::string& R, const std::string&) {
     TModuloReport* m = ModuloReport();
     subDir_ = m && m->RepView ? CartellaArea(m->RepView->ReportDir(), R) : std::string();

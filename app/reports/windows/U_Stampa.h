@@ -15,6 +15,7 @@ namespace zelvora {
 class TFStampa : public TShapedForm {
 public:
     explicit TFStampa(zel::ui::TComponent* AOwner);
+    ~TFStampa() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_Stampa.zfm
 
     // Finds the area's folder, lists its templates sorted by name, selects the first.

@@ -16,6 +16,7 @@
 #include "app/stock/windows/U_FCreaSeriale.h"
 #include "app/stock/windows/U_FGeneraNumeroSerie.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
+#include "app/stock/windows/U_FCaricoTampone.h"
 #include "app/stock/windows/U_FCassettoCarico.h"
 #include "app/stock/windows/U_Etichette.h"
 #include "app/stock/windows/U_FCategorie.h"
@@ -204,6 +205,9 @@ void RegistraFinestreMagazzino() {
     });
     RegistraFinestra("TFAspettoMerci", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFAspettoMerci(owner, AmbienteMagazzino());
+    });
+    RegistraFinestra("TFCaricoTampone", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
+        return new TFCaricoTampone(owner, AmbienteMagazzino());
     });
     RegistraFinestra("TFCassettoCarico", [](zel::ui::TComponent* owner) -> zel::ui::TForm* {
         return new TFCassettoCarico(owner, AmbienteMagazzino());

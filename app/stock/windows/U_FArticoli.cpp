@@ -150,7 +150,7 @@ const TWindowClass& TFArticoli::Classe() {
             .Component("BtnGiacenza", &T::BtnGiacenza).Component("BtnEan", &T::BtnEan).Component("BtnCassetto", &T::BtnCassetto).Component("Provvigioni", &T::Provvigioni).Component("Tabella", &T::Tabella)
             .Component("LabCancellato", &T::LabCancellato).Component("N", &T::N).Component("CODA", &T::CODA)
             .Component("CODN", &T::CODN).Component("DES", &T::DES).Component("ACQ", &T::ACQ)
-            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("LabDES", &T::LabDES).Component("imgTEST", &T::imgTEST).Component("BtnEanFiglio", &T::BtnEanFiglio).Component("ORD_CLI", &T::ORD_CLI).Component("butORD_CLI", &T::butORD_CLI).Component("BtnApriLotti", &T::BtnApriLotti).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
+            .Component("GIACENZA", &T::GIACENZA).Component("ORD_FOR", &T::ORD_FOR).Component("butORD_FOR", &T::butORD_FOR).Component("FOPMagazzino", &T::FOPMagazzino).Component("butAcqFornitori", &T::butAcqFornitori).Component("LabCODN", &T::LabCODN).Component("LabDES", &T::LabDES).Component("imgTEST", &T::imgTEST).Component("BtnEanFiglio", &T::BtnEanFiglio).Component("ORD_CLI", &T::ORD_CLI).Component("RIORD", &T::RIORD).Component("SCORTA", &T::SCORTA).Component("EVAS", &T::EVAS).Component("SOTTSC", &T::SOTTSC).Component("butORD_CLI", &T::butORD_CLI).Component("BtnApriLotti", &T::BtnApriLotti).Component("Categoria", &T::Categoria).Component("Categoria1", &T::Categoria1)
             .Component("RICARICO", &T::RICARICO).Component("DsListini", &T::DsListini)
             .Component("GrigliaListini", &T::GrigliaListini).Component("StatusBar1", &T::StatusBar1)
             .Component("CMEDIO", &T::CMEDIO).Component("FIFO", &T::FIFO).Component("LIFO", &T::LIFO)
@@ -467,6 +467,7 @@ bool TFArticoli::Leggi() {
     a.SetESCLUDI_EC(static_cast<std::int16_t>(ESCLUDI_EC->Checked() ? 1 : 0));
     a.SetNOVITA(static_cast<std::int16_t>(NOVITA->Checked() ? 1 : 0));
     a.SetESAURITO(static_cast<std::int16_t>(ESAURITO->Checked() ? 1 : 0));
+    if (!LeggiScorte()) return false;
     LeggiVarianti();
     return true;
 }
@@ -850,6 +851,7 @@ void TFArticoli::MostraRecord() {
     MostraVarianti();
     MostraLotti();
     MostraGiacenze();
+    MostraScorte();
     MostraSeriale();
     MostraImmagine();
     CHAR1->SetText(a.CHAR1());
@@ -1207,6 +1209,40 @@ void TFArticoli::MostraGiacenze() {
     StatoMagazzino();
 }
 
+namespace {
+// A quantity as typed back: two decimals, four when it has them.
+std::string TestoQuantita(Currency q) {
+    const std::string quattro = q.ToFixed(4, ',');
+    return quattro.size() > 2 && quattro.compare(quattro.size() - 2, 2, "00") == 0 ? q.ToFixed(2, ',') : quattro;
+}
+}  // namespace
+
+void TFArticoli::MostraScorte() {
+    const rAAA& a = editor_.Articolo();
+    RIORD->SetText(TestoQuantita(a.RIORD()));
+    SCORTA->SetText(TestoQuantita(a.SCORTA()));
+    EVAS->SetText(std::to_string(a.EVAS()));
+    SOTTSC->SetChecked(a.SOTTSC() == 1);
+}
+
+bool TFArticoli::LeggiScorte() {
+    Currency riordino, scorta;
+    int giorni = 0;
+    if (!ImportoDaCasella(*RIORD, riordino) || !ImportoDaCasella(*SCORTA, scorta) ||
+        !InteroDaCasella(*EVAS, giorni, "Evasione gg."))
+        return false;
+    if (giorni < 0 || giorni > 32767) {
+        NumeroNonValido(EVAS->Text(), EVAS);
+        return false;
+    }
+    rAAA& a = editor_.Articolo();
+    a.SetRIORD(riordino);
+    a.SetSCORTA(scorta);
+    a.SetEVAS(static_cast<std::int16_t>(giorni));
+    a.SetSOTTSC(static_cast<std::int16_t>(SOTTSC->Checked() ? 1 : 0));
+    return true;
+}
+
 void TFArticoli::StatoMagazzino() {
     // Summaries, stock rows and values are of a saved item only.
     const bool salvato = editor_.Articolo().ID_AAA() > 0 && !editor_.IsNuovo();
@@ -1247,19 +1283,28 @@ void TFArticoli::GIACENZAAfterPost() {
 void TFArticoli::cxBtnCMEDIOClick() {
     const int id = editor_.Articolo().ID_AAA();
     if (id < 1 || editor_.IsNuovo()) return;
-    CMEDIO->SetText(TFunzioniMagazzino(amb_.Record).CostoMedio(id).ToFixed(2, ','));
+    // Stored at once; the item on screen takes it too, so its next save keeps it.
+    const Currency v = TFunzioniMagazzino(amb_.Record).CostoMedio(id);
+    editor_.Articolo().SetCMEDIO(v);
+    CMEDIO->SetText(v.ToFixed(2, ','));
 }
 
 void TFArticoli::cxBtnFIFOClick() {
     const int id = editor_.Articolo().ID_AAA();
     if (id < 1 || editor_.IsNuovo()) return;
-    FIFO->SetText(TFunzioniMagazzino(amb_.Record).FIFO(id).ToFixed(2, ','));
+    // Stored at once; the item on screen takes it too, so its next save keeps it.
+    const Currency v = TFunzioniMagazzino(amb_.Record).FIFO(id);
+    editor_.Articolo().SetFIFO(v);
+    FIFO->SetText(v.ToFixed(2, ','));
 }
 
 void TFArticoli::cxBtnLIFOClick() {
     const int id = editor_.Articolo().ID_AAA();
     if (id < 1 || editor_.IsNuovo()) return;
-    LIFO->SetText(TFunzioniMagazzino(amb_.Record).LIFO(id).ToFixed(2, ','));
+    // Stored at once; the item on screen takes it too, so its next save keeps it.
+    const Currency v = TFunzioniMagazzino(amb_.Record).LIFO(id);
+    editor_.Articolo().SetLIFO(v);
+    LIFO->SetText(v.ToFixed(2, ','));
 }
 
 void TFArticoli::MostraSeriale() {

@@ -61,6 +61,10 @@ public:
     zel::ui::TLabel* LabDES = nullptr;  // with the beta switch on, opens the variant search
     zel::ui::TEdit* ORD_CLI = nullptr;
     ZelBitBtn* butORD_CLI = nullptr;
+    // The reorder data of the stock page: quantity to reorder, minimum stock with
+    // its alarm, days to delivery.
+    zel::ui::TEdit *RIORD = nullptr, *SCORTA = nullptr, *EVAS = nullptr;
+    zel::ui::TCheckBox* SOTTSC = nullptr;
     ZelBitBtn* BtnApriLotti = nullptr;
     ZelBitBtn* BtnValori = nullptr;
     // The stock page: one row per warehouse and location, the variants' total, a
@@ -242,6 +246,8 @@ private:
     void ListiniColoriEnter();
     void MostraLotti();
     void MostraGiacenze();   // the warehouse rows, the variants' total and the stock values
+    void MostraScorte();
+    bool LeggiScorte();      // the reorder data (false: a typed number refused, the user was told)
     void StatoMagazzino();   // what the stock page allows for the item shown
     void GIACENZABeforePost();
     void GIACENZAAfterPost();

@@ -2,6 +2,7 @@
 
 #include "app/stock/windows/U_FCambioListini.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/stock/U_AppuntiMagazzino.h"
@@ -10,6 +11,7 @@
 
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_ApriMagazzino.h"
+#include "app/stock/windows/U_FCaricoTampone.h"
 #include "app/stock/windows/U_FEtichetteCarico.h"
 #include "app/stock/windows/U_FImportaOrdiniFornitori.h"
 #include "app/stock/windows/U_SceltaArticolo.h"
@@ -48,13 +50,30 @@ bool RigaDaOrdine(const zel::db::Dataset& r) {
 
 zel::db::FieldDefs CampiRighe() {
     return {{"ID_AAA", zel::db::FieldType::Integer},
-            {"ARTICOLO", zel::db::FieldType::String, 80},
+            {"ARTICOLO", zel::db::FieldType::String, 200},
+            {"CODA", zel::db::FieldType::String, 20},
+            {"CODN", zel::db::FieldType::String, 20},
+            {"ID_UM", zel::db::FieldType::Integer},
+            {"ID_CAT", zel::db::FieldType::Integer},
+            {"AAADATA1", zel::db::FieldType::String, 10},
+            {"AAADATA2", zel::db::FieldType::String, 10},
+            {"AAALOGIC1", zel::db::FieldType::Integer},
+            {"AAALOGIC2", zel::db::FieldType::Integer},
+            {"AAACHAR1", zel::db::FieldType::String, 20},
+            {"AAACHAR2", zel::db::FieldType::String, 20},
+            {"AAACHAR3", zel::db::FieldType::String, 20},
+            {"AAAALTRO", zel::db::FieldType::String, 30},
+            {"AAANUMERIC1", zel::db::FieldType::Integer},
+            {"CODF", zel::db::FieldType::String, 30},
+            {"RAEE", zel::db::FieldType::Numeric, 0, 4},
+            {"AAAGIACENZA", zel::db::FieldType::Numeric, 0, 4},
             {"QUAN", zel::db::FieldType::Numeric, 0, 4},
             {"ID_M", zel::db::FieldType::Integer},
             {"LISTINO", zel::db::FieldType::Numeric, 0, 4},
             {"SCONTO", zel::db::FieldType::String, 8},
             {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
             {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
+            {"CONTROLLO", zel::db::FieldType::Integer},
             {"ID_LOTTO", zel::db::FieldType::Integer},
             {"LOTTO", zel::db::FieldType::String, 30},
             {"LOTTODATA", zel::db::FieldType::String, 10},
@@ -62,6 +81,29 @@ zel::db::FieldDefs CampiRighe() {
             {"LOTTOALTRO", zel::db::FieldType::String, 30},
             {"RIFORDINE", zel::db::FieldType::String, 60},
             {"ID_ORDFDET", zel::db::FieldType::Integer}};
+}
+
+// What a row shows of its item, by field, in the rows' field order.
+std::vector<std::pair<const char*, zel::db::Value>> ValoriArticolo(const TArticoloRigaCarico& a) {
+    auto data = [](zel::TDateTime d) { return zel::db::Value(d.Val == 0 ? std::string() : zel::DateToStr(d)); };
+    auto chiave = [](int v) { return v > 0 ? zel::db::Value(v) : zel::db::Value(); };
+    return {{"ARTICOLO", zel::Trim(a.Articolo())},
+            {"CODA", a.CODA},
+            {"CODN", a.CODN},
+            {"ID_UM", chiave(a.ID_UM)},
+            {"ID_CAT", chiave(a.ID_CAT)},
+            {"AAADATA1", data(a.DATA1)},
+            {"AAADATA2", data(a.DATA2)},
+            {"AAALOGIC1", a.LOGIC1},
+            {"AAALOGIC2", a.LOGIC2},
+            {"AAACHAR1", a.CHAR1},
+            {"AAACHAR2", a.CHAR2},
+            {"AAACHAR3", a.CHAR3},
+            {"AAAALTRO", a.ALTRO},
+            {"AAANUMERIC1", a.NUMERIC1},
+            {"CODF", a.CODF},
+            {"RAEE", a.RAEE},
+            {"AAAGIACENZA", a.GIACENZA}};
 }
 
 int IndiceTipo(const std::string& cs) {
@@ -93,7 +135,11 @@ const TWindowClass& TFCaricoMerci::Classe() {
             .On("CancellaClick", &T::CancellaClick).On("EtichetteClick", &T::EtichetteClick).On("StampaClick", &T::StampaClick).On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
             .On("TipoChange", &T::TipoChange).On("FornitoreExit", &T::FornitoreExit)
             .On("AggiungiClick", &T::AggiungiClick).On("CancellaRigaClick", &T::CancellaRigaClick).On("NuovaRigaClick", &T::NuovaRigaClick).On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick)
-            .On("SmartLottoClick", &T::SmartLottoClick).On("ImportaOrdiniClick", &T::ImportaOrdiniClick);
+            .On("SmartLottoClick", &T::SmartLottoClick).On("ImportaOrdiniClick", &T::ImportaOrdiniClick)
+            .On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick).On("SuccClick", &T::SuccClick)
+            .On("UltimoClick", &T::UltimoClick).On("AggiornaClick", &T::AggiornaClick);
+        c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnPrec", &T::BtnPrec).Component("BtnSucc", &T::BtnSucc)
+            .Component("BtnUltimo", &T::BtnUltimo).Component("BtnAggiorna", &T::BtnAggiorna);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva)
             .Component("BtnCancella", &T::BtnCancella).Component("BtnEtichette", &T::BtnEtichette).Component("BtnStampa", &T::BtnStampa).Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
             .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga).Component("BtnNuovaRiga", &T::BtnNuovaRiga).Component("BtnCerca", &T::BtnCerca).Component("BtnCassetto", &T::BtnCassetto).Component("BtnSmartLotto", &T::BtnSmartLotto).Component("BtnImportaOrdini", &T::BtnImportaOrdini)
@@ -117,6 +163,15 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
                                                 {"ARTICOLO", zel::db::FieldType::String, 40}})) {
     (void)registrata;
     LoadForm(*this, Classe());
+    if (TZelBmp* bmp = FormMain ? FormMain->ZelBmp() : nullptr) {
+        ZelBotPrimo(*BtnPrimo, *bmp);
+        ZelBotPrecedente(*BtnPrec, *bmp);
+        ZelBotSeguente(*BtnSucc, *bmp);
+        ZelBotUltimo(*BtnUltimo, *bmp);
+        ZelBotRefresh(*BtnAggiorna, *bmp);
+        ZelBotCassetto(*BtnCassetto, *bmp);
+        ZelBotStampa(*BtnStampa, *bmp);
+    }
     DsRighe->SetDataSet(&righe_);
     if (amb_.ImportaFatturaXML)
         OnDropFiles = [this](TObject*, const std::vector<std::string>& files) { FileTrascinati(files); };
@@ -131,25 +186,53 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
         ID_FOR->SetRepositoryItem(c->Item("cxPopFORN"));
         Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
     }
+    TFComuniForm* comuni = FComuni();
+    auto elenco = [&](TColumn& c, const char* lookup) {
+        if (comuni) c.RepositoryItem = comuni->Lookup(lookup);
+    };
     Griglia->AddColumn("ARTICOLO", "Articolo", 220);
-    Griglia->AddColumn("QUAN", "Quantità", 70);
-    TColumn& magazzino = Griglia->AddColumn("ID_M", "Magazzino", 100);
-    if (TFComuniForm* c = FComuni()) magazzino.RepositoryItem = c->Lookup("LkMagazzino");
+    Griglia->AddColumn("CODA", "Cod. alfanumerico", 100);
+    Griglia->AddColumn("CODN", "Cod. numerico", 100);
+    Griglia->AddColumn("QUAN", "Quantità", 70).Summary = TSummaryKind::skSum;
+    elenco(Griglia->AddColumn("ID_UM", "U.m.", 50), "LkUM");
+    elenco(Griglia->AddColumn("ID_M", "Magazzino", 100), "LkMagazzino");
+    elenco(Griglia->AddColumn("ID_CAT", "Categoria", 120), "LkCategorie");
     Griglia->AddColumn("LISTINO", "Listino", 70);
     Griglia->AddColumn("SCONTO", "Sconto", 60);
     Griglia->AddColumn("PREZZO", "Prezzo", 70);
-    Griglia->AddColumn("IMPONIBILE", "Imponibile", 90);
+    Griglia->AddColumn("IMPONIBILE", "Imponibile", 90).Summary = TSummaryKind::skSum;
+    {
+        auto* spunta = new TEditRepositoryCheckBoxItem(this);
+        spunta->Values.Add("0=");
+        spunta->Values.Add("1=Sì");
+        Griglia->AddColumn("CONTROLLO", "Aggiorno listini?", 90).RepositoryItem = spunta;
+    }
+    Griglia->AddColumn("AAADATA1", "Articolo data1", 80);
+    Griglia->AddColumn("AAADATA2", "Articolo data2", 80);
+    Griglia->AddColumn("AAALOGIC1", "Articolo Logic1", 80);
+    Griglia->AddColumn("AAALOGIC2", "Articolo logic2", 80);
+    Griglia->AddColumn("AAACHAR1", "Articolo char1", 80);
+    Griglia->AddColumn("AAACHAR2", "Articolo char2", 80);
+    Griglia->AddColumn("AAACHAR3", "Articolo char3", 80);
+    Griglia->AddColumn("AAAALTRO", "Articolo altro", 80);
+    Griglia->AddColumn("AAANUMERIC1", "Articolo numeric1", 80);
+    Griglia->AddColumn("CODF", "Codice fornitore", 100);
+    Griglia->AddColumn("RAEE", "RAEE", 60);
+    Griglia->AddColumn("AAAGIACENZA", "Giacenza", 70);
     Griglia->AddColumn("LOTTO", "Lotto", 80);
     Griglia->AddColumn("LOTTODATA", "Lotto data", 70);
     Griglia->AddColumn("LOTTONSERIE", "N° serie", 80);
     Griglia->AddColumn("LOTTOALTRO", "Lotto altro", 70);
-    Griglia->AddColumn("RIFORDINE", "Rif. ordine", 200);
+    Griglia->AddColumn("RIFORDINE", "Rif. ordine", 200).Summary = TSummaryKind::skCount;
+    Griglia->SetFooterVisible(true);
     // The item cell searches in place (the item search in item mode); the other
     // cells are edited through the row entry above the grid; the warehouse is picked
-    // by name in its cell, the batch in the batch chooser.
+    // by name in its cell, the batch in the batch chooser, the price-list mark and
+    // the item's fee in theirs.
     for (int i = 1; i < Griglia->ColumnCount(); ++i) {
         const std::string& campo = Griglia->Columns(i).FieldName;
-        Griglia->Columns(i).ReadOnly = campo != "ID_M" && campo.rfind("LOTTO", 0) != 0;
+        Griglia->Columns(i).ReadOnly =
+            campo != "ID_M" && campo.rfind("LOTTO", 0) != 0 && campo != "CONTROLLO" && campo != "RAEE";
     }
     FCTRLLotto = new TFCTRLLotto(this, amb_);
     FCTRLLotto->SetGriglia(Griglia, "CARICO_DET");
@@ -185,6 +268,23 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
         if (const int r = RigaModello(); r >= 0)
             carico_.Righe()[static_cast<std::size_t>(r)].ID_M = f.IsNull() ? 0 : f.AsInteger();
     });
+    righe_.FieldByName("CONTROLLO").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        if (const int r = RigaModello(); r >= 0)
+            carico_.Righe()[static_cast<std::size_t>(r)].CONTROLLO = !f.IsNull() && f.AsInteger() == 1 ? 1 : 0;
+    });
+    righe_.FieldByName("RAEE").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        const int r = RigaModello();
+        if (r < 0) return;
+        const std::size_t i = static_cast<std::size_t>(r);
+        carico_.CambiaRaee(i, f.IsNull() ? Currency{} : f.AsCurrency());
+        carica_ = true;
+        zel::ScopeGuard fine([this] { carica_ = false; });
+        f.SetValue(carico_.Righe()[i].RAEE);  // the fee the item kept
+        righe_.FieldByName("IMPONIBILE").SetValue(ImponibileRiga(carico_.Righe()[i]));
+        MostraTotale();
+    });
     // Windows that write rows into the receipt (the quick batch entry) set quantity
     // and prices through the rows too.
     for (const char* campo : {"QUAN", "PREZZO", "LISTINO", "SCONTO"})
@@ -202,7 +302,7 @@ TFCaricoMerci::TFCaricoMerci(TComponent* AOwner, const TAmbienteMagazzino& amb)
             carica_ = true;
             zel::ScopeGuard fine([this] { carica_ = false; });
             righe_.FieldByName("PREZZO").SetValue(riga.PREZZO);
-            righe_.FieldByName("IMPONIBILE").SetValue(riga.QUAN * riga.PREZZO);
+            righe_.FieldByName("IMPONIBILE").SetValue(ImponibileRiga(riga));
             MostraTotale();
         });
     righe_.FieldByName("ID_AAA").SetOnChange([this](zel::db::Field f) {
@@ -300,21 +400,19 @@ void TFCaricoMerci::CambiaArticoloRiga(int ID_AAA) {
     const std::size_t i = static_cast<std::size_t>(r);
     carico_.ScegliArticolo(i, ID_AAA);
     const TRigaCarico& riga = carico_.Righe()[i];
-    std::string des;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
-        st.Set("A", ID_AAA);
-        if (st.Next() && !st.IsNull(0)) des = st.GetString(0);
-    });
+    TArticoloRigaCarico art;
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { art = ArticoloRigaCarico(tr, ID_AAA, carico_.Testata().ID_FOR); });
     carica_ = true;
     zel::ScopeGuard fine([this] { carica_ = false; });
-    righe_.FieldByName("ARTICOLO").SetValue(des);
+    MostraArticoloRiga(art);
     righe_.FieldByName("QUAN").SetValue(riga.QUAN);
     righe_.FieldByName("ID_M").SetValue(riga.ID_M > 0 ? zel::db::Value(riga.ID_M) : zel::db::Value());
     righe_.FieldByName("LISTINO").SetValue(riga.LISTINO);
     righe_.FieldByName("SCONTO").SetValue(riga.SCONTO);
     righe_.FieldByName("PREZZO").SetValue(riga.PREZZO);
-    righe_.FieldByName("IMPONIBILE").SetValue(riga.QUAN * riga.PREZZO);
+    righe_.FieldByName("IMPONIBILE").SetValue(ImponibileRiga(riga));
+    righe_.FieldByName("CONTROLLO").SetValue(riga.CONTROLLO);
     fine.Dismiss();
     carica_ = false;
     MostraLottoRiga(riga);  // a batch of another item was let go
@@ -322,9 +420,13 @@ void TFCaricoMerci::CambiaArticoloRiga(int ID_AAA) {
     ApriVarianti(i);
 }
 
+void TFCaricoMerci::MostraArticoloRiga(const TArticoloRigaCarico& a) {
+    for (const auto& [campo, v] : ValoriArticolo(a)) righe_.FieldByName(campo).SetValue(v);
+}
+
 void TFCaricoMerci::MostraTotale() {
     Currency totale;
-    for (const TRigaCarico& x : carico_.Righe()) totale += x.QUAN * x.PREZZO;
+    for (const TRigaCarico& x : carico_.Righe()) totale += ImponibileRiga(x);
     TOT_IMPONIBILE->SetText(totale.ToFixed(amb_.Decimali, ','));
 }
 
@@ -363,6 +465,42 @@ void TFCaricoMerci::FileTrascinati(const std::vector<std::string>& files) {
     }
 }
 
+bool TFCaricoMerci::LasciaCarico() {
+    Leggi();
+    if (!carico_.Modificato()) return true;
+    return amb_.Chiedi && amb_.Chiedi("Il carico non è stato salvato: abbandonare le modifiche?");
+}
+
+void TFCaricoMerci::Vai(TSpostamentoCarico verso) {
+    if (!LasciaCarico()) return;
+    int id = 0;
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { id = CaricoVicino(tr, carico_.Testata().ID_CARICO, verso); });
+    if (id > 0) Apri(id);
+}
+
+void TFCaricoMerci::PrimoClick() { Vai(TSpostamentoCarico::Primo); }
+void TFCaricoMerci::PrecClick() {
+    // From a new receipt, "previous" is the last one saved.
+    Vai(carico_.Testata().ID_CARICO > 0 ? TSpostamentoCarico::Precedente : TSpostamentoCarico::Ultimo);
+}
+void TFCaricoMerci::SuccClick() {
+    if (carico_.Testata().ID_CARICO > 0) Vai(TSpostamentoCarico::Seguente);
+}
+void TFCaricoMerci::UltimoClick() { Vai(TSpostamentoCarico::Ultimo); }
+
+void TFCaricoMerci::AggiornaClick() {
+    if (!LasciaCarico()) return;
+    const int id = carico_.Testata().ID_CARICO;
+    if (id > 0 && !carico_.IsNuovo()) {
+        Apri(id);
+        // Deleted meanwhile on another workstation: the last receipt instead.
+        if (carico_.Testata().ID_CARICO <= 0) FormShow();
+    } else {
+        Mostra();
+    }
+}
+
 void TFCaricoMerci::Apri(int ID_CARICO) {
     carico_.Apri(ID_CARICO);
     Mostra();
@@ -397,17 +535,21 @@ void TFCaricoMerci::FornitoreExit() {
     if (id != carico_.Testata().ID_FOR) Fornitore(id);
 }
 
+std::string TFCaricoMerci::NomeFornitore(int id) {
+    std::string nome;
+    if (id > 0)
+        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, "Select RAG From FORN Where ID_FOR = :F");
+            st.Set("F", id);
+            if (st.Next() && !st.IsNull(0)) nome = st.GetString(0);
+        });
+    return nome;
+}
+
 void TFCaricoMerci::Fornitore(int id) {
     Leggi();
     carico_.Testata().ID_FOR = id;
-    std::string nome;
-    if (carico_.Testata().ID_FOR > 0)
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "Select RAG From FORN Where ID_FOR = :F");
-            st.Set("F", carico_.Testata().ID_FOR);
-            if (st.Next() && !st.IsNull(0)) nome = st.GetString(0);
-        });
-    FORNITORE->SetText(nome);
+    FORNITORE->SetText(NomeFornitore(id));
     if (carico_.IsNuovo())
         if (auto avviso = carico_.AvvisoDuplicato(); avviso && amb_.Record.Avviso) amb_.Record.Avviso(*avviso);
 }
@@ -502,6 +644,7 @@ void TFCaricoMerci::SalvaClick() {
     if (e == TEsitoSalvaCarico::Salvato) {
         Mostra();
         StatusBar1->SetSimpleText("Carico salvato");
+        ControllaRigheSalvate();
         // Prices to review by hand: the automatic update is off.
         if (!carico_.DaRivedere().empty())
             if (auto* c = dynamic_cast<TFCambioListini*>(CreaFinestraUnaVolta("TFCambioListini"))) {
@@ -509,6 +652,22 @@ void TFCaricoMerci::SalvaClick() {
                 c->Show();
             }
     }
+}
+
+void TFCaricoMerci::ControllaRigheSalvate() {
+    std::vector<TRigaCarico> mancanti;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { mancanti = RigheNonSalvate(tr, carico_.Righe()); });
+    if (mancanti.empty()) return;
+    auto* t = dynamic_cast<TFCaricoTampone*>(CreaFinestraUnaVolta("TFCaricoTampone"));
+    if (!t) return;
+    for (const TRigaCarico& m : mancanti) {
+        const auto& righe = carico_.Righe();
+        const auto it = std::find(righe.begin(), righe.end(), m);
+        righe_.SetRecNo(static_cast<int>(it - righe.begin()) + 1);
+        t->CopiaRecord(righe_, *Griglia, carico_.Testata().ID_CARICO, m);
+    }
+    righe_.First();
+    t->Show();
 }
 
 void TFCaricoMerci::CancellaClick() {
@@ -544,21 +703,34 @@ void TFCaricoMerci::Mostra() {
     if (scelte_.State() == zel::db::DataSetState::Browse) scelte_.Edit();
     scelte_.FieldByName("ID_FOR").SetValue(t.ID_FOR > 0 ? zel::db::Value(t.ID_FOR) : zel::db::Value());
     carica_ = false;
+    FORNITORE->SetText(NomeFornitore(t.ID_FOR));
     righe_.EmptyDataSet();
     Currency totale;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        for (const TRigaCarico& r : carico_.Righe()) {
-            zel::db::Statement st(tr, "Select DES From AAA Where ID_AAA = :A");
-            st.Set("A", r.ID_AAA);
-            const std::string des = st.Next() && !st.IsNull(0) ? st.GetString(0) : std::string();
-            const Currency imponibile = r.QUAN * r.PREZZO;
+        for (TRigaCarico& r : carico_.Righe()) {
+            const TArticoloRigaCarico art = ArticoloRigaCarico(tr, r.ID_AAA, t.ID_FOR);
+            r.RAEE = art.RAEE;
+            const Currency imponibile = ImponibileRiga(r);
             totale += imponibile;
             std::string ordine;
             if (r.ID_ORDFDET > 0) ordine = zel::StringReplace(RiferimentoOrdine(tr, r.ID_ORDFDET), "\r\n", " ", zel::rfReplaceAll);
-            righe_.LoadRow({r.ID_AAA, des, r.QUAN, r.ID_M, r.LISTINO, r.SCONTO, r.PREZZO, imponibile,
-                            r.ID_LOTTO > 0 ? zel::db::Value(r.ID_LOTTO) : zel::db::Value(), r.LOTTO,
-                            r.LOTTODATA.Val == 0 ? std::string() : zel::DateToStr(r.LOTTODATA), r.LOTTONSERIE,
-                            r.LOTTOALTRO, ordine, r.ID_ORDFDET > 0 ? zel::db::Value(r.ID_ORDFDET) : zel::db::Value()});
+            std::vector<zel::db::Value> v{r.ID_AAA};
+            for (auto& [campo, x] : ValoriArticolo(art)) v.push_back(std::move(x));
+            v.emplace_back(r.QUAN);
+            v.push_back(r.ID_M > 0 ? zel::db::Value(r.ID_M) : zel::db::Value());
+            v.emplace_back(r.LISTINO);
+            v.emplace_back(r.SCONTO);
+            v.emplace_back(r.PREZZO);
+            v.emplace_back(imponibile);
+            v.emplace_back(r.CONTROLLO);
+            v.push_back(r.ID_LOTTO > 0 ? zel::db::Value(r.ID_LOTTO) : zel::db::Value());
+            v.emplace_back(r.LOTTO);
+            v.emplace_back(r.LOTTODATA.Val == 0 ? std::string() : zel::DateToStr(r.LOTTODATA));
+            v.emplace_back(r.LOTTONSERIE);
+            v.emplace_back(r.LOTTOALTRO);
+            v.emplace_back(ordine);
+            v.push_back(r.ID_ORDFDET > 0 ? zel::db::Value(r.ID_ORDFDET) : zel::db::Value());
+            righe_.LoadRow(std::move(v));
         }
     });
     righe_.First();

@@ -25,6 +25,7 @@ public:
     ~TFCaricoMerci() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FCaricoMerci.zfm
 
+    ZelBitBtn *BtnPrimo = nullptr, *BtnPrec = nullptr, *BtnSucc = nullptr, *BtnUltimo = nullptr, *BtnAggiorna = nullptr;
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnEtichette = nullptr, *BtnStampa = nullptr,
               *BtnCopia = nullptr, *BtnIncolla = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnNuovaRiga = nullptr, *BtnCerca = nullptr, *BtnCassetto = nullptr,
               *BtnSmartLotto = nullptr, *BtnImportaOrdini = nullptr;
@@ -46,6 +47,14 @@ public:
     bool Smart = false;
 
     void FormShow();
+    // The receipts in key order: first, previous, next, last; "Aggiorna" reads the
+    // receipt shown from the database again. A receipt with changes not saved is
+    // left only when the user gives them up.
+    void PrimoClick();
+    void PrecClick();
+    void SuccClick();
+    void UltimoClick();
+    void AggiornaClick();
     // Dropped received e-invoices (".xml"), each received as goods; then the last receipt.
     void FileTrascinati(const std::vector<std::string>& files);
     // Keeps the rows grid's layout.
@@ -91,6 +100,13 @@ public:
 private:
     void Leggi();
     void Mostra();
+    void MostraArticoloRiga(const TArticoloRigaCarico& a);
+    void Vai(TSpostamentoCarico verso);
+    bool LasciaCarico();
+    // After a save: rows the database did not keep go to the unsaved-rows buffer.
+    void ControllaRigheSalvate();
+    // The supplier's name ("" for none or an unknown key).
+    std::string NomeFornitore(int id);
     void Fornitore(int id);
     void CambiaArticoloRiga(int ID_AAA);
     // The model's row of the grid's current row (-1: none yet).

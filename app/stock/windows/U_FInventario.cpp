@@ -2,6 +2,7 @@
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_EditorComuni.h"
@@ -76,6 +77,10 @@ TFInventario::TFInventario(TComponent* AOwner, const TAmbienteMagazzino& amb)
                                 {"BTN", FieldType::String, 4}}) {
     (void)registrate;
     LoadForm(*this, Classe());
+    if (TZelBmp* bmp = FormMain ? FormMain->ZelBmp() : nullptr) {
+        ZelBotStampa(*BtnStampa, *bmp);
+        ZelBotEsporta(*BtnEsporta, *bmp);
+    }
     struct Col {
         const char *campo, *titolo;
         int larghezza;

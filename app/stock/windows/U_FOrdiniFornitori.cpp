@@ -1,14 +1,18 @@
 #include "app/stock/windows/U_FOrdiniFornitori.h"
 
 #include <filesystem>
+#include <limits>
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_ImportiDigitati.h"
+#include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_ObjLotto.h"
+#include "app/records/U_Appunti.h"
 #include "app/records/windows/U_ComuniForm.h"
+#include "app/records/windows/U_MyClipBoard.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "app/stock/U_CassettoOrdini.h"
@@ -32,14 +36,20 @@ const bool registrata = (RegisterWindowClass(&TFOrdiniFornitori::Classe), true);
 
 zel::db::FieldDefs CampiRighe() {
     return {{"CODF", zel::db::FieldType::String, 30},
-            {"DES", zel::db::FieldType::String, 80},
+            {"DES", zel::db::FieldType::String, 1000},
+            {"ID_UM", zel::db::FieldType::Integer},
+            {"ID_CAT", zel::db::FieldType::Integer},
             {"QUAN", zel::db::FieldType::Numeric, 0, 4},
+            {"GIACENZA", zel::db::FieldType::Numeric, 0, 4},
             {"RICEVUTA", zel::db::FieldType::Numeric, 0, 4},
             {"LISTINO", zel::db::FieldType::Numeric, 0, 4},
             {"SCONTO", zel::db::FieldType::String, 8},
             {"PREZZO", zel::db::FieldType::Numeric, 0, 4},
             {"IMPONIBILE", zel::db::FieldType::Numeric, 0, 4},
+            {"DATACON", zel::db::FieldType::Date},
             {"STOP_ORDINE", zel::db::FieldType::Integer},
+            {"ID_IVA", zel::db::FieldType::Integer},
+            {"LIBERA", zel::db::FieldType::Integer},
             {"ID_AAA", zel::db::FieldType::Integer},
             {"ID_LOTTO", zel::db::FieldType::Integer},
             {"LOTTO", zel::db::FieldType::String, 30},
@@ -47,6 +57,23 @@ zel::db::FieldDefs CampiRighe() {
 }
 
 std::optional<Currency> Numero(const std::string& s) { return zel::ParseTypedAmount(s); }
+
+// A free-text line's indicator cell.
+constexpr TColor ColoreRigaLibera = 0x008000;
+
+bool RigaLibera(const zel::db::Dataset& r) {
+    const zel::db::Field f = r.FieldByName("LIBERA");
+    return !f.IsNull() && f.AsInteger() == 1;
+}
+
+// "Via Roma 1 - 20100 Milano (MI)": an address on one line, its empty parts left out.
+std::string Indirizzo(const std::string& via, const std::string& cap, const std::string& localita,
+                      const std::string& prov) {
+    std::string luogo = zel::Trim(zel::Trim(cap) + " " + zel::Trim(localita));
+    if (!zel::Trim(prov).empty()) luogo += " (" + zel::Trim(prov) + ")";
+    if (zel::Trim(via).empty()) return luogo;
+    return luogo.empty() ? zel::Trim(via) : zel::Trim(via) + " - " + luogo;
+}
 }  // namespace
 
 const TWindowClass& TFOrdiniFornitori::Classe() {
@@ -61,7 +88,17 @@ const TWindowClass& TFOrdiniFornitori::Classe() {
             .On("CercaClick", &T::CercaClick).On("CassettoClick", &T::CassettoClick)
             .On("GeneraOrdiniClick", &T::GeneraOrdiniClick).On("AnteprimaClick", &T::AnteprimaClick)
             .On("StampaClick", &T::StampaClick).On("EmailClick", &T::EmailClick).On("PaginaClick", &T::PaginaClick)
-            .On("ReportChange", &T::ReportChange).On("EseguiReportClick", &T::EseguiReportClick);
+            .On("ReportChange", &T::ReportChange).On("EseguiReportClick", &T::EseguiReportClick)
+            .On("PrimoClick", &T::PrimoClick).On("UltimoClick", &T::UltimoClick).On("AggiornaClick", &T::AggiornaClick)
+            .On("CopiaClick", &T::CopiaClick).On("IncollaClick", &T::IncollaClick)
+            .On("RigaLiberaClick", &T::RigaLiberaClick);
+        c.Component("BtnPrimo", &T::BtnPrimo).Component("BtnUltimo", &T::BtnUltimo).Component("BtnAggiorna", &T::BtnAggiorna)
+            .Component("BtnCopia", &T::BtnCopia).Component("BtnIncolla", &T::BtnIncolla)
+            .Component("BtnRigaLibera", &T::BtnRigaLibera).Component("BtnPagDati", &T::BtnPagDati)
+            .Component("PannelloDati", &T::PannelloDati).Component("ID_CLI", &T::ID_CLI).Component("ID_BAN", &T::ID_BAN)
+            .Component("ID_SPE", &T::ID_SPE).Component("ID_PAG", &T::ID_PAG).Component("PORTO", &T::PORTO)
+            .Component("CCC_RAG", &T::CCC_RAG).Component("BAN_AGE", &T::BAN_AGE).Component("VETTORE", &T::VETTORE)
+            .Component("FOR_INDIRIZZO", &T::FOR_INDIRIZZO).Component("CCC_INDIRIZZO", &T::CCC_INDIRIZZO);
         c.Component("BtnNuovo", &T::BtnNuovo).Component("BtnSalva", &T::BtnSalva).Component("BtnCancella", &T::BtnCancella)
             .Component("BtnPrecedente", &T::BtnPrecedente).Component("BtnSuccessivo", &T::BtnSuccessivo)
             .Component("BtnAggiungi", &T::BtnAggiungi).Component("BtnCancellaRiga", &T::BtnCancellaRiga)
@@ -91,12 +128,27 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
       righe_(CampiRighe()),
       scelte_(zel::db::Dataset::CreateInMemory({{"ID_FOR", zel::db::FieldType::Integer},
                                                 {"ID_AAA", zel::db::FieldType::Integer},
-                                                {"ARTICOLO", zel::db::FieldType::String, 40}})),
+                                                {"ARTICOLO", zel::db::FieldType::String, 40},
+                                                {"ID_CLI", zel::db::FieldType::Integer},
+                                                {"ID_BAN", zel::db::FieldType::Integer},
+                                                {"ID_PAG", zel::db::FieldType::Integer},
+                                                {"PORTO", zel::db::FieldType::Integer},
+                                                {"ID_SPE", zel::db::FieldType::Integer}})),
       nomiDoc_(zel::db::Dataset::CreateInMemory({{"ID_NOMEDOC", zel::db::FieldType::Integer},
                                                  {"NOMEDOC", zel::db::FieldType::String, 60},
                                                  {"NUM", zel::db::FieldType::Integer}})) {
     (void)registrata;
     LoadForm(*this, Classe());
+    if (TZelBmp* bmp = FormMain ? FormMain->ZelBmp() : nullptr) {
+        ZelBotPrimo(*BtnPrimo, *bmp);
+        ZelBotPrecedente(*BtnPrecedente, *bmp);
+        ZelBotSeguente(*BtnSuccessivo, *bmp);
+        ZelBotUltimo(*BtnUltimo, *bmp);
+        ZelBotRefresh(*BtnAggiorna, *bmp);
+        ZelBotCassetto(*BtnCassetto, *bmp);
+        ZelBotVideo(*BtnAnteprima, *bmp);
+        ZelBotStampa(*BtnStampa, *bmp);
+    }
     DsRighe->SetDataSet(&righe_);
     scelte_.Append();
     DsScelte->SetDataSet(&scelte_);
@@ -106,19 +158,65 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
     });
     // A chosen item shows its code (its description when it has none).
     CollegaSceltaArticolo(amb_, scelte_, codiceScelto_, carica_);
-    if (TFComuniForm* c = FComuni()) {
-        ID_FOR->SetRepositoryItem(c->Item("cxPopFORN"));
-        Articolo->SetRepositoryItem(c->Item("cxPopAAA"));
+    // The header's other keys: each choice goes to the order, which names it.
+    const auto chiave = [](zel::db::Field f) { return f.IsNull() ? 0 : f.AsInteger(); };
+    scelte_.FieldByName("ID_CLI").SetOnChange([this, chiave](zel::db::Field f) {
+        if (carica_) return;
+        Leggi();  // the header as typed so far: it is shown again below
+        ordine_.CambiaCliente(chiave(f));
+        Modificato();
+        Mostra();
+    });
+    scelte_.FieldByName("ID_BAN").SetOnChange([this, chiave](zel::db::Field f) {
+        if (carica_) return;
+        ordine_.CambiaBanca(chiave(f));
+        Modificato();
+        BAN_AGE->SetText(ordine_.Testata().BAN_AGE);
+    });
+    scelte_.FieldByName("ID_SPE").SetOnChange([this, chiave](zel::db::Field f) {
+        if (carica_) return;
+        ordine_.CambiaVettore(chiave(f));
+        Modificato();
+        VETTORE->SetText(ordine_.Testata().VETTORE);
+    });
+    scelte_.FieldByName("ID_PAG").SetOnChange([this, chiave](zel::db::Field f) {
+        if (carica_) return;
+        ordine_.Testata().ID_PAG = chiave(f);
+        Modificato();
+    });
+    scelte_.FieldByName("PORTO").SetOnChange([this, chiave](zel::db::Field f) {
+        if (carica_) return;
+        ordine_.Testata().PORTO = chiave(f);
+        Modificato();
+    });
+    TFComuniForm* comuni = FComuni();
+    if (comuni) {
+        ID_FOR->SetRepositoryItem(comuni->Item("cxPopFORN"));
+        Articolo->SetRepositoryItem(comuni->Item("cxPopAAA"));
+        ID_CLI->SetRepositoryItem(comuni->Item("cxPopCCC"));
+        ID_BAN->SetRepositoryItem(comuni->Item("cxPopBAN"));
+        ID_SPE->SetRepositoryItem(comuni->Item("cxPopSPED"));
+        ID_PAG->SetRepositoryItem(comuni->Lookup("LkPagamenti"));
+        PORTO->SetRepositoryItem(comuni->Lookup("LkPorto"));
     }
+    auto elenco = [&](TColumn& c, const char* lookup) {
+        if (comuni) c.RepositoryItem = comuni->Lookup(lookup);
+        return std::ref(c);
+    };
     Griglia->AddColumn("CODF", "Cod. fornitore", 90);
     Griglia->AddColumn("DES", "Articolo", 220);
+    elenco(Griglia->AddColumn("ID_UM", "U.m.", 50), "LkUM");
+    elenco(Griglia->AddColumn("ID_CAT", "Categoria", 110), "LkCategorie");
     Griglia->AddColumn("QUAN", "Q.tà ordine", 70);
+    Griglia->AddColumn("GIACENZA", "Giacenza", 70);
     Griglia->AddColumn("RICEVUTA", "Q.tà ricevuta", 70);
     Griglia->AddColumn("LISTINO", "Listino", 70);
     Griglia->AddColumn("PREZZO", "Prezzo", 70);
     Griglia->AddColumn("SCONTO", "Sconto", 60);
     Griglia->AddColumn("IMPONIBILE", "Totale", 80);
+    Griglia->AddColumn("DATACON", "Data consegna", 80).Visible = false;
     Griglia->AddColumn("STOP_ORDINE", "Esaudito", 60);
+    elenco(Griglia->AddColumn("ID_IVA", "Iva", 90), "LkIva");
     // The line's batch through the shared batch drop-down; shown at the user's choice.
     for (const auto& [campo, titolo] : {std::pair{"LOTTO", "Lotto"}, std::pair{"NSERIE", "N° serie"}}) {
         TColumn& c = Griglia->AddColumn(campo, titolo, 80);
@@ -129,8 +227,33 @@ TFOrdiniFornitori::TFOrdiniFornitori(TComponent* AOwner, const TAmbienteMagazzin
         const std::string& campo = Griglia->Columns(i).FieldName;
         Griglia->Columns(i).ReadOnly = campo != "QUAN" && campo != "LISTINO" && campo != "PREZZO" &&
                                        campo != "SCONTO" && campo != "STOP_ORDINE" && campo != "LOTTO" &&
-                                       campo != "NSERIE";
+                                       campo != "NSERIE" && campo != "DATACON" && campo != "ID_IVA" &&
+                                       campo != "DES";
     }
+    // A free-text line's text is typed in its description, in the shared memo drop-down;
+    // an item's is the item's.
+    DsRighe->OnDataChange = [this](TObject*) { ColonnaDescrizione(); };
+    Griglia->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& st) {
+        if (!c && RigaLibera(r)) st.Color = ColoreRigaLibera;
+    };
+    Griglia->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) { GrigliaKeyDown(Key, Shift); };
+    righe_.FieldByName("DES").SetOnChange([this](zel::db::Field f) {
+        if (carica_) return;
+        const int r = righe_.RecNo() - 1;
+        if (r < 0 || static_cast<std::size_t>(r) >= ordine_.Righe().size()) return;
+        ordine_.CambiaDescrizione(static_cast<std::size_t>(r), f.IsNull() ? std::string() : f.AsString());
+        Modificato();
+    });
+    for (const char* campo : {"DATACON", "ID_IVA"})
+        righe_.FieldByName(campo).SetOnChange([this, nome = std::string(campo)](zel::db::Field f) {
+            if (carica_) return;
+            const int r = righe_.RecNo() - 1;
+            if (r < 0 || static_cast<std::size_t>(r) >= ordine_.Righe().size()) return;
+            TRigaOrdineFornitore& riga = ordine_.Righe()[static_cast<std::size_t>(r)];
+            if (nome == "DATACON") riga.DATACON = f.IsNull() ? zel::TDateTime{} : f.AsDateTime();
+            else riga.ID_IVA = f.IsNull() ? 0 : f.AsInteger();
+            Modificato();
+        });
     righe_.FieldByName("ID_LOTTO").SetOnChange([this](zel::db::Field f) {
         if (carica_) return;
         const int r = righe_.RecNo() - 1;
@@ -209,6 +332,7 @@ void TFOrdiniFornitori::FormClose(TCloseAction&) {
 }
 
 void TFOrdiniFornitori::FormCloseQuery(bool& CanClose) {
+    if (IntestazioneCambiata()) Modificato();
     if (!modificato_) return;
     if (amb_.Chiedi && !amb_.Chiedi("Si è in modifica di un Ordine salvare le modifiche?")) return;
     Leggi();
@@ -353,10 +477,11 @@ void TFOrdiniFornitori::EmailClick() {
 }
 
 void TFOrdiniFornitori::PaginaClick(TObject* Sender) {
-    const bool report = Sender == BtnPagReport;
-    (report ? BtnPagReport : BtnPagArticoli)->SetDown(true);
+    const bool report = Sender == BtnPagReport, dati = Sender == BtnPagDati;
+    (report ? BtnPagReport : dati ? BtnPagDati : BtnPagArticoli)->SetDown(true);
     PannelloReport->SetVisible(report);
-    Griglia->SetVisible(!report);
+    PannelloDati->SetVisible(dati);
+    Griglia->SetVisible(!report && !dati);
     if (report) MostraReport();
 }
 
@@ -437,18 +562,153 @@ void TFOrdiniFornitori::CancellaClick() {
     else NuovoClick();
 }
 
-void TFOrdiniFornitori::PrecedenteClick() {
-    if (ordine_.IsNuovo() || modificato_) return;
+bool TFOrdiniFornitori::IntestazioneCambiata() const {
+    const TTestataOrdineFornitore& t = ordine_.Testata();
+    return NOTE->Text() != t.NOTE || (DIRET->Checked() ? 1 : 0) != t.DIRET ||
+           (AUTOFATTURA->Checked() ? 1 : 0) != t.AUTOFATTURA || (t.DAT.Val != 0 && DAT->Date() != t.DAT);
+}
+
+bool TFOrdiniFornitori::LasciaOrdine() {
+    if (IntestazioneCambiata()) Modificato();
+    if (!modificato_) return true;
+    if (amb_.Chiedi && !amb_.Chiedi("Si è in modifica di un Ordine salvare le modifiche?")) return true;
+    Leggi();
+    if (ordine_.Salva() == TEsitoSalvaOrdine::Annullato) return false;
+    modificato_ = false;
+    return true;
+}
+
+void TFOrdiniFornitori::Vai(int ID_ORD) {
+    if (ID_ORD > 0) Apri(ID_ORD);
+    else if (ordine_.Testata().ID_ORD <= 0) NuovoClick();  // the order left was abandoned
+}
+
+void TFOrdiniFornitori::PrimoClick() {
+    if (!LasciaOrdine()) return;
     int id = 0;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { id = OrdineVicino(tr, ordine_.Testata().ID_ORD, false); });
-    if (id > 0) Apri(id);
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { id = PrimoOrdine(tr); });
+    Vai(id);
+}
+
+void TFOrdiniFornitori::PrecedenteClick() {
+    const bool nuovo = ordine_.IsNuovo() || ordine_.Testata().ID_ORD <= 0;
+    const int da = ordine_.Testata().ID_ORD;
+    if (!LasciaOrdine()) return;
+    int id = 0;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+        // From a new order "previous" is the last one saved.
+        id = nuovo ? OrdineVicino(tr, std::numeric_limits<int>::max(), false) : OrdineVicino(tr, da, false);
+    });
+    Vai(id);
 }
 
 void TFOrdiniFornitori::SuccessivoClick() {
-    if (ordine_.IsNuovo() || modificato_) return;
+    if (ordine_.IsNuovo() || ordine_.Testata().ID_ORD <= 0) return;
+    const int da = ordine_.Testata().ID_ORD;
+    if (!LasciaOrdine()) return;
     int id = 0;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { id = OrdineVicino(tr, ordine_.Testata().ID_ORD, true); });
-    if (id > 0) Apri(id);
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { id = OrdineVicino(tr, da, true); });
+    Vai(id > 0 ? id : ordine_.Testata().ID_ORD);
+}
+
+void TFOrdiniFornitori::UltimoClick() {
+    if (!LasciaOrdine()) return;
+    int id = 0;
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { id = OrdineVicino(tr, std::numeric_limits<int>::max(), false); });
+    Vai(id);
+}
+
+void TFOrdiniFornitori::AggiornaClick() {
+    if (!LasciaOrdine()) return;
+    const int id = ordine_.Testata().ID_ORD;
+    if (ordine_.IsNuovo() || id <= 0) {
+        Mostra();
+        return;
+    }
+    try {
+        Apri(id);
+    } catch (const std::exception&) {
+        // Deleted meanwhile on another workstation.
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Impossibile rinfrescare i dati");
+        if (ordine_.ApriUltimo()) Mostra();
+        else NuovoClick();
+    }
+}
+
+void TFOrdiniFornitori::CopiaClick() {
+    const int id = ordine_.Testata().ID_ORD;
+    if (ordine_.IsNuovo() || id < 1) return;
+    std::string testo;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { testo = CopiaOrdineFornitore(tr, id); });
+    // The clipboard's change notice confirms the copy.
+    MyClip().StreamToClipBoard(testo, TTipoAppunti::OrdineFornitore);
+}
+
+void TFOrdiniFornitori::IncollaClick() {
+    TFMyClip& clip = MyClip();
+    if (!clip.DocumentoDaIncollare(amb_.Record.Avviso)) return;
+    if (ordine_.Testata().ID_FOR < 1) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso("Inserire il fornitore prima di incollare il documento");
+        return;
+    }
+    clip.MessaggioIncolla();
+    if (!clip.FIncolla) return;
+    const std::string testo = clip.ClipBoardToStream(clip.TipoPresente());
+    Leggi();
+    int n = 0;
+    try {
+        n = ordine_.IncollaRighe(testo);
+    } catch (const std::exception& e) {
+        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
+        return;
+    }
+    if (n > 0) Modificato();
+    Mostra();
+    StatusBar1->SetSimpleText(std::to_string(n) + " righe incollate: salvare l'ordine");
+}
+
+void TFOrdiniFornitori::ColonnaDescrizione() {
+    const bool libera = righe_.Active() && !righe_.IsEmpty() && RigaLibera(righe_);
+    TFComuniForm* comuni = FComuni();
+    for (int i = 0; i < Griglia->ColumnCount(); ++i)
+        if (TColumn& c = Griglia->Columns(i); c.FieldName == "DES") {
+            c.ReadOnly = !libera;
+            c.RepositoryItem = libera && comuni ? comuni->Item("PopMemo") : nullptr;
+        }
+}
+
+void TFOrdiniFornitori::RigaLiberaClick() {
+    Leggi();
+    ordine_.NuovaRiga();
+    ordine_.ScambiaRigaLibera(ordine_.Righe().size() - 1);
+    Modificato();
+    Mostra();
+    righe_.Last();
+    ColonnaDescrizione();
+    for (int c = 0; c < Griglia->ColumnCount(); ++c)
+        if (Griglia->Columns(c).FieldName == "DES") {
+            if (Griglia->CanFocus()) Griglia->SetFocus();
+            // The text goes straight into the memo drop-down (F5 or its OK take it).
+            if (Griglia->ShowEditor(c))
+                if (TGridPopupEdit* e = Griglia->InplaceEditor()) e->DropDown();
+        }
+}
+
+void TFOrdiniFornitori::GrigliaKeyDown(Word& Key, TShiftState) {
+    if (Key != VK_F5 || righe_.IsEmpty()) return;
+    Key = 0;
+    const int r = righe_.RecNo() - 1;
+    if (r < 0 || static_cast<std::size_t>(r) >= ordine_.Righe().size()) return;
+    const std::size_t i = static_cast<std::size_t>(r);
+    const TRigaOrdineFornitore& riga = ordine_.Righe()[i];
+    if (!riga.LIBERA && riga.ID_AAA == 0 && riga.DES.empty() && !riga.QUAN.IsZero()) return;
+    const std::string domanda = ordine_.DomandaRigaLibera(i);
+    if (!domanda.empty() && amb_.Chiedi && !amb_.Chiedi(domanda)) return;
+    ordine_.ScambiaRigaLibera(i);
+    Modificato();
+    Mostra();
+    righe_.SetRecNo(r + 1);
 }
 
 void TFOrdiniFornitori::DocumentoChange() {
@@ -605,8 +865,30 @@ void TFOrdiniFornitori::Mostra() {
     DIRET->SetChecked(t.DIRET != 0);
     AUTOFATTURA->SetChecked(t.AUTOFATTURA != 0);
     FORNITORE->SetText(t.FOR_RAG);
+    CCC_RAG->SetText(t.CCC_RAG);
+    CCC_INDIRIZZO->SetCaption(Indirizzo(t.CCC_INDI, t.CCC_CAP, t.CCC_LOCALITA, t.CCC_PROV));
+    BAN_AGE->SetText(t.BAN_AGE);
+    VETTORE->SetText(t.VETTORE);
+    {
+        std::string via, cap, localita, prov;
+        if (t.ID_FOR > 0)
+            Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
+                zel::db::Statement st(tr, "Select INDI, CAP, LOCALITA, PROV From FORN Where ID_FOR = :F");
+                st.Set("F", t.ID_FOR);
+                if (st.Next())
+                    for (auto [k, v] : {std::pair{0, &via}, {1, &cap}, {2, &localita}, {3, &prov}})
+                        *v = st.IsNull(k) ? std::string() : st.GetString(k);
+            });
+        FOR_INDIRIZZO->SetCaption(Indirizzo(via, cap, localita, prov));
+    }
     if (scelte_.State() == zel::db::DataSetState::Browse) scelte_.Edit();
-    scelte_.FieldByName("ID_FOR").SetValue(t.ID_FOR > 0 ? zel::db::Value(t.ID_FOR) : zel::db::Value());
+    const auto chiave = [](int v) { return v > 0 ? zel::db::Value(v) : zel::db::Value(); };
+    scelte_.FieldByName("ID_FOR").SetValue(chiave(t.ID_FOR));
+    scelte_.FieldByName("ID_CLI").SetValue(chiave(t.ID_CLI));
+    scelte_.FieldByName("ID_BAN").SetValue(chiave(t.ID_BAN));
+    scelte_.FieldByName("ID_PAG").SetValue(chiave(t.ID_PAG));
+    scelte_.FieldByName("PORTO").SetValue(chiave(t.PORTO));
+    scelte_.FieldByName("ID_SPE").SetValue(chiave(t.ID_SPE));
     righe_.EmptyDataSet();
     for (const TRigaOrdineFornitore& r : ordine_.Righe()) {
         std::string lotto, nserie;
@@ -615,8 +897,27 @@ void TFOrdiniFornitori::Mostra() {
             lotto = zel::Trim(l.LOTTO());
             nserie = zel::Trim(l.NSERIE());
         }
-        righe_.LoadRow({r.CODF, r.DES, r.QUAN, r.RICEVUTA, r.LISTINO, r.SCONTO, r.PREZZO, r.IMPONIBILE, r.STOP_ORDINE,
-                        r.ID_AAA, r.ID_LOTTO > 0 ? zel::db::Value(r.ID_LOTTO) : zel::db::Value(), lotto, nserie});
+        std::vector<zel::db::Value> v;
+        v.emplace_back(r.CODF);
+        v.emplace_back(r.DES);
+        v.push_back(chiave(r.ID_UM));
+        v.push_back(chiave(r.ID_CAT));
+        v.emplace_back(r.QUAN);
+        v.push_back(r.LIBERA ? zel::db::Value() : zel::db::Value(r.GIACENZA));
+        v.emplace_back(r.RICEVUTA);
+        v.emplace_back(r.LISTINO);
+        v.emplace_back(r.SCONTO);
+        v.emplace_back(r.PREZZO);
+        v.emplace_back(r.IMPONIBILE);
+        v.push_back(r.DATACON.Val == 0 ? zel::db::Value() : zel::db::Value(r.DATACON));
+        v.emplace_back(r.STOP_ORDINE);
+        v.push_back(chiave(r.ID_IVA));
+        v.emplace_back(r.LIBERA ? 1 : 0);
+        v.emplace_back(r.ID_AAA);
+        v.push_back(chiave(r.ID_LOTTO));
+        v.emplace_back(lotto);
+        v.emplace_back(nserie);
+        righe_.LoadRow(std::move(v));
     }
     righe_.First();
     MostraTotale();

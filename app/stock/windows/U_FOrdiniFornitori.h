@@ -28,19 +28,29 @@ public:
     ~TFOrdiniFornitori() override;
     static const zel::ui::TWindowClass& Classe();  // layout: U_FOrdiniFornitori.zfm
 
+    ZelBitBtn *BtnPrimo = nullptr, *BtnUltimo = nullptr, *BtnAggiorna = nullptr, *BtnCopia = nullptr,
+              *BtnIncolla = nullptr, *BtnRigaLibera = nullptr;
     ZelBitBtn *BtnNuovo = nullptr, *BtnSalva = nullptr, *BtnCancella = nullptr, *BtnPrecedente = nullptr,
               *BtnSuccessivo = nullptr, *BtnAggiungi = nullptr, *BtnCancellaRiga = nullptr, *BtnCerca = nullptr,
               *BtnCassetto = nullptr, *BtnGeneraOrdini = nullptr, *BtnAnteprima = nullptr, *BtnStampa = nullptr,
               *BtnEmail = nullptr, *BtnReportAnteprima = nullptr, *BtnReportStampa = nullptr,
               *BtnReportModifica = nullptr;
-    // "Articoli" shows the lines, "Report" the template choice of the order's document name.
-    zel::ui::TSpeedButton *BtnPagArticoli = nullptr, *BtnPagReport = nullptr;
-    zel::ui::TPanel* PannelloReport = nullptr;
+    // "Articoli" shows the lines, "Dati aggiuntivi" the bank, payment terms, carriage,
+    // carrier and notes, "Report" the template choice of the order's document name.
+    zel::ui::TSpeedButton *BtnPagArticoli = nullptr, *BtnPagDati = nullptr, *BtnPagReport = nullptr;
+    zel::ui::TPanel *PannelloReport = nullptr, *PannelloDati = nullptr;
+    // The customer of a direct shipment, the bank and the carrier (picked in the shared
+    // searches), payment terms and carriage (picked by name); all store the key.
+    zel::ui::TDBPopupEdit *ID_CLI = nullptr, *ID_BAN = nullptr, *ID_SPE = nullptr;
+    zel::ui::TLookupEdit *ID_PAG = nullptr, *PORTO = nullptr;
+    zel::ui::TEdit *CCC_RAG = nullptr, *BAN_AGE = nullptr, *VETTORE = nullptr;
+    zel::ui::TLabel *FOR_INDIRIZZO = nullptr, *CCC_INDIRIZZO = nullptr;
+    zel::ui::TMemo* NOTE = nullptr;
     // The templates of the supplier-order folder; the current document name's chosen.
     zel::ui::TComboBox* cxReport = nullptr;
     zel::ui::TDBLookupComboBox* Documento = nullptr;  // over DsNomiDoc: name and numbering
     zel::ui::TDateTimePicker* DAT = nullptr;
-    zel::ui::TEdit *NUMORD = nullptr, *FORNITORE = nullptr, *NOTE = nullptr, *Quantita = nullptr, *Listino = nullptr,
+    zel::ui::TEdit *NUMORD = nullptr, *FORNITORE = nullptr, *Quantita = nullptr, *Listino = nullptr,
                    *Sconto = nullptr, *TOTORD = nullptr;
     zel::ui::TCheckBox *DIRET = nullptr, *AUTOFATTURA = nullptr;
     // Supplier (typed as a number) and item (typed as a code), or chosen in the shared searches.
@@ -56,8 +66,21 @@ public:
     void NuovoClick();
     void SalvaClick();
     void CancellaClick();
+    // The orders by key; "Aggiorna" reads the one shown again. An order with changes
+    // not saved asks first whether to save them, as closing does.
+    void PrimoClick();
     void PrecedenteClick();
     void SuccessivoClick();
+    void UltimoClick();
+    void AggiornaClick();
+    // The saved order to the clipboard; the rows of a copied order, sales document or
+    // receipt appended as lines (saved with the order).
+    void CopiaClick();
+    void IncollaClick();
+    // A free-text line appended, its text typed in its description cell; F5 on a
+    // line switches it between text and item.
+    void RigaLiberaClick();
+    void GrigliaKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void DocumentoChange();
     void FornitoreExit();
     void AggiungiClick();
@@ -88,6 +111,8 @@ public:
     void VariantiCaricate(const std::vector<TQuantitaVariante>& righe) override;
 
 private:
+    // The description cell: editable, in the memo drop-down, on a free line only.
+    void ColonnaDescrizione();
     // The saved order on template `file` (nothing when empty).
     void StampaOrdine(bool anteprima, const std::string& file);
     // The document name's template; empty, said, when it does not exist.
@@ -99,6 +124,10 @@ private:
     std::string Oggetto();
     void Leggi();
     void Mostra();
+    void Vai(int ID_ORD);
+    // Fields typed in the header that the order does not hold yet.
+    bool IntestazioneCambiata() const;
+    bool LasciaOrdine();
     void Fornitore(int id);
     void MostraTotale();
     void Modificato() { modificato_ = true; }

@@ -182,6 +182,26 @@ TEST_F(Comunicazione, ScriptedFirstQuarterFiguresAndAValidFile) {
     const std::string xml2 = zelvora::ScriviLipe(c, {q4}, "T", true);
     EXPECT_NE(xml2.find("<iv:Metodo>1</iv:Metodo>"), std::string::npos);
     EXPECT_EQ(Valida(xml2).find("validates") != std::string::npos, true) << Valida(xml2) << xml2;
+
+    // VP1 as the user set it: subcontracting on its module, the exceptional events on every module.
+    q4.SUBFORNITURE = 1;
+    c.EVENTI_ECCEZIONALI = "9";
+    const std::string xml3 = zelvora::ScriviLipe(c, {m, q4}, "T", true);
+    EXPECT_NE(xml3.find("<iv:Trimestre>5</iv:Trimestre>\n        <iv:Subfornitura>1</iv:Subfornitura>"), std::string::npos)
+        << xml3;
+    EXPECT_EQ(xml3.find("<iv:Subfornitura>"), xml3.rfind("<iv:Subfornitura>")) << "only the module ticked";
+    EXPECT_NE(xml3.find("<iv:EventiEccezionali>9</iv:EventiEccezionali>"),
+              xml3.rfind("<iv:EventiEccezionali>9</iv:EventiEccezionali>"));
+    EXPECT_EQ(Valida(xml3).find("validates") != std::string::npos, true) << Valida(xml3) << xml3;
+
+    // Computed again, a module keeps the tick the user gave it.
+    zelvora::UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) {
+        zelvora::ImpostaSubforniture(tr, 7, 0, true);
+        zelvora::SalvaModuli(tr, 7, moduli);
+        moduli = zelvora::LeggiModuli(tr, 7);
+    });
+    ASSERT_EQ(moduli.size(), 1u);
+    EXPECT_EQ(moduli[0].SUBFORNITURE, 1);
 }
 
 TEST_F(Comunicazione, AMissingSettlementIsRefusedAndDecemberSplitsAtTheOptionsDay) {

@@ -20,6 +20,8 @@
 #include "app/vat/windows/U_CESPITI_CAUSALI.h"
 #include "app/vat/windows/U_CespitiImporta.h"
 #include "app/vat/windows/U_SimulazioneAmmortamentoCespiti.h"
+#include "app/records/windows/U_ComuniForm.h"
+#include "app/vat/U_CespitiMovimento.h"
 #include "app/vat/windows/U_CespitiMovimento.h"
 #include "app/vat/windows/U_CespitiVendita.h"
 #include "app/vat/windows/U_CespitiVenditaPreview.h"
@@ -84,7 +86,7 @@ const TWindowClass& TFCespiti::Classe() {
             .On("btnNuovoMovimentoClick", &T::btnNuovoMovimentoClick)
             .On("btnModificaMovimentoClick", &T::btnModificaMovimentoClick)
             .On("btnVenditaClick", &T::btnVenditaClick)
-            .On("btnPiuContoClick", &T::btnPiuContoClick).On("btnCausaliClick", &T::btnCausaliClick)
+            .On("btnOClick", &T::btnOClick).On("btnPiuContoClick", &T::btnPiuContoClick).On("btnCausaliClick", &T::btnCausaliClick)
             .On("btnSimulazioneClick", &T::btnSimulazioneClick).On("btnImportaClick", &T::btnImportaClick);
         c.Component("btnCespiti", &T::btnCespiti).Component("btnOperazioni", &T::btnOperazioni)
             .Component("Pagine", &T::Pagine).Component("PagCespiti", &T::PagCespiti)
@@ -93,7 +95,7 @@ const TWindowClass& TFCespiti::Classe() {
             .Component("DES_MINUS", &T::DES_MINUS).Component("DES_CONTOAMMANTICIPATO", &T::DES_CONTOAMMANTICIPATO)
             .Component("DES_CONTOFONDOAMMANT", &T::DES_CONTOFONDOAMMANT)
             .Component("DES_CONTOAMMORTAMENTO", &T::DES_CONTOAMMORTAMENTO)
-            .Component("DES_CONTOFONDOAMM", &T::DES_CONTOFONDOAMM).Component("btnPiuCategoria", &T::btnPiuCategoria)
+            .Component("DES_CONTOFONDOAMM", &T::DES_CONTOFONDOAMM).Component("btnPiuCategoria", &T::btnPiuCategoria).Component("btnO", &T::btnO)
             .Component("DESCRIZIONE", &T::DESCRIZIONE).Component("ALIQORDINARIA", &T::ALIQORDINARIA)
             .Component("ALIQACCELERATA", &T::ALIQACCELERATA).Component("ENTRATAFUNZIONE", &T::ENTRATAFUNZIONE)
             .Component("DISMISSIONE", &T::DISMISSIONE).Component("ID_IVA", &T::ID_IVA)
@@ -124,30 +126,43 @@ TFCespiti::TFCespiti(TComponent* AOwner, const TAmbienteRecord& amb) : TSchedaBa
     Pagine->SetActivePage(PagCespiti);
     for (const char* t : {"Ordinario", "Anticipato", "Accelerato", "Costante", "Totale", "Ridotto"})
         TIPOAMMORTAMENTO->Items().Add(t);
-    struct Colonna {
-        const char *campo, *titolo;
-        int larghezza;
-    };
     // "X", hidden until the user shows it: deletes its row.
     TColumn& x = gAmmortamento->AddColumn("ID_AMM", "X", 24);
     x.Visible = false;
     x.ReadOnly = true;
     x.Tag = 1;
     x.OnGetText = [](const zel::db::Field&) { return std::string("X"); };
-    const Colonna colonne[] = {
-        {"DOCUMENTO", "Documento", 140},        {"DATA", "Data di reg.", 80},
-        {"OPERAZIONE", "Operazione", 100},      {"DESCRIZIONE", "Descrizione", 160},
-        {"MATRICOLA", "Matricola", 80},         {"NOTE", "Note", 80},
-        {"VARIAZIONE_IMPORTO", "Variazioni importo", 90}, {"IMPORTO_AGGIORNATO", "Importo aggiornato", 90},
-        {"PERC", "%", 50},                      {"ACC_ESERCIZIO", "Accantonamento dell'esercizio", 90},
-        {"UTILIZZAZIONE", "Utilizzazione", 90}, {"TOT_ACC", "Totale accantonato", 90},
-        {"PERC_16", "%", 50},                   {"IMP_NON_AMM", "Importo non ammortizzabile", 90},
-        {"RESIDUO_AMM", "Residuo da ammortizzare", 90}};
-    for (const Colonna& c : colonne) {
+    // Bands over the amounts: the asset's value, its depreciation fund, the part art. 16
+    // keeps out; the amount columns' captions on two lines.
+    gAmmortamento->ClearBands();
+    gAmmortamento->AddBand("");
+    gAmmortamento->AddBand("Valore del bene");
+    gAmmortamento->AddBand("Fondo di ammortamento");
+    gAmmortamento->AddBand("Art.16, comma4");
+    gAmmortamento->AddBand("");
+    struct ColonnaBanda {
+        const char *campo, *titolo;
+        int larghezza, banda;
+    };
+    x.Band = 0;
+    const ColonnaBanda colonne[] = {
+        {"DOCUMENTO", "Documento", 140, 0},        {"DATA", "Data di reg.", 80, 0},
+        {"OPERAZIONE", "Operazione", 100, 0},      {"DESCRIZIONE", "Descrizione", 160, 0},
+        {"MATRICOLA", "Matricola", 80, 0},         {"NOTE", "Note", 80, 0},
+        {"VARIAZIONE_IMPORTO", "Variazioni\nimporto", 90, 1}, {"IMPORTO_AGGIORNATO", "Importo\naggiornato", 90, 1},
+        {"PERC", "%", 50, 2},                      {"ACC_ESERCIZIO", "Accantonamento\ndell'esercizio", 90, 2},
+        {"UTILIZZAZIONE", "Utilizzazione", 90, 2}, {"TOT_ACC", "Totale\naccantonato", 90, 2},
+        {"PERC_16", "%", 50, 3},                   {"IMP_NON_AMM", "Importo non\nammortizzabile", 90, 3},
+        {"RESIDUO_AMM", "Residuo\nda ammortizzare", 90, 4}};
+    TFComuniForm* comuni = FComuni();
+    for (const ColonnaBanda& c : colonne) {
         TColumn& col = gAmmortamento->AddColumn(c.campo, c.titolo, c.larghezza);
+        col.Band = c.banda;
         const std::string campo = c.campo;
-        // The updated value alone is typed in the grid: it may recalculate the plan.
-        col.ReadOnly = campo != "IMPORTO_AGGIORNATO";
+        // The updated value is typed in the grid (it may recalculate the plan); the
+        // description and the note in the shared memo editor, written at once.
+        col.ReadOnly = campo != "IMPORTO_AGGIORNATO" && campo != "DESCRIZIONE" && campo != "NOTE";
+        if ((campo == "DESCRIZIONE" || campo == "NOTE") && comuni) col.RepositoryItem = comuni->Item("PopMemo");
         if (campo == "PERC" || campo == "PERC_16") col.DisplayFormat = "0.000";
         else if (campo.find("IMPORTO") != std::string::npos || campo == "ACC_ESERCIZIO" ||
                  campo == "UTILIZZAZIONE" || campo == "TOT_ACC" || campo == "IMP_NON_AMM" || campo == "RESIDUO_AMM")
@@ -312,8 +327,26 @@ void TFCespiti::Mostra(int k) {
             const Currency v = f.AsCurrency();
             if (id > 0) zel::ui::Application().Post([this, id, v] { RicalcoloAmmortamento(id, v); });
         });
+    if (movimenti_.Active())
+        for (const char* campo : {"DESCRIZIONE", "NOTE"})
+            movimenti_.FieldByName(campo).SetOnChange([this, nome = std::string(campo)](zel::db::Field f) {
+                const int id = movimenti_.FieldByName("ID_AMM").AsInteger();
+                if (id <= 0) return;
+                const std::string testo = f.IsNull() ? std::string() : f.AsString();
+                try {
+                    UnitaDiLavoro(Ambiente().Connessione(),
+                                  [&](zel::db::Transaction& tr) { ImpostaTestoMovimento(tr, id, nome, testo); });
+                } catch (const std::exception& e) {
+                    if (Ambiente().Avviso) Ambiente().Avviso(std::string("Movimento non salvato: ") + e.what());
+                }
+            });
     Riempi();
     MostraImmagine();
+}
+
+void TFCespiti::btnOClick() {
+    for (int k = 1; k <= 4; ++k)
+        if (auto* p = Find<TPanel>("PanSx" + std::to_string(k))) p->SetWidth(LarghezzaContiSinistra);
 }
 
 void TFCespiti::MostraCespite(int ID_CES) {

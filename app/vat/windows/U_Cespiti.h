@@ -34,7 +34,7 @@ public:
     zel::ui::TDBPopupEdit *DES_CAT = nullptr, *DES_CESPITE = nullptr, *DES_PLUS = nullptr, *DES_MINUS = nullptr,
                           *DES_CONTOAMMANTICIPATO = nullptr, *DES_CONTOFONDOAMMANT = nullptr,
                           *DES_CONTOAMMORTAMENTO = nullptr, *DES_CONTOFONDOAMM = nullptr;
-    zel::ui::TButton* btnPiuCategoria = nullptr;
+    zel::ui::TButton *btnPiuCategoria = nullptr, *btnO = nullptr;
     // "+" beside each account: a new sub-account for it.
     zel::ui::TButton *btnPiuCespite = nullptr, *btnPiuPlus = nullptr, *btnPiuMinus = nullptr, *btnPiuAmmAnt = nullptr,
                      *btnPiuFondoAmmAnt = nullptr, *btnPiuAmm = nullptr, *btnPiuFondoAmm = nullptr;
@@ -51,6 +51,9 @@ public:
     zel::ui::TButton *btnApriImmagine = nullptr, *btnCancellaImmagine = nullptr, *btnIncollaImmagine = nullptr,
                      *btnCopiaImmagine = nullptr;
 
+    // The four left-hand account panels back to their width (the splitters beside them widen them).
+    static constexpr int LarghezzaContiSinistra = 325;
+    void btnOClick();
     void btnCespitiClick();
     void btnOperazioniClick();
     void TIPOAMMORTAMENTOChange();

@@ -2,9 +2,11 @@
 
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ZelFunctionBase.h"
+#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/records/U_ModuliCondivisi.h"
 #include "app/vat/windows/U_Cespiti.h"
 #include "platform/db/Connection.h"
@@ -62,9 +64,8 @@ TFCespitiImporta::TFCespitiImporta(TComponent* AOwner, const TAmbienteRecord& am
     i.Sorting = false;
     gCespiti->SetFooterVisible(true);
     gCespiti->ColumnsChanged();
-    gCespiti->OnTitleClick = [this](TColumn& c) {
-        if (c.FieldName == "IMPORTA") SelezionaTutti();
-    };
+    const TVarGlob* g = AmbienteFinestre().VarGlob;
+    caricaCheck(*gCespiti, gCespiti->ColumnCount() - 1, g ? g->ResDir() : std::string());
     DsCespiti->SetDataSet(&cespiti_);
 }
 
@@ -97,16 +98,6 @@ void TFCespitiImporta::btnApriClick() {
     for (const TCespiteAnnoPrima& r : righe_)
         cespiti_.AppendRecord({Value(r.ID_CES), Value(r.DESCRIZIONE.substr(0, 20)), Value(r.P_ID_CES), Value(0),
                                Value(r.P_ID_CES >= 1 ? 1 : 0)});
-    cespiti_.First();
-}
-
-void TFCespitiImporta::SelezionaTutti() {
-    tutti_ = tutti_ == 0 ? 1 : 0;
-    for (cespiti_.First(); !cespiti_.Eof(); cespiti_.Next()) {
-        cespiti_.Edit();
-        cespiti_.FieldByName("IMPORTA").SetValue(Value(tutti_));
-        cespiti_.Post();
-    }
     cespiti_.First();
 }
 

@@ -26,8 +26,6 @@ public:
 
     void btnApriClick();
     void btnImportaClick();
-    // The title of "Importa": every row ticked, or (next time) unticked.
-    void SelezionaTutti();
     void FormClose(zel::ui::TCloseAction& Action);
 
     zel::db::Dataset& Cespiti() { return cespiti_; }
@@ -38,7 +36,6 @@ private:
     TAmbienteRecord amb_;
     std::vector<TCespiteAnnoPrima> righe_;
     zel::db::Dataset cespiti_;
-    int tutti_ = 0;
 };
 
 void RegistraFinestraCespitiImporta();

@@ -1,4 +1,8 @@
 #include "app/vat/windows/U_LiquidazioneTelematicaIva.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_ZelFunctionGriglie.h"
+
+#include "platform/core/ScopeGuard.h"
 
 #include <filesystem>
 #include <fstream>
@@ -32,6 +36,7 @@ const TWindowClass& TFLiquidazioneTelematicaIva::Classe() {
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFLiquidazioneTelematicaIva", zel::forms::U_LiquidazioneTelematicaIva, "TShapedForm");
         c.On("btnAggiungiClick", &T::btnAggiungiClick).On("btnRigeneraValoriClick", &T::btnRigeneraValoriClick)
+            .On("cbSubfornitureClick", &T::cbSubfornitureClick)
             .On("btnEliminaClick", &T::btnEliminaClick).On("btnStampaClick", &T::btnStampaClick)
             .On("EsterometroMesePropertiesChange", &T::EsterometroMesePropertiesChange)
             .On("EsterometroTrimestrePropertiesChange", &T::EsterometroTrimestrePropertiesChange)
@@ -91,6 +96,13 @@ TFLiquidazioneTelematicaIva::TFLiquidazioneTelematicaIva(TComponent* AOwner, con
     : TShapedForm(AOwner), amb_(amb) {
     (void)registrata;
     LoadForm(*this, Classe());
+    if (TZelBmp* bmp = FormMain ? FormMain->ZelBmp() : nullptr) {
+        ZelSalvaBot(*btnSalva, *bmp);
+        ZelModificaBot(*btnModifica, *bmp);
+        ZelAggiungiBot(*btnAggiungi, *bmp);
+        ZelBotElimina(*btnElimina, *bmp);
+        ZelBotStampa(*btnStampa, *bmp);
+    }
     const auto [inizio, fine] = amb_.Esercizio();
     trimestri_ = CaricaTrimestri(inizio, fine);
     const TOpzioniLipe o = Opzioni();
@@ -294,6 +306,8 @@ void TFLiquidazioneTelematicaIva::MostraTestata() {
     edCF_SOCIETA->SetText(testo("CF_SOCIETA"));
     cbDichiarazioneFirmata->SetChecked(intero("DICHIARAZIONE_FIRMATA", 0) != 0);
     cxPeriodoTestata->SetItemIndex(intero("PERIODO", 0) - 1);
+    const std::string eventi = testo("EVENTI_ECCEZIONALI");
+    cxEventiEccezionali->SetItemIndex(eventi == "1" ? 1 : eventi == "9" ? 2 : 0);
     testataModificata_ = false;
     riempiTestata_ = false;
 }
@@ -305,12 +319,30 @@ void TFLiquidazioneTelematicaIva::TestataChange() {
     if (stato_ == TStato::Browse) ImpostaStato(TStato::Edit);
 }
 
+void TFLiquidazioneTelematicaIva::cbSubfornitureClick() {
+    if (mostraVP1_ || !liqTelDet_.Active() || liqTelDet_.IsEmpty()) return;
+    const int id = Corrente();
+    const int mese = liqTelDet_.FieldByName("MESE").AsInteger();
+    const bool spunta = cbSubforniture->Checked();
+    try {
+        UnitaDiLavoro(amb_.Record.Connessione(),
+                      [&](zel::db::Transaction& tr) { ImpostaSubforniture(tr, id, mese, spunta); });
+    } catch (const std::exception& e) {
+        Avvisa(std::string("Impossibile salvare la liquidazione: ") + e.what());
+        return;
+    }
+    // The module on screen keeps its place.
+    const int riga = liqTelDet_.RecNo();
+    CaricaModuli();
+    liqTelDet_.SetRecNo(riga);
+}
+
 void TFLiquidazioneTelematicaIva::ImpostaStato(TStato s) {
     if (s == stato_) return;
     stato_ = s;
     const bool browse = s == TStato::Browse;
-    btnSalva->SetEnabled(!browse);
-    for (TButton* b : {btnModifica, btnAggiungi, btnElimina, btnStampa}) b->SetEnabled(browse);
+    ZelBotAttivo(*btnSalva, !browse);
+    for (ZelBitBtn* b : {btnModifica, btnAggiungi, btnElimina, btnStampa}) ZelBotAttivo(*b, browse);
     grdLiqTel->SetEnabled(s != TStato::Insert);
     btnRigeneraValori->SetVisible(s == TStato::Edit);
 }
@@ -338,6 +370,8 @@ bool TFLiquidazioneTelematicaIva::SalvaTestataInSospeso() {
     c.ID_CODICI_DI_CARICA = carica >= 0 ? static_cast<int>(cxCodiceCarica->Items().Objects(carica)) : 0;
     c.CF_SOCIETA = edCF_SOCIETA->Text();
     c.DICHIARAZIONE_FIRMATA = cbDichiarazioneFirmata->Checked() ? 1 : 0;
+    const int eventi = cxEventiEccezionali->ItemIndex();
+    c.EVENTI_ECCEZIONALI = eventi == 1 ? "1" : eventi == 2 ? "9" : "";
     try {
         UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaTestata(tr, c, trimestri_); });
     } catch (const std::exception& e) {
@@ -375,10 +409,11 @@ void TFLiquidazioneTelematicaIva::CaricaModuli() {
     });
     liqTelDet_ = std::move(nuovo);
     const auto vp1 = [this](zel::db::Dataset& d) {
+        mostraVP1_ = true;
+        zel::ScopeGuard fine([this] { mostraVP1_ = false; });
         cbSubforniture->SetChecked(d.Active() && !d.IsEmpty() && d.FieldByName("SUBFORNITURE").AsInteger() == 1);
     };
     liqTelDet_.AfterScroll = vp1;
-    cxEventiEccezionali->SetItemIndex(0);
     // A monthly communication gets one button per module, captioned with its month.
     TButton* mesi[] = {btnMese1, btnMese2, btnMese3};
     for (TButton* b : mesi) b->SetVisible(false);

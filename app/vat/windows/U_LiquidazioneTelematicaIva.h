@@ -8,6 +8,7 @@
 // anomalies, and the cancellation file of a file already sent.
 #include <vector>
 
+#include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/vat/U_LiquidazioneTelematica.h"
 #include "app/vat/windows/U_RegistriIva.h"
@@ -47,7 +48,9 @@ public:
     zel::ui::TDBGrid *grdLiqTel = nullptr, *grdLiqTelDet = nullptr;
     zel::ui::TDataSource *DsLiqTel = nullptr, *DsLiqTelDet = nullptr;
     zel::ui::TSaveDialog* SaveDialog1 = nullptr;
-    zel::ui::TButton *btnAggiungi = nullptr, *btnRigeneraValori = nullptr, *btnElimina = nullptr, *btnStampa = nullptr;
+    // The bottom buttons, dressed with the standard faces and repainted with each state.
+    ZelBitBtn *btnAggiungi = nullptr, *btnElimina = nullptr, *btnStampa = nullptr;
+    zel::ui::TButton* btnRigeneraValori = nullptr;
     zel::ui::TButton *btnDettaglioVP2 = nullptr, *btnDettaglioVP3 = nullptr;
     zel::ui::TLabel* lblIvaDaVersare = nullptr;
     zel::ui::TPageControl* pcEsterometro = nullptr;
@@ -64,10 +67,13 @@ public:
     zel::ui::TDateTimePicker* dtDataImpegno = nullptr;
     zel::ui::TLabel* lblCarica = nullptr;
     zel::ui::TComboBox* cxMetodoAcconto = nullptr;  // VP13's method of the module: what "Rigenera Valori" uses
-    // VP1 of the module on screen: its "Subforniture" flag and the exceptional events, shown, never set.
+    // VP1: the "Subforniture" tick of the module on screen, stored with it at once, and
+    // the communication's exceptional events, saved with its header.
     zel::ui::TCheckBox* cbSubforniture = nullptr;
     zel::ui::TComboBox* cxEventiEccezionali = nullptr;
-    zel::ui::TButton *btnModifica = nullptr, *btnSalva = nullptr, *btnMese1 = nullptr, *btnMese2 = nullptr, *btnMese3 = nullptr;
+    void cbSubfornitureClick();
+    ZelBitBtn *btnModifica = nullptr, *btnSalva = nullptr;
+    zel::ui::TButton *btnMese1 = nullptr, *btnMese2 = nullptr, *btnMese3 = nullptr;
     void TestataChange();
     void cxCodiceCaricaChange();
     void btnSalvaClick();
@@ -162,6 +168,7 @@ private:
     TStato stato_ = TStato::Insert;
     int testataId_ = 0;  // the communication the header shows
     bool testataModificata_ = false, riempiTestata_ = false;
+    bool mostraVP1_ = false;  // the tick shown for the module, not clicked
 };
 
 }  // namespace zelvora

@@ -1,11 +1,13 @@
 """A firm's own document name (Vendite -> Documenti accompagnatori, "Preferenze" ->
 "Apri finestra numerazioni"): in "Impostazioni documenti" the invoice type chosen,
 "Nuovo", the name typed, its accounting causal and numbering series picked by name,
-"Salva"; "..." beside the charges opens the credits and debits list; both windows closed. Back in the editor the new name is offered in the list
+"Salva"; "..." beside the charges opens the credits and debits list; both windows closed,
+the preferences' after a transport reason of the firm's own is added on "Causali di
+trasporto" ("Nuovo", typed, "Salva"). Back in the editor the new name is offered in the list
 of names: an invoice of that name for a customer, with one free row, is saved.
 Once the program has ended, the name (with the e-invoice type and transport reason a
-new invoice name starts with) and the invoice of that name are read from the company
-database.
+new invoice name starts with), the new transport reason and the invoice of that name
+are read from the company database.
 
 The set-up is the invoice scenario's: a fiscal year, the 22 % VAT code, the sales
 causal, the "Fatture" series, a customer and an item."""
@@ -34,6 +36,11 @@ def in_pagina(controllo, x, y):
 # "Preferenze documenti di vendita" (1030 wide), page "Varie".
 CASSETTO_W = 1030
 APRI_NUMERAZIONI = in_pagina((8, 40), 8 + 150, 300 + 12)
+# Its toolbar's "Causali di trasporto", and that page's "Nuovo" and "Salva" icons.
+CAUSALI = (80 + 65, 8 + 12)
+CAUSALI_NUOVO = in_pagina((8, 40), 80 + 16, 4 + 16)
+CAUSALI_SALVA = in_pagina((8, 40), 44 + 16, 4 + 16)
+CAUSALE_TRASPORTO = "Omaggio"
 # "Impostazioni documenti" (980 wide), page "Documenti".
 IMPOSTAZIONI_W = 980
 TIPI = in_pagina((8, 40), 8 + 150, 20 + 60)
@@ -128,6 +135,15 @@ def run(p):
                        boxes=0, window="Accrediti addebiti")
     zelsys.close_window(p, accrediti)
     zelsys.close_window(p, finestra)
+    # A transport reason of the firm's own: the registry's "Nuovo" appends a row to type
+    # in, "Salva" writes it.
+    clic(p, cassetto, CASSETTO_W, CAUSALI)
+    p.shot("causali-di-trasporto")
+    clic(p, cassetto, CASSETTO_W, CAUSALI_NUOVO)
+    p.type(CAUSALE_TRASPORTO)
+    p.shot("causale-scritta")
+    clic(p, cassetto, CASSETTO_W, CAUSALI_SALVA)
+    p.shot("causale-salvata")
     zelsys.close_window(p, cassetto)
 
     vendite.clic(p, editor, vendite.NUOVO)
@@ -153,6 +169,8 @@ def run(p):
     n = nomi[0]
     check((n["ID_TIPODOC"], n["COD_TD"], n["ID_CT"], n["NOME"]) == ("2", "TD01", "1", "Fatture"),
           f"an invoice name on the series, e-invoice type TD01, transport reason 1: {n}")
+    causali = vendite.record(p, f"select ID_CT from CT where CAUSALE_TRASPORTO = '{CAUSALE_TRASPORTO}'")
+    check(len(causali) == 1 and int(causali[0]["ID_CT"]) > 0, f"the transport reason saved once with its key: {causali}")
     documenti = vendite.record(p, "select D.NUMDOC, D.TOTALEFATTURA from DOCMAST D where D.ID_NOMEDOC = "
                                  f"{n['ID_NOMEDOC']}")
     check(len(documenti) == 1 and documenti[0]["TOTALEFATTURA"] == "122.00",

@@ -25,12 +25,14 @@ MAIL = "Zelvora E-mail"
 zelsys.FORMS.update({MAIL: ("app/reports/windows/U_IndyMail.zfm", (0, 0))})
 zelsys.FORMS.update({NUOVO_LOTTO: ("app/records/windows/U_NewLotto.zfm", (0, 0))})
 LOTTO = "LSYS1"
-# The lines grid at (8, 136), 744 x 290: its title row, then 18-pixel rows; its columns
-# are 870 wide with "Lotto" shown (the last 80 but "N° serie"), so scrolled to its right
-# end (a click on the scroll bar's trough) the batch column starts 630 from its left.
-TITOLI = (8 + 45, 136 + 10)
-TROGOLO = (8 + 700, 136 + 290 - 8)
-CELLA_LOTTO = (8 + 630 + 40, 136 + 20 + 9)
+# The lines grid: its title row, then 18-pixel rows; its shown columns are 1190 wide with
+# "Lotto" (the last 80 but the hidden "N° serie"), its rows 34 narrower than the grid, so
+# scrolled to its right end (a click on the scroll bar's trough) the batch column starts
+# 1110 - (1190 - (width - 34)) from the grid's left.
+GX, GY, GW, GH = zelsys.form_controls(ORDINI)["Griglia"]
+TITOLI = (GX + 45, GY + 10)
+TROGOLO = (GX + GW - 170, GY + GH - 8)
+CELLA_LOTTO = (GX + 1110 - (1190 - (GW - 34)) + 40, GY + 20 + 9)
 
 
 def prepare(p):

@@ -130,6 +130,22 @@ TEST_F(MainWindow, WithoutToolBarSectionAllButtonsInSixBars) {
     EXPECT_EQ(main->ClientWidth(), 989 - 84);
 }
 
+// The toolbar buttons take their faces from the program's pictures and the menus
+// their small pictures from the strip MinMenu.zel, cut into squares as high as it.
+TEST_F(MainWindow, TheButtonsAndTheMenusTakeTheirPicturesFromTheProgramsFolder) {
+    Crea();
+    for (ZelBitBtn* b : main->Pulsanti) EXPECT_FALSE(b->AnimGlyph().Empty()) << b->Name();
+    const TBitmap strip = TBitmap::LoadFromFile(CartellaRisorse() + "MinMenu.zel");
+    ASSERT_GT(main->ImageList1->Count(), 0);
+    EXPECT_EQ(main->ImageList1->Count(), strip.Width() / strip.Height());
+    EXPECT_EQ(main->ImageList1->Width(), strip.Height());
+    // A strip that is not there leaves the list as it was.
+    CaricaStripImmagini(CartellaRisorse() + "Manca.zel", *main->ImageList1);
+    EXPECT_EQ(main->ImageList1->Count(), strip.Width() / strip.Height());
+    ZelBitBtn b(nullptr);
+    EXPECT_THROW(CaricaGlifoBottone(b, "Manca"), std::exception);
+}
+
 TEST_F(MainWindow, ConfigurationMenuKeepsBetweenEightAndSeventeen) {
     struct Caso {
         int visibili;

@@ -77,6 +77,46 @@ TEST_F(PopupDock, AltriApreIComandiPerAreaEUnaFiguraApreLaSuaFinestra) {
     EXPECT_EQ(ApriPopup(), p);  // one pop-up at a time
 }
 
+// A picture held pressed for a second and a half is dragged: dropped on the dock it
+// becomes a button before "Altri" (for this run, the settings untouched); released
+// before, it is a click; the release that ends a drag clicks nothing.
+TEST_F(PopupDock, UnaFiguraTenutaPremutaSiTrascinaSulDockEDiventaUnSuoPulsante) {
+    TFormMainNew2* p = ApriPopup();
+    ASSERT_NE(p, nullptr);
+    TImage* img = p->Immagine("ZelIntelligence");
+    ASSERT_NE(img, nullptr);
+    const std::size_t prima = dock->ZelDock->Items().size();
+    img->MouseDown(TMouseButton::mbLeft, {}, 10, 10);
+    VirtualTimers().Advance(1000);
+    EXPECT_EQ(TControl::DragSource(), nullptr) << "not yet";
+    VirtualTimers().Advance(600);
+    ASSERT_EQ(TControl::DragSource(), img);
+    EXPECT_FALSE(dock->ZelDock->AcceptsDrag(p->Etichetta("ZelIntelligence"), 5, 5)) << "only a command's picture";
+    ASSERT_TRUE(dock->ZelDock->DragDrop(img, 5, 5));
+    EXPECT_EQ(TControl::DragSource(), nullptr);
+    ASSERT_EQ(dock->ZelDock->Items().size(), prima + 1);
+    const TDockItem& nuovo = dock->ZelDock->Items()[prima - 1];
+    EXPECT_EQ(nuovo.Hint, "ZelIntelligence");
+    EXPECT_EQ(nuovo.Caption, "ZelIntelligence");
+    EXPECT_FALSE(nuovo.CaptionVisible);
+    EXPECT_EQ(nuovo.Picture, CartellaRisorse() + "ZelIntelligence.png");
+    EXPECT_EQ(main->ActionList1->Actions(nuovo.Tag)->Name(), "ZelIntelligence");
+    EXPECT_EQ(dock->ZelDock->Items().back().Hint, "Altri");
+    EXPECT_EQ(LeggiConfigDock((dir / "Zelvora.ini").string()).Pulsanti.size(), PulsantiDockPredefiniti().size());
+    img->MouseUp(TMouseButton::mbLeft, {}, 10, 10);
+    img->Click();  // the release ending the drag
+    EXPECT_EQ(IstanzaFinestra("TFZelIntelligence"), nullptr);
+    // A press released before the time is a plain click.
+    img->MouseDown(TMouseButton::mbLeft, {}, 10, 10);
+    VirtualTimers().Advance(500);
+    img->MouseUp(TMouseButton::mbLeft, {}, 10, 10);
+    img->Click();
+    VirtualTimers().Advance(2000);
+    EXPECT_EQ(TControl::DragSource(), nullptr);
+    ASSERT_NE(IstanzaFinestra("TFZelIntelligence"), nullptr);
+    IstanzaFinestra("TFZelIntelligence")->Close();
+}
+
 TEST_F(PopupDock, SiChiudeAlTimerSoloColPuntatoreFuoriESpostaIlDock) {
     TFormMainNew2* p = ApriPopup();
     p->FormMouseEnter();

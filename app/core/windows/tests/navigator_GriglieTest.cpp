@@ -2,6 +2,8 @@
 // button dressings.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 #include <tuple>
 
@@ -116,6 +118,23 @@ TEST_F(navigatorGriglieTest, ABandedGridsLayoutKeepsEachColumnInItsBand) {
     EXPECT_EQ(back->BandSpans(), (std::vector<TBandSpan>{{0, 0, 1}, {1, 1, 1}})) << "CODICE hidden";
 }
 
+// A title on two lines, or with a backslash, comes back as it was, from the file and from the text.
+TEST_F(navigatorGriglieTest, TitlesOnTwoLinesAndBackslashesComeBack) {
+    TDBGrid* g = Designed();
+    g->Columns(1).Title = "Variazioni\nimporto";
+    g->Columns(2).Title = "Prezzo \\ pezzo";
+    SalvaGriglia(*g, "DueRighe", ini);
+    const std::string testo = TestoGriglia(*g);
+    for (const auto& leggi : {std::function<void(TDBGrid&)>([&](TDBGrid& b) { ApriGriglia(b, "DueRighe", ini); }),
+                              std::function<void(TDBGrid&)>([&](TDBGrid& b) { ApplicaTestoGriglia(b, testo); })}) {
+        TDBGrid* back = Designed();
+        leggi(*back);
+        EXPECT_EQ(back->Columns(1).Title, "Variazioni\nimporto");
+        EXPECT_EQ(back->Columns(2).Title, "Prezzo \\ pezzo");
+        EXPECT_EQ(back->ColumnCount(), 3);
+    }
+}
+
 TEST_F(navigatorGriglieTest, ALayoutKeepsTheRowsSortingAndGrouping) {
     zel::db::Dataset ds = zel::db::Dataset::CreateInMemory(
         {{"CODICE", FieldType::String, 10}, {"DESCR", FieldType::String, 20}, {"PREZZO", FieldType::Integer}});
@@ -165,16 +184,21 @@ TEST_F(navigatorGriglieTest, TheCheckHeaderTicksAndClearsEveryRow) {
     g->AddColumn("ID");
     g->AddColumn("SEL");
     const std::string res = (dir / "Res").string() + "/";
-    fs::copy_file(dir / "Res/Ok25.zel", dir / "Res/ck0.bmp");
-    fs::copy_file(dir / "Res/Annulla25.zel", dir / "Res/ck1.bmp");
     caricaCheck(*g, 1, res);
     EXPECT_EQ(g->Columns(1).Tag, 0);
+    EXPECT_EQ(g->Columns(1).HeaderGlyph, TBitmap::LoadFromFile(res + "ck0.bmp")) << "the shipped pictures";
     g->UserTitleClick(1);
     EXPECT_EQ(g->Columns(1).Tag, 1);
+    EXPECT_EQ(g->Columns(1).HeaderGlyph, TBitmap::LoadFromFile(res + "ck1.bmp"));
     for (int r = 1; r <= 3; ++r) EXPECT_EQ(std::get<std::int64_t>(ds.RowValue(r, "SEL").Raw()), 1);
     g->UserTitleClick(1);
     EXPECT_EQ(g->Columns(1).Tag, 0);
     for (int r = 1; r <= 3; ++r) EXPECT_EQ(std::get<std::int64_t>(ds.RowValue(r, "SEL").Raw()), 0);
+    // A resources folder without the pictures: a bare header that still ticks every row.
+    caricaCheck(*g, 1, (dir / "Vuota").string() + "/");
+    EXPECT_TRUE(g->Columns(1).HeaderGlyph.Empty());
+    g->UserTitleClick(1);
+    for (int r = 1; r <= 3; ++r) EXPECT_EQ(std::get<std::int64_t>(ds.RowValue(r, "SEL").Raw()), 1);
     src->SetDataSet(nullptr);
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/records/U_EditorComuni.h"
+
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -710,6 +712,50 @@ TEST_F(GestioneEffettiFinestra, ABadDebtorOrACancelledSaveWritesNothingAndElimin
     EXPECT_EQ(f->gRiBa->RowCount(), 3);
     EXPECT_FALSE(f->BtnStampa->Enabled());
     EXPECT_EQ(f->gRiBa->Columns(6).Title, "Emesso");
+}
+
+// A customer whose bank lacks a code is painted in the shared error style, the others
+// as the grid paints them; "Refresh" first has the due dates carried from earlier
+// years take their subjects again, then reads the list anew.
+TEST_F(GestioneEffettiFinestra, ABillWithoutTheBankCodesStandsOutAndRefreshRepairsTheCarriedDueDates) {
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, D) VALUES (4, 'Banca senza CAB', '5034', '', 0)");
+        t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, CCON, ID_BAN, CAP) VALUES (19, 'Neri', '3000000019', 4, '10121')");
+        t.Tr().Execute("INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) "
+                       "VALUES (4, 0, '2025-03-31', 0, 3, 0, 19, 9001, '15')");
+        // A due date carried from the year before: its subject is read from that year.
+        t.Tr().Execute("INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) "
+                       "VALUES (5, 1, '2025-04-30', 0, 4, 0, 17, 9001, '9')");
+        t.Commit();
+    }
+    std::vector<int> anni;
+    zelvora::TAmbienteScadenzario s = zelvora::AmbienteScadenzario();
+    s.Anno = [&anni](int cartella, const std::function<void(zel::db::Transaction&)>&) { anni.push_back(cartella); };
+    zelvora::ImpostaAmbienteScadenzario(s);
+    auto* f = ApriEffetti();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->gRiBa->RowCount(), 5);
+    const auto stile = zelvora::StileComune("StileErrore", zelvora::TColoriGriglia{});
+    ASSERT_TRUE(stile);
+    int neri = -1;
+    for (int r = 0; r < f->gRiBa->RowCount(); ++r)
+        if (f->gRiBa->CellText(r, 1) == "Neri") neri = r;
+    ASSERT_GE(neri, 0);
+    EXPECT_EQ(f->gRiBa->CellStyle(neri, 1).Color, stile->Sfondo);
+    for (int r = 0; r < f->gRiBa->RowCount(); ++r)
+        if (f->gRiBa->CellText(r, 1) == "Verdi")
+            EXPECT_EQ(f->gRiBa->CellStyle(r, 1), TCellStyle{});  // a bank with both codes
+    EXPECT_EQ(f->lblErrore->Color(), stile->Sfondo);  // the legend in the same style
+
+    std::vector<std::string> testi;
+    Messaggi(1, testi);
+    f->btnRefresh->Click();
+    EXPECT_EQ(anni.size(), 1u) << "the year the due date was carried from";
+    ASSERT_EQ(testi.size(), 1u);
+    EXPECT_EQ(testi[0], "Dati rinfrescati");
+    EXPECT_EQ(f->gRiBa->RowCount(), 5);
+    f->Close();
 }
 
 // "Riepilogo scontrini" from the main window's command: a definitive summary, its

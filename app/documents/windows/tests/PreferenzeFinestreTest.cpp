@@ -380,13 +380,38 @@ TEST_F(Preferenze, MaintenanceAndRegistriesFromTheirPages) {
     c->TotaliClick();
     EXPECT_EQ(messaggi.back(), "Totali righe OK!");
 
+    // A registry is read-only until "Nuovo" or "Modifica"; "Salva" writes the row typed.
     c->BtnCausali->Click();
-    c->RegistroNuovoClick(c->FindComponent("BtnCTNuovo"));
+    auto premi = [&](const char* nome) { dynamic_cast<zelvora::ZelBitBtn*>(c->FindComponent(nome))->Click(); };
     zel::db::Dataset& ct = c->Registro(0).Dati();
-    ct.FieldByName("CAUSALE_TRASPORTO").SetValue(std::string("Conto visione"));
-    c->RegistroSalvaClick(c->FindComponent("BtnCTSalva"));
+    EXPECT_TRUE(c->GrCT->ReadOnly());
+    premi("BtnCTNuovo");
+    EXPECT_FALSE(c->GrCT->ReadOnly());
+    ASSERT_TRUE(c->GrCT->UserEditCell(c->GrCT->Row(), 0, "Conto visione"));
+    premi("BtnCTSalva");
+    EXPECT_TRUE(c->GrCT->ReadOnly());
     EXPECT_EQ(ct.State(), zel::db::DataSetState::Browse);
     EXPECT_GT(ct.FieldByName("ID_CT").AsInteger(), 0);
+    // The invoice expenses take no new rows: no "Nuovo", and "Modifica" edits the rows there are.
+    EXPECT_EQ(c->FindComponent("BtnSpeseNuovo"), nullptr);
+    premi("BtnSpeseModifica");
+    EXPECT_FALSE(c->GrSpese->ReadOnly());
+    premi("BtnSpeseSalva");
+    EXPECT_TRUE(c->GrSpese->ReadOnly());
+    // With no expense at all, "Modifica" would append one: refused with a message, the
+    // list stays read-only.
+    {
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("DELETE FROM SPESE_FATTURA");
+        t.Commit();
+    }
+    c->Registro(1).Apri();
+    Rispondi(1);
+    premi("BtnSpeseModifica");
+    ASSERT_FALSE(messaggi.empty());
+    EXPECT_EQ(messaggi.back(), "Errore nella modifica del record nella griglia !\nIn questo archivio le righe si possono solo modificare");
+    EXPECT_TRUE(c->GrSpese->ReadOnly());
+    EXPECT_TRUE(dynamic_cast<zelvora::ZelBitBtn*>(c->FindComponent("BtnSpeseModifica"))->Enabled());
 }
 
 // "Importa documenti da anno precedente": the previous year's open order ticked in

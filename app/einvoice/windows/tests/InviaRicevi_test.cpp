@@ -24,6 +24,7 @@
 #include "app/einvoice/windows/U_InviaRicevi.h"
 #include "app/journal/U_FaiPrimaNotaPdf.h"
 #include "app/reports/U_ModuloReport.h"
+#include "app/reports/U_RepView.h"
 #include "app/reports/U_MyMail.h"
 #include "app/reports/windows/U_IndyMail.h"
 #include "platform/os/Process.h"
@@ -692,6 +693,49 @@ TEST_F(FInviaRiceviTest, AReceivedInvoicePrintedWhereTheDialogSaysIsMarkedOnlyTh
 // "Invia copia di cortesia": each selected copy in the mail window with its subject,
 // text, PDF and XML; sent through a real SMTPS server it is marked 4, closed without
 // sending it stays selected.
+// "Esporta Acquisti": the archive holds, first, the list of the received invoices
+// with the day each arrived ("Fatture di acquisto.pdf", also left in the received
+// folder), then the invoices selected.
+TEST_F(FInviaRiceviTest, ThePurchaseExportPutsTheListOfReceiptDatesFirstInTheArchive) {
+    namespace fs = std::filesystem;
+    FatturaRicevutaArchiviata();
+    Esegui({"UPDATE SDI SET ESPORTATO = NULL", "UPDATE SDI SET ESPORTATO = 0 WHERE ID_SDI = 7"});
+    zel::testing::TempDir dir;
+    const fs::path report = dir.Path() / "Report";
+    fs::create_directories(report);
+    fs::copy(fs::path(ZEL_REPORT_DATA_DIR) / "31-Prima nota", report / "31-Prima nota");
+    TModuloReport modulo;
+    modulo.Amb.Dati = &dati;
+    modulo.RepView = std::make_unique<TRepView>(
+        modulo.Amb, [&] { TDatiReport d; d.ReportDir = report.string() + "/"; return d; }, TRepView::Porte{});
+    ImpostaModuloReport(&modulo);
+    zel::ScopeGuard senzaModulo([] { ImpostaModuloReport(nullptr); });
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    zel::ScopeGuard senzaDialoghi([] { SetFileDialogPort(std::make_shared<ScriptedFileDialogs>()); });
+    const std::string zip = (dir.Path() / "acquisti.zip").string();
+    dialoghi->Answers = {zip};
+
+    auto* f = dynamic_cast<TFInviaRicevi*>(CreaFinestraUnaVolta("TFInviaRicevi"));
+    ASSERT_NE(f, nullptr);
+    f->BotRicevuteclick();
+    ASSERT_TRUE(f->BtnEXa->Enabled());
+    ScriptedDialogPort().Answer(mrCancel);  // no metadata
+    ScriptedDialogPort().Answer(mrOk);      // "Esportate 1 fatture in ..."
+    f->BtnEXa->Click();
+    const fs::path pdf = Company().Folder() / "Img" / "In" / "Fatture di acquisto.pdf";
+    ASSERT_TRUE(fs::exists(pdf));
+    const std::string testo = zel::os::Run({"pdftotext", "-layout", pdf.string(), "-"}).stdoutText;
+    EXPECT_NE(testo.find("SOCIETA ALPHA SRL"), std::string::npos) << testo;
+    EXPECT_NE(testo.find("16/03/2026 09:00"), std::string::npos) << testo;
+    zel::os::RunOptions ro;
+    ro.timeout = std::chrono::seconds(30);
+    const auto r = zel::os::Run({"zipinfo", "-1", zip}, ro);
+    ASSERT_EQ(r.exitCode, 0) << r.stderrText;
+    EXPECT_EQ(r.stdoutText, "Fatture di acquisto.pdf\nIT01234567890_FPR02.xml\n");
+    EXPECT_EQ(Intero("SELECT ESPORTATO FROM SDI WHERE ID_SDI = 7"), 6);
+}
+
 TEST_F(FInviaRiceviTest, CourtesyCopiesGoThroughTheMailWindowAndOnlyASentOneIsMarked) {
     namespace fs = std::filesystem;
     zel::testing::TempDir dir;

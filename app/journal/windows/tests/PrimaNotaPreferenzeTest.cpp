@@ -524,6 +524,9 @@ TEST_F(PreferenzePN, TheTemplatesLinesAndDueDatesAreInsertedAndDeletedByKeysAndT
 
     // Due dates: the settled one keeps its date and is not deleted; one typed before the open one, which goes.
     ASSERT_EQ(t->GrSCADFA->RowCount(), 2);
+    EXPECT_EQ(t->GrSCADFA->Columns(1).RepositoryItem->Kind(), ekCheckBox);
+    EXPECT_EQ(t->GrSCADFA->CellText(0, 1), "X");  // settled: ticked
+    EXPECT_EQ(t->GrSCADFA->CellText(1, 1), "");
     t->GrSCADFA->SetRow(0);
     EXPECT_FALSE(t->GrSCADFA->UserEditCell(0, 0, "02/04/2024"));
     avvisi.clear();

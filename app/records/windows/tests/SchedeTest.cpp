@@ -300,6 +300,12 @@ TEST_F(Schede, BankCardRefusesAShortBicAndCarrierCardDropsAnEmptyName) {
     const int id = b->Chiave();
     ASSERT_GT(id, 0);
     EXPECT_EQ(Testo("select coalesce(BIC, '') || '|' || ABI from BAN where ID_BAN = " + std::to_string(id)), "|12");
+    // "Aggiorna" shows what another workstation saved meanwhile.
+    Esegui("update BAN set AGE = 'Banca Due' where ID_BAN = " + std::to_string(id));
+    EXPECT_EQ(b->AGE->Text(), "Banca Uno");
+    b->NAV->refresh->Click();
+    EXPECT_EQ(b->AGE->Text(), "Banca Due");
+    EXPECT_EQ(b->Chiave(), id);
     delete b;
     auto* s = dynamic_cast<zelvora::TFSpedizioni*>(zelvora::CreaFinestraUnaVolta("TFSpedizioni"));
     ASSERT_NE(s, nullptr);
@@ -339,6 +345,7 @@ TEST_F(Schede, CardKeysEscSavesWhileEditingAndClosesWhileBrowsing) {
 }
 
 TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
+    Owned<zelvora::TFComuniForm> comuni(zelvora::CreaFComuni(nullptr, *moduli, azienda.DataRoot().string() + "/"));
     Esegui("insert into AAA (ID_AAA, CODA, DES, PROVVIG, D) values (9001, 'A1', 'Articolo', 5, 0)");
     Esegui("insert into DOCMAST (ID_DOC, ID_TIPODOC, PAGATO, TOTPROV) values (9101, 4, 0, 0)");
     Esegui("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, IMPONIBILE, PERC_PROV, PROV) values (9201, 9101, 9001, 100, 0, 0)");
@@ -354,17 +361,53 @@ TEST_F(Schede, AgentCardRecomputesAndChecksCommissions) {
     ASSERT_EQ(a->Chiave(), 9001);
     risposte->passo = [&](TForm& form) {
         auto& f = dynamic_cast<zelvora::TFAgentiProvvArticoli&>(form);
-        f.TuttiClick();
-        const int n = f.lbArticoli->Items().Count();
+        auto premi = [&](const char* nome) { dynamic_cast<TButton*>(f.FindComponent(nome))->Click(); };
+        zel::db::Dataset& righe = *f.DsArticoli->DataSet();
+        premi("btnTutti");
+        const int n = righe.RecordCount();
         ASSERT_GE(n, 1);
-        f.TuttiClick();
-        EXPECT_EQ(f.lbArticoli->Items().Count(), n);
-        f.lbArticoli->SetItemIndex(0);
-        f.edProvv->SetText("4,5");
-        f.SalvaClick();
+        premi("btnTutti");
+        EXPECT_EQ(righe.RecordCount(), n);
+        // Read-only until "modifica"; the percentage typed is written by "salva".
+        int riga = -1;
+        for (int r = 0; r < n; ++r)
+            if (f.Griglia->CellText(r, 0) == "A1") riga = r;
+        ASSERT_GE(riga, 0);
+        EXPECT_TRUE(f.Griglia->ReadOnly());
+        EXPECT_FALSE(f.Griglia->UserEditCell(riga, 3, "4,5"));
+        f.btnModifica->Click();
+        ASSERT_TRUE(f.Griglia->UserEditCell(riga, 3, "4,5"));
+        f.btnSalva->Click();
+        EXPECT_TRUE(f.Griglia->ReadOnly());
+        // "aggiungi": the item chosen fills the row; one the list holds already is refused
+        // and the row stays in edit with what was chosen, another is written with its key.
+        f.btnAggiungi->Click();
+        righe.FieldByName("ID_AAA").SetValue(zel::db::Value(9001));
+        EXPECT_EQ(f.Griglia->CellText(f.Griglia->Row(), 0), "A1");
+        f.btnSalva->Click();
+        ASSERT_FALSE(risposte->testi.empty());
+        EXPECT_EQ(risposte->testi.back(), "Errore nel salvataggio\nL'articolo Articolo ha già una provvigione per questo agente");
+        EXPECT_FALSE(f.Griglia->ReadOnly());
+        // Typed in the "Articolo" cell, an item's code is found by the shared item search.
+        Esegui("insert into AAA (ID_AAA, CODA, DES, PROVVIG, D) values (9002, 'A2', 'Secondo', 0, 0)");
+        f.Griglia->SetFocus();
+        f.Griglia->UserCellClick(f.Griglia->Row(), 2);
+        ASSERT_NE(f.Griglia->InplaceEditor(), nullptr) << "a click on the item cell opens its editor";
+        f.PressKey(VK_DELETE);
+        f.TypeText("A2");
+        f.PressKey(VK_RETURN);
+        EXPECT_EQ(righe.FieldByName("ID_AAA").AsInteger(), 9002);
+        EXPECT_EQ(f.Griglia->CellText(f.Griglia->Row(), 0), "A2");
+        EXPECT_EQ(f.Griglia->CellText(f.Griglia->Row(), 2), "Secondo");
+        ASSERT_TRUE(f.Griglia->UserEditCell(f.Griglia->Row(), 3, "2"));
+        f.btnSalva->Click();
+        EXPECT_TRUE(f.Griglia->ReadOnly());
+        EXPECT_EQ(f.Griglia->FooterText(2), std::to_string(n + 1));
     };
     a->NAV->Tabella->Click();
-    EXPECT_EQ(Testo("select count(*) from AGENTI_PROVV where ID_AGE = 9001 and PROVV = 4.5"), "1");
+    EXPECT_EQ(Testo("select count(*) from AGENTI_PROVV where ID_AGE = 9001 and ID_AAA = 9001 and PROVV = 4.5"), "1");
+    EXPECT_EQ(Testo("select count(*) from AGENTI_PROVV where ID_AGE = 9001 and ID_AAA = 9002 and PROVV = 2 "
+                    "and ID_AGENTI_PROVV > 0"), "1");
     // The drawer: a network of a root and a node under it; deleting the root takes both.
     risposte->passo = [&](TForm& form) {
         auto& f = dynamic_cast<zelvora::TFCassettoAgenti&>(form);
@@ -613,16 +656,61 @@ TEST_F(Schede, CodeRangesFromTheCardAndThePhotoCopiedIntoTheImageFolder) {
     c->CodiciClick();
     auto* r = dynamic_cast<zelvora::TFCodiciClienti*>(zelvora::IstanzaFinestra("TFCodiciClienti"));
     ASSERT_NE(r, nullptr);
-    r->edDescrizione->SetText("Tessere");
-    r->edParteFissa->SetText("ab");
-    r->edDa->SetText("1000");
-    r->edA->SetText("1999");
-    EXPECT_EQ(r->lblTotale->Caption(), "Totale 1000");
-    r->edDa->SetText("0");
-    EXPECT_EQ(r->lblTotale->Caption(), "Totale 0");
-    r->edDa->SetText("1000");
-    r->SalvaClick();
-    EXPECT_EQ(Testo("select PARTE_FISSA from CCC_CODC where CCC_CODC = 'Tessere'"), "AB");
+    // Read-only until "Modifica" or "Nuovo"; "Salva" only while editing.
+    EXPECT_TRUE(r->Griglia->ReadOnly());
+    EXPECT_FALSE(r->btnSalva->Enabled());
+    EXPECT_TRUE(r->btnEdit->Enabled());
+    r->btnNuovo->Click();
+    EXPECT_FALSE(r->Griglia->ReadOnly());
+    EXPECT_TRUE(r->btnSalva->Enabled());
+    EXPECT_FALSE(r->btnNuovo->Enabled());
+    EXPECT_FALSE(r->btnEdit->Enabled());
+    const int riga = r->Griglia->Row();
+    ASSERT_GE(riga, 0);
+    for (auto [col, testo] : {std::pair{0, "Tessere"}, {1, "ab"}, {2, "1000"}, {3, "1999"}})
+        ASSERT_TRUE(r->Griglia->UserEditCell(riga, col, testo)) << col;
+    EXPECT_EQ(r->Griglia->CellText(riga, 4), "1000");
+    ASSERT_TRUE(r->Griglia->UserEditCell(riga, 2, "0"));
+    EXPECT_EQ(r->Griglia->CellText(riga, 4), "0");
+    ASSERT_TRUE(r->Griglia->UserEditCell(riga, 2, "1000"));
+    EXPECT_EQ(Testo("select count(*) from CCC_CODC where CCC_CODC = 'Tessere'"), "0") << "written when posted";
+    r->btnSalva->Click();
+    EXPECT_TRUE(r->Griglia->ReadOnly());
+    EXPECT_FALSE(r->btnSalva->Enabled());
+    EXPECT_EQ(Testo("select PARTE_FISSA || '/' || DA_N || '/' || A_N from CCC_CODC where CCC_CODC = 'Tessere'"),
+              "AB/1000/1999");
+    EXPECT_EQ(r->Griglia->CellText(riga, 1), "AB");
+    // "Modifica": the change is written over the same range.
+    r->btnEdit->Click();
+    ASSERT_TRUE(r->Griglia->UserEditCell(r->Griglia->Row(), 3, "2999"));
+    r->btnSalva->Click();
+    EXPECT_EQ(Testo("select count(*) || ':' || max(A_N) from CCC_CODC where CCC_CODC = 'Tessere'"), "1:2999");
+    EXPECT_EQ(r->Griglia->CellText(r->Griglia->Row(), 4), "2000");
+    // A write the database refuses is shown, and the list stays in edit with what was typed.
+    Esegui("alter table CCC_CODC add constraint CK_CODC_PROVA check (DA_N >= 0)");
+    r->btnEdit->Click();
+    ASSERT_TRUE(r->Griglia->UserEditCell(r->Griglia->Row(), 2, "-5"));
+    const std::size_t prima = risposte->testi.size();
+    r->btnSalva->Click();
+    ASSERT_EQ(risposte->testi.size(), prima + 1);
+    EXPECT_EQ(risposte->testi.back().rfind("Errore nel salvataggio\n", 0), 0u) << risposte->testi.back();
+    EXPECT_TRUE(r->btnSalva->Enabled());
+    EXPECT_FALSE(r->Griglia->ReadOnly());
+    EXPECT_EQ(r->Griglia->CellText(r->Griglia->Row(), 2), "-5");
+    EXPECT_EQ(Testo("select DA_N from CCC_CODC where CCC_CODC = 'Tessere'"), "1000");
+    ASSERT_TRUE(r->Griglia->UserEditCell(r->Griglia->Row(), 2, "1000"));
+    r->btnSalva->Click();
+    EXPECT_TRUE(r->Griglia->ReadOnly());
+    // Reopened, the list reads it back; "Cancella" deletes it at once.
+    delete r;
+    c->CodiciClick();
+    r = dynamic_cast<zelvora::TFCodiciClienti*>(zelvora::IstanzaFinestra("TFCodiciClienti"));
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->DsIntervalli->DataSet()->RecordCount(), 1);
+    EXPECT_EQ(r->Griglia->CellText(0, 0), "Tessere");
+    r->btnCancella->Click();
+    EXPECT_EQ(Testo("select count(*) from CCC_CODC"), "0");
+    EXPECT_EQ(r->DsIntervalli->DataSet()->RecordCount(), 0);
     delete r;
 
     // The photo: a picture copied as C1 + the key + its extension.

@@ -390,3 +390,21 @@ TEST(Designer, SavesUnderANewNameAndOpensAnotherTemplate) {
     d->Close();
     a.app.ProcessPosted();
 }
+
+// A print window its owner frees without closing it is never offered again (a caption
+// short enough to stay inside the freed window would still be found): the next
+// print of the same report opens a window of its own with the area's templates.
+TEST(Designer, APrintWindowFreedWithoutClosingIsNotReused) {
+    Ambiente a;
+    zelvora::TFStampa* prima = zelvora::ApriStampa("01", "Fatture", {"ID_DOC=7"});
+    ASSERT_NE(prima, nullptr);
+    const int finestre = a.app.ComponentCount();
+    delete prima;
+    zelvora::TFStampa* seconda = zelvora::ApriStampa("01", "Fatture", {"ID_DOC=7"});
+    ASSERT_NE(seconda, nullptr);
+    EXPECT_EQ(a.app.ComponentCount(), finestre);
+    ASSERT_EQ(seconda->ListaReport->Items().Count(), 1);
+    EXPECT_EQ(seconda->ListaReport->Items()[0], "Fattura.zrp");
+    seconda->Close();
+    a.app.ProcessPosted();
+}

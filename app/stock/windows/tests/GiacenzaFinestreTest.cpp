@@ -14,10 +14,12 @@
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
+#include "app/core/U_ZelRisorseGrafiche.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/stock/U_Articoli.h"
 #include "app/stock/U_ImmaginiArticolo.h"
+#include "app/stock/U_PreOrdineFornitore.h"
 #include "app/svcclient/ZWH.Hosting.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FArticoli.h"
@@ -25,6 +27,7 @@
 #include "app/stock/windows/U_FAspettoMerci.h"
 #include "app/stock/windows/U_FCategorie.h"
 #include "app/stock/windows/U_FCaricoMerci.h"
+#include "app/stock/windows/U_FCaricoTampone.h"
 #include "app/stock/windows/U_FEtichetteCarico.h"
 #include "app/reports/windows/U_Stampa.h"
 #include "app/stock/windows/U_FCassettoArticoli.h"
@@ -59,6 +62,14 @@ std::vector<zel::ui::TEdit*> Caselle(zel::ui::TWinControl* box) {
 }
 
 // The history's grid row of a movement row by its quantity (-1 when none).
+// A receipt row's cell by its field.
+std::string CellaCarico(zelvora::TFCaricoMerci& fc, int riga, const std::string& campo) {
+    for (int c = 0; c < fc.Griglia->ColumnCount(); ++c)
+        if (fc.Griglia->Columns(c).FieldName == campo) return fc.Griglia->CellText(riga, c);
+    ADD_FAILURE() << "no column " << campo;
+    return {};
+}
+
 int RigaStoria(zelvora::TFRiepilogoGiacenza& g, int quan) {
     zel::db::Dataset& d = *g.DsStoria->DataSet();
     for (d.First(); !d.Eof(); d.Next())
@@ -505,6 +516,156 @@ TEST_F(Finestre, WithAutomaticUpdateOnAMarkedRowSetsTheNewPurchasePrice) {
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ET_A WHERE ID_AAA = 10"), "2");
 }
 
+// The receipt's navigator walks the receipts in key order and "Aggiorna" reads the
+// one shown again; with changes not saved the user is asked first, and "No" keeps
+// them. The rows show the item's codes, unit, category, extra fields, the
+// supplier's code, its fee (in the amount and kept by the item) and its stock.
+TEST_F(Finestre, TheReceiptNavigatorWalksTheReceiptsAndTheRowsShowTheItem) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
+               "INSERT INTO CARICO (ID_CARICO, ID_FOR, CS, DATDOC, NDOC) VALUES (901, 7, 'C', '2026-01-11', 1)",
+               "INSERT INTO CARICO (ID_CARICO, ID_FOR, CS, DATDOC, NDOC) VALUES (902, 7, 'C', '2026-01-12', 2)",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (902, 10, 'C', 4, 2.5, 1)",
+               "INSERT INTO AAA_FOR (ID_AAA_FOR, ID_AAA, ID_FOR, CODF, ACQ) VALUES (70, 10, 7, 'F-VITE', 2.5)",
+               "UPDATE AAA SET CODA = 'VT', CODN = '8001', CHAR1 = 'inox', RAEE = 0.5, "
+               "ID_UM = (SELECT MIN(ID_UM) FROM UM) WHERE ID_AAA = 10"});
+    bool abbandona = true;
+    a.Chiedi = [&](const std::string& d) { domande.push_back(d); return abbandona; };
+    zelvora::ImpostaAmbienteMagazzino(a);
+    CartellaProgramma();
+    zel::ScopeGuard via([] { ::unsetenv("ZELVORA_DIR"); });
+    auto* main = app.CreateForm<zelvora::TFormMain>();
+    ASSERT_NE(main->ZelBmp(), nullptr);
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    ASSERT_NE(fc, nullptr);
+    fc->Show();
+    // The navigator, drawer and print buttons wear the standard faces.
+    zelvora::TZelBmp& bmp = *main->ZelBmp();
+    for (auto [b, figura] : {std::pair{fc->BtnPrimo, &bmp.Primo()}, {fc->BtnPrec, &bmp.Precedente()},
+                             {fc->BtnSucc, &bmp.Seguente()}, {fc->BtnUltimo, &bmp.Ultimo()},
+                             {fc->BtnAggiorna, &bmp.BtnRefresh()}, {fc->BtnCassetto, &bmp.BtnCassetto()},
+                             {fc->BtnStampa, &bmp.BtnStampa()}}) {
+        EXPECT_FALSE(figura->Empty()) << b->Name();
+        EXPECT_EQ(b->AnimGlyph(), *figura) << b->Name();
+    }
+    ASSERT_EQ(fc->Carico().Testata().ID_CARICO, 902);  // the last receipt
+    EXPECT_EQ(fc->FORNITORE->Text(), "Ferramenta Srl") << "a receipt shown names its supplier";
+    const auto cella = [&](const char* campo) { return CellaCarico(*fc, 0, campo); };
+    std::vector<std::string> titoli;
+    for (int c = 0; c < fc->Griglia->ColumnCount(); ++c)
+        if (fc->Griglia->Columns(c).Visible) titoli.push_back(fc->Griglia->Columns(c).TitleCaption());
+    for (const char* t : {"Cod. alfanumerico", "Cod. numerico", "U.m.", "Categoria", "Aggiorno listini?", "Articolo char1",
+                          "Codice fornitore", "RAEE", "Giacenza"})
+        EXPECT_NE(std::find(titoli.begin(), titoli.end(), t), titoli.end()) << t;
+    EXPECT_EQ(cella("CODA"), "VT");
+    EXPECT_EQ(cella("CODN"), "8001");
+    EXPECT_EQ(cella("AAACHAR1"), "inox");
+    EXPECT_EQ(cella("CODF"), "F-VITE");
+    EXPECT_FALSE(cella("ID_UM").empty());
+    EXPECT_EQ(fc->TOT_IMPONIBILE->Text(), "12,00");  // 4 x (2,50 + 0,50)
+    // The fee typed on the row is the item's at once.
+    zel::db::Dataset& righe = *fc->DsRighe->DataSet();
+    righe.Edit();
+    righe.FieldByName("RAEE").SetValue(zel::Currency::FromInt(1));
+    righe.Post();
+    EXPECT_EQ(Valore(0, "SELECT CAST(RAEE * 100 AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "100");
+    EXPECT_EQ(fc->TOT_IMPONIBILE->Text(), "14,00");
+
+    fc->BtnPrec->Click();
+    EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 901);
+    fc->BtnPrimo->Click();
+    EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 900);
+    EXPECT_EQ(fc->FORNITORE->Text(), Valore(0, "SELECT F.RAG FROM CARICO C LEFT JOIN FORN F ON F.ID_FOR = C.ID_FOR "
+                                               "WHERE C.ID_CARICO = 900"));
+    fc->BtnPrec->Click();  // nothing before the first
+    EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 900);
+    fc->BtnSucc->Click();
+    EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 901);
+    fc->BtnUltimo->Click();
+    EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 902);
+    EXPECT_TRUE(domande.empty());
+
+    // Another workstation changes the receipt: "Aggiorna" shows it as it is now.
+    Esegui(0, {"UPDATE CARICO SET NDOC = 22 WHERE ID_CARICO = 902",
+               "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (902, 10, 'C', 1, 2.5, 1)"});
+    fc->BtnAggiorna->Click();
+    EXPECT_EQ(fc->NDOC->Text(), "22");
+    EXPECT_EQ(fc->Griglia->RowCount(), 2);
+
+    // A change not saved: the user is asked, and "No" keeps the receipt as it is.
+    fc->NOTE->SetText("consegna parziale");
+    abbandona = false;
+    fc->BtnPrimo->Click();
+    EXPECT_EQ(domande, (std::vector<std::string>{"Il carico non è stato salvato: abbandonare le modifiche?"}));
+    EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 902);
+    EXPECT_EQ(fc->NOTE->Text(), "consegna parziale");
+    abbandona = true;
+    fc->BtnPrimo->Click();
+    EXPECT_EQ(fc->Carico().Testata().ID_CARICO, 900);
+    fc->Close();
+}
+
+// Rows the database did not keep after the save (an installation's trigger took
+// them away) go to the unsaved-rows buffer, which cannot be closed but by "Salva i
+// record"; that writes each again with its own key. A row the database holds by
+// then fails with its message, the others are still written, and the failed one
+// stays in the buffer for another try.
+TEST_F(Finestre, RowsTheDatabaseDidNotKeepGoToTheBufferAndAreWrittenFromThere) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')", "UPDATE AAA SET CODA = 'VT' WHERE ID_AAA = 10"});
+    Esegui(0, {"CREATE TRIGGER PROVA_SPARISCE FOR CARICO_DET AFTER INSERT POSITION 99 AS BEGIN "
+               "IF (NEW.QUAN IN (13, 14) AND NOT EXISTS (SELECT 1 FROM APP WHERE ID = 9900 + NEW.QUAN)) THEN BEGIN "
+               "DELETE FROM CARICO_DET WHERE ID_CARICO_DET = NEW.ID_CARICO_DET; "
+               "INSERT INTO APP (ID, VARIE) VALUES (9900 + NEW.QUAN, '1'); END END"});
+    auto* fc = dynamic_cast<zelvora::TFCaricoMerci*>(zelvora::CreaFinestraUnaVolta("TFCaricoMerci"));
+    fc->Show();
+    fc->BtnNuovo->Click();
+    fc->ID_FOR->SetText("7");
+    fc->NDOC->SetText("31");
+    for (const char* q : {"13", "14", "2"}) {
+        fc->Articolo->SetText("VT");
+        fc->Quantita->SetText(q);
+        fc->BtnAggiungi->Click();
+    }
+    fc->BtnSalva->Click();
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO_DET WHERE QUAN IN (13, 14)"), "0");
+    auto* t = dynamic_cast<zelvora::TFCaricoTampone*>(zelvora::IstanzaFinestra("TFCaricoTampone"));
+    ASSERT_NE(t, nullptr);
+    EXPECT_TRUE(t->Visible());
+    EXPECT_EQ(t->Caption(), "Carico memoria tampone");
+    ASSERT_EQ(t->Griglia->RowCount(), 2);
+    EXPECT_EQ(t->Griglia->Columns(0).TitleCaption(), "Articolo");
+    EXPECT_NE(t->Griglia->CellText(0, 0).find("Vite"), std::string::npos);
+
+    ScriptedDialogPort().Answer(mrOk);
+    t->Close();
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Fare click sul pulsante in fondo per chiudere !");
+    EXPECT_TRUE(t->Visible());
+
+    // Meanwhile the row of 13 was written by hand with its key: its copy fails.
+    const std::string righe = fc->Carico().Testata().ID_CARICO > 0 ? std::to_string(fc->Carico().Testata().ID_CARICO) : "0";
+    const int chiave13 = fc->Carico().Righe()[0].ID_CARICO_DET;
+    Esegui(0, {"INSERT INTO CARICO_DET (ID_CARICO_DET, ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (" +
+               std::to_string(chiave13) + ", " + righe + ", 10, 'C', 13, 1, 1)"});
+    const std::size_t prima = ScriptedDialogPort().Shown().size();
+    for (int i = 0; i < 2; ++i) ScriptedDialogPort().Answer(mrOk);
+    t->BtnSalva->Click();
+    ASSERT_EQ(ScriptedDialogPort().Shown().size(), prima + 2);
+    EXPECT_NE(ScriptedDialogPort().Shown()[prima].request.text.find("Errore nell'inserimento del record"), std::string::npos);
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Non inseriti 1 records su 2: restano nella memoria tampone");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO_DET WHERE QUAN IN (13, 14)"), "2");
+    EXPECT_EQ(Valore(0, "SELECT CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "39");  // 10 + 13 + 14 + 2
+    ASSERT_EQ(t->Griglia->RowCount(), 1);
+    EXPECT_TRUE(t->Visible());
+
+    // Once the hand-made row is gone again, the buffer writes its row and closes.
+    Esegui(0, {"DELETE FROM CARICO_DET WHERE ID_CARICO_DET = " + std::to_string(chiave13)});
+    ScriptedDialogPort().Answer(mrOk);
+    t->BtnSalva->Click();
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Inseriti i records spariti !");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM CARICO_DET WHERE ID_CARICO_DET = " + std::to_string(chiave13)), "1");
+    app.ProcessMessages();
+    EXPECT_EQ(zelvora::IstanzaFinestra("TFCaricoTampone"), nullptr);  // closed and freed
+}
+
 TEST_F(Finestre, DescriptionsByLanguageAndTheCategoryPicker) {
     zelvora::TFArticoli* ed = Editor();
     ASSERT_GE(ed->Lingua->Items().Count(), 2);
@@ -817,6 +978,52 @@ TEST_F(Finestre, TheStockPageKeepsWarehouseRowsAndValuesOneCostAtATime) {
     EXPECT_FALSE(ed->GrigliaGiacenze->ReadOnly());
 }
 
+// The stock page's reorder data are typed and saved with the item, which keeps the
+// stock the triggers moved meanwhile; the reorder proposal then proposes the item
+// and dates its line the delivery days ahead.
+TEST_F(Finestre, TheStockPageSavesTheReorderDataAndTheProposalUsesThem) {
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')", "UPDATE AAA SET FOR_PRE = 7 WHERE ID_AAA = 10"});
+    zelvora::TFArticoli* ed = Editor();
+    EXPECT_EQ(ed->RIORD->Text(), "0,00");
+    EXPECT_FALSE(ed->SOTTSC->Checked());
+    ed->RIORD->SetText("25");
+    ed->SCORTA->SetText("20,125");
+    ed->SOTTSC->SetChecked(true);
+    ed->EVAS->SetText("7");
+    // Another workstation receives 5 more while the card is open.
+    Esegui(0, {"INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (900, 10, 'CM', 5, 1, 1)"});
+    ed->SalvaClick();
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    EXPECT_EQ(Valore(0, "SELECT CAST(RIORD AS INTEGER) || '/' || CAST(SCORTA * 1000 AS INTEGER) || '/' || SOTTSC || '/' || "
+                        "EVAS || '/' || CAST(GIACENZA AS INTEGER) FROM AAA WHERE ID_AAA = 10"),
+              "25/20125/1/7/15");
+    ed->Mostra(10);
+    EXPECT_EQ(ed->RIORD->Text(), "25,00");
+    EXPECT_EQ(ed->SCORTA->Text(), "20,1250");
+    EXPECT_EQ(ed->EVAS->Text(), "7");
+    EXPECT_TRUE(ed->SOTTSC->Checked());
+    EXPECT_EQ(ed->GIACENZA->Text(), "15,00");
+
+    zelvora::TPreOrdineFornitore proposta(a.Record);
+    proposta.Apri();
+    ASSERT_EQ(proposta.Fornitori().size(), 1u);
+    ASSERT_EQ(proposta.Articoli(0).size(), 1u);
+    EXPECT_EQ(proposta.Articoli(0)[0].ID_AAA, 10);
+    proposta.Scegli(0, true);
+    const zel::TDateTime oggi = zel::EncodeDate(2026, 5, 4);
+    const zelvora::TEsitoPreOrdine e =
+        proposta.Genera(oggi, std::stoi(Valore(0, "SELECT FIRST 1 ID_NOMEDOC FROM NOMEDOC WHERE ID_TIPODOC = 8")), 0);
+    ASSERT_EQ(e.Ordini.size(), 1u) << (e.Errori.empty() ? "" : e.Errori.front());
+    EXPECT_EQ(Valore(0, "SELECT DATACON FROM ORDFDET WHERE ID_AAA = 10"), "2026-05-11");
+
+    // A number the program cannot read is refused and nothing is saved.
+    ed->EVAS->SetText("una settimana");
+    ScriptedDialogPort().Answer(mrOk);
+    ed->SalvaClick();
+    EXPECT_EQ(ScriptedDialogPort().Last().request.text, "Valore non valido per Evasione gg.: una settimana");
+    EXPECT_EQ(Valore(0, "SELECT EVAS FROM AAA WHERE ID_AAA = 10"), "7");
+}
+
 TEST_F(Finestre, APictureChosenForASlotReplacesItsFilesInThePictureFolder) {
     namespace fs = std::filesystem;
     const fs::path cartella = fs::temp_directory_path() / ("zel_foto_" + std::to_string(::getpid()));
@@ -1098,10 +1305,10 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     fc->Apri(900);
     // The row shows its batch and the supplier order it comes from.
     ASSERT_EQ(fc->Griglia->RowCount(), 1);
-    EXPECT_EQ(fc->Griglia->CellText(0, 7), "L-1");
-    EXPECT_EQ(fc->Griglia->CellText(0, 8), "02/01/2026");
-    EXPECT_EQ(fc->Griglia->CellText(0, 9), "S9");
-    EXPECT_EQ(fc->Griglia->CellText(0, 11), "Fornitore: Ferramenta Srl  n° 12 del: 05/01/2026  Ordinato: 6,00");
+    EXPECT_EQ(CellaCarico(*fc, 0, "LOTTO"), "L-1");
+    EXPECT_EQ(CellaCarico(*fc, 0, "LOTTODATA"), "02/01/2026");
+    EXPECT_EQ(CellaCarico(*fc, 0, "LOTTONSERIE"), "S9");
+    EXPECT_EQ(CellaCarico(*fc, 0, "RIFORDINE"), "Fornitore: Ferramenta Srl  n° 12 del: 05/01/2026  Ordinato: 6,00");
     // Its indicator cell is painted as a row received against an order; its cells keep the grid's look.
     EXPECT_EQ(fc->Griglia->CellStyle(0, -1).Color, zel::ui::RGB(192, 220, 192));
     EXPECT_EQ(fc->Griglia->CellStyle(0, 0), zel::ui::TCellStyle{});
@@ -1129,7 +1336,7 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     EXPECT_EQ(domanda, "Incollare righe carico merce?");
     ASSERT_EQ(fc->Griglia->RowCount(), 1);
     EXPECT_EQ(fc->Griglia->CellStyle(0, -1), zel::ui::TCellStyle{}) << "the pasted row is not the order's";
-    EXPECT_EQ(fc->Griglia->CellText(0, 7), "L-1") << "the pasted row shows its batch";
+    EXPECT_EQ(CellaCarico(*fc, 0, "LOTTO"), "L-1") << "the pasted row shows its batch";
     EXPECT_TRUE(fc->Griglia->CanEditCell(0));
     fc->BtnSalva->Click();
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
@@ -1155,7 +1362,7 @@ TEST_F(Finestre, AReceiptIsCopiedAndItsRowsPastedIntoAnotherWithItsKind) {
     fc->BtnIncolla->Click();
     EXPECT_EQ(domanda, "Incollare righe ordine fornitore?");
     ASSERT_EQ(fc->Griglia->RowCount(), 2);
-    EXPECT_EQ(fc->Griglia->CellText(1, 2), "1");  // the item's warehouse
+    EXPECT_EQ(CellaCarico(*fc, 1, "ID_M"), "1");  // the item's warehouse
 }
 
 TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {

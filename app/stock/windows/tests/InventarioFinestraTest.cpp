@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "app/core/U_ZelRisorseGrafiche.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
@@ -65,6 +66,11 @@ protected:
 TEST_F(Inventario, OnlyTheChosenValueIsRecomputedAndTheListHidesEmptyStockOnRequest) {
     zelvora::TFInventario* f = Apri();
     ASSERT_NE(f, nullptr);
+    ASSERT_NE(main->ZelBmp(), nullptr);
+    // The picture-only buttons wear the standard print and export faces.
+    EXPECT_EQ(f->BtnStampa->AnimGlyph(), main->ZelBmp()->BtnStampa());
+    EXPECT_EQ(f->BtnEsporta->AnimGlyph(), main->ZelBmp()->BtnEsporta());
+    EXPECT_FALSE(f->BtnStampa->AnimGlyph().Empty());
     ASSERT_EQ(Descrizioni(*f).size(), 3u);
     f->cxInventario->SetChecked(false);
     f->InventarioClick();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/U_ZelRisorseGrafiche.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
@@ -20,6 +21,7 @@
 #include "app/reports/windows/U_IndyMail.h"
 #include "platform/os/Process.h"
 #include "app/records/windows/U_MarcatoriLotti.h"
+#include "app/records/windows/U_MyClipBoard.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/stock/windows/tests/MagazzinoDiProva.h"
@@ -88,6 +90,13 @@ protected:
         f->Sconto->SetText(sconto);
         f->BtnAggiungi->Click();
     }
+    // A line's cell by its field.
+    std::string Cella(int riga, const std::string& campo) {
+        for (int c = 0; c < f->Griglia->ColumnCount(); ++c)
+            if (f->Griglia->Columns(c).FieldName == campo) return f->Griglia->CellText(riga, c);
+        ADD_FAILURE() << "no column " << campo;
+        return {};
+    }
     zelvora::TFormMain* main = nullptr;
     zelvora::TFOrdiniFornitori* f = nullptr;
 };
@@ -113,7 +122,7 @@ TEST_F(OrdiniFornitoriFinestra, TheCommandOpensANewOrderThatIsSavedWithItsNumber
     EXPECT_EQ(f->FORNITORE->Text(), "Ferramenta Srl");
     Riga("vite", "3", "10", "10+5");
     ASSERT_EQ(f->Griglia->RowCount(), 1);
-    EXPECT_EQ(f->Griglia->CellText(0, 5), "8,55");
+    EXPECT_EQ(Cella(0, "PREZZO"), "8,55");
     EXPECT_EQ(f->TOTORD->Text(), "25,65");
     EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM ORDFDET"), "0");
     f->BtnSalva->Click();
@@ -678,6 +687,134 @@ TEST(NomeFilePdfOrdine, KeepsNoPathSeparatorsNorParentSteps) {
              {"..", "Ordine"},
              {"", "Ordine"}})
         EXPECT_EQ(zelvora::NomeFilePdfOrdine(oggetto), atteso) << oggetto;
+}
+
+
+// The editor's header reaches the customer of a direct shipment and, on "Dati
+// aggiuntivi", the bank, payment terms, carriage, carrier and notes; the lines show
+// unit, stock and VAT code, and a free-text line (added, or an item line switched
+// with F5) keeps its text in RL. A saved order copied to the clipboard is pasted
+// into a new one, free line included, once the new order has its supplier.
+TEST_F(OrdiniFornitoriFinestra, CustomerExtraDataFreeLinesAndCopyPasteOfAnOrder) {
+    zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
+    Esegui(0, {"INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV) VALUES (5, 'Rossi Spa', 'Via Po 3', '10100', 'Torino', 'TO')",
+               "INSERT INTO BAN (ID_BAN, AGE, D) VALUES (3, 'Banca Uno', 0)",
+               "INSERT INTO SPED (ID_SPE, RAG) VALUES (4, 'Corriere Veloce')",
+               "UPDATE AAA SET GIACENZA = 12, ID_IVA = (SELECT MIN(ID_IVA) FROM IVA), "
+               "ID_UM = (SELECT MIN(ID_UM) FROM UM) WHERE ID_AAA = 10"});
+    const std::string pagamento = Valore(0, "SELECT MIN(ID_PAG) FROM PAGAMEN");
+    f = Apri();
+    ASSERT_NE(f, nullptr);
+    // The navigator, drawer, preview and print buttons wear the standard faces.
+    ASSERT_NE(main->ZelBmp(), nullptr);
+    zelvora::TZelBmp& bmp = *main->ZelBmp();
+    for (auto [b, figura] : {std::pair{f->BtnPrimo, &bmp.Primo()}, {f->BtnPrecedente, &bmp.Precedente()},
+                             {f->BtnSuccessivo, &bmp.Seguente()}, {f->BtnUltimo, &bmp.Ultimo()},
+                             {f->BtnAggiorna, &bmp.BtnRefresh()}, {f->BtnCassetto, &bmp.BtnCassetto()},
+                             {f->BtnAnteprima, &bmp.StampaVideo()}, {f->BtnStampa, &bmp.BtnStampa()}}) {
+        EXPECT_FALSE(figura->Empty()) << b->Name();
+        EXPECT_EQ(b->AnimGlyph(), *figura) << b->Name();
+    }
+    f->ID_FOR->SetText("7");
+    f->FornitoreExit();
+    zel::db::Dataset& scelte = *f->DsScelte->DataSet();
+    f->DIRET->SetChecked(true);
+    scelte.FieldByName("ID_CLI").SetValue(5);  // what the customer search writes
+    EXPECT_EQ(f->CCC_RAG->Text(), "Rossi Spa");
+    EXPECT_EQ(f->CCC_INDIRIZZO->Caption(), "Via Po 3 - 10100 Torino (TO)");
+    EXPECT_TRUE(f->DIRET->Checked()) << "the tick given before the customer stays";
+
+    f->BtnPagDati->Click();
+    EXPECT_TRUE(f->PannelloDati->Visible());
+    EXPECT_FALSE(f->Griglia->Visible());
+    scelte.FieldByName("ID_BAN").SetValue(3);
+    EXPECT_EQ(f->BAN_AGE->Text(), "Banca Uno");
+    scelte.FieldByName("ID_SPE").SetValue(4);
+    EXPECT_EQ(f->VETTORE->Text(), "Corriere Veloce");
+    scelte.FieldByName("ID_PAG").SetValue(std::stoi(pagamento));
+    scelte.FieldByName("PORTO").SetValue(1);
+    f->NOTE->SetText("Consegnare al cliente");
+    f->BtnPagArticoli->Click();
+    EXPECT_TRUE(f->Griglia->Visible());
+
+    Riga("VITE", "3", "", "");
+    EXPECT_NE(Cella(0, "GIACENZA").find("12"), std::string::npos);
+    EXPECT_FALSE(Cella(0, "ID_UM").empty());
+    EXPECT_FALSE(Cella(0, "ID_IVA").empty());
+    f->BtnRigaLibera->Click();
+    ASSERT_EQ(f->Griglia->RowCount(), 2);
+    zel::db::Dataset& righe = *f->DsRighe->DataSet();
+    EXPECT_EQ(righe.RecNo(), 2);
+    TCellStyle stile;
+    f->Griglia->OnGetContentStyle(righe, nullptr, stile);
+    EXPECT_EQ(stile.Color, 0x008000);  // a free line's indicator is green
+    // Its text is typed at once in the memo drop-down of its description.
+    ASSERT_NE(f->Griglia->InplaceEditor(), nullptr);
+    EXPECT_EQ(f->Griglia->Columns(f->Griglia->EditorColumn()).FieldName, "DES");
+    zelvora::TFComuniForm* comuni = zelvora::FComuni();
+    ASSERT_NE(comuni, nullptr);
+    comuni->MemoX->SetText("Imballo in cassa di legno");
+    comuni->OkMemoClick();
+    f->Griglia->HideEditor();
+    EXPECT_EQ(f->Ordine().Righe()[1].DES, "Imballo in cassa di legno");
+    // F5 on the item line asks, then makes it a free line keeping the item's description.
+    righe.First();
+    Word f5 = VK_F5;
+    f->GrigliaKeyDown(f5, {});
+    EXPECT_EQ(domande.back(), "in questa riga è presente un articolo\r\ncambiarlo con una riga libere?");
+    EXPECT_TRUE(f->Ordine().Righe()[0].LIBERA);
+    f5 = VK_F5;
+    f->GrigliaKeyDown(f5, {});  // and back: the line waits for an item again
+    EXPECT_EQ(domande.back(), "in questa riga è presente una riga libera\r\nvuoi cancellarla ed inserire un articolo");
+    EXPECT_FALSE(f->Ordine().Righe()[0].LIBERA);
+    f->CancellaRigaClick();
+    Riga("VITE", "3", "", "");
+
+    f->BtnSalva->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    const std::string id = std::to_string(f->Ordine().Testata().ID_ORD);
+    EXPECT_EQ(Valore(0, "SELECT ID_CLI || '/' || DIRET || '/' || ID_BAN || '/' || ID_SPE || '/' || ID_PAG || '/' || PORTO "
+                        "|| '/' || NOTE FROM ORDF WHERE ID_ORD = " + id),
+              "5/1/3/4/" + pagamento + "/1/Consegnare al cliente");
+    EXPECT_EQ(Valore(0, "SELECT RL.RL FROM ORDFDET D JOIN RL ON RL.ID_RL = D.ID_AAA WHERE D.ID_AAA < 0 AND D.ID_ORD = " + id),
+              "Imballo in cassa di legno");
+    EXPECT_EQ(Valore(0, "SELECT CAST(ORD_FOR AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "3");
+    f->BtnAggiorna->Click();
+    ASSERT_EQ(f->Griglia->RowCount(), 2);
+    EXPECT_TRUE(f->Ordine().Righe()[0].LIBERA);
+    EXPECT_EQ(f->Ordine().Righe()[0].DES, "Imballo in cassa di legno");
+    EXPECT_EQ(f->CCC_RAG->Text(), "Rossi Spa");
+    EXPECT_EQ(f->VETTORE->Text(), "Corriere Veloce");
+
+    // Copy, then paste into a new order: refused until it has its supplier.
+    f->BtnCopia->Click();
+    f->BtnNuovo->Click();
+    f->BtnIncolla->Click();
+    EXPECT_EQ(avvisi.back(), "Inserire il fornitore prima di incollare il documento");
+    avvisi.clear();
+    f->ID_FOR->SetText("7");
+    f->FornitoreExit();
+    runner->Expect([](TForm& form) { dynamic_cast<zelvora::TFClipboardMSG&>(form).BtnOk->Click(); });
+    f->BtnIncolla->Click();
+    ASSERT_EQ(f->Ordine().Righe().size(), 2u);
+    EXPECT_TRUE(f->Ordine().Righe()[0].LIBERA);
+    EXPECT_EQ(f->Ordine().Righe()[1].ID_AAA, 10);
+    f->BtnSalva->Click();
+    for (const std::string& t : avvisi) ADD_FAILURE() << t;
+    EXPECT_EQ(Valore(0, "SELECT COUNT(DISTINCT D.ID_AAA) FROM ORDFDET D JOIN RL ON RL.ID_RL = D.ID_AAA "
+                        "WHERE RL.RL = 'Imballo in cassa di legno'"),
+              "2");  // each order its own text row
+    EXPECT_EQ(Valore(0, "SELECT CAST(ORD_FOR AS INTEGER) FROM AAA WHERE ID_AAA = 10"), "6");
+
+    // The navigator: first and last; a change not saved is asked about first.
+    f->BtnPrimo->Click();
+    EXPECT_EQ(std::to_string(f->Ordine().Testata().ID_ORD), id);
+    f->NOTE->SetText("Consegna entro venerdì");
+    f->BtnUltimo->Click();
+    EXPECT_EQ(domande.back(), "Si è in modifica di un Ordine salvare le modifiche?");
+    EXPECT_NE(std::to_string(f->Ordine().Testata().ID_ORD), id);
+    EXPECT_EQ(Valore(0, "SELECT NOTE FROM ORDF WHERE ID_ORD = " + id), "Consegna entro venerdì");
+    f->Close();
 }
 
 }  // namespace

@@ -245,6 +245,60 @@ TEST_F(Cespiti, DeletingASaleFreesItsPurchasesAndDeletingTheAssetItsMovements) {
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM AMMORTAMENTO WHERE ID_CES = 901"), 0);
 }
 
+// The movement grid's bands caption its amounts; the description and the note of a
+// movement are typed in the shared memo editor and written at once. The account
+// panels' splitters widen the left-hand accounts and "O" sets them back.
+TEST_F(Cespiti, TheMovementGridHasItsBandsItsMemosAndTheAccountsTheirWidth) {
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (901, 'Furgone', 0)",
+            "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
+            "VALUES (9001, 901, '2023-05-10', 1, 1000, 0)"});
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(f->Cespite().ID_CES, 901);
+    TDBGrid& g = *f->gAmmortamento;
+    std::vector<std::string> bande;
+    for (int b = 0; b < g.BandCount(); ++b) bande.push_back(g.Bands(b).Caption);
+    EXPECT_EQ(bande, (std::vector<std::string>{"", "Valore del bene", "Fondo di ammortamento", "Art.16, comma4", ""}));
+    const auto colonna = [&](const std::string& campo) -> TColumn& {
+        for (int c = 0; c < g.ColumnCount(); ++c)
+            if (g.Columns(c).FieldName == campo) return g.Columns(c);
+        ADD_FAILURE() << campo;
+        return g.Columns(0);
+    };
+    EXPECT_EQ(colonna("IMPORTO_AGGIORNATO").Band, 1);
+    EXPECT_EQ(colonna("IMPORTO_AGGIORNATO").Title, "Importo\naggiornato");
+    EXPECT_EQ(colonna("TOT_ACC").Band, 2);
+    EXPECT_EQ(colonna("IMP_NON_AMM").Band, 3);
+    EXPECT_EQ(colonna("RESIDUO_AMM").Title, "Residuo\nda ammortizzare");
+    ASSERT_NE(zelvora::FComuni(), nullptr);
+    EXPECT_EQ(colonna("NOTE").RepositoryItem, zelvora::FComuni()->Item("PopMemo"));
+    EXPECT_EQ(colonna("DESCRIZIONE").RepositoryItem, zelvora::FComuni()->Item("PopMemo"));
+
+    // The memo's text is the movement's at once.
+    for (int c = 0; c < g.ColumnCount(); ++c)
+        if (g.Columns(c).FieldName == "NOTE") {
+            ASSERT_TRUE(g.ShowEditor(c));
+            ASSERT_TRUE(g.InplaceEditor()->DropDown());
+            zelvora::TFComuniForm* comuni = zelvora::FComuni();
+            ASSERT_NE(comuni, nullptr);
+            comuni->MemoX->SetText("Targa AB123CD\r\nrevisione a maggio");
+            comuni->OkMemoClick();
+            g.HideEditor();
+        }
+    EXPECT_EQ(Testo("SELECT NOTE FROM AMMORTAMENTO WHERE ID_AMM = 9001"), "Targa AB123CD\r\nrevisione a maggio");
+
+    auto* sinistra = f->Find<TPanel>("PanSx1");
+    auto* divisore = f->Find<TSplitter>("Divisore1");
+    ASSERT_NE(sinistra, nullptr);
+    ASSERT_NE(divisore, nullptr);
+    EXPECT_EQ(sinistra->Width(), 325);
+    divisore->MoveSplitter(120);
+    EXPECT_EQ(sinistra->Width(), 445);
+    f->btnO->Click();
+    EXPECT_EQ(sinistra->Width(), 325);
+    EXPECT_EQ(f->DES_CESPITE->Parent(), sinistra);
+}
+
 TEST_F(Cespiti, ANewUpdatedValueRecalculatesThePlanFromItsMovementAndSavesIt) {
     Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
             "VALUES (901, 'Pressa', 0, 20, '2023-05-10')",
@@ -316,13 +370,22 @@ TEST_F(Cespiti, TheJournalButtonOpensTheEntryOfTheMovementAndTheGridsKeepTheirLa
     EXPECT_EQ(v->Editor().PN().Pn.NREG(), 41);
     delete v;
 
-    // A column made wider is so at the next opening.
+    // A column made wider is so at the next opening, the last one with its title on two lines too.
+    const auto colonna = [&](const char* campo) -> TColumn& {
+        for (int i = 0; i < f->gAmmortamento->ColumnCount(); ++i)
+            if (f->gAmmortamento->Columns(i).FieldName == campo) return f->gAmmortamento->Columns(i);
+        throw std::runtime_error(std::string("no column ") + campo);
+    };
     f->gAmmortamento->Columns(4).Width = 333;
+    colonna("RESIDUO_AMM").Width = 111;
     f->Close();
     app.ProcessPosted();
+    EXPECT_TRUE(risposte->testi.empty()) << risposte->testi.front();
     f = Apri();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->gAmmortamento->Columns(4).Width, 333);
+    EXPECT_EQ(colonna("RESIDUO_AMM").Width, 111);
+    EXPECT_EQ(colonna("RESIDUO_AMM").Title, "Residuo\nda ammortizzare");
     zelvora::ImpostaAmbienteFinestre({});
 }
 
@@ -1035,6 +1098,10 @@ TEST_F(Cespiti, TheImportCopiesAssetsOfThePreviousYearWithTheirMovements) {
         std::fclose(ini);
     }
     zel::testing::CompanyCopy anno{{0}, 2};
+    for (const char* figura : {"ck0.bmp", "ck1.bmp"})
+        std::filesystem::copy_file(std::filesystem::path(ZEL_VAT_REPORT_DIR) / "../Res" / figura,
+                                   Company().DataRoot() / "Res" / figura,
+                                   std::filesystem::copy_options::overwrite_existing);
     zelvora::TVarGlob g(Company().DataRoot().string(), {});
     const std::string file = Company().DbFile(0).string(), precedente = anno.DbFile(0).string();
     dati.Risolutore = [file, precedente, alias = g.dbPath(0), alias1 = g.dbPath(1)](const std::string& d) {
@@ -1080,7 +1147,24 @@ TEST_F(Cespiti, TheImportCopiesAssetsOfThePreviousYearWithTheirMovements) {
     int presenti = 0;
     for (l.First(); !l.Eof(); l.Next()) presenti += l.FieldByName("PRESENTE").AsInteger();
     EXPECT_EQ(presenti, 2);
-    f->gCespiti->OnTitleClick(f->gCespiti->Columns(2));
+    // The title of "Importa" ticks every row, then clears them, then ticks them again.
+    const auto importati = [&] {
+        int n = 0;
+        for (l.First(); !l.Eof(); l.Next()) n += l.FieldByName("IMPORTA").AsInteger();
+        return n;
+    };
+    const TColumn& importa = f->gCespiti->Columns(2);
+    ASSERT_EQ(importa.FieldName, "IMPORTA");
+    EXPECT_EQ(importa.Tag, 0);
+    EXPECT_EQ(importa.HeaderGlyph, TBitmap::LoadFromFile(g.ResDir() + "ck0.bmp"));
+    f->gCespiti->UserTitleClick(2);
+    EXPECT_EQ(importati(), 3);
+    EXPECT_EQ(importa.HeaderGlyph, TBitmap::LoadFromFile(g.ResDir() + "ck1.bmp"));
+    f->gCespiti->UserTitleClick(2);
+    EXPECT_EQ(importati(), 0);
+    EXPECT_EQ(importa.Tag, 0);
+    f->gCespiti->UserTitleClick(2);
+    EXPECT_EQ(l.RecNo(), 1) << "the list back on its first row";
     f->btnImporta->Click();
     EXPECT_EQ(risposte->testi, std::vector<std::string>{"Fatto !"});
     EXPECT_EQ(Avvisi(), std::vector<std::string>{"Sono stati aggiunti i seguenti sottoconti:\n992002 - Ammortamento vecchio\n"});

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/U_ZelRisorseGrafiche.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
@@ -457,6 +458,17 @@ TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsF
     ASSERT_NE(l, nullptr);
     ASSERT_EQ(l->Corrente(), 501);
     avvisi.clear();
+    // The bottom buttons wear the standard faces; "Salva" waits for a change.
+    ASSERT_TRUE(zelvora::FormMain && zelvora::FormMain->ZelBmp());
+    zelvora::TZelBmp& bmp = *zelvora::FormMain->ZelBmp();
+    for (auto [b, figura] : {std::pair{l->btnSalva, &bmp.SalvaZel()}, {l->btnModifica, &bmp.ModificaZel()},
+                             {l->btnAggiungi, &bmp.New()}, {l->btnElimina, &bmp.BtnCestino()},
+                             {l->btnStampa, &bmp.BtnStampa()}}) {
+        EXPECT_FALSE(figura->Empty()) << b->Name();
+        EXPECT_EQ(b->AnimGlyph(), *figura) << b->Name();
+    }
+    EXPECT_FALSE(l->btnSalva->Enabled());
+    EXPECT_TRUE(l->btnModifica->Enabled());
     // The list by quarter: the first quarter's communication before the fourth's, though made later.
     ASSERT_EQ(l->grdLiqTel->RowCount(), 2);
     EXPECT_EQ(l->grdLiqTel->CellText(0, 1), "Gennaio, Febbraio, Marzo");
@@ -489,7 +501,6 @@ TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsF
     l->grdLiqTel->UserCellClick(1, 0);
     EXPECT_EQ(l->Corrente(), 500);
     EXPECT_TRUE(l->cbSubforniture->Checked());
-    EXPECT_FALSE(l->cbSubforniture->Enabled()) << "shown, never set here";
     EXPECT_FALSE(l->btnMese1->Visible());
     EXPECT_FALSE(l->btnMese2->Visible());
     zelvora::TComunicazioneLipe c;
@@ -518,6 +529,45 @@ TEST_F(LiquidazioneTelematicaStampa, TheHeaderIsSavedOnMovingAndTheMonthButtonsF
     // The quarter chosen for 501 gave it its description.
     ASSERT_TRUE(l->LiqTel().Locate("ID_LIQUIDAZIONE_TELEMATICA", zel::db::Value(501)));
     EXPECT_EQ(l->LiqTel().FieldByName("DESCRIZIONE").AsString(), "Liquidazione periodica Iva trimestrale II° trimestre 2025");
+}
+
+// VP1: the user ticks "Subforniture" on the module on screen (stored with it at once)
+// and chooses the exceptional events (saved with the header), and the file says both.
+TEST_F(LiquidazioneTelematicaStampa, VP1sSubcontractingAndExceptionalEventsAreSetAndFiled) {
+    auto* l = Apri();
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(l->Corrente(), 501);
+    avvisi.clear();
+    l->btnMese2->Click();  // March
+    ASSERT_TRUE(l->cbSubforniture->Enabled());
+    l->cbSubforniture->Click();
+    EXPECT_EQ(l->LiqTelDet().FieldByName("MESE").AsInteger(), 3) << "the module on screen stays";
+    const auto valore = [&](const std::string& sql) {
+        std::string v;
+        zelvora::Lettura(dati, [&](zel::db::Transaction& tr) {
+            zel::db::Statement st(tr, sql);
+            if (st.Next() && !st.IsNull(0)) v = st.GetString(0);
+        });
+        return v;
+    };
+    EXPECT_EQ(valore("SELECT SUBFORNITURE FROM LIQUIDAZIONE_TELEMATICA_DET WHERE ID_LIQUIDAZIONE_TELEMATICA_DET = 602"), "1");
+    EXPECT_EQ(valore("SELECT SUBFORNITURE FROM LIQUIDAZIONE_TELEMATICA_DET WHERE ID_LIQUIDAZIONE_TELEMATICA_DET = 601"), "0");
+    l->cxEventiEccezionali->UserSelect(2);
+    EXPECT_TRUE(l->btnSalva->Enabled());
+    l->btnSalva->Click();
+    EXPECT_EQ(valore("SELECT EVENTI_ECCEZIONALI FROM LIQUIDAZIONE_TELEMATICA WHERE ID_LIQUIDAZIONE_TELEMATICA = 501"), "9");
+
+    auto dialoghi = std::make_shared<ScriptedFileDialogs>();
+    SetFileDialogPort(dialoghi);
+    zel::testing::TempDir dir;
+    dialoghi->Answers = {(dir.Path() / "scelto.xml").string()};
+    l->btnStampa->Click();
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+    std::ifstream in(dir.Path() / "Iva 2025 1 Trim" / "IT01234567890_LI_25101.xml");
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(xml.find("<iv:Subfornitura>1</iv:Subfornitura>"), std::string::npos) << xml;
+    EXPECT_NE(xml.find("<iv:EventiEccezionali>9</iv:EventiEccezionali>"), std::string::npos) << xml;
+    SetFileDialogPort(std::make_shared<ScriptedFileDialogs>());
 }
 
 // Enter and Shift+Enter move between the header's fields; in a grid Enter stays the grid's.
