@@ -169,6 +169,23 @@ void Status::Throw(std::string_view sql) {
     throw DbError(Categorize(gds, st), message, std::string(sql), gds, sqlCode, st);
 }
 
+void CheckAttach(Status& status, std::chrono::steady_clock::time_point start, int connectTimeout,
+                 const std::string& server, std::string_view context) {
+    if (!status.Failed()) return;
+    // The client's own bound counts each wait from its start: half a second short is the bound reached.
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if (connectTimeout <= 0 || waited < std::chrono::seconds(connectTimeout) - std::chrono::milliseconds(500))
+        status.Throw(context);
+    try {
+        status.Throw(context);
+    } catch (const DbError& e) {
+        throw DbError(ErrorCategory::Connection,
+                      "the database server " + server + " did not answer within " + std::to_string(connectTimeout) +
+                          " s (" + e.Message() + ")",
+                      std::string(context), e.GdsCode(), e.SqlCode(), e.SqlState());
+    }
+}
+
 void ThrowUsage(const std::string& message, std::string_view sql) {
     throw DbError(ErrorCategory::Usage, message, std::string(sql));
 }
