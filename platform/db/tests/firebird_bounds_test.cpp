@@ -13,6 +13,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "platform/db/Services.h"
 #include "platform/core/ScopeGuard.h"
@@ -89,10 +90,14 @@ void QuietRestoreFailsAfterThePatience(const ServiceParams& params, const zel::t
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
     ::chmod(fifo.c_str(), 0666);  // the server's account opens it too
     const zel::ScopeGuard unblock([&] {
-        // The engine's reader is inside open(): a writer that comes and goes gives it end of file.
+        // The engine's reader waits inside open(): a writer gives it a header that is no
+        // backup's, which ends the action at once (an empty file would have it ask for
+        // the next volume instead).
         for (auto end = Clock::now() + std::chrono::seconds(30); Clock::now() < end;) {
             const int w = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
             if (w >= 0) {
+                const std::vector<char> zeros(4096, 0);
+                [[maybe_unused]] const auto n = ::write(w, zeros.data(), zeros.size());
                 ::close(w);
                 break;
             }
