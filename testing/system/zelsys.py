@@ -427,10 +427,15 @@ class Program:
     def choose_file(self, dialog, path):
         """A file dialog: the path typed over its name field and taken with Enter. The field's
         completer may drop its list down as the path is typed and take the first Enter itself:
-        Enter again while the dialog stays, as a user would."""
+        Enter again while the dialog stays, as a user would. Done once the window under the
+        dialog has drawn itself again where the dialog stood: until then the screen there still
+        shows the dialog's folder list, whatever the program has put in its window meanwhile."""
         self.wait_focus(dialog)
         self.key("ctrl+a")
         self.type(path)
+        # The dialog's top rows (its folder bar), where the completer's list never drops.
+        top = (dialog.x, dialog.y, dialog.w, min(dialog.h, 32))
+        covered = self.screen_signature(*top)
         for _ in range(3):
             self.key("Return")
             end = time.monotonic() + 3
@@ -439,6 +444,11 @@ class Program:
             if not self.shown(dialog):
                 break
         self.wait_gone(dialog)
+        self.wait_for(f"the screen under {dialog} to be drawn again", lambda: self.screen_signature(*top) != covered)
+
+    def screen_signature(self, x, y, w, h):
+        """The pixels of a region of the screen, whatever window shows there, as a signature."""
+        return self.signature(Window("root", "", 0, 0, 0, 0), x, y, w, h)
 
     def wait_focus(self, win, limit=LIMIT):
         """Waits until this window holds the keyboard focus: keys sent before then go to

@@ -76,11 +76,19 @@ def run(p):
     p.shot("scegli-file")
     p.choose_file(dialogo, p.ordine)
     imp = p.settled(imp)
+    # Read, each document opens on its rows: the voucher's and the cartridges' texts show under
+    # it, once the window has read the file and drawn the grid.
+    testi = ("Studio Alfa", "Buono/Ordine N. B1", "Cartuccia rigenerata", "Imponibile")
+    letto = [""]
+
+    def anteprima():
+        letto[0] = griglia(p, imp)
+        return all(t in letto[0] for t in testi)
+    try:
+        p.wait_for("the preview of the order file", anteprima)
+    except zelsys.Failure:
+        raise zelsys.Failure(f"the preview shows {testi}: {letto[0]!r}")
     p.shot("anteprima")
-    # Read, each document opens on its rows: the voucher's and the cartridges' texts show under it.
-    anteprima = griglia(p, imp)
-    for testo in ("Studio Alfa", "Buono/Ordine N. B1", "Cartuccia rigenerata", "Imponibile"):
-        check(testo in anteprima, f"the preview shows {testo!r}: {anteprima!r}")
     editor = expect(p, lambda: clic(p, imp, IMPORTA, LARGO_IMPORTA), "importa", boxes=0,
                     window="Documenti accompagnatori")
     p.shot("editor")
