@@ -109,13 +109,8 @@ void QuietRestoreFailsAfterThePatience(const ServiceParams& params, const zel::t
                          {"gave no word for " + std::to_string(params.patience) + " s", "restore of " + fifo});
 }
 
-TEST(ServiceBounds, AnActionThatGoesQuietFailsAfterThePatienceNamingIt) {
-    zel::testing::TempDir dir;
-    ServiceParams embedded;
-    embedded.patience = 2;
-    QuietRestoreFailsAfterThePatience(embedded, dir);
-}
-
+// On the server: an action of the embedded engine left quiet keeps running in this
+// process, whose exit then waits for it.
 TEST(ServiceBounds, AnActionThatGoesQuietOnTheServerFailsAfterThePatienceNamingIt) {
     ZEL_REQUIRE_FIREBIRD_SERVER();
     const auto& server = zel::testing::FirebirdServer();
