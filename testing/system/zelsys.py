@@ -684,6 +684,30 @@ class Program:
         self.x("import", "-window", win.id, "-crop", f"{w}x{h}+{x}+{y}", "+repage", png)
         return self.x("convert", png, "-format", "%#", "info:").strip()
 
+    def read_text(self, win, x, y, w, h, lines=False):
+        """The text in a region of a window (its own coordinates), read by OCR as one line,
+        or with `lines` as a block of several."""
+        regione, png = os.path.join(self.tmp, "ocr-regione.png"), os.path.join(self.tmp, "ocr.png")
+        self.x("import", "-window", win.id, "-crop", f"{w}x{h}+{x}+{y}", "+repage", regione)
+        self.x("convert", regione, "-colorspace", "Gray", "-resize", "300%", "-bordercolor", "white", "-border", "20",
+               png)
+        return " ".join(self.x("tesseract", png, "-", "--psm", "6" if lines else "7").split())
+
+    def wait_text(self, win, region, texts, what, lines=False):
+        """Waits for a region of a window to read each of `texts` (OCR), as a user waits for a
+        window to show what it was asked for before reading it: a window stands still before
+        its rows are filled. The text read; a failure shows the last reading."""
+        letto = [""]
+
+        def mostra():
+            letto[0] = self.read_text(win, *region, lines=lines)
+            return all(t in letto[0] for t in texts)
+        try:
+            self.wait_for(what, mostra)
+        except Failure:
+            raise Failure(f"{what}: {list(texts)} not in {letto[0]!r}")
+        return letto[0]
+
     def wait_changed(self, win, region, before, what):
         """Waits for a region of a window to show something other than `before` (its
         signature), as a user waits to see a click take effect before going on."""

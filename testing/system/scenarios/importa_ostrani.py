@@ -35,16 +35,6 @@ def clic(p, win, punto, larghezza):
     p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
 
 
-def griglia(p, win):
-    """The text of the documents' grid (OCR)."""
-    cornice = (0, 0) if win.w < LARGO_IMPORTA else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
-    x, y = cornice[0] + GRIGLIA[0], cornice[1] + GRIGLIA[1]
-    regione, png = os.path.join(p.tmp, "griglia.png"), os.path.join(p.tmp, "griglia-ocr.png")
-    p.x("import", "-window", win.id, "-crop", f"{GRIGLIA[2]}x{GRIGLIA[3]}+{x}+{y}", "+repage", regione)
-    p.x("convert", regione, "-colorspace", "Gray", "-resize", "300%", "-bordercolor", "white", "-border", "20", png)
-    return " ".join(p.x("tesseract", png, "-", "--psm", "6").split())
-
-
 def prepare(p):
     p.ordine = os.path.join(p.tmp, "ordine-ostrani.csv")
     with open(p.ordine, "w", encoding="utf-8", newline="") as f:
@@ -78,16 +68,10 @@ def run(p):
     imp = p.settled(imp)
     # Read, each document opens on its rows: the voucher's and the cartridges' texts show under
     # it, once the window has read the file and drawn the grid.
-    testi = ("Studio Alfa", "Buono/Ordine N. B1", "Cartuccia rigenerata", "Imponibile")
-    letto = [""]
-
-    def anteprima():
-        letto[0] = griglia(p, imp)
-        return all(t in letto[0] for t in testi)
-    try:
-        p.wait_for("the preview of the order file", anteprima)
-    except zelsys.Failure:
-        raise zelsys.Failure(f"the preview shows {testi}: {letto[0]!r}")
+    cornice = (0, 0) if imp.w < LARGO_IMPORTA else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.wait_text(imp, (cornice[0] + GRIGLIA[0], cornice[1] + GRIGLIA[1], GRIGLIA[2], GRIGLIA[3]),
+                ("Studio Alfa", "Buono/Ordine N. B1", "Cartuccia rigenerata", "Imponibile"), "the preview shows",
+                lines=True)
     p.shot("anteprima")
     editor = expect(p, lambda: clic(p, imp, IMPORTA, LARGO_IMPORTA), "importa", boxes=0,
                     window="Documenti accompagnatori")
