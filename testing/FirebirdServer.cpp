@@ -51,7 +51,7 @@ FirebirdServerInfo Probe() {
         db::ServiceManager probe(sp);
         info.reachable = true;
     } catch (const db::DbError& e) {
-        info.reason = "the Firebird server at " + info.server + " does not serve: " + e.Message();
+        info.reason = "the Firebird server at " + info.server + " took no login to its services: " + e.Message();
     }
     return info;
 }

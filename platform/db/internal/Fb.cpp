@@ -172,13 +172,13 @@ void Status::Throw(std::string_view sql) {
 void CheckAttach(Status& status, std::chrono::steady_clock::time_point start, int connectTimeout,
                  const std::string& server, std::string_view context) {
     if (!status.Failed()) return;
-    // The client's own bound counts each wait from its start: half a second short is the bound reached.
-    const auto waited = std::chrono::steady_clock::now() - start;
-    if (connectTimeout <= 0 || waited < std::chrono::seconds(connectTimeout) - std::chrono::milliseconds(500))
-        status.Throw(context);
+    // A failure after the whole time-out (give or take the client's clock) is the server's silence.
+    const bool silent = connectTimeout > 0 && std::chrono::steady_clock::now() - start >=
+                                                  std::chrono::seconds(connectTimeout) - std::chrono::milliseconds(500);
     try {
         status.Throw(context);
     } catch (const DbError& e) {
+        if (!silent) throw;
         throw DbError(ErrorCategory::Connection,
                       "the database server " + server + " did not answer within " + std::to_string(connectTimeout) +
                           " s (" + e.Message() + ")",
