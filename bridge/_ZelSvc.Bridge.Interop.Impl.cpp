@@ -16,6 +16,7 @@
 #include "libs/svcframework/logging/Zel.Logging.Impl.h"
 #include "libs/svcframework/shtc/Zel.Multitasking._Impl.POSIX.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
+#include "platform/core/Format.h"
 #include "platform/os/Environment.h"
 #include "platform/os/Process.h"
 #include "platform/os/Registry.h"
@@ -30,6 +31,25 @@ using Zel::SHTC::Impl::TIZelSHTCRequest;
 namespace {
 
 std::system_error LastError(const std::string& what) { return std::system_error(errno, std::generic_category(), what); }
+
+// Whether the process behind `pidfd` ends within `ms`.
+bool WaitProcessEnd(int pidfd, int ms) {
+    pollfd p{pidfd, POLLIN, 0};
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const int rc = ::poll(&p, 1, int(std::max<std::int64_t>(0, left.count())));
+        if (rc > 0) return true;
+        if (rc == 0) return false;
+        if (errno != EINTR) throw LastError("poll");
+    }
+}
+
+// A line of the program's own log (its standard error), whoever listens to the bridge's.
+void ProgramLog(const std::string& text) {
+    const std::string line = "zelvora: " + text + "\n";
+    [[maybe_unused]] auto n = ::write(STDERR_FILENO, line.data(), line.size());
+}
 
 std::shared_ptr<TIZelSHTCRequest> NewRequest(const std::string& method, const std::string& resource) {
     auto req = TIZelSHTCRequest::Create();
@@ -186,7 +206,7 @@ std::vector<std::string> ServiceArguments(const std::string& remoteAddr) {
     return {"--client", remoteAddr};
 }
 
-int WindowProcessId(Zel::SHTC::IPC::TZelNativePath nativePath) {
+ucred WindowPeer(Zel::SHTC::IPC::TZelNativePath nativePath) {
     const std::string path = Zel::Multitasking::Impl::WindowPath(Zel::Multitasking::Impl::TZelHwnd(nativePath));
     zel::os::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) throw LastError("socket");
@@ -198,8 +218,10 @@ int WindowProcessId(Zel::SHTC::IPC::TZelNativePath nativePath) {
     ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(fd.Get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) throw LastError(path);
-    return cred.pid;
+    return cred;
 }
+
+int WindowProcessId(Zel::SHTC::IPC::TZelNativePath nativePath) { return WindowPeer(nativePath).pid; }
 
 TIZelSvcUConnection::TIZelSvcUConnection(const TRZelSvcParams& params, bool canStart,
                                          std::shared_ptr<Zel::Logging::IZelLogEmitter> extraEmitter)
@@ -212,17 +234,64 @@ TIZelSvcUConnection::TIZelSvcUConnection(const TRZelSvcParams& params, bool canS
     _remoteAddr = Utf16ToUtf8(params.RemoteAddr);
     _paths = TRZelSvcUPaths::Of(_zelDir);
     RemoveStartupValue();
-    if (!fs::exists(_paths.SocketFile)) Start(canStart);
+    bool started = false;
+    if (!fs::exists(_paths.SocketFile)) {
+        Start(canStart);
+        started = true;
+    }
     for (int n = 0;; ++n) {
         try {
             SetClient(Zel::SHTC::Client::Impl::TIZelSHTCClientOverIPC::Create(log, _paths.SocketFile));
-            Client()->Send(NewRequest("PROBE", "/")->AsReadOnly(), std::chrono::seconds(30));
+            Client()->Send(NewRequest("PROBE", "/")->AsReadOnly(),
+                           std::chrono::milliseconds(started ? StartLimitMs : FoundProbeLimitMs));
             return;  // any status: the service answers
         } catch (const std::exception& ex) {
             log->LogWarning("[%d/2] Errore durante il PROBE: %s", {std::int64_t(n + 1), DescribeException(ex, true)});
             if (n == 1) throw;
         }
+        // A service left by a program that ended abnormally, dead or hung, holds the
+        // pipe: it must not make every start wait for it.
+        if (canStart && !started) EndUnanswering();
         Start(canStart);
+        started = true;
+    }
+}
+
+void TIZelSvcUConnection::EndUnanswering() {
+    auto client = Client();
+    SetClient(nullptr);
+    ucred peer{};
+    try {
+        if (client) peer = WindowPeer(client->GetNativePath());
+    } catch (const std::exception&) {
+        peer.pid = 0;  // nobody serves the pipe any more: only its files are left
+    }
+    client.reset();
+    if (peer.pid <= 0 || peer.uid != ::geteuid() || peer.pid == ::getpid()) {
+        const std::string text = "Il servizio utente di Zelvora non è più in esecuzione: viene avviato di nuovo.";
+        _join->LogWarning(text);
+        ProgramLog(text);
+        return;
+    }
+    const std::string text = zel::Format(
+        "Il servizio utente di Zelvora (processo %d) non risponde: viene arrestato e avviato di nuovo.", {peer.pid});
+    _join->LogWarning(text);
+    ProgramLog(text);
+    try {
+        zel::os::UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, peer.pid, 0)));
+        if (!pidfd) throw LastError("pidfd_open");
+        // A stopped process takes its TERM once continued; one that ignores it is killed.
+        ::syscall(SYS_pidfd_send_signal, pidfd.Get(), SIGTERM, nullptr, 0);
+        ::syscall(SYS_pidfd_send_signal, pidfd.Get(), SIGCONT, nullptr, 0);
+        if (WaitProcessEnd(pidfd.Get(), 3000)) return;
+        _join->LogWarning("Arresto forzato del processo %d", {std::int64_t(peer.pid)});
+        if (::syscall(SYS_pidfd_send_signal, pidfd.Get(), SIGKILL, nullptr, 0) != 0 && errno != ESRCH)
+            throw LastError("pidfd_send_signal");
+        if (!WaitProcessEnd(pidfd.Get(), 5000)) throw std::system_error(ETIMEDOUT, std::generic_category(), "kill");
+    } catch (const std::exception& ex) {
+        if (auto* e = dynamic_cast<const std::system_error*>(&ex); e && e->code().value() == ESRCH) return;  // gone already
+        _join->LogCritical(DescribeException(ex, true));
+        throw;
     }
 }
 
@@ -323,25 +392,14 @@ void TIZelSvcUConnection::StopSvcU() {
                               }
                           });
         log->LogInformation("In attesa di arresto del processo %d (con timeout)", {std::int64_t(pid)});
-        auto waitEnd = [&](int ms) {
-            pollfd p{pidfd.Get(), POLLIN, 0};
-            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-            for (;;) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-                const int rc = ::poll(&p, 1, int(std::max<std::int64_t>(0, left.count())));
-                if (rc > 0) return true;
-                if (rc == 0) return false;
-                if (errno != EINTR) throw LastError("poll");
-            }
-        };
         std::unique_ptr<std::exception_ptr> taken;
-        if (!waitEnd(10000)) {
+        if (!WaitProcessEnd(pidfd.Get(), 10000)) {
             taken.reset(refusal->p.exchange(nullptr));
             if (taken) std::rethrow_exception(*taken);
             log->LogWarning("Arresto forzato del processo %d", {std::int64_t(pid)});
             if (::syscall(SYS_pidfd_send_signal, pidfd.Get(), SIGKILL, nullptr, 0) != 0 && errno != ESRCH)
                 throw LastError("pidfd_send_signal");
-            if (!waitEnd(5000)) throw std::system_error(ETIMEDOUT, std::generic_category(), "kill");
+            if (!WaitProcessEnd(pidfd.Get(), 5000)) throw std::system_error(ETIMEDOUT, std::generic_category(), "kill");
         }
         delete refusal->p.exchange(nullptr);
         SetClient(nullptr);

@@ -2,6 +2,8 @@
 // The objects behind the bridge library's exports: a connection over an SHTC
 // server's pipe, and the connection to the per-user service that finds,
 // starts, probes and stops it.
+#include <sys/socket.h>
+
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -58,7 +60,9 @@ struct TRZelSvcUPaths {
 std::vector<std::string> ServiceArguments(const std::string& remoteAddr);
 // Name of the start-up key under the user's store.
 inline constexpr const char* RunKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-// The process serving a pipe window; raises the system's error when there is none.
+// The process serving a pipe window and its user; raises the system's error when
+// there is none.
+ucred WindowPeer(Zel::SHTC::IPC::TZelNativePath nativePath);
 int WindowProcessId(Zel::SHTC::IPC::TZelNativePath nativePath);
 
 class TIZelSvcUConnection final : public TIZelSHTCConnection {
@@ -74,9 +78,15 @@ public:
     // Bounds of the wait for a started service's pipe.
     static constexpr int StartPollMs = 50;
     static constexpr int StartLimitMs = 30000;
+    // A service found running answers PROBE within this, or it is replaced; one just
+    // started is given the start's bound.
+    static constexpr int FoundProbeLimitMs = 5000;
 
 private:
     void Start(bool canStart);
+    // The service behind the rendezvous did not answer: a live one of this user is
+    // ended (TERM, then KILL), and either way the program's log says it is replaced.
+    void EndUnanswering();
     void RemoveStartupValue();
 
     std::string _zelDir;

@@ -22,6 +22,16 @@ function(zel_library target)
   endif()
 endfunction()
 
+# Tests run under the locale of the firms' desktops, whatever the machine's: the C
+# library writes 0,3 there. One variable (LC_ALL outranks whatever the caller exported).
+set(ZEL_TEST_LOCALE "LC_ALL=it_IT.UTF-8")
+
+# The main of every test executable (testing/main): the locale taken as the program takes it.
+function(zel_add_test_main)
+  add_library(zel_test_main STATIC "${PROJECT_SOURCE_DIR}/testing/main/TestMain.cpp")
+  target_link_libraries(zel_test_main PUBLIC GTest::gtest GTest::gmock)
+endfunction()
+
 # zel_tests(<target> [DEPS ...]): tests/*.cpp of the current folder, one executable,
 # each gtest case its own CTest test labelled with the folder's path.
 function(zel_tests target)
@@ -32,11 +42,12 @@ function(zel_tests target)
   endif()
   set(exe ${target}_tests)
   add_executable(${exe} ${test_sources})
-  target_link_libraries(${exe} PRIVATE ${target} ${ARG_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${exe} PRIVATE ${target} ${ARG_DEPS} zel_test_main GTest::gtest GTest::gmock)
   target_compile_definitions(${exe} PRIVATE ZEL_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests"
                                             ZEL_STANDARDS_DIR="${PROJECT_SOURCE_DIR}/../shared/standards")
   file(RELATIVE_PATH label "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${label}")
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "${label}" ENVIRONMENT "${ZEL_TEST_LOCALE}")
   if(label MATCHES "^(platform|libs)/")
     set_property(GLOBAL APPEND PROPERTY ZEL_SANITIZED_TESTS ${exe})
   endif()
@@ -99,9 +110,10 @@ function(zel_add_forms_test)
     list(APPEND whole "$<TARGET_FILE:${t}>")
   endforeach()
   target_link_libraries(zel_forms_tests PRIVATE "-Wl,--whole-archive" ${whole} "-Wl,--no-whole-archive" ${targets})
-  target_link_libraries(zel_forms_tests PRIVATE GTest::gtest GTest::gtest_main)
+  target_link_libraries(zel_forms_tests PRIVATE zel_test_main GTest::gtest)
   target_compile_definitions(zel_forms_tests PRIVATE ZEL_FORM_FILES="${joined}")
-  gtest_discover_tests(zel_forms_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "forms")
+  gtest_discover_tests(zel_forms_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "forms" ENVIRONMENT "${ZEL_TEST_LOCALE}")
 endfunction()
 
 # Writes the target graph (name, source folder, linked targets, type) for the layering

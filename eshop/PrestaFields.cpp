@@ -1,10 +1,11 @@
 #include "eshop/PrestaFields.h"
 
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
+#include "platform/core/Format.h"
 #include "platform/core/SysUtils.h"
+#include "platform/core/Text.h"
 
 namespace Zel2Prestashop {
 
@@ -57,11 +58,7 @@ TPrestaFieldPtr TPrestaField::Clone() const {
     return c;
 }
 
-void TPrestaField::Put(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", value);
-    _value = buf;
-}
+void TPrestaField::Put(double value) { _value = zel::Format("%.2f", {value}, zel::InvariantFormatSettings()); }
 
 long long TPrestaField::AsInteger() const {
     if (_value.empty()) return 0;
@@ -73,7 +70,10 @@ long long TPrestaField::AsInteger() const {
 
 double TPrestaField::AsFloat() const {
     if (_value.empty()) return 0;
-    return std::stod(_value);
+    // The shop writes a point whatever the locale this program runs under.
+    double v = 0;
+    if (!zel::TryStrToFloat(_value, v, '.')) throw zel::SysUtils::Exception("'" + _value + "' non è un numero valido.");
+    return v;
 }
 
 bool TPrestaField::AsBoolean() const {

@@ -210,7 +210,7 @@ void TIZelSvcBuilder::StartModules(const IZelAppPtr& app) {
         // Where this workstation mounts the server's shares: the main program's setting.
         zel::ini::TIniFile zel((fs::path(app->GetWorkspaceDir()) / "Zelvora.ini").string());
         const std::string root = zel.ReadString("General", "CartellaCondivisioni", "");
-        if (!root.empty()) params.SharesRoot = root;
+        params.SharesRoot = root.empty() ? zel::os::DefaultSharesFolder(app->GetWorkspaceDir()).string() : root;
     }
     params.OnNotify = [this](const API::IZelSvcNotificationPtr& n) { InternalNotifier(n); };
     params.IsLocalUser = [ext = _ext.get()](const Zel::SHTC::Routing::IZelSHTCUserPtr& u) { return ext->IsLocalUser(u); };

@@ -2,8 +2,9 @@
 // A real Samba server for the tests of a client reaching a server's share: smbd
 // (package samba) started by the test in a throw-away folder and stopped with it,
 // listening on port 445 of a loopback address of its own (127.x.y.z from the
-// test's process id, so parallel tests never meet), one share "Az1Res" holding
-// "Data.ini", one account: the test's own user with the given password. smbd
+// test's process id, so parallel tests never meet), the shares of company 1
+// ("Az1Res" holding "Data.ini", "Az1Report" holding "Fattura.zrp", "Az1Img"
+// holding "logo.png"), one account: the test's own user with the given password. smbd
 // needs root; PercheNo() says why a test cannot have it.
 #include <pwd.h>
 #include <unistd.h>
@@ -42,9 +43,11 @@ public:
         if (!pw) throw std::runtime_error("utente del test sconosciuto");
         Utente = pw->pw_name;
         Condivisione = dir_ / "Az1Res";
-        for (const char* d : {"Az1Res", "privata", "lock", "stato", "cache", "pid", "log", "ncalrpc"})
+        for (const char* d : {"Az1Res", "Az1Report", "Az1Img", "privata", "lock", "stato", "cache", "pid", "log", "ncalrpc"})
             std::filesystem::create_directories(dir_ / d);
         std::ofstream(Condivisione / "Data.ini") << "[General]\nZelVers=2.01.123\n";
+        std::ofstream(dir_ / "Az1Report" / "Fattura.zrp") << "report\n";
+        std::ofstream(dir_ / "Az1Img" / "logo.png") << "immagine\n";
         const auto p = [&](const char* n) { return (dir_ / n).string(); };
         std::ofstream(dir_ / "smb.conf") << "[global]\n"
                                          << "  interfaces = " << Indirizzo << "/8\n"
@@ -60,7 +63,9 @@ public:
                                          << "  server role = standalone server\n  disable netbios = yes\n"
                                          << "  load printers = no\n  printcap name = /dev/null\n"
                                          << "  disable spoolss = yes\n"
-                                         << "[Az1Res]\n  path = " << Condivisione.string() << "\n  read only = yes\n";
+                                         << "[Az1Res]\n  path = " << Condivisione.string() << "\n  read only = yes\n"
+                                         << "[Az1Report]\n  path = " << p("Az1Report") << "\n  read only = yes\n"
+                                         << "[Az1Img]\n  path = " << p("Az1Img") << "\n  read only = yes\n";
         zel::os::RunOptions o;
         o.input = password + "\n" + password + "\n";
         o.timeout = std::chrono::seconds(30);

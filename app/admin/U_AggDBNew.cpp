@@ -210,6 +210,9 @@ TRisultatoAgg TDAggDBNew::AggiornaAnno(int row) {
     }
     GrantoTabelle();
     GrantoProcedure();
+    in::GrantGeneratoriEdEccezioni(conn_, [&](const std::string& sql, const std::exception& e) {
+        dialoghi_->ShowMessage("Errore in Grant generatori ed eccezioni\n" + sql + "\n" + in::TestoErrore(e));
+    });
     return r;
 }
 

@@ -1,6 +1,5 @@
 #include "app/core/U_Funzioni.h"
 
-#include <array>
 
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliAzienda.h"
@@ -76,17 +75,6 @@ std::string ZF::GetFBServerName(std::string_view serverName, TTipoLan tipo) {
 }
 
 int ZF::GetOperatingSystem() { return 10; }
-
-std::string ZF::OperatingSystemToString(int codice) {
-    static constexpr std::array<const char*, 11> Nomi = {"cOsWin95",   "cOsWin98", "cOsWin98SE", "cOsWinME",
-                                                         "cOsWinNT",   "cOsWin2000", "cOsXP",    "cOsXPSp2",
-                                                         "cOsVista",   "cOsSeven", "cOsEight"};
-    if (codice == -1)
-        return "cOsUnknown";
-    if (codice < 0 || codice > 10)
-        return {};
-    return Nomi[static_cast<std::size_t>(codice)];
-}
 
 std::string ZF::DeCripto(std::string_view cifrato, std::string_view chiave) { return DecifraTesto(cifrato, chiave); }
 

@@ -31,7 +31,6 @@ public:
     // The old platform's version code; this system counts as the newest known (10),
     // so the server roles use TCP and LOCALHOST.
     static int GetOperatingSystem();
-    static std::string OperatingSystemToString(int codice);
     // The settings cipher's deciphering under the given pass phrase.
     static std::string DeCripto(std::string_view cifrato, std::string_view chiave);
 };

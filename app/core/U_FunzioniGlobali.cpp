@@ -22,7 +22,7 @@ void ControllaDecimali(int d) {
 }
 
 [[noreturn]] void FuoriIntervallo(long double v) {
-    throw zel::OverflowError("Valore fuori dall'intervallo degli importi: " + std::to_string(static_cast<double>(v)));
+    throw zel::OverflowError(zel::Format("Valore fuori dall'intervallo degli importi: %g", {static_cast<double>(v)}));
 }
 
 std::int64_t Cifra(char c, std::string_view testo) {
@@ -277,6 +277,8 @@ std::string MaiuscoloSenzaSpazi(std::string_view testo) {
 }
 
 std::string RaddoppiaApici(std::string_view testo) { return zel::StringReplace(testo, "'", "''", zel::rfReplaceAll); }
+
+std::string ModelloJolly(std::string_view testo) { return zel::StringReplace(testo, "*", "%", zel::rfReplaceAll) + "%"; }
 
 std::string RimuoviCaratteri(std::string_view testo, const std::bitset<256>& caratteri) {
     std::string out;

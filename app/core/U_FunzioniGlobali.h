@@ -81,6 +81,9 @@ std::string SostituisciSeparatoriConSpazi(std::string_view testo);
 std::string SostituisciApostrofoTipografico(std::string_view testo);
 std::string MaiuscoloSenzaSpazi(std::string_view testo);
 std::string RaddoppiaApici(std::string_view testo);
+// A search text as a LIKE pattern: every "*" the user typed stands for any text
+// ("%"), and the pattern matches what begins with it ("%" appended).
+std::string ModelloJolly(std::string_view testo);
 // Removes the characters (code points below 256) of the set; others are kept.
 std::string RimuoviCaratteri(std::string_view testo, const std::bitset<256>& caratteri);
 // Splits at the delimiter only; a part in double quotes may hold the delimiter

@@ -27,7 +27,7 @@ bool InPath(const char* nome) {
 
 class TSistemaLinux : public ISistemaGdpr {
 public:
-    std::string NomeSistema() override { return Campo("PRETTY_NAME"); }
+    std::string NomeSistema() override { return zel::os::OperatingSystemName(); }
     TVerdetto VerdettoSistema() override {
         // A release the distribution still names; its support window is for the operator to judge.
         return Campo("VERSION_ID").empty() ? TVerdetto::Attenzione : TVerdetto::Ok;
@@ -54,7 +54,7 @@ public:
         return false;
     }
     bool AntivirusPresente() override { return InPath("clamd") || InPath("clamscan") || InPath("clamdscan"); }
-    bool FirewallPresente() override { return InPath("nft") || InPath("ufw") || InPath("firewalld") || InPath("iptables"); }
+    zel::os::FirewallStatus StatoFirewall() override { return zel::os::ReadFirewallStatus(); }
     bool SuDiscoCifrato(const std::string& file) override {
         struct stat st{};
         if (::stat(file.c_str(), &st) != 0) return false;
@@ -197,13 +197,19 @@ void TVerificaGdpr::Esegui() {
         case 20: {
             std::error_code ec;
             if (!fileTest_.empty()) fs::remove(fileTest_, ec);
-            s_.Firewall = sys.FirewallPresente() ? TVerdetto::Attenzione : TVerdetto::Ko;
+            // What was found is said; a state that cannot be read is for the operator to look at.
+            const zel::os::FirewallStatus f = sys.StatoFirewall();
+            s_.Firewall = f.State == zel::os::FirewallStatus::Kind::Active     ? TVerdetto::Ok
+                          : f.State == zel::os::FirewallStatus::Kind::Inactive ? TVerdetto::Ko
+                                                                               : TVerdetto::Attenzione;
+            s_.TestoFirewall = f.Text;
             s_.PulsanteFirewall = true;
             break;
         }
         case 21:
             s_.PulsanteFirewall = false;
-            s_.TestoFirewall = "L'esito del test deve essere valutato dall'operatore, se le porte sono tutte chiuse vuol dire "
+            s_.TestoFirewall = s_.TestoFirewall + (s_.TestoFirewall.empty() ? "" : "\n") +
+                               "L'esito del test deve essere valutato dall'operatore, se le porte sono tutte chiuse vuol dire "
                                "che il sistema è protetto, se ci sono delle porte aperte va valutato se vi è una ragione per "
                                "la quale la porta è aperta, altrimenti bisognerà chiuderla, ad ogni modo il test è parziale, "
                                "il test non copre tutte le porte, ma vi permetterà di comprendere se avete un firewall attivo.";

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/core/U_Tipi.h"
+#include "platform/os/SystemInfo.h"
 
 namespace zelvora {
 
@@ -25,7 +26,8 @@ public:
     virtual bool AccountSenzaPassword() = 0;
     virtual bool BloccoSchermoAttivo() = 0;
     virtual bool AntivirusPresente() = 0;
-    virtual bool FirewallPresente() = 0;
+    // What nftables or ufw say of the firewall ("non determinabile" when neither tells).
+    virtual zel::os::FirewallStatus StatoFirewall() = 0;
     // Whether the file lies on an encrypted block device.
     virtual bool SuDiscoCifrato(const std::string& file) = 0;
     // Switches the desktop's screen lock with password on; false when this desktop

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "app/core/U_Avvisi.h"
+#include "app/core/U_CartellaUfficio.h"
 #include "app/core/U_CartelleFE.h"
 #include "app/core/U_Funzioni.h"
 #include "app/core/U_FunzioniFile.h"
@@ -167,9 +168,10 @@ TVarGlob::TVarGlob(std::string zelDir, TAmbienteVarGlob ambiente) : amb_(std::mo
         pwPredefinita_ = zel.ReadString(General, "PwServerPredefinita", "");
         if (pwPredefinita_.empty())
             pwPredefinita_ = "masterkey";
-        radiceCondivisioni_ = zel.ReadString(General, "CartellaCondivisioni", "");
-        if (radiceCondivisioni_.empty())
-            radiceCondivisioni_ = "/mnt/zelvora";
+        radiceCondivisioni_ = zelvora::CartellaCondivisioni(zelDir_);
+        cartellaUfficio_ = zel.ReadString(General, "DataRoot", "");
+        if (!cartellaUfficio_.empty())
+            cartellaUfficio_ = ConBarra(cartellaUfficio_);
         serverName_ = zel.ReadString(General, "Server_name", "");
         lingua_ = zel.ReadInteger(General, "Language", 0);
         const std::string pw = zel.ReadString(General, "Password", pwPredefinita_);
@@ -206,7 +208,8 @@ TVarGlob::TVarGlob(std::string zelDir, TAmbienteVarGlob ambiente) : amb_(std::mo
     }
     if (tipoLan_ == pcSingolo || tipoLan_ == pcServer) {
         for (int k = 1; k <= n; ++k) {
-            const std::string img = zelDir_ + "Az" + std::to_string(k) + "/Img/";
+            // Under the data root: a server's companies live in the office folder.
+            const std::string img = dataRoot_ + "Az" + std::to_string(k) + "/Img/";
             const std::string in = img + std::string(CartellaFeRicevute), out = img + std::string(CartellaFeInviate);
             // Earlier versions spelt them in capitals: their files join the folders the
             // user service writes into.
@@ -240,8 +243,10 @@ void TVarGlob::ConfiguraConnessione() {
 std::string TVarGlob::PercorsoDataIni() const {
     if (tipoLan_ == pcClient || tipoLan_ == pcClientAdmin)
         return AggDir() + "Data.ini";
-    return resDir_ + "Data.ini";
+    return CartellaRes() + "Data.ini";
 }
+
+std::string TVarGlob::CartellaRes() const { return CartellaResLocale(zelDir_, cartellaUfficio_); }
 
 void TVarGlob::LeggiDataIni() {
     std::string percorso;
@@ -257,16 +262,18 @@ void TVarGlob::LeggiDataIni() {
         } catch (const zel::os::OsError&) {
         }
         Avvisa("Non riesco a leggere nella cartella condivisa nel server " + agg);
-        percorso = resDir_ + "Data.ini";
+        percorso = CartellaRes() + "Data.ini";
     }
     fileDataIni_ = percorso;
     zel::ini::TIniFile data = IniData();
     try {
-        data.WriteString(General, "DataRoot", zelDir_);
+        // The companies lie in the program folder, or in the office folder that
+        // the setup tool made for a server.
+        data.WriteString(General, "DataRoot", cartellaUfficio_.empty() ? zelDir_ : cartellaUfficio_);
     } catch (const std::exception&) {
         // The server shares its settings read-only with its clients: the client
         // reads them as the server wrote them.
-        if (fileDataIni_ == resDir_ + "Data.ini") throw;
+        if (fileDataIni_ == CartellaRes() + "Data.ini") throw;
     }
     dataRoot_ = ConBarra(data.ReadString(General, "DataRoot", zelDir_));
     zelVersServer_ = data.ReadString(General, "ZelVers", "0.00.000");
@@ -275,15 +282,27 @@ void TVarGlob::LeggiDataIni() {
 
 // ---- Writes ------------------------------------------------------------------
 
-// Zelvora.ini and Data.ini hold enciphered passwords: created for their owner only.
+// Zelvora.ini and Data.ini hold enciphered passwords: created for their owner
+// only; the Data.ini of an office folder for the office's users too (a client
+// reads the server's through the share).
 zel::ini::TIniFile TVarGlob::IniZel() const {
     internal::CreaFileRiservato(fileZelvoraIni_);
     return zel::ini::TIniFile(fileZelvoraIni_);
 }
 
 zel::ini::TIniFile TVarGlob::IniData() const {
-    internal::CreaFileRiservato(fileDataIni_);
+    internal::CreaFileRiservato(fileDataIni_, DataIniDelGruppo());
     return zel::ini::TIniFile(fileDataIni_);
+}
+
+bool TVarGlob::DataIniDelGruppo() const {
+    return CartellaDelGruppo(fs::path(fileDataIni_).parent_path().string());
+}
+
+void TVarGlob::ImpostaCartellaUfficio(const std::string& cartella) {
+    cartellaUfficio_ = ConBarra(cartella);
+    ScriviZel(General, "DataRoot", cartellaUfficio_);
+    LeggiDataIni();
 }
 
 void TVarGlob::ScriviZel(std::string_view sezione, std::string_view chiave, const std::string& v) {
@@ -300,6 +319,13 @@ void TVarGlob::SetServer_name(const std::string& v) {
         return;
     serverName_ = v;
     ScriviZel(General, "Server_name", v);
+}
+
+void TVarGlob::SetCartellaCondivisioni(const std::string& v) {
+    if (radiceCondivisioni_ == v)
+        return;
+    radiceCondivisioni_ = v;
+    ScriviZel(General, "CartellaCondivisioni", v);
 }
 
 void TVarGlob::SetLingua(int v) {
@@ -413,7 +439,7 @@ std::string TVarGlob::DirSrv() const {
 std::string TVarGlob::BmpDir() const { return InstLocale() ? Locale("Img") : Condivisione("Img"); }
 std::string TVarGlob::ReportDir() const { return InstLocale() ? Locale("Report") : Condivisione("Report"); }
 std::string TVarGlob::DocDir() const { return InstLocale() ? Locale("Doc") : Condivisione("Doc"); }
-std::string TVarGlob::AggDir() const { return InstLocale() ? resDir_ : Condivisione("Res"); }
+std::string TVarGlob::AggDir() const { return InstLocale() ? CartellaRes() : Condivisione("Res"); }
 std::string TVarGlob::DataDir() const { return Locale(CartellaAnnoToStr(cartellaDati_)); }
 std::string TVarGlob::AutoBackupDir() const { return Locale("AutoBackup"); }
 std::string TVarGlob::EcomDir() const { return Locale("eCommerce"); }
@@ -511,7 +537,7 @@ std::string TVarGlob::PwSYSDBA() const {
 // ---- Other operations ---------------------------------------------------------
 
 void TVarGlob::ImpostaPwSYSDBA(const std::string& password) {
-    internal::RendiRiservato(fileDataIni_);
+    internal::RendiRiservato(fileDataIni_, DataIniDelGruppo());
     IniData().WriteString(General, "User", CifraTesto(password, chiavi_.DataIni));
 }
 

@@ -10,7 +10,12 @@
 // Paths are local paths with '/' delimiters. A folder that the Windows layout
 // reaches through a share of the server (\\SRV\Az1Img\) is reached here through
 // the mount point of the server's shares: <CartellaCondivisioni>/SRV/Az1Img/
-// (key CartellaCondivisioni of the section General, default /mnt/zelvora).
+// (key CartellaCondivisioni of the section General, default a folder of the
+// user's own, zel::os::DefaultSharesFolder of the program folder).
+//
+// A server's companies lie in the office folder the setup tool made (key DataRoot
+// of the section General; empty: the program folder): its Res holds the Data.ini
+// and the updates the clients reach through the share Az<n>Res.
 //
 // INI files are opened for each read or write and closed at once; a setter does
 // nothing when the value is unchanged, otherwise it writes its key at once. A
@@ -178,8 +183,16 @@ public:
     std::string GetIvaDir(TCartellaDati cartella) const;
     // The mount point of the server's shares for this server.
     std::string DirSrv() const;
+    // The office folder of a server (with '/'), empty when the companies lie in
+    // the program folder.
+    const std::string& CartellaUfficio() const { return cartellaUfficio_; }
+    // The setup tool moved the companies into `cartella`: it becomes the data
+    // root, written at once, and its Res/Data.ini is read.
+    void ImpostaCartellaUfficio(const std::string& cartella);
     // Where the shares of every server are mounted (<root>/<server>/<share>).
     const std::string& CartellaCondivisioni() const { return radiceCondivisioni_; }
+    // Write-through (key CartellaCondivisioni of the section General).
+    void SetCartellaCondivisioni(const std::string& v);
     std::string Doc_documentiContabili() const;
     std::string Doc_documentiContabili_Acquisti() const;
     std::string Doc_documentiContabili_Finanziario() const;
@@ -270,6 +283,8 @@ public:
 private:
     void LeggiDataIni();
     std::string PercorsoDataIni() const;
+    std::string CartellaRes() const;  // where Data.ini and the updates lie on this machine
+    bool DataIniDelGruppo() const;
     void Avvisa(const std::string& testo) const;
     void ConfiguraConnessione();
     std::string Locale(std::string_view sotto) const;        // DataRoot + Azienda + sotto + '/'
@@ -282,7 +297,7 @@ private:
 
     TAmbienteVarGlob amb_;
     TChiaviCifratura chiavi_;
-    std::string pwPredefinita_, radiceCondivisioni_;
+    std::string pwPredefinita_, radiceCondivisioni_, cartellaUfficio_;
     bool debug_ = false;
     TTipoLan tipoLan_ = pcSingolo;
     TCartellaDati cartellaDati_ = cdDati;

@@ -53,26 +53,34 @@ zel::Currency getALIVA(zel::db::Transaction& dati, int ID_IVA) {
     return st.Next() ? st.GetCurrency(0) : zel::Currency{};
 }
 
+int IvaRigaDa(int c, int h, int s1, int s2, bool aliquotaZero) {
+    // A header without a treatment leaves each row its own code (it would
+    // otherwise take a code that does not exist, and its VAT would be lost).
+    if (h == 7 || h < 1) return c;
+    if (s1 == s2) return aliquotaZero ? c : h;
+    return c == s1 ? s2 : c;
+}
+
 int setIVA(zel::db::Transaction& dati, int IVA_CCC, int IVA_AAA) {
-    if (IVA_CCC == 7)
-        return IVA_AAA;
+    if (IVA_CCC == 7 || IVA_CCC < 1) return IVA_AAA;
     int s1 = -1, s2 = -1;
     zel::db::Statement st(dati,
                           "SELECT CAST(SOSTITUZ1 AS INTEGER), CAST(SOSTITUZ2 AS INTEGER) FROM IVA WHERE ID_IVA = :ID");
     st.Set("ID", IVA_CCC);
     if (st.Next()) {
-        s1 = st.GetInt(0);
-        s2 = st.GetInt(1);
+        if (!st.IsNull(0)) s1 = st.GetInt(0);
+        if (!st.IsNull(1)) s2 = st.GetInt(1);
     }
+    st.CloseCursor();
     if (s1 == 0)
         s1 = -1;
     if (s2 == 0)
         s2 = -1;
-    if (s1 == s2)
-        return IVA_CCC;
-    if (s1 == IVA_AAA)
-        return s2;
-    return IVA_AAA;
+    // A code without a rate (exempt, excluded, none) is no taxable row to treat.
+    zel::db::Statement a(dati, "SELECT COALESCE(ALIVA, 0) FROM IVA WHERE ID_IVA = :ID");
+    a.Set("ID", IVA_AAA);
+    const bool zero = !a.Next() || a.GetCurrency(0).IsZero();
+    return IvaRigaDa(IVA_AAA, IVA_CCC, s1, s2, zero);
 }
 
 TRegIva TipoRegIva(zel::db::Transaction& dati, int ID_REG) {

@@ -35,7 +35,14 @@ using enum TRegIva;
 zel::Currency ScorporoIVA(zel::Currency IMPORTO, zel::Currency ALIVA, const CAvviso& avviso = {});
 // ALIVA of the VAT rate (0 when there is no row).
 zel::Currency getALIVA(zel::db::Transaction& dati, int ID_IVA);
-// The VAT rate of a line for a customer's VAT code and an item's rate.
+// The VAT code a row or a charge takes for its own code c under the header's
+// treatment h (7: each row its own code; below 1: no treatment, likewise) with
+// the treatment's substitution pair s1 -> s2 (-1 when unset); `aliquotaZero`:
+// c carries no VAT and keeps itself under a treatment without a pair.
+int IvaRigaDa(int c, int h, int s1, int s2, bool aliquotaZero);
+// The same rule on the company's VAT table, for the customer's (or header's)
+// code IVA_CCC and the item's, expense's or free row's code IVA_AAA: the one
+// rule of every document row and charge, typed, pasted or invoiced later.
 int setIVA(zel::db::Transaction& dati, int IVA_CCC, int IVA_AAA);
 // TIPO of the VAT register as the enumeration; riNone when there is no row or
 // the value is outside it.

@@ -216,14 +216,6 @@ TEsitoSerie ControllaSerie(std::vector<int> numeri) {
     return e;
 }
 
-int IvaRigaDa(int c, int h, int s1, int s2, bool aliquotaZero) {
-    // A header without a treatment leaves each row its item's code (it would
-    // otherwise take a code that does not exist, and its VAT would be lost).
-    if (h == 7 || h < 1) return c;
-    if (s1 == s2) return aliquotaZero ? c : h;
-    return c == s1 ? s2 : c;
-}
-
 // ---- TDocumento
 
 TDocumento::TDocumento(const TAmbienteDocumento& amb) : amb_(amb), totali_(amb_.Rec) {}
@@ -624,22 +616,9 @@ void TDocumento::ApplicaNomeDocARighe() {
 }
 
 int TDocumento::IvaRiga(int c) {
-    const int h = doc_.FID_IVA;
-    if (h == 7 || h < 1) return c;
-    int s1 = -1, s2 = -1;
-    bool zero = true;
-    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement t(tr, "Select SOSTITUZ1, SOSTITUZ2 From IVA Where ID_IVA = :H");
-        t.Set("H", h);
-        if (t.Next()) {
-            if (!t.IsNull(0)) s1 = static_cast<int>(t.GetCurrency(0).ToDouble());
-            if (!t.IsNull(1)) s2 = static_cast<int>(t.GetCurrency(1).ToDouble());
-        }
-        zel::db::Statement a(tr, "Select Coalesce(ALIVA, 0) From IVA Where ID_IVA = :C");
-        a.Set("C", c);
-        zero = !a.Next() || a.GetCurrency(0).IsZero();
-    });
-    return IvaRigaDa(c, h, s1, s2, zero);
+    int r = c;
+    Lettura(amb_.Rec.Connessione(), [&](zel::db::Transaction& tr) { r = setIVA(tr, doc_.FID_IVA, c); });
+    return r;
 }
 
 void TDocumento::ImpostaIva(int ID_IVA) {
@@ -737,10 +716,10 @@ void TDocumento::ImpostaPagamento(int ID_PAG) {
         const int rate = s.IsNull(5) ? 0 : static_cast<int>(s.GetInt64(5));
         if (segno == -1) {
             doc_.FPAG_SCO = Cifra(perc);
-            doc_.FPAG_IVA = iva;
+            doc_.FPAG_IVA = setIVA(tr, doc_.FID_IVA, iva);
         } else if (segno == 1) {
             doc_.FPAG_PER = perc;
-            doc_.FPAG_IVA = iva;
+            doc_.FPAG_IVA = setIVA(tr, doc_.FID_IVA, iva);
             doc_.FPAG_SP = SpesaPagamento(doc_.FID_TIPODOC, imp, rate);
         }
     });
@@ -1699,6 +1678,13 @@ bool TDocumento::Scrivi() {
                     prePost = static_cast<int>(s.GetInt64(1));
                 }
             }
+            // The number and date an invoice was stored with: kept, they are not checked again.
+            std::optional<std::pair<int, zel::TDateTime>> salvato;
+            if (stato_ == TStatoDoc::stEdit && doc_.FID_DOC > 0 && NumeroSegueData(doc_.FID_TIPODOC)) {
+                zel::db::Statement s(tr, "Select NUMDOC, DATDOC From DOCMAST Where ID_DOC = :D");
+                s.Set("D", doc_.FID_DOC);
+                if (s.Next() && !s.IsNull(0) && !s.IsNull(1)) salvato.emplace(s.GetInt(0), zel::DateOf(s.GetDateTime(1)));
+            }
             const int anno = AnnoDi(doc_.FDATDOC);
             const int a = doc_.FNUMDOC;
             TNumero numero = TNumero::Nessuno;
@@ -1762,6 +1748,16 @@ bool TDocumento::Scrivi() {
                                           {{"P", a + 1}, {"S", serie}, {"A", a}});
                     },
                     fine);
+            }
+            // An invoice's number follows its date: refused, with the reason, when out of order.
+            if (numero != TNumero::Nessuno && NumeroSegueData(doc_.FID_TIPODOC) && doc_.FDATDOC &&
+                !(salvato && salvato->first == doc_.FNUMDOC && salvato->second == zel::DateOf(*doc_.FDATDOC))) {
+                const std::string motivo = MotivoNumeroFuoriData(tr, serie, doc_.FNUMDOC, *doc_.FDATDOC, doc_.FID_DOC);
+                if (!motivo.empty()) {
+                    doc_ = prima;
+                    Attenzione(std::string(kPrefisso) + motivo);
+                    return false;
+                }
             }
             if (stato_ != TStatoDoc::stInsert)
                 tr.Execute("Delete From DOCMAST_NUMERI Where ID_DOC = :D", {{"D", doc_.FID_DOC}});

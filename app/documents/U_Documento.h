@@ -96,11 +96,6 @@ struct TEsitoSerie {
 };
 TEsitoSerie ControllaSerie(std::vector<int> numeri);
 
-// The VAT code a row takes for its item's code c under the header's treatment h
-// (7: each row its item's code) with the treatment's substitution pair s1 -> s2
-// (-1 when unset); `aliquotaZero`: c carries no VAT.
-int IvaRigaDa(int c, int h, int s1, int s2, bool aliquotaZero);
-
 // A row's price with VAT from its net price at `aliquota` percent, and back; the
 // result keeps the price's five decimals (halves away from zero), the amounts
 // round it later.

@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <tuple>
 
-#include "app/core/U_RigheApp.h"
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/documents/U_Numerazione.h"
@@ -151,6 +150,7 @@ struct TGeneratoreFattureDifferite::Ddt {
     int ID_DOC = 0, ID_CLI = 0, NUMDOC = 0, ID_FATTURA = 0, ID_PAG = 0, ID_PAG30 = 0, ID_BAN = 0, ID_IVA = 0,
         ID_DES = 0, ID_SPE = 0, ID_VAL = 0, ID_AGE = 0;
     std::string ALFADOC, NOMEDOC, SCONTO, SCONTO_CLI;
+    int SCONTO_CLI_TIPO = 0;  // the customer discount taken by the rows (1) or by the total (0)
     zel::Currency SCONTOC, SCONTO_CLI_C, SP[3];
     std::vector<int> Classi;  // the rows' payment classes (0 without rows)
 };
@@ -180,7 +180,8 @@ void TGeneratoreFattureDifferite::FatturaCliente(int ID_CLI, const std::vector<i
                 "Select D.ID_DOC, D.ID_CLI, D.NUMDOC, D.ALFADOC, N.NOMEDOC, Coalesce(N.ID_FATTURA, 0), Coalesce(D.ID_PAG, 0), "
                 "Coalesce(D.ID_PAG30, 0), Coalesce(D.ID_BAN, 0), Coalesce(D.ID_IVA, 0), Coalesce(D.ID_DES, 0), "
                 "Coalesce(D.ID_SPE, 0), Coalesce(D.ID_VAL, 0), Coalesce(D.ID_AGE, 0), Coalesce(D.SCONTO, ''), "
-                "Coalesce(D.SCONTO_CLI, ''), D.SCONTOC, D.SCONTO_CLI_C, D.SP1, D.SP2, D.SP3 "
+                "Coalesce(D.SCONTO_CLI, ''), D.SCONTOC, D.SCONTO_CLI_C, D.SP1, D.SP2, D.SP3, "
+                "Coalesce(D.SCONTO_CLI_TIPO, 0) "
                 "From DOCMAST D Left Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Join CT On CT.ID_CT = D.ID_CT "
                 "Where D.ID_DOC = :D And D.ID_CLI = :C And D.ID_TIPODOC In (0, 13) And Coalesce(D.FLAG, 0) = 0 "
                 "And CT.SF = 1 And D.DATDOC <= :F");
@@ -196,6 +197,7 @@ void TGeneratoreFattureDifferite::FatturaCliente(int ID_CLI, const std::vector<i
             d.ID_AGE = Intero(s, 13), d.SCONTO = Testo(s, 14), d.SCONTO_CLI = Testo(s, 15);
             d.SCONTOC = Valuta(s, 16), d.SCONTO_CLI_C = Valuta(s, 17);
             for (int k = 0; k < 3; ++k) d.SP[k] = Valuta(s, 18 + k);
+            d.SCONTO_CLI_TIPO = Intero(s, 21) != 0 ? 1 : 0;
             s.CloseCursor();
             zel::db::Statement c(tr,
                                  "Select Distinct Coalesce(ID_PAG_AAA, 0) From DOCDET Where ID_DOC = :D Order By 1");
@@ -218,17 +220,19 @@ void TGeneratoreFattureDifferite::FatturaCliente(int ID_CLI, const std::vector<i
             for (int classe : d.Classi) CreaFattura({&d}, classe);
         return;
     }
-    // One invoice per combination of the group keys, in the order first met.
-    using Chiave = std::tuple<int, int, int, std::string, std::string, int>;
+    // One invoice per combination of the group keys, in the order first met. Notes
+    // whose rows took the customer discount and notes that leave it to the total
+    // make two invoices: one invoice applies it one way.
+    using Chiave = std::tuple<int, int, int, std::string, std::string, int, int>;
     std::vector<std::pair<Chiave, std::vector<const Ddt*>>> gruppi;
     for (const Ddt& d : valide)
         for (int classe : d.Classi) {
-            const Chiave k{d.ID_BAN, d.ID_PAG, d.ID_FATTURA, d.SCONTO, d.SCONTO_CLI, classe};
+            const Chiave k{d.ID_BAN, d.ID_PAG, d.ID_FATTURA, d.SCONTO, d.SCONTO_CLI, d.SCONTO_CLI_TIPO, classe};
             auto it = std::find_if(gruppi.begin(), gruppi.end(), [&](const auto& g) { return g.first == k; });
             if (it == gruppi.end()) gruppi.push_back({k, {&d}});
             else it->second.push_back(&d);
         }
-    for (const auto& [k, g] : gruppi) CreaFattura(g, std::get<5>(k));
+    for (const auto& [k, g] : gruppi) CreaFattura(g, std::get<6>(k));
 }
 
 void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gruppo, int classe) {
@@ -263,16 +267,8 @@ void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gru
         f.FSCONTO = Taglia(p.SCONTO, 5), f.FSCONTO_CLI = Taglia(p.SCONTO_CLI, 20), f.FSCONTO_CLI_C = p.SCONTO_CLI_C;
         f.FID_PAG = classe != 0 ? p.ID_PAG30 : p.ID_PAG;
         f.FDATDOC = finoAl_;
-        {
-            const std::string v = zel::Trim(LeggiRigaApp(tr, 66));  // ScontoZel2
-            int tipo = 0;
-            try {
-                tipo = v.empty() ? 0 : std::stoi(v);
-            } catch (const std::exception&) {
-                tipo = 0;
-            }
-            f.FSCONTO_CLI_TIPO = static_cast<std::int16_t>(tipo);
-        }
+        // The rows keep the discount their note gave them: the invoice applies it as the note did.
+        f.FSCONTO_CLI_TIPO = static_cast<std::int16_t>(p.SCONTO_CLI_TIPO);
         f.FAD1 = nome.AD1_PER(), f.FAD2 = nome.AD2_PER(), f.FAD3 = nome.AD3_PER(), f.FAD4 = nome.AD4_PER();
         // A note's expenses and cash discount are charged once, by the first invoice
         // that takes it, also when its rows fall into two payment classes.
@@ -296,12 +292,21 @@ void TGeneratoreFattureDifferite::CreaFattura(const std::vector<const Ddt*>& gru
         }
         // The number: a trial one from the run's copy of the counters, a definitive
         // one taken from the series in this transaction, past any number in use.
+        // It follows the series' dates: a series whose last invoice is dated after
+        // "Fino al" makes none of the run's invoices (said once).
+        if (serieFuoriData_.count(nome.ID_NUM())) throw Saltata{};
         const int anno = zel::YearOf(finoAl_);
         if (prova_) {
             auto it = numeri_.find(nome.ID_NUM());
             f.FNUMDOC = it == numeri_.end() ? 1 : it->second++;
         } else {
             f.FNUMDOC = PrendiNumeroSerie(tr, p.ID_FATTURA, nome.ID_NUM(), anno);
+        }
+        if (const std::string motivo = MotivoNumeroFuoriData(tr, nome.ID_NUM(), f.FNUMDOC, finoAl_); !motivo.empty()) {
+            serieFuoriData_.insert(nome.ID_NUM());
+            Avvisa(amb_.Rec.Avviso, "Le fatture differite del " + zel::DateToStr(finoAl_) + " non sono state create: " +
+                                        motivo);
+            throw Saltata{};
         }
         // The rows stay their note's: the invoice shows them through ID_FATT.
         for (const Ddt* d : gruppo) {

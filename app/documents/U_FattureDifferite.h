@@ -2,8 +2,9 @@
 // Deferred invoicing: the transport documents still to invoice up to a date, and
 // the generator that turns a customer's ticked ones into deferred invoices (type
 // 10). A customer that groups its notes (CCC.RAGGB) gets one invoice per group of
-// bank, payment, invoice document name, discount texts and rows' payment class;
-// otherwise one per note and payment class. The invoice's rows stay rows of their
+// bank, payment, invoice document name, discount texts, the customer discount's
+// kind (on the rows or on the total) and rows' payment class; otherwise one per
+// note and payment class. An invoice applies the customer discount as its notes did. The invoice's rows stay rows of their
 // notes (DOCDET.ID_FATT); a note is invoiced while its FLAG holds its invoice.
 //
 // Each invoice is one unit of work: head, rows attached, notes flagged, totals and,
@@ -105,6 +106,7 @@ private:
     bool prova_;
     std::map<int, int> numeri_;         // trial: ID_NUM -> next number, a copy of NUMERAZIONE
     std::set<int> speseAddebitate_;     // notes whose expenses and cash discount an invoice took
+    std::set<int> serieFuoriData_;      // series whose dates "Fino al" would put out of order
     std::vector<int> fatture_;
 };
 

@@ -1,5 +1,8 @@
 #include "app/documents/U_Numerazione.h"
 
+#include <optional>
+#include <utility>
+
 #include "app/core/U_ObjComuni.h"
 #include "app/core/U_RigheApp.h"
 #include "app/documents/U_Documento.h"
@@ -162,6 +165,40 @@ bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC
     s.Set("F", zel::EncodeDate(anno + 1, 1, 1));
     s.Set("A", anno);
     return s.Next();
+}
+
+bool NumeroSegueData(int ID_TIPODOC) {
+    switch (ID_TIPODOC) {
+        case 2: case 3: case 4: case 5: case 9: case 10: return true;
+        default: return false;
+    }
+}
+
+std::string MotivoNumeroFuoriData(zel::db::Transaction& tr, int ID_NUM, int NUMDOC, zel::TDateTime DATDOC, int ID_DOC) {
+    const zel::TDateTime data = zel::DateOf(DATDOC);
+    const int anno = zel::YearOf(data);
+    const auto vicino = [&](bool precedente) -> std::optional<std::pair<int, zel::TDateTime>> {
+        zel::db::Statement s(tr, std::string("Select First 1 D.NUMDOC, D.DATDOC From DOCMAST D Join NOMEDOC N On "
+                                             "N.ID_NOMEDOC = D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC ") +
+                                     (precedente ? "<" : ">") +
+                                     " :N And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D And D.DATDOC >= :I And "
+                                     "D.DATDOC < :F Order By D.NUMDOC " + (precedente ? "Desc" : "Asc"));
+        s.Set("S", ID_NUM);
+        s.Set("N", NUMDOC);
+        s.Set("D", ID_DOC);
+        s.Set("I", zel::EncodeDate(anno, 1, 1));
+        s.Set("F", zel::EncodeDate(anno + 1, 1, 1));
+        if (!s.Next() || s.IsNull(1)) return std::nullopt;
+        return std::make_pair(s.GetInt(0), zel::DateOf(s.GetDateTime(1)));
+    };
+    const std::string questo = "il N° " + std::to_string(NUMDOC) + " del " + zel::DateToStr(data);
+    if (const auto p = vicino(true); p && p->second > data)
+        return questo + " segue il N° " + std::to_string(p->first) + " del " + zel::DateToStr(p->second) +
+               " della stessa serie: la sua data non può essere precedente";
+    if (const auto q = vicino(false); q && q->second < data)
+        return questo + " precede il N° " + std::to_string(q->first) + " del " + zel::DateToStr(q->second) +
+               " della stessa serie: la sua data non può essere successiva";
+    return {};
 }
 
 void RegistraNumeroSerie(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC) {

@@ -64,6 +64,15 @@ int PrendiNumeroSerie(zel::db::Transaction& tr, int ID_NOMEDOC, int ID_NUM, int 
 // Whether the number of the series is already given in that year to a document
 // other than ID_DOC (a definitive one of the series, or one the register holds).
 bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC = 0);
+// Invoices are numbered in the order of their dates: the kinds that must be
+// (accompanying, immediate and deferred invoices, credit notes, fee invoices,
+// fiscal receipts).
+bool NumeroSegueData(int ID_TIPODOC);
+// Why number NUMDOC of the series, dated DATDOC, is out of its dates' order (empty
+// when it is not): the series' document with the next lower number of that year
+// is dated later, or the one with the next higher number earlier. Test documents
+// and ID_DOC itself are left out.
+std::string MotivoNumeroFuoriData(zel::db::Transaction& tr, int ID_NUM, int NUMDOC, zel::TDateTime DATDOC, int ID_DOC = 0);
 // Records the number given to the document: a second document with the same
 // number of the series and year is refused by the database.
 void RegistraNumeroSerie(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC);

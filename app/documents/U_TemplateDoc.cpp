@@ -32,7 +32,7 @@ std::string TestoValore(const zel::db::Statement& st, int i) {
         case T::Timestamp:
         case T::Time: return zel::DateTimeToStr(st.GetDateTime(i));
         case T::Double: {
-            std::string s = std::to_string(st.GetDouble(i));
+            std::string s = zel::FloatToText(st.GetDouble(i), std::chars_format::fixed, 6);
             std::replace(s.begin(), s.end(), '.', ',');
             return s;
         }

@@ -189,13 +189,21 @@ std::string DivietoEliminazione(int STAMPATO, int STAMIVA) {
     return {};
 }
 
-void EliminaScrittura(zel::db::Transaction& tr, int idPn, bool potereBlocco) {
+void EliminaScrittura(TAnnoSeguente& anni, int idPn, bool potereBlocco) {
+    zel::db::Transaction& tr = anni.Aperto();
     zel::db::Statement st(tr, "Select STAMPATO, STAMIVA, Coalesce(BLOCCO, 0) From PN Where ID_PN = :P");
     st.Set("P", idPn);
     if (!st.Next()) return;
     if (const std::string no = DivietoEliminazione(Intero(st, 0), Intero(st, 1)); !no.empty()) throw EScritturaPN(no);
     if (Intero(st, 2) == 1 && !potereBlocco)
         throw EScritturaPN("La scrittura è bloccata: non hai il permesso di eliminarla");
+    st.CloseCursor();
+    // A settled due date would go with the entry and leave its collection behind.
+    if (anni.ControllaScadenzaPagataAnnoSeguente(idPn)) throw EScritturaPN(kScritturaConScadenzePagate);
+    // What this entry settled is owed again once it is gone.
+    anni.RiapriScadenzeSaldateDa(idPn);
+    // The copies in the following year go with the entry's own due dates.
+    if (anni.Attivo()) anni.CancellaScadenzeScrittura(idPn);
     zel::db::Statement d(tr, "Delete From PN Where ID_PN = :P");
     d.Set("P", idPn);
     d.Execute();

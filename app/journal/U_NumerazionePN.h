@@ -96,10 +96,17 @@ void AvanzaNumerazioneDocumento(zel::db::Transaction& tr, int idNomeDoc, const s
 // empty when it can.
 std::string DivietoEliminazione(int STAMPATO, int STAMIVA);
 
-// Deletes entry `idPn` (the database removes its lines, VAT lines and own-year
-// due dates). Refused (EScritturaPN) for an entry printed in the journal book or
-// in the VAT register, and for a locked one when `potereBlocco` is false.
-void EliminaScrittura(zel::db::Transaction& tr, int idPn, bool potereBlocco);
+// Why an entry with a settled due date cannot be deleted (the user's message).
+inline constexpr const char* kScritturaConScadenzePagate =
+    "Impossibile Eliminare questa scrittura perchè ha delle scadenze già pagate: cancellare prima le scritture dei "
+    "pagamenti, o riaprire le scadenze";
+
+// Deletes entry `idPn` on the open database of `anni` (the database removes its
+// lines, VAT lines and own-year due dates); the due dates it settled are open
+// again. Refused (EScritturaPN) for an entry printed in the journal book or in the
+// VAT register, for a locked one when `potereBlocco` is false, and for one with a
+// settled due date (here, or its copy in the following year).
+void EliminaScrittura(TAnnoSeguente& anni, int idPn, bool potereBlocco);
 
 // The login's right to change and delete locked entries: the database owner and
 // SYSDBA, or a login that holds the role ZEL_BLOCCO_PN. A failed check is no right.

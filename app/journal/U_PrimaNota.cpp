@@ -428,11 +428,7 @@ void TPrimaNota::Lavoro(const std::function<void(TAnnoSeguente&)>& lavoro) {
 
 bool TPrimaNota::EliminaDalDatabase(int idPn) {
     try {
-        Lavoro([&](TAnnoSeguente& anni) {
-            // The copies in the following year go with the entry's own due dates.
-            if (anni.Attivo()) anni.CancellaScadenzeScrittura(idPn);
-            EliminaScrittura(anni.Aperto(), idPn, imp_.PotereBlocco);
-        });
+        Lavoro([&](TAnnoSeguente& anni) { EliminaScrittura(anni, idPn, imp_.PotereBlocco); });
     } catch (const std::exception& e) {
         Avviso(e.what());
         return false;
@@ -672,6 +668,12 @@ bool TPrimaNota::Cancella() {
     }
     if (pn.BLOCCO() == 1 && !imp_.PotereBlocco) {
         Avviso("Scrittura bloccata da chi si occupa della contabilità");
+        return false;
+    }
+    // Said before the question; the delete checks again, the following year's copies too.
+    const auto& scadenze = PN().SCADFA;
+    if (std::any_of(scadenze.begin(), scadenze.end(), [](const auto& d) { return ScadenzaPagata(d.R); })) {
+        Avviso(kScritturaConScadenzePagate);
         return false;
     }
     if (!Domanda("Cancellare scrittura di prima nota n° " + std::to_string(pn.NREG()) + "?", "OK", "Annulla"))

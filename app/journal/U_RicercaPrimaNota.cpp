@@ -1,5 +1,6 @@
 #include "app/journal/U_RicercaPrimaNota.h"
 
+#include "app/core/U_FunzioniGlobali.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 
@@ -7,11 +8,7 @@ namespace zelvora {
 
 using zel::db::Value;
 
-std::string PatternDescrizionePN(const std::string& testo) {
-    std::string s = zel::Trim(testo);
-    if (const auto p = s.find('*'); p != std::string::npos) s[p] = '%';
-    return zel::UpperCase(s) + "%";
-}
+std::string PatternDescrizionePN(const std::string& testo) { return zel::UpperCase(ModelloJolly(zel::Trim(testo))); }
 
 namespace {
 // A number filter: its trimmed text as a number; text that is no number can match no entry.

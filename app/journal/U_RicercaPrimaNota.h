@@ -20,8 +20,8 @@ struct TFiltriRicercaPN {
     int ID_CLI = 0, ID_FOR = 0, ID_CAUS = 0, ID_CONTRATTI = 0;
 };
 
-// The description filter as the procedure matches it: trimmed, its first "*"
-// made "%" (a further one stays a star), upper case, "%" appended.
+// The description filter as the procedure matches it: trimmed, every "*" made
+// "%", upper case, "%" appended ("*rossi*" finds "Fattura Rossi Srl").
 std::string PatternDescrizionePN(const std::string& testo);
 
 // The procedure's thirteen parameters for `f`; a number filter that holds no

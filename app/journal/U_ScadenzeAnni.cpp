@@ -227,6 +227,24 @@ void TAnnoSeguente::CancellaScadenzeScrittura(int ID_PN) {
     if (seguente_) seguente_->Execute("delete from SCADFA where ID_PN = :ID and ANNO = 1", {{"ID", ID_PN}});
 }
 
+void TAnnoSeguente::RiapriScadenzeSaldateDa(int ID_PN) {
+    // Its own year's due dates name it by ID_PN_SCADFA alone; a copy carried from the
+    // year before may hold that year's settling entry there, so it counts only when
+    // this entry's lines settle it.
+    std::vector<int> saldate;
+    {
+        zel::db::Statement st(aperto_, "select S.ID_SCADFA from SCADFA S where S.ID_PN_SCADFA = :K and (S.ANNO = 0 "
+                                       "or exists (select 1 from PNCONT R where R.ID_PN = :K and R.ID_SCADFA = "
+                                       "S.ID_SCADFA))");
+        st.Set("K", ID_PN);
+        while (st.Next()) saldate.push_back(st.GetInt(0));
+    }
+    for (int id : saldate) {
+        aperto_.Execute("update SCADFA set PAGATO = 0, ID_PN_SCADFA = -1 where ID_SCADFA = :ID", {{"ID", id}});
+        PropagaPagatoAnnoSeguente(id, 0);
+    }
+}
+
 bool TAnnoSeguente::RigeneraScadenzeScrittura(const TScritturaScadenze& pn, zel::Currency Imposta,
                                               zel::Currency Imponibile, zel::TDateTime DataInizio) {
     if (ControllaScadenzaPagataAnnoSeguente(pn.ID_PN)) return false;

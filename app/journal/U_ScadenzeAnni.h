@@ -71,6 +71,10 @@ public:
     bool ControllaScadenzaPagataAnnoSeguente(int ID_PN);
     // Deletes the entry's own due dates, and their copies in the following year.
     void CancellaScadenzeScrittura(int ID_PN);
+    // The due dates that entry ID_PN of the open database settled are open again,
+    // pointing at no entry (it is being deleted); working on the previous year,
+    // their copies come back to the following year as a reopening brings them.
+    void RiapriScadenzeSaldateDa(int ID_PN);
 
     // Replaces the due dates of entry `pn.ID_PN` by the instalments of its
     // payment term (written with new keys, and copied when working on the

@@ -33,7 +33,7 @@ std::string Valore(const zel::db::Statement& st, int i) {
         case T::Numeric:
             return st.GetCurrency(i).ToFixed(f.scale, ',');
         case T::Double: {
-            std::string s = std::to_string(st.GetDouble(i));
+            std::string s = zel::FloatToText(st.GetDouble(i), std::chars_format::fixed, 6);
             for (char& c : s)
                 if (c == '.') c = ',';
             return s;

@@ -35,12 +35,9 @@ constexpr std::size_t kMaxTestoCella = 32767;
 // importers' typed-number reading would take "2.125" for 2125.
 std::string Numero(double v) {
     if (std::floor(v) == v && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-    char b[64];
-    std::snprintf(b, sizeof b, "%.10g", v);
-    std::string t = b;
+    std::string t = zel::FloatToText(v, std::chars_format::general, 10);
     if (std::isfinite(v) && std::fabs(v) < 1 && t.find('e') != std::string::npos) {
-        std::snprintf(b, sizeof b, "%.15f", v);
-        t = b;
+        t = zel::FloatToText(v, std::chars_format::fixed, 15);
         while (t.back() == '0') t.pop_back();
     }
     if (t.find('e') == std::string::npos) std::replace(t.begin(), t.end(), '.', ',');

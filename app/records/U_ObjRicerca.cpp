@@ -382,9 +382,7 @@ std::optional<TQueryRicerca> TRicerca::QueryTesto(const std::string& testo) {
         p = zel::db::Value(valore);
         if (valore.find('*') != std::string::npos) {
             cond = " Like :P";
-            std::string v;
-            for (char ch : valore) v += ch == '*' ? '%' : ch;
-            p = zel::db::Value(v + "%");
+            p = zel::db::Value(ModelloJolly(valore));
         }
     }
     const std::string colonna = Nome(f.TABELLA.empty() ? Tabella_ : f.TABELLA, f.CAMPO_RICERCA);

@@ -12,6 +12,7 @@
 
 #include "platform/core/Currency.h"
 #include "platform/core/DateTime.h"
+#include "platform/core/Text.h"
 
 namespace zelvora {
 
@@ -80,6 +81,8 @@ std::string EstensioneEsporta(TFormatoEsporta f) {
 }
 
 void ScriviXls(const TTabellaEsporta& t, const fs::path& file, bool comeTesto) {
+    // The library writes the cells' numbers with printf: "12,5" under the desktop's locale.
+    zel::CNumbersInThisThread numeri;
     std::unique_ptr<lxw_workbook, Chiudi> wb(workbook_new(file.c_str()));
     if (!wb) throw EEsporta("Impossibile creare il file " + file.string());
     lxw_worksheet* ws = workbook_add_worksheet(wb.get(), "Foglio1");

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/core/U_GlobaliAzienda.h"
+#include "platform/core/Format.h"
 #include "platform/db/OpenDataset.h"
 
 namespace zelvora {
@@ -137,13 +138,17 @@ std::string Mittente(const std::string& nome, const std::string& indirizzo) {
     return Intestazione(n) + " <" + indirizzo + ">";
 }
 
+// The header's names are English whatever the desktop's language (strftime's %a
+// and %b would write "lun" and "dic" under it_IT).
 std::string DataRfc() {
-    char buf[64];
+    static const char* const giorni[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static const char* const mesi[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     std::time_t t = std::time(nullptr);
     std::tm tm{};
     gmtime_r(&t, &tm);
-    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0000", &tm);
-    return buf;
+    return zel::Format("%s, %.2d %s %d %.2d:%.2d:%.2d +0000", {giorni[tm.tm_wday], tm.tm_mday, mesi[tm.tm_mon],
+                                                               tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec});
 }
 
 std::string SostituisciCrLf(const std::string& s) {

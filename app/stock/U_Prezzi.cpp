@@ -72,6 +72,42 @@ zel::Currency RicalcolaDaListinoUfficiale(std::vector<TRigaPrezzo>& righe, int l
     return acquisto;
 }
 
+TCambioPrezzo CambioListino(std::vector<TRigaPrezzo>& righe, std::size_t riga, TValorePrezzo campo,
+                            zel::Currency valore, TModoPrezzi modo, zel::Currency acquisto, zel::Currency aliquota,
+                            int listinoUfficiale, int decimali) {
+    TCambioPrezzo esito;
+    TRigaPrezzo& r = righe.at(riga);
+    const bool ufficiale = r.ID_LISTINO == listinoUfficiale;
+    const zel::Currency prezzoUfficiale = PrezzoUfficiale(righe, listinoUfficiale);
+    if (campo == TValorePrezzo::Percentuale) {
+        r.RS = valore;
+        if (modo == TModoPrezzi::Ricarico) r.LISTINO = PrezzoDaRicarico(acquisto, valore);
+        else if (ufficiale) esito.Acquisto = PrezzoDaSconto(prezzoUfficiale, valore);
+        else r.LISTINO = valore.IsZero() ? zel::Currency{} : PrezzoDaSconto(prezzoUfficiale, valore);
+        return esito;
+    }
+    if (campo == TValorePrezzo::PrezzoIvato) {
+        const zel::Currency aliva = Uno + aliquota / 100;
+        if (aliva.IsZero()) {
+            esito.Avviso = "Valore aliquota iva a zero !";
+            return esito;
+        }
+        r.LISTINO = valore / aliva;
+    } else {
+        r.LISTINO = valore;
+    }
+    if (modo == TModoPrezzi::Ricarico) {
+        r.RS = PercentualeRS(modo, false, r.LISTINO, acquisto, {});
+    } else if (ufficiale) {
+        esito.Acquisto = RicalcolaDaListinoUfficiale(righe, listinoUfficiale, r.LISTINO, decimali);
+    } else if (prezzoUfficiale.IsZero()) {
+        esito.Avviso = "Listino ufficiale a zero !";
+    } else {
+        r.RS = PercentualeRS(modo, false, r.LISTINO, acquisto, prezzoUfficiale);
+    }
+    return esito;
+}
+
 zel::Currency PrezzoIvato(zel::Currency netto, zel::Currency aliquota, int decimali) {
     return Arrotonda(netto * (Uno + aliquota / 100), decimali);
 }

@@ -4,6 +4,8 @@
 // re-derived when the purchase price or the official price changes, VAT-inclusive
 // prices, and a receipt row's price from list price and chained discount. Pure
 // functions over fixed-point amounts: no division is ever made by a zero price.
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -45,6 +47,24 @@ void RicalcolaListiniDaAcquisto(std::vector<TRigaPrezzo>& righe, TModoPrezzi mod
 // row's discount and re-derives every other row from its own discount.
 zel::Currency RicalcolaDaListinoUfficiale(std::vector<TRigaPrezzo>& righe, int listinoUfficiale,
                                           zel::Currency nuovoUfficiale, int decimali);
+
+// What the user typed in one price row of the item card.
+enum class TValorePrezzo { Prezzo, PrezzoIvato, Percentuale };
+struct TCambioPrezzo {
+    std::optional<zel::Currency> Acquisto;  // the item's purchase price, when the change moves it
+    std::string Avviso;                     // a warning: the row keeps its other values
+};
+// Row `riga` takes `valore` as its net price, its VAT-inclusive price (`aliquota` in
+// percent; the net price follows at four decimals) or its percentage, and its other
+// values follow. Markup mode: a price gives the row its markup, a markup its price
+// (none without markup). Discount mode: a new official price re-derives the purchase
+// price and every other row from their discounts (RicalcolaDaListinoUfficiale); the
+// official row's discount moves the purchase price only; another row's price gives its
+// discount from the official price ("Listino ufficiale a zero !" without one), its
+// discount its price.
+TCambioPrezzo CambioListino(std::vector<TRigaPrezzo>& righe, std::size_t riga, TValorePrezzo campo,
+                            zel::Currency valore, TModoPrezzi modo, zel::Currency acquisto, zel::Currency aliquota,
+                            int listinoUfficiale, int decimali);
 
 // VAT-inclusive price rounded to the amount decimals.
 zel::Currency PrezzoIvato(zel::Currency netto, zel::Currency aliquota, int decimali);

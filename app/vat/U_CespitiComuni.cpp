@@ -1,5 +1,6 @@
 #include "app/vat/U_CespitiComuni.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "app/core/U_FunzioniGlobali.h"
@@ -104,14 +105,27 @@ std::optional<TRAmmortamento> TCespite::ProssimoAmmortamento(zel::db::Transactio
     const std::optional<Currency> perc = PercentualeRata(tipo, n, o, x);
     if (!perc) return std::nullopt;
     TRAmmortamento r;
+    r.Data = zel::IncMonth(zel::EncodeDate(zel::YearOf(entrata), 12, 31), 12 * n);
+    // A purchase added in the instalment's year after the first is in its own first
+    // year: it takes the first year's rate, the rest of the base the year's rate.
+    Currency aggiunte;
+    if (n > 0) {
+        const int anno = zel::YearOf(r.Data);
+        Statement a(tr, "SELECT SUM(COALESCE(VARIAZIONE_IMPORTO, 0) - COALESCE(IMP_NON_AMM, 0)) FROM AMMORTAMENTO "
+                        "WHERE ID_CES = :ID_CES AND ID_OP = :OP AND VARIAZIONE_IMPORTO > 0 AND DATA >= :I AND DATA <= :F");
+        a.Set("ID_CES", ID_CES).Set("OP", OpAcquisto).Set("I", zel::EncodeDate(anno, 1, 1)).Set("F", r.Data);
+        a.Execute();
+        if (a.Next() && !a.IsNull(0)) aggiunte = std::min(a.GetCurrency(0), B);
+    }
     const Currency aliquota = *perc / 100;
-    r.quota = B * aliquota;
-    r.Perc = aliquota * 100;
+    const Currency primoAnno = *PercentualeRata(tipo, 0, o, x) / 100;
+    r.quota = (B - aggiunte) * aliquota + aggiunte * primoAnno;
+    // The instalment's share of the base: the year's rate, or between the two rates with additions.
+    r.Perc = aggiunte.IsZero() || B.IsZero() ? aliquota * 100 : Arrotonda(r.quota * 100 / B, 3);
     if (r.quota > B - fondo) {
         r.quota = B - fondo;
         r.Perc = Cento() - sommaPerc;
     }
-    r.Data = zel::IncMonth(zel::EncodeDate(zel::YearOf(entrata), 12, 31), 12 * n);
     r.Rata = n + 1;
     r.Descrizione = static_cast<TTipoAmmortamento>(tipo) == TTipoAmmortamento::Totale
                         ? "Ammortamento totale ex art. 67/6°c."

@@ -49,8 +49,11 @@ public:
     static void CalcolaAmmortamento(zel::db::Transaction& tr, int ID_CES);
 
     // The next instalment; reads only. The base is the value less the part that
-    // is not depreciable; an instalment over the residual (base less fund) is the
-    // residual, with the percentage that brings the asset's percentages to 100.
+    // is not depreciable; a purchase added in the instalment's year (after the
+    // first) takes the type's first-year rate, the rest the year's rate, and Perc
+    // is then the instalment's share of the base. An instalment over the residual
+    // (base less fund) is the residual, with the percentage that brings the
+    // asset's percentages to 100.
     // nullopt for a type with no rate rule (0..4 are known) or an asset that does
     // not exist.
     static std::optional<TRAmmortamento> ProssimoAmmortamento(zel::db::Transaction& tr, int ID_CES);

@@ -81,6 +81,32 @@ void SalvaLiquidazione(zel::db::Transaction& tr, TLiquidazioneIva& L) {
                p);
 }
 
+std::optional<TRiportoLiquidazione> RiportoPrecedente(zel::db::Transaction& tr, const TPeriodoIva& periodo) {
+    if (periodo.Tipo != 'M' && periodo.Tipo != 'T') return std::nullopt;
+    // The period that ends the day before this one starts (of the same kind when
+    // both a month and a quarter end there); none within this fiscal year's database
+    // for its first period.
+    zel::db::Statement st(tr, "Select * From LIQUIDAZIONE_IVA Where AL = :AL Order By IIF(TIPO = :T, 0, 1), "
+                              "ID_LIQUIDAZIONE_IVA");
+    st.Set("AL", zel::IncDay(zel::DateOf(periodo.Dal), -1)).Set("T", std::string(1, periodo.Tipo));
+    if (!st.Next()) return std::nullopt;
+    TLiquidazioneIva P;
+    P.LeggiDa(st);
+    TRiportoLiquidazione r;
+    if (P.FDEBITO_TOTALE > P.FCREDITO_TOTALE) {
+        if (P.FLAB_IVA_TOTALE == LabDebitoSuccessiva) r.Debito = P.FIVA_TOTALE;
+    } else {
+        r.Credito = P.FIVA_TOTALE;
+    }
+    return r;
+}
+
+std::string EtichettaIvaPagare(const TLiquidazioneIva& L) {
+    if (L.FDEBITO_TOTALE <= L.FCREDITO_TOTALE) return "Iva a credito";
+    if (L.FLAB_IVA_TOTALE == LabDebitoSuccessiva) return "Iva da riportare";
+    return "Iva da pagare";
+}
+
 TOpzioniLiquidazione OpzioniLiquidazione(const TOpzIva& o) { return {o.FPERC_INTERESSI_TRI, o.FMAX_IVA_DEBITO}; }
 
 TLiquidazioneIva AggiornaLiquidazione(zel::db::Transaction& tr, const TPeriodoIva& periodo, const TOpzioniLiquidazione& o) {
@@ -98,6 +124,13 @@ TLiquidazioneIva AggiornaLiquidazione(zel::db::Transaction& tr, const TPeriodoIv
         L = *letta;
         if (L.FMAX_IVA == Currency()) L.FMAX_IVA = o.MaxIvaDebito;
     }
+    // The previous period's credit, or its debt too small to pay, comes in as this
+    // period's carried amount; amounts the user typed (or carried before) stay.
+    if (L.FCREDITO_PREC == Currency() && L.FDEBITO_PREC == Currency())
+        if (const std::optional<TRiportoLiquidazione> r = RiportoPrecedente(tr, periodo)) {
+            L.FCREDITO_PREC = r->Credito;
+            L.FDEBITO_PREC = r->Debito;
+        }
     L.FTIPO = std::string(1, periodo.Tipo);
     L.FPERC_INTERESSE = interessi ? o.PercInteressiTri : Currency();
     L.FIVA_VENDITE = s.Vendite;

@@ -73,10 +73,23 @@ struct TOpzioniLiquidazione {
 };
 TOpzioniLiquidazione OpzioniLiquidazione(const TOpzIva& o);
 
+// What the period before `periodo` (a month or a quarter: the row that ends the
+// day before it starts) leaves to it: its total credit, or its debt when captioned
+// to be carried (not above MAX_IVA). None without such a row.
+struct TRiportoLiquidazione {
+    zel::Currency Debito, Credito;
+};
+std::optional<TRiportoLiquidazione> RiportoPrecedente(zel::db::Transaction& tr, const TPeriodoIva& periodo);
+
+// The caption of IVA_PAGARE: "Iva da pagare", "Iva a credito" for a credit (the
+// amount is the credit), "Iva da riportare" for a debt carried to the next period.
+std::string EtichettaIvaPagare(const TLiquidazioneIva& L);
+
 // Creates or refreshes the period's row after its extraction: the sums, the type,
 // the interest percentage (the option for a quarter not ending in December,
-// else none), MAX_IVA (the option when still 0); carried amounts, other
-// credits, notes and prorata stay. Recomputes and saves; returns the row.
+// else none), MAX_IVA (the option when still 0); the carried amounts from the
+// previous period while the row carries none, else they stay, as other credits,
+// notes and prorata do. Recomputes and saves; returns the row.
 TLiquidazioneIva AggiornaLiquidazione(zel::db::Transaction& tr, const TPeriodoIva& periodo, const TOpzioniLiquidazione& o);
 
 // A prorata typed by the user: stored at once, the purchases VAT read again (the

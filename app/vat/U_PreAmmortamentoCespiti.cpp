@@ -1,5 +1,7 @@
 #include "app/vat/U_PreAmmortamentoCespiti.h"
 
+#include <optional>
+
 #include "app/journal/U_NumerazionePN.h"
 #include "app/records/recPN.h"
 #include "app/vat/U_CespitiComuni.h"
@@ -16,6 +18,7 @@ namespace {
 struct TCespiteRun {
     int ID_CES = 0, TIPO = 0;
     std::string DESCRIZIONE, CCO_AMM, CCO_FONDO, CCO_AMMANT, CCO_FONDOANT;
+    std::optional<zel::TDateTime> ENTRATAFUNZIONE;
 };
 
 std::string Testo(const Statement& st, int i) { return st.IsNull(i) ? std::string() : st.GetString(i); }
@@ -48,13 +51,15 @@ TAnteprimaAmmortamento GeneraAnteprimaAmmortamento(zel::db::Transaction& tr, int
     std::vector<TCespiteRun> cespiti;
     {
         Statement st(tr, std::string("SELECT ID_CES, COALESCE(TIPOAMMORTAMENTO, 0), DESCRIZIONE, CCO_CONTOAMMORTAMENTO, "
-                                     "CCO_CONTOFONDOAMM, CCO_CONTOAMMANTICIPATO, CCO_CONTOFONDOAMMANT FROM CESPITI") +
+                                     "CCO_CONTOFONDOAMM, CCO_CONTOAMMANTICIPATO, CCO_CONTOFONDOAMMANT, ENTRATAFUNZIONE FROM CESPITI") +
                              (ID_CES ? " WHERE ID_CES = :ID_CES" : "") + " ORDER BY ID_CES");
         if (ID_CES) st.Set("ID_CES", ID_CES);
         st.Execute();
-        while (st.Next())
+        while (st.Next()) {
             cespiti.push_back({st.GetInt(0), st.GetInt(1), Testo(st, 2), Testo(st, 3), Testo(st, 4), Testo(st, 5),
-                               Testo(st, 6)});
+                               Testo(st, 6), std::nullopt});
+            if (!st.IsNull(7)) cespiti.back().ENTRATAFUNZIONE = zel::DateOf(st.GetDateTime(7));
+        }
     }
     for (const TCespiteRun& c : cespiti) {
         const bool ammortizzato = Ammortizzato(tr, c.ID_CES);
@@ -64,6 +69,15 @@ TAnteprimaAmmortamento GeneraAnteprimaAmmortamento(zel::db::Transaction& tr, int
             else if (registrato) a.Info = "ammortamento già registrato";
         }
         if (ammortizzato || registrato) continue;
+        // Depreciation starts in the year the asset enters service.
+        if (!c.ENTRATAFUNZIONE) {
+            a.Avvisi.push_back("Manca la data di entrata in funzione del cespite:" + c.DESCRIZIONE);
+            continue;
+        }
+        if (*c.ENTRATAFUNZIONE > zel::DateOf(fine)) {
+            if (ID_CES) a.Info = "Cespite non ancora entrato in funzione";
+            continue;
+        }
         const std::optional<TRAmmortamento> q = TCespite::ProssimoAmmortamento(tr, c.ID_CES);
         if (c.TIPO < 0 || c.TIPO > 4) {
             a.Avvisi.push_back("Metodo ammortamento sconosciuto per cespite:" + c.DESCRIZIONE);

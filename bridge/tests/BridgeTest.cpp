@@ -449,6 +449,44 @@ TEST(BridgeLibrary, StaleRendezvousIsProbedThenTheServiceRestarted) {
     EXPECT_NE(text.find("Il servizio è stato arrestato"), std::string::npos) << text;
 }
 
+// A service left running by a program that ended abnormally, alive but answering
+// nothing (stopped here): the next start ends it and starts its own in bounded time,
+// and the program's log says so.
+TEST(BridgeLibrary, AServiceThatNoLongerAnswersIsEndedAndReplacedWithALineInTheLog) {
+    ProgramDir dir;
+    {
+        const auto params = dir.Params();
+        (new TIZelSvcUConnection(params, true))->Release();
+    }
+    const int hung = dir.ServicePid();
+    ASSERT_EQ(::kill(hung, SIGSTOP), 0);
+
+    LogCapture log;
+    const auto params = dir.Params();
+    ::testing::internal::CaptureStderr();
+    const auto t0 = std::chrono::steady_clock::now();
+    TIZelSvcUConnection* conn = nullptr;
+    try {
+        conn = new TIZelSvcUConnection(params, true, log.emitter);
+    } catch (...) {
+        ::testing::internal::GetCapturedStderr();
+        throw;
+    }
+    const auto waited = std::chrono::steady_clock::now() - t0;
+    const std::string programLog = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Gone(hung));
+    const int pid = dir.ServicePid();
+    EXPECT_NE(pid, hung);
+    EXPECT_LT(waited, std::chrono::seconds(30)) << "a start never waits for a hung service";
+    const std::string line = "zelvora: Il servizio utente di Zelvora (processo " + std::to_string(hung) +
+                             ") non risponde: viene arrestato e avviato di nuovo.";
+    EXPECT_NE(programLog.find(line), std::string::npos) << programLog;
+    EXPECT_NE(log.Text().find("non risponde: viene arrestato"), std::string::npos);
+    conn->StopSvcU();
+    EXPECT_TRUE(Gone(pid));
+    conn->Release();
+}
+
 TEST(BridgeLibrary, AServiceThatEndsAtStartFailsTheJoinWithItsCode) {
     fs::path dir = MakeTemp("zelbrexit");
     {

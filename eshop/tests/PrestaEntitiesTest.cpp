@@ -12,6 +12,11 @@ TEST(PrestaFields, ValuesAndLanguages) {
     EXPECT_EQ(d->GetVar("price")->Value(), "12.50");
     d->Put("rate", 22.0);
     EXPECT_EQ(d->GetVar("rate")->Value(), "22.00");
+    // The shop's notation both ways, under the test run's Italian locale too.
+    d->Put("wholesale_price", std::string("12.50"));
+    EXPECT_DOUBLE_EQ(d->GetVar("wholesale_price")->AsFloat(), 12.5);
+    d->Put("wholesale_price", std::string("12,50"));
+    EXPECT_THROW(d->GetVar("wholesale_price")->AsFloat(), zel::SysUtils::Exception);
     d->Put("active", true);
     EXPECT_TRUE(d->GetVar("active")->AsBoolean());
     for (const char* no : {"", "0", "FALSE", "No"}) {

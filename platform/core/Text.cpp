@@ -1,11 +1,15 @@
 #include "platform/core/Text.h"
 
+#include <locale.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <system_error>
 
 #include "platform/core/Errors.h"
 
@@ -204,6 +208,38 @@ double StrToFloat(std::string_view s, char decimalSeparator) {
 double StrToFloatDef(std::string_view s, double def, char decimalSeparator) {
     double v;
     return TryStrToFloat(s, v, decimalSeparator) ? v : def;
+}
+
+std::string FloatToText(double v) {
+    char buf[64];
+    // Without an exponent while that stays short ("0.0001", "1000000"), else with one.
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+    if (r.ec != std::errc()) r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string FloatToText(double v, std::chars_format format, int precision) {
+    // %.*f of 1e308 with 17 decimals needs 326 characters.
+    char buf[400];
+    auto [p, ec] = std::to_chars(buf, buf + sizeof buf, v, format, std::clamp(precision, 0, 60));
+    if (ec != std::errc()) return FloatToText(v);
+    return std::string(buf, p);
+}
+
+CNumbersInThisThread::CNumbersInThisThread() {
+    locale_t base = ::duplocale(LC_GLOBAL_LOCALE);
+    locale_t c = base ? ::newlocale(LC_NUMERIC_MASK, "C", base) : nullptr;
+    if (!c) {
+        if (base) ::freelocale(base);
+        throw std::system_error(errno, std::generic_category(), "newlocale");
+    }
+    locale_ = c;
+    previous_ = ::uselocale(c);
+}
+
+CNumbersInThisThread::~CNumbersInThisThread() {
+    ::uselocale(static_cast<locale_t>(previous_));
+    ::freelocale(static_cast<locale_t>(locale_));
 }
 
 std::string QuotedStr(std::string_view s) {

@@ -4,6 +4,7 @@
 // Positions and counts in Copy and Pos are 1-based BYTE positions in the UTF-8
 // text: identical to character positions for ASCII text; callers that count
 // accented characters must count code points themselves.
+#include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -45,6 +46,32 @@ std::int64_t StrToInt64Def(std::string_view s, std::int64_t def);
 double StrToFloat(std::string_view s, char decimalSeparator = ',');
 double StrToFloatDef(std::string_view s, double def, char decimalSeparator = ',');
 bool TryStrToFloat(std::string_view s, double& out, char decimalSeparator = ',');
+
+// Numbers in files, templates, SQL and wire formats, written with '.' and no
+// grouping whatever the C library's locale (the user's it_IT writes 0,3 through
+// printf and strtod); StrToFloat(s, '.') reads them back. Without a precision, the
+// shortest text that reads back to the same double, without exponent unless that
+// would be long ("0.3", "21.5", "1000000", "1e+300"); with one, what printf's %.*f,
+// %.*e or %.*g writes in the "C" locale. Numbers for the user go through Format and
+// FormatFloat instead.
+std::string FloatToText(double v);
+std::string FloatToText(double v, std::chars_format format, int precision);
+
+// For a library that writes numbers into a file through the C library's printf
+// (libxlsxwriter as Debian builds it): while the guard lives, the calling thread
+// writes and reads numbers as the "C" locale does; the process's locale and the
+// other threads are untouched.
+class CNumbersInThisThread {
+public:
+    CNumbersInThisThread();
+    ~CNumbersInThisThread();
+    CNumbersInThisThread(const CNumbersInThisThread&) = delete;
+    CNumbersInThisThread& operator=(const CNumbersInThisThread&) = delete;
+
+private:
+    void* locale_ = nullptr;
+    void* previous_ = nullptr;
+};
 
 // 'text' with every inner ' doubled.
 std::string QuotedStr(std::string_view s);

@@ -69,6 +69,8 @@ std::filesystem::path WorkFolder()
     return std::filesystem::path(home) / ".local" / "share" / "zelvora";
 }
 
+std::filesystem::path DefaultSharesFolder(const std::filesystem::path& work) { return work / "Condivisioni"; }
+
 std::filesystem::path InstalledFile(const std::filesystem::path& relative, const std::filesystem::path& work)
 {
     std::error_code ec;

@@ -32,6 +32,10 @@ std::filesystem::path ProgramFolder();
 // installed program folder is not writable.
 std::filesystem::path WorkFolder();
 
+// Where this user mounts the servers' shares unless a setting says otherwise: a
+// folder of the work folder (`work`), which the user owns, "Condivisioni".
+std::filesystem::path DefaultSharesFolder(const std::filesystem::path& work);
+
 // A file of the program (a helper program, a library, a shipped file) by its
 // path relative to the program folder: the one in the work folder when it is
 // there (what a user adds beside the settings, what a test lays out in its own

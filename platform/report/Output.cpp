@@ -304,6 +304,8 @@ std::string PrintPdf(const std::string& pdfPath, const std::string& queue, int c
     argv.insert(argv.end(), {"-n", std::to_string(std::max(1, copies)), "-o", "collate=true", "--", pdfPath});
     os::RunOptions o;
     o.timeout = std::chrono::seconds(60);
+    // lp's answer is read below: in its own words, not the desktop's language ("request id è").
+    o.process.environment["LC_ALL"] = "C.UTF-8";
     os::RunResult r;
     try {
         r = os::Run(argv, o);

@@ -2,11 +2,11 @@
 
 #include <libxml/xmlsave.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
 
+#include "platform/core/Text.h"
 #include "platform/xml/OutsideXml.h"
 
 namespace zel::report {
@@ -21,12 +21,13 @@ std::string Attr(xmlNode* n, const char* name, const std::string& def = {}) {
     return s;
 }
 
+// Templates hold their numbers with a point, whatever the locale of the desktop they
+// were saved or are printed on.
 double Num(xmlNode* n, const char* name, double def, const std::string& where) {
     std::string s = Attr(n, name);
     if (s.empty()) return def;
-    char* end = nullptr;
-    double d = std::strtod(s.c_str(), &end);
-    if (!end || *end) throw ReportError(where + ": l'attributo " + name + " non è un numero (" + s + ")");
+    double d = 0;
+    if (!TryStrToFloat(s, d, '.')) throw ReportError(where + ": l'attributo " + name + " non è un numero (" + s + ")");
     return d;
 }
 
@@ -369,11 +370,7 @@ Node Child(Node parent, const char* name) {
 void Set(Node n, const char* name, const std::string& v) {
     xmlSetProp(n, reinterpret_cast<const xmlChar*>(name), reinterpret_cast<const xmlChar*>(v.c_str()));
 }
-std::string D(double d) {
-    std::ostringstream s;
-    s << d;
-    return s.str();
-}
+std::string D(double d) { return FloatToText(d); }
 
 void WriteObjects(Node n, const Band& b) {
     for (const ReportObject& o : b.objects) {

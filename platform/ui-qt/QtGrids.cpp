@@ -615,6 +615,13 @@ private:
 
 class Grid : public ItemViewFamily {
 public:
+    // The list an edit drops down is the edit's own: a click picks its row with the
+    // focus left in the edit, which keeps the keys (a list taking the focus would be
+    // the edit left, and its drop-down closed under the press).
+    Qt::FocusPolicy FocusPolicy(TControl& c) const override {
+        if (dynamic_cast<TCustomPopupEdit*>(c.Parent())) return Qt::NoFocus;
+        return ItemViewFamily::FocusPolicy(c);
+    }
     QWidget* Create(TControl& c, QWidget* parent, QtRenderer& r) const override {
         auto* g = static_cast<TDBGrid*>(&c);
         QtRenderer* rr = &r;

@@ -46,8 +46,15 @@ public:
             Safely([&] { cb->UserSelect(i); });
             rr->Refresh(cb);
         });
-        QObject::connect(w, &QComboBox::editTextChanged, [rr, cb](const QString& t) {
-            if (!rr->Syncing()) Safely([&] { cb->UserSetText(S(t)); });
+        // An entry picked from the list shows its text in the edit part before Qt tells
+        // of the pick: that text is the pick, anything else the user's typing.
+        QObject::connect(w, &QComboBox::editTextChanged, [rr, cb, w](const QString& t) {
+            if (rr->Syncing()) return;
+            const int i = w->currentIndex();
+            Safely([&] {
+                if (i >= 0 && i < cb->Items().Count() && w->itemText(i) == t) cb->UserSelect(i);
+                else cb->UserSetText(S(t));
+            });
         });
         return w;
     }

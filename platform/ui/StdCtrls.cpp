@@ -256,8 +256,9 @@ void TComboBox::UserSelect(int i) {
 
 void TComboBox::UserSetText(std::string_view s) {
     if (style_ == csDropDownList || s == Text()) return;
-    TWinControl::SetText(s);
+    // The entry first: what the text's change shows must already hold it.
     itemIndex_ = items_.IndexOf(s);
+    TWinControl::SetText(s);
     if (OnChange) OnChange(this);
 }
 

@@ -18,8 +18,9 @@ struct TRZelSvcControllerParams {
     Zel::App::TRZelApp App;
     std::string ServerAddr;
     std::string DbUser, DbPassword, DbLibrary32;
-    // Where the server's shares (\\server\share) are mounted on this computer.
-    std::string SharesRoot = "/mnt/zelvora";
+    // Where the server's shares (\\server\share) are mounted on this computer (the
+    // host sets it from the main program's settings).
+    std::string SharesRoot;
     std::shared_ptr<Zel::Logging::IZelLogger> ModuleLogger;
     std::function<void(const IZelSvcNotificationPtr&)> OnNotify;
     // Whether a client is one of the service's own (private routes serve only them).

@@ -506,7 +506,7 @@ TIZelSvcSDI::~TIZelSvcSDI() = default;
 // ---- Test identifiers -------------------------------------------------------------------
 
 std::string TIZelSvcSDI::CreateTestId() {
-    std::string day = FloatInvariant(zel::Now().Val);
+    std::string day = DayCount(zel::Now());
     day.erase(std::remove(day.begin(), day.end(), '.'), day.end());
     std::lock_guard lock(_cs);
     _currTestId = "ZelSdI.Test#" + day;

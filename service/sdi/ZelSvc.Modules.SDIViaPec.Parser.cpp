@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "app/core/U_CartelleFE.h"
+#include "platform/core/Text.h"
 #include "platform/os/FileOps.h"
 #include "platform/xml/OutsideXml.h"
 #include "service/sdi/ZelSvc.Modules.SDIViaPec.Impl.h"
@@ -27,11 +28,7 @@ const TRZelSvcSDIEndpoints& Endpoints() {
     return e;
 }
 
-std::string FloatInvariant(double value) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", value);
-    return buf;
-}
+std::string DayCount(zel::TDateTime d) { return zel::FloatToText(d.Val, std::chars_format::general, 15); }
 
 void TRZelSvcSDIParams::SetSdiPec(const std::string& address) {
     auto at = address.find('@');

@@ -195,7 +195,8 @@ public:
 };
 using IZelSvcSDIPtr = std::shared_ptr<IZelSvcSDI>;
 
-// Day count in invariant form (point, up to 15 significant digits).
-std::string FloatInvariant(double value);
+// A day count on the wire to the main program: a point and up to 15 significant
+// digits, whatever the locale the service runs under.
+std::string DayCount(zel::TDateTime d);
 
 }  // namespace ZelSvc::Modules::SDIViaPec

@@ -853,7 +853,7 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
         auto push = NewRequest("NOTIFY", "");
         SetParam(push, "az-id", sid);
         SetParam(push, "imap-id", msg.ImapId);
-        SetParam(push, "imap-timestamp", FloatInvariant(msg.Timestamp.Val));
+        SetParam(push, "imap-timestamp", DayCount(msg.Timestamp));
         SetParam(push, "fattura-id", msg.FatturaId());
         SetParam(push, "fattura-hash", msg.FatturaHash);
         SetParam(push, "fattura-id-sdi", msg.FatturaIdSdI);
@@ -867,7 +867,7 @@ void TIZelSvcSDIViaPec::ProcessaMessaggio(IZelSvcSDIReceiverContext& ctx, TRZelS
             auto r = std::from_chars(b, e, zelId);
             if (r.ec == std::errc() && r.ptr == e) SetParam(push, "fattura-zelId", std::to_string(zelId));
         }
-        SetParam(push, "fattura-date", FloatInvariant(d.DataDoc.Val));
+        SetParam(push, "fattura-date", DayCount(d.DataDoc));
         SetParam(push, "sdi-pec", msg.PecSdi);
         if (!msg.Notifica.empty()) SetParam(push, "sdi-notifica", msg.Notifica);
         // The name of what is pushed: this document's normalized XML.

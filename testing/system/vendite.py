@@ -48,6 +48,7 @@ RICERCA_LARGA, ANTEPRIMA_LARGA = 980, 900
 RICERCA_PRIMA_RIGA_VAI = (8 + 12, 194 + 28)
 ANTEPRIMA_COPIE = (532 + 20, 7 + 10)
 ANTEPRIMA_STAMPA = (696 + 45, 6 + 12)
+ANTEPRIMA_PDF = (792 + 45, 6 + 12)
 
 # The first result row of a search's drop-down, from its top (below the field choice,
 # the text and the column titles).
@@ -312,6 +313,17 @@ def pdf_stampato(p, titolo, dopo):
     return trovato
 
 
+def messaggio_anteprima(p, prima, titolo):
+    """A poll for the message a button of the preview titled `titolo` brings: a window
+    not among `prima`, neither the preview nor the editor."""
+    def trovato():
+        for b in p.windows():
+            if b.id not in prima and b.title not in ("Anteprima - " + titolo, "Documenti accompagnatori"):
+                return b
+        return None
+    return trovato
+
+
 def anteprima_e_stampa(p, editor, titolo, copie):
     """"Anteprima" shows the document and is closed; "Stampa" opens the preview ready to
     print, `copie` copies go to the PDF queue, the message says where they went. The
@@ -325,17 +337,31 @@ def anteprima_e_stampa(p, editor, titolo, copie):
     before = zelsys.box_ids(p)
     inizio = time.time() - 1
     clic(p, w, ANTEPRIMA_STAMPA, ANTEPRIMA_LARGA)
-
-    def messaggio():
-        for b in p.windows():
-            if b.id not in before and b.title not in ("Anteprima - " + titolo, "Documenti accompagnatori"):
-                return b
-        return None
-    box = p.wait_for("the print message", messaggio)
+    box = p.wait_for("the print message", messaggio_anteprima(p, before, titolo))
     p.shot("stampato")
     stampato = p.wait_for("the printed PDF", pdf_stampato(p, titolo, inizio))
     testo = subprocess.run(["pdftotext", "-layout", stampato, "-"], capture_output=True, text=True).stdout
     os.remove(stampato)
+    p.key("Return")  # the message's only button
+    p.wait_gone(box)
+    zelsys.close_window(p, w)
+    return testo
+
+
+def anteprima_in_pdf(p, editor, titolo):
+    """"Anteprima", then its "PDF": the message names the file stored in the company's
+    exchange folder, whose text is returned; the message and the preview are closed."""
+    w = finestra(p, lambda: clic(p, editor, ANTEPRIMA), "Anteprima - " + titolo, "anteprima-pdf")
+    before = zelsys.box_ids(p)
+    inizio = time.time() - 1
+    clic(p, w, ANTEPRIMA_PDF, ANTEPRIMA_LARGA)
+    box = p.wait_for("the message that the PDF is stored", messaggio_anteprima(p, before, titolo))
+    p.shot("pdf-salvato")
+    nome = titolo.replace("/", "-") + ".pdf"
+    salvati = [os.path.join(d, nome) for d, _, files in os.walk(p.demo) if nome in files
+               and os.path.getmtime(os.path.join(d, nome)) >= inizio]
+    check(len(salvati) == 1, f"one PDF stored as {nome}: {salvati}")
+    testo = subprocess.run(["pdftotext", "-layout", salvati[0], "-"], capture_output=True, text=True).stdout
     p.key("Return")  # the message's only button
     p.wait_gone(box)
     zelsys.close_window(p, w)

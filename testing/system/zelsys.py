@@ -26,6 +26,9 @@ import time
 # company's fiscal year is asked for by the set-up window instead).
 DEMO_START_WARNINGS = 0
 
+# The locale of the firms' desktops, the program's in every scenario (scripts/install-deps generates it).
+DESKTOP_LOCALE = "it_IT.UTF-8"
+
 # A limit no healthy step comes near; reaching it fails the step.
 LIMIT = float(os.environ.get("ZEL_SYSTEM_LIMIT", "60"))
 POLL = 0.05
@@ -258,9 +261,13 @@ class Program:
                         XDG_CONFIG_HOME=os.path.join(self.tmp, "config"),
                         PATH=self._fake_opener() + ":" + os.environ.get("PATH", ""))
         self.env.pop("WAYLAND_DISPLAY", None)
+        # The program and its service run as on the firms' desktops, in Italian (the C
+        # library writes 0,3 there); the tools that read the screen keep the caller's locale.
+        self.desktop_env = {k: v for k, v in self.env.items() if not k.startswith("LC_") and k != "LANGUAGE"}
+        self.desktop_env["LANG"] = DESKTOP_LOCALE
         # The program itself finds the user's data folder; the service is told it. Its log
         # traces the input it gets, which a failed run's tail shows.
-        self.program_env = dict(self.env, ZEL_TRACE_INPUT="1")
+        self.program_env = dict(self.desktop_env, ZEL_TRACE_INPUT="1")
         if self.user_folder:
             self.program_env.pop("ZELVORA_DIR")
 
@@ -285,7 +292,7 @@ class Program:
         self.service = None
         exe = os.path.join(PROGRAM_DIR, "ZelSvcU")
         self.service_log = open(os.path.join(self.tmp, "service.log"), "ab")
-        self.service = subprocess.Popen([exe, "--local"], env=self.env, stdout=self.service_log,
+        self.service = subprocess.Popen([exe, "--local"], env=self.desktop_env, stdout=self.service_log,
                                         stderr=subprocess.STDOUT, start_new_session=True)
         sock = os.path.join(self.demo, "Scambio", "ZelSvcU.sock")
 

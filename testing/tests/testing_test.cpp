@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 
 #include "platform/db/Statement.h"
@@ -9,6 +10,14 @@
 #include "testing/TestDatabase.h"
 
 namespace {
+
+// Every test runs as the program does on the firms' desktops: the C library's
+// numbers are Italian, so a number that goes through printf or strtod shows here.
+TEST(TestRun, RunsUnderTheItalianDesktopLocale) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%.1f", 0.5);
+    EXPECT_STREQ(b, "0,5") << "run through CTest (it sets LC_ALL=it_IT.UTF-8), or export it";
+}
 
 TEST(TempDirTest, RemovesItsTreeAndSharesWhenAsked) {
     std::filesystem::path kept;

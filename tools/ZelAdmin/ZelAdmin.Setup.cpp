@@ -3,9 +3,12 @@
 #include <cxxabi.h>
 #include <grp.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -180,6 +183,7 @@ TInput LeggiInput(const fs::path& adminLogIni, std::optional<unsigned> utente) {
     in.Fai_CondividiCartelle = ini.ReadBool("INPUT", "Fai_CondividiCartelle", false);
     in.Fai_TogliCondivisione = ini.ReadBool("INPUT", "Fai_TogliCondivisione", false);
     in.Fai_Aggiornamento = ini.ReadBool("INPUT", "Fai_Aggiornamento", false);
+    in.Fai_CartellaUfficio = ini.ReadBool("INPUT", "Fai_CartellaUfficio", false);
     const std::string naz = ini.ReadString("INPUT", "nAz", "0");
     try {
         std::size_t fine = 0;
@@ -189,9 +193,9 @@ TInput LeggiInput(const fs::path& adminLogIni, std::optional<unsigned> utente) {
         throw std::invalid_argument("INPUT nAz: numero non valido \"" + naz + "\"");
     }
     if (in.nAz < 0 || in.nAz > 99) throw std::invalid_argument("INPUT nAz: fuori dall'intervallo 0-99 (" + naz + ")");
-    const bool condivisioni = in.Fai_CondividiCartelle || in.Fai_TogliCondivisione;
-    in.DataRoot = Cartella(ini, "DataRoot", in.Fai_Alias || in.Fai_CondividiCartelle);
-    in.AggDir = Cartella(ini, "AggDir", in.Fai_CondividiCartelle || in.Fai_Aggiornamento);
+    const bool condivisioni = in.Fai_CondividiCartelle || in.Fai_TogliCondivisione || in.Fai_CartellaUfficio;
+    in.DataRoot = Cartella(ini, "DataRoot", in.Fai_Alias || in.Fai_CondividiCartelle || in.Fai_CartellaUfficio);
+    in.AggDir = Cartella(ini, "AggDir", in.Fai_CondividiCartelle || in.Fai_Aggiornamento || in.Fai_CartellaUfficio);
     in.FirebirdDir = Cartella(ini, "FirebirdDir", in.Fai_Alias || in.Fai_CondividiCartelle);
     if (!in.FirebirdDir.empty()) {
         std::error_code e2;
@@ -309,6 +313,13 @@ bool TogliCondivisione(const TInput& in, const TSistema& s, std::vector<std::str
 
 bool ApriPortaFirewall(const TSistema& s, std::vector<std::string>& log) {
     std::string out;
+    // A ruleset that filters the input is the operator's own: said, not rewritten.
+    const auto nftables = [&] {
+        std::string r;
+        if (Comanda(s, {"nft", "list", "ruleset"}, r) != 0 || r.find("hook input") == std::string::npos) return false;
+        log.push_back(AvvisoNftables);
+        return true;
+    };
     if (Comanda(s, {"firewall-cmd", "--state"}, out) == 0) {
         log.push_back("firewalld è attivo");
         if (Comanda(s, {"firewall-cmd", "--permanent", "--query-port=3050/tcp"}, out) == 0) {
@@ -334,6 +345,7 @@ bool ApriPortaFirewall(const TSistema& s, std::vector<std::string>& log) {
         log.push_back("*** Porta 3050 aperta");
         return true;
     }
+    if (nftables()) return true;
     log.push_back(AvvisoFirewall);
     return false;
 }
@@ -443,6 +455,247 @@ void InstallaAggiornamento(const TInput& in, const TSistema& s, std::vector<std:
     log.push_back("Aggiornamento installato in " + programma.string());
 }
 
+namespace {
+
+// A group the tool may give members to: one it creates, or one that is no system
+// group and no user's own (the private group of an account).
+gid_t GruppoUfficio(const TInput& in, const TSistema& s, std::vector<std::string>& log) {
+    if (const group* g = ::getgrnam(in.Gruppo.c_str())) {
+        const gid_t gid = g->gr_gid;
+        if (gid < 1000) throw std::invalid_argument("INPUT Gruppo: " + in.Gruppo + " è un gruppo di sistema");
+        ::setpwent();
+        for (passwd* p; (p = ::getpwent()) != nullptr;)
+            if (p->pw_gid == gid) {
+                const std::string utente = p->pw_name;
+                ::endpwent();
+                throw std::invalid_argument("INPUT Gruppo: " + in.Gruppo + " è il gruppo dell'utente " + utente);
+            }
+        ::endpwent();
+        return gid;
+    }
+    std::string out;
+    if (Comanda(s, {"groupadd", in.Gruppo}, out) != 0) throw std::runtime_error("groupadd " + in.Gruppo + ": " + out);
+    log.push_back("Creato il gruppo " + in.Gruppo);
+    const group* g = ::getgrnam(in.Gruppo.c_str());
+    if (!g) throw std::runtime_error("Il gruppo " + in.Gruppo + " non risulta creato");
+    return g->gr_gid;
+}
+
+bool Membro(const std::string& utente, const std::string& gruppo) {
+    const group* g = ::getgrnam(gruppo.c_str());
+    if (!g) return false;
+    for (char** m = g->gr_mem; m && *m; ++m)
+        if (utente == *m) return true;
+    const passwd* p = ::getpwnam(utente.c_str());
+    return p && p->pw_gid == g->gr_gid;
+}
+
+// True when the account joined the group now.
+bool AggiungiAlGruppo(const std::string& utente, const std::string& gruppo, const TSistema& s,
+                      std::vector<std::string>& log) {
+    if (Membro(utente, gruppo)) return false;
+    std::string out;
+    if (Comanda(s, {"usermod", "-a", "-G", gruppo, utente}, out) != 0)
+        throw std::runtime_error("usermod -a -G " + gruppo + " " + utente + ": " + out);
+    log.push_back("L'utente " + utente + " fa ora parte del gruppo " + gruppo);
+    return true;
+}
+
+// The group's rights on what the caller owns; links and files linked elsewhere too
+// are left as they are (root never changes a file it was pointed at).
+void DaiPermessi(const fs::path& p, uid_t uid, gid_t gid, mode_t cartella, mode_t file) {
+    struct stat st{};
+    if (::lstat(p.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != uid) return;
+    if (!S_ISDIR(st.st_mode) && (!S_ISREG(st.st_mode) || st.st_nlink != 1)) return;
+    if (::lchown(p.c_str(), uid, gid) != 0 || ::chmod(p.c_str(), S_ISDIR(st.st_mode) ? cartella : file) != 0)
+        throw std::runtime_error("Impossibile dare i permessi del gruppo a " + p.string());
+}
+
+void PermessiAlbero(const fs::path& radice, uid_t uid, gid_t gid) {
+    DaiPermessi(radice, uid, gid, 02770, 0660);
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(radice, fs::directory_options::none, ec), fine; !ec && it != fine;
+         it.increment(ec))
+        DaiPermessi(it->path(), uid, gid, 02770, 0660);
+    if (ec) throw std::runtime_error("Impossibile leggere " + radice.string() + ": " + ec.message());
+}
+
+// Runs `f` in a child process with the caller's identity: what it makes is the
+// caller's, and it reads only what the caller may read. Its failure is raised
+// here with the child's reason.
+void ComeUtente(uid_t uid, gid_t gid, const std::function<void()>& f) {
+    int tubo[2];
+    if (::pipe2(tubo, O_CLOEXEC) != 0) throw std::runtime_error("Impossibile avviare un processo");
+    std::cout.flush();
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        ::close(tubo[0]);
+        ::close(tubo[1]);
+        throw std::runtime_error("Impossibile avviare un processo");
+    }
+    if (pid == 0) {
+        ::close(tubo[0]);
+        std::string errore;
+        try {
+            if (uid != ::geteuid() && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+                errore = "impossibile agire come l'utente " + std::to_string(uid);
+            else
+                f();
+        } catch (const std::exception& e) {
+            errore = e.what();
+            if (errore.empty()) errore = "errore";
+        }
+        if (!errore.empty() && ::write(tubo[1], errore.data(), errore.size()) < 0) {
+            // the exit code still says it failed
+        }
+        ::_exit(errore.empty() ? 0 : 1);
+    }
+    ::close(tubo[1]);
+    std::string motivo;
+    char buf[512];
+    for (ssize_t n; (n = ::read(tubo[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        motivo.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(tubo[0]);
+    int stato = 0;
+    while (::waitpid(pid, &stato, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(stato) || WEXITSTATUS(stato) != 0)
+        throw std::runtime_error(motivo.empty() ? "operazione non riuscita" : motivo);
+}
+
+// Moved whole: renamed on the same file system, else copied by the caller (links
+// as links; a root's copy would be root's, and could hold what the caller may not
+// read) and the original removed only once the copy is complete.
+void Sposta(const fs::path& da, const fs::path& a, uid_t uid, gid_t gid) {
+    std::error_code ec;
+    fs::rename(da, a, ec);
+    if (!ec) return;
+    try {
+        ComeUtente(uid, gid, [&] {
+            const fs::path parziale = a.string() + ".zeladmin";
+            fs::remove_all(parziale);
+            try {
+                fs::copy(da, parziale, fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+            } catch (const std::exception&) {
+                std::error_code e;
+                fs::remove_all(parziale, e);
+                throw;
+            }
+            fs::rename(parziale, a);
+            fs::remove_all(da);
+        });
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Impossibile spostare " + da.string() + " in " + a.string() + ": " + e.what());
+    }
+}
+
+}  // namespace
+
+TUfficio PreparaCartellaUfficio(TInput& in, const TSistema& s, std::vector<std::string>& log) {
+    if (!s.Utente && s.Radice == "/")
+        throw std::invalid_argument("La cartella dell'ufficio si prepara per l'utente che la chiede (con pkexec)");
+    const uid_t uid = s.Utente ? *s.Utente : ::geteuid();
+    const passwd* chi = ::getpwuid(uid);
+    if (!chi) throw std::runtime_error("Utente " + std::to_string(uid) + " sconosciuto");
+    const std::string utente = chi->pw_name;
+    const gid_t gidUtente = chi->pw_gid;  // read now: later look-ups reuse the buffer
+    if (!::getpwnam("firebird"))
+        throw std::runtime_error("Manca l'utente firebird: installare il server Firebird (pacchetto firebird3.0-server)");
+    const gid_t gid = GruppoUfficio(in, s, log);
+    TUfficio u;
+    u.ServerNelGruppo = AggiungiAlGruppo("firebird", in.Gruppo, s, log);
+    AggiungiAlGruppo(utente, in.Gruppo, s, log);
+
+    const fs::path ufficio = s.CartellaUfficio();
+    std::error_code ec;
+    struct stat st{};
+    if (::lstat(ufficio.c_str(), &st) == 0) {
+        if (!S_ISDIR(st.st_mode) || (st.st_uid != uid && st.st_uid != 0) || st.st_gid != gid)
+            throw std::runtime_error("La cartella " + ufficio.string() + " esiste già e non è la cartella dell'ufficio (" +
+                                     in.Gruppo + ")");
+    } else {
+        fs::create_directories(ufficio.parent_path(), ec);
+        if (::mkdir(ufficio.c_str(), 0700) != 0) throw std::runtime_error("Impossibile creare " + ufficio.string());
+        if (::lchown(ufficio.c_str(), uid, gid) != 0) throw std::runtime_error("Impossibile assegnare " + ufficio.string());
+        log.push_back("Creata la cartella dell'ufficio " + ufficio.string());
+    }
+    if (::chmod(ufficio.c_str(), 02770) != 0) throw std::runtime_error("Impossibile impostare i permessi di " + ufficio.string());
+    u.Cartella = ConBarra(ufficio.string());
+
+    const fs::path da(in.DataRoot);
+    std::vector<std::string> cartelle{"Az0"};
+    for (int n = 1; n <= in.nAz; ++n) cartelle.push_back("Az" + std::to_string(n));
+    if (fs::weakly_canonical(da, ec) != fs::weakly_canonical(ufficio, ec)) {
+        for (const auto& c : cartelle) {
+            const bool qui = fs::exists(fs::symlink_status(da / c, ec));
+            if (!qui) continue;
+            if (fs::is_symlink(da / c, ec) || !fs::is_directory(da / c, ec))
+                throw std::runtime_error(da.string() + c + " non è una cartella: non spostata");
+            if (fs::exists(ufficio / c, ec))
+                throw std::runtime_error("La cartella " + (ufficio / c).string() + " esiste già: " + (da / c).string() +
+                                         " non è stata spostata");
+            Sposta(da / c, ufficio / c, uid, gidUtente);
+            if (c != "Az0") u.Aziende.push_back(c);
+            log.push_back("Spostata " + (da / c).string() + " -> " + (ufficio / c).string());
+        }
+    }
+    const fs::path res = ufficio / "Res";
+    fs::create_directories(res, ec);
+    ::lchown(res.c_str(), uid, gid);  // before the move: the caller copies into it
+    const fs::path dataIni = fs::path(in.AggDir) / "Data.ini";
+    if (!fs::exists(res / "Data.ini", ec) && fs::is_regular_file(fs::symlink_status(dataIni, ec))) {
+        Sposta(dataIni, res / "Data.ini", uid, gidUtente);
+        log.push_back("Spostato " + dataIni.string() + " -> " + (res / "Data.ini").string());
+    }
+    PermessiAlbero(ufficio, uid, gid);
+    // The shared settings: readable by the office, written by their owner.
+    DaiPermessi(res / "Data.ini", uid, gid, 02770, 0640);
+    in.DataRoot = u.Cartella;
+    in.AggDir = ConBarra(res.string());
+    return u;
+}
+
+bool ApriServerInRete(const TInput& in, std::vector<std::string>& log) {
+    std::error_code ec;
+    fs::path conf = fs::path(in.FirebirdDir) / "firebird.conf";
+    if (!fs::exists(conf, ec)) conf = fs::path(in.FirebirdDir) / "Firebird.conf";
+    if (!fs::exists(conf, ec)) return false;
+    auto righe = Righe(conf);
+    bool cambiato = false;
+    for (auto& l : righe) {
+        std::string nome, valore;
+        const auto uguale = l.find('=');
+        if (uguale == std::string::npos) continue;
+        for (char c : l.substr(0, uguale))
+            if (c != ' ' && c != '\t') nome += c;
+        for (char c : l.substr(uguale + 1))
+            if (c != ' ' && c != '\t') valore += c;
+        if (nome != "RemoteBindAddress") continue;
+        if (valore != "localhost" && valore != "127.0.0.1" && valore != "::1") continue;
+        l = "#" + l + "   # ZelAdmin: il server accetta i client della rete";
+        cambiato = true;
+    }
+    if (!cambiato) return false;
+    Scrivi(conf, Testo(righe));
+    log.push_back("Il server Firebird non ascolta più solo su questo computer: accetta i client della rete (" +
+                  conf.string() + ")");
+    return true;
+}
+
+bool RiavviaServerFirebird(const TSistema& s, std::vector<std::string>& log) {
+    std::string out;
+    if (Comanda(s, {"systemctl", "try-restart", "firebird3.0.service"}, out) == 0) {
+        log.push_back("Server Firebird riavviato");
+        return true;
+    }
+    log.push_back("Riavviare il server Firebird (sudo systemctl restart firebird3.0) perché ne valgano le nuove "
+                  "impostazioni");
+    return false;
+}
+
 int Esegui(const fs::path& cartella, const TSistema& s) {
     const fs::path ini = cartella / "AdminLog.ini";
     std::vector<std::string> log;
@@ -464,7 +717,7 @@ int Esegui(const fs::path& cartella, const TSistema& s) {
         codice = 1;
     };
     TInput in;
-    bool letto = false;
+    bool letto = false, riavvia = false;
     try {
         in = LeggiInput(ini, s.Utente);
         letto = true;
@@ -480,8 +733,21 @@ int Esegui(const fs::path& cartella, const TSistema& s) {
         if (in.Fai_Alias) log.push_back("- Registra Alias");
         if (in.Fai_CondividiCartelle) log.push_back("- CondividiCartelle");
         if (in.Fai_Aggiornamento) log.push_back("- Aggiornamento " + in.Pacchetto);
+        if (in.Fai_CartellaUfficio) log.push_back("- Cartella dell'ufficio");
         log.insert(log.end(), {"", "", "", "-------------------- OUTPUT  ------------------"});
         try {
+            // First: the shares and aliases after it point into the office folder.
+            if (in.Fai_CartellaUfficio) {
+                log.push_back("*** Cartella dell'ufficio");
+                const TUfficio u = PreparaCartellaUfficio(in, s, log);
+                zel::ini::TIniFile out(ini.string());
+                out.WriteString("OUTPUT", "CartellaUfficio", u.Cartella);
+                out.WriteString("OUTPUT", "Gruppo", in.Gruppo);
+                std::string aziende;
+                for (const auto& a : u.Aziende) aziende += (aziende.empty() ? "" : ",") + a;
+                out.WriteString("OUTPUT", "AziendeSpostate", aziende);
+                riavvia = u.ServerNelGruppo;
+            }
             if (in.Fai_TogliCondivisione) {
                 log.push_back("*** Togli Condivisione");
                 TogliCondivisione(in, s, log);
@@ -503,12 +769,26 @@ int Esegui(const fs::path& cartella, const TSistema& s) {
         }
         if (in.Fai_CondividiCartelle) {
             try {
+                riavvia |= ApriServerInRete(in, log);
+            } catch (const std::exception& e) {
+                Fallito(e);
+            }
+            try {
                 if (!ApriPortaFirewall(s, log)) std::cerr << AvvisoFirewall << std::endl;
             } catch (const std::exception& e) {
                 log.push_back(e.what());
             }
             try {
                 AbilitaTraceFirebird(in, log);
+            } catch (const std::exception& e) {
+                Fallito(e);
+            }
+        }
+        // The running server sees its new group and its network only once started again.
+        if (riavvia) {
+            RiavviaServerFirebird(s, log);
+            try {
+                zel::ini::TIniFile(ini.string()).WriteBool("OUTPUT", "RiavviaServer", true);
             } catch (const std::exception& e) {
                 Fallito(e);
             }

@@ -18,6 +18,9 @@ struct TInput {
     std::string Gruppo = "zelvora";
     int nAz = 0;
     bool Fai_Alias = false, Fai_CondividiCartelle = false, Fai_TogliCondivisione = false;
+    // The companies of DataRoot (and the Data.ini of AggDir) moved into the office
+    // folder, which the steps after it then use.
+    bool Fai_CartellaUfficio = false;
     // A program update: the package in AggDir and the program folder it goes into.
     bool Fai_Aggiornamento = false;
     std::string Pacchetto, CartellaProgramma;
@@ -36,7 +39,26 @@ struct TSistema {
     // The program folder as installed (this tool's own); under Radice in tests.
     std::filesystem::path Programma;
     std::filesystem::path CartellaProgramma() const { return Radice / Programma.relative_path(); }
+    // The office folder: outside any home, for the database server and the office.
+    std::filesystem::path CartellaUfficio() const { return Radice / "srv/zelvora"; }
 };
+
+// What the office-folder step did, for OUTPUT and the operator.
+struct TUfficio {
+    std::string Cartella;             // the office folder, with '/'
+    std::vector<std::string> Aziende;  // the company folders moved there
+    bool ServerNelGruppo = false;      // the database server's account joined the group now
+};
+// Makes the office folder of a server: the group Gruppo (created when missing; an
+// existing one only when it is no system group and no user's own), with the
+// database server's account ("firebird") and the caller as members; the folder
+// CartellaUfficio() owned by the caller and the group, group-writable and setgid;
+// the companies Az1..Az<nAz> of DataRoot and the Template Az0 moved into it, and
+// Data.ini of AggDir into its Res (renamed, or, from another file system, copied
+// by the caller's own process), with the group's rights (folders 02770, files
+// 0660, Data.ini 0640; only what the caller owns). `in` then names the office
+// folder as DataRoot and its Res as AggDir. Raises with the reason.
+TUfficio PreparaCartellaUfficio(TInput& in, const TSistema& s, std::vector<std::string>& log);
 
 // Reads and checks INPUT (keys matched without regard to case). Raises
 // std::invalid_argument naming the key: DataRoot, AggDir and FirebirdDir must be
@@ -56,11 +78,21 @@ bool CondividiCartelle(const TInput& in, const TSistema& s, std::vector<std::str
 // Takes the company shares out of the include file. True when written.
 bool TogliCondivisione(const TInput& in, const TSistema& s, std::vector<std::string>& log);
 // Opens TCP 3050 inbound through firewalld (its default zone) or ufw, only when
-// it is not open yet. False when neither is active (the warning is logged).
+// it is not open yet; an active nftables ruleset is the operator's to open. False
+// when no firewall is found active (the warning is logged).
 bool ApriPortaFirewall(const TSistema& s, std::vector<std::string>& log);
 inline constexpr const char* AvvisoFirewall =
-    "Attenzione, il firewall di Windows non è attivo, potrebbe esserci un altro\n firewall installato, è necessario "
-    "aprire la porta 3050 in questo firewall!";
+    "Attenzione, nessun firewall attivo riconosciuto (firewalld, ufw, nftables): se sul server è in uso un altro "
+    "firewall, aprirvi la porta TCP 3050 del server Firebird.";
+inline constexpr const char* AvvisoNftables =
+    "nftables filtra le connessioni in ingresso: aprire nelle sue regole la porta TCP 3050 del server Firebird, se "
+    "non è già aperta.";
+// Makes the database server of FirebirdDir listen for the network's clients: a
+// RemoteBindAddress naming the loopback (Debian's default) becomes a comment. True
+// when firebird.conf changed, which counts once the server is started again.
+bool ApriServerInRete(const TInput& in, std::vector<std::string>& log);
+// Starts the database server's service again; false (the operator told to) when it cannot.
+bool RiavviaServerFirebird(const TSistema& s, std::vector<std::string>& log);
 // Switches the audit trace on in firebird.conf and fbtrace.conf of FirebirdDir.
 void AbilitaTraceFirebird(const TInput& in, std::vector<std::string>& log);
 

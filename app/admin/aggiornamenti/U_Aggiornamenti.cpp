@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "app/core/U_GlobaliZel.h"
+#include "platform/core/Format.h"
 #include "platform/ini/IniFile.h"
 
 namespace zelvora {
@@ -135,6 +136,11 @@ bool VerificaFirma(const std::string& pacchetto) {
     return VerificaFirmaPacchetto(pacchetto, pacchetto + std::string(EstensioneFirma), FileChiavePubblica());
 }
 
+std::string TestoVelocita(const TProgressoTrasferimento& p) {
+    if (p.Secondi <= 0) return {};
+    return zel::Format("Velocità %.2f KB/s", {static_cast<double>(p.Caricati) / 1024.0 / p.Secondi});
+}
+
 TEsitoTrasferimento ScaricaFile(const std::string& url, const std::string& file, const std::string& fileCA,
                                 const std::function<bool(const TProgressoTrasferimento&)>& progresso) {
     Ricezione r;
@@ -234,10 +240,8 @@ TAggiornamenti::TEsito TAggiornamenti::CaricaAggiornamento(const std::string& no
     auto progresso = [this](const TProgressoTrasferimento& p) {
         if (porte_.Elabora) porte_.Elabora();
         if (porte_.Progresso) {
-            char v[64] = {};
-            if (p.Secondi > 0) std::snprintf(v, sizeof v, "Velocità %.2f KB/s", p.Caricati / 1024.0 / p.Secondi);
             const int pct = p.Totale > 0 ? static_cast<int>(p.Caricati * 100 / p.Totale) : 0;
-            porte_.Progresso("Caricati " + std::to_string(p.Caricati / 1024) + " Kb", v, pct);
+            porte_.Progresso("Caricati " + std::to_string(p.Caricati / 1024) + " Kb", TestoVelocita(p), pct);
         }
         return !annullato_.load();
     };

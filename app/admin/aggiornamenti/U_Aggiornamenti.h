@@ -42,6 +42,9 @@ struct TProgressoTrasferimento {
     double Secondi = 0;         // since the start of the transfer
 };
 
+// "Velocità 12,50 KB/s" as the download window shows it; empty before any time has passed.
+std::string TestoVelocita(const TProgressoTrasferimento& p);
+
 struct TEsitoTrasferimento {
     bool Riuscito = false;
     bool Annullato = false;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "app/core/U_CartellaUfficio.h"
 #include "app/core/U_FunzioniFile.h"
 #include "platform/core/Text.h"
 #include "platform/os/Environment.h"
@@ -86,6 +87,12 @@ bool TFAziendeAggMod::CreaAzienda() {
                        "\nLa nuova azienda non verrà creata !");
                 return true;
             }
+        }
+        // On a server the database server and the office open it as the group.
+        try {
+            DaiPermessiUfficio(g.DataRoot(), cartella.string());
+        } catch (const std::exception& e) {
+            Avvisa(std::string("La nuova azienda non ha i permessi del gruppo dell'ufficio: ") + e.what());
         }
     }
     g.ScriviAzienda(n, nome);

@@ -11,6 +11,7 @@
 #include "platform/core/DateTime.h"
 #include "platform/db/DbError.h"
 #include "platform/core/Text.h"
+#include "app/core/U_CartellaUfficio.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/FileOps.h"
 
@@ -65,15 +66,11 @@ std::string PercorsoDataIni(const std::string& programDir, TTipoLan tipoLan, con
     case pcClientAdmin: {
         // The server's resource folder as its first company shares it, through the
         // mount point of the server's shares (as the main program reaches it).
-        const zel::ini::TIniFile zel(dir + "Zelvora.ini");
-        std::string radice = zel.ReadString(General, "CartellaCondivisioni", "");
-        if (radice.empty())
-            radice = "/mnt/zelvora";
         if (serverName.empty())
             return {};
-        return zel::os::SafeJoin(radice, serverName + "/Az1Res/Data.ini").string();
+        return zel::os::SafeJoin(CartellaCondivisioni(dir), serverName + "/Az1Res/Data.ini").string();
     }
-    default: return dir + "Res/Data.ini";
+    default: return DataIniLocale(dir);
     }
 }
 

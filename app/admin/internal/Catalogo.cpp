@@ -149,6 +149,16 @@ std::vector<std::string> ElencoProcedure(db::Connection& conn) {
                        "WHERE RDB$PACKAGE_NAME IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0 ORDER BY RDB$PROCEDURE_NAME");
 }
 
+std::vector<std::string> ElencoGeneratori(db::Connection& conn) {
+    return Nomi(conn, "SELECT RDB$GENERATOR_NAME FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                       "ORDER BY RDB$GENERATOR_NAME");
+}
+
+std::vector<std::string> ElencoEccezioni(db::Connection& conn) {
+    return Nomi(conn, "SELECT RDB$EXCEPTION_NAME FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                       "ORDER BY RDB$EXCEPTION_NAME");
+}
+
 namespace {
 
 void Grant(db::Connection& conn, const std::vector<std::string>& nomi, const std::string& prima, const std::string& dopo,
@@ -173,6 +183,11 @@ void GrantTabelle(db::Connection& conn, const CErroreGrant& errore) {
 
 void GrantProcedure(db::Connection& conn, const CErroreGrant& errore) {
     Grant(conn, ElencoProcedure(conn), "grant execute on procedure ", " to PUBLIC", errore);
+}
+
+void GrantGeneratoriEdEccezioni(db::Connection& conn, const CErroreGrant& errore) {
+    Grant(conn, ElencoGeneratori(conn), "grant usage on sequence ", " to PUBLIC", errore);
+    Grant(conn, ElencoEccezioni(conn), "grant usage on exception ", " to PUBLIC", errore);
 }
 
 std::string TestoErrore(const std::exception& e) {

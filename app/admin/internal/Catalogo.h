@@ -51,6 +51,9 @@ std::string QuotaNome(std::string_view name);
 // trimmed, in catalogue order.
 std::vector<std::string> ElencoRelazioni(zel::db::Connection& conn);
 std::vector<std::string> ElencoProcedure(zel::db::Connection& conn);
+// The application's generators and exceptions (RDB$SYSTEM_FLAG 0), trimmed, by name.
+std::vector<std::string> ElencoGeneratori(zel::db::Connection& conn);
+std::vector<std::string> ElencoEccezioni(zel::db::Connection& conn);
 
 // Grants all rights on every application table and view to PUBLIC, and execute
 // on every procedure, in one transaction; a failed grant goes to `errore` with
@@ -58,6 +61,10 @@ std::vector<std::string> ElencoProcedure(zel::db::Connection& conn);
 using CErroreGrant = std::function<void(const std::string& sql, const std::exception& e)>;
 void GrantTabelle(zel::db::Connection& conn, const CErroreGrant& errore);
 void GrantProcedure(zel::db::Connection& conn, const CErroreGrant& errore);
+// Usage of every application generator and exception to PUBLIC: a workstation's
+// own user takes the next number of a document, a key or a counter with the one,
+// and the triggers of what it saves raise the other.
+void GrantGeneratoriEdEccezioni(zel::db::Connection& conn, const CErroreGrant& errore);
 
 // The text of an exception for a message box; for DbError the engine's message.
 std::string TestoErrore(const std::exception& e);

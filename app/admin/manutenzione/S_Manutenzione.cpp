@@ -1,6 +1,9 @@
 #include "app/admin/manutenzione/S_Manutenzione.h"
 
 #include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/db/DbError.h"
@@ -63,6 +66,27 @@ bool VerificaPasswordAdmin(zel::db::ServiceParams servizio, const std::string& p
         if (e.Category() == zel::db::ErrorCategory::Permission) return false;
         throw;
     }
+}
+
+std::string ControllaCartellaCondivisioni(const std::string& cartella) {
+    const std::string cosaFare =
+        ": indicare una cartella propria (per esempio una cartella nella propria cartella personale) e premere "
+        "\"Imposta\".";
+    const std::filesystem::path p(cartella);
+    if (cartella.empty() || !p.is_absolute())
+        return "La cartella delle condivisioni deve essere un percorso completo (che inizia con /)" + cosaFare;
+    std::error_code ec;
+    if (!std::filesystem::exists(p, ec)) {
+        std::filesystem::create_directories(p, ec);
+        if (ec) return "Impossibile creare la cartella " + cartella + ": " + ec.message() + cosaFare;
+        std::filesystem::permissions(p, std::filesystem::perms::owner_all, ec);
+    }
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return cartella + " non è una cartella" + cosaFare;
+    // A user's FUSE mount goes only on a folder of the user's own.
+    if (st.st_uid != ::geteuid() || ::access(p.c_str(), W_OK) != 0)
+        return "La cartella " + cartella + " non appartiene a questo utente" + cosaFare;
+    return {};
 }
 
 }  // namespace zelvora

@@ -54,4 +54,10 @@ bool ResetGriglie(const std::string& fileGriglie);
 bool VerificaPasswordAdmin(zel::db::ServiceParams servizio, const std::string& password,
                            const std::string& memorizzata);
 
+// The folder under which the servers' shares are mounted ("Cartella delle
+// condivisioni"): an absolute path, created (for its owner only) when missing,
+// that belongs to this user. Empty when it may be used; otherwise what is wrong
+// and what to do, in the words the window shows.
+std::string ControllaCartellaCondivisioni(const std::string& cartella);
+
 }  // namespace zelvora

@@ -12,7 +12,9 @@
 #include "app/core/U_Funzioni.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "platform/ini/IniFile.h"
+#include "platform/os/Environment.h"
 #include "platform/os/Process.h"
+#include "platform/os/SystemInfo.h"
 
 namespace fs = std::filesystem;
 
@@ -30,6 +32,12 @@ std::string Valore(F&& f) {
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// This system's own name; a system without os-release is still this one.
+std::string NomeSistema() {
+    const std::string nome = zel::os::OperatingSystemName();
+    return nome.empty() ? "Linux" : nome;
 }
 
 std::string Leggi(const fs::path& p) {
@@ -74,7 +82,8 @@ std::vector<TVoceParametro> ParametriGlobali(const TVarGlob& g, const TServerFir
         {"Azienda", g.Azienda()},
         {"TipoLan", TipoLanToStr(g.TipoLan())},
         {"Path Dbx", Valore([&] { return g.dbPath(anno); })},
-        {"Sistema Operativo", ZF::OperatingSystemToString(ZF::GetOperatingSystem())},
+        {"Sistema Operativo", NomeSistema()},
+        {"Firewall", zel::os::ReadFirewallStatus().Text},
         {"Directory corrente", Valore([] { return fs::current_path().string(); })},
     };
 }
@@ -134,6 +143,7 @@ void ScriviAdminLog(const std::string& file, const TRichiestaAdmin& r) {
     ini.WriteInteger("INPUT", "Fai_Alias", r.Fai_Alias ? 1 : 0);
     ini.WriteInteger("INPUT", "Fai_CondividiCartelle", r.Fai_CondividiCartelle ? 1 : 0);
     ini.WriteInteger("INPUT", "Fai_TogliCondivisione", r.Fai_TogliCondivisione ? 1 : 0);
+    if (r.Fai_CartellaUfficio) ini.WriteInteger("INPUT", "Fai_CartellaUfficio", 1);
     if (r.Fai_Aggiornamento) {
         ini.WriteInteger("INPUT", "Fai_Aggiornamento", 1);
         ini.WriteString("INPUT", "Pacchetto", r.Pacchetto);
@@ -146,6 +156,10 @@ TEsitoOutput LeggiOutputAdmin(const std::string& file) {
     TEsitoOutput e;
     e.Errore = ini.ReadInteger("OUTPUT", "ERRORE", 0) != 0;
     e.Messaggio = ini.ReadString("OUTPUT", "MSG_ERRORE", "");
+    e.CartellaUfficio = ini.ReadString("OUTPUT", "CartellaUfficio", "");
+    e.Gruppo = ini.ReadString("OUTPUT", "Gruppo", "");
+    e.AziendeSpostate = ini.ReadString("OUTPUT", "AziendeSpostate", "");
+    e.RiavviaServer = ini.ReadInteger("OUTPUT", "RiavviaServer", 0) != 0;
     return e;
 }
 
@@ -201,6 +215,7 @@ TEsitoAzioniAdmin AzioniAdmin(const TRichiestaAdmin& r, const std::string& carte
     }
     e.Log = Leggi(fs::path(cartella) / "AdminLog.txt");
     const TEsitoOutput out = LeggiOutputAdmin(file);
+    e.Output = out;
     if (out.Errore) {
         e.Messaggio = "Errore comando privilegiato:\n" + out.Messaggio;
     } else if (codice == 126 || codice == 127) {
@@ -213,6 +228,32 @@ TEsitoAzioniAdmin AzioniAdmin(const TRichiestaAdmin& r, const std::string& carte
         e.Riuscito = true;
     }
     return e;
+}
+
+std::optional<TEsitoAzioniAdmin> AzioniAdminDelProgramma(TVarGlob& g, const TServerFirebird& fb,
+                                                         TAzioniAdmin azioni, const CAvvioElevato& avvio) {
+    if (!azioni.Condividi && !azioni.TogliCondivisione && !azioni.CartellaUfficio && g.FBServerName().empty())
+        return std::nullopt;
+    TRichiestaAdmin r = RichiestaAdmin(g, fb, true);
+    r.Fai_Alias = azioni.Alias;
+    r.Fai_CondividiCartelle = azioni.Condividi;
+    r.Fai_TogliCondivisione = azioni.TogliCondivisione;
+    r.Fai_CartellaUfficio = azioni.CartellaUfficio && g.CartellaUfficio().empty();
+    TEsitoAzioniAdmin e = AzioniAdmin(r, g.ZelDir(), zel::os::InstalledFile("ZelAdmin", g.ZelDir()).string(), avvio);
+    if (!e.Output.CartellaUfficio.empty()) g.ImpostaCartellaUfficio(e.Output.CartellaUfficio);
+    return e;
+}
+
+std::string TestoCartellaUfficio(const TEsitoOutput& out) {
+    std::string t = "Le aziende di questo server sono ora nella cartella dell'ufficio " + out.CartellaUfficio +
+                    ", del gruppo " + out.Gruppo + ", a cui appartengono il server Firebird e questo utente";
+    t += out.AziendeSpostate.empty() ? "." : " (spostate: " + out.AziendeSpostate + ").";
+    t += "\nGli alias del server Firebird puntano alle aziende di questa cartella, e le condivisioni delle "
+         "immagini, dei report e degli aggiornamenti vi sono dentro.";
+    if (out.RiavviaServer) t += "\nSe il server Firebird non è stato riavviato: sudo systemctl restart firebird3.0";
+    t += "\nOgni utente dell'ufficio che usa le cartelle condivise deve far parte del gruppo " + out.Gruppo +
+         " (sudo adduser <utente> " + out.Gruppo + ") e avere una password di rete (sudo smbpasswd -a <utente>).";
+    return t;
 }
 
 }  // namespace zelvora

@@ -25,7 +25,8 @@ struct TVoceParametro {
     std::string Valore;
 };
 // The settings the program derived, in the window's order ("ZelDir" ... "Directory
-// corrente"); the three passwords masked. A folder that cannot be reached (a
+// corrente"); the three passwords masked; the system by its own name and the
+// firewall's state as nftables or ufw tell it. A folder that cannot be reached (a
 // server share) shows empty.
 std::vector<TVoceParametro> ParametriGlobali(const TVarGlob& g, const TServerFirebird& fb);
 
@@ -48,6 +49,8 @@ struct TRichiestaAdmin {
     int nAz = 0;
     std::string ComputerName;
     bool Fai_Alias = false, Fai_CondividiCartelle = false, Fai_TogliCondivisione = false;
+    // A server's companies moved into the office folder (written only when asked).
+    bool Fai_CartellaUfficio = false;
     // A program update the user cannot install: the package in AggDir and the
     // program folder (written only when asked).
     bool Fai_Aggiornamento = false;
@@ -65,6 +68,10 @@ void ScriviAdminLog(const std::string& file, const TRichiestaAdmin& r);
 struct TEsitoOutput {
     bool Errore = false;
     std::string Messaggio;
+    // The office folder made (CartellaUfficio), its group, the companies moved
+    // there and whether the database server must be started again.
+    std::string CartellaUfficio, Gruppo, AziendeSpostate;
+    bool RiavviaServer = false;
 };
 TEsitoOutput LeggiOutputAdmin(const std::string& file);
 
@@ -92,6 +99,7 @@ struct TEsitoAzioniAdmin {
     std::string Messaggio;
     // AdminLog.txt as the tool left it.
     std::string Log;
+    TEsitoOutput Output;
 };
 // The hand-off: AdminLog.ini of `cartella` (a folder of the user's own) written,
 // `zelAdmin` started elevated with that folder, OUTPUT read back. A refused or
@@ -99,5 +107,21 @@ struct TEsitoAzioniAdmin {
 // and a tool that cannot be started are failures too.
 TEsitoAzioniAdmin AzioniAdmin(const TRichiestaAdmin& r, const std::string& cartella, const std::string& zelAdmin,
                               const CAvvioElevato& avvia);
+
+// The administrator actions of the program (a company added, a role changed):
+// the request of `g` with DocDir, the installed ZelAdmin started through `avvio`.
+// With CartellaUfficio (a workstation becoming the server) the companies move
+// into the office folder the tool makes, asked once (a server whose settings name
+// one keeps it), and the settings follow them even when a later step failed.
+// Aliases alone on the embedded engine, which finds the companies' files itself,
+// need no server: nothing started, none returned.
+struct TAzioniAdmin {
+    bool Alias = false, Condividi = false, TogliCondivisione = false, CartellaUfficio = false;
+};
+std::optional<TEsitoAzioniAdmin> AzioniAdminDelProgramma(TVarGlob& g, const TServerFirebird& fb,
+                                                         TAzioniAdmin azioni, const CAvvioElevato& avvio);
+
+// What the operator is told once the office folder is made.
+std::string TestoCartellaUfficio(const TEsitoOutput& out);
 
 }  // namespace zelvora

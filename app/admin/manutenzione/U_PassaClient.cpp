@@ -205,7 +205,12 @@ bool MontaCondivisioni(const TCondivisioniRete& rete, bool dinuovo) {
             throw std::runtime_error("La cartella " + radice.string() +
                                      " non è vuota: le condivisioni vi si collegano solo su una cartella vuota");
         fs::create_directories(radice, ec);
-        if (ec) throw std::runtime_error("Impossibile creare la cartella " + radice.string() + ": " + ec.message());
+        if (ec)
+            throw std::runtime_error("Impossibile creare la cartella " + radice.string() + ": " + ec.message() +
+                                     ".\nIndicare una cartella propria in \"Manutenzione ed impostazioni\", pagina "
+                                     "\"Lingua - Rete\", \"Cartella delle condivisioni del server\", e riprovare.");
+        // The user's FUSE mount point: the user's own.
+        fs::permissions(radice, fs::perms::owner_all, fs::perm_options::replace, ec);
     }
     const zel::os::RunResult m = Esegui({"smbnetfs", radice.string(), "-o", "config=" + conf.string()}, rete);
     if (m.exitCode != 0 || TipoMontaggio(radice) != "fuse.smbnetfs")
@@ -245,7 +250,9 @@ bool ConnettiCartellaRete(const TCondivisioniRete& rete, const std::string& host
         throw std::runtime_error("La cartella " + unc + " non risponde: " + Perche(r));
     }
 
-    // Remembered for every later mount: this share's line replaces its old one.
+    // Remembered for every later mount and for every share of the server (its
+    // reports and pictures too, not only the share tried): the server's line
+    // replaces its old ones, a share's line of earlier versions among them.
     const fs::path cartella(rete.Cartella);
     fs::create_directories(cartella);
     fs::permissions(cartella, fs::perms::owner_all, fs::perm_options::replace);
@@ -253,12 +260,13 @@ bool ConnettiCartellaRete(const TCondivisioniRete& rete, const std::string& host
     // No browsing of the network (the servers are found through DNS-SD) and no
     // keyring: the credentials are the ones below.
     ScriviPrivato(cartella / "smbnetfs.conf", "smb_query_browsers false\nuse_libsecret false\ninclude \"smbnetfs.auth\"\n");
-    const std::string chiave = "auth " + TraVirgolette(host + "/" + condivisione) + " ";
+    const std::string chiave = "auth " + TraVirgolette(host) + " ";
+    const std::string chiaveCondivisione = "auth \"" + host + "/";
     std::string righe;
     {
         std::ifstream in(auth);
         for (std::string riga; std::getline(in, riga);)
-            if (!riga.empty() && riga.rfind(chiave, 0) != 0) righe += riga + "\n";
+            if (!riga.empty() && riga.rfind(chiave, 0) != 0 && riga.rfind(chiaveCondivisione, 0) != 0) righe += riga + "\n";
     }
     righe += chiave + TraVirgolette(dominio.empty() ? nome : dominio + "/" + nome) + " " + TraVirgolette(password) + "\n";
     ScriviPrivato(auth, righe);

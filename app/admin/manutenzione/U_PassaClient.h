@@ -44,7 +44,8 @@ struct TCondivisioniRete {
 
 // Connects the share `condivisione` of `host` with `utente` ("DOMINIO\utente" or
 // "utente") and `password`: they are first tried on the server (smbclient); only
-// when it takes them are they remembered and the shares mounted under Radice
+// when it takes them are they remembered, for every share of `host`, and the
+// shares mounted under Radice
 // again (mounted anew when already mounted, so the new credentials count). False
 // when the server refuses the credentials (or none are given); nothing is then
 // remembered. Raises std::runtime_error with the reason for anything else (the

@@ -10,17 +10,25 @@ CREATE VIEW CAUS_PLUS (ID_CAUS, DESCON, SOGGETTO, REGISTRO, N, IMG) AS
 
 -- Deferred invoices in which the customer discount may have been applied twice:
 -- the invoiced rows already carry the customer's discount and the head discounts
--- again. An invoice marked correct (CP = 99) leaves the list.
+-- again (PROBLEMA 1); or applied another way than their delivery notes applied it,
+-- on the rows or on the total (PROBLEMA 2: twice, or not at all). An invoice
+-- marked correct (CP = 99) leaves the list.
 CREATE VIEW CONTROLLO_SCONTI (ID_DOC, NUMDOC, DATDOC, SCONTO_CLI_TIPO, SCONTO_CLI, SCONTO_CLI_C,
                               SCONTOC, SCONTO, TOTSCONTO, PROBLEMA, SCONTOCAL) AS
   SELECT D.ID_DOC, D.NUMDOC, D.DATDOC, D.SCONTO_CLI_TIPO, D.SCONTO_CLI, D.SCONTO_CLI_C, D.SCONTOC,
-         D.SCONTO, D.TOTSCONTO, 1,
+         D.SCONTO, D.TOTSCONTO,
+         IIF(EXISTS (SELECT 1 FROM DOCDET R JOIN DOCMAST N ON N.ID_DOC = R.ID_DOC
+                     WHERE R.ID_FATT = D.ID_DOC AND COALESCE(N.SCONTO_CLI_TIPO, 0) <> COALESCE(D.SCONTO_CLI_TIPO, 0)),
+             2, 1),
          (SELECT FIRST 1 R.SCONTOCAL FROM DOCDET R
             WHERE R.ID_FATT = D.ID_DOC AND R.SCONTOCAL = D.SCONTO_CLI_C)
   FROM DOCMAST D
   WHERE D.ID_TIPODOC = 10 AND COALESCE(D.CP, 0) <> 99
-    AND COALESCE(D.SCONTO_CLI_C, 0) > 0 AND COALESCE(D.TOTSCONTO, 0) <> 0
-    AND EXISTS (SELECT 1 FROM DOCDET R WHERE R.ID_FATT = D.ID_DOC AND R.SCONTOCAL = D.SCONTO_CLI_C);
+    AND COALESCE(D.SCONTO_CLI_C, 0) > 0
+    AND ((COALESCE(D.TOTSCONTO, 0) <> 0
+          AND EXISTS (SELECT 1 FROM DOCDET R WHERE R.ID_FATT = D.ID_DOC AND R.SCONTOCAL = D.SCONTO_CLI_C))
+      OR EXISTS (SELECT 1 FROM DOCDET R JOIN DOCMAST N ON N.ID_DOC = R.ID_DOC
+                 WHERE R.ID_FATT = D.ID_DOC AND COALESCE(N.SCONTO_CLI_TIPO, 0) <> COALESCE(D.SCONTO_CLI_TIPO, 0)));
 
 SET TERM ^ ;
 

@@ -1,5 +1,5 @@
--- Every user of the company database may use every table, view and procedure:
--- the program's own user rights decide what a user may do.
+-- Every user of the company database may use every table, view, procedure,
+-- generator and exception: the program's own user rights decide what a user may do.
 
 SET TERM ^ ;
 
@@ -15,6 +15,14 @@ BEGIN
       WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
       INTO :N DO
     EXECUTE STATEMENT 'GRANT EXECUTE ON PROCEDURE "' || N || '" TO PUBLIC';
+  FOR SELECT TRIM(RDB$GENERATOR_NAME) FROM RDB$GENERATORS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+      INTO :N DO
+    EXECUTE STATEMENT 'GRANT USAGE ON SEQUENCE "' || N || '" TO PUBLIC';
+  FOR SELECT TRIM(RDB$EXCEPTION_NAME) FROM RDB$EXCEPTIONS
+      WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0
+      INTO :N DO
+    EXECUTE STATEMENT 'GRANT USAGE ON EXCEPTION "' || N || '" TO PUBLIC';
 END^
 
 SET TERM ; ^

@@ -475,3 +475,46 @@ TEST(Az0, MovementTriggersOfA625DatabaseFollowTheSchemaAfterClimbing) {
            true);
     EXPECT_EQ(stato(), "6/6");
 }
+
+namespace {
+
+// The application's objects of one kind that PUBLIC lacks `privilegio` on.
+std::string SenzaPermessoPubblico(const fs::path& db, const std::string& oggetti, int tipo, const char* privilegio) {
+    return zelvora::test::Scalare(
+        db, "SELECT COALESCE(LIST(TRIM(N), ','), '') FROM (" + oggetti +
+                ") O WHERE NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = 'PUBLIC' AND "
+                "P.RDB$RELATION_NAME = O.N AND P.RDB$OBJECT_TYPE = " + std::to_string(tipo) +
+                " AND P.RDB$PRIVILEGE = '" + privilegio + "')");
+}
+
+void OgniOggettoPerTutti(const fs::path& db) {
+    EXPECT_EQ(SenzaPermessoPubblico(db, "SELECT RDB$GENERATOR_NAME N FROM RDB$GENERATORS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+                                    14, "G"), "");
+    EXPECT_EQ(SenzaPermessoPubblico(db, "SELECT RDB$EXCEPTION_NAME N FROM RDB$EXCEPTIONS WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0",
+                                    7, "G"), "");
+    EXPECT_EQ(SenzaPermessoPubblico(db, "SELECT RDB$RELATION_NAME N FROM RDB$RELATIONS WHERE RDB$SYSTEM_FLAG = 0", 0, "S"), "");
+    EXPECT_EQ(SenzaPermessoPubblico(db, "SELECT RDB$PROCEDURE_NAME N FROM RDB$PROCEDURES WHERE "
+                                        "RDB$PACKAGE_NAME IS NULL AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0", 5, "X"), "");
+}
+
+}  // namespace
+
+// A workstation's own database user (a client's) works with every table, procedure,
+// generator and exception: in the template, and in an older company once it climbed.
+TEST(Az0, EveryUserMayUseEveryTableProcedureGeneratorAndException) {
+    zel::testing::CompanyCopy copia;
+    OgniOggettoPerTutti(copia.DbFile(0));
+    {
+        db::Connection c(copia.Params());
+        db::Transaction tr(c);
+        tr.Execute("REVOKE USAGE ON SEQUENCE G_DOCMAST FROM PUBLIC");
+        tr.Execute("REVOKE USAGE ON EXCEPTION E_DISTINTA_CICLICA FROM PUBLIC");
+        tr.Execute("REVOKE ALL ON GRIGLIE FROM PUBLIC");
+        tr.Execute("UPDATE APP SET VARIE = '686' WHERE ID = 41");
+        tr.Commit();
+    }
+    ASSERT_NE(SenzaPermessoPubblico(copia.DbFile(0), "SELECT CAST('G_DOCMAST' AS CHAR(63)) N FROM RDB$DATABASE", 14, "G"), "");
+    Riesecuzione run(copia, 686);
+    ASSERT_TRUE(run.r.OK) << run.r.versione << "-" << run.r.step << "\n" << run.r.Risultato;
+    OgniOggettoPerTutti(copia.DbFile(0));
+}

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/U_CartellaUfficio.h"
 #include "app/core/U_Funzioni.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ZelFunctionDB.h"
@@ -415,7 +416,62 @@ TEST(ZF, RoutineDiInstallazione) {
         EXPECT_EQ(ZF::GetFBProtocol(c.tipo), c.protocollo) << static_cast<int>(c.tipo);
         EXPECT_EQ(ZF::GetFBServerName("SRV", c.tipo), c.server) << static_cast<int>(c.tipo);
     }
-    EXPECT_EQ(ZF::OperatingSystemToString(-1), "cOsUnknown");
-    EXPECT_EQ(ZF::OperatingSystemToString(8), "cOsVista");
     EXPECT_EQ(ZF::DeCripto("7VMjYokK5oI=", "lantermusk"), "Segreto1");
+}
+
+// A server's companies in the office folder the setup tool made: it is the data
+// root from then on, its Res holds the shared Data.ini (readable by the office's
+// group, the administrator password in it too) and the updates; what the program
+// adds there takes the group's rights. A lone workstation's Data.ini stays its
+// owner's only, and the shares' mount point defaults to a folder of the user's.
+TEST_F(Installazione, CartellaDellUfficioDiUnServer) {
+    {
+        zel::ini::TIniFile zel(zelDir.File("Zelvora.ini"));
+        zel.DeleteKey("General", "CartellaCondivisioni");
+        zel.WriteInteger("General", "TipoLan", static_cast<int>(pcServer));
+    }
+    auto g = Crea();
+    EXPECT_EQ(g->CartellaCondivisioni(), zelDir.File("Condivisioni"));
+    g->ImpostaPwSYSDBA("Amministratore1");
+    EXPECT_EQ(Modo(zelDir.File("Res/Data.ini")), 0600u);
+    EXPECT_EQ(g->CartellaUfficio(), "");
+    avvisi.clear();  // a new server's Data.ini was missing: said once
+
+    zel::testing::TempDir ufficio;
+    ::chmod(ufficio.Path().c_str(), 02770);
+    fs::create_directories(ufficio.Path() / "Res");
+    ::chmod((ufficio.Path() / "Res").c_str(), 02770);
+    fs::rename(zelDir.File("Res/Data.ini"), ufficio.File("Res/Data.ini"));
+    g->ImpostaCartellaUfficio(ufficio.Path().string());
+    const std::string radice = ufficio.Path().string() + "/";
+    EXPECT_EQ(g->DataRoot(), radice);
+    EXPECT_EQ(g->File_Data_ini(), radice + "Res/Data.ini");
+    EXPECT_EQ(g->AggDir(), radice + "Res/");
+    EXPECT_EQ(g->DbFile(cdDati), radice + "Az1/Dati/Zelvora.fdb");
+    EXPECT_EQ(g->PwSYSDBA(), "Amministratore1");
+    g->ImpostaPwSYSDBA("Amministratore2");
+    EXPECT_EQ(Modo(radice + "Res/Data.ini"), 0640u);
+    EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+
+    // The next start finds the office folder again.
+    g.reset();
+    g = Crea();
+    EXPECT_EQ(g->DataRoot(), radice);
+    EXPECT_EQ(g->PwSYSDBA(), "Amministratore2");
+    EXPECT_EQ(zel::ini::TIniFile(radice + "Res/Data.ini").ReadString("General", "DataRoot", ""), radice);
+
+    // A company made under it: folders 02770, files 0660.
+    fs::create_directories(ufficio.Path() / "Az2/Dati");
+    std::ofstream(ufficio.File("Az2/Dati/Zelvora.fdb")) << "x";
+    ::chmod(ufficio.File("Az2/Dati/Zelvora.fdb").c_str(), 0600);
+    DaiPermessiUfficio(radice, ufficio.File("Az2"));
+    struct stat st {};
+    ::stat(ufficio.File("Az2/Dati").c_str(), &st);
+    EXPECT_EQ(st.st_mode & 07777, 02770u);
+    EXPECT_EQ(Modo(ufficio.File("Az2/Dati/Zelvora.fdb")), 0660u);
+    // Elsewhere nothing changes.
+    std::ofstream(zelDir.File("solo.txt")) << "x";
+    ::chmod(zelDir.File("solo.txt").c_str(), 0600);
+    DaiPermessiUfficio(Dir(), zelDir.File("solo.txt"));
+    EXPECT_EQ(Modo(zelDir.File("solo.txt")), 0600u);
 }

@@ -88,13 +88,16 @@ TEST_F(IvaDbTest, AliquoteSostituzioniERegistri) {
     zel::db::Transaction tr(Db());
     EXPECT_EQ(getALIVA(tr, 1), Cur("22"));
     EXPECT_EQ(getALIVA(tr, 99), Currency{});
-    // Replacement rates unset: the customer's rate for every item.
+    // Replacement rates unset: the customer's rate for every taxed item; an item
+    // without VAT (or a code without a rate) keeps its own.
     EXPECT_EQ(setIVA(tr, 1, 10), 1);
-    EXPECT_EQ(setIVA(tr, 1, 4), 1);
+    EXPECT_EQ(setIVA(tr, 1, 4), 4);
     // 10 -> 4 for items at 10, others kept; code 7 keeps the item's rate.
     EXPECT_EQ(setIVA(tr, 2, 10), 4);
     EXPECT_EQ(setIVA(tr, 2, 22), 22);
     EXPECT_EQ(setIVA(tr, 7, 22), 22);
+    // A customer without a treatment (the card's default, 0): each its own code, never 0.
+    EXPECT_EQ(setIVA(tr, 0, 10), 10);
     EXPECT_EQ(TipoRegIva(tr, 1), riVendite);
     EXPECT_EQ(TipoRegIva(tr, 2), riNone);
     EXPECT_EQ(TipoRegIva(tr, 3), riNone);

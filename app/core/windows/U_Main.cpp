@@ -343,6 +343,8 @@ bool TFormMain::AttivaRuolo(TTipoLan nuovo, TTipoLan vecchio) {
             }
             [[fallthrough]];
         case pcServer:
+            // The setup tool moves the companies: nothing of them may stay open.
+            if (amb_.ChiudiDati) amb_.ChiudiDati();
             if (amb_.AzioniAdmin) amb_.AzioniAdmin(true, false);
             MostraUtenti();
             AbilitaTuttiMenu();

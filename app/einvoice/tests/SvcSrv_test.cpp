@@ -10,6 +10,7 @@
 #include "app/einvoice/U_ImportaOrdiniECom.h"
 #include "app/einvoice/U_SvcSrv.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
+#include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "testing/CompanyTemplate.h"
 #include "testing/Standard.h"
@@ -29,11 +30,8 @@ void Scrivi(const fs::path& p, const std::string& t) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << t;
 }
-std::string Invariante(TDateTime t) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.10f", t.Val);
-    return b;
-}
+// A day count as the service writes it on the wire.
+std::string Invariante(TDateTime t) { return zel::FloatToText(t.Val, std::chars_format::fixed, 10); }
 
 const std::string Ricevuta = Leggi(CartellaStandard() / "sdi/samples/IT01234567890_11111_RC_001.xml");
 

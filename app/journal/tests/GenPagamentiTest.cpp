@@ -6,6 +6,7 @@
 
 #include "app/journal/U_ControlliScadenze.h"
 #include "app/journal/U_GenPagamenti.h"
+#include "app/journal/U_NumerazionePN.h"
 #include "app/journal/U_Scadenzario.h"
 #include "app/journal/testing/FixturePN.h"
 #include "platform/db/Statement.h"
@@ -82,6 +83,32 @@ TEST_F(GenPagamenti, APartSettledSplitsTheDueDateIntoASettledAndAnOpenRow) {
               "0|60.00|Scadenza creata con un acconto|2024-03-31|F1");
     // Settled parts and open parts add up to the due date's amount.
     EXPECT_EQ(Valuta("Select Sum(IMPOR) From SCADFA"), C("100"));
+}
+
+// The invoice's entry keeps its due dates while a collection settles them; the
+// collection deleted, they are owed again, in full and in part, and the invoice's
+// entry may go.
+TEST_F(GenPagamenti, DeletingACollectionReopensItsDueDatesAndAnInvoiceWaitsForIt) {
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, NSOGG) VALUES (700, 70, '2024-03-01', 1, 0, 7)"});
+    const int a = Scadenza("100", "F1", "2024-03-31", 700), b = Scadenza("50", "F1", "2024-04-30", 700);
+    auto g = Generatore(TTipoPag::tpSaldAcconto, {{a, C("100")}, {b, C("20")}});
+    const int pn = g->ScriviScrittura(Lavoro());
+    const auto elimina = [&](int id) -> std::string {
+        try {
+            LavoroScadenze(dati, nullptr, [&](TAnnoSeguente& anni) { EliminaScrittura(anni, id, false); });
+        } catch (const EScritturaPN& e) {
+            return e.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(elimina(700), kScritturaConScadenzePagate);
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where ID_PN = 700"), 3);
+    EXPECT_EQ(elimina(pn), "");
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN = " + std::to_string(pn)), 0);
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA Where PAGATO = 1 Or ID_PN_SCADFA > 0"), 0);
+    EXPECT_EQ(Valuta("Select Sum(IMPOR) From SCADFA Where ID_PN = 700"), C("150"));
+    EXPECT_EQ(elimina(700), "");
+    EXPECT_EQ(Intero("Select Count(*) From SCADFA"), 0);
 }
 
 TEST_F(GenPagamenti, ACreditNoteAmongInvoicesGoesOnTheOtherSide) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "app/journal/U_NumerazionePN.h"
+#include "app/journal/U_ScadenzeAnni.h"
 #include "app/journal/testing/FixturePN.h"
 #include "testing/FirebirdServer.h"
 #include "testing/TempDir.h"
@@ -155,7 +156,8 @@ TEST_F(NumerazionePNTest, DeletionCascadesAndRespectsPrintsAndLocks) {
     auto Elimina = [&](bool potere) -> std::string {
         try {
             TTransazioneDati t(dati);
-            EliminaScrittura(t.Tr(), a.ID_PN(), potere);
+            TAnnoSeguente anni(t.Tr(), nullptr);
+            EliminaScrittura(anni, a.ID_PN(), potere);
             t.Commit();
         } catch (const EScritturaPN& e) {
             return e.what();

@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "app/core/U_Avvisi.h"
+#include "app/journal/U_NumerazionePN.h"
 #include "app/journal/U_PrimaNota.h"
 #include "app/journal/testing/FixtureAnni.h"
 #include "app/journal/testing/FixturePN.h"
@@ -262,6 +263,12 @@ TEST_F(PrimaNotaTest, DeletionIsRefusedForPrintedOrLockedEntriesAndAsksWithTheNu
     TImpostazioniPN imp;
     imp.PotereBlocco = true;
     auto f = Editor(imp);
+    // A settled due date: refused before the question, the due date kept.
+    Esegui({"Update SCADFA Set PAGATO = 1 Where ID_PN = " + sid});
+    f.Apri(id);
+    EXPECT_FALSE(f.Cancella());
+    EXPECT_EQ(dialoghi.back(), kScritturaConScadenzePagate);
+    Esegui({"Update SCADFA Set PAGATO = 0 Where ID_PN = " + sid});
     f.Apri(id);
     EXPECT_FALSE(f.Cancella());  // not confirmed
     EXPECT_EQ(dialoghi.back(), "Cancellare scrittura di prima nota n° " + std::to_string(f.PN().Pn.NREG()) + "?");

@@ -334,9 +334,11 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
         TAvvio avvio;
         avvio.Main = dati.Ambiente();
         avvio.Main.AzioniAdmin = [](bool condividi, bool togli) {
+            // A workstation becoming the server moves its companies into the office folder.
             if (FormMain && FormMain->VarGlob())
                 EseguiAzioniAdmin(*FormMain->VarGlob(), TServerFirebird{},
-                                  {.Alias = !togli, .Condividi = condividi, .TogliCondivisione = togli});
+                                  {.Alias = !togli, .Condividi = condividi, .TogliCondivisione = togli,
+                                   .CartellaUfficio = condividi});
         };
         // The e-shop orders window opens once the company's background worker has
         // answered its boot information; a failure is reported by the task itself.

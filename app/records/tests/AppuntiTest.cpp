@@ -110,6 +110,23 @@ TEST_F(AppuntiTest, ASupplierOrderRowIsPricedAgainForTheDocumentsCustomer) {
     EXPECT_EQ(l.IMPORTO(), zel::Currency());
 }
 
+// A customer without a VAT treatment (the card's default): the pasted row keeps
+// its item's code, as a row typed in the editor does; 0 would lose its VAT.
+TEST_F(AppuntiTest, ARowPastedForACustomerWithoutTreatmentKeepsItsItemsVatCode) {
+    Esegui({"INSERT INTO CCC (ID_CLI, RAG, ID_IVA, ID_LISTINO) VALUES (9, 'Verdi', 0, 50)",
+            "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD) VALUES (80, 1, 12)",
+            "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO) VALUES (81, 80, 10, 3, 7)"});
+    TIncollaDocumento e;
+    Lettura(dati, [&](zel::db::Transaction& tr) {
+        TDestinazioneIncolla d = DestinazioneIncolla(tr, 0, 9);
+        d.CS = "C";
+        e = RigheDocumentoDaAppunti(amb, tr, CopiaOrdineFornitore(tr, 80), d, {});
+    });
+    ASSERT_EQ(e.Righe.size(), 1u);
+    EXPECT_EQ(e.Righe[0].Riga.ID_IVA(), 22);
+    EXPECT_EQ(e.Righe[0].Riga.IMPORTO(), C("36.60"));
+}
+
 TEST_F(AppuntiTest, ExtraColumnsGoByNameAndARowTheCompanyCannotTakeIsLeftOutAndSaid) {
     Esegui({"ALTER TABLE DOCDET_AGG ADD NOTA_RIGA VARCHAR(40)"});
     Esegui({"INSERT INTO DOCDET_AGG (ID_DOCDET_AGG, ID_DOCDET, NOTA_RIGA) VALUES (1, 1001, 'fragile')"});

@@ -67,6 +67,22 @@ TEST(FoglioDati, SpreadsheetsAndTextsReadAsTheUserSeesThem) {
     EXPECT_THROW(LeggiTestoDelimitato(std::string("\xFF\xFER\0a\0g\0", 8)), EFoglio) << "UTF-16 is refused, not garbled";
 }
 
+// A number cell reads with a decimal comma whatever the C library's locale (the test
+// run's it_IT would otherwise put its own comma into the exponent form too).
+TEST(FoglioDati, NumberCellsReadTheSameUnderTheDesktopLocale) {
+    const std::string ods = R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0">
+<office:body><office:spreadsheet><table:table table:name="F"><table:table-row>
+<table:table-cell office:value-type="float" office:value="2.125"/>
+<table:table-cell office:value-type="float" office:value="0.00001"/>
+<table:table-cell office:value-type="currency" office:value="1500"/>
+<table:table-cell office:value-type="float" office:value="12345678901.5"/>
+<table:table-cell office:value-type="float" office:value="1.5e20"/>
+</table:table-row></table:table></office:spreadsheet></office:body></office:document-content>)";
+    EXPECT_EQ(internal::FoglioOds(ods, "numeri.ods"),
+              (Righe{{"2,125", "0,00001", "1500", "1.23456789e+10", "1.5e+20"}}));
+}
+
 // Every seed through the fuzz entry, so each test run checks the corpus.
 TEST(FoglioDati, FuzzCorpusIsHandledWithoutFault) {
     const std::pair<const char*, TFormatoFoglio> cartelle[] = {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <regex>
 #include <unistd.h>
 
 #include <filesystem>
@@ -129,6 +131,11 @@ TEST_F(MailTest, MultipartWithAttachmentOverStartTlsIsSentAndLogged) {
                                "multipart/mixed", "multipart/alternative", "text/html", "filename=\"Fattura 12.PDF\"",
                                "Reply-To: <ufficio@figli.it>"})
         EXPECT_NE(eml.find(atteso), std::string::npos) << atteso << "\n" << eml;
+    // The date in the header's own English words, under the test run's Italian locale too.
+    EXPECT_TRUE(std::regex_search(eml, std::regex("\r?\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), \\d\\d "
+                                                  "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
+                                                  "\\d\\d:\\d\\d:\\d\\d \\+0000\r?\n")))
+        << eml.substr(0, 400);
     EXPECT_EQ(eml.find("archivio@figli.it>"), std::string::npos);  // no Bcc header
     // a second mail on the same object
     EXPECT_EQ(m.MandaMail("Altro", {}), 1);

@@ -14,6 +14,7 @@
 #include "app/reports/U_ModuloReport.h"
 #include "app/reports/windows/U_DialoghiDesigner.h"
 #include "app/reports/windows/U_TuttiReport.h"
+#include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/report/Output.h"
 
@@ -47,11 +48,8 @@ const char* NomeBanda(Band::Kind k) {
 
 constexpr double DpiAnteprima = 80;
 
-std::string Numero(double d) {
-    char b[32];
-    std::snprintf(b, sizeof b, "%g", d);
-    return b;
-}
+// A size in its box as every number is shown, to the four decimals a box reads back.
+std::string Numero(double d) { return zel::FormatFloat("0.####", d); }
 
 // A size typed in a box, read as every typed number is: an empty box keeps `v`;
 // what cannot be read is refused with its message (false).

@@ -83,6 +83,61 @@ TEST(Prezzi, DiscountFromTheOfficialList) {
     EXPECT_EQ(PercentualeRS(TModoPrezzi::Sconto, false, C("80"), C("60"), C("0")), C("0"));
 }
 
+// A value typed in one row of the item card's price grid, and what follows from it.
+TEST(Prezzi, ATypedPriceVatPriceOrPercentageMovesTheRowsAsItsModeSays) {
+    using V = TValorePrezzo;
+    using M = TModoPrezzi;
+    struct Caso {
+        const char* nome;
+        M modo;
+        std::size_t riga;
+        V campo;
+        const char* valore;
+        std::vector<TRigaPrezzo> prima;
+        std::vector<TRigaPrezzo> dopo;
+        const char* acquisto;  // the new purchase price, "" when it stays
+        const char* avviso;
+    };
+    const Caso casi[] = {
+        {"markup: a price gives its markup", M::Ricarico, 0, V::Prezzo, "25", {{1, C("0"), C("0")}},
+         {{1, C("25"), C("25")}}, "", ""},
+        {"markup: a VAT price gives the net price at four decimals", M::Ricarico, 0, V::PrezzoIvato, "30.50",
+         {{1, C("0"), C("0")}}, {{1, C("25"), C("25")}}, "", ""},
+        {"markup: a markup gives the price", M::Ricarico, 0, V::Percentuale, "30", {{1, C("0"), C("0")}},
+         {{1, C("26"), C("30")}}, "", ""},
+        {"markup: no markup, no price", M::Ricarico, 0, V::Percentuale, "0", {{1, C("26"), C("30")}},
+         {{1, C("0"), C("0")}}, "", ""},
+        {"discount: a new official price moves the purchase price and the other lists", M::Sconto, 0, V::Prezzo,
+         "100", {{1, C("50"), C("40")}, {2, C("40"), C("20")}}, {{1, C("100"), C("40")}, {2, C("80"), C("20")}},
+         "60", ""},
+        {"discount: another list's price gives its discount", M::Sconto, 1, V::Prezzo, "75",
+         {{1, C("100"), C("40")}, {2, C("80"), C("20")}}, {{1, C("100"), C("40")}, {2, C("75"), C("25")}}, "", ""},
+        {"discount: the official discount moves only the purchase price", M::Sconto, 0, V::Percentuale, "50",
+         {{1, C("100"), C("40")}, {2, C("80"), C("20")}}, {{1, C("100"), C("50")}, {2, C("80"), C("20")}}, "50", ""},
+        {"discount: another list's discount gives its price", M::Sconto, 1, V::Percentuale, "10",
+         {{1, C("100"), C("40")}, {2, C("80"), C("20")}}, {{1, C("100"), C("40")}, {2, C("90"), C("10")}}, "", ""},
+        {"discount without an official price", M::Sconto, 1, V::Prezzo, "75", {{1, C("0"), C("0")}, {2, C("0"), C("0")}},
+         {{1, C("0"), C("0")}, {2, C("75"), C("0")}}, "", "Listino ufficiale a zero !"},
+    };
+    for (const Caso& c : casi) {
+        SCOPED_TRACE(c.nome);
+        std::vector<TRigaPrezzo> r = c.prima;
+        const TCambioPrezzo e = CambioListino(r, c.riga, c.campo, C(c.valore), c.modo, C("20"), C("22"), 1, 2);
+        ASSERT_EQ(r.size(), c.dopo.size());
+        for (std::size_t i = 0; i < r.size(); ++i) {
+            EXPECT_EQ(r[i].LISTINO, c.dopo[i].LISTINO) << i;
+            EXPECT_EQ(r[i].RS, c.dopo[i].RS) << i;
+        }
+        EXPECT_EQ(e.Acquisto ? e.Acquisto->ToString() : "", c.acquisto);
+        EXPECT_EQ(e.Avviso, c.avviso);
+    }
+    // A VAT rate that leaves nothing to divide by is refused.
+    std::vector<TRigaPrezzo> r{{1, C("10"), C("0")}};
+    EXPECT_EQ(CambioListino(r, 0, V::PrezzoIvato, C("5"), M::Ricarico, C("8"), C("-100"), 1, 2).Avviso,
+              "Valore aliquota iva a zero !");
+    EXPECT_EQ(r[0].LISTINO, C("10"));
+}
+
 TEST(Prezzi, ReceiptAndVatPrices) {
     EXPECT_EQ(PrezzoScontato(C("100"), "10+5"), C("85.50"));
     EXPECT_EQ(ScontoDaListino(C("10"), C("7.50")), C("25"));

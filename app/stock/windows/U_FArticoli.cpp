@@ -11,6 +11,7 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TipiComuni.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliDB.h"
@@ -122,7 +123,7 @@ const TWindowClass& TFArticoli::Classe() {
     using T = TFArticoli;
     static const TWindowClassOf<T> c = [] {
         TWindowClassOf<T> c("TFArticoli", zel::forms::U_FArticoli, "TShapedForm");
-        c.On("FormShow", &T::FormShow).On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick)
+        c.On("FormShow", &T::FormShow).On("PuoChiudere", &T::PuoChiudere).On("PrimoClick", &T::PrimoClick).On("PrecClick", &T::PrecClick)
             .On("SuccClick", &T::SuccClick).On("UltimoClick", &T::UltimoClick).On("NuovoClick", &T::NuovoClick)
             .On("SalvaClick", &T::SalvaClick).On("GeneratoreSerialeClick", &T::GeneratoreSerialeClick)
             .On("GeneraVariantiClick", &T::GeneraVariantiClick).On("GestioneVariantiClick", &T::GestioneVariantiClick).On("CancellaClick", &T::CancellaClick)
@@ -231,6 +232,10 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     scelte_.FieldByName("ID_FOR").SetOnChange([this](zel::db::Field f) {
         if (!mostraScelte_) MostraFornitore(f.IsNull() ? 0 : f.AsInteger());
     });
+    // A VAT code picked: the price rows' VAT-inclusive prices follow, the net ones stay.
+    scelte_.FieldByName("ID_IVA").SetOnChange([this](zel::db::Field) {
+        if (!mostraScelte_) MostraListini();
+    });
     if (TFComuniForm* c = FComuni()) {
         ID_IVA->SetRepositoryItem(c->Lookup("LkIvaArticoli"));
         ID_M->SetRepositoryItem(c->Lookup("LkMagazzino"));
@@ -291,10 +296,17 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
     distinta_ = std::make_unique<TDistBase>(*this, amb_);
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lingue_ = Lingue(tr); });
     for (const TLingua& l : lingue_) Lingua->Items().Add(l.LINGUA);
-    GrigliaListini->AddColumn("NOME", "Listino", 200);
-    GrigliaListini->AddColumn("LISTINO", "Prezzo", 120);
-    GrigliaListini->AddColumn("RS", "Ricarico", 120);
-    GrigliaListini->AddColumn("IVATO", "Prezzo ivato", 120);
+    GrigliaListini->AddColumn("NOME", "Listino", 200).ReadOnly = true;
+    // Prices at the company's amount decimals, the percentage at two, as the user reads them.
+    GrigliaListini->AddColumn("LISTINO", "Prezzo", 120).DisplayFormat = MascheraDecimali(amb_.Decimali);
+    GrigliaListini->AddColumn("RS", "Ricarico", 120).DisplayFormat = MascheraDecimali(2);
+    GrigliaListini->AddColumn("IVATO", "Prezzo ivato", 120).DisplayFormat = MascheraDecimali(amb_.Decimali);
+    // Each price row's price, markup or discount and VAT-inclusive price are typed in the grid.
+    for (const auto& [campo, valore] : {std::pair{"LISTINO", TValorePrezzo::Prezzo},
+                                        std::pair{"IVATO", TValorePrezzo::PrezzoIvato},
+                                        std::pair{"RS", TValorePrezzo::Percentuale}})
+        listini_.FieldByName(campo).SetOnChange([this, valore](zel::db::Field f) { PrezzoDigitato(valore, f); });
+    listini_.AfterPost = [this](zel::db::Dataset&) { ListiniAfterPost(); };
     // The child under the matrix: its row and its price rows, each post written at once.
     DsFigli->SetDataSet(&figlio_);
     DsListiniColori->SetDataSet(&listiniFiglio_);
@@ -343,6 +355,8 @@ TFArticoli::TFArticoli(TComponent* AOwner, const TAmbienteMagazzino& amb)
 }
 
 TFArticoli::~TFArticoli() {
+    for (const char* campo : {"LISTINO", "IVATO", "RS"}) listini_.FieldByName(campo).SetOnChange(nullptr);
+    listini_.AfterPost = nullptr;
     if (PagMagazzino) PagMagazzino->OnShow = PagMagazzino->OnHide = nullptr;
     if (PagVarianti) PagVarianti->OnHide = nullptr;
     if (gListiniColori) gListiniColori->OnEnter = nullptr;
@@ -411,6 +425,8 @@ void TFArticoli::NuovoClick() {
 }
 
 bool TFArticoli::Leggi() {
+    // A price still being typed in its row is part of what is saved.
+    if (listini_.State() == zel::db::DataSetState::Edit) listini_.Post();
     Currency acq;
     int numeric1 = 0;
     if (!ImportoDaCasella(*ACQ, acq) || !InteroDaCasella(*NUMERIC1, numeric1)) return false;
@@ -557,8 +573,11 @@ void TFArticoli::TabellaClick() {
 bool TFArticoli::InModifica() {
     const rAAA& a = editor_.Articolo();
     if (editor_.IsNuovo()) return !zel::Trim(DES->Text()).empty();
-    return DES->Text() != a.DES() || CODA->Text() != a.CODA() || CODN->Text() != a.CODN();
+    return DES->Text() != a.DES() || CODA->Text() != a.CODA() || CODN->Text() != a.CODN() || prezziDigitati_;
 }
+
+// A new item with its description, or an item with changes, is not lost to a close.
+void TFArticoli::PuoChiudere(bool& CanClose) { CanClose = FormChiudibile(InModifica() ? stEdit : stBrowse); }
 
 bool TFArticoli::MostraDaTabella(int ID_AAA) {
     if (InModifica()) {
@@ -774,6 +793,7 @@ void TFArticoli::MostraFornitore(int id) {
 
 void TFArticoli::MostraRecord() {
     const rAAA& a = editor_.Articolo();
+    prezziDigitati_ = false;
     N->SetText(std::to_string(a.N()));
     CODA->SetText(a.CODA());
     CODN->SetText(a.CODN());
@@ -1279,6 +1299,68 @@ void TFArticoli::NSERIEChange() {
     MostraSeriale();
 }
 
+void TFArticoli::PrezzoDigitato(TValorePrezzo campo, const zel::db::Field& f) {
+    if (cambioPrezzo_ || listini_.State() != zel::db::DataSetState::Edit) return;
+    cambioPrezzo_ = true;
+    zel::ScopeGuard fine([this] { cambioPrezzo_ = false; });
+    rAAA& a = editor_.Articolo();
+    const TModoPrezzi modo = a.RICARICO() == 1 ? TModoPrezzi::Sconto : TModoPrezzi::Ricarico;
+    const int ufficiale = ListinoUfficiale();
+    Currency aliquota;
+    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { aliquota = AliquotaIva(tr, IvaMostrata()); });
+    // The rows as shown, the one being edited with the value just typed.
+    std::vector<TRigaPrezzo> righe;
+    const int id = listini_.FieldByName("ID_LISTINO").AsInteger();
+    std::size_t riga = 0;
+    for (int r = 1; r <= listini_.RecordCount(); ++r) {
+        TRigaPrezzo p = listini_.ReadRow(r, [](const zel::db::Dataset& d) {
+            return TRigaPrezzo{d.FieldByName("ID_LISTINO").AsInteger(), d.FieldByName("LISTINO").AsCurrency(),
+                               d.FieldByName("RS").AsCurrency()};
+        });
+        if (p.ID_LISTINO == id) {
+            riga = righe.size();
+            p = {id, listini_.FieldByName("LISTINO").AsCurrency(), listini_.FieldByName("RS").AsCurrency()};
+        }
+        righe.push_back(p);
+    }
+    if (righe.empty()) return;
+    const Currency valore = f.IsNull() ? Currency{} : f.AsCurrency();
+    const std::vector<TRigaPrezzo> prima = righe;
+    const TCambioPrezzo esito = CambioListino(righe, riga, campo, valore, modo, Currency::FromDouble(a.ACQ()),
+                                              aliquota, ufficiale, amb_.Decimali);
+    if (!esito.Avviso.empty() && amb_.Record.Avviso) amb_.Record.Avviso(esito.Avviso);
+    prezziDigitati_ = true;
+    std::vector<rLISTINI_AAA> rec = a.LISTINI();
+    for (rLISTINI_AAA& r : rec)
+        for (const TRigaPrezzo& p : righe)
+            if (p.ID_LISTINO == r.ID_LISTINO()) r.SetLISTINO(p.LISTINO.ToDouble());
+    a.SetLISTINI(std::move(rec));
+    if (esito.Acquisto) {
+        a.SetACQ(esito.Acquisto->ToDouble());
+        ACQ->SetText(esito.Acquisto->ToFixed(amb_.Decimali, ','));
+    }
+    const TRigaPrezzo& r = righe[riga];
+    listini_.FieldByName("LISTINO").SetValue(r.LISTINO);
+    listini_.FieldByName("RS").SetValue(r.RS);
+    listini_.FieldByName("IVATO").SetValue(PrezzoIvato(r.LISTINO, aliquota, amb_.Decimali));
+    for (std::size_t i = 0; i < righe.size(); ++i)
+        if (i != riga && righe[i].LISTINO != prima[i].LISTINO) ricaricaListini_ = true;
+    if (esito.Acquisto) ricaricaListini_ = true;  // every percentage follows the purchase price
+}
+
+int TFArticoli::IvaMostrata() {
+    const zel::db::Field f = scelte_.FieldByName("ID_IVA");
+    return f.IsNull() ? editor_.Articolo().ID_IVA() : f.AsInteger();
+}
+
+void TFArticoli::ListiniAfterPost() {
+    if (!ricaricaListini_) return;
+    ricaricaListini_ = false;
+    const int id = listini_.FieldByName("ID_LISTINO").AsInteger();
+    MostraListini();
+    listini_.Locate("ID_LISTINO", id);
+}
+
 void TFArticoli::MostraListini() {
     const rAAA& a = editor_.Articolo();
     const TModoPrezzi modo = a.RICARICO() == 1 ? TModoPrezzi::Sconto : TModoPrezzi::Ricarico;
@@ -1287,7 +1369,7 @@ void TFArticoli::MostraListini() {
     const int ufficiale = ListinoUfficiale();
     Currency aliquota;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        aliquota = AliquotaIva(tr, a.ID_IVA());
+        aliquota = AliquotaIva(tr, IvaMostrata());
         for (const rLISTINI_AAA& r : a.LISTINI()) {
             zel::db::Statement st(tr, "Select LISTINO From NOME_LISTINI Where ID_LISTINO = :L");
             st.Set("L", r.ID_LISTINO());

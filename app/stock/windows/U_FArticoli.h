@@ -9,6 +9,7 @@
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/stock/U_Articoli.h"
+#include "app/stock/U_Prezzi.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"
@@ -223,6 +224,14 @@ private:
     bool Leggi();        // fields -> record (false: a typed number refused, the user was told)
     void MostraRecord(); // record -> fields
     void MostraListini();
+    // A price, VAT-inclusive price or percentage typed in a price row: the row, the
+    // item's prices and, when the change moves them, the other rows and the purchase price.
+    void PrezzoDigitato(TValorePrezzo campo, const zel::db::Field& f);
+    void ListiniAfterPost();
+    // The VAT code the card shows: picked and not saved yet, or the item's.
+    int IvaMostrata();
+    // Closing with changes not saved is refused with the program's own warning.
+    void PuoChiudere(bool& CanClose);
     void MostraVarianti();
     void MostraTabellaVarianti();
     void FIGLIBeforePost();
@@ -256,6 +265,9 @@ private:
     std::unique_ptr<TConnessioniCartelle> cartelle_;
     TEditorArticolo editor_;
     zel::db::Dataset listini_;
+    bool cambioPrezzo_ = false;     // while a typed price moves the row's other values
+    bool ricaricaListini_ = false;  // the typed price moved other rows: shown again after the post
+    bool prezziDigitati_ = false;   // prices typed since the item was shown
     zel::db::Dataset scelte_;  // ID_IVA, ID_M and FOR_PRE (as ID_FOR, the search's key) of the item shown
     bool mostraScelte_ = false;
     void MostraFornitore(int FOR_PRE);

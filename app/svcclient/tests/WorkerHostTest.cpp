@@ -2,6 +2,9 @@
 // on its standard streams (the worker itself is not ours).
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <system_error>
+
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -138,7 +141,8 @@ TEST(WorkerHost, AMissingWorkerIsTriedThreeTimesThenFailsWithTheSystemError) {
         TRZwhBootService(c.Writer()).GetBootInfo().Wait();
         FAIL();
     } catch (const std::exception& e) {
-        EXPECT_NE(std::string(e.what()).find("No such file"), std::string::npos) << e.what();
+        // The system's own words, in the desktop's language (the test run's is Italian).
+        EXPECT_NE(std::string(e.what()).find(std::generic_category().message(ENOENT)), std::string::npos) << e.what();
     }
     EXPECT_EQ(c.Starts(), 1 + 3);
 }

@@ -5,6 +5,7 @@
 
 #include "app/records/testing/Fixture.h"
 #include "app/vat/U_CespitiComuni.h"
+#include "app/vat/U_PreAmmortamentoCespiti.h"
 #include "app/vat/U_ObjCespiteCategoria.h"
 #include "platform/core/Format.h"
 #include "platform/db/Transaction.h"
@@ -99,6 +100,43 @@ TEST_F(Cespite, EachTypeChargesItsRatesYearAfterYearUpToTheResidual) {
     }
     EXPECT_EQ(Prossimo(15)->Descrizione, "Ammortamento totale ex art. 67/6°c.");
     EXPECT_EQ(Prossimo(11)->Descrizione, "7° Q.ta Amm. 2029");
+}
+
+// An addition bought in a later year is in its own first year: half the ordinary
+// rate on it, the full rate on the rest (200.00 + 100.00, not 20 % of 2000.00).
+TEST_F(Cespite, AnAdditionTakesTheFirstYearsRateInItsYear) {
+    Asset(1, 0, "20");
+    Riga(1, 1, "2023-05-10", zelvora::OpAcquisto, "1000");
+    EXPECT_EQ(Carica(1, 2).quota, C("100"));
+    Riga(3, 1, "2024-06-01", zelvora::OpAcquisto, "1000");
+    const TRAmmortamento r = Carica(1, 4);
+    EXPECT_EQ(r.quota, C("300"));
+    EXPECT_EQ(r.Perc, C("15"));
+    EXPECT_EQ(r.Data, EncodeDate(2024, 12, 31));
+    // The year after, the whole base at the full rate.
+    EXPECT_EQ(Carica(1, 5).quota, C("400"));
+}
+
+// Bought on 20/12/2025, in service on 01/02/2026: nothing at the end of 2025, its
+// first instalment at the end of 2026.
+TEST_F(Cespite, TheRunStartsAnAssetsDepreciationInTheYearItEntersService) {
+    Asset(1, 0, "20");
+    Esegui({"UPDATE CESPITI SET ENTRATAFUNZIONE = '2026-02-01' WHERE ID_CES = 1"});
+    Riga(1, 1, "2025-12-20", zelvora::OpAcquisto, "1000");
+    Asset(2, 0, "20");
+    Esegui({"UPDATE CESPITI SET ENTRATAFUNZIONE = NULL WHERE ID_CES = 2"});
+    Riga(2, 2, "2025-03-01", zelvora::OpAcquisto, "500");
+    zelvora::TAnteprimaAmmortamento a;
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) { a = zelvora::GeneraAnteprimaAmmortamento(tr, 0, EncodeDate(2025, 12, 31)); });
+    EXPECT_TRUE(a.Righe.empty());
+    EXPECT_EQ(a.Avvisi, (std::vector<std::string>{"Manca la data di entrata in funzione del cespite:Prova"}));
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) { a = zelvora::GeneraAnteprimaAmmortamento(tr, 1, EncodeDate(2025, 12, 31)); });
+    EXPECT_TRUE(a.Righe.empty());
+    EXPECT_EQ(a.Info, "Cespite non ancora entrato in funzione");
+    zelvora::Lettura(dati, [&](zel::db::Transaction& tr) { a = zelvora::GeneraAnteprimaAmmortamento(tr, 1, EncodeDate(2026, 12, 31)); });
+    ASSERT_EQ(a.Righe.size(), 1u);
+    EXPECT_EQ(a.Righe[0].ammDESCRIZIONE, "1° Q.ta Amm. 2026");
+    EXPECT_EQ(a.Righe[0].ammQUOTA, C("100"));
 }
 
 TEST_F(Cespite, AnAssetWithoutMovementsOrWithAnUnknownTypeOrNoRow) {

@@ -134,6 +134,34 @@ TEST_F(Liquidazione, ScriptedFirstQuarterIsSettledAndStored) {
     EXPECT_TRUE(avvisi.empty());
 }
 
+// Monthly: January's debt is paid, February's 22.00 is too small and March's credit
+// is a credit; each reaches the next month, which shows what it leaves.
+TEST_F(Liquidazione, AMonthsCreditOrSmallDebtIsCarriedToTheNextMonth) {
+    const auto mese = [](int m, const char* nome) {
+        return zelvora::TPeriodoIva{EncodeDate(2025, m, 1), zel::IncDay(EncodeDate(2025, m + 1, 1), -1), nome, 'M'};
+    };
+    zelvora::TLiquidazioneIva L = Estrai(mese(1, "Gennaio"));
+    EXPECT_EQ(L.FCREDITO_PREC, Currency());  // the year's first period: nothing before it here
+    EXPECT_EQ(zelvora::EtichettaIvaPagare(L), "Iva da pagare");
+    L = Estrai(mese(2, "Febbraio"));
+    EXPECT_EQ(L.FDEBITO_PREC, Currency());
+    EXPECT_EQ(L.FLAB_IVA_TOTALE, "Debito da portare alla liquidazione successiva");
+    EXPECT_EQ(zelvora::EtichettaIvaPagare(L), "Iva da riportare");
+    L = Estrai(mese(3, "Marzo"));
+    EXPECT_EQ(L.FDEBITO_PREC, C("22"));
+    EXPECT_EQ(L.FIVA_TOTALE, C("154"));
+    EXPECT_EQ(L.FLAB_IVA_TOTALE, "Iva Totale a Credito");
+    EXPECT_EQ(zelvora::EtichettaIvaPagare(L), "Iva a credito");
+    L = Estrai(mese(4, "Aprile"));
+    EXPECT_EQ(L.FCREDITO_PREC, C("154"));
+    EXPECT_EQ(L.FIVA_TOTALE, C("143"));
+    // A carried amount the user corrects stays at the next extraction.
+    L.FCREDITO_PREC = C("100");
+    zelvora::UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) { zelvora::SalvaLiquidazione(tr, L); });
+    EXPECT_EQ(Estrai(mese(4, "Aprile")).FCREDITO_PREC, C("100"));
+    EXPECT_EQ(Valuta("SELECT CREDITO_PREC FROM LIQUIDAZIONE_IVA WHERE DAL = '2025-04-01'"), C("100"));
+}
+
 TEST_F(Liquidazione, RefreshResetsInterestAndKeepsWhatTheUserTyped) {
     // A hand-typed interest, notes and MAX_IVA 0 before the next extraction.
     zelvora::TLiquidazioneIva L = Estrai(q1);

@@ -6,6 +6,7 @@
 #include "app/admin/backup/S_Backup.h"
 #include "app/admin/backup/S_Ripristino.h"
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
+#include "app/core/U_CartellaUfficio.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliDB.h"
@@ -284,6 +285,12 @@ bool TFCreaAnno::CreaNuovoAnno() {
     MostraStato("Sposto le immagini relative alla prima nota");
     const std::vector<std::string> falliti = SpostaCartelleAnno(g);
     for (const std::string& f : falliti) ScriviLog(f);
+    // On a server the years' folders and files take the office group's rights.
+    try {
+        DaiPermessiUfficio(g.DataRoot(), g.DataRoot() + g.Azienda());
+    } catch (const std::exception& e) {
+        ScriviLog(std::string("Permessi del gruppo: ") + e.what());
+    }
     ScriviLog(std::string("ImmaginiPrimaNota= True"));
     ScriviLog(std::string("spostaConservazione= True"));
 

@@ -113,7 +113,8 @@ const TWindowClass& TFRegistriIva::Classe() {
             .Component("lblREGIME_IVA", &T::lblREGIME_IVA).Component("lblPERC_INTERESSI_TRI", &T::lblPERC_INTERESSI_TRI)
             .Component("lblDICEMBRE_DIVISO", &T::lblDICEMBRE_DIVISO).Component("lblEscluse", &T::lblEscluse)
             .Component("lblTitolo", &T::lblTitolo).Component("LAB_IVA_PERIODO", &T::LAB_IVA_PERIODO)
-            .Component("LAB_IVA_TOTALE", &T::LAB_IVA_TOTALE).Component("cxPc", &T::cxPc)
+            .Component("LAB_IVA_TOTALE", &T::LAB_IVA_TOTALE).Component("lblIvaPagare", &T::lblIvaPagare)
+            .Component("cxPc", &T::cxPc)
             .Component("tsScritture", &T::tsScritture).Component("tsEscluse", &T::tsEscluse)
             .Component("tsLiquidazione", &T::tsLiquidazione).Component("cxRegistri", &T::cxRegistri)
             .Component("grdPN", &T::grdPN).Component("grdTOTALI", &T::grdTOTALI).Component("grdESCLUSI", &T::grdESCLUSI)
@@ -419,6 +420,7 @@ void TFRegistriIva::MostraLiquidazione() {
     LAB_IVA_TOTALE->SetCaption(liq_.FLAB_IVA_TOTALE);
     IVA_TOTALE->SetText(Importo(liq_.FIVA_TOTALE));
     INTERESSI->SetText(Importo(liq_.FINTERESSI));
+    lblIvaPagare->SetCaption(EtichettaIvaPagare(liq_));
     IVA_PAGARE->SetText(Importo(liq_.FIVA_PAGARE));
     if (!btnLiqSalva->Enabled()) {
         CREDITO_PREC->SetText(Importo(liq_.FCREDITO_PREC));

@@ -71,6 +71,7 @@ public:
 
     zel::ui::TRadioGroup* cxDate = nullptr;
     zel::ui::TDateTimePicker *cxDAL = nullptr, *cxAL = nullptr;
+    zel::ui::TLabel *lblIvaPagare = nullptr;
     zel::ui::TLabel *lblREGIME_IVA = nullptr, *lblPERC_INTERESSI_TRI = nullptr, *lblDICEMBRE_DIVISO = nullptr,
                     *lblEscluse = nullptr, *lblTitolo = nullptr, *LAB_IVA_PERIODO = nullptr, *LAB_IVA_TOTALE = nullptr;
     // The VAT options, locked until "Modifica".

@@ -1,10 +1,11 @@
 #include "libs/foundation/text/ZelXDK.IO.h"
 
-#include <cstdio>
+#include <cctype>
 #include <cstring>
 
 #include "libs/foundation/text/internal/Utf8.h"
 #include "platform/core/Errors.h"
+#include "platform/core/Text.h"
 
 namespace ZelXDK::IO {
 
@@ -46,9 +47,10 @@ void TZelTextWriter::Write(char32_t ch, int count) {
 }
 
 void TZelTextWriter::Write(double value) {
-    char buf[64];
-    int n = std::snprintf(buf, sizeof buf, "%.15G", value);
-    WriteText(std::string_view(buf, static_cast<std::size_t>(n)));
+    // "%.15G" as the C locale writes it, whatever the process's locale.
+    std::string t = zel::FloatToText(value, std::chars_format::general, 15);
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    WriteText(t);
 }
 
 // ---- TZelStringReader -------------------------------------------------------

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <thread>
+
 #include "platform/core/Encoding.h"
 #include "platform/core/Errors.h"
 
@@ -75,6 +78,42 @@ TEST(Text, NumberConversions) {
     for (const char* bad : {"", "1.5", "1,2,3", "abc", "1e", "inf", "nan", "+-1", "1e999"})
         EXPECT_THROW(StrToFloat(bad), ConvertError) << bad;
     EXPECT_EQ(StrToFloatDef("x", 7.5), 7.5);
+}
+
+// Under the test run's it_IT locale printf would write "0,3" and strtod stop at the point.
+TEST(Text, FloatToTextWritesAPointWhateverTheLocaleAndReadsBack) {
+    struct Case {
+        double v;
+        const char* shortest;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0.3, "0.3"}, {21.5, "21.5"}, {-0.0001, "-0.0001"}, {10, "10"},
+                                                     {1e6, "1000000"}, {1e300, "1e+300"}, {0.1 + 0.2, "0.30000000000000004"}}) {
+        EXPECT_EQ(FloatToText(c.v), c.shortest);
+        EXPECT_EQ(StrToFloat(FloatToText(c.v), '.'), c.v) << c.shortest;
+    }
+    EXPECT_EQ(FloatToText(12.5, std::chars_format::fixed, 2), "12.50");
+    EXPECT_EQ(FloatToText(46384.5625, std::chars_format::general, 15), "46384.5625");
+    EXPECT_EQ(FloatToText(1.0 / 3, std::chars_format::general, 15), "0.333333333333333");
+    EXPECT_EQ(FloatToText(1.5e20, std::chars_format::general, 10), "1.5e+20");
+    EXPECT_EQ(FloatToText(2.5e-7, std::chars_format::scientific, 3), "2.500e-07");
+}
+
+// The test run's locale is the firms' (it_IT: "0,5"); the guard changes the calling thread only.
+TEST(Text, CNumbersInThisThreadGivesTheCLibrarysPointToOneThreadForAWhile) {
+    auto printed = [] {
+        char b[16];
+        std::snprintf(b, sizeof b, "%.1f", 0.5);
+        return std::string(b);
+    };
+    const std::string desktop = printed();
+    {
+        CNumbersInThisThread c;
+        EXPECT_EQ(printed(), "0.5");
+        std::string other;
+        std::thread([&] { other = printed(); }).join();
+        EXPECT_EQ(other, desktop);
+    }
+    EXPECT_EQ(printed(), desktop);
 }
 
 TEST(Encoding, Cp1252RoundTrip) {

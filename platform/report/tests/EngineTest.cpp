@@ -409,3 +409,31 @@ TEST(ReportTemplate, ChartsRoundTripAndBadOnesAreRefused) {
         EXPECT_THROW(LoadTemplate(xml, "grafico.zrp"), ReportError) << to;
     }
 }
+
+// The desktop's locale (it_IT in the test run) writes 0,3 through the C library: a
+// template's numbers keep their point both ways, and the designer's exact sizes survive.
+TEST(ReportTemplate, DecimalsReadAndSaveWithAPointUnderTheDesktopLocale) {
+    Template t = LoadTemplate(R"X(<report name="Fattura">
+  <page width="210" height="297" left="10" top="10" right="10" bottom="10"/>
+  <band kind="pageheader" height="21.5">
+    <line x1="0" y1="21.5" x2="190" y2="21.5" width="0.3"/>
+    <text x="12.25" y="0.5" w="40" h="5" size="8.5">Fattura</text>
+  </band>
+</report>)X", "Fattura.zrp");
+    const Band& b = t.pageBands.at(0);
+    EXPECT_DOUBLE_EQ(b.height, 21.5);
+    EXPECT_DOUBLE_EQ(b.objects.at(0).y, 21.5);
+    EXPECT_DOUBLE_EQ(b.objects.at(0).lineWidth, 0.3);
+    EXPECT_DOUBLE_EQ(b.objects.at(1).x, 12.25);
+    EXPECT_DOUBLE_EQ(b.objects.at(1).fontSize, 8.5);
+
+    t.pageBands.at(0).objects.at(1).x = 123.4567;
+    const std::string saved = SaveTemplate(t);
+    EXPECT_NE(saved.find("x=\"123.4567\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("width=\"0.3\""), std::string::npos) << saved;
+    Template back = LoadTemplate(saved, "Fattura.zrp");
+    EXPECT_DOUBLE_EQ(back.pageBands.at(0).objects.at(1).x, 123.4567);
+    EXPECT_DOUBLE_EQ(back.pageBands.at(0).objects.at(0).lineWidth, 0.3);
+
+    EXPECT_THROW(LoadTemplate(R"(<report name="x"><band kind="title" height="21,5"/></report>)", "x"), ReportError);
+}

@@ -9,6 +9,7 @@
 #include <set>
 
 #include "SdiProgram.h"
+#include "platform/core/Text.h"
 
 using namespace SdiTest;
 namespace fs = std::filesystem;
@@ -161,6 +162,12 @@ void RunTheRoad(int killAt) {
         EXPECT_EQ(p.resource, row.route);
         EXPECT_EQ(p.params.at("az-id"), "1");
         EXPECT_EQ(p.params.at("fattura-id"), row.invoice);
+        // Day counts with a point, as the main program reads them, under the test run's Italian locale.
+        for (const char* k : {"imap-timestamp", "fattura-date"}) {
+            double giorni = 0;
+            if (p.params.count(k))
+                EXPECT_TRUE(zel::TryStrToFloat(p.params.at(k), giorni, '.')) << k << ": " << p.params.at(k);
+        }
         for (const auto& [k, v] : row.params) EXPECT_EQ(p.params.count(k) ? p.params.at(k) : "<assente>", v) << k;
         if (!row.sdiId.empty()) {
             EXPECT_EQ(p.params.at("fattura-id-sdi"), row.sdiId);

@@ -3,13 +3,15 @@ first start lays out the user's data folder by itself (no demo preparation), the
 fiscal-year set-up the new company asks for, the privacy check walked page by page,
 the company data (with the tax code and seat the e-invoice needs, and the intermediary
 as its e-invoice channel), a new customer (name, VAT number, tax code, address), a new item
-with its description, VAT code and purchase price (its price lists' prices follow from
-it), an invoice to that customer of three of the item and a free row, saved as number
-1 on the company's day-one document name "Fattura", previewed and printed to a CUPS PDF
-queue, its e-invoice made with "Invia" (the official schema put where the program asks
-for it, a copy kept where the user chooses), and the program closed by its close box.
-Once it has ended: the printed PDF against the database (descriptions, VAT summary,
-totals), the e-invoice valid against the official schema and of this invoice, the
+with its description, VAT code, purchase price and the sale price typed in its price
+grid, an invoice to that customer of three of the item (its row takes that price) and a
+free row, saved as number 1 on the company's day-one document name "Fattura", previewed,
+printed to a CUPS PDF queue and stored as PDF from the preview, its e-invoice made with
+"Invia" (the official schema put where the program asks for it, a copy kept where the
+user chooses), and the program closed by its close box. All on an Italian desktop (the
+program's locale is it_IT.UTF-8). Once it has ended: the printed and the stored PDF
+against the database (descriptions, VAT summary, totals), the e-invoice valid against
+the official schema and of this invoice, the
 journal entry balanced with the customer in DARE and the sales VAT in AVERE, the item's
 stock lowered by 3. Each step is a function of STEPS, each check one of CHECKS."""
 import datetime
@@ -37,8 +39,12 @@ IVA = "22"
 IVA_NOME = "IVA 22% ordinaria"
 # The new company's own document name for invoices, with its series and sales causal.
 NOME_DOCUMENTO = "Fattura"
-# The item has no sales price for a customer without price list yet: it is typed on the row.
+# The item's sale price, typed in the first row of its card's price grid (the company's
+# default list): the invoice row takes it from there.
 PREZZO = "25,00"
+# The price grid's "Prezzo" cell of its first row: after the 200 wide "Listino" column,
+# below the title row.
+PREZZO_LISTINO = (8 + 200 + 60, 214 + 28)
 RIGA_LIBERA = ("Confezione regalo", "1", "5,00")
 # The files of the official schema the e-invoice is checked with.
 SCHEMA_FE = ("Schema_del_file_xml_FatturaPA_v1.2.2.xsd", "xmldsig-core-schema.xsd")
@@ -91,6 +97,10 @@ def nuovo_articolo(p, day):
     p.navigator(iva, "Salva", hidden=("Immagini", "Griglia", "Filtro"))
     p.shot("iva-salvata")
     zelsys.close_window(p, iva)  # the item's field takes the code just added
+    p.click(w, *PREZZO_LISTINO)
+    p.key("ctrl+a")
+    p.type(PREZZO)
+    p.key("Return")
     p.shot("articolo-compilato")
     p.click_control(w, "Articoli", "BtnSalva")
     p.shot("articolo-salvato")
@@ -102,7 +112,7 @@ def fattura(p, day):
     vendite.clic(p, w, vendite.NUOVO)
     vendite.scegli_nome_documento(p, w, NOME_DOCUMENTO)
     vendite.scegli_nella_ricerca(p, w, vendite.CLIENTE_CAMPO, "Bottega", "cliente")
-    vendite.riga_articolo(p, w, "tartaruga", "3", PREZZO)
+    vendite.riga_articolo(p, w, "tartaruga", "3")
     vendite.riga_libera(p, w, *RIGA_LIBERA, IVA_NOME)
     vendite.salva(p, w)
     day["editor"] = w
@@ -111,6 +121,7 @@ def fattura(p, day):
 def stampa(p, day):
     day["titolo"] = f"Fattura n. 1 del {datetime.date.today():%d/%m/%Y}"
     day["stampa"] = vendite.anteprima_e_stampa(p, day["editor"], day["titolo"], 1)
+    day["pdf"] = vendite.anteprima_in_pdf(p, day["editor"], day["titolo"])
 
 
 def fattura_elettronica(p, day):
@@ -148,6 +159,9 @@ def articolo_nel_database(p, day):
     prezzi = p.sql("select count(*) from LISTINI_AAA l join AAA a on a.ID_AAA = l.ID_AAA where a.CODA = '%s'"
                    % ARTICOLO["CODA"]).split()
     check(listini[-1:] == prezzi[-1:], f"a price per price list: {prezzi} rows for {listini} lists")
+    venduto = vendite.record(p, "select l.LISTINO from LISTINI_AAA l join AAA a on a.ID_AAA = l.ID_AAA "
+                                f"where a.CODA = '{ARTICOLO['CODA']}' and l.ID_LISTINO = 1")
+    check([float(r["LISTINO"]) for r in venduto] == [25], f"the sale price typed in the grid is stored: {venduto}")
 
 
 def esercizio_impostato(p, day):
@@ -170,6 +184,7 @@ def fattura_nel_database(p, day):
 
 def stampa_come_il_database(p, day):
     vendite.verifica_stampa(p, day["stampa"], day["id_doc"], day["titolo"], 1)
+    vendite.verifica_stampa(p, day["pdf"], day["id_doc"], day["titolo"], 1)
 
 
 def scrittura_in_prima_nota(p, day):

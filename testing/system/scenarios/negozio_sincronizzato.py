@@ -2,7 +2,8 @@
 shop category; e-Commerce -> "Invio/Ricezione dati": "Nuovo", the shop's name, address and
 web-service key typed, "Listino base" chosen, "Salva", then "Riavvia sincronizzazione". The
 user is told the sync started; the user service starts the shop sync program, which reads
-the item from the company database the program holds open and publishes it to the shop
+the item from the company database the program holds open and publishes it, at its list
+price of 12.50, to the shop
 (a local stand-in of the shop's web service over HTTPS, with a CA made for the run), all
 while the program is up. The order a customer placed in the shop comes down in the same sync,
 is pushed by the user service to the program and lands as a customer order of the company."""
@@ -103,8 +104,13 @@ def sincronizza(p):
     box = p.wait_for("the message that the sync started", messaggio)
     p.shot("sincronizzazione-avviata")
     p.answer_box(box)
-    # Published while the program is up with the company database open.
-    p.wait_for("the item published to the shop", pubblicato(p))
+    # Published while the program is up with the company database open, its list price in
+    # the shop's notation whatever the desktop's locale (the program's is Italian).
+    registro = p.wait_for("the item published to the shop", pubblicato(p))
+    prodotto = next(parte.split("\nPOST ")[0].split("\nPUT ")[0] for parte in registro.split("\nPOST /api/products")[1:]
+                    if ARTICOLO in parte.split("\nPOST ")[0].split("\nPUT ")[0])
+    check(re.search(r"<price>(<!\[CDATA\[)?12\.50(\]\]>)?</price>", prodotto),
+          f"the item's price reaches the shop as 12.50: {prodotto[:600]}")
     check(p.running(), "the program is still up")
     p.shot("articolo-pubblicato")
     zelsys.close_window(p, w)

@@ -3,6 +3,9 @@
 // The firewall tools need root and a running daemon, so small stand-ins on PATH
 // answer as firewall-cmd and ufw do and record what they were asked.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -46,7 +49,7 @@ protected:
         fs::create_directories(dati.Path() / "Res");
         fs::create_directories(stub.Path());
         std::ofstream(Fb() / "databases.conf") << Estranei;
-        std::ofstream(Fb() / "firebird.conf") << "# Audit\n#AuditTraceConfigFile =\n";
+        std::ofstream(Fb() / "firebird.conf") << "# Audit\n#AuditTraceConfigFile =\n" << BindDebian;
         std::ofstream(Fb() / "fbtrace.conf") << "database\n{\n# Do we trace database events or not\nenabled false\n"
                                                 "#log_filename\nmax_log_size 0\n}\n";
         std::ofstream(radice.Path() / "etc/samba/smb.conf") << "[global]\n   workgroup = ZELVORA\n\n[altro]\n   path = /srv\n";
@@ -55,7 +58,10 @@ protected:
         Input("FirebirdDir", Fb().string() + "/");
         Input("ComputerName", "server1");
         Input("nAz", "2");
+        // Never the machine's own server: the restart is only recorded.
+        Strumento("systemctl", "exit 1\n");
     }
+    static constexpr const char* BindDebian = "RemoteBindAddress = localhost\n";
     fs::path Fb() const { return radice.Path() / "etc/firebird/3.0"; }
     fs::path Ini() const { return cartella.Path() / "AdminLog.ini"; }
     void Input(const char* k, const std::string& v) { zel::ini::TIniFile(Ini().string()).WriteString("INPUT", k, v); }
@@ -69,7 +75,7 @@ protected:
     zel::os::RunResult Esegui(std::map<std::string, std::string> env = {}) {
         zel::os::RunOptions o;
         o.process.environment = std::move(env);
-        o.process.environment.emplace("PATH", stub.Path().string() + ":/usr/bin:/bin");
+        o.process.environment.emplace("PATH", stub.Path().string() + ":/usr/sbin:/usr/bin:/sbin:/bin");
         o.process.removeEnvironment = {"PKEXEC_UID"};
         if (o.process.environment.count("PKEXEC_UID")) o.process.removeEnvironment.clear();
         o.timeout = std::chrono::seconds(30);
@@ -147,7 +153,13 @@ TEST_F(ZelAdminSuRadiceDiProva, CondivisioniPerIlGruppoResInSolaLetturaPortaEdTr
     const auto t = zel::os::Run({"testparm", "-s", (radice.Path() / "etc/samba/smb.conf").string()});
     EXPECT_EQ(t.exitCode, 0) << t.stderrText;
     EXPECT_NE(t.stdoutText.find("[Az2Res]"), std::string::npos) << t.stdoutText;
-    EXPECT_NE(Leggi(Fb() / "firebird.conf").find("\nAuditTraceConfigFile = fbtrace.conf\n"), std::string::npos);
+    const std::string conf = Leggi(Fb() / "firebird.conf");
+    EXPECT_NE(conf.find("\nAuditTraceConfigFile = fbtrace.conf\n"), std::string::npos);
+    // Debian's server listens on the loopback only: the clients could not reach it.
+    EXPECT_NE(conf.find("\n#RemoteBindAddress = localhost"), std::string::npos) << conf;
+    EXPECT_EQ(Output("RiavviaServer"), "1");
+    ASSERT_EQ(Chiamate("systemctl").size(), 1u);
+    EXPECT_EQ(Chiamate("systemctl")[0], "try-restart firebird3.0.service");
     EXPECT_EQ(Leggi(Fb() / "fbtrace.conf"), "database\n{\n# Do we trace database events or not\nenabled true\n"
                                             "log_filename = accessi.log\nmax_log_size 10\n}\n");
 
@@ -156,6 +168,8 @@ TEST_F(ZelAdminSuRadiceDiProva, CondivisioniPerIlGruppoResInSolaLetturaPortaEdTr
     ASSERT_EQ(r.exitCode, 0);
     EXPECT_EQ(Leggi(inc), condivisioni);
     EXPECT_EQ(Leggi(Fb() / "fbtrace.conf"), trace);
+    EXPECT_EQ(Leggi(Fb() / "firebird.conf"), conf);
+    EXPECT_EQ(Chiamate("systemctl").size(), 1u);  // nothing changed: no restart
     int aggiunte = 0;
     for (const auto& c : Chiamate("firewall-cmd")) {
         aggiunte += c.find("--add-port=3050/tcp") != std::string::npos;
@@ -187,12 +201,104 @@ TEST_F(ZelAdminSuRadiceDiProva, FirewallUfwOppureNessunoConLAvviso) {
     EXPECT_EQ(aggiunte, 1);
 
     fs::remove(stub.Path() / "ufw");
-    const auto r = Esegui();
+    Strumento("nft", "exit 1\n");  // the ruleset is the administrator's to read
+    auto r = Esegui();
     ASSERT_EQ(r.exitCode, 0);
-    const std::string avviso = "Attenzione, il firewall di Windows non è attivo, potrebbe esserci un altro\n firewall "
-                               "installato, è necessario aprire la porta 3050 in questo firewall!";
+    const std::string avviso = ZelAdmin::AvvisoFirewall;
+    EXPECT_EQ(avviso.find("Windows"), std::string::npos);
     EXPECT_NE(r.stderrText.find(avviso), std::string::npos) << r.stderrText;
     EXPECT_NE(Leggi(cartella.Path() / "AdminLog.txt").find(avviso), std::string::npos);
+
+    // nftables filtering the input: the port is the operator's to open, said so.
+    Strumento("nft", "echo 'table inet filter { chain input { type filter hook input priority 0; } }'\n");
+    r = Esegui();
+    ASSERT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.stderrText.find(avviso), std::string::npos) << r.stderrText;
+    EXPECT_NE(Leggi(cartella.Path() / "AdminLog.txt").find(ZelAdmin::AvvisoNftables), std::string::npos);
+}
+
+// A server's companies move into the office folder: owned by the caller and the
+// office group (which the database server's account joins), group-writable and
+// setgid; the aliases and shares that follow point into it; Data.ini readable by
+// the group only. A second run finds it made and moves nothing.
+class CartellaUfficio : public ZelAdminSuRadiceDiProva {
+protected:
+    void SetUp() override {
+        if (::geteuid() != 0) GTEST_SKIP() << "groupadd and usermod need root";
+        if (!::getpwnam("firebird")) GTEST_SKIP() << "no firebird account (firebird3.0-server)";
+        ZelAdminSuRadiceDiProva::SetUp();
+        gruppo = "zt64u" + std::to_string(::getpid() % 100000);
+        for (const char* az : {"Az0", "Az1", "Az2"}) {
+            fs::create_directories(dati.Path() / az / "Dati");
+            std::ofstream(dati.Path() / az / "Dati" / "Zelvora.fdb") << az;
+            fs::permissions(dati.Path() / az / "Dati" / "Zelvora.fdb", fs::perms(0644));
+        }
+        std::ofstream(dati.Path() / "Res" / "Data.ini") << "[Aziende]\n1=Uno\n2=Due\n";
+        fs::permissions(dati.Path() / "Res" / "Data.ini", fs::perms(0600));
+        Input("Gruppo", gruppo);
+        Input("Fai_CartellaUfficio", "1");
+        Input("Fai_Alias", "1");
+        Input("Fai_CondividiCartelle", "1");
+        Strumento("systemctl", "exit 1\n");
+        Strumento("nft", "exit 1\n");
+    }
+    void TearDown() override {
+        if (!gruppo.empty()) zel::os::Run({"groupdel", gruppo});
+    }
+    std::string gruppo;
+};
+
+TEST_F(CartellaUfficio, AzienteSpostateNellaCartellaDelGruppoConAliasECondivisioni) {
+    auto r = Esegui();
+    ASSERT_EQ(r.exitCode, 0) << r.stdoutText << r.stderrText << Leggi(cartella.Path() / "AdminLog.txt");
+    const fs::path uff = radice.Path() / "srv/zelvora";
+    EXPECT_EQ(Output("CartellaUfficio"), uff.string() + "/");
+    EXPECT_EQ(Output("Gruppo"), gruppo);
+    EXPECT_EQ(Output("AziendeSpostate"), "Az1,Az2");
+    EXPECT_EQ(Output("RiavviaServer"), "1");
+    const group* g = ::getgrnam(gruppo.c_str());
+    ASSERT_NE(g, nullptr);
+    bool firebird = false;
+    for (char** m = g->gr_mem; *m; ++m) firebird |= std::string(*m) == "firebird";
+    EXPECT_TRUE(firebird);
+    struct stat st{};
+    ASSERT_EQ(::stat(uff.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02770u);
+    EXPECT_EQ(st.st_gid, g->gr_gid);
+    ASSERT_EQ(::stat((uff / "Az1/Dati/Zelvora.fdb").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0660u);
+    EXPECT_EQ(st.st_gid, g->gr_gid);
+    ASSERT_EQ(::stat((uff / "Az1/Dati").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 02770u);
+    ASSERT_EQ(::stat((uff / "Res/Data.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(Leggi(uff / "Az0/Dati/Zelvora.fdb"), "Az0");
+    EXPECT_FALSE(fs::exists(dati.Path() / "Az1"));
+    EXPECT_FALSE(fs::exists(dati.Path() / "Res/Data.ini"));
+    const std::string alias = Leggi(Fb() / "databases.conf");
+    EXPECT_NE(alias.find("Az2Dati  = " + uff.string() + "/Az2/Dati/Zelvora.fdb"), std::string::npos) << alias;
+    const std::string smb = Leggi(radice.Path() / "etc/samba/zelvora.conf");
+    EXPECT_NE(smb.find("path = " + uff.string() + "/Az1/Img"), std::string::npos) << smb;
+    EXPECT_NE(smb.find("path = " + uff.string() + "/Res"), std::string::npos) << smb;
+    EXPECT_NE(smb.find("valid users = @" + gruppo), std::string::npos) << smb;
+
+    r = Esegui();  // DataRoot still names the old folder: nothing left there to move
+    ASSERT_EQ(r.exitCode, 0) << r.stdoutText << Leggi(cartella.Path() / "AdminLog.txt");
+    EXPECT_EQ(Output("AziendeSpostate"), "");
+    EXPECT_EQ(Leggi(uff / "Az1/Dati/Zelvora.fdb"), "Az1");
+}
+
+// A system group, or an account's own group, never gets the caller as a member.
+TEST_F(CartellaUfficio, GruppoDiSistemaODiUnUtenteRifiutato) {
+    for (const char* g : {"sudo", "root", "firebird"}) {
+        if (!::getgrnam(g)) continue;
+        Input("Gruppo", g);
+        const auto r = Esegui();
+        EXPECT_NE(r.exitCode, 0) << g;
+        EXPECT_NE(Output("MSG_ERRORE").find("INPUT Gruppo"), std::string::npos) << g << ": " << Output("MSG_ERRORE");
+        EXPECT_FALSE(fs::exists(radice.Path() / "srv/zelvora")) << g;
+    }
+    gruppo.clear();
 }
 
 TEST_F(ZelAdminSuRadiceDiProva, InputNonValidoErroreSenzaToccareNulla) {

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -45,6 +46,18 @@ TEST(NomiPacchetto, VersioneDalNomeEDaIndice) {
     EXPECT_EQ(PacchettoDaIndice(" \n"), "");
     EXPECT_EQ(TAggiornamenti::Norm("abc", 5), "abc  ");
     EXPECT_EQ(TAggiornamenti::Norm("abcdef", 3), "abc");
+}
+
+// The speed is the user's text: Italian through the program's own formatting, on a
+// machine whose C library writes a point as well as on the firms' desktops.
+TEST(NomiPacchetto, LaVelocitaSiLeggeInItalianoConOgniLocale) {
+    const std::string prima = std::setlocale(LC_NUMERIC, nullptr);
+    for (const char* locale : {"C", prima.c_str()}) {
+        ASSERT_NE(std::setlocale(LC_NUMERIC, locale), nullptr) << locale;
+        EXPECT_EQ(TestoVelocita({12800, 102400, 1.0}), "Velocità 12,50 KB/s") << locale;
+        EXPECT_EQ(TestoVelocita({5000, -1, 0.0}), "") << locale;
+    }
+    std::setlocale(LC_NUMERIC, prima.c_str());
 }
 
 class Download : public ::testing::Test {

@@ -266,15 +266,13 @@ TEST(BackupRipristino, ThroughTheServerABackupIsRestoredIntoACopyFirst) {
     AggiungiRighe(s.For(lavoro), 97101, 3);
     const auto dopo = ContaRighe(s.For(lavoro));
     ASSERT_NE(dopo, salvate);
-    // Damaged in its middle: the server drops the database it replaces before it meets the damage.
+    // Cut in its middle: the server drops the database it replaces before it meets the
+    // cut. (Bytes overwritten there may fall in metadata the restore skips with a
+    // warning; a missing half cannot be skipped, whatever the template holds.)
     const std::string rotto = condivisa.File("rotto.gbk");
     fs::copy_file(gbk, rotto);
     fs::permissions(rotto, fs::perms::all, fs::perm_options::add);
-    {
-        std::fstream f(rotto, std::ios::in | std::ios::out | std::ios::binary);
-        f.seekp(static_cast<std::streamoff>(fs::file_size(rotto) / 2));
-        f << std::string(4096, '\xff');
-    }
+    fs::resize_file(rotto, fs::file_size(rotto) / 2);
 
     const struct {
         const char* caso;

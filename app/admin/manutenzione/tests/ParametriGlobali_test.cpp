@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/admin/manutenzione/U_ParametriGlobali.h"
+#include "platform/os/SystemInfo.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Process.h"
 #include "testing/Installazione.h"
@@ -126,7 +127,7 @@ TEST(ParametriGlobali, LePasswordNonSiVedonoEGliStatiDelServizioHannoIlLoroNome)
     g.SetPwDb("segreta1");
     g.SetRem("segreta2");
     const auto voci = zelvora::ParametriGlobali(g, zelvora::TServerFirebird{});
-    ASSERT_EQ(voci.size(), 30u);
+    ASSERT_EQ(voci.size(), 31u);
     EXPECT_EQ(voci.front().Etichetta, "ZelDir");
     EXPECT_EQ(voci.back().Etichetta, "Directory corrente");
     for (const auto& v : voci) {
@@ -136,6 +137,18 @@ TEST(ParametriGlobali, LePasswordNonSiVedonoEGliStatiDelServizioHannoIlLoroNome)
         }
         if (v.Etichetta == "TipoLan") {
             EXPECT_EQ(v.Valore, "Pc singolo");
+        }
+        // This system by its own names, never another's.
+        EXPECT_EQ(v.Valore.find("cOs"), std::string::npos) << v.Etichetta << ": " << v.Valore;
+        EXPECT_EQ(v.Valore.find("Windows"), std::string::npos) << v.Etichetta << ": " << v.Valore;
+        if (v.Etichetta == "Sistema Operativo") {
+            const std::string atteso = zel::os::OperatingSystemName();
+            EXPECT_EQ(v.Valore, atteso.empty() ? "Linux" : atteso);
+        }
+        if (v.Etichetta == "Firewall") {
+            EXPECT_EQ(v.Valore, zel::os::ReadFirewallStatus().Text);
+            EXPECT_TRUE(v.Valore.find("nftables") != std::string::npos || v.Valore.find("ufw") != std::string::npos)
+                << v.Valore;
         }
     }
     for (auto [codice, testo] : {std::pair<unsigned, const char*>{0, "FIREBIRD NON INSTALLATO"}, {4, "SERVICE_RUNNING"},

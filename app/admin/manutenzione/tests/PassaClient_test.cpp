@@ -56,20 +56,25 @@ TEST_F(ConnessioneCartella, CredenzialiRifiutateNonLascianoNullaQuelleGiusteColl
 
     ASSERT_TRUE(Connetti(server->Indirizzo + "\\" + server->Utente, password));
     EXPECT_EQ(Leggi(DataIni()), "[General]\nZelVers=2.01.123\n");
+    // The company's reports and pictures are shares of the same server: reached
+    // with the same credentials.
+    const fs::path az1 = fs::path(rete.Radice) / server->Indirizzo;
+    EXPECT_EQ(Leggi(az1 / "Az1Report" / "Fattura.zrp"), "report\n");
+    EXPECT_EQ(Leggi(az1 / "Az1Img" / "logo.png"), "immagine\n");
     struct stat st {};
     ASSERT_EQ(::stat((fs::path(rete.Cartella) / "smbnetfs.auth").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // Connecting again while the shares are mounted mounts them anew with the new
-// credentials, and the share's line replaces its old one.
+// credentials, and the server's line replaces its old ones.
 TEST_F(ConnessioneCartella, UnaSecondaConnessioneRimontaConLeNuoveCredenziali) {
     ASSERT_TRUE(Connetti(server->Utente, password));
     ASSERT_TRUE(fs::exists(DataIni()));
     ASSERT_TRUE(Connetti(server->Indirizzo + "\\" + server->Utente, password));
     EXPECT_TRUE(fs::exists(DataIni()));
     const std::string auth = Leggi(fs::path(rete.Cartella) / "smbnetfs.auth");
-    EXPECT_EQ(auth, "auth \"" + server->Indirizzo + "/Az1Res\" \"" + server->Indirizzo + "/" + server->Utente +
+    EXPECT_EQ(auth, "auth \"" + server->Indirizzo + "\" \"" + server->Indirizzo + "/" + server->Utente +
                         "\" \"a\\\"b\\\\c d\"\n");
 }
 

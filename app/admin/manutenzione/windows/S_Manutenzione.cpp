@@ -13,6 +13,7 @@
 #include "app/core/windows/S_gdpr.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
+#include "platform/core/Text.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ui/FileDialogs.h"
 
@@ -40,7 +41,7 @@ const TWindowClass& TFManutenzione::Classe() {
             .On("cbNuovaProduzioneClick", &T::cbNuovaProduzioneClick).On("cbNewMainClick", &T::cbNewMainClick)
             .On("cbContrattiClick", &T::cbContrattiClick).On("cbRegCassaTouchClick", &T::cbRegCassaTouchClick)
             .On("botResetGriglieClick", &T::botResetGriglieClick).On("botTestClick", &T::botTestClick).On("botUtentiClick", &T::botUtentiClick)
-            .On("botPuntiniClick", &T::botPuntiniClick).On("botAvanzateClick", &T::botAvanzateClick)
+            .On("botPuntiniClick", &T::botPuntiniClick).On("botCartellaCondivisioniClick", &T::botCartellaCondivisioniClick).On("botAvanzateClick", &T::botAvanzateClick)
             .On("botRiavvioSvcClick", &T::botRiavvioSvcClick).On("botModificaNomeClick", &T::botModificaNomeClick)
             .On("botAggiungiAziendaClick", &T::botAggiungiAziendaClick).On("cbGdprClick", &T::cbGdprClick)
             .On("botGdprClientiClick", &T::botGdprClientiClick).On("botGdprFornitoriClick", &T::botGdprFornitoriClick)
@@ -64,7 +65,9 @@ const TWindowClass& TFManutenzione::Classe() {
             .Component("cbGdpr", &T::cbGdpr).Component("botResetGriglie", &T::botResetGriglie).Component("botTest", &T::botTest)
             .Component("cxTipoLan", &T::cxTipoLan).Component("botUtenti", &T::botUtenti)
             .Component("botPuntini", &T::botPuntini).Component("botRiavvioSvc", &T::botRiavvioSvc)
-            .Component("botAvanzate", &T::botAvanzate).Component("labServerCap", &T::labServerCap)
+            .Component("botAvanzate", &T::botAvanzate)
+            .Component("edCartellaCondivisioni", &T::edCartellaCondivisioni)
+            .Component("botCartellaCondivisioni", &T::botCartellaCondivisioni).Component("labServerCap", &T::labServerCap)
             .Component("labServer", &T::labServer).Component("labClientCap", &T::labClientCap)
             .Component("labClient", &T::labClient).Component("dsAziende", &T::dsAziende)
             .Component("Griglia", &T::Griglia).Component("botModificaNome", &T::botModificaNome)
@@ -141,6 +144,7 @@ void TFManutenzione::botManutenzioneclick() { Pagine->SetActivePage(PagManutenzi
 void TFManutenzione::botLinguaReteclick() {
     // The diagnostics stay a developer's tool: read again at every showing.
     botAvanzate->SetVisible(zel::ini::TIniFile(G().File_Zelvora_ini()).ReadBool("General", "Debug", false));
+    edCartellaCondivisioni->SetText(G().CartellaCondivisioni());
     Pagine->SetActivePage(PagLinguaRete);
 }
 
@@ -285,6 +289,17 @@ void TFManutenzione::botPuntiniClick() {
     f->SetTag(0);
     f->ShowModal();
     f->Release();
+}
+
+void TFManutenzione::botCartellaCondivisioniClick() {
+    const std::string cartella = zel::Trim(edCartellaCondivisioni->Text());
+    const std::string errore = ControllaCartellaCondivisioni(cartella);
+    if (!errore.empty()) {
+        MessaggioAttenzione(errore);
+        return;
+    }
+    G().SetCartellaCondivisioni(cartella);
+    MessaggioAttenzione("Le cartelle condivise del server saranno collegate in " + cartella + ".");
 }
 
 void TFManutenzione::botAvanzateClick() {

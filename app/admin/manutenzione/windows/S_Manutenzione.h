@@ -50,6 +50,7 @@ public:
     void botUtentiClick();
     void botPuntiniClick();
     void botAvanzateClick();
+    void botCartellaCondivisioniClick();
     void botRiavvioSvcClick();
     // Page "Aziende".
     void CaricaAziende();
@@ -92,6 +93,8 @@ public:
     ZelBitBtn *botResetGriglie = nullptr, *botTest = nullptr;
     zel::ui::TComboBox* cxTipoLan = nullptr;
     ZelBitBtn *botUtenti = nullptr, *botPuntini = nullptr, *botRiavvioSvc = nullptr, *botAvanzate = nullptr;
+    zel::ui::TEdit* edCartellaCondivisioni = nullptr;
+    ZelBitBtn* botCartellaCondivisioni = nullptr;
     zel::ui::TLabel *labServerCap = nullptr, *labServer = nullptr, *labClientCap = nullptr, *labClient = nullptr;
     zel::db::Dataset Aziende;  // Numero, Azienda
     zel::ui::TDataSource* dsAziende = nullptr;

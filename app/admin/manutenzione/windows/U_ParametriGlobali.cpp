@@ -295,15 +295,12 @@ void TFParametriGlobali::cxAzioniAdminClick() {
     if (!e.Riuscito) MessaggioAttenzione(e.Messaggio);
 }
 
-bool EseguiAzioniAdmin(const TVarGlob& g, const TServerFirebird& fb, TAzioniAdmin azioni,
-                       const CAvvioElevato& avvio) {
-    if (!azioni.Condividi && !azioni.TogliCondivisione && g.FBServerName().empty()) return true;
-    TRichiestaAdmin r = RichiestaAdmin(g, fb, true);
-    r.Fai_Alias = azioni.Alias;
-    r.Fai_CondividiCartelle = azioni.Condividi;
-    r.Fai_TogliCondivisione = azioni.TogliCondivisione;
+bool EseguiAzioniAdmin(TVarGlob& g, const TServerFirebird& fb, TAzioniAdmin azioni, const CAvvioElevato& avvio) {
     const CAvvioElevato a = avvio ? avvio : AvvioPkexec([] { Application().ProcessMessages(); });
-    const TEsitoAzioniAdmin e = AzioniAdmin(r, g.ZelDir(), zel::os::InstalledFile("ZelAdmin", g.ZelDir()).string(), a);
+    const std::optional<TEsitoAzioniAdmin> esito = AzioniAdminDelProgramma(g, fb, azioni, a);
+    if (!esito) return true;
+    const TEsitoAzioniAdmin& e = *esito;
+    if (!e.Output.CartellaUfficio.empty()) MessaggioAttenzione(TestoCartellaUfficio(e.Output));
     if (!e.Riuscito) MessaggioAttenzione(e.Messaggio);
     if (g.Debug() && DialogoMessaggio("Attenzione !", "Visualizzare log operazioni effettuate?", 0, "OK", "Annulla") == 1) {
         const std::string log = (std::filesystem::path(g.ZelDir()) / "AdminLog.txt").string();

@@ -15,17 +15,12 @@
 
 namespace zelvora {
 
-// The administrator actions of the program (a company added, a role changed)
-// handed to ZelAdmin through AdminLog.ini (with DocDir); a failure is shown
-// ("Errore comando privilegiato:" and the tool's message, or why it could not
-// run) and, in developer mode, the tool's log is offered. True when nothing
-// failed. Aliases alone on the embedded engine, which finds the companies' files
-// itself, need no server: true at once, nothing started. `avvio` empty: pkexec.
-struct TAzioniAdmin {
-    bool Alias = false, Condividi = false, TogliCondivisione = false;
-};
-bool EseguiAzioniAdmin(const TVarGlob& g, const TServerFirebird& fb, TAzioniAdmin azioni,
-                       const CAvvioElevato& avvio = {});
+// The administrator actions of the program (AzioniAdminDelProgramma) with the
+// operator told: what was done with the office folder, a failure ("Errore comando
+// privilegiato:" and the tool's message, or why it could not run) and, in
+// developer mode, the tool's log offered. True when nothing failed. `avvio`
+// empty: pkexec.
+bool EseguiAzioniAdmin(TVarGlob& g, const TServerFirebird& fb, TAzioniAdmin azioni, const CAvvioElevato& avvio = {});
 
 class TFParametriGlobali : public TShapedForm {
 public:

@@ -27,7 +27,7 @@ struct SistemaFinto : ISistemaGdpr {
     bool AccountSenzaPassword() override { return senzaPassword; }
     bool BloccoSchermoAttivo() override { return blocco; }
     bool AntivirusPresente() override { return true; }
-    bool FirewallPresente() override { return true; }
+    zel::os::FirewallStatus StatoFirewall() override { return firewall; }
     bool SuDiscoCifrato(const std::string&) override { return false; }
     bool AttivaBloccoSchermo() override {
         blocco = impostabile;
@@ -37,6 +37,7 @@ struct SistemaFinto : ISistemaGdpr {
     bool senzaPassword = false, blocco = true, impostabile = false;
     std::vector<std::string> strumento;
     TVerdetto verdetto = TVerdetto::Ok;
+    zel::os::FirewallStatus firewall{zel::os::FirewallStatus::Kind::Active, "nftables è attivo."};
 };
 
 // The message boxes, answered with `risposta` (true: OK) and recorded.
@@ -172,6 +173,38 @@ TEST_F(Gdpr, OgniEsitoMostraLaSuaImmagine) {
     f->BtnRipetiClick();
     f->BtnSuccessivoClick();
     EXPECT_FALSE(f->EsitoPassword->Visible());
+}
+
+// The firewall page says what it found: active (OK), inactive (KO), or that it
+// cannot tell (to be looked at); the port test's advice follows it.
+TEST_F(Gdpr, LaPaginaDelFirewallDiceCosaHaTrovato) {
+    using K = zel::os::FirewallStatus::Kind;
+    const auto file = [&](const char* n) { return zel::ui::ReadFileBytes((dir.Path() / "Res" / n).string()); };
+    const struct {
+        zel::os::FirewallStatus stato;
+        const char* png;
+    } casi[] = {{{K::Active, "ufw è attivo."}, "Ok.png"},
+                {{K::Inactive, "ufw è installato ma non è attivo."}, "Ko.png"},
+                {{K::Unknown, "Stato del firewall non determinabile (né nftables né ufw lo indicano)."}, "Attenzione.png"}};
+    TShell shell;
+    shell.Connesso = [] { return false; };
+    ImpostaShellGdpr(shell);
+    for (const auto& c : casi) {
+        sistema.firewall = c.stato;
+        Owned<TFGdpr> f(CreateForm<TFGdpr>(nullptr));
+        f->Show();
+        f->Pagine->SetActivePageIndex(3);
+        f->PagineChange();
+        timer->Advance(1500);
+        EXPECT_TRUE(f->EsitoFirewall->Visible()) << c.png;
+        EXPECT_EQ(f->EsitoFirewall->Picture().Encoded(), file(c.png)) << c.png;
+        EXPECT_EQ(f->TestoFirewall->Caption(), c.stato.Text);
+        EXPECT_TRUE(f->TestFirewall->Visible());
+        f->TestFirewallClick();
+        timer->Advance(1500);
+        EXPECT_EQ(f->TestoFirewall->Caption().rfind(c.stato.Text + "\nL'esito del test", 0), 0u) << f->TestoFirewall->Caption();
+    }
+    ImpostaShellGdpr({});
 }
 
 // The links go to the system's opener (recorded here), never started without a connection.

@@ -498,7 +498,7 @@ TEST_F(ContabilizzaTest, AStarredTextNarrowsTheCausalBoxToTheCausalsHoldingIt) {
     };
     for (const Caso& c : std::vector<Caso>{
              {"*MErc ", {"Acquisto merci"}},      // purchases only, with VAT, any case, trimmed
-             {"*acq*merci", {}},                  // a second star stays a star
+             {"*acq*merci", {"Acquisto merci"}},  // every star a wildcard
              {"*'; drop table CAUS --", {}},      // taken as text
              {"merci", tutte},                    // no star: the whole list
          }) {

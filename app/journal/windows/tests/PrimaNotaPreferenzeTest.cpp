@@ -41,9 +41,10 @@ using namespace zel::ui;
 namespace zelvora::test {
 namespace {
 
-TEST(PatternDescrizionePN, OnlyTheFirstStarIsAWildcard) {
-    const std::pair<const char*, const char*> casi[] = {
-        {"ro*ss*", "RO%SS*%"}, {"  rossi ", "ROSSI%"}, {"*fattura", "%FATTURA%"}, {"àb", "ÀB%"}};
+TEST(PatternDescrizionePN, EveryStarIsAWildcard) {
+    const std::pair<const char*, const char*> casi[] = {{"ro*ss*", "RO%SS%%"},   {"  rossi ", "ROSSI%"},
+                                                        {"*fattura", "%FATTURA%"}, {"*rossi*", "%ROSSI%%"},
+                                                        {"àb", "ÀB%"}};
     for (const auto& [testo, atteso] : casi) EXPECT_EQ(PatternDescrizionePN(testo), atteso) << testo;
 }
 
@@ -71,9 +72,13 @@ protected:
 TEST_F(PreferenzePN, TheSearchProcedureFiltersAndNamesItsColumns) {
     TFiltriRicercaPN f;
     EXPECT_EQ(Trovate(f), (std::vector<int>{1, 2, 3}));
-    // Any case, beginning with the text; the second star is a star.
+    // Any case, beginning with the text; each star stands for any text.
     f.Descrizione = "ro*ss*";
-    EXPECT_EQ(Trovate(f), (std::vector<int>{}));
+    EXPECT_EQ(Trovate(f), (std::vector<int>{1, 2, 3}));
+    f.Descrizione = "*forniture*";
+    EXPECT_EQ(Trovate(f), (std::vector<int>{1}));
+    f.Descrizione = "*giro*";
+    EXPECT_EQ(Trovate(f), (std::vector<int>{3}));
     f.Descrizione = "ro*ss";
     EXPECT_EQ(Trovate(f), (std::vector<int>{1, 2, 3}));
     f.Descrizione = "r*ss acq";

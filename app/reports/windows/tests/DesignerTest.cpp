@@ -309,6 +309,15 @@ TEST(Designer, TypedSizesAreReadByTheOneRuleAndWhatCannotBeReadIsRefused) {
         EXPECT_DOUBLE_EQ(o->x, c.attesoX) << c.x;
         EXPECT_DOUBLE_EQ(o->fontSize, c.attesoSize) << c.x;
     }
+    // A size is shown as the user types it, whole: applying what the box shows changes nothing.
+    d->cxX->SetText("123,4567");
+    d->cxSize->SetText("10,5");
+    d->BtnApplica->Click();
+    d->OggettoClick();  // the boxes shown again from the object
+    EXPECT_EQ(d->cxX->Text(), "123,4567");
+    EXPECT_EQ(d->cxSize->Text(), "10,5");
+    d->BtnApplica->Click();
+    EXPECT_DOUBLE_EQ(o->x, 123.4567);
     d->Close();
     a.app.ProcessPosted();
 }

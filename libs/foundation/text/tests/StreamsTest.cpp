@@ -167,8 +167,12 @@ TEST(TZelStreamWriter, WritesUtf8WithCrLfAndNoByteOrderMark) {
         w.Write(42);
         w.Write(std::uint64_t{18446744073709551615ull});
         w.WriteLine(2.5);
+        w.Write(1.0 / 3);
+        w.Write(' ');
+        w.Write(1.5e20);
     }
-    EXPECT_EQ(out.Bytes(), "\xC3\xA9\r\nTrue4218446744073709551615" "2.5\r\n");
+    // Floats with a point under the test run's Italian locale too.
+    EXPECT_EQ(out.Bytes(), "\xC3\xA9\r\nTrue4218446744073709551615" "2.5\r\n0.333333333333333 1.5E+20");
 }
 
 TEST(TZelStreamWriter, AWriteToAClosedPipeRaisesInsteadOfKillingTheProcess) {
