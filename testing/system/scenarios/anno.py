@@ -68,11 +68,13 @@ def run(p):
     p.shot("poche-scritture")
     p.answer_box(box, "OK")  # "Sì"
     seen.add(box.id)
-    # Then what the run says, last "Nuovo anno creato correttamente"; the window closes.
+    # Then what the run says, last "Nuovo anno creato correttamente"; the window closes. Each step
+    # backs up or restores the whole company, which on a busy machine takes longer than a window
+    # takes to show.
     while True:
         box = p.wait_for("the creation's boxes or its end", lambda: next(
             (x for x in p.windows() if x.title == "Attenzione !" and x.id not in seen), None) or (
-            None if any(x.id == w.id for x in p.windows()) else "chiusa"))
+            None if any(x.id == w.id for x in p.windows()) else "chiusa"), limit=4 * zelsys.LIMIT)
         if box == "chiusa":
             break
         seen.add(box.id)
