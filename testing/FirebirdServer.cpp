@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/db/Services.h"
 #include "platform/os/OsError.h"
 #include "platform/os/TcpProbe.h"
 
@@ -41,7 +42,17 @@ FirebirdServerInfo Probe() {
         port = host.substr(slash + 1);
         host.erase(slash);
     }
-    info.reachable = CanConnect(host, port, info.reason);
+    if (!CanConnect(host, port, info.reason)) return info;
+    // A server that takes connections and says nothing (stalled, restarting) is
+    // told once here, not by each test's own wait.
+    try {
+        db::ServiceParams sp{info.server, info.user, info.password};
+        sp.connectTimeout = 10;
+        db::ServiceManager probe(sp);
+        info.reachable = true;
+    } catch (const db::DbError& e) {
+        info.reason = "the Firebird server at " + info.server + " took no login to its services: " + e.Message();
+    }
     return info;
 }
 

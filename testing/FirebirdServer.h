@@ -12,7 +12,7 @@ namespace zel::testing {
 
 struct FirebirdServerInfo {
     bool required = false;   // ZEL_FB_SERVER_REQUIRED is set
-    bool reachable = false;  // a TCP connection to the server succeeded
+    bool reachable = false;  // the server answered a session of its services within a bound
     std::string server;      // "127.0.0.1/3050"
     std::string user;
     std::string password;

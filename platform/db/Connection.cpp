@@ -32,7 +32,11 @@ void FillDpb(internal::Xpb& dpb, const ConnectionParams& p, bool embedded) {
     if (!p.role.empty()) dpb.Str(isc_dpb_sql_role_name, p.role);
     dpb.Str(isc_dpb_lc_ctype, p.charset.empty() ? "UTF8" : p.charset);
     dpb.Str(isc_dpb_config, embedded ? "Providers=Engine12" : "Providers=Remote");
+    if (!embedded && p.connectTimeout > 0) dpb.Int(isc_dpb_connect_timeout, p.connectTimeout);
 }
+
+// "host/port" of "host/port:path".
+std::string ServerOf(const std::string& database) { return database.substr(0, database.find(':')); }
 
 }  // namespace
 
@@ -59,7 +63,9 @@ void Connection::Open(const ConnectionParams& params) {
     const bool embedded = !IsServerDatabase(params.database);
     internal::Xpb dpb(Firebird::IXpbBuilder::DPB, c.status);
     FillDpb(dpb, params, embedded);
+    const auto start = std::chrono::steady_clock::now();
     c.att = internal::Provider()->attachDatabase(&c.status, params.database.c_str(), dpb.Length(), dpb.Buffer());
+    if (!embedded) internal::CheckAttach(c.status, start, params.connectTimeout, ServerOf(params.database));
     c.status.Check();
     c.params = params;
     c.embedded = embedded;
@@ -75,7 +81,9 @@ Connection Connection::Create(const ConnectionParams& params, int pageSize) {
     dpb.Int(isc_dpb_page_size, pageSize);
     dpb.Int(isc_dpb_sql_dialect, 3);
     dpb.Str(isc_dpb_set_db_charset, "UTF8");
+    const auto start = std::chrono::steady_clock::now();
     c.att = internal::Provider()->createDatabase(&c.status, params.database.c_str(), dpb.Length(), dpb.Buffer());
+    if (!embedded) internal::CheckAttach(c.status, start, params.connectTimeout, ServerOf(params.database));
     c.status.Check();
     c.params = params;
     c.embedded = embedded;

@@ -15,7 +15,14 @@ struct ConnectionParams {
     std::string password;       // ignored by the embedded engine
     std::string role;
     std::string charset = "UTF8";
-    int lockTimeout = 0;        // seconds a transaction waits for a locked row; 0 = as long as it takes
+    // Seconds a transaction waits for a row or object another transaction holds
+    // before it fails with a lock time-out (ErrorCategory::Conflict, the statement
+    // named): a workstation that keeps a record locked never holds the others
+    // still. 0 waits as long as it takes.
+    int lockTimeout = 60;
+    // Seconds a server has to answer a new connection; one that takes it and says
+    // nothing fails the attach, naming the server. The embedded engine ignores it.
+    int connectTimeout = 30;
 };
 
 namespace internal { struct ConnectionImpl; }

@@ -1,6 +1,7 @@
 #include "platform/db/Services.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/db/internal/Fb.h"
 
@@ -25,7 +26,10 @@ struct ServiceImpl {
         spb.Str(isc_spb_user_name, params.user);
         if (!params.password.empty()) spb.Str(isc_spb_password, params.password);
         spb.Str(isc_spb_config, params.server.empty() ? "Providers=Engine12" : "Providers=Remote");
+        if (!params.server.empty() && params.connectTimeout > 0) spb.Int(isc_spb_connect_timeout, params.connectTimeout);
+        const auto start = std::chrono::steady_clock::now();
         svc = Provider()->attachServiceManager(&status, name.c_str(), spb.Length(), spb.Buffer());
+        if (!params.server.empty()) CheckAttach(status, start, params.connectTimeout, params.server, name);
         status.Check(name);
     }
 
@@ -49,15 +53,19 @@ struct ServiceImpl {
         return out;
     }
 
-    // Reads the service's output until it has finished (an empty answer).
+    // Reads the service's output until it has finished (an empty answer). The engine
+    // is asked to answer at least every second, output or not, so that an action
+    // that has gone quiet is seen and given up after the patience.
     std::string Drain(unsigned char item, const std::string& what) {
         std::string out;
+        const unsigned char send[] = {isc_info_svc_timeout, 4, 0, 1, 0, 0, 0};  // 1 s, a 4-byte value
         const unsigned char items[] = {item};
         std::vector<unsigned char> buf(32768);
+        auto heard = std::chrono::steady_clock::now();
         for (;;) {
-            svc->query(&status, 0, nullptr, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
+            svc->query(&status, sizeof send, send, sizeof items, items, static_cast<unsigned>(buf.size()), buf.data());
             status.Check(what);
-            bool more = false;
+            bool more = false, spoke = false;
             const unsigned char* p = buf.data();
             const unsigned char* end = p + buf.size();
             while (p < end && *p != isc_info_end) {
@@ -72,10 +80,17 @@ struct ServiceImpl {
                 if (len > static_cast<unsigned>(end - p)) ThrowData("malformed service answer", what);
                 out.append(reinterpret_cast<const char*>(p), len);
                 p += len;
-                if (len) more = true;
+                if (len) more = spoke = true;
                 if (tag != item) break;
             }
             if (!more) return out;
+            const auto now = std::chrono::steady_clock::now();
+            if (spoke) heard = now;
+            else if (params.patience > 0 && now - heard >= std::chrono::seconds(params.patience))
+                throw DbError(ErrorCategory::Connection,
+                              "the database engine" + (params.server.empty() ? std::string() : " on " + params.server) +
+                                  " gave no word for " + std::to_string(params.patience) + " s",
+                              what);
         }
     }
 };
@@ -104,6 +119,7 @@ void ServiceManager::Backup(const std::string& database, const std::string& back
     internal::Xpb spb(Firebird::IXpbBuilder::SPB_START, d.status);
     spb.Tag(isc_action_svc_backup).Str(isc_spb_dbname, database).Str(isc_spb_bkp_file, backupFile);
     if (options.noGarbageCollect) spb.Int(isc_spb_options, isc_spb_bkp_no_garbage_collect);
+    spb.Tag(isc_spb_verbose);  // a word per table: a long backup is told from a stalled one
     d.Run(spb, isc_info_svc_to_eof, what);
 }
 

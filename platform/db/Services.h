@@ -20,6 +20,11 @@ struct ServiceParams {
     std::string server;  // "" = embedded engine; "host" or "host/port" = server
     std::string user = "SYSDBA";
     std::string password;
+    int connectTimeout = 30;  // seconds a server has to answer a new session
+    // Seconds a running action may go without a word from the engine (backup and
+    // restore report each table as they go) before it fails, naming the action: a
+    // service held by a lock, a file or a stalled engine never holds the caller.
+    int patience = 300;
 };
 
 struct UserInfo {
@@ -54,7 +59,7 @@ public:
     ServiceManager(ServiceManager&&) noexcept;
     ServiceManager& operator=(ServiceManager&&) noexcept;
 
-    // Both wait until the engine has finished and raise DbError on failure.
+    // Both wait until the engine has finished (bounded by the patience) and raise DbError on failure.
     void Backup(const std::string& database, const std::string& backupFile);
     void Backup(const std::string& database, const std::string& backupFile, const BackupOptions& options);
     // Into a new file; `replace` overwrites an existing database. pageSize 0 keeps the backup's.

@@ -449,10 +449,15 @@ class Program:
     def choose_file(self, dialog, path):
         """A file dialog: the path typed over its name field and taken with Enter. The field's
         completer may drop its list down as the path is typed and take the first Enter itself:
-        Enter again while the dialog stays, as a user would."""
+        Enter again while the dialog stays, as a user would. Done once the window under the
+        dialog has drawn itself again where the dialog stood: until then the screen there still
+        shows the dialog's folder list, whatever the program has put in its window meanwhile."""
         self.wait_focus(dialog)
         self.key("ctrl+a")
         self.type(path)
+        # The dialog's top rows (its folder bar), where the completer's list never drops.
+        top = (dialog.x, dialog.y, dialog.w, min(dialog.h, 32))
+        covered = self.screen_signature(*top)
         for _ in range(3):
             self.key("Return")
             end = time.monotonic() + 3
@@ -461,6 +466,11 @@ class Program:
             if not self.shown(dialog):
                 break
         self.wait_gone(dialog)
+        self.wait_for(f"the screen under {dialog} to be drawn again", lambda: self.screen_signature(*top) != covered)
+
+    def screen_signature(self, x, y, w, h):
+        """The pixels of a region of the screen, whatever window shows there, as a signature."""
+        return self.signature(Window("root", "", 0, 0, 0, 0), x, y, w, h)
 
     def wait_focus(self, win, limit=LIMIT):
         """Waits until this window holds the keyboard focus: keys sent before then go to
@@ -700,6 +710,30 @@ class Program:
         png = os.path.join(self.tmp, "regione.png")
         self.x("import", "-window", win.id, "-crop", f"{w}x{h}+{x}+{y}", "+repage", png)
         return self.x("convert", png, "-format", "%#", "info:").strip()
+
+    def read_text(self, win, x, y, w, h, lines=False):
+        """The text in a region of a window (its own coordinates), read by OCR as one line,
+        or with `lines` as a block of several."""
+        regione, png = os.path.join(self.tmp, "ocr-regione.png"), os.path.join(self.tmp, "ocr.png")
+        self.x("import", "-window", win.id, "-crop", f"{w}x{h}+{x}+{y}", "+repage", regione)
+        self.x("convert", regione, "-colorspace", "Gray", "-resize", "300%", "-bordercolor", "white", "-border", "20",
+               png)
+        return " ".join(self.x("tesseract", png, "-", "--psm", "6" if lines else "7").split())
+
+    def wait_text(self, win, region, texts, what, lines=False):
+        """Waits for a region of a window to read each of `texts` (OCR), as a user waits for a
+        window to show what it was asked for before reading it: a window stands still before
+        its rows are filled. The text read; a failure shows the last reading."""
+        letto = [""]
+
+        def mostra():
+            letto[0] = self.read_text(win, *region, lines=lines)
+            return all(t in letto[0] for t in texts)
+        try:
+            self.wait_for(what, mostra)
+        except Failure:
+            raise Failure(f"{what}: {list(texts)} not in {letto[0]!r}")
+        return letto[0]
 
     def wait_changed(self, win, region, before, what):
         """Waits for a region of a window to show something other than `before` (its

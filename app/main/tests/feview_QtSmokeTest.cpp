@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBrowser>
@@ -23,6 +22,7 @@
 #include "testing/Standard.h"
 #include "app/einvoice/windows/U_FEView.h"
 #include "platform/ui-qt/QtPlatform.h"
+#include "testing/qt/PrintDialogChoice.h"
 #include "testing/qt/QtTestPlatform.h"
 
 namespace fs = std::filesystem;
@@ -137,7 +137,8 @@ TEST(FEViewQt, ShowsTheInvoiceAndOpensOnlyItsAttachments) {
 }
 
 // "Stampa" asks with Qt's print dialog, titled by the invoice's file: cancelled it
-// prints nothing; with the file printer the page is in that file.
+// prints nothing; with the file printer picked the page is in that file, whatever
+// queues the machine has.
 TEST(FEViewQt, StampaPrintsWhereThePrintDialogSaysAndNothingWhenCancelled) {
     Cartella d;
     fs::create_directories(d.p / "Res");
@@ -162,7 +163,7 @@ TEST(FEViewQt, StampaPrintsWhereThePrintDialogSaysAndNothingWhenCancelled) {
             if (!q) return;
             chiesti.push_back(q->printer()->docName().toStdString());
             if (file.empty()) return q->reject();
-            q->findChild<QLineEdit*>("filename")->setText(QString::fromStdString(file));
+            zel::testing::ChooseFilePrinter(*q, QString::fromStdString(file));
             q->accept();
         });
     };

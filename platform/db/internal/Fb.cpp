@@ -169,6 +169,23 @@ void Status::Throw(std::string_view sql) {
     throw DbError(Categorize(gds, st), message, std::string(sql), gds, sqlCode, st);
 }
 
+void CheckAttach(Status& status, std::chrono::steady_clock::time_point start, int connectTimeout,
+                 const std::string& server, std::string_view context) {
+    if (!status.Failed()) return;
+    // A failure after the whole time-out (give or take the client's clock) is the server's silence.
+    const bool silent = connectTimeout > 0 && std::chrono::steady_clock::now() - start >=
+                                                  std::chrono::seconds(connectTimeout) - std::chrono::milliseconds(500);
+    try {
+        status.Throw(context);
+    } catch (const DbError& e) {
+        if (!silent) throw;
+        throw DbError(ErrorCategory::Connection,
+                      "the database server " + server + " did not answer within " + std::to_string(connectTimeout) +
+                          " s (" + e.Message() + ")",
+                      std::string(context), e.GdsCode(), e.SqlCode(), e.SqlState());
+    }
+}
+
 void ThrowUsage(const std::string& message, std::string_view sql) {
     throw DbError(ErrorCategory::Usage, message, std::string(sql));
 }

@@ -2,6 +2,7 @@
 // Shared plumbing over the Firebird object API; never included by public headers.
 #include <firebird/Interface.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +40,12 @@ private:
 };
 
 [[noreturn]] void ThrowUsage(const std::string& message, std::string_view sql = {});
+
+// After an attach to a server (a database or its services) bounded by the connect
+// time-out it was given: a failure that took that long is the server's silence,
+// said with the server's name; any other failure is thrown as it is.
+void CheckAttach(Status& status, std::chrono::steady_clock::time_point start, int connectTimeout,
+                 const std::string& server, std::string_view context = {});
 [[noreturn]] void ThrowData(const std::string& message, std::string_view sql = {});
 
 // Builds a parameter block (DPB, TPB, SPB) and frees it.

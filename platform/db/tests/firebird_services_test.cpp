@@ -59,17 +59,9 @@ void BackupRestoreKeepsRows(TestDatabase& db, const ServiceParams& sp) {
         std::string bytes((std::istreambuf_iterator<char>(in)), {});
         std::ofstream(half, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
     }
-    try {
-        svc.Restore(half, db.Dir().File("da_meta.fdb"));
-        ADD_FAILURE() << "a truncated backup restored without an error";
-    } catch (const DbError& e) {
-        // Usually gbak's own verdict ("incomplete"); the engine may also drop the service's
-        // connection when the file ends mid-record: either way the restore fails.
-        const std::string what = e.what();
-        EXPECT_TRUE(what.find("incomplete") != std::string::npos ||
-                    what.find("Error reading data from the connection") != std::string::npos)
-            << what;
-    }
+    // gbak's words vary with the file and the engine's state ("incomplete", "expected
+    // backup description record", a dropped service connection): the restore fails.
+    EXPECT_THROW(svc.Restore(half, db.Dir().File("da_meta.fdb")), DbError);
 }
 
 constexpr const char* kDdl = "create table ART (ID integer not null primary key, NOME varchar(40), SALDO numeric(18,4));";

@@ -132,6 +132,14 @@ TEST(TransactionTest, PreparedWorkIsHiddenUntilCommittedAndCanStillRollBack) {
 
 TEST(TransactionTest, LockTimeoutEndsTheWaitAndRetainingCommitKeepsGoing) {
     auto db = TestDatabase::Embedded(kDdl);
+    {
+        // A connection's transactions wait for a lock only so long unless told otherwise (-1: for ever).
+        Transaction tr(db.Connection());
+        Statement st(tr, "select MON$LOCK_TIMEOUT from MON$TRANSACTIONS where MON$TRANSACTION_ID = CURRENT_TRANSACTION");
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(st.GetInt(0), zel::db::ConnectionParams{}.lockTimeout);
+        EXPECT_GT(st.GetInt(0), 0);
+    }
     Transaction seed(db.Connection());
     seed.Execute("insert into CLI (ID, NOME) values (1, 'uno')");
     seed.Commit();
@@ -146,6 +154,7 @@ TEST(TransactionTest, LockTimeoutEndsTheWaitAndRetainingCommitKeepsGoing) {
         FAIL();
     } catch (const DbError& e) {
         EXPECT_EQ(e.Category(), ErrorCategory::Conflict) << e.what();
+        EXPECT_NE(std::string(e.what()).find("update CLI set NOME = 'b'"), std::string::npos) << e.what();
     }
     holder.Execute("insert into CLI (ID, NOME) values (2, 'due')");
     holder.CommitRetaining();

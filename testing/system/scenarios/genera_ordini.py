@@ -6,8 +6,6 @@ over its items grid ("Ordine" lies right of the grid's width); the button in the
 cell opens its stock detail; its "Ordina" cell ticked with 1, the "Ordina" button writes the order. Once the program has ended: one order to the
 supplier with the number its document name's numbering gave, a line of 5 of the
 item, the item's quantity on order 5 and the numbering moved on by one."""
-import os
-
 from vendite import record
 import zelsys
 from zelsys import check
@@ -26,14 +24,6 @@ BANDE = (8, 220, 884, 17)
 # are 725 pixels wide; a band row and a title row (36 pixels) above the rows.
 CELLA_GIACENZA = (8 + 1 + 725 - 8, 218 + 1 + 36 + 9)
 DETTAGLIO = "Dettaglio giacenza articolo"
-
-
-def leggi(p, win, x, y, w, h):
-    """The text in a region of the frameless window, read by OCR."""
-    regione, png = os.path.join(p.tmp, "bande.png"), os.path.join(p.tmp, "bande-ocr.png")
-    p.x("import", "-window", win.id, "-crop", f"{w}x{h}+{x}+{y}", "+repage", regione)
-    p.x("convert", regione, "-colorspace", "Gray", "-resize", "300%", "-bordercolor", "white", "-border", "20", png)
-    return " ".join(p.x("tesseract", png, "-", "--psm", "7").split())
 
 
 def prepare(p):
@@ -56,8 +46,8 @@ def run(p):
     p.click_control(w, ORDINI, "BtnGeneraOrdini")
     g = p.wait_window(PROPOSTA, new_after=prima)
     p.shot("proposta")
-    bande = leggi(p, g, *BANDE)
-    check("Articolo" in bande and "Dettaglio" in bande, f"the items grid's bands: {bande!r}")
+    # The window stands still before the proposal fills its grid: read once it shows its bands.
+    p.wait_text(g, BANDE, ("Articolo", "Dettaglio"), "the items grid's bands")
     p.click(g, *CELLA_ORDINA)
     p.key("ctrl+a", "BackSpace")
     p.type("1")

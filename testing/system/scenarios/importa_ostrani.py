@@ -35,16 +35,6 @@ def clic(p, win, punto, larghezza):
     p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
 
 
-def griglia(p, win):
-    """The text of the documents' grid (OCR)."""
-    cornice = (0, 0) if win.w < LARGO_IMPORTA else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
-    x, y = cornice[0] + GRIGLIA[0], cornice[1] + GRIGLIA[1]
-    regione, png = os.path.join(p.tmp, "griglia.png"), os.path.join(p.tmp, "griglia-ocr.png")
-    p.x("import", "-window", win.id, "-crop", f"{GRIGLIA[2]}x{GRIGLIA[3]}+{x}+{y}", "+repage", regione)
-    p.x("convert", regione, "-colorspace", "Gray", "-resize", "300%", "-bordercolor", "white", "-border", "20", png)
-    return " ".join(p.x("tesseract", png, "-", "--psm", "6").split())
-
-
 def prepare(p):
     p.ordine = os.path.join(p.tmp, "ordine-ostrani.csv")
     with open(p.ordine, "w", encoding="utf-8", newline="") as f:
@@ -76,11 +66,13 @@ def run(p):
     p.shot("scegli-file")
     p.choose_file(dialogo, p.ordine)
     imp = p.settled(imp)
+    # Read, each document opens on its rows: the voucher's and the cartridges' texts show under
+    # it, once the window has read the file and drawn the grid.
+    cornice = (0, 0) if imp.w < LARGO_IMPORTA else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    p.wait_text(imp, (cornice[0] + GRIGLIA[0], cornice[1] + GRIGLIA[1], GRIGLIA[2], GRIGLIA[3]),
+                ("Studio Alfa", "Buono/Ordine N. B1", "Cartuccia rigenerata", "Imponibile"), "the preview shows",
+                lines=True)
     p.shot("anteprima")
-    # Read, each document opens on its rows: the voucher's and the cartridges' texts show under it.
-    anteprima = griglia(p, imp)
-    for testo in ("Studio Alfa", "Buono/Ordine N. B1", "Cartuccia rigenerata", "Imponibile"):
-        check(testo in anteprima, f"the preview shows {testo!r}: {anteprima!r}")
     editor = expect(p, lambda: clic(p, imp, IMPORTA, LARGO_IMPORTA), "importa", boxes=0,
                     window="Documenti accompagnatori")
     p.shot("editor")
