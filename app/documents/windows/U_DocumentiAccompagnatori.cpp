@@ -37,7 +37,6 @@
 #include "app/documents/windows/U_RicercheDocumento.h"
 #include "app/documents/windows/U_DocRicorsivi.h"
 #include "app/documents/windows/U_TemplateDoc.h"
-#include "app/einvoice/S_FatturaPA.h"
 #include "app/journal/U_FaiPrimaNotaFatturaPA.h"
 #include "app/records/U_ObjAgente.h"
 #include "app/records/U_ObjArticolo.h"

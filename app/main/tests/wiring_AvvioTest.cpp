@@ -14,7 +14,7 @@
 #include "app/core/windows/S_PasswordFinestra.h"
 #include "app/core/windows/S_ScegliAzFinestra.h"
 #include "app/core/windows/S_splash.h"
-#include "app/core/windows/U_AvvioDati.h"
+#include "app/main/windows/U_AvvioDati.h"
 #include "app/core/windows/U_InizioEsercizio.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
