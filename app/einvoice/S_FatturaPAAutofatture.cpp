@@ -1,26 +1,7 @@
-#include "app/einvoice/S_FatturaPA.h"
-
 // Self-invoices: the checks and register of those sent to the SdI, the agricultural
 // producer's self-invoice of an order and those the automatisms make.
+#include "app/einvoice/S_FatturaPA.h"
 
-#include "app/core/U_DatiAzienda.h"
-#include "app/core/U_FunzioniGlobali.h"
-#include "app/core/U_GlobaliAziendaRoutine.h"
-#include "app/core/U_GlobaliDB.h"
-#include "app/core/U_ZelFunctionPeriodi.h"
-#include "app/einvoice/U_ControlliSdI.h"
-#include "app/einvoice/U_FatturaPAXml.h"
-#include "app/einvoice/internal/FatturaPA.h"
-#include "app/journal/U_PnMultiple.h"
-#include "app/journal/U_Scadenze.h"
-#include "app/records/U_CalcoloTotali.h"
-#include "app/records/recDOCMAST.h"
-#include "platform/core/Encoding.h"
-#include "platform/core/Text.h"
-#include "platform/db/DbError.h"
-#include "platform/db/Retry.h"
-#include "platform/db/Statement.h"
-#include "platform/db/Transaction.h"
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -33,6 +14,12 @@
 #include <set>
 #include <sstream>
 #include <unistd.h>
+
+#include "app/core/U_FunzioniGlobali.h"
+#include "app/einvoice/internal/FatturaPA.h"
+#include "app/journal/U_PnMultiple.h"
+#include "app/journal/U_Scadenze.h"
+#include "platform/db/Retry.h"
 
 namespace zelvora {
 

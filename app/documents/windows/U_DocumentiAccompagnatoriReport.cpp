@@ -1,7 +1,10 @@
-#include "app/documents/windows/U_DocumentiAccompagnatori.h"
-
 // The document editor's reports: the name's templates and e-mail template, the additional
 // reports of the name, their preview, print and edit.
+#include "app/documents/windows/U_DocumentiAccompagnatori.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
 
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliZel.h"
@@ -12,46 +15,8 @@
 #include "app/core/windows/U_ZelFunctionGriglie.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/U_StampaReport.h"
-#include "app/documents/windows/S_GestioneEffetti.h"
-#include "app/documents/windows/U_ControlloSconti.h"
-#include "app/documents/windows/U_DocRicorsivi.h"
-#include "app/documents/windows/U_EsportaLunardo.h"
-#include "app/documents/windows/U_FImportaTerminale.h"
-#include "app/documents/windows/U_FatDiffQuery.h"
-#include "app/documents/windows/U_FinestreDocumento.h"
-#include "app/documents/windows/U_GestioneOrdini.h"
-#include "app/documents/windows/U_ImportaDocumentiVascotta.h"
-#include "app/documents/windows/U_ImportaOstrani.h"
-#include "app/documents/windows/U_PickOrder.h"
-#include "app/documents/windows/U_PreferenzeDocumenti.h"
-#include "app/documents/windows/U_RicercheDocumento.h"
-#include "app/documents/windows/U_RiepilogoScontrini.h"
-#include "app/documents/windows/U_TarsinoImportaOrdini.h"
-#include "app/documents/windows/U_TemplateDoc.h"
 #include "app/documents/windows/internal/DocumentiAccompagnatori.h"
-#include "app/journal/U_FaiPrimaNotaFatturaPA.h"
-#include "app/records/U_ObjAgente.h"
-#include "app/records/U_ObjArticolo.h"
-#include "app/records/U_ObjBanca.h"
-#include "app/records/U_ObjCliente.h"
-#include "app/records/U_ObjIva.h"
-#include "app/records/U_ObjVettori.h"
-#include "app/records/windows/U_ComuniForm.h"
-#include "app/records/windows/U_MyClipBoard.h"
-#include "app/records/windows/U_SchedaBase.h"
-#include "app/reports/windows/U_IndyMail.h"
-#include "app/reports/windows/U_NotaCliente.h"
-#include "app/reports/windows/U_PivaPop.h"
-#include "app/stock/U_VariantiArticolo.h"
-#include "app/stock/windows/U_FCTRLLotto.h"
-#include "app/stock/windows/U_FGiacenza.h"
-#include "platform/core/DateTime.h"
-#include "platform/core/Format.h"
-#include "platform/core/ScopeGuard.h"
 #include "platform/core/Text.h"
-#include <algorithm>
-#include <filesystem>
-#include <optional>
 
 namespace zelvora {
 

@@ -12,25 +12,8 @@
 #include <set>
 #include <chrono>
 #include <fstream>
-#include <regex>
-#include <sstream>
-#include "app/core/U_DatiAzienda.h"
-#include "app/core/U_GlobaliAziendaRoutine.h"
-#include "app/core/U_FunzioniGlobali.h"
-#include "app/core/U_GlobaliDB.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
-#include "app/einvoice/U_ControlliSdI.h"
-#include "app/einvoice/U_FatturaPAXml.h"
-#include "app/journal/U_PnMultiple.h"
-#include "app/journal/U_Scadenze.h"
-#include "app/records/U_CalcoloTotali.h"
-#include "app/records/recDOCMAST.h"
-#include "platform/core/Encoding.h"
 #include "platform/core/Text.h"
-#include "platform/db/DbError.h"
-#include "platform/db/Retry.h"
-#include "platform/db/Statement.h"
-#include "platform/db/Transaction.h"
 
 namespace zelvora::scrittura_fe {
 

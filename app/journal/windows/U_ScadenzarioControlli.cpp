@@ -1,7 +1,8 @@
-#include "app/journal/windows/U_ScadenzarioFinestra.h"
-
 // The due dates checked: those carried from the previous year, the doubles, the dates, the
 // ledger against the account cards.
+#include "app/journal/windows/U_ScadenzarioFinestra.h"
+
+#include <algorithm>
 
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/windows/U_ApriFinestre.h"
@@ -12,16 +13,7 @@
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/internal/Scadenzario.h"
-#include "app/records/U_EditorComuni.h"
-#include "app/records/U_ObjLettura.h"
-#include "app/records/windows/U_ComuniForm.h"
-#include "app/records/windows/U_PopupScheda.h"
-#include "app/reports/windows/U_Stampa.h"
-#include "platform/core/Format.h"
-#include "platform/core/Text.h"
 #include "platform/db/OpenDataset.h"
-#include "platform/db/Statement.h"
-#include <algorithm>
 
 ZEL_FORM(U_ScadenzeInfrannuali)
 ZEL_FORM(U_ScadenzeDoppie)

@@ -1,26 +1,9 @@
+// The ledger's options drawers: the ledger's and the bank receipts'.
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
 
-// The ledger's options drawers: the ledger's and the bank receipts'.
-
-#include "app/core/U_ZelFunctionChiavi.h"
-#include "app/core/windows/U_ApriFinestre.h"
-#include "app/core/windows/U_Messaggi.h"
-#include "app/core/windows/U_RegistroFinestre.h"
-#include "app/core/windows/U_TastiNavigatore.h"
-#include "app/core/windows/U_ZelFunctionGriglie.h"
-#include "app/journal/windows/U_CampiPN.h"
-#include "app/journal/windows/U_PN.h"
-#include "app/journal/windows/internal/Scadenzario.h"
-#include "app/records/U_EditorComuni.h"
-#include "app/records/U_ObjLettura.h"
-#include "app/records/windows/U_ComuniForm.h"
-#include "app/records/windows/U_PopupScheda.h"
-#include "app/reports/windows/U_Stampa.h"
-#include "platform/core/Format.h"
-#include "platform/core/Text.h"
-#include "platform/db/OpenDataset.h"
-#include "platform/db/Statement.h"
 #include <algorithm>
+
+#include "app/journal/windows/internal/Scadenzario.h"
 
 ZEL_FORM(U_CassettoScadenziario)
 ZEL_FORM(U_CassettoRiba)

@@ -1,6 +1,7 @@
+// One due date: entered by hand, shown and edited.
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
 
-// One due date: entered by hand, shown and edited.
+#include <algorithm>
 
 #include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/windows/U_ApriFinestre.h"
@@ -11,16 +12,6 @@
 #include "app/journal/windows/U_CampiPN.h"
 #include "app/journal/windows/U_PN.h"
 #include "app/journal/windows/internal/Scadenzario.h"
-#include "app/records/U_EditorComuni.h"
-#include "app/records/U_ObjLettura.h"
-#include "app/records/windows/U_ComuniForm.h"
-#include "app/records/windows/U_PopupScheda.h"
-#include "app/reports/windows/U_Stampa.h"
-#include "platform/core/Format.h"
-#include "platform/core/Text.h"
-#include "platform/db/OpenDataset.h"
-#include "platform/db/Statement.h"
-#include <algorithm>
 
 ZEL_FORM(U_ScadenzaManuale)
 ZEL_FORM(U_Scadenza)

@@ -2,24 +2,10 @@
 // What the due-date windows (U_Scadenzario*.cpp) share: amounts typed and shown, the work
 // in this year's and the next year's databases, the causal lists, the ledger's refresh.
 #include "app/journal/windows/U_ScadenzarioFinestra.h"
-#include <algorithm>
-#include "app/core/U_ZelFunctionChiavi.h"
-#include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_RegistroFinestre.h"
-#include "app/core/windows/U_TastiNavigatore.h"
-#include "app/core/windows/U_ZelFunctionGriglie.h"
-#include "app/core/windows/U_Messaggi.h"
 #include "app/journal/windows/U_CampiPN.h"
-#include "app/journal/windows/U_PN.h"
-#include "app/records/U_ObjLettura.h"
-#include "app/records/U_EditorComuni.h"
-#include "app/records/windows/U_ComuniForm.h"
-#include "app/records/windows/U_PopupScheda.h"
-#include "app/reports/windows/U_Stampa.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
-#include "platform/db/OpenDataset.h"
-#include "platform/db/Statement.h"
 
 namespace zelvora::scadenzario {
 

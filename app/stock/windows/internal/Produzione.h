@@ -2,36 +2,7 @@
 // What the production windows (U_FProduzione*.cpp and their search and drawers) share:
 // the grids' fields and rows, amounts as the grids show them, the grids' layouts saved.
 #include "app/stock/windows/U_FProduzione.h"
-#include "app/core/windows/U_Messaggi.h"
-#include "app/stock/windows/U_ApriMagazzino.h"
-#include <algorithm>
-#include <filesystem>
-#include <map>
-#include "app/core/U_FunzioniGlobali.h"
-#include "app/core/U_GlobaliDB.h"
-#include "app/core/windows/U_ImportiDigitati.h"
-#include "app/core/windows/U_Main.h"
-#include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/U_ZelFunctionGriglie.h"
-#include "app/records/U_EditorComuni.h"
-#include "app/records/U_ObjLotto.h"
-#include "app/records/windows/U_ComuniForm.h"
-#include "app/records/windows/U_RicercaPop.h"
-#include "app/reports/U_DialoghiComuni.h"
-#include "app/reports/U_ModelliDocumento.h"
-#include "app/reports/U_ModuloReport.h"
-#include "app/reports/U_ReportFunction.h"
-#include "app/reports/windows/U_NotaCliente.h"
-#include "app/reports/windows/U_Stampa.h"
-#include "app/stock/U_CassettoOrdini.h"
-#include "app/stock/U_GestioneLotti.h"
-#include "app/stock/windows/U_FCTRLLotto.h"
-#include "app/stock/windows/U_FDistinta.h"
-#include "platform/core/ScopeGuard.h"
-#include "platform/core/Text.h"
-#include "platform/db/DbError.h"
-#include "platform/db/Statement.h"
-#include "platform/db/Transaction.h"
 
 namespace zelvora::produzione {
 
