@@ -8,7 +8,6 @@
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/U_FunzioniGlobali.h"
-#include "libs/suite/U_GlobaliAzienda.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
