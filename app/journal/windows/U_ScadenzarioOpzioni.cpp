@@ -10,13 +10,7 @@ ZEL_FORM(U_CassettoRiba)
 
 namespace zelvora {
 
-using namespace zel::ui;
-using zel::Currency;
-using zel::db::FieldType;
-using zel::db::Value;
-using campi_pn::ColonnaImporto;
-using campi_pn::Numero;
-
+// The ledger's shared helpers, with the names of the toolkit and the entry windows they use.
 using namespace scadenzario;
 
 // ---------------------------------------------------------------- options

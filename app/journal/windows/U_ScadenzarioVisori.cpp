@@ -15,13 +15,7 @@ ZEL_FORM(U_SistemaScadfa)
 
 namespace zelvora {
 
-using namespace zel::ui;
-using zel::Currency;
-using zel::db::FieldType;
-using zel::db::Value;
-using campi_pn::ColonnaImporto;
-using campi_pn::Numero;
-
+// The ledger's shared helpers, with the names of the toolkit and the entry windows they use.
 using namespace scadenzario;
 
 // ---------------------------------------------------------------- viewers
