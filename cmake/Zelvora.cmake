@@ -118,7 +118,8 @@ endfunction()
 
 # Writes the target graph (name, source folder, linked targets, type) for the layering
 # check and registers the check: a target that includes a header of a target it
-# does not link fails CTest (label "layers").
+# does not link, or a room that includes one above it (cmake/rooms.txt), fails
+# CTest (label "layers").
 function(_zel_collect_targets dir out)
   get_property(ts DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
   get_property(subs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
@@ -164,7 +165,7 @@ function(zel_add_layers_check)
   add_test(NAME layers.IncludesOnlyWhatTheTargetLinks
            COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/check_layers.py"
                    --root "${PROJECT_SOURCE_DIR}" --compile-commands "${CMAKE_BINARY_DIR}/compile_commands.json"
-                   --graph "${CMAKE_BINARY_DIR}/zel_targets.txt")
+                   --graph "${CMAKE_BINARY_DIR}/zel_targets.txt" --rooms "${PROJECT_SOURCE_DIR}/cmake/rooms.txt")
   add_test(NAME layers.AWrongIncludeInTheFixtureFails
            COMMAND Python3::Interpreter "${PROJECT_SOURCE_DIR}/cmake/tests/layers/run.py"
                    "${PROJECT_SOURCE_DIR}/cmake/check_layers.py")

@@ -9,7 +9,10 @@ A header belongs to the targets that compile sources of its folder. Includes are
 the quoted ones, relative to the repository root, and Qt's (<QWidget>): only a
 target that links Qt may include them (the component model never does). Rules of the layout on top:
 platform/ never links project code above it, rules-and-data targets of app/
-never link the component model.
+never link the component model. Then the rooms (--rooms, one rule a line:
+"<folder>/ <folder>/ <why>"): no file of the first folder includes a header of
+the second, whatever the targets link. Tests (a tests/ or testing/ folder on the
+path) are exempt from the rooms: they wire the program as it runs.
 
 Exit 0 when clean; 1 with one line per fault ("<file>:<line>: ...").
 """
@@ -57,6 +60,24 @@ def closure(graph, target):
     return seen
 
 
+def load_rooms(path):
+    rooms = []
+    if not path:
+        return rooms
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            room, above, why = (line.split(None, 2) + ["", ""])[:3]
+            rooms.append((room, above, why))
+    return rooms
+
+
+def is_test(path):
+    return any(part in ("tests", "testing") for part in path.split("/")[:-1])
+
+
 def rel(path, root):
     r = os.path.relpath(os.path.realpath(path), os.path.realpath(root))
     return None if r.startswith("..") else r
@@ -67,7 +88,9 @@ def main():
     ap.add_argument("--root", required=True)
     ap.add_argument("--compile-commands", required=True)
     ap.add_argument("--graph", required=True)
+    ap.add_argument("--rooms")
     a = ap.parse_args()
+    rooms = load_rooms(a.rooms)
 
     graph, dirs, types = load_graph(a.graph)
     with open(a.compile_commands, encoding="utf-8") as f:
@@ -118,6 +141,10 @@ def main():
             inc = m.group(1)
             if not os.path.exists(os.path.join(a.root, inc)):
                 continue  # relative to the file itself, or generated
+            if not is_test(path):
+                for room, above, why in rooms:
+                    if path.startswith(room) and inc.startswith(above):
+                        faults.append(f"{path}:{n}: {room} includes {inc} of {above}: {why}")
             owners = folder_owners.get(os.path.dirname(inc))
             if not owners:
                 continue  # a folder nothing compiles (header-only, outside the build)

@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "platform/core/Format.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Environment.h"

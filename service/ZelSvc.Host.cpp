@@ -3,7 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "libs/svcframework/core/Zel.Classes.h"
 #include "libs/svcframework/core/Zel.Core.Impl.h"
 #include "libs/svcframework/logging/Zel.Logging.Impl.h"

@@ -24,13 +24,6 @@ int AnnoDi(const TImpostazioniAgg& glob) {
 
 }  // namespace
 
-EDatabasePiuRecente::EDatabasePiuRecente(int versioneDb, int versioneProgramma)
-    : std::runtime_error("Il database dell'azienda è alla versione " + std::to_string(versioneDb) +
-                         ", più recente di questo programma (" + std::to_string(versioneProgramma) +
-                         "): aggiornare Zelvora su questa postazione."),
-      VersioneDb(versioneDb),
-      VersioneProgramma(versioneProgramma) {}
-
 int LeggiVersioneDb(db::Connection& conn) { return internal::LeggiVersione(conn); }
 
 namespace {

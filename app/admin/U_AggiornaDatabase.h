@@ -8,6 +8,7 @@
 #include "app/admin/U_AggDBNew.h"
 #include "app/admin/U_AggDialoghi.h"
 #include "app/admin/U_FAggDB.h"
+#include "app/core/U_AggiornamentoSchema.h"
 #include "platform/db/Connection.h"
 
 namespace zelvora {
@@ -21,15 +22,6 @@ struct TImpostazioniAgg {
     std::function<std::string(int cartella)> dbPath;  // connection string of a folder's database
     std::string ZelDir;         // the program folder (AggDB.ZelDB lives there)
     int AnnoCorrente = 0;       // 0: the system clock's year
-};
-
-// A company database of a version above the program's: this program does not
-// know its schema, so nothing may run on it. what() is the text the user reads.
-class EDatabasePiuRecente : public std::runtime_error {
-public:
-    EDatabasePiuRecente(int versioneDb, int versioneProgramma);
-    int VersioneDb;
-    int VersioneProgramma;
 };
 
 // VARIE of the APP row 41 of the connection's database, as an integer.

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "app/core/U_DatiAzienda.h"
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/core/internal/FileRiservato.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_RigheApp.h"
 #include "platform/core/Text.h"

@@ -4,16 +4,10 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/admin/U_AggBIL.h"
-#include "app/admin/U_AggiornaDatabase.h"
-#include "app/admin/U_StatisticheIndici.h"
-#include "app/admin/U_FAggDBPassi.h"
-#include "app/admin/U_FAggDB.h"
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/U_FunzioniGlobali.h"
-#include "app/core/U_GlobaliAzienda.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
@@ -86,21 +80,9 @@ TOpzioniWorker OpzioniWorker(const TVarGlob& g) {
     return o;
 }
 
-void ScriviIniServizio(const TVarGlob& g) {
-    TImpostazioniServizio s;
-    s.ZelDir = g.ZelDir();
-    s.Usr = g.Usr();
-    s.PwDb = g.PwDb();
-    s.PwSYSDBA = g.PwSYSDBA();
-    s.FBVendorLib = g.FBVendorLib();
-    s.CifraTesto = [](const std::string& t, const std::string& f) { return CifraTesto(t, f); };
-    s.PassPhrase = g.Chiavi().ServizioDb;
-    ScriviIniServizio(s);
-}
-
 TDopoConnessione::TDopoConnessione(TAmbienteDopoConnessione amb) : amb_(std::move(amb)) {
-    if (!amb_.Dati || !amb_.VarGlob || !amb_.Ini || !amb_.VarDB)
-        throw std::invalid_argument("TDopoConnessione: connessione e impostazioni richieste");
+    if (!amb_.Dati || !amb_.VarGlob || !amb_.Ini || !amb_.VarDB || !amb_.Aggiornamento)
+        throw std::invalid_argument("TDopoConnessione: connessione, impostazioni e aggiornamento richiesti");
     if (amb_.VersioneProgramma.empty()) amb_.VersioneProgramma = std::string(VersioneZel);
     if (!amb_.Servizio) amb_.Servizio = ServizioUtenteNonRaggiungibile();
 }
@@ -120,7 +102,7 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
     // Compared after the ladder: a version moved means its steps ran.
     int versionePrima = -1;
     try {
-        versionePrima = LeggiVersioneDb(dati.Connessione());
+        versionePrima = amb_.Aggiornamento->VersioneDb(dati.Connessione());
     } catch (const std::exception&) {
         // The ladder says what is wrong with this database.
     }
@@ -133,25 +115,8 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
                 if (f) f(true);
             }
         } riabilita{amb_.AbilitaFinestra};
-        if (amb_.AggiornaDatabase) {
-            amb_.AggiornaDatabase(dati.Params());
-        } else {
-            TImpostazioniAgg agg;
-            agg.CartellaDati = g.CartellaDati();
-            agg.FBVendorLib = g.FBVendorLib();
-            agg.PwSYSDBA = g.PwSYSDBA();
-            agg.InstLocale = g.InstLocale();
-            // Every year's database by the same resolution as the main connection's
-            // (an alias of a single workstation is a file only the resolver knows).
-            agg.dbPath = [&g, &dati](int c) {
-                const std::string db = g.dbPath(c);
-                return dati.Risolutore ? dati.Risolutore(db) : db;
-            };
-            agg.ZelDir = g.ZelDir();
-            zel::db::ConnectionParams p = dati.Params();
-            if (dati.Risolutore) p.database = dati.Risolutore(p.database);
-            AggiornaDatabase(p, agg, amb_.Scala ? *amb_.Scala : ScalaProgramma(), amb_.DialoghiAgg);
-        }
+        if (amb_.AggiornaDatabase) amb_.AggiornaDatabase(dati.Params());
+        else amb_.Aggiornamento->AggiornaDatabase(dati, g);
     }
     // 2. Reconnection (the nested run completes before this one goes on).
     if (!dati.Connected()) {
@@ -168,13 +133,14 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
     // 2b. Index statistics: every index after the ladder climbed (its steps make
     // indexes and move rows), the stale ones otherwise.
     {
-        const bool scala = LeggiVersioneDb(conn) != versionePrima;
-        const TEsitoStatistiche s = AggiornaStatistiche(ParametriAmministratore(dati, g), scala, amb_.AvanzamentoStatistiche);
+        const bool scala = amb_.Aggiornamento->VersioneDb(conn) != versionePrima;
+        const TEsitoStatisticheIndici s =
+            amb_.Aggiornamento->AggiornaStatistiche(dati, g, scala, amb_.AvanzamentoStatistiche);
         esito_.StatisticheRicalcolate = s.Indici;
-        if (!s.Errore.empty()) Avvisa(TestoErroreStatistiche(s.Errore));
+        if (!s.Avviso.empty()) Avvisa(s.Avviso);
     }
     // 3. Balance-sheet layout.
-    esito_.BilRicostruito = ControllaBil(conn);
+    esito_.BilRicostruito = amb_.Aggiornamento->ControllaBil(conn);
     // 4.
     chiama(amb_.ApriFEPA);
     // 5. Company record for this run.
@@ -264,7 +230,7 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
         const std::string file = FileSdiIni(g);
         ScriviSdiIni(file, DatiSdiDaAzienda(*azienda, amb_.Sdi), g.Chiavi().Pec);
         esito_.FileSdi = file;
-        ScriviIniServizio(g);
+        amb_.Aggiornamento->ScriviIniServizio(g);
         amb_.Servizio->ImpostaIndirizzo(IndirizzoServizioUtente(g.TipoLan(), g.Server_name()));
         amb_.Servizio->Inizializza();
         esito_.ServizioAttivo = true;

@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/admin/U_AggDialoghi.h"
 #include "app/core/S_DatiAZ.h"
+#include "app/core/U_AggiornamentoSchema.h"
 #include "app/core/U_ServizioUtente.h"
 #include "app/core/U_Migrazioni.h"
 #include "app/core/U_ZelFunctionBase.h"
@@ -31,7 +31,6 @@ class TSQLConnection;
 class TVarGlob;
 class TVariabiliINI;
 class TVariabiliDB;
-class TScalaAgg;
 struct TEsercizioMesi;
 
 inline constexpr int SogliaFineEsercizio = 15;  // days before the year end that warn
@@ -73,11 +72,11 @@ struct TAmbienteDopoConnessione {
     CAvviso Avviso;  // the standard warning
     std::function<void(const std::string& testo, int colore)> AvvisoColore;  // empty: Avviso
 
-    // Step 1: the main window disabled during the upgrade; the version driver's
-    // dialogs and steps; empty AggiornaDatabase: the driver of the administration.
+    // Steps 1, 3, 20: the administration's upgrade, balance-sheet check and
+    // ZelSvc.ini writer (required). Step 1: the main window disabled during the
+    // upgrade; a non-empty AggiornaDatabase runs in place of Aggiornamento's.
+    IAggiornamentoSchemaPtr Aggiornamento;
     std::function<void(bool)> AbilitaFinestra;
-    IAggDialoghiPtr DialoghiAgg;
-    const TScalaAgg* Scala = nullptr;  // nullptr: the program's ladder
     std::function<void(const zel::db::ConnectionParams&)> AggiornaDatabase;
     // Step 2: the main window's Fconnesso.
     std::function<void(bool)> ImpostaConnesso;
@@ -127,9 +126,6 @@ std::optional<TAvvisoFineEsercizio> AvvisoFineEsercizio(zel::TDateTime fine, zel
 
 // The worker options of step 21 for the installation type.
 TOpzioniWorker OpzioniWorker(const TVarGlob& g);
-
-// The user service's settings file for the workstation's login and role.
-void ScriviIniServizio(const TVarGlob& g);
 
 class TDopoConnessione {
 public:

@@ -2,7 +2,7 @@
 
 
 #include "app/core/U_FunzioniGlobali.h"
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 
 namespace zelvora {
 namespace {

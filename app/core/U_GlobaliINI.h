@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "platform/graphics/Types.h"
 
 namespace zelvora {

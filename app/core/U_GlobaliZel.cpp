@@ -9,7 +9,7 @@
 
 #include "app/core/U_Avvisi.h"
 #include "app/core/U_CartellaUfficio.h"
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "app/core/U_Funzioni.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/U_FunzioniGlobali.h"
@@ -113,8 +113,6 @@ bool InstLocale(TTipoLan tipo) {
     return tipo == pcSingolo || tipo == pcServer || tipo == PcSingoloPW || tipo == pcSrvDaConfigurare ||
            tipo == pcClientDaConfigurare;
 }
-
-std::string CartellaProgramma() { return ConBarra(zel::os::WorkFolder().string()); }
 
 std::string FileInstallato(const std::string& relativo) { return zel::os::InstalledFile(relativo).string(); }
 

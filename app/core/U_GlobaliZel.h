@@ -28,7 +28,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_CartellaProgramma.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "app/core/U_Tipi.h"
 #include "platform/core/DateTime.h"
 
@@ -56,10 +57,6 @@ std::string TipoLanToStr(TTipoLan tipo);
 // The roles that reach the company folders on this computer's disk: 0, 1, 5, 6, 7.
 bool InstLocale(TTipoLan tipo);
 
-// The program folder as the settings know it, with '/': Zelvora.ini, Res/Data.ini,
-// the exchange folder and the companies (zel::os::WorkFolder: $ZELVORA_DIR, or
-// the executable's folder when it holds its settings, or the user's data folder).
-std::string CartellaProgramma();
 // A file of the installation by its path in the program folder (a helper
 // program, AggDB.ZelDB, a picture of Res): the settings' folder's own when it is
 // there, else the installed one (zel::os::InstalledFile).

@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "app/admin/U_AggiornaDatabase.h"
+#include "app/core/U_AggiornamentoSchema.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliZel.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/ini/IniFile.h"

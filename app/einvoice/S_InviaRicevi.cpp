@@ -8,7 +8,7 @@
 #include <fstream>
 #include <map>
 
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "app/einvoice/ZelSvc_Utils.h"
 #include "platform/core/Text.h"
 #include "platform/db/OpenDataset.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <optional>
 
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/einvoice/U_ImportaOrdiniECom.h"
 #include "libs/foundation/hosting/ZelXDK.Logging.Sinks.h"

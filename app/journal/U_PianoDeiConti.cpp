@@ -3,7 +3,7 @@
 #include <regex>
 
 #include "app/core/U_ZelFunctionChiavi.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"

@@ -1,6 +1,6 @@
 #include "app/pos/U_ShoppingPlus.h"
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 

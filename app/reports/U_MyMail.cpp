@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "platform/core/Format.h"
 #include "platform/db/OpenDataset.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <set>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "eshop/Engine.h"
 #include "eshop/testing/FakeShopApi.h"
 #include "platform/db/Statement.h"

@@ -20,7 +20,7 @@
 #include <map>
 #include <sstream>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/FileOps.h"
 #include "platform/xml/OutsideXml.h"

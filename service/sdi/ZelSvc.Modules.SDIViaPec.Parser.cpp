@@ -17,7 +17,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "platform/core/Text.h"
 #include "platform/os/FileOps.h"
 #include "platform/xml/OutsideXml.h"

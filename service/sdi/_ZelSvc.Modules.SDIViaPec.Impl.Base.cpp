@@ -7,7 +7,7 @@
 #include <fstream>
 #include <random>
 
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "libs/svcframework/core/Zel.Core.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
 #include "service/api/ZelSvc.API.Requests.h"

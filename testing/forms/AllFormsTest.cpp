@@ -80,8 +80,8 @@ TEST(FormFiles, EveryWindowHasItsCaptionAndItsCloseBox) {
     };
     // A frame without its close box: the window must stay until its work ends.
     const std::map<std::string, const char*> senzaChiusura{
-        {"app/core/windows/U_FmsgAgg.zfm", "a database upgrade in progress cannot be broken off"},
-        {"app/core/windows/U_FAggMsgNew.zfm", "a database upgrade in progress cannot be broken off"},
+        {"app/main/windows/U_FmsgAgg.zfm", "a database upgrade in progress cannot be broken off"},
+        {"app/main/windows/U_FAggMsgNew.zfm", "a database upgrade in progress cannot be broken off"},
     };
     TApplication app;
     std::set<std::string> usate;

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "platform/ini/IniFile.h"
 
 int main(int argc, char** argv) {

@@ -9,7 +9,7 @@
 #include <iostream>
 #include <string>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "platform/ini/IniFile.h"
 #include "testing/MailServers.h"
 

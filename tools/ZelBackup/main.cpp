@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/admin/backup/U_ObjBackup.h"
-#include "app/core/U_GlobaliZel.h"
+#include "libs/suite/U_CartellaProgramma.h"
 #include "platform/core/Text.h"
 #include "platform/ini/IniFile.h"
 

@@ -7,7 +7,7 @@
 #include "app/admin/backup/S_Ripristino.h"
 #include "app/admin/backup/U_ArchivioBackup.h"
 #include "app/admin/backup/U_ObjBackup.h"
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_FunzioniGlobali.h"

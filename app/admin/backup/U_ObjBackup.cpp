@@ -5,7 +5,7 @@
 #include "app/admin/backup/U_ArchivioBackup.h"
 #include "app/core/U_Funzioni.h"
 #include "app/core/U_FunzioniGlobali.h"
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliZel.h"
 #include "platform/core/DateTime.h"

@@ -2,7 +2,7 @@
 
 #include "AccessoDati.h"
 #include "app/core/U_DatiAzienda.h"
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 
 using namespace zelvora;
 using zelvora::test::AccessoDati;

@@ -170,18 +170,6 @@ TEST_F(Installazione, UnFileGiaLeggibileDaAltriDiventaRiservatoAlPrimoSegreto) {
     EXPECT_EQ(Modo(zelDir.File("Zelvora.ini")), 0600u);
 }
 
-TEST(CartellaProgramma, ConfigurataOQuellaDeiDatiDellUtente) {
-    ::unsetenv("ZELVORA_DIR");
-    ::setenv("XDG_DATA_HOME", "/home/prova/.dati", 1);
-    EXPECT_EQ(CartellaProgramma(), "/home/prova/.dati/zelvora/");  // the executable's folder holds no settings
-    ::setenv("ZELVORA_DIR", "/opt/zelvora", 1);
-    EXPECT_EQ(CartellaProgramma(), "/opt/zelvora/");
-    ::setenv("ZELVORA_DIR", "relativa", 1);
-    EXPECT_EQ(CartellaProgramma(), "/home/prova/.dati/zelvora/");
-    ::unsetenv("ZELVORA_DIR");
-    ::unsetenv("XDG_DATA_HOME");
-}
-
 TEST_F(Installazione, NomiDeiDatabasePerRuolo) {
     Zel().WriteString("General", "Server_name", "SRV");
     Zel().WriteInteger("General", "TipoLan", 3);

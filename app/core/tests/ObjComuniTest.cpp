@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "AccessoDati.h"
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "platform/core/SysUtils.h"
 #include "platform/db/DbError.h"
 

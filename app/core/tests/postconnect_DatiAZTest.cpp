@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/core/S_DatiAZ.h"
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "platform/core/Errors.h"
 #include "platform/ini/IniFile.h"
 #include "testing/TempDir.h"

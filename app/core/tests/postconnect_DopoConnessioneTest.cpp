@@ -7,9 +7,10 @@
 
 #include "AccessoDati.h"
 #include "app/admin/U_AggiornaDatabase.h"
+#include "app/admin/U_AggiornamentoDopoConnessione.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_DopoConnessione.h"
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
@@ -68,6 +69,7 @@ protected:
         a.Ini = ini.get();
         a.VarDB = vdb.get();
         a.Orologio = orologio.get();
+        a.Aggiornamento = std::make_shared<TAggiornamentoSchema>(nullptr);
         a.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
         a.AvvisoColore = [this](const std::string& t, int colore) {
             avvisi.push_back("[" + std::to_string(colore) + "]" + t);

@@ -10,7 +10,6 @@
 #include <cmath>
 #include <filesystem>
 
-#include "app/admin/manutenzione/U_PassaClient.h"
 #include "app/core/windows/S_UserPw.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -289,16 +288,8 @@ void TFormMain::CreaOggettiGlobali() {
     };
     amb.VerificaFirma = amb_.VerificaFirma;
     amb.AttivaRuolo = [this](TTipoLan nuovo, TTipoLan vecchio) { return AttivaRuolo(nuovo, vecchio); };
-    amb.RicollegaCondivisioni = [zelDir](const std::string& radice) {
-        TCondivisioniRete rete;
-        rete.Radice = radice;
-        rete.Cartella = (std::filesystem::path(zelDir) / "rete").string();
-        try {
-            RicollegaCartelleRete(rete);
-        } catch (const std::exception& e) {
-            MessaggioAttenzione(std::string("Cartelle condivise del server non collegate: ") + e.what());
-        }
-    };
+    if (amb_.RicollegaCondivisioni)
+        amb.RicollegaCondivisioni = [this, zelDir](const std::string& radice) { amb_.RicollegaCondivisioni(zelDir, radice); };
     varGlob_ = std::make_unique<TVarGlob>(zelDir, std::move(amb));
     if (varGlob_->Debug()) SetCaption("DEBUG-ZELVORA");
     CercaAggiornamentoAvvio();

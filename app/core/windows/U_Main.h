@@ -48,6 +48,10 @@ struct TAmbienteMain {
     // Installs a verified package and starts the program again; true when the
     // program must end now. Empty: nothing is installed.
     std::function<bool(const std::string& file)> AvviaInstallatore;
+    // On a client workstation, the server's shares this user connected before,
+    // connected again (`zelDir`, the settings folder; `radice`, the shares' mount
+    // point). Empty: they are reached as the system mounts them.
+    std::function<void(const std::string& zelDir, const std::string& radice)> RicollegaCondivisioni;
     // Opens the main connection when it is not open (the login and the
     // post-connect sequence run); false when it could not. Empty: nothing to open.
     std::function<bool()> ConnettiDati;

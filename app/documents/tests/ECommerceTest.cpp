@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "app/documents/U_ECommerce.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Statement.h"

@@ -4,7 +4,7 @@
 
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_StampaInvio.h"
-#include "app/documents/U_FatturaDocumento.h"
+#include "app/einvoice/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "testing/TempDir.h"

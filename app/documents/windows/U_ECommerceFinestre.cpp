@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "app/core/U_ZelRisorseGrafiche.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"

@@ -14,8 +14,8 @@
 #include <sstream>
 
 #include "app/core/S_DatiAZ.h"
-#include "app/core/U_CartelleFE.h"
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_CartelleFE.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "app/documents/U_StampaInvio.h"
 #include "app/einvoice/U_SvcSrv.h"
 #include "app/svcclient/U_ServizioUtenteBridge.h"

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include "app/documents/U_Documento.h"
-#include "app/documents/U_FatturaDocumento.h"
+#include "app/einvoice/U_FatturaDocumento.h"
 #include "app/einvoice/S_FatturaPA.h"
 #include "app/einvoice/U_FatturaPAXml.h"
 #include "app/records/testing/Fixture.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "app/einvoice/S_InviaRicevi.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Process.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "app/einvoice/U_ImportaOrdiniECom.h"
 #include "app/einvoice/U_SvcSrv.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"

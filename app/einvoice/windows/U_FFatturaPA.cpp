@@ -8,7 +8,7 @@
 #include "app/core/windows/U_ImportiDigitati.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
-#include "app/documents/U_FatturaDocumento.h"
+#include "app/einvoice/U_FatturaDocumento.h"
 #include "app/documents/windows/U_FinestreDocumento.h"
 #include "app/einvoice/S_SchemaFatturaPA.h"
 #include "app/einvoice/windows/U_InviaRicevi.h"

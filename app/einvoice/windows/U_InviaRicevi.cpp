@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/U_StampaInvio.h"

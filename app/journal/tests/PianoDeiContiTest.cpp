@@ -5,7 +5,7 @@
 
 #include "app/journal/U_PianoDeiConti.h"
 #include "app/records/testing/Fixture.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 

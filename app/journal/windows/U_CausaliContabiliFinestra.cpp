@@ -3,7 +3,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/reports/windows/U_Stampa.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"

@@ -9,7 +9,7 @@
 #include "app/core/windows/U_TastiNavigatore.h"
 #include "app/records/windows/U_Ricerca.h"
 #include "app/reports/windows/U_Stampa.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"

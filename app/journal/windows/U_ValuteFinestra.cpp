@@ -5,7 +5,7 @@
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/reports/windows/U_Stampa.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Text.h"
 #include "platform/db/Transaction.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/admin/aggiornamenti/windows/S_Aggiornamenti.h"
-#include "app/core/windows/U_AvvioDati.h"
+#include "app/main/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/main/tests/InstallazioneDiProva.h"

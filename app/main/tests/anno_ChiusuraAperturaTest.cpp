@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/core/U_GlobaliZel.h"
-#include "app/core/windows/U_AvvioDati.h"
+#include "app/main/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"

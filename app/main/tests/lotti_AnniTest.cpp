@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/windows/U_AvvioDati.h"
+#include "app/main/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/windows/U_AvvioDati.h"
+#include "app/main/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/main/tests/InstallazioneDiProva.h"

@@ -16,7 +16,7 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ZelFunctionPeriodi.h"
 #include "app/records/U_ModuliCondivisi.h"
-#include "app/core/windows/U_AvvioDati.h"
+#include "app/main/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"

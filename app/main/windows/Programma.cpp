@@ -8,12 +8,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/admin/U_AggiornamentoDopoConnessione.h"
 #include "app/admin/aggiornamenti/windows/S_Aggiornamenti.h"
 #include "app/admin/backup/windows/U_AmbienteBackup.h"
 #include "app/admin/manutenzione/windows/U_AmbienteManutenzione.h"
 #include "app/admin/manutenzione/windows/U_ParametriGlobali.h"
 #include "app/admin/trasferimento/windows/U_ImportaEsterno.h"
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_DopoConnessione.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
@@ -22,7 +23,7 @@
 #include "app/core/U_ZelFunctionDB.h"
 #include "app/core/windows/S_gdpr.h"
 #include "app/core/windows/S_splash.h"
-#include "app/core/windows/U_AvvioDati.h"
+#include "app/main/windows/U_AvvioDati.h"
 #include "app/core/windows/U_Informazioni.h"
 #include "app/core/windows/U_MainNew.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -33,7 +34,7 @@
 #include "app/records/windows/U_DebugTotali.h"
 #include "app/records/windows/U_MyClipBoard.h"
 #include "app/records/windows/U_SchedaBase.h"
-#include "app/documents/U_FatturaDocumento.h"
+#include "app/einvoice/U_FatturaDocumento.h"
 #include "app/documents/U_StampaReport.h"
 #include "app/documents/windows/U_DocumentiAccompagnatori.h"
 #include "app/pos/windows/U_RegCassa.h"

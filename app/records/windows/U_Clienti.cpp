@@ -11,7 +11,7 @@
 #include "app/core/windows/WindowsForms.h"
 #include "app/records/U_ObjCliente.h"
 #include "platform/core/Format.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/core/Text.h"
 #include "platform/os/FileOps.h"
 #include "platform/ui/Clipboard.h"

@@ -7,7 +7,7 @@
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_Clienti.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_Fornitori)

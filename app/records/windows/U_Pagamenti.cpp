@@ -9,7 +9,7 @@
 #include "app/core/windows/U_Messaggi.h"
 #include "app/records/windows/U_Spese.h"
 #include "platform/core/Format.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_Pagamenti)

@@ -14,7 +14,7 @@
 #include "app/records/windows/U_PopupScheda.h"
 #include "app/records/windows/U_Ricerca.h"
 #include "app/reports/windows/U_Stampa.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {

@@ -13,7 +13,7 @@
 #include "app/records/windows/U_CassettoAgenti.h"
 #include "app/records/windows/U_ProvvAgenti.h"
 #include "platform/core/Format.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/core/Text.h"
 
 ZEL_FORM(U_Banche)

@@ -3,7 +3,7 @@
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/windows/U_RegistroFinestre.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "app/core/windows/U_Main.h"
 #include "app/stock/windows/U_FArticoli.h"
 #include "app/stock/windows/U_FImmaginiArticoli.h"

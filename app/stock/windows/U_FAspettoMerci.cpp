@@ -1,7 +1,7 @@
 #include "app/stock/windows/U_FAspettoMerci.h"
 
 #include "app/stock/U_AspettoMerce.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/db/OpenDataset.h"
 #include "platform/db/Transaction.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/core/windows/U_ZelBtns.h"
 #include "app/core/windows/WindowsForms.h"
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/ComCtrls.h"

@@ -9,7 +9,7 @@
 
 #include "testing/MailServers.h"
 #include "app/core/S_DatiAZ.h"
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 #include "service/ZelSvc.App.h"
 #include "service/sdi/_ZelSvc.Modules.SDIViaPec.Impl.Base.h"
 #include "service/testing/SvcTestSupport.h"

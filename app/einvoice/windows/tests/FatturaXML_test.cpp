@@ -11,7 +11,7 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
-#include "app/core/U_CartelleFE.h"
+#include "libs/suite/U_CartelleFE.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/core/windows/WindowsForms.h"
 #include "app/einvoice/S_FatturaPA.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/core/S_Password.h"
-#include "app/core/windows/U_AggDialoghiProgramma.h"
+#include "app/main/windows/U_AggDialoghiProgramma.h"
 #include "app/core/U_DopoConnessione.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_Main.h"

@@ -1,4 +1,4 @@
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 
 #include <string>
 

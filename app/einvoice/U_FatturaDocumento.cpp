@@ -1,4 +1,4 @@
-#include "app/documents/U_FatturaDocumento.h"
+#include "app/einvoice/U_FatturaDocumento.h"
 
 #include <stdexcept>
 

@@ -1,4 +1,4 @@
-#include "app/core/windows/U_AvvioDati.h"
+#include "app/main/windows/U_AvvioDati.h"
 
 #include <unistd.h>
 
@@ -7,8 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "app/admin/U_AggiornamentoDopoConnessione.h"
 #include "app/admin/aggiornamenti/U_Aggiornamenti.h"
 #include "app/admin/manutenzione/U_ParametriGlobali.h"
+#include "app/admin/manutenzione/U_PassaClient.h"
 
 #include "app/core/windows/S_PasswordFinestra.h"
 #include "app/core/windows/S_gdpr.h"
@@ -63,6 +65,16 @@ TAmbienteMain TAvvioDati::Ambiente() {
     a.ConnettiDati = [this] { return Dati.Connected() || ConnettiDB(Dati, opz_.Avviso); };
     a.VerificaFirma = [](const std::string& f) { return VerificaFirma(f); };
     a.AvviaInstallatore = [this](const std::string& f) { return InstallaAggiornamento(f); };
+    a.RicollegaCondivisioni = [](const std::string& zelDir, const std::string& radice) {
+        TCondivisioniRete rete;
+        rete.Radice = radice;
+        rete.Cartella = (std::filesystem::path(zelDir) / "rete").string();
+        try {
+            RicollegaCartelleRete(rete);
+        } catch (const std::exception& e) {
+            MessaggioAttenzione(std::string("Cartelle condivise del server non collegate: ") + e.what());
+        }
+    };
     return a;
 }
 
@@ -253,7 +265,7 @@ void TAvvioDati::DopoConnessione() {
     a.Ini = FormMain ? FormMain->VariabiliINI() : nullptr;
     a.VarDB = varDB_.get();
     a.Servizio = opz_.Servizio;
-    a.DialoghiAgg = dialoghiAgg_;
+    a.Aggiornamento = std::make_shared<TAggiornamentoSchema>(dialoghiAgg_);
     a.Worker = opz_.Worker;
     a.Avviso = opz_.Avviso;
     a.AvvisoColore = [](const std::string& t, int colore) { MessaggioAttenzione(t, static_cast<TColor>(colore)); };

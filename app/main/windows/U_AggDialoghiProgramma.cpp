@@ -1,4 +1,4 @@
-#include "app/core/windows/U_AggDialoghiProgramma.h"
+#include "app/main/windows/U_AggDialoghiProgramma.h"
 
 #include "app/core/windows/U_Messaggi.h"
 #include "platform/core/Text.h"

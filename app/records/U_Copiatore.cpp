@@ -1,4 +1,4 @@
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 
 #include <map>
 

@@ -14,7 +14,7 @@
 #include "app/core/windows/S_PasswordFinestra.h"
 #include "app/core/windows/S_ScegliAzFinestra.h"
 #include "app/core/windows/S_splash.h"
-#include "app/core/windows/U_AvvioDati.h"
+#include "app/main/windows/U_AvvioDati.h"
 #include "app/core/windows/U_InizioEsercizio.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/windows/U_Messaggi.h"
@@ -65,7 +65,7 @@ class WiringAvvio : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(dir.Path() / "Res");
-        const fs::path res = fs::path(ZEL_TEST_DATA_DIR) / "../../../../data/Res";
+        const fs::path res = fs::path(ZEL_MAINWIN_RES_DIR);
         for (const auto& e : fs::directory_iterator(res)) fs::copy_file(e.path(), dir.Path() / "Res" / e.path().filename());
         ::setenv("ZELVORA_DIR", dir.Path().c_str(), 1);
         TZelForm::Rilascia();

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/U_GlobaliAzienda.h"
+#include "libs/suite/U_GlobaliAzienda.h"
 
 using namespace zelvora;
 

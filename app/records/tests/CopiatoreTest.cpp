@@ -1,7 +1,7 @@
 // Copies between two fiscal years of a template copy.
 #include <gtest/gtest.h>
 
-#include "app/stock/U_Copiatore.h"
+#include "app/records/U_Copiatore.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "testing/CompanyTemplate.h"
