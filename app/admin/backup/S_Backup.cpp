@@ -66,6 +66,15 @@ void TBackup::Stato(const std::string& t) const {
         amb_.Stato(t);
 }
 
+// One backup per year folder, then one restore into the next folder for each but the last.
+constexpr int kPassiNuovoAnno = 2 * (cdAnno19 + 1) - 1;
+
+void TBackup::PassoAnni(const std::string& anno) {
+    if (amb_.AvanzamentoAnni)
+        amb_.AvanzamentoAnni(passiFatti_, kPassiNuovoAnno, anno);
+    ++passiFatti_;
+}
+
 std::string TBackup::BaseDir() const { return amb_.G->DataRoot() + amb_.G->Azienda(); }
 
 zel::db::ServiceParams TBackup::Servizio(const std::string& pw) const {
@@ -146,6 +155,8 @@ bool TBackup::EseguiBackup(const TOpzioniBackup& opzioni) {
 bool TBackup::BackupAnno(const std::string& pw, TCartellaDati cartella) {
     const TVarGlob& g = *amb_.G;
     Stato("Creo i backup");
+    if (inNuovoAnno)
+        PassoAnni("Copia di sicurezza di " + CartellaAnnoToStr(cartella));
     const std::string bk = g.bkPath(cartella);
     // A backup file of an earlier run must never be archived as today's.
     Rimuovi(bk);
@@ -305,6 +316,7 @@ bool TBackup::BkCreaNuovoAnno(TRipristino& ripristino) {
     TVarGlob& g = *amb_.G;
     inNuovoAnno = true;
     AnniInSpostamento = false;
+    passiFatti_ = 0;
     struct Fine {
         TBackup* b;
         ~Fine() { b->inNuovoAnno = false; }
@@ -344,8 +356,10 @@ bool TBackup::BkCreaNuovoAnno(TRipristino& ripristino) {
     }
     bool ok = true;
     AnniInSpostamento = true;
-    for (TCartellaDati j = 0; j <= 18 && ok; ++j)
+    for (TCartellaDati j = 0; j <= 18 && ok; ++j) {
+        PassoAnni("Sposto " + CartellaAnnoToStr(j) + " in " + CartellaAnnoToStr(j + 1));
         ok = ripristino.RipristinaGBK_New(j, j + 1);
+    }
     pulisci();
     return ok;
 }

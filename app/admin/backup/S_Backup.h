@@ -25,6 +25,9 @@ struct TAmbienteBackup {
     std::string EmailAssistenza = "assistenza@zelvora.it";
     CAvviso Avviso;                                   // warning box
     std::function<void(const std::string&)> Stato;   // status line
+    // The new-year shift, before each year database it backs up or moves: the steps
+    // done, the steps in all, and which year (the folders named as the user sees them).
+    std::function<void(int fatti, int totale, const std::string& anno)> AvanzamentoAnni;
     std::function<void(const std::string&)> Debug;   // shown only with the debug switch
     // pcClient: asks the database administrator password; "" stops the backup.
     std::function<std::string()> ChiediPasswordAdmin;
@@ -74,12 +77,14 @@ public:
 private:
     void Avvisa(const std::string& t) const;
     void Stato(const std::string& t) const;
+    void PassoAnni(const std::string& anno);
     std::string BaseDir() const;
     zel::db::ServiceParams Servizio(const std::string& pw) const;
     void CancellaTemporanei(bool anniPrec) const;
 
     TAmbienteBackup amb_;
     std::string pwAdmin_;
+    int passiFatti_ = 0;
 };
 
 // The backup files and marker files of every year folder of the open company.

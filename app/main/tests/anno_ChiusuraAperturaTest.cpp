@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,19 @@ TEST_F(ChiusuraApertura, ClosingCreatingAndOpeningTurnTheYear) {
         for (const char* passo : {"ControllaConnessi= True", "RimanenzeIniziali= True", "SpostaDatabase= True",
                                   "SvuotaArchivi= True"})
             EXPECT_NE(testo.find(passo), std::string::npos) << passo << "\n" << testo;
+        // The shift moved the bar once per year folder, backups first, naming each year.
+        std::vector<std::string> passi;
+        std::istringstream righe(testo);
+        for (std::string r; std::getline(righe, r);)
+            if ((r.starts_with("Copia di sicurezza di ") || r.starts_with("Sposto ")) && r.find("/39)") != std::string::npos)
+                passi.push_back(r.substr(0, r.find('\r')));
+        ASSERT_EQ(passi.size(), 39u) << testo;
+        for (int i = 0; i < 39; ++i)
+            EXPECT_NE(passi[i].find("(" + std::to_string(i + 1) + "/39)"), std::string::npos) << passi[i];
+        EXPECT_EQ(passi.front(), "Copia di sicurezza di Dati (1/39)");
+        EXPECT_EQ(passi[19], "Copia di sicurezza di Anno19 (20/39)");
+        EXPECT_EQ(passi[20], "Sposto Dati in Anno1 (21/39)");
+        EXPECT_EQ(passi.back(), "Sposto Anno18 in Anno19 (39/39)");
         // The pair the program now uses: a due date paid in Anno1 reaches its copy in Dati.
         {
             zel::db::Connection c1(prova::ParametriDb(anno1)), c0(prova::ParametriDb(db));

@@ -219,6 +219,14 @@ bool TFCreaAnno::CreaNuovoAnno() {
     ab.RagSoc = fb.RagSoc ? fb.RagSoc() : std::string();
     ab.Avviso = amb_.Avviso;
     ab.Stato = [this](const std::string& t) { MostraStato(t); };
+    // Twenty databases go through the shift even on a new firm: each one moves the bar
+    // and names itself, so a long run is seen to go on.
+    ab.AvanzamentoAnni = [this](int fatti, int totale, const std::string& anno) {
+        cxBar->SetVisible(true);
+        cxBar->SetMax(totale);
+        cxBar->SetPosition(fatti);
+        MostraStato(anno + " (" + std::to_string(fatti + 1) + "/" + std::to_string(totale) + ")");
+    };
     ab.ChiediPasswordAdmin = [] {
         std::string pw;
         return InputQuery("Crea il nuovo anno", "Password di amministrazione del database", pw) ? pw : std::string();
@@ -267,6 +275,7 @@ bool TFCreaAnno::CreaNuovoAnno() {
         ScriviLog(std::string("Messaggio: ") + e.what());
         MessaggioAttenzione(e.what());
     }
+    cxBar->SetPosition(0);
     ScriviLog(std::string("SpostaDatabase= ") + (spostato ? "True" : "False"));
     if (!spostato) {
         // A shift stopped half-way leaves some years moved and others not.

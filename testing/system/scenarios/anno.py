@@ -87,6 +87,12 @@ def giro_anno(p, main, avviso=False):
         seen.add(box.id)
         p.shot(f"crea-{len(seen)}")
         p.answer_box(box)
+    # The shipped company's twenty year databases each moved the bar and named themselves.
+    with open(os.path.join(p.demo, "LogCreazioneAnno.txt"), encoding="utf-8") as f:
+        passi = [r.strip() for r in f if r.startswith(("Copia di sicurezza di ", "Sposto ")) and "/39)" in r]
+    check([r.rsplit(" (", 1)[1] for r in passi] == [f"{i}/39)" for i in range(1, 40)]
+          and passi[0] == "Copia di sicurezza di Dati (1/39)" and passi[-1] == "Sposto Anno18 in Anno19 (39/39)",
+          f"the shift's steps: {passi}")
 
     w = expect(p, lambda: p.choose(main, conta, 8), "apertura", boxes=0, window=APERTURA)
     due_passi(p, w, APERTURA, "apertura")
