@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/admin/U_StatisticheIndici.h"
+#include "app/core/U_StatisticheIndici.h"
 #include "bench/AziendaServer.h"
 #include "bench/Ratios.h"
 #include "platform/db/Statement.h"

@@ -4,7 +4,6 @@
 #include "app/admin/U_AggiornaDatabase.h"
 #include "app/admin/U_FAggDB.h"
 #include "app/admin/U_FAggDBPassi.h"
-#include "app/admin/U_StatisticheIndici.h"
 #include "app/core/U_GlobaliZel.h"
 #include "app/core/U_ObjComuni.h"
 #include "app/core/U_ZelFunctionBase.h"
@@ -34,12 +33,6 @@ void TAggiornamentoSchema::AggiornaDatabase(TSQLConnection& dati, const TVarGlob
 }
 
 int TAggiornamentoSchema::VersioneDb(zel::db::Connection& conn) { return LeggiVersioneDb(conn); }
-
-TEsitoStatisticheIndici TAggiornamentoSchema::AggiornaStatistiche(TSQLConnection& dati, const TVarGlob& g, bool tutte,
-                                                                  const std::function<void(int, int)>& avanzamento) {
-    const TEsitoStatistiche s = zelvora::AggiornaStatistiche(ParametriAmministratore(dati, g), tutte, avanzamento);
-    return {s.Indici, s.Errore.empty() ? std::string() : TestoErroreStatistiche(s.Errore)};
-}
 
 bool TAggiornamentoSchema::ControllaBil(zel::db::Connection& conn) { return zelvora::ControllaBil(conn); }
 

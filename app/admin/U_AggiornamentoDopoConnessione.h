@@ -1,7 +1,6 @@
 #pragma once
 // The administration's side of the post-connect sequence: the version driver over
-// the program's ladder, the index statistics, the balance-sheet layout check and
-// ZelSvc.ini's writer.
+// the program's ladder, the balance-sheet layout check and ZelSvc.ini's writer.
 #include "app/admin/U_AggDialoghi.h"
 #include "app/core/U_AggiornamentoSchema.h"
 
@@ -15,8 +14,6 @@ public:
     explicit TAggiornamentoSchema(IAggDialoghiPtr dialoghi, const TScalaAgg* scala = nullptr);
     void AggiornaDatabase(TSQLConnection& dati, const TVarGlob& g) override;
     int VersioneDb(zel::db::Connection& conn) override;
-    TEsitoStatisticheIndici AggiornaStatistiche(TSQLConnection& dati, const TVarGlob& g, bool tutte,
-                                                const std::function<void(int fatti, int totale)>& avanzamento) override;
     bool ControllaBil(zel::db::Connection& conn) override;
     void ScriviIniServizio(const TVarGlob& g) override;
 

@@ -3,10 +3,8 @@
 // upgrade, the balance-sheet layout, the user service's settings file). The
 // administration stands above the core: the sequence reaches it through this
 // interface, and the program hands it the administration's implementation at start.
-#include <functional>
 #include <memory>
 #include <stdexcept>
-#include <string>
 
 namespace zel::db {
 class Connection;
@@ -26,11 +24,6 @@ public:
     int VersioneProgramma;
 };
 
-struct TEsitoStatisticheIndici {
-    int Indici = 0;      // indexes recomputed
-    std::string Avviso;  // what the user reads of a failed recomputation; empty when all went well
-};
-
 class IAggiornamentoSchema {
 public:
     virtual ~IAggiornamentoSchema() = default;
@@ -39,10 +32,6 @@ public:
     virtual void AggiornaDatabase(TSQLConnection& dati, const TVarGlob& g) = 0;
     // The schema version the database holds (step 1 compares it before and after the climb).
     virtual int VersioneDb(zel::db::Connection& conn) = 0;
-    // Step 2b: the index statistics, of every index when `tutte` (the ladder climbed), of
-    // the stale tables otherwise. A failure is returned, never raised.
-    virtual TEsitoStatisticheIndici AggiornaStatistiche(TSQLConnection& dati, const TVarGlob& g, bool tutte,
-                                                        const std::function<void(int fatti, int totale)>& avanzamento) = 0;
     // Step 3: the balance-sheet layout rebuilt when it is not the program's; true when rebuilt.
     virtual bool ControllaBil(zel::db::Connection& conn) = 0;
     // Step 20: the user service's settings file for the workstation's login and role.

@@ -8,6 +8,7 @@
 #include "app/core/U_DatiAzienda.h"
 #include "app/core/U_FunzioniFile.h"
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_StatisticheIndici.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/U_GlobaliINI.h"
 #include "app/core/U_GlobaliZel.h"
@@ -134,10 +135,9 @@ TEsitoDopoConnessione TDopoConnessione::Esegui() {
     // indexes and move rows), the stale ones otherwise.
     {
         const bool scala = amb_.Aggiornamento->VersioneDb(conn) != versionePrima;
-        const TEsitoStatisticheIndici s =
-            amb_.Aggiornamento->AggiornaStatistiche(dati, g, scala, amb_.AvanzamentoStatistiche);
+        const TEsitoStatistiche s = AggiornaStatistiche(ParametriAmministratore(dati, g), scala, amb_.AvanzamentoStatistiche);
         esito_.StatisticheRicalcolate = s.Indici;
-        if (!s.Avviso.empty()) Avvisa(s.Avviso);
+        if (!s.Errore.empty()) Avvisa(TestoErroreStatistiche(s.Errore));
     }
     // 3. Balance-sheet layout.
     esito_.BilRicostruito = amb_.Aggiornamento->ControllaBil(conn);

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/admin/U_AggDBNew.h"
-#include "app/admin/U_StatisticheIndici.h"
+#include "app/core/U_StatisticheIndici.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlScript.h"
 #include "platform/db/Sqlite.h"

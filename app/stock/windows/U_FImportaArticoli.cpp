@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/admin/U_StatisticheIndici.h"
+#include "app/core/U_StatisticheIndici.h"
 #include "app/core/U_FunzioniDatabase.h"
 #include "app/core/U_GlobaliDB.h"
 #include "app/core/windows/U_RegistroFinestre.h"

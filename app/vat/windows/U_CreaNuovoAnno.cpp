@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/admin/U_StatisticheIndici.h"
+#include "app/core/U_StatisticheIndici.h"
 #include "app/admin/backup/S_Backup.h"
 #include "app/admin/backup/S_Ripristino.h"
 #include "app/admin/backup/windows/U_AmbienteBackup.h"

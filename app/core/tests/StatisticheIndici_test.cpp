@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/admin/U_StatisticheIndici.h"
+#include "app/core/U_StatisticheIndici.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
 #include "testing/CompanyTemplate.h"

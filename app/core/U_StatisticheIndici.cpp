@@ -1,4 +1,4 @@
-#include "app/admin/U_StatisticheIndici.h"
+#include "app/core/U_StatisticheIndici.h"
 
 #include <algorithm>
 #include <exception>
