@@ -21,7 +21,7 @@
 #include "app/stock/U_ImportaArticoli.h"
 #include "app/stock/U_Inventario.h"
 #include "app/stock/U_Magazzino.h"
-#include "bench/AziendaServer.h"
+#include "bench/azienda/AziendaServer.h"
 #include "bench/Ratios.h"
 #include "platform/db/Statement.h"
 

@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "app/core/U_StatisticheIndici.h"
-#include "bench/AziendaServer.h"
+#include "bench/azienda/AziendaServer.h"
 #include "bench/Ratios.h"
 #include "platform/db/Statement.h"
 #include "platform/os/Process.h"
