@@ -48,18 +48,18 @@ TEST(ControlliPA, EachGapHasItsMessageInOrder) {
     }
 }
 
+// The template company's invoice (TD01), its transfer term (MP05) and VAT 22 %.
+constexpr int kFattura = 10;
+constexpr int kBonifico = 2;
+constexpr int kIva22 = 7;
+
 class SalvatoTest : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (1, 'Fattura', 3, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, COD_MP) VALUES (7, 'Bonifico', 'MP05') MATCHING (ID_PAG)",
-            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi', '3000000008', 7, 0)",
-            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (9, 'Comune di Qui', '3000000009', 7, 0)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi', '3000000008', 2, 0)",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (9, 'Comune di Qui', '3000000009', 2, 0)",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) VALUES (900, 8, 'Sede', 'ABC1234')",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) VALUES (901, 9, 'Ufficio', 'UF12AB')",
         });
@@ -72,16 +72,16 @@ protected:
 
 TEST_F(SalvatoTest, ASavedInvoiceWithItsCodesNeedsNothing) {
     TDocumento d(doc);
-    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
     d.ImpostaCliente(8);
-    d.ImpostaPagamento(7);
-    d.AggiungiRigaLibera("Riga", zel::Currency::Parse("10"), zel::Currency::Parse("1"), 22);
+    d.ImpostaPagamento(kBonifico);
+    d.AggiungiRigaLibera("Riga", zel::Currency::Parse("10"), zel::Currency::Parse("1"), kIva22);
     ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
     const TDatiControlliPA letti = DatiControlliPA(dati, d.Testa().ID_DOC(), Completa);
     EXPECT_EQ(letti.COD_TD, "TD01");
     EXPECT_EQ(letti.COD_MP, "MP05");
     EXPECT_TRUE(ControlliPA(letti).empty());
-    Esegui({"UPDATE PAGAMEN SET COD_MP = NULL WHERE ID_PAG = 7"});
+    Esegui({"UPDATE PAGAMEN SET COD_MP = NULL WHERE ID_PAG = " + std::to_string(kBonifico)});
     EXPECT_EQ(ControlliPA(DatiControlliPA(dati, d.Testa().ID_DOC(), Completa)),
               (std::vector<std::string>{
                   "Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti"}));

@@ -122,17 +122,21 @@ TEST(RegoleDocumento, SeriesAndSequenceChecks) {
     EXPECT_TRUE(ControlloSequenza(13, {12, 11, 10}).empty());
 }
 
+// The template's "Fattura" (10, series "Fatture", 2), "Iva 22%" (7) and "Iva 10%" (8);
+// the firm's own invoice typed with VAT-inclusive prices on the same series.
+constexpr int kFattura = 10, kFatturaIvata = 9201, kIva22 = 7, kIva10 = 8;
+constexpr const char* FatturaIvata =
+    "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (9201, 'Fattura ivata', 2, 2, 1)";
+
 class DocumentoTest : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, CONTROLLO) VALUES (1, 15, 'Fatture', '/A', 1) MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Fattura', 3, 1, 0) MATCHING (ID_NOMEDOC)",
+            // The series "Fatture" well into its year, with its sequence checked (the numbering window).
+            "UPDATE NUMERAZIONE SET NUM = 15, CONTROLLO = 1 WHERE ID_NUM = 2",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) VALUES (8, 'Bianchi', '3000000008', 0, 0, 1, 2)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, QUA_1, QUA_2, SCONTO1, SCONTO2) VALUES (501, 'Vite', 22, 10, 50, 5, 9) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, QUA_1, QUA_2, SCONTO1, SCONTO2) VALUES (501, 'Vite', 7, 10, 50, 5, 9) MATCHING (ID_AAA)",
             "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (2, 501, 10.02) MATCHING (ID_LISTINO, ID_AAA)",
         });
         amb.Attenzione = [this](const std::string& t) { attenzioni.push_back(t); };
@@ -142,13 +146,13 @@ protected:
         };
         amb.Rec = RecordTest::amb;
     }
-    int Num() { return static_cast<int>(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1")); }
+    int Num() { return static_cast<int>(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2")); }
     // A saved invoice with `righe` rows of 10.00 (0: none).
     TDocumento Fattura(int righe) {
         TDocumento d(amb);
-        d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+        d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
         d.ImpostaCliente(8);
-        for (int i = 0; i < righe; ++i) d.AggiungiRigaLibera("Riga", C("10"), C("1"), 22);
+        for (int i = 0; i < righe; ++i) d.AggiungiRigaLibera("Riga", C("10"), C("1"), kIva22);
         return d;
     }
     TAmbienteDocumento amb;
@@ -157,13 +161,12 @@ protected:
 };
 
 TEST_F(DocumentoTest, TheSaveWarnsOfTheNumbersMissingFromItsSeriesAcrossItsNamesInItsYear) {
-    Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (2, 'Fattura bis', 3, 1, 0) "
-            "MATCHING (ID_NOMEDOC)",
-            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9101, 1, 3, 10, '2026-01-10')",
-            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9102, 1, 3, 11, '2026-01-11')",
-            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9103, 2, 3, 12, '2026-01-12')",
+    // "Fattura differita" (43) shares the series of "Fattura".
+    Esegui({"INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9101, 10, 2, 10, '2026-01-10')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9102, 10, 2, 11, '2026-01-11')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9103, 43, 10, 12, '2026-01-12')",
             // Another year's number is no neighbour of this year's.
-            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9104, 1, 3, 14, '2025-12-30')"});
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (9104, 10, 2, 14, '2025-12-30')"});
     TDocumento d = Fattura(1);
     ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
     EXPECT_EQ(d.Testa().NUMDOC(), 15);
@@ -172,13 +175,13 @@ TEST_F(DocumentoTest, TheSaveWarnsOfTheNumbersMissingFromItsSeriesAcrossItsNames
 
 TEST_F(DocumentoTest, ScriptedSessionTakesTheNumberOnceAndASecondSaveDoesNothing) {
     TDocumento d(amb);
-    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
     EXPECT_EQ(d.Stato(), TStatoDoc::stInsert);
     EXPECT_EQ(d.Testa().NUMDOC(), 15);  // shown, not yet taken
     d.ImpostaCliente(8);
-    d.ImpostaNomeDoc(1);
+    d.ImpostaNomeDoc(kFattura);
     d.AggiungiArticolo(501, C("2"));  // 2 x 10.02 from the customer's second list, no break below 10
-    d.AggiungiRigaLibera("Trasporto", C("100"), C("2"), 22);
+    d.AggiungiRigaLibera("Trasporto", C("100"), C("2"), kIva22);
     d.CambiaSconto(1, "10+5");  // 100 x 2 at 14.5 % = 171.00
     d.AggiungiArticolo(501, C("50"));  // second break: 9 %
     ASSERT_EQ(d.Righe().size(), 3u);
@@ -197,7 +200,7 @@ TEST_F(DocumentoTest, ScriptedSessionTakesTheNumberOnceAndASecondSaveDoesNothing
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + std::to_string(id)), 3);
     EXPECT_EQ(Valuta("SELECT TOTIMPONIBILE FROM DOCMAST WHERE ID_DOC = " + std::to_string(id)), d.Testa().TOTIMPONIBILE());
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM CAST_IVA WHERE ID_DOC = " + std::to_string(id)), 1);
-    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM CCC WHERE ID_CLI = 8"), 1);  // the customer's last document name
+    EXPECT_EQ(Intero("SELECT ID_NOMEDOC FROM CCC WHERE ID_CLI = 8"), kFattura);  // the customer's last document name
     // A second save: nothing to do, nothing taken.
     EXPECT_TRUE(d.Salvataggio());
     EXPECT_EQ(Num(), 16);
@@ -228,15 +231,15 @@ TEST_F(DocumentoTest, TheCustomersDiscountStepsComeWithTheCustomerAndStayWithThe
     } casi[] = {{"500", "10.00"}, {"2000", "100.00"}, {"6000", "600.00"}};  // 2 %, 5 %, 10 %
     for (const auto& c : casi) {
         TDocumento d(amb);
-        d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+        d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
         d.ImpostaCliente(8);
-        d.AggiungiRigaLibera("Riga", C(c.merce), C("1"), 22);
+        d.AggiungiRigaLibera("Riga", C(c.merce), C("1"), kIva22);
         EXPECT_EQ(d.Testa().TOTSCONTO(), C(c.sconto)) << c.merce;
     }
     TDocumento d(amb);
-    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
     d.ImpostaCliente(8);
-    d.AggiungiRigaLibera("Riga", C("2000"), C("1"), 22);
+    d.AggiungiRigaLibera("Riga", C("2000"), C("1"), kIva22);
     ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
     const std::string id = std::to_string(d.Testa().ID_DOC());
     EXPECT_EQ(Testo("SELECT LIST(TRIM(SCONTO) || '>' || SOGLIA, ' ') FROM (SELECT SCONTO, SOGLIA FROM DOCMAST_SCONTI "
@@ -262,8 +265,8 @@ TEST_F(DocumentoTest, EmptyNewDocumentIsDiscardedAndChecksRefuse) {
     EXPECT_EQ(Num(), 15);
 
     TDocumento s(amb);
-    s.Nuovo(1, zel::EncodeDate(2026, 3, 10));
-    s.AggiungiRigaLibera("Riga", C("10"), C("1"), 22);
+    s.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
+    s.AggiungiRigaLibera("Riga", C("10"), C("1"), kIva22);
     EXPECT_FALSE(s.Salvataggio());
     ASSERT_FALSE(attenzioni.empty());
     EXPECT_EQ(attenzioni.back(), "Impossibile salvare il documento di vendita perchè \nmanca il cliente");
@@ -275,7 +278,7 @@ TEST_F(DocumentoTest, EmptyNewDocumentIsDiscardedAndChecksRefuse) {
 TEST_F(DocumentoTest, UsedNumberGivesTheNextFreeAndDeletingTheLastPullsTheCounterBack) {
     TDocumento a = Fattura(1);
     ASSERT_TRUE(a.Salvataggio());  // 15
-    Esegui({"UPDATE NUMERAZIONE SET NUM = 15 WHERE ID_NUM = 1"});  // a counter behind the documents
+    Esegui({"UPDATE NUMERAZIONE SET NUM = 15 WHERE ID_NUM = 2"});  // a counter behind the documents
     TDocumento b = Fattura(1);
     EXPECT_EQ(b.Testa().NUMDOC(), 15);
     ASSERT_TRUE(b.Salvataggio());
@@ -304,7 +307,7 @@ TEST_F(DocumentoTest, UsedNumberGivesTheNextFreeAndDeletingTheLastPullsTheCounte
     EXPECT_EQ(Num(), 17);
 
     // Deleting the last document of the series pulls NUM back to its number.
-    Esegui({"UPDATE NUMERAZIONE SET NUM = 17 WHERE ID_NUM = 1"});
+    Esegui({"UPDATE NUMERAZIONE SET NUM = 17 WHERE ID_NUM = 2"});
     const int idB = b.Testa().ID_DOC();
     EXPECT_EQ(b.Cancellazione(), idB);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 1);
@@ -317,9 +320,9 @@ TEST_F(DocumentoTest, UsedNumberGivesTheNextFreeAndDeletingTheLastPullsTheCounte
 
 TEST_F(DocumentoTest, KitIsExplodedOnceAndStopsOnACycle) {
     Esegui({
-        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, DETTAGL, DISTBASE, P_DETTAGL) VALUES (600, 'Kit', 22, 1, 0, 0) MATCHING (ID_AAA)",
-        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (601, 'Pezzo A', 22) MATCHING (ID_AAA)",
-        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, DETTAGL, DISTBASE, P_DETTAGL) VALUES (602, 'Sottokit', 22, 1, 0, 0) MATCHING (ID_AAA)",
+        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, DETTAGL, DISTBASE, P_DETTAGL) VALUES (600, 'Kit', 7, 1, 0, 0) MATCHING (ID_AAA)",
+        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (601, 'Pezzo A', 7) MATCHING (ID_AAA)",
+        "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, DETTAGL, DISTBASE, P_DETTAGL) VALUES (602, 'Sottokit', 7, 1, 0, 0) MATCHING (ID_AAA)",
         "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (2, 601, 7) MATCHING (ID_LISTINO, ID_AAA)",
         "INSERT INTO DISTINTA (ID_DIS, ID_AAAP, ID_AAA, QUAN) VALUES (1, 600, 601, 2)",
         "INSERT INTO DISTINTA (ID_DIS, ID_AAAP, ID_AAA, QUAN) VALUES (2, 600, 602, 1)",
@@ -363,10 +366,10 @@ TEST_F(DocumentoTest, CashPaymentAtTheLimitWarns) {
     for (const char* prezzo : {"4098.36", "4098.35"}) {  // 5000.00 and 4999.99 with VAT
         attenzioni.clear();
         TDocumento d(amb);
-        d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+        d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
         d.ImpostaCliente(8);
         d.ImpostaPagamento(90);
-        d.AggiungiRigaLibera("Riga", C(prezzo), C("1"), 22);
+        d.AggiungiRigaLibera("Riga", C(prezzo), C("1"), kIva22);
         ASSERT_TRUE(d.Salvataggio());
         const bool avvisato = std::any_of(attenzioni.begin(), attenzioni.end(),
                                           [](const std::string& t) { return t.find("MP01") != std::string::npos; });
@@ -390,9 +393,9 @@ TEST_F(DocumentoTest, TwoConnectionsSavingAtOnceNeverShareANumber) {
         a.Rec.Avviso = a.Rec.Messaggio;
         for (int i = 0; i < kPerParte; ++i) {
             TDocumento d(a);
-            d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+            d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
             d.ImpostaCliente(8);
-            d.AggiungiRigaLibera("Riga", C("10"), C("1"), 22);
+            d.AggiungiRigaLibera("Riga", C("10"), C("1"), kIva22);
             if (d.Salvataggio()) numeri.push_back(d.Testa().NUMDOC());
         }
         dati.Close();
@@ -431,9 +434,9 @@ TEST_F(DocumentoTest, RowAmountsRoundPriceAndQuantityToTheCompanysDecimals) {
         Esegui({std::string("UPDATE APP SET VARIE = '") + c.dec + "' WHERE ID = 5",
                 std::string("UPDATE APP SET VARIE = '") + c.decQ + "' WHERE ID = 6"});
         TDocumento d(amb);
-        d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+        d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
         d.ImpostaCliente(8);
-        d.AggiungiRigaLibera("Riga", C(c.prezzo), C(c.quantita), 22);
+        d.AggiungiRigaLibera("Riga", C(c.prezzo), C(c.quantita), kIva22);
         if (*c.sconto) d.CambiaSconto(0, c.sconto);
         const rDOCDET& r = d.Righe().at(0);
         const std::string caso = std::string(c.prezzo) + " x " + c.quantita + " dec " + c.dec + "/" + c.decQ;
@@ -445,10 +448,10 @@ TEST_F(DocumentoTest, RowAmountsRoundPriceAndQuantityToTheCompanysDecimals) {
 
 TEST_F(DocumentoTest, AnItemRowPricedFromTheListFollowsItsQuantity) {
     Esegui({"UPDATE APP SET VARIE = '2' WHERE ID = 5",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (502, 'Dado', 22) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (502, 'Dado', 7) MATCHING (ID_AAA)",
             "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 502, 1.255) MATCHING (ID_LISTINO, ID_AAA)"});
     TDocumento d(amb);
-    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
     d.ImpostaCliente(8);
     d.AggiungiArticolo(502, C("100"));
     const rDOCDET& r = d.Righe().at(0);
@@ -464,26 +467,25 @@ TEST_F(DocumentoTest, AnItemRowPricedFromTheListFollowsItsQuantity) {
 // Typing one price derives the other unrounded (five decimals); a new VAT code
 // keeps the price the document is typed in and moves the other.
 TEST_F(DocumentoTest, NetAndVatInclusivePricesFollowEachOther) {
-    Esegui({"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (2, 'Fattura ivata', 3, 1, 1) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (502, 'Dado', 22) MATCHING (ID_AAA)"});
+    Esegui({FatturaIvata,
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (502, 'Dado', 7) MATCHING (ID_AAA)"});
 
     TDocumento n(amb);  // prices typed net
-    n.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    n.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
     n.ImpostaCliente(8);
     n.AggiungiArticolo(502, C("1"));
     n.CambiaPrezzo(0, C("100"));
     EXPECT_DOUBLE_EQ(n.Righe()[0].PREZZOIVATO(), 122);
     EXPECT_EQ(n.Righe()[0].FIX(), -1);
     EXPECT_EQ(n.Righe()[0].IMPORTO(), C("122"));
-    n.ImpostaIva(10);
-    EXPECT_EQ(n.Righe()[0].ID_IVA(), 10);
+    n.ImpostaIva(kIva10);
+    EXPECT_EQ(n.Righe()[0].ID_IVA(), kIva10);
     EXPECT_DOUBLE_EQ(n.Righe()[0].PREZZO(), 100);
     EXPECT_DOUBLE_EQ(n.Righe()[0].PREZZOIVATO(), 110);
     EXPECT_EQ(n.Righe()[0].IMPORTO(), C("110"));
 
     TDocumento v(amb);  // prices typed VAT-inclusive
-    v.Nuovo(2, zel::EncodeDate(2026, 3, 10));
+    v.Nuovo(kFatturaIvata, zel::EncodeDate(2026, 3, 10));
     ASSERT_EQ(v.Testa().IVAINC(), 1);
     v.ImpostaCliente(8);
     v.AggiungiArticolo(502, C("1"));
@@ -492,7 +494,7 @@ TEST_F(DocumentoTest, NetAndVatInclusivePricesFollowEachOther) {
     EXPECT_EQ(v.Righe()[0].FIX(), -1);
     EXPECT_EQ(v.Righe()[0].IMPONIBILE(), C("81.97"));
     EXPECT_EQ(v.Righe()[0].IMPORTO(), C("100"));
-    v.ImpostaIva(10);
+    v.ImpostaIva(kIva10);
     EXPECT_DOUBLE_EQ(v.Righe()[0].PREZZOIVATO(), 100);
     EXPECT_DOUBLE_EQ(v.Righe()[0].PREZZO(), 90.90909);
     EXPECT_EQ(v.Righe()[0].IMPONIBILE(), C("90.91"));
@@ -522,22 +524,21 @@ TEST(RegoleDocumento, CustomerDiscountJoinsTheBreakDiscountBelowItsThreshold) {
 // item defaults' VAT code; a free row from the free-row VAT code, unit and
 // quantity; what the user typed wins.
 TEST_F(DocumentoTest, NewRowsStartFromTheCompanysDefaults) {
-    Esegui({"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE APP SET VARIE = '3' WHERE ID = 4", "UPDATE APP SET VARIE = '10' WHERE ID = 68",
+    Esegui({"UPDATE APP SET VARIE = '3' WHERE ID = 4", "UPDATE APP SET VARIE = '8' WHERE ID = 68",
             "UPDATE APP SET VARIE = '5' WHERE ID = 67", "UPDATE APP SET VARIE = '2' WHERE ID = 69",
-            "UPDATE AAA_DEFAULT SET ID_IVA = 22 WHERE ID_AAA_DEFAULT = 1"});
+            "UPDATE AAA_DEFAULT SET ID_IVA = 7 WHERE ID_AAA_DEFAULT = 1"});
     TDocumento d = Fattura(0);
     EXPECT_EQ(d.QuantitaNuovaRiga(), C("3"));
     d.AggiungiArticolo(501);
     ASSERT_TRUE(d.AggiungiRigaLibera("Libera", C("10"), std::nullopt, 0));
-    ASSERT_TRUE(d.AggiungiRigaLibera("Scritta", C("10"), C("4"), 22));
+    ASSERT_TRUE(d.AggiungiRigaLibera("Scritta", C("10"), C("4"), kIva22));
     ASSERT_EQ(d.Righe().size(), 3u);
     EXPECT_EQ(d.Righe()[0].QUANTITA(), C("3"));
-    EXPECT_EQ(d.Righe()[0].ID_IVA(), 22);
+    EXPECT_EQ(d.Righe()[0].ID_IVA(), kIva22);
     const struct {
         int iva, um;
         const char *q, *imponibile;
-    } attese[] = {{10, 5, "2", "20"}, {22, 5, "4", "40"}};
+    } attese[] = {{kIva10, 5, "2", "20"}, {kIva22, 5, "4", "40"}};
     for (std::size_t i = 0; i < 2; ++i) {
         const rDOCDET& r = d.Righe()[i + 1];
         EXPECT_EQ(r.ID_IVA(), attese[i].iva) << i;
@@ -550,10 +551,10 @@ TEST_F(DocumentoTest, NewRowsStartFromTheCompanysDefaults) {
     // per edit session).
     Esegui({"UPDATE APP SET VARIE = '0' WHERE ID = 68"});
     ASSERT_TRUE(d.AggiungiRigaLibera("Stessa modifica", C("1"), C("1"), 0));
-    EXPECT_EQ(d.Righe().back().ID_IVA(), 10);
+    EXPECT_EQ(d.Righe().back().ID_IVA(), kIva10);
     TDocumento e = Fattura(0);
     ASSERT_TRUE(e.AggiungiRigaLibera("Default", C("1"), C("1"), 0));
-    EXPECT_EQ(e.Righe().back().ID_IVA(), 22);
+    EXPECT_EQ(e.Righe().back().ID_IVA(), kIva22);
 
     // The customer's discount on every new row, when the company asks so and the
     // customer has no threshold.
@@ -562,7 +563,7 @@ TEST_F(DocumentoTest, NewRowsStartFromTheCompanysDefaults) {
         TDocumento s = Fattura(0);
         s.Testa().SetSCONTO_CLI(" 10 ");
         s.Testa().SetSCONTO_CLI_MAFAT(C(mafat));
-        ASSERT_TRUE(s.AggiungiRigaLibera("Riga", C("100"), C("1"), 22));
+        ASSERT_TRUE(s.AggiungiRigaLibera("Riga", C("100"), C("1"), kIva22));
         EXPECT_EQ(s.Righe()[0].SCONTO(), std::string(mafat) == "0" ? "10" : "") << mafat;
     }
 }
@@ -607,7 +608,7 @@ TEST_F(DocumentoTest, ARowWithAnAmountAndNoVatCodeIsRefused) {
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST"), 0);
     EXPECT_FALSE(d.CambiaIva(1, 99));
     EXPECT_EQ(d.Righe()[1].ID_IVA(), 0);
-    EXPECT_TRUE(d.CambiaIva(1, 22));
+    EXPECT_TRUE(d.CambiaIva(1, kIva22));
     EXPECT_DOUBLE_EQ(d.Righe()[1].PREZZOIVATO(), 6.1);
     EXPECT_EQ(d.Righe()[1].IMPORTO(), C("12.2"));
     ASSERT_TRUE(d.Salvataggio()) << attenzioni.back();
@@ -630,7 +631,7 @@ TEST_F(DocumentoTest, CustomerDiscountFollowsTheRowsQuantity) {
 
     d.Testa().SetCP(-1);
     d.Testa().SetSCONTO_CLI(" 7 ");
-    ASSERT_TRUE(d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22));
+    ASSERT_TRUE(d.AggiungiRigaLibera("Riga", C("100"), C("1"), kIva22));
     d.CambiaSconto(1, "3");
     d.CambiaQuantita(1, C("2"));
     EXPECT_EQ(d.Righe()[1].SCONTO(), "3");  // its own discount stays
@@ -643,8 +644,8 @@ TEST_F(DocumentoTest, CustomerDiscountFollowsTheRowsQuantity) {
 // The price list gives the row its commission (else the item's own) and its
 // value QTA as the discount.
 TEST_F(DocumentoTest, TheListGivesCommissionAndDiscount) {
-    Esegui({"UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, PROVVIG) VALUES (502, 'Dado', 22, 2) MATCHING (ID_AAA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, PROVVIG) VALUES (504, 'Bullone', 22, 2) MATCHING (ID_AAA)",
+    Esegui({"UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, PROVVIG) VALUES (502, 'Dado', 7, 2) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, PROVVIG) VALUES (504, 'Bullone', 7, 2) MATCHING (ID_AAA)",
             "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO, PROVV, QTA) VALUES (1, 502, 10, 4, 3) MATCHING (ID_LISTINO, ID_AAA)",
             "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO, PROVV, QTA) VALUES (1, 504, 10, 0, 0) MATCHING (ID_LISTINO, ID_AAA)"});
     TDocumento d = Fattura(0);
@@ -668,11 +669,11 @@ TEST_F(DocumentoTest, TheListGivesCommissionAndDiscount) {
 // after "OK".
 TEST_F(DocumentoTest, ANewPriceListRepricesTheItemRowsAfterAsking) {
     Esegui({"UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (3, 501, 20) MATCHING (ID_LISTINO, ID_AAA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (505, 'Senza prezzo', 22) MATCHING (ID_AAA)"});
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (505, 'Senza prezzo', 7) MATCHING (ID_AAA)"});
     TDocumento d = Fattura(0);
     d.AggiungiArticolo(501, C("1"));
     d.AggiungiArticolo(505, C("1"));
-    ASSERT_TRUE(d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22));
+    ASSERT_TRUE(d.AggiungiRigaLibera("Riga", C("100"), C("1"), kIva22));
     EXPECT_EQ(d.Righe()[0].FIX(), 2);
     EXPECT_DOUBLE_EQ(d.Righe()[0].PREZZO(), 10.02);
     EXPECT_EQ(d.Righe()[1].FIX(), 2);
@@ -696,9 +697,9 @@ TEST_F(DocumentoTest, ANewPriceListRepricesTheItemRowsAfterAsking) {
 
 // The item's eco-fee goes into its row, with VAT on a VAT-inclusive document.
 TEST_F(DocumentoTest, TheItemsEcoFeeGoesIntoTheRow) {
-    Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (2, 'Fattura ivata', 3, 1, 1) MATCHING (ID_NOMEDOC)",
+    Esegui({FatturaIvata,
             "UPDATE AAA SET RAEE = 0.55 WHERE ID_AAA = 501"});
-    for (const auto& [nome, raee] : {std::pair{1, "0.55"}, std::pair{2, "0.67"}}) {  // 0.671 with VAT
+    for (const auto& [nome, raee] : {std::pair{kFattura, "0.55"}, std::pair{kFatturaIvata, "0.67"}}) {  // 0.671 with VAT
         TDocumento d(amb);
         d.Nuovo(nome, zel::EncodeDate(2026, 3, 10));
         d.ImpostaCliente(8);
@@ -745,8 +746,8 @@ TEST_F(DocumentoTest, DeletingKeepsAJournalEntryPrintedOrLocked) {
         ASSERT_TRUE(d.Salvataggio());
         const int id = d.Testa().ID_DOC();
         const std::string ids = std::to_string(id);
-        Esegui({std::string("INSERT INTO PN (ID_PN, ID_DOC, NREG") + (c.colonna ? std::string(", ") + c.colonna : "") +
-                ") VALUES (" + ids + "00, " + ids + ", 1" + (c.colonna ? ", 1" : "") + ")"});
+        ASSERT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE ID_DOC = " + ids), 1);  // the invoice's own posting
+        if (c.colonna) Esegui({std::string("UPDATE PN SET ") + c.colonna + " = 1 WHERE ID_DOC = " + ids});
         attenzioni.clear();
         domande.clear();
         EXPECT_EQ(d.Cancellazione(), id);
@@ -767,7 +768,7 @@ TEST_F(DocumentoTest, DeletingKeepsAJournalEntryPrintedOrLocked) {
     TDocumento d = Fattura(1);
     ASSERT_TRUE(d.Salvataggio());
     const std::string ids = std::to_string(d.Testa().ID_DOC());
-    Esegui({"INSERT INTO PN (ID_PN, ID_DOC, NREG, BLOCCO) VALUES (" + ids + "00, " + ids + ", 1, 1)"});
+    Esegui({"UPDATE PN SET BLOCCO = 1 WHERE ID_DOC = " + ids});
     ASSERT_TRUE(d.ModificaDocumento());
     d.EliminaRiga(0);
     EXPECT_FALSE(d.Salvataggio());
@@ -784,7 +785,7 @@ TEST_F(DocumentoTest, AChargeTheUserKeptIsSavedAsKept) {
     EXPECT_EQ(d.Testa().AD1T(), C("2"));
     d.Testa().SetAD1T(C("3"));  // the amount the user wants
     risposta = false;
-    d.AggiungiRigaLibera("Riga", C("10"), C("1"), 22);
+    d.AggiungiRigaLibera("Riga", C("10"), C("1"), kIva22);
     ASSERT_FALSE(domande.empty());
     EXPECT_EQ(domande.back(), "Il totale del documento è variato ricalcolo la spesa?");
     EXPECT_EQ(d.Testa().AD1T(), C("3"));
@@ -802,7 +803,7 @@ TEST_F(DocumentoTest, AWeightTypedInTheHeadStandsUntilTheRowsChangeIt) {
     d.AggiungiArticolo(501, C("2"));
     EXPECT_EQ(d.Testa().PESO(), C("3"));
     d.ImpostaPeso(C("4.2"));  // with the packing
-    d.AggiungiRigaLibera("Trasporto", C("10"), C("1"), 22);
+    d.AggiungiRigaLibera("Trasporto", C("10"), C("1"), kIva22);
     EXPECT_EQ(d.Testa().PESO(), C("4.2"));
     ASSERT_TRUE(d.Salvataggio());
     EXPECT_EQ(Valuta("SELECT PESO FROM DOCMAST WHERE ID_DOC = " + std::to_string(d.Testa().ID_DOC())), C("4.2"));

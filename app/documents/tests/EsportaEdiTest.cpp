@@ -10,17 +10,14 @@ namespace {
 
 using test::C;
 
+// The template company's "DDT" and VAT 22 %.
+constexpr int kDdt = 1, kIva22 = 7;
+
 class EsportaEdiTest : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
-        Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Doc. di trasporto', 'S', 0) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, CONTROLLO) VALUES (1, 1, 'DDT', '', 0) MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'DDT', 0, 1, 0) MATCHING (ID_NOMEDOC)",
-            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) VALUES (8, 'Bianchi', '3000000008', 0, 0, 1, 2)",
-        });
+        Esegui({"INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2) VALUES (8, 'Bianchi', '3000000008', 0, 0, 1, 2)"});
         amb.Attenzione = [this](const std::string& t) { attenzioni.push_back(t); };
         amb.Domanda = [](const std::string&, const std::string&) { return true; };
         amb.Rec = RecordTest::amb;
@@ -36,9 +33,9 @@ TEST_F(EsportaEdiTest, TheSavedDocumentGoesToTheExportWhoseFailureLeavesItSaved)
         throw std::runtime_error("disco pieno");
     };
     TDocumento d(amb);
-    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.Nuovo(kDdt, zel::EncodeDate(2026, 3, 10));
     d.ImpostaCliente(8);
-    d.AggiungiRigaLibera("Vite", C("10"), C("3"), 22);
+    d.AggiungiRigaLibera("Vite", C("10"), C("3"), kIva22);
     ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
     ASSERT_EQ(esportati, std::vector<int>{d.Testa().ID_DOC()});
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = " + std::to_string(d.Testa().ID_DOC())), 1);

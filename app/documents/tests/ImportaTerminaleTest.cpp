@@ -27,19 +27,18 @@ TEST(QuantitaTerminale, PointAndCommaBothMarkTheDecimals) {
     for (const Caso& k : casi) EXPECT_EQ(QuantitaTerminale(k.testo), k.attesa) << k.testo;
 }
 
+// The template's "Fattura" (10); the items carry its "Iva 22%" (7).
+constexpr int kFattura = 10;
+
 class ImportaTerminale : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (901, 15, 'Terminale', '/T') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (901, 'Fattura terminale', 3, 901, 0, 'TD01') MATCHING (ID_NOMEDOC)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
             "INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
-            "INSERT INTO AAA (ID_AAA, N, CODN, CODA, DES, ID_IVA, D) VALUES (810, 810, '8001234567890', 'VITE', 'Vite', 22, 0)",
-            "INSERT INTO AAA (ID_AAA, N, CODN, CODA, DES, ID_IVA, D) VALUES (811, 811, '12345', 'DADO', 'Dado', 22, 1)",
+            "INSERT INTO AAA (ID_AAA, N, CODN, CODA, DES, ID_IVA, D) VALUES (810, 810, '8001234567890', 'VITE', 'Vite', 7, 0)",
+            "INSERT INTO AAA (ID_AAA, N, CODN, CODA, DES, ID_IVA, D) VALUES (811, 811, '12345', 'DADO', 'Dado', 7, 1)",
         });
     }
     TLetturaTerminale Leggi(TTerminale tipo, const std::string& contenuto, const char* nome = "lettura.txt") {
@@ -136,9 +135,9 @@ TEST_F(ImportaTerminale, AGoodsMovementTakesTheKnownItemsOnly) {
 // Into a sales document: item rows for known items, a text row for an unknown code
 // read with quantity 0, nothing for an unknown code with a quantity.
 TEST_F(ImportaTerminale, ASalesDocumentTakesKnownItemsAndTextRows) {
-    EXPECT_EQ(ControllaVenditaTerminale(0, 901), "Scegliere il cliente e il tipo di documento");
+    EXPECT_EQ(ControllaVenditaTerminale(0, kFattura), "Scegliere il cliente e il tipo di documento");
     EXPECT_EQ(ControllaVenditaTerminale(8, 0), "Scegliere il cliente e il tipo di documento");
-    EXPECT_EQ(ControllaVenditaTerminale(8, 901), "");
+    EXPECT_EQ(ControllaVenditaTerminale(8, kFattura), "");
     const TLetturaTerminale l = Leggi(TTerminale::Formula, "d|o|8001234567890|3\nd|o|77|5\nd|o|78|0\n");
     ASSERT_EQ(l.Righe.size(), 3u);
     std::vector<TRigaTerminale> righe = l.Righe;
@@ -149,12 +148,12 @@ TEST_F(ImportaTerminale, ASalesDocumentTakesKnownItemsAndTextRows) {
     a.Attenzione = [this](const std::string& t) { avvisi.push_back(t); };
     a.Domanda = [](const std::string&, const std::string&) { return true; };
     TDocumento d(a);
-    TrasferisciInVendita(d, righe, 8, 901, zel::EncodeDate(2026, 3, 10));
+    TrasferisciInVendita(d, righe, 8, kFattura, zel::EncodeDate(2026, 3, 10));
     ASSERT_EQ(d.Righe().size(), 2u);
     ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? (avvisi.empty() ? "" : avvisi.back()) : messaggi[0]);
     const std::string doc = std::to_string(d.Testa().ID_DOC());
     EXPECT_EQ(Intero("Select ID_CLI From DOCMAST Where ID_DOC = " + doc), 8);
-    EXPECT_EQ(Intero("Select ID_NOMEDOC From DOCMAST Where ID_DOC = " + doc), 901);
+    EXPECT_EQ(Intero("Select ID_NOMEDOC From DOCMAST Where ID_DOC = " + doc), kFattura);
     EXPECT_EQ(Valuta("Select QUANTITA From DOCDET Where ID_AAA = 810 And ID_DOC = " + doc), C("3"));
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc + " And Coalesce(ID_AAA, -1) <= 0"), 1);
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + doc + " And ID_AAA > 0 And ID_AAA <> 810"), 0);
@@ -222,7 +221,6 @@ TEST(PrezzoRicaricato, TheMarkupChainRaisesThePrice) {
 // The CUSTOM goods transfer: new items made from the rows marked new, priced with
 // the markup, their batch found or made; rows of other kinds never become items.
 TEST_F(ImportaTerminale, ACustomGoodsTransferCreatesTheNewItems) {
-    Esegui({"UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE, PREDEFINITO) VALUES (1, 'Ufficiale', -1, 1) MATCHING (ID_LISTINO)"});
     std::vector<TRigaTerminale> righe(4);
     righe[0] = {810, "8001234567890", "", "Vite", C("2"), 0, "L1", "", "", C("1")};
     righe[1] = {0, "", "NUOVO1", "Bullone", C("3"), 0, "L9", "", "", C("10"), "", "30"};
@@ -262,7 +260,7 @@ TEST_F(ImportaTerminale, ACustomSalesTransferSavesTheDocument) {
     a.Domanda = [](const std::string&, const std::string&) { return true; };
     TDocumento d(a);
     std::vector<std::string> avanzamento;
-    ASSERT_TRUE(TrasferisciInVenditaCustom(amb, d, righe, 8, 901, false, zel::EncodeDate(2026, 3, 10), 2,
+    ASSERT_TRUE(TrasferisciInVenditaCustom(amb, d, righe, 8, kFattura, false, zel::EncodeDate(2026, 3, 10), 2,
                                            [&](int f, int t) { avanzamento.push_back(std::to_string(f) + "/" + std::to_string(t)); }))
         << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_EQ(avanzamento, (std::vector<std::string>{"1/2", "2/2"})) << "a row left out counts as done";

@@ -50,36 +50,30 @@ TEST(ImpostazioniDocumenti, MailTemplateFollowsOnlyWhenItMatched) {
     EXPECT_EQ(ReportMailDopo("A.zrp", "B.zrp", "Mail.zrp"), "Mail.zrp");
 }
 
+// On the template's names "Fattura" (10), "Fattura differita" (43) and "Ordine
+// fornitore" (40), and its series "Fatture" (2).
 class VenditeDbTest : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, PRE_POST) VALUES (101, 5, 'Fatture', '/A', 0) "
-            "MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (10, 'Fattura', 2, 101) "
-            "MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (11, 'Fattura differita', 10, "
-            "101) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (12, 'Ordine fornitore', 8, "
-            "101) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (13, 'Libero', 2, 101) "
-            "MATCHING (ID_NOMEDOC)",
+            // The firm's own invoice name, never used, on the template's series "Fatture".
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (13, 'Libero', 2, 2)",
         });
     }
 };
 
 TEST_F(VenditeDbTest, ANameInUseStaysAndAnUnusedOneGoesWhenConfirmed) {
-    Esegui({"INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, ID_NOMEDOC) VALUES (1, 1, 1, 12)"});
+    Esegui({"INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, ID_NOMEDOC) VALUES (1, 1, 1, 40)"});
     std::vector<std::string> domande;
     auto si = [&](const std::string& d) {
         domande.push_back(d);
         return true;
     };
-    EXPECT_EQ(CancellaNomeDocumento(amb, 12, "Ordine fornitore", si),
+    EXPECT_EQ(CancellaNomeDocumento(amb, 40, "Ordine fornitore", si),
               "Impossibile cancellare il documento: Ordine fornitore perché è stato usato");
     EXPECT_TRUE(domande.empty());
-    EXPECT_EQ(Intero("select count(*) from NOMEDOC where ID_NOMEDOC = 12"), 1);
+    EXPECT_EQ(Intero("select count(*) from NOMEDOC where ID_NOMEDOC = 40"), 1);
     bool via = true;
     EXPECT_EQ(CancellaNomeDocumento(amb, 13, "Libero", [](const std::string&) { return false; }, &via), "");
     EXPECT_FALSE(via);
@@ -96,7 +90,7 @@ TEST_F(VenditeDbTest, ANewNameAndSeriesAreWrittenWithTheirKeys) {
     m.FiltraNomi();
     m.NuovoNome();
     m.Nomi().FieldByName("NOMEDOC").SetValue(std::string("Nota di credito B"));
-    m.Nomi().FieldByName("ID_NUM").SetValue(101);
+    m.Nomi().FieldByName("ID_NUM").SetValue(2);
     m.ImpostaReport("Nota.zrp");
     m.SalvaNome();
     const int id = m.Nomi().FieldByName("ID_NOMEDOC").AsInteger();
@@ -121,7 +115,7 @@ TEST_F(VenditeDbTest, ANewNameAndSeriesAreWrittenWithTheirKeys) {
 TEST_F(VenditeDbTest, MaintenanceKeepsDeferredInvoicesPostedAndSentDocuments) {
     Esegui({
         "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC) VALUES (1, 10, 2, 1)",   // no rows: goes
-        "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC) VALUES (2, 11, 10, 1)",  // deferred invoice
+        "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC) VALUES (2, 43, 10, 1)",  // deferred invoice
         "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC) VALUES (3, 10, 2, 2)",   // posted
         "INSERT INTO PN (ID_PN, ID_DOC) VALUES (900, 3)",
         "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, FE_SPEDITA) VALUES (4, 10, 2, 3, 1)",  // sent
@@ -174,38 +168,30 @@ TEST_F(VenditeDbTest, RegistriesWriteAtOnceAndEditOnlyWhereTheyMust) {
     EXPECT_EQ(Testo("select CAUSALE_TRASPORTO from CT where ID_CT = " + std::to_string(id)), "Reso");
     EXPECT_EQ(scritture, 1);
 
-    Esegui({"UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('580100', 'Spese incasso') MATCHING (CCO)",
-            "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE) VALUES (1, 'Incasso') MATCHING (ID_SPESE_FATTURA)"});
+    // The template's "Spese di trasporto" (1) moved to another of its revenue accounts.
     TRegistro spese(amb, TRegistroVendite::SpeseFattura);
     spese.Apri();
     EXPECT_THROW(spese.Dati().Append(), std::runtime_error);
     ASSERT_TRUE(spese.Dati().Locate("ID_SPESE_FATTURA", zel::db::Value(1)));
     spese.Dati().Edit();
-    spese.Dati().FieldByName("CCO").SetValue(std::string("580100"));
+    spese.Dati().FieldByName("CCO").SetValue(std::string("900201"));
     spese.Dati().FieldByName("IMP_SPESE").SetValue(C("2.50"));
     spese.Dati().Post();
-    EXPECT_EQ(spese.Dati().FieldByName("SOTTOCONTO").AsString(), "Spese incasso");
-    EXPECT_EQ(Testo("select CCO || ' ' || IMP_SPESE from SPESE_FATTURA where ID_SPESE_FATTURA = 1"), "580100 2.50");
+    EXPECT_EQ(spese.Dati().FieldByName("SOTTOCONTO").AsString(), "Altri ricavi e proventi");
+    EXPECT_EQ(Testo("select CCO || ' ' || IMP_SPESE from SPESE_FATTURA where ID_SPESE_FATTURA = 1"), "900201 2.50");
     EXPECT_THROW(spese.Dati().Delete(), std::runtime_error);
     EXPECT_EQ(Intero("select count(*) from SPESE_FATTURA where ID_SPESE_FATTURA = 1"), 1);
 }
 
 // ---- recovery from the previous year
 
+// Both years are copies of the template: its names "Ordine cliente" (38), "Conto
+// lavorazione" (4), "Ordine fornitore" (40) and "Scontrino" (2).
 class RecuperoTest : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
         const char* const base[] = {
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (1, 1, 'Ordini') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (38, 'Ordine cliente', 6, 1) "
-            "MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (39, 'Conto lavoro', 14, 1) "
-            "MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (40, 'Ordine fornitore', 8, "
-            "1) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (41, 'Scontrino', 1, 1) "
-            "MATCHING (ID_NOMEDOC)",
             "UPDATE OR INSERT INTO CCC (ID_CLI, RAG) VALUES (8, 'Bianchi') MATCHING (ID_CLI)",
             "UPDATE OR INSERT INTO AAA (ID_AAA, DES) VALUES (70, 'Vite') MATCHING (ID_AAA)",
         };
@@ -219,12 +205,12 @@ protected:
                  "'2025-11-03', 'OC')",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, QLORDA, CS, ORD) VALUES (51, 5, 70, 10, 4, 'OC', 1)",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, QLORDA, ORD) VALUES (52, 5, 70, 2, 2, 2)",  // closed
-                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (6, 39, 14, 8, 3, "
+                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (6, 4, 14, 8, 3, "
                  "'2025-12-01')",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, QLORDA, ORD) VALUES (61, 6, 70, 10, 4, 1)",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, QLORDA, ORD) VALUES (62, 6, -1, ' nota ', "
                  "1, 0, 2)",
-                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, FLAG) VALUES (7, 41, 1, 8, "
+                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, FLAG) VALUES (7, 2, 1, 8, "
                  "1, '2025-12-30', NULL)",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, ORD) VALUES (71, 7, 70, 1, 1)",
                  "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, ID_NOMEDOC) VALUES (9, 1, 4, '2025-12-10', 40)",

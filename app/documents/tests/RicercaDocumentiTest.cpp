@@ -8,22 +8,19 @@
 namespace zelvora {
 namespace {
 
+// On the template's names "Fattura" (10) and "DDT" (1).
 class RicercaTest : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (1, 1, 'Fatture') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (2, 1, 'DDT') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (1, 'Fattura', 3, 1) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (2, 'DDT', 0, 2) MATCHING (ID_NOMEDOC)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON) VALUES (8, 'Bianchi', '3000000008')",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, INDI, LOCALITA, CAP, PROV) VALUES (51, 8, 'Magazzino Nord', 'Via Po 1', 'Lodi', '26900', 'LO')",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, INDI) VALUES (52, 8, 'Magazzino Sud', 'Via Roma 9')",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG) VALUES (53, 9, 'Magazzino altrui')",
-            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, TOTALEFATTURA) VALUES (10, 1, 3, 8, 5, '2026-03-01', 122)",
-            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, ID_DES, NUMORD, FLAG) VALUES (11, 2, 0, 8, 7, '2026-03-01', 51, 42, 10)",
-            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (12, 2, 0, 8, 8, '2026-04-01')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, TOTALEFATTURA) VALUES (10, 10, 2, 8, 5, '2026-03-01', 122)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, ID_DES, NUMORD, FLAG) VALUES (11, 1, 0, 8, 7, '2026-03-01', 51, 42, 10)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (12, 1, 0, 8, 8, '2026-04-01')",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO) VALUES (1, 11, -1, 'Consegna al piano')",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO) VALUES (2, 11, -1, 'Seconda consegna')",
         });
@@ -46,7 +43,7 @@ TEST_F(RicercaTest, DocumentsByHeadAndRowCriteria) {
     EXPECT_EQ(r[0].NOMEDOC_DIFF, "Fattura");  // the deferred invoice that took it in
     EXPECT_EQ(r[0].NUMDOC_DIFF, 5);
     TFiltroDocumenti s;
-    s.ID_NUM = 2;
+    s.ID_NUM = 4;  // the template's series "DDT"
     EXPECT_EQ(Ids(CercaDocumenti(amb, s)), "12 11 ");
     s.NUMORD = 42;
     EXPECT_EQ(Ids(CercaDocumenti(amb, s)), "11 ");

@@ -31,12 +31,8 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Fattura', 3, 1, 0) MATCHING (ID_NOMEDOC)",
             "INSERT INTO CCC (ID_CLI, RAG, LOCALITA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', 'Como', 0, 0)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 7) MATCHING (ID_AAA)",
             "DELETE FROM TMPL_CCC_TAG",  // the test's own customer tags
             "INSERT INTO TMPL_CCC_TAG (ID_TMPL_CCC_TAG, TABELLA, ALIAS_TABELLA, CAMPO, TAG) VALUES (1, 'CCC', 'Cliente', 'rag', 'Cliente')",
             "INSERT INTO TMPL_CCC_TAG (ID_TMPL_CCC_TAG, TABELLA, ALIAS_TABELLA, CAMPO, TAG) VALUES (2, 'CCC', 'Cliente', 'LOCALITA', 'Citta')",
@@ -80,7 +76,7 @@ TEST_F(TemplateDocDb, ATemplateFilledForACustomerGoesIntoTheDocument) {
     EXPECT_EQ(a.Descrizione(0), "Assistenza aprile per Bianchi Srl di Como");
 
     TDocumento d(doc);
-    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.Nuovo(10, zel::EncodeDate(2026, 3, 10));  // the template's "Fattura"
     d.ImpostaCliente(8);
     EXPECT_TRUE(InserisciNelDocumento(d, a).empty());
     ASSERT_EQ(d.Righe().size(), 2u);

@@ -159,14 +159,7 @@ TEST(Totali, ExpensesChargesAndTheRecalculationQuestion) {
     EXPECT_EQ(r.TOTALEDAPAGARE, r.TOTALEFATTURA + C("20"));
 }
 
-class CtotaliTest : public test::RecordTest {
-protected:
-    void SetUp() override {
-        RecordTest::SetUp();
-        Esegui({"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) "
-                "VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)"});
-    }
-};
+using CtotaliTest = test::RecordTest;
 
 TEST_F(CtotaliTest, ComputesFromTheRecordAndGuardsReentry) {
     rDOCMAST d;
@@ -174,7 +167,7 @@ TEST_F(CtotaliTest, ComputesFromTheRecordAndGuardsReentry) {
     d.SetID_CLI(amb, 0);
     rDOCDET a;
     a.Init(0);
-    a.SetID_IVA(22);
+    a.SetID_IVA(7);  // the template's "Iva 22%"
     a.SetIMPONIBILE(C("10.02"));
     rDOCDET b = a;
     d.AggiungiRiga(a);

@@ -35,18 +35,11 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 0) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 12, 'Fatture', '') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, REPORT) VALUES (1, 'Fattura', 3, 1, 905, 0, 'Fattura.zrp') MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA) VALUES (9001, 'Vista', 1, 0) MATCHING (ID_PAG)",
-            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi Mario', '3000000007', 9001)",
+            // The template's "Fattura" (10) on its series "Fatture", at 12 as the numbering window sets it.
+            "UPDATE NUMERAZIONE SET NUM = 12 WHERE ID_NUM = 2",
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi Mario', '3000000007', 1)",
         });
-        const fs::path cartella = dir.Path() / "Report" / "03-Fatture";
+        const fs::path cartella = dir.Path() / "Report" / "02-Fatture";
         fs::create_directories(cartella);
         fs::copy_file(fs::path(ZEL_JOURNAL_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella / "Fattura.zrp");
         datiReport.ReportDir = (dir.Path() / "Report").string() + "/";
@@ -58,9 +51,9 @@ protected:
         TAmbienteDocumento a;
         a.Rec = amb;
         TDocumento d(a);
-        d.Nuovo(1, zel::EncodeDate(2026, 3, 15));
+        d.Nuovo(10, zel::EncodeDate(2026, 3, 15));
         d.ImpostaCliente(7);
-        d.AggiungiRigaLibera("Viti inox", C("100"), C("1"), 22);
+        d.AggiungiRigaLibera("Viti inox", C("100"), C("1"), 7);  // "Iva 22%"
         EXPECT_TRUE(d.Salvataggio());
         return {d.Testa().ID_DOC(), d.ScritturaPostata()};
     }
@@ -86,7 +79,7 @@ TEST_F(PdfPrimaNotaDb, PostedInvoiceIsPrintedBesideItsEntry) {
     EXPECT_TRUE(avvisi.empty());
 
     // Without the name's template nothing is written, and the user is told why.
-    Esegui({"UPDATE NOMEDOC SET REPORT = 'Manca.zrp' WHERE ID_NOMEDOC = 1"});
+    Esegui({"UPDATE NOMEDOC SET REPORT = 'Manca.zrp' WHERE ID_NOMEDOC = 10"});
     fs::remove(pdf);
     EXPECT_EQ(SalvaPdf(host, amb, bmp, cdDati, idDoc, idPn), "");
     EXPECT_FALSE(fs::exists(bmp + NomePdfPrimaNota(idPn)));

@@ -141,12 +141,10 @@ protected:
         RecordTest::SetUp();
         Esegui({"update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) values (9001, '3 rate', 3, 0, 30, 1) matching (ID_PAG)",
                 "update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA) values (9002, 'senza rate', null, 0) matching (ID_PAG)",
-                "update or insert into CAUS (ID_CAUS, DESCON, ACC) values (9001, 'Nota credito', 1) matching (ID_CAUS)",
-                "update or insert into CAUS (ID_CAUS, DESCON, ACC) values (9002, 'Fattura', 0) matching (ID_CAUS)",
                 "insert into CCC (ID_CLI, RAG, ID_AGE) values (9001, 'Cliente prova', 3)",
                 "insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, ID_AGE, DATDOC) values (9001, 4, 9001, 5, '2023-03-10')",
                 "insert into PN (ID_PN, ID_DOC, ID_CAUS, TSOGG, NSOGG, NDOCALFA, DATDOC, ID_PAG) values "
-                "(9001, 9001, 9002, 0, 9001, 'NC1', '2023-03-10', 9001)"});
+                "(9001, 9001, 1, 0, 9001, 'NC1', '2023-03-10', 9001)"});
     }
     std::vector<rSCADFA> Scrivi(const rPN& t, const char* iva, const char* imponibile) {
         std::vector<rSCADFA> r;
@@ -162,7 +160,7 @@ TEST_F(ScadenzeDb, AnEntryWritesOneOpenRowPerInstalment) {
     t.SetID_PN(9001);
     t.SetTSOGG(0);
     t.SetNSOGG(9001);
-    t.FID_CAUS = 9001;  // credit note
+    t.FID_CAUS = 4;  // the template's credit note
     t.SetNPROT(44);
     t.SetNDOCALFA("NC1");
     t.SetDATDOC(zel::EncodeDate(2023, 3, 10));
@@ -189,7 +187,7 @@ TEST_F(ScadenzeDb, MissingTermsAndFailedRowsWriteNothing) {
     rPN t;
     t.SetID_PN(9001);
     t.SetNSOGG(9001);
-    t.FID_CAUS = 9002;
+    t.FID_CAUS = 1;  // the template's sales invoice
     t.SetID_PAG(424242);  // no such term: no instalments, no message
     EXPECT_TRUE(Scrivi(t, "22", "100").empty());
     t.SetID_PAG(9002);

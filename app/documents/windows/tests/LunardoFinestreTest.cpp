@@ -42,24 +42,22 @@ protected:
         if (!fs::exists(root / "Res/Data.ini")) std::ofstream(root / "Res/Data.ini").close();
         ::setenv("ZELVORA_DIR", root.c_str(), 1);
         dati.SetDatabase(azienda.Params(0).database);
-        // Two deferred invoices: the first covers a note with one priced row and a
-        // note whose only row is free of charge, the second a note without order.
+        // Two deferred invoices (the template's "Fattura differita", 43, at its "Iva 22%",
+        // 7): the first covers a note with one priced row and a note whose only row is
+        // free of charge, the second a note without order.
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
             "UPDATE OR INSERT INTO UM (ID_UM, UM) VALUES (91, 'PZ') MATCHING (ID_UM)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (10, 'Fattura Differita', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (9101, 'Fattura Lunardo', 10, 1) MATCHING (ID_NOMEDOC)",
             "INSERT INTO CCC (ID_CLI, RAG, URAG) VALUES (9101, 'Lunardo Spa', 'LUNARDO SPA')",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, COD_CLIENTE, COD_COOP, COD_SOCIO) VALUES (9101, 9101, 'Punto 1', 'CLI1', 'COOP1', 'SOC1')",
-            "INSERT INTO AAA (ID_AAA, CODA, CODN, DES, IMBAL, ID_IVA) VALUES (9101, 'ART-A', '8001', 'Pasta 1,5 kg.', 12, 22)",
-            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC) VALUES (9201, 10, 9101, 9101, 12, '2026-03-31')",
-            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC) VALUES (9202, 10, 9101, 9101, 13, '2026-03-31')",
+            "INSERT INTO AAA (ID_AAA, CODA, CODN, DES, IMBAL, ID_IVA) VALUES (9101, 'ART-A', '8001', 'Pasta 1,5 kg.', 12, 7)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC) VALUES (9201, 10, 43, 9101, 12, '2026-03-31')",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC) VALUES (9202, 10, 43, 9101, 13, '2026-03-31')",
             "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, ID_DES, NUMDOC, DATDOC, NUMORD, DATORD, FLAG) VALUES (9301, 0, 9101, 9101, 40, '2026-03-02', 555, '2026-03-01', 9201)",
             "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, ID_DES, NUMDOC, DATDOC, FLAG) VALUES (9302, 0, 9101, 9101, 41, '2026-03-09', 9201)",
             "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, ID_DES, NUMDOC, DATDOC, FLAG) VALUES (9303, 0, 9101, 9101, 42, '2026-03-16', 9202)",
-            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_UM, ID_IVA, QUANTITA, PREZZO, SCONTOCAL, IMPONIBILE) VALUES (9401, 9301, 9201, 9101, 91, 22, 12.5, 10, 10, 112.50)",
-            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_UM, ID_IVA, QUANTITA, PREZZO, SCONTOCAL, IMPONIBILE) VALUES (9402, 9302, 9201, 9101, 91, 22, 1, 0, 0, 0)",
-            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_UM, ID_IVA, QUANTITA, PREZZO, SCONTOCAL, IMPONIBILE) VALUES (9403, 9303, 9202, 9101, 91, 22, 2, 5, 0, 10)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_UM, ID_IVA, QUANTITA, PREZZO, SCONTOCAL, IMPONIBILE) VALUES (9401, 9301, 9201, 9101, 91, 7, 12.5, 10, 10, 112.50)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_UM, ID_IVA, QUANTITA, PREZZO, SCONTOCAL, IMPONIBILE) VALUES (9402, 9302, 9201, 9101, 91, 7, 1, 0, 0, 0)",
+            "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_UM, ID_IVA, QUANTITA, PREZZO, SCONTOCAL, IMPONIBILE) VALUES (9403, 9303, 9202, 9101, 91, 7, 2, 5, 0, 10)",
         });
         ini = std::make_unique<zelvora::TVariabiliINI>(root.string());
         a.Documento.Rec.Dati = &dati;

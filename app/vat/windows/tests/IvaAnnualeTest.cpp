@@ -66,23 +66,19 @@ protected:
         zelvora::ImpostaModuloReport(&modulo);
 
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, '22', 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (910, '10', 'Iva 10%', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite A', 2, 1, 91) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti A', 1, 1, 92) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (991, 'Vendita A', 0, 91) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (992, 'Acquisto A', 1, 92) MATCHING (ID_CAUS)",
+            // On the template's sales and purchase registers (1, 2) and causals (1, 6),
+            // "Iva 22%" (7) and "Iva 10%" (8).
             "INSERT INTO CCC (ID_CLI, N, RAG, URAG, CCON, D) VALUES (7001, 7001, 'Rossi Srl', 'ROSSI SRL', '3000007001', 0)",
             // January and November of the fiscal year, December of the year before (left out).
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9001, 1, '2025-01-15', '2025-01-15', 'V1', 91, 1, 0, 7001, 991)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 922, 1000, 220, 1220)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 910, 500, 50, 550)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9002, 2, '2025-11-20', '2025-11-20', 'V2', 91, 2, 0, 7001, 991)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 922, 2000, 440, 2440)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9003, 3, '2025-06-05', '2025-06-01', 'A7', 92, 1, 1, 992)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 922, 800, 176, 976)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9004, 4, '2024-12-30', '2024-12-30', 'V0', 91, 9, 0, 7001, 991)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9005, 9004, 922, 7777, 1710.94, 9487.94)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9001, 1, '2025-01-15', '2025-01-15', 'V1', 1, 1, 0, 7001, 1)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 7, 1000, 220, 1220)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 8, 500, 50, 550)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9002, 2, '2025-11-20', '2025-11-20', 'V2', 1, 2, 0, 7001, 1)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 7, 2000, 440, 2440)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9003, 3, '2025-06-05', '2025-06-01', 'A7', 2, 1, 1, 6)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 7, 800, 176, 976)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9004, 4, '2024-12-30', '2024-12-30', 'V0', 1, 9, 0, 7001, 1)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9005, 9004, 7, 7777, 1710.94, 9487.94)",
         });
     }
     void TearDown() override {
@@ -139,13 +135,13 @@ TEST_F(IvaAnnuale, TheCommandExtractsTheWholeYearAndPrintsTheAnnualTemplates) {
     // January to December of the fiscal year, the year before left out.
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM PN_REGISTRI_IVA"), 3);
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM PN_REGISTRI_IVA WHERE ID_PN = 9004"), 0);
-    EXPECT_EQ(Conta("SELECT CAST(IMPOSTA AS INTEGER) FROM REGISTRI_IVA_TOTALI WHERE RIGA = '99' AND RIVA = 91"), 710);
+    EXPECT_EQ(Conta("SELECT CAST(IMPOSTA AS INTEGER) FROM REGISTRI_IVA_TOTALI WHERE RIGA = '99' AND RIVA = 1"), 710);
 
     f->BtnStampa->Click();
     ASSERT_EQ(stampe.size(), 1u) << (risposte->testi.empty() ? "" : risposte->testi.back());
     EXPECT_EQ(copiePerStampa, std::vector<int>{1});
     const std::string& registri = stampe[0];
-    EXPECT_NE(registri.find("Registro Vendite A"), std::string::npos) << registri;
+    EXPECT_NE(registri.find("Registro IVA vendite"), std::string::npos) << registri;
     EXPECT_NE(registri.find("Rossi Srl"), std::string::npos) << registri;
     EXPECT_NE(registri.find("20/11/2025"), std::string::npos) << registri;
     EXPECT_NE(registri.find("3.500,00"), std::string::npos) << "the sales register's taxable total\n" << registri;
@@ -157,7 +153,7 @@ TEST_F(IvaAnnuale, TheCommandExtractsTheWholeYearAndPrintsTheAnnualTemplates) {
     const std::string& aliquote = stampe[1];
     EXPECT_NE(aliquote.find("3.000,00"), std::string::npos) << "22 % on both sales\n" << aliquote;
     EXPECT_NE(aliquote.find("660,00"), std::string::npos) << aliquote;
-    EXPECT_NE(aliquote.find("Acquisti A"), std::string::npos) << aliquote;
+    EXPECT_NE(aliquote.find("Registro IVA acquisti"), std::string::npos) << aliquote;
     EXPECT_NE(aliquote.find("176,00"), std::string::npos) << aliquote;
     f->BtnVideo->Click();
     EXPECT_EQ(anteprime, std::vector<std::string>{"Riepilogo annuale per aliquota"});
@@ -174,12 +170,12 @@ TEST_F(IvaAnnuale, TheCommandExtractsTheWholeYearAndPrintsTheAnnualTemplates) {
     f->Close();
     app.ProcessPosted();
     ASSERT_EQ(zelvora::IstanzaFinestra("TFIvaAnnuale"), nullptr);
-    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9005, 5, '2025-12-31', '2025-12-31', 'V3', 91, 3, 0, 7001, 991)",
-            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9006, 9005, 910, 100, 10, 110)"});
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9005, 5, '2025-12-31', '2025-12-31', 'V3', 1, 3, 0, 7001, 1)",
+            "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9006, 9005, 8, 100, 10, 110)"});
     f = Apri();
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM PN_REGISTRI_IVA"), 4);
-    EXPECT_EQ(Conta("SELECT CAST(IMPOSTA AS INTEGER) FROM REGISTRI_IVA_TOTALI WHERE RIGA = '99' AND RIVA = 91"), 720);
+    EXPECT_EQ(Conta("SELECT CAST(IMPOSTA AS INTEGER) FROM REGISTRI_IVA_TOTALI WHERE RIGA = '99' AND RIVA = 1"), 720);
 }
 
 TEST_F(IvaAnnuale, AFailedExtractionOffersNothingToPrint) {

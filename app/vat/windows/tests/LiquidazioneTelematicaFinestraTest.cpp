@@ -68,17 +68,13 @@ protected:
         zel::db::Connection c(azienda.Params(0));
         zel::db::Transaction t(c);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, '22', 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-                 "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite E', 2, 1, 91) MATCHING (ID_REG)",
-                 "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti E', 1, 1, 92) MATCHING (ID_REG)",
-                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (991, 'Vendita E', 0, 91) MATCHING (ID_CAUS)",
-                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (992, 'Acquisto E', 1, 92) MATCHING (ID_CAUS)",
+                 // On the template's sales and purchase registers (1, 2), causals (1, 6) and "Iva 22%" (7).
                  "INSERT INTO CCC (ID_CLI, N, RAG, URAG, CCON, PIVA, NAZIONE, D) VALUES (7001, 7001, 'Kunde GmbH', 'KUNDE GMBH', '3000007001', 'DE123456789', 'Germania', 0)",
                  "INSERT INTO FORN (ID_FOR, N, RAG, URAG, CCON, PIVA, NAZIONE, D) VALUES (8001, 8001, 'Fournisseur SA', 'FOURNISSEUR SA', '7000008001', 'FR12345678901', 'Francia', 0)",
-                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9001, 1, '2025-03-12', '2025-03-10', 'F1', 91, 1, 0, 7001, 991)",
-                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 922, 100, 22, 122)",
-                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9002, 2, '2025-02-03', '2025-02-01', 'FR-77', 92, 1, 1, 8001, 992)",
-                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9002, 922, 300, 66, 366)"})
+                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9001, 1, '2025-03-12', '2025-03-10', 'F1', 1, 1, 0, 7001, 1)",
+                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 7, 100, 22, 122)",
+                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9002, 2, '2025-02-03', '2025-02-01', 'FR-77', 2, 1, 1, 8001, 6)",
+                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9002, 7, 300, 66, 366)"})
             t.Execute(s);
         t.Commit();
     }
@@ -218,13 +214,13 @@ TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastM
     {
         zel::db::Transaction t(c);
         t.Execute("UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, REGIME_IVA = 'T'");
-        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9010, 10, '2025-11-12', '2025-11-10', 'F9', 91, 9, 0, 7001, 991)");
-        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9010, 9010, 922, 1000, 220, 1220)");
-        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9011, 11, '2025-11-03', '2025-11-01', 'A9', 92, 9, 1, 8001, 992)");
-        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9011, 9011, 922, 100, 22, 122)");
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9010, 10, '2025-11-12', '2025-11-10', 'F9', 1, 9, 0, 7001, 1)");
+        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9010, 9010, 7, 1000, 220, 1220)");
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9011, 11, '2025-11-03', '2025-11-01', 'A9', 2, 9, 1, 8001, 6)");
+        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9011, 9011, 7, 100, 22, 122)");
         // Registered in January, its VAT belongs to December's document date.
-        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS, COMPETENZADF) VALUES (9012, 12, '2026-01-05', '2025-12-20', 'A10', 92, 10, 1, 8001, 992, 1)");
-        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9012, 9012, 922, 200, 44, 244)");
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS, COMPETENZADF) VALUES (9012, 12, '2026-01-05', '2025-12-20', 'A10', 2, 10, 1, 8001, 6, 1)");
+        t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9012, 9012, 7, 200, 44, 244)");
         t.Commit();
     }
     zelvora::UnitaDiLavoro(dati, [](zel::db::Transaction& tr) {
@@ -283,8 +279,8 @@ TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastM
     EXPECT_TRUE(acq->Visible());
     EXPECT_EQ(acq->Caption(), "Totali operazioni passive (Acquisti)");
     ASSERT_EQ(acq->gDettaglio->RowCount(), 1);
-    EXPECT_EQ(acq->gDettaglio->CellText(0, 1), "Acquisti E");
-    EXPECT_EQ(acq->gDettaglio->CellText(0, 3), "Acquisto E");
+    EXPECT_EQ(acq->gDettaglio->CellText(0, 1), "Registro IVA acquisti");
+    EXPECT_EQ(acq->gDettaglio->CellText(0, 3), "Fattura di acquisto");
     EXPECT_EQ(acq->gDettaglio->FooterText(0), "300,00");
     auto* ven = dynamic_cast<zelvora::TFLiquidazioneTelematicaDettaglio*>(l->ApriDettaglio("A"));
     ASSERT_NE(ven, nullptr);
@@ -415,18 +411,18 @@ TEST_F(LiquidazioneTelematicaFinestra, TheCausalsAndRatesLeftOutAreSavedAtOnceAn
     EXPECT_TRUE(l->AliquoteEscluse().IsEmpty());
 
     // The rate 22 left out of sales, the purchases' causal out of purchases.
-    ASSERT_TRUE(scegli(l->cxAliquotaEsclusa, "22 - Iva 22%"));
+    ASSERT_TRUE(scegli(l->cxAliquotaEsclusa, "Iva 22% - Iva 22%"));
     l->btnAggiungiAliquotaEsclusa->Click();
     ASSERT_EQ(l->AliquoteEscluse().RecordCount(), 1);
     EXPECT_EQ(l->AliquoteEscluse().FieldByName("ESCLUDI").AsString(), "Attive (vendite)");
     EXPECT_EQ(l->AliquoteEscluse().FieldByName("ESTESA").AsString(), "Iva 22%");
     EXPECT_EQ(totali(), std::make_pair(zelvora::test::C("0"), zelvora::test::C("300")));
     l->btnCausaliEscluse->Click();
-    ASSERT_TRUE(scegli(l->cxCausaleEsclusa, "Acquisto E"));
+    ASSERT_TRUE(scegli(l->cxCausaleEsclusa, "Fattura di acquisto"));
     l->cxOperazioniCausale->UserSelect(1);
     l->btnAggiungiCausaleEsclusa->Click();
     ASSERT_EQ(l->CausaliEscluse().RecordCount(), 1);
-    EXPECT_EQ(l->CausaliEscluse().FieldByName("DESCON").AsString(), "Acquisto E");
+    EXPECT_EQ(l->CausaliEscluse().FieldByName("DESCON").AsString(), "Fattura di acquisto");
     EXPECT_EQ(l->CausaliEscluse().FieldByName("ESCLUDI").AsString(), "Passive (acquisti)");
     EXPECT_EQ(totali(), std::make_pair(zelvora::test::C("0"), zelvora::test::C("0")));
     EXPECT_EQ(avvisi.size(), 2u);
@@ -591,10 +587,10 @@ TEST_F(LiquidazioneTelematicaFinestra, VP14sLabelCountsTheSalesEntriesWhileTheFi
         zel::db::Transaction t(c);
         for (const char* s : {
                  "INSERT INTO CCC (ID_CLI, N, RAG, URAG, CCON, PIVA, NAZIONE, D) VALUES (7002, 7002, 'Client SARL', 'CLIENT SARL', '3000007002', 'FR99999999999', 'Francia', 0)",
-                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9003, 3, '2025-01-20', '2025-01-20', 'F2', 91, 2, 0, 7002, 991)",
-                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9003, 922, 50, 11, 61)",
-                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9004, 4, '2025-03-20', '2025-03-20', 'F3', 91, 3, 0, 7001, 991)",
-                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9004, 922, 10, 2.2, 12.2)"})
+                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9003, 3, '2025-01-20', '2025-01-20', 'F2', 1, 2, 0, 7002, 1)",
+                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9003, 7, 50, 11, 61)",
+                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9004, 4, '2025-03-20', '2025-03-20', 'F3', 1, 3, 0, 7001, 1)",
+                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9004, 7, 10, 2.2, 12.2)"})
             t.Execute(s);
         t.Commit();
     }
