@@ -1,50 +1,43 @@
 #include "app/stock/windows/U_FArticoli.h"
 
-#include "app/stock/windows/U_ApriMagazzino.h"
-
-#include <cstdlib>
-#include <map>
+#include <vector>
+#include <optional>
 
 #include "app/core/U_FunzioniDatabase.h"
-#include "app/core/U_ZelFunctionChiavi.h"
-#include "app/core/windows/U_ApriFinestre.h"
-#include "app/core/windows/U_ImportiDigitati.h"
-#include "app/core/windows/U_Messaggi.h"
-#include "app/core/windows/U_RegistroFinestre.h"
-#include "app/core/windows/U_TipiComuni.h"
 #include "app/core/U_FunzioniGlobali.h"
 #include "app/core/U_GlobaliAziendaRoutine.h"
 #include "app/core/U_GlobaliDB.h"
+#include "app/core/U_GlobaliINI.h"
 #include "app/core/U_ZelFunctionIva.h"
-#include "app/records/U_ObjNserie.h"
+#include "app/core/windows/U_ApriFinestre.h"
+#include "app/core/windows/U_ImportiDigitati.h"
+#include "app/core/windows/U_Main.h"
+#include "app/core/windows/U_Messaggi.h"
+#include "app/core/windows/U_RegistroFinestre.h"
+#include "app/core/windows/U_TipiComuni.h"
 #include "app/records/windows/U_AggiuntiviScheda.h"
 #include "app/records/windows/U_ComuniForm.h"
-#include "platform/core/ScopeGuard.h"
+#include "app/records/windows/U_MyClipBoard.h"
+#include "app/stock/U_Categorie.h"
+#include "app/stock/U_Magazzino.h"
+#include "app/stock/U_Prezzi.h"
+#include "app/stock/windows/U_ApriMagazzino.h"
 #include "app/stock/windows/U_EShopMagazzino.h"
 #include "app/stock/windows/U_FBREVI.h"
 #include "app/stock/windows/U_FDistinta.h"
 #include "app/stock/windows/U_FGiacenza.h"
 #include "app/stock/windows/U_FLotti.h"
+#include "app/stock/windows/U_FRicercheArticolo.h"
 #include "app/stock/windows/U_FRiepilogoOrdineCliente.h"
 #include "app/stock/windows/U_FRiepilogoOrdineFornitore.h"
-#include "app/stock/windows/U_FRicercheArticolo.h"
-#include "app/stock/U_Thumb.h"
-#include "app/core/U_GlobaliINI.h"
-#include "app/core/windows/U_Main.h"
-#include "app/stock/U_AppuntiMagazzino.h"
-#include "app/stock/U_Categorie.h"
-#include "app/stock/U_ListinoBrevi.h"
-#include "app/stock/U_GiacenzaArticolo.h"
-#include "app/stock/U_ImmaginiArticolo.h"
-#include "app/stock/U_Magazzino.h"
-#include "app/stock/U_Prezzi.h"
-#include "platform/db/Statement.h"
-#include "app/records/windows/U_MyClipBoard.h"
-#include "platform/ui/Clipboard.h"
-#include "platform/ui/FileDialogs.h"
-#include "platform/db/Transaction.h"
+#include "app/stock/windows/internal/Articoli.h"
+#include "platform/core/ScopeGuard.h"
 #include "platform/core/SysUtils.h"
 #include "platform/core/Text.h"
+#include "platform/db/Statement.h"
+#include "platform/db/Transaction.h"
+#include "platform/ui/Clipboard.h"
+#include "platform/ui/FileDialogs.h"
 
 ZEL_FORM(U_FArticoli)
 
@@ -52,6 +45,7 @@ namespace zelvora {
 
 using namespace zel::ui;
 using zel::Currency;
+using namespace articoli;
 
 namespace {
 const bool registrata = (RegisterWindowClass(&TFArticoli::Classe), true);
@@ -69,13 +63,6 @@ zel::db::FieldDefs CampiVarianti() {
             {"ACQ", zel::db::FieldType::Numeric, 0, 4}, {"ID_M", zel::db::FieldType::Integer},
             {"TAGLIA", zel::db::FieldType::String, 30}, {"COLORE", zel::db::FieldType::String, 30},
             {"ALTRO", zel::db::FieldType::String, 30}, {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}};
-}
-
-// The rate of a VAT code, 0 when it has none.
-Currency AliquotaIva(zel::db::Transaction& tr, int ID_IVA) {
-    zel::db::Statement iva(tr, "Select ALIVA From IVA Where ID_IVA = :I");
-    iva.Set("I", ID_IVA);
-    return iva.Next() && !iva.IsNull(0) ? iva.GetCurrency(0) : Currency{};
 }
 
 zel::db::FieldDefs CampiFiglio() {
@@ -100,22 +87,6 @@ zel::db::FieldDefs CampiLotti() {
 zel::db::FieldDefs CampiGiacenze() {
     return {{"ID_GIA", zel::db::FieldType::Integer}, {"ID_M", zel::db::FieldType::Integer},
             {"UBICAZ", zel::db::FieldType::String, 10}, {"GIACENZA", zel::db::FieldType::Numeric, 0, 4}};
-}
-
-void Riempi(TComboBox* c, const std::vector<TNomeVariante>& voci) {
-    c->Items().Clear();
-    c->Items().Add("");
-    for (const TNomeVariante& v : voci) c->Items().Add(v.Nome);
-    c->SetItemIndex(0);
-}
-
-int Scelta(const TComboBox* c, const std::vector<TNomeVariante>& voci) {
-    const int i = c->ItemIndex();
-    return i > 0 && i <= static_cast<int>(voci.size()) ? voci[static_cast<std::size_t>(i - 1)].ID : 0;
-}
-std::string NomeScelto(const TComboBox* c, const std::vector<TNomeVariante>& voci) {
-    const int i = c->ItemIndex();
-    return i > 0 && i <= static_cast<int>(voci.size()) ? voci[static_cast<std::size_t>(i - 1)].Nome : std::string();
 }
 }  // namespace
 
@@ -746,52 +717,6 @@ void TFArticoli::EstesaFormatoClick() {
     Estesa->SetText(EstesaHtml->Checked() ? descrizione_.ESTESA_HTML : descrizione_.ESTESA);
 }
 
-int TFArticoli::ListinoUfficiale() {
-    int ufficiale = 0;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        zel::db::Statement u(tr, "Select First 1 ID_LISTINO From NOME_LISTINI Where ACQ = 1");
-        if (u.Next()) ufficiale = u.GetInt(0);
-    });
-    return ufficiale;
-}
-
-void TFArticoli::UfficialeExit() {
-    if (RICARICO->ItemIndex() != 1) return;
-    Currency letto;
-    if (zel::Trim(Ufficiale->Text()).empty() || !ImportoDaCasella(*Ufficiale, letto)) return;
-    const std::optional<Currency> nuovo = letto;
-    const int ufficiale = ListinoUfficiale();
-    std::vector<TRigaPrezzo> righe;
-    for (listini_.First(); !listini_.Eof(); listini_.Next())
-        righe.push_back({listini_.FieldByName("ID_LISTINO").AsInteger(), listini_.FieldByName("LISTINO").AsCurrency(),
-                         listini_.FieldByName("RS").AsCurrency()});
-    bool presente = false;
-    for (const TRigaPrezzo& r : righe) presente = presente || r.ID_LISTINO == ufficiale;
-    if (!presente || *nuovo == Currency{}) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso("Listino ufficiale a zero !");
-        return;
-    }
-    const Currency acq = RicalcolaDaListinoUfficiale(righe, ufficiale, *nuovo, amb_.Decimali);
-    editor_.Articolo().SetACQ(acq.ToDouble());
-    std::vector<rLISTINI_AAA> rec = editor_.Articolo().LISTINI();
-    for (std::size_t i = 0; i < rec.size() && i < righe.size(); ++i) rec[i].SetLISTINO(righe[i].LISTINO.ToDouble());
-    editor_.Articolo().SetLISTINI(std::move(rec));
-    ACQ->SetText(acq.ToFixed(amb_.Decimali, ','));
-    MostraListini();
-}
-
-void TFArticoli::MostraFornitore(int id) {
-    std::string nome;
-    if (id > 0)
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "Select RAG From FORN Where ID_FOR = :F");
-            st.Set("F", id);
-            if (st.Next() && !st.IsNull(0)) nome = zel::Trim(st.GetString(0));
-        });
-    FOP->SetText(nome);
-    FOPMagazzino->SetText(nome);
-}
-
 void TFArticoli::MostraRecord() {
     const rAAA& a = editor_.Articolo();
     prezziDigitati_ = false;
@@ -869,629 +794,13 @@ void TFArticoli::MostraRecord() {
     if (distinta_) distinta_->Mostra();
 }
 
-void TFArticoli::MostraVarianti() {
-    const std::vector<TVariante>& figli = editor_.Varianti();
-    const TMatriceVarianti m = MatriceVarianti(figli, false);
-    zel::db::FieldDefs campi{{"Colori", zel::db::FieldType::String, 30}, {"Altro", zel::db::FieldType::String, 30}};
-    for (std::size_t t = 0; t < m.Taglie.size(); ++t)
-        campi.push_back({"T" + std::to_string(t), zel::db::FieldType::String, 20});
-    campi.push_back({"COD_COLORE", zel::db::FieldType::Integer});  // not a column: the row's painting
-    std::map<int, int> codici;
-    if (!m.Righe.empty())
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "Select ID_COLORI, COD_COLORE From COLORI Where COD_COLORE Is Not Null");
-            while (st.Next()) codici[st.GetInt(0)] = st.GetInt(1);
-        });
-    genera_ = true;
-    zel::ScopeGuard fine([this] { genera_ = false; });
-    celle_ = m;
-    matrice_ = zel::db::Dataset(campi);
-    for (const TMatriceVarianti::Riga& r : m.Righe) {
-        std::vector<zel::db::Value> v{r.COLORE, r.ALTRO};
-        for (int i : r.Celle)
-            v.emplace_back(i < 0 ? std::string() : figli[static_cast<std::size_t>(i)].GIACENZA.ToFixed(2, ','));
-        const auto c = codici.find(r.ID_COLORI);
-        v.emplace_back(c == codici.end() ? zel::db::Value() : zel::db::Value(c->second));
-        matrice_.LoadRow(std::move(v));
-    }
-    matrice_.First();
-    // The colour's own code paints its name and every size it exists in, the text
-    // in the colour that reads on it.
-    GrigliaMatrice->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn* c, TCellStyle& s) {
-        const zel::db::Field cod = r.FieldByName("COD_COLORE");
-        if (!c || cod.IsNull() || c->FieldName == "Altro") return;
-        if (c->FieldName != "Colori" && r.FieldByName(c->FieldName).AsString().empty()) return;
-        s.Color = static_cast<TColor>(cod.AsInteger());
-        s.TextColor = ColoreTestoContrasto(s.Color);
-    };
-    GrigliaMatrice->ClearColumns();
-    // Colour and attribute in the fixed band: they stay while the sizes scroll.
-    GrigliaMatrice->AddColumn("Colori", "Colori", 80).Band = 0;
-    if (m.MostraAltro) GrigliaMatrice->AddColumn("Altro", "Altro", 70).Band = 0;
-    for (std::size_t t = 0; t < m.Taglie.size(); ++t)
-        GrigliaMatrice->AddColumn("T" + std::to_string(t), m.Taglie[t].TAGLIA, 50).Alignment = taCenter;
-    GrigliaMatrice->ColumnsChanged();
-    MostraTabellaVarianti();
-    genera_ = false;
-    SetID_FIGLIO();
-}
-
-void TFArticoli::MostraTabellaVarianti() {
-    const std::vector<TVariante>& figli = editor_.Varianti();
-    tabellaVarianti_.EmptyDataSet();
-    righeVarianti_.clear();
-    for (std::size_t i = 0; i < figli.size(); ++i) {
-        const TVariante& v = figli[i];
-        if (v.Cancellata || v.DaCancellare) continue;
-        righeVarianti_.push_back(static_cast<int>(i));
-        tabellaVarianti_.LoadRow({v.CODA, v.CODN, v.ACQ, v.ID_M > 0 ? zel::db::Value(v.ID_M) : zel::db::Value(),
-                                  v.TAGLIA, v.COLORE, v.ALTRO, v.GIACENZA});
-    }
-    tabellaVarianti_.First();
-}
-
-void TFArticoli::ChiudiFiglio() {
-    FID_FIGLIO = 0;
-    LabFiglio->SetCaption("");
-    for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_})
-        if (d->State() == zel::db::DataSetState::Edit || d->State() == zel::db::DataSetState::Insert) d->Cancel();
-    prezzoNuovo_ = {};
-    figlio_.EmptyDataSet();
-    listiniFiglio_.EmptyDataSet();
-}
-
-void TFArticoli::SetID_FIGLIO() {
-    if (genera_) return;
-    // A pending edit of the child is written before another one opens; so is a typed first price.
-    for (zel::db::Dataset* d : {&figlio_, &listiniFiglio_})
-        if (d->State() == zel::db::DataSetState::Edit) d->Post();
-    if (listiniFiglio_.State() == zel::db::DataSetState::Insert && !listiniFiglio_.FieldByName("LISTINO").IsNull())
-        listiniFiglio_.Post();
-    ChiudiFiglio();
-    const int riga = matrice_.IsEmpty() ? -1 : matrice_.RecNo() - 1;
-    const int col = GrigliaMatrice->SelectedIndex();
-    if (riga < 0 || riga >= static_cast<int>(celle_.Righe.size()) || col < 0 || col >= GrigliaMatrice->ColumnCount())
-        return;
-    const TColumn& c = GrigliaMatrice->Columns(col);
-    if (c.FieldName.size() < 2 || c.FieldName[0] != 'T') return;
-    const std::size_t t = static_cast<std::size_t>(std::stoi(c.FieldName.substr(1)));
-    const TMatriceVarianti::Riga& r = celle_.Righe[static_cast<std::size_t>(riga)];
-    if (t >= r.Celle.size() || r.Celle[t] < 0) return;
-    const int id = editor_.Varianti()[static_cast<std::size_t>(r.Celle[t])].ID_AAA;
-    if (id <= 0) return;
-    FID_FIGLIO = id;
-    TFiglio f;
-    std::vector<TListinoFiglio> prezzi;
-    Currency aliquota;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        f = LeggiFiglio(tr, id);
-        prezzi = ListiniFiglio(tr, id);
-        aliquota = AliquotaIva(tr, editor_.Articolo().ID_IVA());
-    });
-    figlio_.LoadRow({f.ID_AAA, f.ACQ, f.CODA, f.CODN, f.GIACENZA, f.ORD_CLI, f.ORD_FOR,
-                     f.ID_M > 0 ? zel::db::Value(f.ID_M) : zel::db::Value()});
-    figlio_.First();
-    for (TListinoFiglio& p : prezzi) {
-        CalcolaListinoFiglio(p, aliquota, f.ACQ, amb_.Decimali);
-        listiniFiglio_.LoadRow({p.ID_LAAA, p.NOME, p.LISTINO, p.ListinoIvato, p.RS});
-    }
-    listiniFiglio_.First();
-    std::string titolo = c.Title + " - " + r.COLORE;
-    if (!zel::Trim(r.ALTRO).empty()) titolo += " - " + r.ALTRO;
-    LabFiglio->SetCaption(titolo);
-}
-
-void TFArticoli::FIGLIBeforePost() {
-    TFiglio f;
-    f.ID_AAA = FID_FIGLIO;
-    f.CODA = zel::UpperCase(zel::Trim(figlio_.FieldByName("CODA").AsString()));
-    f.CODN = zel::Trim(figlio_.FieldByName("CODN").AsString());
-    f.ACQ = figlio_.FieldByName("ACQ").IsNull() ? Currency{} : figlio_.FieldByName("ACQ").AsCurrency();
-    f.ID_M = figlio_.FieldByName("ID_M").IsNull() ? 0 : figlio_.FieldByName("ID_M").AsInteger();
-    if (f.ID_AAA <= 0) throw zel::SysUtils::EAbort();
-    try {
-        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { SalvaFiglio(tr, f); });
-    } catch (const std::exception& e) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Variante non registrata: ") + e.what());
-        throw zel::SysUtils::EAbort();
-    }
-    // The editor's list and the plain table follow, so the item's save does not write the old values back.
-    LeggiVarianti();
-    for (TVariante& v : editor_.Varianti())
-        if (v.ID_AAA == f.ID_AAA) {
-            v.CODA = f.CODA;
-            v.CODN = f.CODN;
-            v.ACQ = f.ACQ;
-            v.ID_M = f.ID_M;
-        }
-    MostraTabellaVarianti();
-    figlio_.FieldByName("CODA").SetValue(f.CODA);
-    // The markup follows the child's purchase price.
-    Currency aliquota;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        aliquota = AliquotaIva(tr, editor_.Articolo().ID_IVA());
-    });
-    std::vector<TListinoFiglio> prezzi;
-    for (int n = 1; n <= listiniFiglio_.RecordCount(); ++n)
-        listiniFiglio_.ReadRow(n, [&](const zel::db::Dataset& d) {
-            TListinoFiglio p;
-            p.ID_LAAA = d.FieldByName("ID_LAAA").AsInteger();
-            p.NOME = d.FieldByName("NOME").AsString();
-            p.LISTINO = d.FieldByName("LISTINO").AsCurrency();
-            prezzi.push_back(p);
-        });
-    listiniFiglio_.EmptyDataSet();
-    for (TListinoFiglio& p : prezzi) {
-        CalcolaListinoFiglio(p, aliquota, f.ACQ, amb_.Decimali);
-        listiniFiglio_.LoadRow({p.ID_LAAA, p.NOME, p.LISTINO, p.ListinoIvato, p.RS});
-    }
-    listiniFiglio_.First();
-}
-
-void TFArticoli::ListiniColoriEnter() {
-    if (FID_FIGLIO <= 0 || figlio_.IsEmpty() || figlio_.State() != zel::db::DataSetState::Edit) return;
-    figlio_.Post();
-    if (!listiniFiglio_.IsEmpty() || listiniFiglio_.State() == zel::db::DataSetState::Insert) return;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { prezzoNuovo_ = PrimoListinoFiglio(tr); });
-    if (prezzoNuovo_.ID_LISTINO <= 0) return;
-    listiniFiglio_.Append();
-}
-
-void TFArticoli::ListiniColoriBeforePost() {
-    TListinoFiglio p;
-    p.ID_LAAA = listiniFiglio_.FieldByName("ID_LAAA").AsInteger();
-    p.LISTINO = listiniFiglio_.FieldByName("LISTINO").IsNull() ? Currency{} : listiniFiglio_.FieldByName("LISTINO").AsCurrency();
-    const bool nuovo = p.ID_LAAA <= 0;
-    if (nuovo) p.ID_LISTINO = prezzoNuovo_.ID_LISTINO;
-    Currency aliquota;
-    try {
-        UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            if (nuovo) InserisciListinoFiglio(tr, FID_FIGLIO, p);
-            else SalvaListinoFiglio(tr, p);
-            aliquota = AliquotaIva(tr, editor_.Articolo().ID_IVA());
-        });
-    } catch (const std::exception& e) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Prezzo non registrato: ") + e.what());
-        throw zel::SysUtils::EAbort();
-    }
-    const Currency acq = figlio_.IsEmpty() || figlio_.FieldByName("ACQ").IsNull() ? Currency{} : figlio_.FieldByName("ACQ").AsCurrency();
-    CalcolaListinoFiglio(p, aliquota, acq, amb_.Decimali);
-    if (nuovo) {
-        listiniFiglio_.FieldByName("ID_LAAA").SetValue(p.ID_LAAA);
-        prezzoNuovo_ = {};
-    }
-    listiniFiglio_.FieldByName("ListinoIvato").SetValue(p.ListinoIvato);
-    listiniFiglio_.FieldByName("RS").SetValue(p.RS);
-}
-
-void TFArticoli::CancellaFiglioClick() {
-    const int id = FID_FIGLIO;
-    if (id <= 0) return;
-    if (amb_.Chiedi && !amb_.Chiedi("cancellare la variante selezionata ?")) return;
-    UnitaDiLavoro(amb_.Record.Connessione(),
-                  [&](zel::db::Transaction& tr) { tr.Execute("Update AAA Set D = 1 Where ID_AAA = :A", {{"A", id}}); });
-    // It leaves the plain table; the matrix keeps its cell.
-    LeggiVarianti();
-    for (TVariante& v : editor_.Varianti())
-        if (v.ID_AAA == id) v.Cancellata = true;
-    MostraTabellaVarianti();
-}
-
-void TFArticoli::GiacenzaFiglioClick() {
-    if (FID_FIGLIO <= 0) return;
-    auto* f = dynamic_cast<TFRiepilogoGiacenza*>(CreaFinestraUnaVolta("TFRiepilogoGiacenza"));
-    if (!f) return;
-    f->Carica(FID_FIGLIO);
-    f->Show();
-}
-
-void TFArticoli::MatriceTagliaColori(int ID_PADRE) {
-    if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() != ID_PADRE) return;
-    LeggiVarianti();
-    std::vector<TVariante> figli;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { figli = zelvora::LeggiVarianti(tr, ID_PADRE); });
-    for (TVariante& v : editor_.Varianti())
-        if (v.ID_AAA <= 0) figli.push_back(std::move(v));
-    editor_.Varianti() = std::move(figli);
-    if (!editor_.Varianti().empty()) editor_.Articolo().SetID_PADRE(0);
-    MostraVarianti();
-    MostraGiacenze();
-}
-
-void TFArticoli::LeggiVarianti() {
-    if (tabellaVarianti_.State() == zel::db::DataSetState::Edit ||
-        tabellaVarianti_.State() == zel::db::DataSetState::Insert)
-        tabellaVarianti_.Post();
-    std::vector<TVariante>& figli = editor_.Varianti();
-    for (int r = 1; r <= tabellaVarianti_.RecordCount() && r <= static_cast<int>(righeVarianti_.size()); ++r) {
-        TVariante& v = figli[static_cast<std::size_t>(righeVarianti_[static_cast<std::size_t>(r - 1)])];
-        std::string coda, codn;
-        Currency acq;
-        int magazzino = 0;
-        tabellaVarianti_.ReadRow(r, [&](const zel::db::Dataset& d) {
-            coda = zel::UpperCase(d.FieldByName("CODA").AsString());
-            codn = d.FieldByName("CODN").AsString();
-            acq = d.FieldByName("ACQ").AsCurrency();
-            magazzino = d.FieldByName("ID_M").IsNull() ? 0 : d.FieldByName("ID_M").AsInteger();
-        });
-        if (coda != v.CODA || codn != v.CODN || acq != v.ACQ || magazzino != v.ID_M) {
-            v.CODA = coda;
-            v.CODN = codn;
-            v.ACQ = acq;
-            v.ID_M = magazzino;
-            v.Modificata = true;
-        }
-    }
-}
-
 void TFArticoli::AggiungiCampiClick() { ApriCampiAggiuntivi("AAA"); }
-
-void TFArticoli::AggiungiVarianteClick() {
-    LeggiVarianti();
-    TVariante v;
-    v.ID_TAGLIA = Scelta(NuovaTaglia, taglie_);
-    v.ID_COLORI = Scelta(NuovoColore, colori_);
-    v.ID_ALTRO = Scelta(NuovoAltro, altri_);
-    v.TAGLIA = NomeScelto(NuovaTaglia, taglie_);
-    v.COLORE = NomeScelto(NuovoColore, colori_);
-    v.ALTRO = NomeScelto(NuovoAltro, altri_);
-    const std::string errore = editor_.AggiungiVariante(std::move(v));
-    if (!errore.empty()) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso(errore);
-        return;
-    }
-    MostraVarianti();
-    tabellaVarianti_.Last();
-    StatusBar1->SetSimpleText("Variante aggiunta: salvare l'articolo per registrarla");
-}
-
-void TFArticoli::EliminaVarianteClick() {
-    LeggiVarianti();
-    const int r = tabellaVarianti_.RecNo();
-    if (r < 1 || r > static_cast<int>(righeVarianti_.size())) return;
-    if (amb_.Chiedi && !amb_.Chiedi("cancellare la variante selezionata ?")) return;
-    TVariante& v = editor_.Varianti()[static_cast<std::size_t>(righeVarianti_[static_cast<std::size_t>(r - 1)])];
-    if (v.ID_AAA <= 0) {
-        // Never saved: it simply leaves the list.
-        editor_.Varianti().erase(editor_.Varianti().begin() + righeVarianti_[static_cast<std::size_t>(r - 1)]);
-    } else {
-        v.DaCancellare = true;
-    }
-    MostraVarianti();
-}
-
-void TFArticoli::GiacenzaVarianteClick() {
-    const int r = tabellaVarianti_.RecNo();
-    if (r < 1 || r > static_cast<int>(righeVarianti_.size())) return;
-    const int id = editor_.Varianti()[static_cast<std::size_t>(righeVarianti_[static_cast<std::size_t>(r - 1)])].ID_AAA;
-    if (id < 1) return;  // not saved yet
-    auto* f = dynamic_cast<TFRiepilogoGiacenza*>(CreaFinestraUnaVolta("TFRiepilogoGiacenza"));
-    if (!f) return;
-    f->Carica(id);
-    f->Show();
-}
-
-void TFArticoli::MostraLotti() {
-    lotti_.EmptyDataSet();
-    const int id = editor_.Articolo().ID_AAA();
-    if (id <= 0 || editor_.IsNuovo() || Pagine->ActivePage() != PagMagazzino) return;
-    std::vector<TLottoArticolo> lotti;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { lotti = LottiArticolo(tr, id); });
-    for (const TLottoArticolo& l : lotti) lotti_.LoadRow({l.LOTTO, l.DATA, l.NSERIE, l.ALTRO, l.Q});
-    lotti_.First();
-}
-
-void TFArticoli::MostraGiacenze() {
-    mostraGiacenze_ = true;
-    zel::ScopeGuard fine([this] { mostraGiacenze_ = false; });
-    if (giacenze_.State() == zel::db::DataSetState::Edit || giacenze_.State() == zel::db::DataSetState::Insert)
-        giacenze_.Cancel();
-    giacenze_.EmptyDataSet();
-    const int id = editor_.Articolo().ID_AAA();
-    const bool salvato = id > 0 && !editor_.IsNuovo();
-    std::vector<TGiacenzaMagazzino> righe;
-    std::optional<Currency> figli;
-    TCostiArticolo costi;
-    if (salvato)
-        Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-            righe = GiacenzeArticolo(tr, id);
-            figli = GiacenzaFigli(tr, id);
-            costi = CostiArticolo(tr, id);
-        });
-    for (const TGiacenzaMagazzino& r : righe)
-        giacenze_.LoadRow({r.ID_GIA, r.ID_M > 0 ? zel::db::Value(r.ID_M) : zel::db::Value(), r.UBICAZ, r.GIACENZA});
-    giacenze_.First();
-    LabGiacenzaFigli->SetCaption(figli ? "(" + figli->ToFixed(2, ',') + ")" : std::string());
-    LabGiacenzaFigli->SetVisible(figli.has_value());
-    CMEDIO->SetText(costi.CMEDIO.ToFixed(2, ','));
-    FIFO->SetText(costi.FIFO.ToFixed(2, ','));
-    LIFO->SetText(costi.LIFO.ToFixed(2, ','));
-    StatoMagazzino();
-}
-
-namespace {
-// A quantity as typed back: two decimals, four when it has them.
-std::string TestoQuantita(Currency q) {
-    const std::string quattro = q.ToFixed(4, ',');
-    return quattro.size() > 2 && quattro.compare(quattro.size() - 2, 2, "00") == 0 ? q.ToFixed(2, ',') : quattro;
-}
-}  // namespace
-
-void TFArticoli::MostraScorte() {
-    const rAAA& a = editor_.Articolo();
-    RIORD->SetText(TestoQuantita(a.RIORD()));
-    SCORTA->SetText(TestoQuantita(a.SCORTA()));
-    EVAS->SetText(std::to_string(a.EVAS()));
-    SOTTSC->SetChecked(a.SOTTSC() == 1);
-}
-
-bool TFArticoli::LeggiScorte() {
-    Currency riordino, scorta;
-    int giorni = 0;
-    if (!ImportoDaCasella(*RIORD, riordino) || !ImportoDaCasella(*SCORTA, scorta) ||
-        !InteroDaCasella(*EVAS, giorni, "Evasione gg."))
-        return false;
-    if (giorni < 0 || giorni > 32767) {
-        NumeroNonValido(EVAS->Text(), EVAS);
-        return false;
-    }
-    rAAA& a = editor_.Articolo();
-    a.SetRIORD(riordino);
-    a.SetSCORTA(scorta);
-    a.SetEVAS(static_cast<std::int16_t>(giorni));
-    a.SetSOTTSC(static_cast<std::int16_t>(SOTTSC->Checked() ? 1 : 0));
-    return true;
-}
-
-void TFArticoli::StatoMagazzino() {
-    // Summaries, stock rows and values are of a saved item only.
-    const bool salvato = editor_.Articolo().ID_AAA() > 0 && !editor_.IsNuovo();
-    for (ZelBitBtn* b : {butORD_FOR, butORD_CLI, butAcqFornitori, BtnApriLotti, cxBtnCMEDIO, cxBtnFIFO, cxBtnLIFO}) b->SetEnabled(salvato);
-    GrigliaGiacenze->SetReadOnly(!salvato);
-}
-
-void TFArticoli::GIACENZABeforePost() {
-    if (mostraGiacenze_) return;
-    UnitaDiLavoro(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        Contatore(tr, giacenze_, "ID_GIA", "ID_GIACENZA", amb_.Record.Avviso);
-    });
-}
-
-void TFArticoli::GIACENZAAfterPost() {
-    if (mostraGiacenze_) return;
-    const int id = editor_.Articolo().ID_AAA();
-    if (id <= 0 || editor_.IsNuovo()) return;
-    auto intero = [this](const char* campo) {
-        const zel::db::Field f = giacenze_.FieldByName(campo);
-        return f.IsNull() ? 0 : f.AsInteger();
-    };
-    const TGiacenzaMagazzino riga{intero("ID_GIA"), intero("ID_M"), zel::Trim(giacenze_.FieldByName("UBICAZ").AsString()),
-                                  {}};
-    // A row without its warehouse would be stock nowhere: it stays on screen, unwritten.
-    if (riga.ID_M <= 0) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso("Indicare il magazzino della giacenza");
-        return;
-    }
-    try {
-        UnitaDiLavoro(amb_.Record.Connessione(),
-                      [&](zel::db::Transaction& tr) { ScriviGiacenzaArticolo(tr, id, riga); });
-    } catch (const std::exception& e) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso(std::string("Giacenza non registrata: ") + e.what());
-    }
-}
-
-void TFArticoli::cxBtnCMEDIOClick() {
-    const int id = editor_.Articolo().ID_AAA();
-    if (id < 1 || editor_.IsNuovo()) return;
-    // Stored at once; the item on screen takes it too, so its next save keeps it.
-    const Currency v = TFunzioniMagazzino(amb_.Record).CostoMedio(id);
-    editor_.Articolo().SetCMEDIO(v);
-    CMEDIO->SetText(v.ToFixed(2, ','));
-}
-
-void TFArticoli::cxBtnFIFOClick() {
-    const int id = editor_.Articolo().ID_AAA();
-    if (id < 1 || editor_.IsNuovo()) return;
-    // Stored at once; the item on screen takes it too, so its next save keeps it.
-    const Currency v = TFunzioniMagazzino(amb_.Record).FIFO(id);
-    editor_.Articolo().SetFIFO(v);
-    FIFO->SetText(v.ToFixed(2, ','));
-}
-
-void TFArticoli::cxBtnLIFOClick() {
-    const int id = editor_.Articolo().ID_AAA();
-    if (id < 1 || editor_.IsNuovo()) return;
-    // Stored at once; the item on screen takes it too, so its next save keeps it.
-    const Currency v = TFunzioniMagazzino(amb_.Record).LIFO(id);
-    editor_.Articolo().SetLIFO(v);
-    LIFO->SetText(v.ToFixed(2, ','));
-}
-
-void TFArticoli::MostraSeriale() {
-    const int id = editor_.Articolo().ID_NSERIE();
-    int scelta = 0;
-    for (std::size_t i = 0; i < seriali_.size(); ++i)
-        if (seriali_[i].ID == id) scelta = static_cast<int>(i) + 1;
-    NSERIE->SetItemIndex(scelta);
-    ESEMPIO->SetCaption(scelta > 0 ? TDbNserie(amb_.Record, id).ESEMPIO() : std::string());
-}
-
-void TFArticoli::RicaricaSeriali() {
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { seriali_ = DefinizioniSeriali(tr); });
-    Riempi(NSERIE, seriali_);
-    MostraSeriale();
-}
-
-void TFArticoli::GeneratoreSerialeClick() { ApriCreaSeriale(editor_.Articolo().ID_NSERIE()); }
-
-void TFArticoli::GeneraVariantiClick() {
-    if (editor_.IsNuovo()) {
-        // Without a description the save would drop the new item and show another.
-        if (!Leggi() || zel::Trim(editor_.Articolo().DES()).empty()) return;
-        SalvaClick();
-    }
-    const rAAA& a = editor_.Articolo();
-    if (editor_.IsNuovo() || a.ID_AAA() <= 0) return;
-    ApriTaglieColori({a.ID_TIPO_TAGLIA(), a.ID_AAA()}, "Taglie & Colori -> " + a.DES());
-}
-
-void TFArticoli::GestioneVariantiClick() {
-    if (!editor_.IsNuovo() && editor_.Articolo().ID_AAA() > 0) ApriGestioneVarianti(editor_.Articolo().ID_AAA());
-}
-
-void TFArticoli::NSERIEChange() {
-    editor_.Articolo().SetID_NSERIE(Scelta(NSERIE, seriali_));
-    MostraSeriale();
-}
-
-void TFArticoli::PrezzoDigitato(TValorePrezzo campo, const zel::db::Field& f) {
-    if (cambioPrezzo_ || listini_.State() != zel::db::DataSetState::Edit) return;
-    cambioPrezzo_ = true;
-    zel::ScopeGuard fine([this] { cambioPrezzo_ = false; });
-    rAAA& a = editor_.Articolo();
-    const TModoPrezzi modo = a.RICARICO() == 1 ? TModoPrezzi::Sconto : TModoPrezzi::Ricarico;
-    const int ufficiale = ListinoUfficiale();
-    Currency aliquota;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { aliquota = AliquotaIva(tr, IvaMostrata()); });
-    // The rows as shown, the one being edited with the value just typed.
-    std::vector<TRigaPrezzo> righe;
-    const int id = listini_.FieldByName("ID_LISTINO").AsInteger();
-    std::size_t riga = 0;
-    for (int r = 1; r <= listini_.RecordCount(); ++r) {
-        TRigaPrezzo p = listini_.ReadRow(r, [](const zel::db::Dataset& d) {
-            return TRigaPrezzo{d.FieldByName("ID_LISTINO").AsInteger(), d.FieldByName("LISTINO").AsCurrency(),
-                               d.FieldByName("RS").AsCurrency()};
-        });
-        if (p.ID_LISTINO == id) {
-            riga = righe.size();
-            p = {id, listini_.FieldByName("LISTINO").AsCurrency(), listini_.FieldByName("RS").AsCurrency()};
-        }
-        righe.push_back(p);
-    }
-    if (righe.empty()) return;
-    const Currency valore = f.IsNull() ? Currency{} : f.AsCurrency();
-    const std::vector<TRigaPrezzo> prima = righe;
-    const TCambioPrezzo esito = CambioListino(righe, riga, campo, valore, modo, Currency::FromDouble(a.ACQ()),
-                                              aliquota, ufficiale, amb_.Decimali);
-    if (!esito.Avviso.empty() && amb_.Record.Avviso) amb_.Record.Avviso(esito.Avviso);
-    prezziDigitati_ = true;
-    std::vector<rLISTINI_AAA> rec = a.LISTINI();
-    for (rLISTINI_AAA& r : rec)
-        for (const TRigaPrezzo& p : righe)
-            if (p.ID_LISTINO == r.ID_LISTINO()) r.SetLISTINO(p.LISTINO.ToDouble());
-    a.SetLISTINI(std::move(rec));
-    if (esito.Acquisto) {
-        a.SetACQ(esito.Acquisto->ToDouble());
-        ACQ->SetText(esito.Acquisto->ToFixed(amb_.Decimali, ','));
-    }
-    const TRigaPrezzo& r = righe[riga];
-    listini_.FieldByName("LISTINO").SetValue(r.LISTINO);
-    listini_.FieldByName("RS").SetValue(r.RS);
-    listini_.FieldByName("IVATO").SetValue(PrezzoIvato(r.LISTINO, aliquota, amb_.Decimali));
-    for (std::size_t i = 0; i < righe.size(); ++i)
-        if (i != riga && righe[i].LISTINO != prima[i].LISTINO) ricaricaListini_ = true;
-    if (esito.Acquisto) ricaricaListini_ = true;  // every percentage follows the purchase price
-}
-
-int TFArticoli::IvaMostrata() {
-    const zel::db::Field f = scelte_.FieldByName("ID_IVA");
-    return f.IsNull() ? editor_.Articolo().ID_IVA() : f.AsInteger();
-}
-
-void TFArticoli::ListiniAfterPost() {
-    if (!ricaricaListini_) return;
-    ricaricaListini_ = false;
-    const int id = listini_.FieldByName("ID_LISTINO").AsInteger();
-    MostraListini();
-    listini_.Locate("ID_LISTINO", id);
-}
-
-void TFArticoli::MostraListini() {
-    const rAAA& a = editor_.Articolo();
-    const TModoPrezzi modo = a.RICARICO() == 1 ? TModoPrezzi::Sconto : TModoPrezzi::Ricarico;
-    std::vector<TRigaPrezzo> righe;
-    std::vector<std::string> nomi;
-    const int ufficiale = ListinoUfficiale();
-    Currency aliquota;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
-        aliquota = AliquotaIva(tr, IvaMostrata());
-        for (const rLISTINI_AAA& r : a.LISTINI()) {
-            zel::db::Statement st(tr, "Select LISTINO From NOME_LISTINI Where ID_LISTINO = :L");
-            st.Set("L", r.ID_LISTINO());
-            nomi.push_back(st.Next() && !st.IsNull(0) ? st.GetString(0) : std::to_string(r.ID_LISTINO()));
-            righe.push_back({r.ID_LISTINO(), Currency::FromDouble(r.LISTINO()), {}});
-        }
-    });
-    CalcolaPercentuali(righe, modo, Currency::FromDouble(a.ACQ()), ufficiale);
-    listini_.EmptyDataSet();
-    for (std::size_t i = 0; i < righe.size(); ++i)
-        listini_.LoadRow({righe[i].ID_LISTINO, nomi[i], righe[i].LISTINO, righe[i].RS,
-                          PrezzoIvato(righe[i].LISTINO, aliquota, amb_.Decimali)});
-    Currency prezzoUfficiale;
-    for (const TRigaPrezzo& r : righe)
-        if (r.ID_LISTINO == ufficiale) prezzoUfficiale = r.LISTINO;
-    Ufficiale->SetText(prezzoUfficiale.ToFixed(amb_.Decimali, ','));
-    Ufficiale->SetEnabled(modo == TModoPrezzi::Sconto && ufficiale > 0);
-    listini_.First();
-    if (GrigliaListini->ColumnCount() > 2) {
-        GrigliaListini->Columns(2).Title = modo == TModoPrezzi::Sconto ? "Sconto" : "Ricarico";
-        GrigliaListini->ColumnsChanged();
-    }
-}
-
-}  // namespace zelvora
-
-namespace zelvora {
-
-void TFArticoli::MostraImmagine() {
-    Foto->Picture().Clear();
-    Foto->SetWidth(264);
-    Foto->SetHeight(258);
-    Foto->SetStretch(false);
-    LabFormato->SetCaption("");
-    const int id = editor_.Articolo().ID_AAA();
-    if (id <= 0 || editor_.IsNuovo()) return;
-    const std::string file = CercaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, id);
-    if (file.empty()) return;
-    try {
-        Foto->Picture().LoadFromFile(file);
-    } catch (const std::exception& e) {
-        LabFormato->SetCaption(e.what());
-        return;
-    }
-    LabFormato->SetCaption(ControlloFormatoImmagine(file));
-}
-
-void TFArticoli::SlotImmagineChange() { MostraImmagine(); }
-
-void TFArticoli::CopiaArticoloClick() {
-    const int id = editor_.Articolo().ID_AAA();
-    if (editor_.IsNuovo() || id < 1) return;
-    std::string testo;
-    Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) { testo = CopiaArticolo(tr, id); });
-    // The clipboard's change notice confirms the copy.
-    MyClip().StreamToClipBoard(testo, TTipoAppunti::Articolo);
-}
 
 void TFArticoli::ImbutoClick() {
     TForm* f = CreaFinestraUnaVolta("TFImportaArticoli");
     if (!f) return;
     if (!OnHide) OnHide = [](TObject*) { ChiudiFinestreScheda(); };
     f->Show();
-}
-
-void TFArticoli::IncollaArticoloClick() {
-    const std::string testo = MyClip().ClipBoardToStream(TTipoAppunti::Articolo);
-    int id = 0;
-    try {
-        const TGeneratori gen = GeneratoriMagazzino(amb_, *cartelle_);
-        UnitaDiLavoro(amb_.Record.Connessione(),
-                      [&](zel::db::Transaction& tr) { id = IncollaArticolo(tr, gen, testo); });
-    } catch (const std::exception& e) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
-        return;
-    }
-    if (id >= 1) Mostra(id);
 }
 
 void TFArticoli::EtichetteAggiuntive() {
@@ -1510,47 +819,6 @@ void TFArticoli::EtichetteAggiuntive() {
     if (!zel::Trim(v->AAA_LOGIC2()).empty()) LOGIC2->SetCaption(v->AAA_LOGIC2());
 }
 
-bool TFArticoli::ChiavePerImmagine() {
-    if (zel::Trim(DES->Text()).empty()) {
-        if (amb_.Record.Messaggio)
-            amb_.Record.Messaggio("Prima di scegliere un'immagine inserire la descrizione dell'articolo !");
-        return false;
-    }
-    if (editor_.IsNuovo()) {
-        SalvaClick();  // the picture's name needs the item's key
-        if (editor_.IsNuovo()) return false;
-    }
-    return true;
-}
-
-void TFArticoli::ApriImmagineClick() {
-    if (!ChiavePerImmagine()) return;
-    TOpenDialog d(this);
-    d.SetFilter(
-        "All (*.gif;*.jpg;*.jpeg;*.bmp;*.png)|*.gif;*.jpg;*.jpeg;*.bmp;*.png|GIF Image (*.gif)|*.gif|"
-        "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG(*.png)|*.png");
-    if (!d.Execute()) return;
-    try {
-        SalvaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(),
-                              d.FileName());
-    } catch (const std::exception& e) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
-        return;
-    }
-    MostraImmagine();
-    MostraPrimaImmagine();
-}
-
-void TFArticoli::MostraPrimaImmagine() {
-    const std::string prima = CercaImmagineArticolo(CartellaImmagini(amb_), 1, editor_.Articolo().ID_AAA());
-    Immagine->SetCaption(prima.empty() ? "" : "Immagine: " + prima);
-}
-
-void TFArticoli::CopiaImmagineClick() {
-    if (Foto->Picture().Empty()) return;
-    Clipboard().SetAsPicture(Foto->Picture());
-}
-
 void TFArticoli::butORD_FORClick() {
     // The summary shows a saved item.
     if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
@@ -1562,18 +830,6 @@ void TFArticoli::butAcqFornitoriClick() {
     TForm* f = CreaFinestraUnaVolta("TFAcquistatoDaFornitori");
     if (auto* a = dynamic_cast<TFAcquistatoDaFornitori*>(f)) a->Apri(editor_.Articolo().ID_AAA());
     if (f) f->Show();
-}
-
-void TFArticoli::imgTESTClick() {
-    const int id = editor_.Articolo().ID_AAA();
-    if (id <= 0 || editor_.IsNuovo()) return;
-    const std::string file = CercaImmagineArticolo(CartellaImmagini(amb_), 1, id);
-    if (file.empty()) return;
-    try {
-        imgTEST->Picture().LoadFromBytes(TThumb::Thumbnail(file, 21, 21, clWhite));
-    } catch (const std::exception& e) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
-    }
 }
 
 void TFArticoli::LabCODNClick() {
@@ -1591,56 +847,6 @@ void TFArticoli::LabDESClick() {
 void TFArticoli::butORD_CLIClick() {
     if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
     ApriRiepilogoOrdineCliente(editor_.Articolo().ID_AAA());
-}
-
-void TFArticoli::BtnApriLottiClick() {
-    if (editor_.IsNuovo() || editor_.Articolo().ID_AAA() <= 0) return;
-    auto* f = dynamic_cast<TFLottiArticolo*>(CreaFinestraUnaVolta("TFLottiArticolo"));
-    if (!f) return;
-    f->ImpostaArticolo(editor_.Articolo().ID_AAA());
-    f->Show();
-}
-
-void TFArticoli::FileTrascinati(const std::vector<std::string>& files) {
-    for (const std::string& file : files) {
-        if (!FileListinoBrevi(file)) continue;
-        auto* f = dynamic_cast<TFBREVI*>(CreaFinestraUnaVolta("TFBREVI"));
-        if (!f) return;
-        f->btnApriFile->SetVisible(false);
-        f->Show();
-        f->ImpostaFile(file);
-    }
-}
-
-void TFArticoli::IncollaImmagineClick() {
-    const TPicture foto = Clipboard().AsPicture();
-    if (foto.Empty()) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso("Gli appunti non contengono un'immagine");
-        return;
-    }
-    if (!ChiavePerImmagine()) return;
-    try {
-        IncollaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, editor_.Articolo().ID_AAA(), foto);
-    } catch (const std::exception& e) {
-        if (amb_.Record.Avviso) amb_.Record.Avviso(e.what());
-        return;
-    }
-    MostraImmagine();
-    MostraPrimaImmagine();
-    // A large picture gets a display area shaped like it, stretched into it.
-    if (foto.Format() == TPictureFormat::Bitmap) {
-        const auto [l, a] = AreaImmagineIncollata(foto.Bitmap().Width(), foto.Bitmap().Height());
-        Foto->SetWidth(l);
-        Foto->SetHeight(a);
-        Foto->SetStretch(l != 264 || a != 258);
-    }
-}
-
-void TFArticoli::CancellaImmagineClick() {
-    const int id = editor_.Articolo().ID_AAA();
-    if (id <= 0 || editor_.IsNuovo()) return;
-    CancellaImmagineArticolo(CartellaImmagini(amb_), SlotImmagine->ItemIndex() + 1, id);
-    MostraImmagine();
 }
 
 }  // namespace zelvora
