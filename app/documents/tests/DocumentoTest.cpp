@@ -572,12 +572,12 @@ TEST_F(DocumentoTest, NewRowsStartFromTheCompanysDefaults) {
 // its save: the save reads the settings' versions again and totals at the new rate.
 TEST_F(DocumentoTest, ARateChangedElsewhereDuringTheEditIsTheOneTheSaveUses) {
     TDocumento d = Fattura(0);
-    ASSERT_TRUE(d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22));
+    ASSERT_TRUE(d.AggiungiRigaLibera("Riga", C("100"), C("1"), kIva22));
     EXPECT_EQ(d.Testa().TOTIVA(), C("22"));
     {
         zel::db::Connection altra(Company().Params(0));
         zel::db::Transaction tr(altra);
-        tr.Execute("UPDATE IVA SET ALIVA = 10 WHERE ID_IVA = 22");
+        tr.Execute("UPDATE IVA SET ALIVA = 10 WHERE ID_IVA = " + std::to_string(kIva22));
         tr.Commit();
     }
     ASSERT_TRUE(d.Salvataggio());
