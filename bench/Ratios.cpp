@@ -1,6 +1,7 @@
 #include "bench/Ratios.h"
 
 #include <benchmark/benchmark.h>
+#include <charconv>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/core/Text.h"
 
 namespace zel::bench {
 
@@ -81,18 +84,15 @@ private:
         return true;
     }
 
+    // Figures print with a point whatever the locale the benchmark runs under.
+    static std::string Fixed2(double v) { return zel::FloatToText(v, std::chars_format::fixed, 2); }
     static std::string Shown(double v, const Ratio& p) {
-        char b[64];
-        if (p.counter && !p.seconds) {
-            std::snprintf(b, sizeof b, "%.4g %s", v, p.counter);
-        } else {
-            const char* unit = "s";
-            if (v < 1e-6) v *= 1e9, unit = "ns";
-            else if (v < 1e-3) v *= 1e6, unit = "us";
-            else if (v < 1) v *= 1e3, unit = "ms";
-            std::snprintf(b, sizeof b, "%.4g %s%s", v, unit, p.cpu || p.seconds ? " CPU" : "");
-        }
-        return b;
+        if (p.counter && !p.seconds) return zel::FloatToText(v, std::chars_format::general, 4) + " " + p.counter;
+        const char* unit = "s";
+        if (v < 1e-6) v *= 1e9, unit = "ns";
+        else if (v < 1e-3) v *= 1e6, unit = "us";
+        else if (v < 1) v *= 1e3, unit = "ms";
+        return zel::FloatToText(v, std::chars_format::general, 4) + " " + unit + (p.cpu || p.seconds ? " CPU" : "");
     }
 
     void Print(std::ostream& out) const {
@@ -118,18 +118,18 @@ private:
                 const double ratio = p.higherIsBetter ? n / m : m / n;
                 if (f.median) repetitions = std::max(repetitions, f.repetitions);
                 char line[512];
-                int len = std::snprintf(line, sizeof line, "%-36s over %-30s %7.2fx  (%s against %s%s)",
-                                        key.c_str(), bareKey.c_str(), ratio, Shown(m, p).c_str(), Shown(n, p).c_str(),
-                                        p.higherIsBetter ? "; a rate, so bare over measured" : "");
-                if (p.goal > 0 && len > 0 && len < static_cast<int>(sizeof line))
-                    len += std::snprintf(line + len, sizeof line - len, "  goal <= %.2fx: %s", p.goal,
-                                         ratio <= p.goal ? "met" : "MISSED");
-                if (p.most > 0 && len > 0 && len < static_cast<int>(sizeof line)) {
+                std::snprintf(line, sizeof line, "%-36s over %-30s %7sx  (%s against %s%s)", key.c_str(),
+                              bareKey.c_str(), Fixed2(ratio).c_str(), Shown(m, p).c_str(), Shown(n, p).c_str(),
+                              p.higherIsBetter ? "; a rate, so bare over measured" : "");
+                std::string testo = line;
+                if (p.goal > 0)
+                    testo += "  goal <= " + Fixed2(p.goal) + "x: " + (ratio <= p.goal ? "met" : "MISSED");
+                if (p.most > 0) {
                     const bool met = p.higherIsBetter ? m >= p.most : m <= p.most;
-                    std::snprintf(line + len, sizeof line - len, "  goal %s %s: %s", p.higherIsBetter ? ">=" : "<=",
-                                  Shown(p.most, p).c_str(), met ? "met" : "MISSED");
+                    testo += std::string("  goal ") + (p.higherIsBetter ? ">=" : "<=") + " " + Shown(p.most, p) +
+                             ": " + (met ? "met" : "MISSED");
                 }
-                lines.push_back(line);
+                lines.push_back(testo);
             }
         }
         if (lines.empty()) return;
