@@ -73,30 +73,35 @@ TEST(EseguiScriptTest, ProceduresBetweenSetTermAreCommittedTogether) {
 
 // Support's usual script: a column added, committed, then filled. The COMMIT ends
 // the transaction (the update sees the new column), and a later failure keeps
-// what was committed before it.
+// what was committed before it. The script works on a table of its own.
 TEST(EseguiScriptTest, CommitLinesEndTheTransaction) {
     Installazione ins;
     zel::db::Connection c(ins.Params(1));
+    {
+        zel::db::Transaction tr(c);
+        tr.Execute("CREATE TABLE PROVA_SCRIPT (ID INTEGER, NOME VARCHAR(10))");
+        tr.Commit();
+    }
     std::vector<std::string> righe;
     EXPECT_TRUE(EseguiScript(c,
-                             "ALTER TABLE APP ADD PROVA_SCRIPT VARCHAR(10);\n"
+                             "ALTER TABLE PROVA_SCRIPT ADD ESITO VARCHAR(10);\n"
                              "COMMIT;\n"
-                             "insert into APP (ID, VARIE, PROVA_SCRIPT) values (99104, 'cinque', 'x');\n"
-                             "UPDATE APP SET PROVA_SCRIPT = 'fatto' WHERE ID = 99104;\n",
+                             "insert into PROVA_SCRIPT (ID, NOME, ESITO) values (4, 'cinque', 'x');\n"
+                             "UPDATE PROVA_SCRIPT SET ESITO = 'fatto' WHERE ID = 4;\n",
                              righe));
     EXPECT_EQ(righe.size(), 4u) << righe.back();
     EXPECT_EQ(righe[2], "---------------------- fine comando 4 ---------------");
 
     EXPECT_FALSE(EseguiScript(c,
-                              "insert into APP (ID, VARIE) values (99105, 'sei');\n"
+                              "insert into PROVA_SCRIPT (ID, NOME) values (5, 'sei');\n"
                               "commit work;\n"
-                              "insert into APP (ID, VARIE) values (99106, 'sette');\n"
+                              "insert into PROVA_SCRIPT (ID, NOME) values (6, 'sette');\n"
                               "insert into TABELLA_CHE_NON_ESISTE (X) values (1);\n",
                               righe));
     c.Close();
-    EXPECT_TRUE(Esiste(ins.Params(1), "select count(*) from APP where ID = 99104 and PROVA_SCRIPT = 'fatto'"));
-    EXPECT_TRUE(Esiste(ins.Params(1), "select count(*) from APP where ID = 99105"));
-    EXPECT_FALSE(Esiste(ins.Params(1), "select count(*) from APP where ID = 99106"));
+    EXPECT_TRUE(Esiste(ins.Params(1), "select count(*) from PROVA_SCRIPT where ID = 4 and ESITO = 'fatto'"));
+    EXPECT_TRUE(Esiste(ins.Params(1), "select count(*) from PROVA_SCRIPT where ID = 5"));
+    EXPECT_FALSE(Esiste(ins.Params(1), "select count(*) from PROVA_SCRIPT where ID = 6"));
 }
 
 }  // namespace
