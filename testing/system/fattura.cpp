@@ -1,8 +1,7 @@
-// Puts a sales invoice into a company before a scenario prints it: the reference
-// rows it needs where the company lacks them (VAT codes, a document name with its
-// series and causal, a payment term, a customer), a fiscal year holding today, and the
-// invoice itself saved through the program's document model. Prints the invoice's
-// key and number: "ID_DOC NUMDOC".
+// Puts a sales invoice into a company made from the template before a scenario prints
+// it: the firm's customer, a fiscal year holding today, and the invoice itself on the
+// template's document name, payment term and VAT codes, saved through the program's
+// document model. Prints the invoice's key and number: "ID_DOC NUMDOC".
 //   usage: zel_system_fattura <company database>
 #include <iostream>
 #include <string>
@@ -10,6 +9,15 @@
 #include "app/core/U_RigheApp.h"
 #include "app/documents/U_Documento.h"
 #include "platform/core/DateTime.h"
+
+namespace {
+// The template company's invoice ("Fattura", its series and the sales causal), its
+// bank transfer at 30 days and its VAT codes at 22 % and 10 %.
+constexpr int kFattura = 10;
+constexpr int kBonifico30 = 2;
+constexpr int kIva22 = 7;
+constexpr int kIva10 = 8;
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -20,31 +28,13 @@ int main(int argc, char** argv) {
     try {
         TSQLConnection dati;
         dati.SetDatabase(argv[1]);
+        // The firm's own customer, paying by the template's bank transfer at 30 days.
         {
             TTransazioneDati t(dati);
-            for (const char* s : {
-                     "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA, DBI, BOLLO, ADDEBITO, ID_PRORATA, D, ARTICOLI) "
-                     "VALUES (9122, 'Iva 22%', 22, 0, '22', 0, 0, 0, 0, 1) MATCHING (ID_IVA)",
-                     "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA, DBI, BOLLO, ADDEBITO, ID_PRORATA, D, ARTICOLI) "
-                     "VALUES (9110, 'Iva 10%', 10, 0, '10', 0, 0, 0, 0, 1) MATCHING (ID_IVA)",
-                     "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (9105, 'Fattura di vendita', 0, 0) "
-                     "MATCHING (ID_CAUS)",
-                     "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9101, 9105, '', 'D') MATCHING (ID_CAUSCOL)",
-                     "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9102, 9105, '580100', 'A') "
-                     "MATCHING (ID_CAUSCOL)",
-                     "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9103, 9105, '260100', 'A') "
-                     "MATCHING (ID_CAUSCOL)",
-                     "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (9102, 1, 'Fatture di prova', '') "
-                     "MATCHING (ID_NUM)",
-                     "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) "
-                     "VALUES (9102, 'Fattura', 2, 9102, 9105, 0) MATCHING (ID_NOMEDOC)",
-                     "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG, INT_GG, PAGIVA) "
-                     "VALUES (9101, 'Bonifico 30 gg', 1, 30, 0, 0) MATCHING (ID_PAG)",
-                     "UPDATE OR INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS, CCON, ID_PAG) "
-                     "VALUES (9101, 'Ottica Bianchi S.r.l.', 'Via Garibaldi 12', '20121', 'Milano', 'MI', 'Italia', "
-                     "'01234567897', '01234567897', '3000009101', 9101) MATCHING (ID_CLI)",
-                 })
-                t.Tr().Execute(s);
+            t.Tr().Execute("UPDATE OR INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS, CCON, ID_PAG) "
+                           "VALUES (9101, 'Ottica Bianchi S.r.l.', 'Via Garibaldi 12', '20121', 'Milano', 'MI', 'Italia', "
+                           "'01234567897', '01234567897', '3000009101', :PAG) MATCHING (ID_CLI)",
+                           {{"PAG", kBonifico30}});
             t.Commit();
         }
         // A fiscal year that began this month, where the program keeps it: today is inside it
@@ -66,12 +56,12 @@ int main(int argc, char** argv) {
         a.Attenzione = a.Rec.Avviso;
         a.Domanda = [](const std::string&, const std::string&) { return true; };
         TDocumento d(a);
-        d.Nuovo(9102, oggi);
+        d.Nuovo(kFattura, oggi);
         d.ImpostaCliente(9101);
-        d.ImpostaPagamento(9101);
-        bool righe = d.AggiungiRigaLibera("Montatura titanio", zel::Currency::Parse("125"), zel::Currency::FromInt(2), 9122);
+        d.ImpostaPagamento(kBonifico30);
+        bool righe = d.AggiungiRigaLibera("Montatura titanio", zel::Currency::Parse("125"), zel::Currency::FromInt(2), kIva22);
         d.CambiaSconto(0, "10");
-        righe = righe && d.AggiungiRigaLibera("Lenti progressive", zel::Currency::Parse("80"), zel::Currency::FromInt(1), 9110);
+        righe = righe && d.AggiungiRigaLibera("Lenti progressive", zel::Currency::Parse("80"), zel::Currency::FromInt(1), kIva10);
         if (!righe || !d.Salvataggio() || d.Testa().ID_DOC() < 1) {
             std::cerr << "zel_system_fattura: fattura non salvata\n";
             return 1;
