@@ -1,9 +1,9 @@
 """The automatism wizard on the demo company (Archivi -> Causali contabili): the causals'
 star opens "Causali multiple", whose star opens "Wizard automatismo prima nota"; the EU
 purchase case chosen, its three causals picked (a purchase, a self-invoice and a VAT
-transfer, added to the demo company first), the VAT rate typed on the purchase's cost row
-and on the self-invoice's revenue row (their template rows on chart accounts beginning
-with 8 or 9), the self-invoice's document name chosen, "Genera automatismo prima nota"
+transfer, the firm's own on the template's accounts), the template's 22 % code typed on the
+purchase's cost row and on the self-invoice's revenue row (their template rows on chart
+accounts beginning with 8 or 9), the self-invoice's document name the program sets up chosen, "Genera automatismo prima nota"
 says "Fatto !"; the editor's "Colori marcatori" opens "Colori Principali", where the first
 marker type's colour is typed and ">>>" takes it. Once the program has ended the new automatism is read back: 10 markers,
 3 steps, 8 step rows, 1 due-date basis, the rates in the two causals' templates, and the
@@ -30,6 +30,10 @@ zelsys.FORMS.update({
 COLORI = "Colori Principali"
 zelsys.FORMS[COLORI] = ("app/records/windows/U_ColoriPrincipali.zfm", (0, 0))
 COLORE = 255  # pure red
+# The template's VAT code at 22 %, by the code the rate cells take, and the self-invoice
+# name the program sets up at its first start with the reverse charge.
+IVA, IVA_NOME = 7, "Iva 22%"
+AUTOFATTURA = "AUTOFAT.TD17"
 FORM_LARGHEZZA = {COLORI: 520}
 
 
@@ -74,35 +78,26 @@ def clic_pn(p, win, punto):
 
 
 def prepare(p):
-    p.sql("""
-INSERT INTO PDC_IT (ID_PDC, CCO, DES) SELECT 990201, '820150', 'Acquisti Cee wizard' FROM RDB$DATABASE
-  WHERE NOT EXISTS (SELECT 1 FROM PDC_IT WHERE TRIM(CCO) = '820150');
-INSERT INTO PDC_IT (ID_PDC, CCO, DES) SELECT 990202, '980150', 'Ricavi autofattura wizard' FROM RDB$DATABASE
-  WHERE NOT EXISTS (SELECT 1 FROM PDC_IT WHERE TRIM(CCO) = '980150');
-INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
-  SELECT 990203, '22', 'Iva 22%', 22, 0, 0, 0, 0 FROM RDB$DATABASE
-  WHERE NOT EXISTS (SELECT 1 FROM IVA WHERE TRIM(IV_A) = '22' AND COALESCE(D, 0) = 0);
+    # The firm's own three causals for its automatism (made in "Causali contabili"), on the
+    # template's accounts: the purchase's cost and the self-invoice's revenue are the rows
+    # the wizard asks a rate for. Then the supplier and the transit customer.
+    p.sql(f"""
 INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, ACC)
-  SELECT 990211, 'Wizard acquisto Cee', 1, 0, 1, 1, 1, 0 FROM RDB$DATABASE
-  WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = 'Wizard acquisto Cee');
+  VALUES (990211, 'Wizard acquisto Cee', 1, 0, 1, 1, 1, 0);
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990211, 990211, '7000xx', 'A');
-INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990212, 990211, '820150', 'D');
-INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990213, 990211, '260200', 'D');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990212, 990211, '910000', 'D');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990213, 990211, '250201', 'D');
 INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, ACC)
-  SELECT 990221, 'Wizard autofattura', 0, 0, 0, 1, 0, 0 FROM RDB$DATABASE
-  WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = 'Wizard autofattura');
+  VALUES (990221, 'Wizard autofattura', 0, 0, 0, 1, 0, 0);
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990221, 990221, '3000xx', 'D');
-INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990222, 990221, '980150', 'A');
-INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990223, 990221, '260100', 'A');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990222, 990221, '900201', 'A');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990223, 990221, '250101', 'A');
 INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMPRO, TNUMDOC, TPAG, ACC)
-  SELECT 990231, 'Wizard giroconto iva', 2, 0, 0, 0, 0, 0 FROM RDB$DATABASE
-  WHERE NOT EXISTS (SELECT 1 FROM CAUS WHERE DESCON = 'Wizard giroconto iva');
+  VALUES (990231, 'Wizard giroconto iva', 2, 0, 0, 0, 0, 0);
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990231, 990231, '7000xx', 'D');
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (990232, 990231, '3000xx', 'A');
 INSERT INTO FORN (ID_FOR, RAG, CCON, D) VALUES (990251, 'Fornitore Cee wizard', '7000990251', 0);
 INSERT INTO CCC (ID_CLI, N, RAG, URAG, CCON, D) VALUES (990252, 990252, 'Cliente transitorio wizard', 'CLIENTE TRANSITORIO WIZARD', '3000990252', 0);
-INSERT INTO NUMERAZIONE (ID_NUM, NUM) VALUES (990241, 1);
-INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (990241, 'WAUTOFATT', 16, 990241);
 COMMIT""")
 
 
@@ -137,14 +132,14 @@ def run(p):
     scegli(p, wizard, "cbCausale1", "Wizard ac")
     scegli(p, wizard, "cbCausale2", "Wizard au")
     scegli(p, wizard, "cbCausale3", "Wizard gi")
-    # Each rate cell clicked, the rate typed, Return takes it.
+    # Each rate cell clicked, the VAT code typed, Return takes it.
     for riga in (0, 1):
         p.click(wizard, *aliquota(riga))
-        p.type("22")
+        p.type(IVA_NOME)
         p.key("Return")
         p.shot(f"aliquota-{riga}")
     p.shot("aliquote")
-    scegli(p, wizard, "cbAutofattura", "WAUTO")
+    scegli(p, wizard, "cbAutofattura", AUTOFATTURA)
     zelsys.expect(p, lambda: p.click_control(wizard, WIZARD, "btnAutomatismo"), "fatto", boxes=1)
     p.wait_gone(wizard)
     p.shot("generato")
@@ -221,8 +216,7 @@ def run(p):
              numero(f"select count(*) from CAUSCOLM where ID_CAUS_W = {w}"),
              numero(f"select count(*) from CAUSM_PAG P join CAUSM M on M.ID_CAUSM = P.ID_CAUSM where M.ID_CAUS_W = {w}"))
     check(conti == (10, 3, 8, 1), f"the EU automatism's markers, steps, rows and due-date bases: {conti}")
-    iva = numero("select count(*) from CAUSCOL C join IVA I on I.ID_IVA = C.ID_IVA "
-                 "where C.ID_CAUSCOL in (990212, 990222) and TRIM(I.IV_A) = '22'")
+    iva = numero(f"select count(*) from CAUSCOL where ID_CAUSCOL in (990212, 990222) and ID_IVA = {IVA}")
     check(iva == 2, f"the rates typed went into the two causals' templates: {iva}")
     elenco = numero(f"select count(*) from CAUS_PLUS where ID_CAUS = -{w}")
     check(elenco == 1, "the journal editor's causal list holds the automatism by its negative key")
