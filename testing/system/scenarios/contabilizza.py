@@ -22,17 +22,14 @@ IMPOSTAZIONI = (700 + 65, 562 + 12)
 # "Template Prima Nota" (a plain form): "Salva Scritture".
 SALVA_SCRITTURE = (744 + 70, 538 + 12)
 CAMPIONE = "IT01234567890_FPR01.xml"
-# What posting the sample needs: a purchase VAT register and causal with its accounts, the
-# sample's VAT rate mapped, the supplier.
-ARCHIVI = ("INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (9901, 'Acquisti FE', 1, 1);"
-           "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC) VALUES "
-           "(9901, '0 Fattura ricevuta', 1, 9901, 1, 1, 0);"
-           "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99011, 9901, '7000xx', 'A');"
-           "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99012, 9901, '820100', 'D');"
-           "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (99013, 9901, '260200', 'D');"
-           "INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, D) VALUES (9901, '22FE', 'Iva 22% FE', 22, 0, 0, 0);"
-           "INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, XML_ESIGIBILITA, "
-           "XML_NATURA, ID_IVA) VALUES (9901, 1, '', 22, 'I', '', 9901);"
+# The template's purchase invoice causal (supplier, goods purchased, purchase VAT) and
+# its VAT code at 22 %.
+CAUSALE_ACQUISTO = 6
+IVA = 7
+# The firm's own set-up ("Impostazioni importazione fatture"): the sample's 22 % summary
+# mapped to the template's code; then its supplier.
+ARCHIVI = ("INSERT INTO XML_IMPORT_IVA (ID_XML_IMPORT_IVA, ID_XML_IMPORT, XML_IVA_DESC, XML_IVA_ALIQ, XML_ESIGIBILITA, "
+           f"XML_NATURA, ID_IVA) VALUES (9901, 1, '', 22, 'I', '', {IVA});"
            "INSERT INTO FORN (ID_FOR, RAG, CCON, PIVA, ID_PAG, D) VALUES (9901, 'SOCIETA'' ALPHA SRL', '7000009901', "
            "'01234567890', 1, 0);")
 
@@ -67,10 +64,19 @@ def run(p):
         check("[FatturaXMLcxGrid1]" in f.read(), "the lines grid's layout was not kept")
 
 
+def scegli_causale(p, importa):
+    """The purchase causal in "Fatture XML": a leading "*" narrows the list to the causals
+    whose name holds the rest, the first of them taken."""
+    clic(p, importa, FORM_LARGO, CAUSALE)
+    p.key("ctrl+a")
+    p.type("*di acquisto")
+    p.key("Down", "Return")
+    p.shot("causale")
+
+
 def registra(p, main, impostazioni, causale=True):
-    """The desk's "Fatture ricevute": the first row's "Contabilizza", with `causale` the first
-    purchase causal (else the one the import settings give), with `impostazioni` a look at the
-    settings, "Importa", "Salva Scritture", "OK"."""
+    """The desk's "Fatture ricevute": the first row's "Contabilizza", with `causale` the purchase
+    causal picked (`scegli_causale`; else the one the import settings give), with `impostazioni` a look at the settings, "Importa", "Salva Scritture", "OK"."""
     prima = p.known_ids()
     p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 5)
     desk = p.wait_window("Invio / Ricezione documenti", new_after=prima)
@@ -81,10 +87,7 @@ def registra(p, main, impostazioni, causale=True):
     importa = p.wait_window("Fatture XML", new_after=prima)
     p.shot("fatture-xml")
     if causale:
-        # The first purchase causal: the list opened, the first item taken.
-        clic(p, importa, FORM_LARGO, CAUSALE)
-        p.key("Down", "Return")
-        p.shot("causale")
+        scegli_causale(p, importa)
     if impostazioni:
         prima = p.known_ids()
         clic(p, importa, FORM_LARGO, IMPOSTAZIONI)
@@ -111,12 +114,12 @@ def verifica(p, dove):
     registrato = p.sql("SELECT ACQUISITOPN FROM SDI WHERE " + dove + ";")
     check("Registrato" in registrato, f"the received invoice is not marked: {registrato}")
     righe = p.sql("SELECT L.CCO, L.DARAV, L.CIFRA FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
-                  "WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901 ORDER BY L.CCO;")
-    for attesa in ("260200", "820100", "7000009901"):
+                  f"WHERE P.NDOCALFA = '123' AND P.ID_CAUS = {CAUSALE_ACQUISTO} ORDER BY L.CCO;")
+    for attesa in ("250201", "910000", "7000009901"):
         check(attesa in righe, f"no line on {attesa}: {righe}")
     quadra = p.sql("SELECT SUM(IIF(L.DARAV = 'D', L.CIFRA, -L.CIFRA)) FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
-                   "WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901;")
+                   f"WHERE P.NDOCALFA = '123' AND P.ID_CAUS = {CAUSALE_ACQUISTO};")
     check(quadra.split()[-1] in ("0", "0.00", "0.0000"), f"the entry does not balance: {quadra}")
     iva = p.sql("SELECT R.IMPONIBILE, R.IMPOSTA FROM REIV R JOIN PN P ON P.ID_PN = R.ID_PN WHERE P.NDOCALFA = '123' "
-                "AND R.ID_IVA = 9901;")
+                f"AND R.ID_IVA = {IVA};")
     check("5.00" in iva and "1.10" in iva, f"the VAT register row: {iva}")

@@ -35,6 +35,7 @@ def conto(riga):
 
 def prepare(p):
     contabilizza.prepare(p)
+    # An instalment term of the firm's own.
     p.sql("INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, D) "
           "VALUES (9902, 9902, 'Tre rate prova', 3, 0, 30, 1, 0);"
           "COMMIT;")
@@ -49,8 +50,7 @@ def run(p):
     prima = p.known_ids()
     contabilizza.clic(p, desk, contabilizza.FORM_LARGO, contabilizza.RICEVUTE_CONTABILIZZA)
     importa = p.wait_window("Fatture XML", new_after=prima)
-    contabilizza.clic(p, importa, contabilizza.FORM_LARGO, contabilizza.CAUSALE)
-    p.key("Down", "Return")
+    contabilizza.scegli_causale(p, importa)
     prima = p.known_ids()
     contabilizza.clic(p, importa, contabilizza.FORM_LARGO, contabilizza.IMPORTA)
     modello = p.wait_window("Template Prima Nota", new_after=prima)
@@ -71,7 +71,7 @@ def run(p):
     p.key("Return")
     p.key("Insert")
     p.click(modello, *conto(1))
-    p.type("910000")
+    p.type("911000")
     p.key("Return")
     p.shot("conto-digitato")
     p.click(modello, *dare(1))
@@ -101,12 +101,12 @@ def run(p):
     zelsys.close_window(p, desk)
     p.end_program(main)
     righe = p.sql("SELECT L.CCO || ' ' || L.DARAV || ' ' || L.CIFRA FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
-                  "WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901 ORDER BY L.DARAV;")
-    for attesa in ("7000009901 A 6.10", "820100 D 3.10", "910000 D 3.00"):
+                  f"WHERE P.NDOCALFA = '123' AND P.ID_CAUS = {contabilizza.CAUSALE_ACQUISTO} ORDER BY L.DARAV;")
+    for attesa in ("7000009901 A 6.10", "910000 D 3.10", "911000 D 3.00"):
         check(attesa in righe, f"no line {attesa}: {righe}")
     conta = p.sql("SELECT COUNT(*) FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
-                  "WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901;")
+                  f"WHERE P.NDOCALFA = '123' AND P.ID_CAUS = {contabilizza.CAUSALE_ACQUISTO};")
     check(conta.split()[-1] == "3", f"the entry's lines: {conta}")
     rate = p.sql("SELECT COUNT(*) || ' ' || SUM(S.IMPOR) || ' ' || MIN(P.ID_PAG) FROM SCADFA S JOIN PN P ON "
-                 "P.ID_PN = S.ID_PN WHERE P.NDOCALFA = '123' AND P.ID_CAUS = 9901;")
+                 f"P.ID_PN = S.ID_PN WHERE P.NDOCALFA = '123' AND P.ID_CAUS = {contabilizza.CAUSALE_ACQUISTO};")
     check("3 6.10 9902" in rate, f"the due dates of the term chosen: {rate}")
