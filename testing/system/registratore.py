@@ -25,11 +25,12 @@ def collega(p):
     os.environ["ZELVORA_SERIALE_2"] = os.ttyname(p.registratore[1])
 
 
-def imposta(p, nome, *altre):
-    """Appends the register's settings to the installation's Zelvora.ini, with the
-    till's document name `nome` and any further lines. "New": the register settings
-    are this workstation's own (not carried over from the company's)."""
-    righe = ["[REGISTRATORE CASSA]", "New=1", "NEcr=4", "Nporta=2", "[CASSA]", f"ID_DocCassa={nome}", *altre]
+def imposta(p, *altre):
+    """Appends the register's settings to the installation's Zelvora.ini, with any
+    further lines; the till keeps its default document name (the template's "Cassa").
+    "New": the register settings are this workstation's own (not carried over from the
+    company's)."""
+    righe = ["[REGISTRATORE CASSA]", "New=1", "NEcr=4", "Nporta=2", *altre]
     with open(os.path.join(p.demo, "Zelvora.ini"), "a", encoding="latin-1") as f:
         f.write("\n".join(righe) + "\n")
 

@@ -16,11 +16,14 @@ from vendite import record
 import zelsys
 from zelsys import check
 
-NOME = 939
+# The till's default document name, the template's "Cassa".
+NOME = 39
 ARTICOLO = 990201
 CODICE = "VINO0001"
-CASSA = "Registratore cassa ---> Scontrino"
+CASSA = "Registratore cassa ---> Cassa"
 zelsys.FORMS.update({CASSA: ("app/pos/windows/U_RegCassa.zfm", (0, 0))})
+# The firm's own takings causal, kept from an older version in the single setting
+# every register takes over when the closures first open.
 CAUSALE = 939
 # The receipt grid's first row, in "Articolo" (U_RegCassa.zfm: Griglia at 8, 52).
 ARTICOLO_RIGA = (8 + 120, 52 + 30)
@@ -29,18 +32,15 @@ ARTICOLO_RIGA = (8 + 120, 52 + 30)
 def prepare(p):
     registratore.collega(p)
     p.sql(f"""
-UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES ({NOME}, 1, 'Scontrini', '') MATCHING (ID_NUM);
-UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES ({NOME}, 'Scontrino', 11, {NOME}, 1) MATCHING (ID_NOMEDOC);
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, ID_PADRE, D) VALUES ({ARTICOLO}, {ARTICOLO}, 'Vino', '{CODICE}', 7, 1, -1, 0);
 INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) SELECT FIRST 1 ID_LISTINO, {ARTICOLO}, 10 FROM NOME_LISTINI WHERE CASSA = 1;
-INSERT INTO PDC_IT (CCO, DES) VALUES ('240100', 'Cassa');
 INSERT INTO CAUS (ID_CAUS, DESCON, REIVA, ID_TC) VALUES ({CAUSALE}, 'Corrispettivi cassa', 3, 5);
-INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}1, {CAUSALE}, '240100', 'D');
-INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}2, {CAUSALE}, '900101', 'A');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}1, {CAUSALE}, '421000', 'D');
+INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}2, {CAUSALE}, '900103', 'A');
 INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES ({CAUSALE}3, {CAUSALE}, '250101', 'A');
 UPDATE APP SET VARIE = '{CAUSALE}' WHERE ID = 102;
 COMMIT""")
-    registratore.imposta(p, NOME)
+    registratore.imposta(p)
 
 
 def run(p):

@@ -23,7 +23,6 @@ from vendite import record
 import zelsys
 from zelsys import check
 
-NOME = 938
 VINO = 990213
 CLIENTE = 990214
 TESSERA = "0123456789012"
@@ -63,18 +62,15 @@ def prepare(p):
     registratore.collega(p)
     indirizzo, ca = servizio(p)
     p.sql(f"""
-UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES ({NOME}, 1, 'Scontrini', '') MATCHING (ID_NUM);
-UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES ({NOME}, 'Scontrino', 11, {NOME}, 1) MATCHING (ID_NOMEDOC);
 INSERT INTO AAA (ID_AAA, N, DES, CODA, CODN, ID_IVA, ID_M, ID_PADRE, D) VALUES ({VINO}, {VINO}, 'Vino', 'VINO0013', '8000000000031', 7, 1, -1, 0);
 INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) SELECT FIRST 1 ID_LISTINO, {VINO}, 10 FROM NOME_LISTINI WHERE CASSA = 1;
 INSERT INTO AAA_CASSA (ID_AAA_CASSA, ID_AAA, ORD) VALUES (1, {VINO}, 1);
 INSERT INTO CCC (ID_CLI, N, RAG, CCON, CODC, ID_PAG, ID_PAG30, ID_LISTINO, ID_LISTINO2, D) VALUES ({CLIENTE}, {CLIENTE}, 'Bianchi', '3000990214', '{TESSERA}', 1, 0, 1, 0, 0);
-UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti') MATCHING (ID_TIPO_INCASSO);
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (103, '1') MATCHING (ID);
 UPDATE OR INSERT INTO SHOPPING_PLUS (ID, ID_UTENTE, LOGIN, PSSWRD, ID_SERV, ID_CAMPAGNA, ID_TERM, PESO, SOGLIA, ID_AAA) VALUES (1, 'U1', 'negozio', 'segreta', 'S9', 'C5', 'T7', 1, 0, 0) MATCHING (ID);
 COMMIT""")
     p.ini_set("GENERAL", "RegCassaTouch=1")
-    registratore.imposta(p, NOME, "[SHOPPING_PLUS]", f"IndirizzoRest={indirizzo}", f"FileCA={ca}")
+    registratore.imposta(p, "[SHOPPING_PLUS]", f"IndirizzoRest={indirizzo}", f"FileCA={ca}")
 
 
 def richieste(p):

@@ -14,10 +14,9 @@ from vendite import record
 import zelsys
 from zelsys import check
 
-NOME = 938
 ARTICOLO = 990202
 CODICE = "VINO0002"
-CASSA = "Registratore cassa ---> Scontrino"
+CASSA = "Registratore cassa ---> Cassa"
 MULTIPLO = "Incasso multiplo"
 zelsys.FORMS.update({CASSA: ("app/pos/windows/U_RegCassa.zfm", (0, 0)),
                      MULTIPLO: ("app/pos/windows/U_RegCassaIncassoMultiplo.zfm", (0, 0))})
@@ -28,15 +27,10 @@ ARTICOLO_RIGA = (8 + 120, 52 + 30)
 def prepare(p):
     registratore.collega(p)
     p.sql(f"""
-UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES ({NOME}, 1, 'Scontrini', '') MATCHING (ID_NUM);
-UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES ({NOME}, 'Scontrino', 11, {NOME}, 1) MATCHING (ID_NOMEDOC);
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, ID_PADRE, D) VALUES ({ARTICOLO}, {ARTICOLO}, 'Vino', '{CODICE}', 7, 1, -1, 0);
 INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) SELECT FIRST 1 ID_LISTINO, {ARTICOLO}, 10 FROM NOME_LISTINI WHERE CASSA = 1;
-UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti') MATCHING (ID_TIPO_INCASSO);
-UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (2, 'Carta') MATCHING (ID_TIPO_INCASSO);
-UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (3, 'Assegni') MATCHING (ID_TIPO_INCASSO);
 COMMIT""")
-    registratore.imposta(p, NOME)
+    registratore.imposta(p)
 
 
 def run(p):

@@ -1,7 +1,7 @@
 """A sale at the touch till: the workstation has "RegCassaTouch" on and a Custom XON/XOFF
 register on its second serial line, our register simulator (a pseudo-terminal pair whose
-far end this scenario reads); the company has one item button, "Pane", and the payment
-kind "Contanti". The user chooses Vendite -> "Registratore Cassa": the touch till opens
+far end this scenario reads); the company has one item button, "Pane", and the template's
+payment kinds, "Contanti" the first. The user chooses Vendite -> "Registratore Cassa": the touch till opens
 filling the screen. A bar code is typed as a reader types it (the item "Vino" is found
 150 ms after the last character), then the "Pane" button is touched and "Contanti"
 pays. The register receives both lines and the cash closing "1T"; the till shows
@@ -14,7 +14,6 @@ from vendite import record
 import zelsys
 from zelsys import check
 
-NOME = 937
 VINO = 990203
 PANE = 990204
 CODICE = "8000000000024"
@@ -24,17 +23,14 @@ CASSA = "Registratore di cassa"
 def prepare(p):
     registratore.collega(p)
     p.sql(f"""
-UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES ({NOME}, 1, 'Scontrini', '') MATCHING (ID_NUM);
-UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES ({NOME}, 'Scontrino', 11, {NOME}, 1) MATCHING (ID_NOMEDOC);
 INSERT INTO AAA (ID_AAA, N, DES, CODA, CODN, ID_IVA, ID_M, ID_PADRE, D) VALUES ({VINO}, {VINO}, 'Vino', 'VINO0003', '{CODICE}', 7, 1, -1, 0);
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, ID_PADRE, D) VALUES ({PANE}, {PANE}, 'Pane', 'PANE0003', 7, 1, -1, 0);
 INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) SELECT FIRST 1 ID_LISTINO, {VINO}, 10 FROM NOME_LISTINI WHERE CASSA = 1;
 INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) SELECT FIRST 1 ID_LISTINO, {PANE}, 2 FROM NOME_LISTINI WHERE CASSA = 1;
 INSERT INTO AAA_CASSA (ID_AAA_CASSA, ID_AAA, ORD) VALUES (1, {PANE}, 1);
-UPDATE OR INSERT INTO TIPO_INCASSO (ID_TIPO_INCASSO, TIPO_INCASSO) VALUES (1, 'Contanti') MATCHING (ID_TIPO_INCASSO);
 COMMIT""")
     p.ini_set("GENERAL", "RegCassaTouch=1")
-    registratore.imposta(p, NOME)
+    registratore.imposta(p)
 
 
 def run(p):
