@@ -18,6 +18,9 @@ import zelsys
 from zelsys import check
 
 CHIAVE = 990101
+# The template's bank transfer at 30 days and VAT code at 10 %; the order is on its
+# default supplier order name.
+BONIFICO, IVA_10 = 2, 8
 FORM_LARGO = 1000
 BOT_AUTOF = (236 + 55, 6 + 14)
 # The self-invoices list's "Stato" column (after 80+120+200+60+90) on its first row.
@@ -73,15 +76,10 @@ def consegna(p, mail):
 def prepare(p):
     avvia_posta(p, AZIENDA)
     p.sql(f"""
-INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP, INT_GG, INIZ_GG) VALUES ({CHIAVE}, 'Bonifico 30 gg', 1, 'MP05', 30, 30);
-INSERT INTO IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) VALUES ({CHIAVE}, '10A', 10, '10', 'Iva 10%', 0, 0);
 INSERT INTO FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS, ID_PAG) VALUES ({CHIAVE},
-  'AZIENDA AGRICOLA VERDI', 'LOC. CAMPI 3', '12042', 'BRA', 'CN', 'ITALIA', '02345678901', '02345678901', {CHIAVE});
+  'AZIENDA AGRICOLA VERDI', 'LOC. CAMPI 3', '12042', 'BRA', 'CN', 'ITALIA', '02345678901', '02345678901', {BONIFICO});
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D, ID_IVA) VALUES ({CHIAVE}, {CHIAVE}, 'Olive da olio',
-  'OL1', 1, -1, 90.91, 0, {CHIAVE});
-INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES ({CHIAVE}, 5, 'Ordini agricoli');
-INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES ({CHIAVE}, 'Ordine agricolo', 8, {CHIAVE});
-UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (42, '{CHIAVE}') MATCHING (ID);
+  'OL1', 1, -1, 90.91, 0, {IVA_10});
 COMMIT""")
 
 

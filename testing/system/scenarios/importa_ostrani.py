@@ -5,8 +5,9 @@ document. Once the program has ended: two documents of the chosen name numbered 
 121 from its series, which stands at 122, the voucher's text row and the priced row of
 the regenerated cartridges in the first.
 
-The demo company has no document names: the set-up writes the name, its series at 120,
-the two customers with their Ostrani codes, the item and its price."""
+The demo company is the template's: the set-up moves the default name's series to 120 (the
+firm's documents so far) and writes the two customers with their Ostrani codes, the item
+and its price."""
 import os
 
 from vendite import record as righe
@@ -24,6 +25,8 @@ OSTRANI = (PAGINA[0] + 288 + 130, PAGINA[1] + 80 + 14)
 FILE = (8 + 15, 22 + 12)
 IMPORTA = (734 + 75, 522 + 14)
 GRIGLIA = (8, 56, 876, 456)
+# The import's document name, the template's default ("DDT"), and its series.
+NOME, SERIE = 1, 4
 
 ORDINE = ("ANNO;BUONO;CLIENTE;DATA;;;;;CODICE;DESCRIZIONE;;;RIG;NONF;DANN;GAR\r\n"
           "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;1;;\r\n"
@@ -39,14 +42,13 @@ def prepare(p):
     p.ordine = os.path.join(p.tmp, "ordine-ostrani.csv")
     with open(p.ordine, "w", encoding="utf-8", newline="") as f:
         f.write(ORDINE)
-    p.sql("""
-UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA);
-UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (901, 120, 'Cartucce', '') MATCHING (ID_NUM);
-UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Ddt cartucce', 0, 901, 0) MATCHING (ID_NOMEDOC);
-UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, D) VALUES (901, 'Rimessa diretta', 1, 0, 0, 0) MATCHING (ID_PAG);
-INSERT INTO CCC (ID_CLI, RAG, URAG, CHAR1, ID_LISTINO, SCONTO, ID_PAG) VALUES (901, 'Studio Alfa', 'STUDIO ALFA', 'OST1', 1, '10', 901);
-INSERT INTO CCC (ID_CLI, RAG, URAG, CHAR1, ID_LISTINO, ID_PAG) VALUES (902, 'Beta Srl', 'BETA SRL', 'OST2', 1, 901);
-INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (901, 'CART-1', 'Toner nero', 922);
+    # The firm has numbered 119 transport documents this year; its customers pay by the
+    # template's "Rimessa diretta", the item at its 22 %.
+    p.sql(f"""
+UPDATE NUMERAZIONE SET NUM = 120 WHERE ID_NUM = {SERIE};
+INSERT INTO CCC (ID_CLI, RAG, URAG, CHAR1, ID_LISTINO, SCONTO, ID_PAG) VALUES (901, 'Studio Alfa', 'STUDIO ALFA', 'OST1', 1, '10', 1);
+INSERT INTO CCC (ID_CLI, RAG, URAG, CHAR1, ID_LISTINO, ID_PAG) VALUES (902, 'Beta Srl', 'BETA SRL', 'OST2', 1, 1);
+INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (901, 'CART-1', 'Toner nero', 7);
 INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (901, 1, 901, 20);
 COMMIT""")
 
@@ -81,10 +83,10 @@ def run(p):
     zelsys.close_window(p, pref)
     zelsys.close_window(p, w)
     p.end_program(main)
-    doc = righe(p, "select ID_DOC, NUMDOC, ID_CLI from DOCMAST where ID_NOMEDOC = 1 order by NUMDOC")
+    doc = righe(p, f"select ID_DOC, NUMDOC, ID_CLI from DOCMAST where ID_NOMEDOC = {NOME} order by NUMDOC")
     check([(d["NUMDOC"], d["ID_CLI"]) for d in doc] == [("120", "901"), ("121", "902")],
           f"two documents numbered from the series: {doc}")
-    num = righe(p, "select NUM from NUMERAZIONE where ID_NUM = 901")
+    num = righe(p, f"select NUM from NUMERAZIONE where ID_NUM = {SERIE}")
     check(num == [{"NUM": "122"}], f"the series moved on to 122: {num}")
     if doc:
         r = righe(p, f"select MEMO, QUANTITA, IMPONIBILE from DOCDET where ID_DOC = {doc[0]['ID_DOC']} order by ORD")
