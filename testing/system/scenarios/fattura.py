@@ -5,9 +5,9 @@ free row with its VAT code picked by name, a third row deleted after its questio
 data page, saved as number 1. Once the program has ended, the invoice's rows, totals
 and due date are read from the company database.
 
-The demo company has no document names, sales causal, customer or item of its own
-yet: the set-up writes those it lacks (by name, keys from the company's own
-generators) before the program starts."""
+The demo company, made from the template, has the document name, the sales causal,
+the payment term and the VAT code; the set-up adds the firm's customer and item
+before the program starts."""
 import datetime
 
 import vendite
@@ -17,7 +17,12 @@ from zelsys import check, expect
 
 CLIENTE = "Bianchi Arredamenti Srl"
 ARTICOLO = "Vite inox"
-PAGAMENTO = "Bonifico 30 gg"
+# The template's invoice name (its series and the sales causal), bank transfer at 30
+# days, base price list and VAT code at 22 %.
+FATTURA = 10
+PAGAMENTO = "Bonifico 30 gg d.f."
+LISTINO = 1
+IVA = 7
 # The rows grid on the items page (its title row 17 px, rows 18 px) and "Elimina riga".
 RIGHE_GRIGLIA = vendite.in_pagina(4, 60)
 TITOLI, RIGA = 17, 18
@@ -37,44 +42,15 @@ def prepare(p):
     script = f"""
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '{inizio:%d/%m/%Y}') MATCHING (ID);
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '{fine:%d/%m/%Y}') MATCHING (ID);
-INSERT INTO IVA (IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D, ARTICOLI)
-  SELECT 'Iva 22%', 22, 0, 0, 0, 0, 1 FROM RDB$DATABASE
-  WHERE NOT EXISTS (SELECT 1 FROM IVA WHERE ALIVA = 22 AND COALESCE(ARTICOLI, 0) = 1 AND COALESCE(D, 0) = 0);
-INSERT INTO REGISTRI_IVA (REGISTRO, TIPO, NPROT)
-  SELECT 'Vendite', 2, 1 FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM REGISTRI_IVA WHERE TIPO = 2);
-INSERT INTO CAUS (DESCON, SOGG, REIVA)
-  SELECT 'Fattura di vendita', 0, (SELECT FIRST 1 ID_REG FROM REGISTRI_IVA WHERE TIPO = 2 ORDER BY ID_REG)
-  FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM NOMEDOC WHERE ID_TIPODOC = 3);
-INSERT INTO CAUSCOL (ID_CAUS, CCO, DA) SELECT C.ID_CAUS, '', 'D' FROM CAUS C WHERE C.DESCON = 'Fattura di vendita'
-  AND NOT EXISTS (SELECT 1 FROM CAUSCOL K WHERE K.ID_CAUS = C.ID_CAUS AND K.CCO = '');
-INSERT INTO CAUSCOL (ID_CAUS, CCO, DA) SELECT C.ID_CAUS, '580100', 'A' FROM CAUS C WHERE C.DESCON = 'Fattura di vendita'
-  AND NOT EXISTS (SELECT 1 FROM CAUSCOL K WHERE K.ID_CAUS = C.ID_CAUS AND K.CCO = '580100');
-INSERT INTO CAUSCOL (ID_CAUS, CCO, DA) SELECT C.ID_CAUS, '260100', 'A' FROM CAUS C WHERE C.DESCON = 'Fattura di vendita'
-  AND NOT EXISTS (SELECT 1 FROM CAUSCOL K WHERE K.ID_CAUS = C.ID_CAUS AND K.CCO = '260100');
-INSERT INTO NUMERAZIONE (NUM, NOME, CAR)
-  SELECT 1, 'Fatture', '' FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM NOMEDOC WHERE ID_TIPODOC = 3);
-INSERT INTO NOMEDOC (NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD, ID_CAUS)
-  SELECT 'Fattura', 3, (SELECT FIRST 1 ID_NUM FROM NUMERAZIONE WHERE NOME = 'Fatture'), 0, 'TD01',
-         (SELECT FIRST 1 ID_CAUS FROM CAUS WHERE DESCON = 'Fattura di vendita')
-  FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM NOMEDOC WHERE ID_TIPODOC = 3);
-INSERT INTO PAGAMEN (PAGAME, RATE, PAGIVA, INIZ_GG, COD_MP, D)
-  SELECT '{PAGAMENTO}', 1, 0, 30, 'MP05', 0 FROM RDB$DATABASE
-  WHERE NOT EXISTS (SELECT 1 FROM PAGAMEN WHERE PAGAME = '{PAGAMENTO}');
-INSERT INTO NOME_LISTINI (LISTINO) SELECT 'Listino base' FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM NOME_LISTINI);
 INSERT INTO CCC (RAG, CCON, PIVA, CFIS, INDI, CAP, LOCALITA, PROV, ID_LISTINO)
-  SELECT '{CLIENTE}', '3000000901', '01234567897', '01234567897', 'Via Roma 1', '20100', 'Milano', 'MI',
-         (SELECT MIN(ID_LISTINO) FROM NOME_LISTINI) FROM RDB$DATABASE;
-INSERT INTO AAA (CODA, DES, ID_IVA, D)
-  SELECT 'VT01', '{ARTICOLO}', (SELECT FIRST 1 ID_IVA FROM IVA WHERE ALIVA = 22 AND COALESCE(ARTICOLI, 0) = 1
-                                AND COALESCE(D, 0) = 0 ORDER BY ID_IVA), 0 FROM RDB$DATABASE;
-INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO)
-  SELECT (SELECT MIN(ID_LISTINO) FROM NOME_LISTINI), ID_AAA, 2.5 FROM AAA WHERE DES = '{ARTICOLO}';
+  VALUES ('{CLIENTE}', '3000000901', '01234567897', '01234567897', 'Via Roma 1', '20100', 'Milano', 'MI', {LISTINO});
+INSERT INTO AAA (CODA, DES, ID_IVA, D) VALUES ('VT01', '{ARTICOLO}', {IVA}, 0);
+INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) SELECT {LISTINO}, ID_AAA, 2.5 FROM AAA WHERE DES = '{ARTICOLO}';
 COMMIT"""
     p.sql(script)
-    # The names the lists show, as the company has them.
-    p.nome_documento = valore(p, "select first 1 NOMEDOC from NOMEDOC where ID_TIPODOC = 3 order by ID_NOMEDOC")
-    p.nome_iva = valore(p, "select first 1 IV_A from IVA where ALIVA = 22 and coalesce(ARTICOLI, 0) = 1 "
-                           "and coalesce(D, 0) = 0 order by ID_IVA")
+    # The names the lists show, as the template has them.
+    p.nome_documento = valore(p, f"select NOMEDOC from NOMEDOC where ID_NOMEDOC = {FATTURA}")
+    p.nome_iva = valore(p, f"select IV_A from IVA where ID_IVA = {IVA}")
 
 
 

@@ -9,8 +9,8 @@ Once the program has ended, the name (with the e-invoice type and transport reas
 new invoice name starts with), the new transport reason and the invoice of that name
 are read from the company database.
 
-The set-up is the invoice scenario's: a fiscal year, the 22 % VAT code, the sales
-causal, the "Fatture" series, a customer and an item."""
+The set-up is the invoice scenario's: a fiscal year, a customer and an item on the
+template's 22 % VAT code, sales causal and "Fatture" series."""
 import os
 import sys
 
@@ -96,8 +96,8 @@ def scegli_serie(p, win, punto, prefisso):
 def prepare(p):
     fattura.prepare(p)
     # The sales causal as the company names it (the invoice name's).
-    p.causale = vendite.valore(p, "select first 1 C.DESCON from NOMEDOC N join CAUS C on C.ID_CAUS = N.ID_CAUS "
-                                  "where N.ID_TIPODOC = 3 order by N.ID_NOMEDOC")
+    p.causale = vendite.valore(p, "select C.DESCON from NOMEDOC N join CAUS C on C.ID_CAUS = N.ID_CAUS "
+                                  f"where N.ID_NOMEDOC = {fattura.FATTURA}")
     # No other series' name starts so: typed, it leads the list to "Fatture".
     altre = vendite.valore(p, "select count(*) from NUMERAZIONE where NOME starting with 'Fatture' and NOME <> 'Fatture'")
     check(altre == "0", f"no other series starts with Fatture: {altre}")

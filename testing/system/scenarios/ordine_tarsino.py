@@ -16,7 +16,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fattura  # noqa: E402
 import vendite
-from vendite import clic, record, scritto, valore
+from vendite import clic, record, scritto
 import xls
 import zelsys
 from zelsys import check
@@ -34,7 +34,7 @@ zelsys.FORMS.update({ORDINI_EC: ("app/core/windows/U_ImportaOrdiniExt.zfm", (0, 
 def prepare(p):
     fattura.prepare(p)
     p.sql(f"UPDATE AAA SET CODN = '{CODICE}' WHERE DES = '{fattura.ARTICOLO}';\nCOMMIT")
-    p.id_nome = valore(p, "select first 1 ID_NOMEDOC from NOMEDOC where ID_TIPODOC = 3 order by ID_NOMEDOC")
+    p.id_nome = str(fattura.FATTURA)
     with open(os.path.join(p.demo, "Zelvora.ini"), "a", encoding="latin-1") as f:
         f.write(f"\n[PLUGIN]\nTR={p.id_nome}\n")
     # The codes and quantities as numbers, the way a spreadsheet keeps them.

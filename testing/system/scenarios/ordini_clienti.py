@@ -8,8 +8,8 @@ document, which is saved. Once the program has ended: the saved document's row p
 to the order line, the line has delivered 3, the fulfilled line nothing, and the
 item's quantity on customer order is 9 (7 and 2 still open).
 
-The set-up is the invoice scenario's (customer, item, invoice name) plus a document
-name of type "Ordine Cliente" with an order of 10 and 2 of the item for the customer."""
+The set-up is the invoice scenario's (customer, item) plus an order of 10 and 2 of the
+item for the customer on the template's customer order name."""
 import os
 import sys
 
@@ -21,6 +21,8 @@ import zelsys
 from zelsys import check, expect
 
 CHIAVE = 990001
+# The template's customer order name ("Ordine cliente").
+ORDINE_CLIENTE = 38
 ORDINI = "Ordini clienti"
 zelsys.FORMS.update({ORDINI: ("app/documents/windows/U_FOrdiniClienti.zfm", (0, 0))})
 ORDINE = (982 + 40, 8 + 12)  # the editor's "Ordini"
@@ -32,10 +34,9 @@ ESAUDITO_SECONDA = (8 + 430 + 25, 104 + 20 + 18 + 9)
 def prepare(p):
     fattura.prepare(p)
     p.sql(f"""
-INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES ({CHIAVE}, 2, 'Ordini clienti prova');
-INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES ({CHIAVE}, 'Ordine prova', 6, {CHIAVE}, 0);
 INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, CS)
-  SELECT {CHIAVE}, 6, {CHIAVE}, ID_CLI, 1, CURRENT_DATE, 'OC' FROM CCC WHERE RAG = '{fattura.CLIENTE}';
+  SELECT {CHIAVE}, 6, {ORDINE_CLIENTE}, ID_CLI, 1, CURRENT_DATE, 'OC' FROM CCC WHERE RAG = '{fattura.CLIENTE}';
+UPDATE NUMERAZIONE SET NUM = 2 WHERE ID_NUM = (SELECT ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = {ORDINE_CLIENTE});
 INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, CP, STOP_ORDINE)
   SELECT {CHIAVE}, {CHIAVE}, 1, ID_AAA, 10, 0, 'OC', 2.5, 3.05, ID_IVA, 0, 0 FROM AAA WHERE DES = '{fattura.ARTICOLO}';
 INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, CP, STOP_ORDINE)
