@@ -11,6 +11,8 @@ import zelsys
 from zelsys import check
 
 CHIAVE = 990002
+# The template's default supplier order name ("Ordine fornitore") and its series.
+ORDINE_FORNITORE, SERIE_ORDINI = 40, 7
 ORDINI = "Ordini Fornitori"
 PROPOSTA = "Importa ordine fornitore"
 zelsys.FORMS.update({ORDINI: ("app/stock/windows/U_FOrdiniFornitori.zfm", (0, 0)),
@@ -31,9 +33,7 @@ def prepare(p):
 INSERT INTO FORN (ID_FOR, RAG) VALUES ({CHIAVE}, 'Abete Forniture');
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D, FOR_PRE, SCORTA, RIORD, EVAS)
   VALUES ({CHIAVE}, {CHIAVE}, 'Vite sotto scorta', 'VS1', 1, -1, 2, 0, {CHIAVE}, 5, 3, 0);
-INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES ({CHIAVE}, 7, 'Ordini prova');
-INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES ({CHIAVE}, 'Ordine prova', 8, {CHIAVE});
-UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (42, '{CHIAVE}') MATCHING (ID);
+UPDATE NUMERAZIONE SET NUM = 7 WHERE ID_NUM = {SERIE_ORDINI};
 COMMIT""")
 
 
@@ -66,8 +66,8 @@ def run(p):
 
     ordine = record(p, f"select O.NUMORD, O.ID_NOMEDOC, cast(R.QUAN as integer) Q from ORDF O "
                        f"join ORDFDET R on R.ID_ORD = O.ID_ORD where O.ID_FOR = {CHIAVE} and R.ID_AAA = {CHIAVE}")
-    check(ordine == [{"NUMORD": "7", "ID_NOMEDOC": str(CHIAVE), "Q": "5"}],
+    check(ordine == [{"NUMORD": "7", "ID_NOMEDOC": str(ORDINE_FORNITORE), "Q": "5"}],
           f"one order with its number and a line of 5: {ordine}")
-    resto = record(p, f"select cast(A.ORD_FOR as integer) ORD_FOR, (select NUM from NUMERAZIONE where ID_NUM = {CHIAVE}) NUM "
+    resto = record(p, f"select cast(A.ORD_FOR as integer) ORD_FOR, (select NUM from NUMERAZIONE where ID_NUM = {SERIE_ORDINI}) NUM "
                       f"from AAA A where A.ID_AAA = {CHIAVE}")
     check(resto == [{"ORD_FOR": "5", "NUM": "8"}], f"quantity on order 5, numbering moved on by one: {resto}")

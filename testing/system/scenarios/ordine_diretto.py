@@ -5,8 +5,8 @@ its text typed in the memo that drops down and taken with F5; the page "Dati agg
 Once the program has ended: the order is direct to the customer with the note, and holds
 the item's line of 3 and the free line with its text.
 
-The set-up gives the demo company a supplier, a customer, an item and a document name
-for supplier orders chosen as the company's default."""
+The set-up gives the demo company a supplier, a customer and an item; the order is on
+the template's default supplier order name."""
 from vendite import record, scegli_dal_campo
 import zelsys
 from zelsys import check
@@ -24,9 +24,6 @@ def prepare(p):
 INSERT INTO FORN (ID_FOR, RAG, D) VALUES ({CHIAVE}, 'Fornitore diretto', 0);
 INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, D) VALUES ({CHIAVE}, 'Cliente diretto', 'Via Roma 1', '10100', 'Torino', 'TO', 0);
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES ({CHIAVE}, {CHIAVE}, 'Staffa diretta', 'SD1', 1, -1, 3, 0);
-INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES ({CHIAVE}, 1, 'Ordini diretti');
-INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES ({CHIAVE}, 'Ordine diretto', 8, {CHIAVE});
-UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (42, '{CHIAVE}') MATCHING (ID);
 COMMIT""")
 
 

@@ -1,5 +1,5 @@
 """A supplier order from the Magazzino menu on the demo company: "Ordini fornitori"
-opens its window on a new order (no order yet) with the seeded document name; the
+opens its window on a new order (no order yet) with the default document name; the
 seeded supplier typed by number, a line of 5 of the seeded item added by its code;
 the grid's hidden "Lotto" column shown from its title row's menu, the line's batch
 cell dropped down: "Nuovo lotto" at once (the item has no batch), a batch typed;
@@ -9,13 +9,15 @@ program has ended: the order holds the number its document name's numbering gave
 the item's quantity on order is 5, the numbering moved on by one, the line holds the
 new batch of the item and the document name prints with the template chosen.
 
-The set-up gives the demo company a supplier, an item and a document name for
-supplier orders with its own numbering at 7, chosen as the company's default."""
+The set-up gives the demo company a supplier and an item, and moves the series of the
+template's supplier order name (the company's default) to 7, the firm's orders so far."""
 from vendite import record, scegli_dal_campo
 import zelsys
 from zelsys import check
 
 CHIAVE = 990001
+# The template's default supplier order name ("Ordine fornitore") and its series.
+ORDINE_FORNITORE, SERIE_ORDINI = 40, 7
 ORDINI = "Ordini Fornitori"
 zelsys.FORMS.update({ORDINI: ("app/stock/windows/U_FOrdiniFornitori.zfm", (0, 0))})
 MENU_MAGAZZINO, ORDINI_FORNITORI = 3, 4
@@ -39,9 +41,7 @@ def prepare(p):
     p.sql(f"""
 INSERT INTO FORN (ID_FOR, RAG) VALUES ({CHIAVE}, 'Fornitore degli ordini');
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES ({CHIAVE}, {CHIAVE}, 'Vite ordinata', 'VO1', 1, -1, 2, 0);
-INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES ({CHIAVE}, 7, 'Ordini prova');
-INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES ({CHIAVE}, 'Ordine prova', 8, {CHIAVE});
-UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (42, '{CHIAVE}') MATCHING (ID);
+UPDATE NUMERAZIONE SET NUM = 7 WHERE ID_NUM = {SERIE_ORDINI};
 COMMIT""")
 
 
@@ -122,13 +122,13 @@ def run(p):
 
     ordine = record(p, f"select O.NUMORD, O.ID_FOR, O.ID_NOMEDOC, cast(R.QUAN as integer) Q from ORDF O "
                        f"join ORDFDET R on R.ID_ORD = O.ID_ORD where R.ID_AAA = {CHIAVE}")
-    check(ordine == [{"NUMORD": "7", "ID_FOR": str(CHIAVE), "ID_NOMEDOC": str(CHIAVE), "Q": "5"}],
+    check(ordine == [{"NUMORD": "7", "ID_FOR": str(CHIAVE), "ID_NOMEDOC": str(ORDINE_FORNITORE), "Q": "5"}],
           f"the order with its number and its line of 5: {ordine}")
-    resto = record(p, f"select cast(A.ORD_FOR as integer) ORD_FOR, (select NUM from NUMERAZIONE where ID_NUM = {CHIAVE}) NUM "
+    resto = record(p, f"select cast(A.ORD_FOR as integer) ORD_FOR, (select NUM from NUMERAZIONE where ID_NUM = {SERIE_ORDINI}) NUM "
                       f"from AAA A where A.ID_AAA = {CHIAVE}")
     check(resto == [{"ORD_FOR": "5", "NUM": "8"}], f"quantity on order 5, numbering moved on by one: {resto}")
     lotto = record(p, f"select L.LOTTO, L.ID_AAA from ORDFDET R join LOTTO L on L.ID_LOTTO = R.ID_LOTTO "
                       f"where R.ID_AAA = {CHIAVE}")
     check(lotto == [{"LOTTO": LOTTO, "ID_AAA": str(CHIAVE)}], f"the line's new batch of the item: {lotto}")
-    report = record(p, f"select REPORT from NOMEDOC where ID_NOMEDOC = {CHIAVE}")
+    report = record(p, f"select REPORT from NOMEDOC where ID_NOMEDOC = {ORDINE_FORNITORE}")
     check(report == [{"REPORT": "Ordine.zrp"}], f"the document name prints with the template chosen: {report}")

@@ -4,8 +4,8 @@ the colour x size picker opens in load mode, red S takes 4 and red M 1, "Ok", th
 saved. Once the program has ended: the order's lines are the two children with 4 and 1
 (the parent's line replaced), and their quantities on order moved by as much.
 
-The set-up gives the demo company a supplier, a document name for supplier orders chosen
-as the default, one size family (S, M), a colour and a parent item with its two children."""
+The set-up gives the demo company (on the template's default supplier order name) a
+supplier, one size family (S, M), a colour and a parent item with its two children."""
 from vendite import record, scegli_dal_campo
 import zelsys
 from zelsys import check
@@ -43,9 +43,6 @@ INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO,
   VALUES ({CHIAVE + 1}, {CHIAVE + 1}, 'Felpa', 1, {CHIAVE}, 1, 1, 0, 6, 0);
 INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, ACQ, D)
   VALUES ({CHIAVE + 2}, {CHIAVE + 2}, 'Felpa', 1, {CHIAVE}, 2, 1, 0, 6, 0);
-INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES ({CHIAVE}, 1, 'Ordini felpe');
-INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES ({CHIAVE}, 'Ordine felpe', 8, {CHIAVE});
-UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (42, '{CHIAVE}') MATCHING (ID);
 COMMIT""")
 
 
