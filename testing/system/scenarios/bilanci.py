@@ -4,8 +4,8 @@ opens on the fiscal year with "Bilancio progressivo" at the "Sottoconto" level, 
 accounts of the set-up's entry, debit equal to credit (1.220,00 each) and the result of
 1.000,00. Esc closes the window.
 
-The set-up gives the demo company a bank, a VAT and a revenue account, one entry of
-today over them, and a fiscal year that holds today."""
+The set-up gives the demo company one entry of today over the template's bank, sales VAT
+and revenue accounts, and a fiscal year that holds today."""
 import datetime
 import re
 import subprocess
@@ -17,6 +17,8 @@ from zelsys import check, expect
 
 FORM = "Bilanci"
 zelsys.FORMS[FORM] = ("app/vat/windows/S_Bilanci.zfm", (0, 0))
+# The template's accounts the entry is on, as the balance names them.
+BANCA, IVA, RICAVI = ("420001", "Banca c/c"), ("250101", "IVA c/vendite"), ("900101", "Merci c/vendite")
 
 
 def prepare(p):
@@ -26,13 +28,10 @@ def prepare(p):
     p.sql(f"""
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '{inizio:%d/%m/%Y}') MATCHING (ID);
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '{fine:%d/%m/%Y}') MATCHING (ID);
-INSERT INTO PDC_IT (CCO, DES) VALUES ('240190', 'Banca Scenario');
-INSERT INTO PDC_IT (CCO, DES) VALUES ('260190', 'Iva Scenario');
-INSERT INTO PDC_IT (CCO, DES) VALUES ('810190', 'Ricavi Scenario');
 INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9801, 9801, '{oggi:%Y-%m-%d}', 'Vendita bilancio');
-INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9801, 9801, '240190', 'D', 1220);
-INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9802, 9801, '810190', 'A', 1000);
-INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9803, 9801, '260190', 'A', 220);
+INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9801, 9801, '{BANCA[0]}', 'D', 1220);
+INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9802, 9801, '{RICAVI[0]}', 'A', 1000);
+INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9803, 9801, '{IVA[0]}', 'A', 220);
 COMMIT""")
     p.coda = vendite.CodaPdf()
 
@@ -64,9 +63,9 @@ def stampa(p, main, avvisi=0):
 def bilancio(p):
     main = p.start_to_main_window()
     testo = stampa(p, main)
-    for atteso in ("Bilancio progressivo", "livello Sottoconto", "Banca Scenario", "Iva Scenario", "Ricavi Scenario"):
+    for atteso in ("Bilancio progressivo", "livello Sottoconto", BANCA[1], IVA[1], RICAVI[1]):
         check(atteso in testo, f"{atteso!r} in the printed balance:\n{testo}")
-    check("1.220,00" in riga(testo, "Banca Scenario"), f"the bank's debit:\n{testo}")
+    check("1.220,00" in riga(testo, BANCA[1]), f"the bank's debit:\n{testo}")
     totali = re.findall(r"-?[\d.]+,\d\d", riga(testo, "Totali"))
     check(totali[:2] == ["1.220,00", "1.220,00"], f"debit equals credit: {totali}\n{testo}")
     check("1.000,00" in riga(testo, "Risultato d'esercizio"), f"the result of the period:\n{testo}")

@@ -10,6 +10,8 @@ import zelsys
 from zelsys import check, expect
 
 DESCRIZIONE = "Giroconto da esportare"
+# The entry: cash paid into the bank, on the template's giro causal and accounts.
+GIROCONTO, BANCA, CASSA = 21, "420001", "421000"
 CASSETTO = (6 * 32 + 16, 16)
 LARGO_PN, LARGO_PREFERENZE, LARGO_EXPORT = 900, 640, 760
 # From the form files: the drawer's "Bridge" button, the page's "Team System esporta"
@@ -37,11 +39,10 @@ def prepare(p):
     p.cartella = os.path.join(p.demo, "export")
     os.makedirs(p.cartella, exist_ok=True)
     p.sql(f"""
-UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (901, 'Giroconto export') MATCHING (ID_CAUS);
 INSERT INTO PN (NREG, DATREG, ID_CAUS, TSOGG, NSOGG, CAUSALE, RIVA)
-  SELECT COALESCE(MAX(NREG), 0) + 1, '2024-02-15', 901, 2, 0, '{DESCRIZIONE}', 0 FROM PN;
-INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) SELECT ID_PN, '100100', 'D', 250 FROM PN WHERE CAUSALE = '{DESCRIZIONE}';
-INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) SELECT ID_PN, '580100', 'A', 250 FROM PN WHERE CAUSALE = '{DESCRIZIONE}';
+  SELECT COALESCE(MAX(NREG), 0) + 1, '2024-02-15', {GIROCONTO}, 2, 0, '{DESCRIZIONE}', 0 FROM PN;
+INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) SELECT ID_PN, '{BANCA}', 'D', 250 FROM PN WHERE CAUSALE = '{DESCRIZIONE}';
+INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) SELECT ID_PN, '{CASSA}', 'A', 250 FROM PN WHERE CAUSALE = '{DESCRIZIONE}';
 UPDATE BRIDGE SET DIR_SALVATAGGIO = '{p.cartella}', DITTA = 7, MODALITA = 0 WHERE ID_BRIDGE = 2;
 INSERT INTO BRIDGE_CAUSALI (ID_BRIDGE, ID_CAUS, CAUSALE_EXPORT_DARE)
   SELECT DISTINCT 2, ID_CAUS, '030' FROM PN WHERE ID_CAUS > 0;
@@ -81,7 +82,9 @@ def run(p):
         testo = f.read()
     check(len(testo) == 7001 and testo.endswith(b"\r\n"), f"one record of 6999 characters and CR LF: {len(testo)}")
     check(testo[:5] == b"00007" and testo[267:270] == b"030", f"the company code and the causal: {testo[:5]} {testo[267:270]}")
-    check(testo[972:992] == b"0011001D000000025000", f"the first account line: {testo[972:992]}")
+    # The bank's line: its exported account "1" and the first four of its own, DARE, 250,00.
+    conto = f"1{BANCA[:4]}".encode()
+    check(testo[972:992] == b"00" + conto + b"D000000025000", f"the first account line: {testo[972:992]}")
     zelsys.close_window(p, esporta)
     zelsys.close_window(p, pref)
     p.end_program(main)

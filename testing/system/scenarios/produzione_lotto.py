@@ -22,6 +22,8 @@ LOTTO = "PSYS1"
 
 
 def prepare(p):
+    # The firm's items, and its own series for production with serial numbers off (as it
+    # chooses them in the production window's drawer).
     p.sql(f"""
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, D, ACQ) VALUES ({VITE}, {VITE}, 'Vite di prova', 'VT1', 1, -1, 0, 2);
 INSERT INTO AAA (ID_AAA, N, DES, UDES, CODA, ID_M, ID_PADRE, D, DISTBASE) VALUES ({SCAFFALE}, {SCAFFALE}, 'Scaffale di prova', 'SCAFFALE DI PROVA', 'SC1', 1, -1, 0, 1);
