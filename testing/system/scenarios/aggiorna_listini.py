@@ -9,7 +9,8 @@ from zelsys import check
 
 ARTICOLO = 990301
 SENZA = 990302
-LISTINO = 990301
+# The template's only list, "Listino base".
+LISTINO = 1
 FORM = "Aggiornamento listini"
 zelsys.FORMS.update({FORM: ("app/stock/windows/U_FAggiornaListini.zfm", (0, 0))})
 # The grid (8, 68): the indicator, "Aggiorna Listino" 200 and "A " 160 wide, then the
@@ -19,10 +20,6 @@ PERCENTUALE = (8 + 12 + 360 + 50, 68 + 28)
 
 def prepare(p):
     p.sql(f"""
-DELETE FROM LISTINI_AAA;
-DELETE FROM NOME_LISTINI;
-INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE, ACQ, PREDEFINITO)
-  VALUES ({LISTINO}, 'Listino fiera', 0, 0, -1, 0, 0);
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES ({ARTICOLO}, {ARTICOLO}, 'Vite fiera', 'VF1', 1, -1, 10, 0);
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES ({SENZA}, {SENZA}, 'Vite senza', 'VF2', 1, -1, 4, 0);
 INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES ({ARTICOLO}, {LISTINO}, 0);

@@ -36,6 +36,7 @@ ELIMINA_OK = (220 + 50, 124 + 15)
 VISTA_LARGA = 900
 VISTA_STAMPA = (92 + 15, 6 + 14)
 CAMPIONE = "IT02182030391_32"
+REGISTRO_VENDITE = 1
 
 
 def prepare(p):
@@ -44,11 +45,11 @@ def prepare(p):
     origine = os.path.join(zelsys.standards(), "fatturapa", "samples", CAMPIONE + ".xml")
     shutil.copy(origine, os.path.join(cartella, CAMPIONE + ".xml"))
     shutil.copy(origine, os.path.join(cartella, CAMPIONE + "#0.zel.xml"))
-    p.sql("INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (9001, 'Vendite FE', 2);"
-          "INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC, STATOSDI) VALUES "
-          "(9001, 9001, 901, '901', CURRENT_DATE - 9, NULL);"
+    # Two of the firm's sales on the template's sales register.
+    p.sql("INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC, STATOSDI) VALUES "
+          f"(9001, {REGISTRO_VENDITE}, 901, '901', CURRENT_DATE - 9, NULL);"
           "INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC, STATOSDI, NOMEFILESDI) VALUES "
-          "(9002, 9001, 902, '902', CURRENT_DATE - 1, 2, 'IT01234567890_00902.xml');"
+          f"(9002, {REGISTRO_VENDITE}, 902, '902', CURRENT_DATE - 1, 2, 'IT01234567890_00902.xml');"
           "INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, NOMEFILENORM, COD_TD) "
           "VALUES (9001, CURRENT_TIMESTAMP, CURRENT_DATE, '123', 'SOCIETA ALFA SRL', 2, '" + CAMPIONE + ".xml', '"
           + CAMPIONE + "#1001/" + CAMPIONE + "#0.zel.xml', 'TD01');"
