@@ -10,6 +10,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cassa  # noqa: E402
+from ordini_clienti import ORDINE_CLIENTE  # noqa: E402
 import registratore
 from vendite import record
 import zelsys
@@ -17,8 +18,6 @@ from zelsys import check
 
 CLIENTE = 990301
 ORDINE = 990302
-# The template's customer order ("Ordine cliente").
-ORDINE_CLIENTE = 38
 ORDINI = "Ordini clienti"
 zelsys.FORMS.update({ORDINI: ("app/documents/windows/U_FOrdiniClienti.zfm", (0, 0))})
 

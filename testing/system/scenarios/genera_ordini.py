@@ -6,13 +6,16 @@ over its items grid ("Ordine" lies right of the grid's width); the button in the
 cell opens its stock detail; its "Ordina" cell ticked with 1, the "Ordina" button writes the order. Once the program has ended: one order to the
 supplier with the number its document name's numbering gave, a line of 5 of the
 item, the item's quantity on order 5 and the numbering moved on by one."""
-from vendite import record
-import zelsys
-from zelsys import check
+import os
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from ordini_fornitori import ORDINE_FORNITORE, SERIE_ORDINI  # noqa: E402
+from vendite import record  # noqa: E402
+import zelsys  # noqa: E402
+from zelsys import check  # noqa: E402
 
 CHIAVE = 990002
-# The template's default supplier order name ("Ordine fornitore") and its series.
-ORDINE_FORNITORE, SERIE_ORDINI = 40, 7
 ORDINI = "Ordini Fornitori"
 PROPOSTA = "Importa ordine fornitore"
 zelsys.FORMS.update({ORDINI: ("app/stock/windows/U_FOrdiniFornitori.zfm", (0, 0)),
