@@ -1,4 +1,5 @@
 """Correcting a received invoice's entry in "Template Prima Nota" before it is written: the
+firm's instalment term "Tre rate prova" made first in the payment-term card; the
 invoice posted as in `contabilizza` comes up in the template; "Modifica", the VAT line
 deleted with Ctrl+Del and "OK" to "Cancellare la riga selezionata?", the cost split (3,10
 left on it, Insert puts a line before it whose account is typed, 3,00), Down on the last
@@ -23,6 +24,11 @@ MODIFICA = (230 + 45, 538 + 12)
 # "Forma di pagamento" (130, 416), 200 wide: its drop-down button at the right end.
 PAGAMENTO = (130 + 200 - 10, 416 + 10)
 SALVA = (324 + 45, 538 + 12)
+# The payment-term card (skinned; its navigator without pictures, table and filter).
+PAGAMENTI = "Pagamenti"
+zelsys.FORMS[PAGAMENTI] = ("app/records/windows/U_Pagamenti.zfm", (zelsys.CLIENT_X, zelsys.CLIENT_Y))
+NASCOSTI = ("Immagini", "Griglia", "Filtro")
+TRE_RATE = "Tre rate prova"
 
 
 def dare(riga):
@@ -35,14 +41,32 @@ def conto(riga):
 
 def prepare(p):
     contabilizza.prepare(p)
-    # An instalment term of the firm's own.
-    p.sql("INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, D) "
-          "VALUES (9902, 9902, 'Tre rate prova', 3, 0, 30, 1, 0);"
-          "COMMIT;")
+
+
+def nuovo_pagamento(p, main):
+    """The firm's own instalment term made in its card (Archivi -> "Pagamenti"): "Nuovo",
+    three instalments from 30 days a month apart, paid by bank transfer, "Salva"."""
+    prima = p.known_ids()
+    p.choose(main, zelsys.MENU_TITLES.index("Archivi"), 4)
+    w = p.wait_window(PAGAMENTI, new_after=prima)
+    p.navigator(w, "Nuovo", hidden=NASCOSTI)
+    for campo, valore in (("PAGAME", TRE_RATE), ("RATE", "3"), ("INIZ_GG", "30"), ("INT_MM", "1")):
+        p.fill_control(w, PAGAMENTI, campo, valore)
+    prima = p.known_ids()
+    p.click_control(w, PAGAMENTI, "COD_MP")
+    tendina = p.wait_window("zelvora", new_after=prima)
+    p.type("MP05")
+    p.key("Return")
+    p.wait_gone(tendina)
+    p.shot("pagamento-compilato")
+    p.navigator(w, "Salva", hidden=NASCOSTI)
+    p.shot("pagamento-salvato")
+    zelsys.close_window(p, w)
 
 
 def run(p):
     main = p.start_to_main_window()
+    nuovo_pagamento(p, main)
     prima = p.known_ids()
     p.choose(main, zelsys.MENU_TITLES.index("Vendite"), 5)
     desk = p.wait_window("Invio / Ricezione documenti", new_after=prima)
@@ -107,6 +131,10 @@ def run(p):
     conta = p.sql("SELECT COUNT(*) FROM PNCONT L JOIN PN P ON P.ID_PN = L.ID_PN "
                   f"WHERE P.NDOCALFA = '123' AND P.ID_CAUS = {contabilizza.CAUSALE_ACQUISTO};")
     check(conta.split()[-1] == "3", f"the entry's lines: {conta}")
-    rate = p.sql("SELECT COUNT(*) || ' ' || SUM(S.IMPOR) || ' ' || MIN(P.ID_PAG) FROM SCADFA S JOIN PN P ON "
-                 f"P.ID_PN = S.ID_PN WHERE P.NDOCALFA = '123' AND P.ID_CAUS = {contabilizza.CAUSALE_ACQUISTO};")
-    check("3 6.10 9902" in rate, f"the due dates of the term chosen: {rate}")
+    rate = p.sql("SELECT COUNT(*) || ' ' || SUM(S.IMPOR) || ' ' || MIN(T.PAGAME) FROM SCADFA S JOIN PN P ON "
+                 "P.ID_PN = S.ID_PN JOIN PAGAMEN T ON T.ID_PAG = P.ID_PAG WHERE P.NDOCALFA = '123' "
+                 f"AND P.ID_CAUS = {contabilizza.CAUSALE_ACQUISTO};")
+    check(f"3 6.10 {TRE_RATE}" in rate, f"the due dates of the term chosen: {rate}")
+    termine = p.sql(f"SELECT RATE || ' ' || INIZ_GG || ' ' || INT_MM || ' ' || TRIM(COD_MP) FROM PAGAMEN "
+                    f"WHERE PAGAME = '{TRE_RATE}';")
+    check("3 30 1 MP05" in termine, f"the term as made in its card: {termine}")
