@@ -10,6 +10,7 @@
 #include <string>
 
 #include "libs/foundation/core/ZelXDK.SysUtils.h"
+#include "libs/foundation/text/BufStreamReader.h"
 
 namespace ZelXDK::SeTC::Internal {
 
@@ -23,7 +24,7 @@ std::int64_t TLineBoundStream::Read(void* buffer, std::int64_t count) {
     const auto n = static_cast<std::size_t>(got);
     // Only the run before the first line end and the one after the last can
     // be too long: the bytes between them are whole lines.
-    std::size_t first = FirstLineEnd(p, n);
+    std::size_t first = IO::FindLineEnd(p, n);
     if (first == n) {
         if (_run + got > _maxLine) return Overflow(_maxLine - _run);
         _run += got;
@@ -33,7 +34,7 @@ std::int64_t TLineBoundStream::Read(void* buffer, std::int64_t count) {
     std::size_t last = n - 1;
     while (p[last] != '\n' && p[last] != '\r') --last;
     for (std::size_t from = first + 1; from <= last;) {
-        std::size_t next = from + FirstLineEnd(p + from, last + 1 - from);
+        std::size_t next = from + IO::FindLineEnd(p + from, last + 1 - from);
         if (static_cast<std::int64_t>(next - from) > _maxLine) return Overflow(static_cast<std::int64_t>(from) + _maxLine);
         from = next + 1;
     }
@@ -41,13 +42,6 @@ std::int64_t TLineBoundStream::Read(void* buffer, std::int64_t count) {
     if (tail > _maxLine) return Overflow(static_cast<std::int64_t>(last + 1) + _maxLine);
     _run = tail;
     return got;
-}
-
-std::size_t TLineBoundStream::FirstLineEnd(const char* p, std::size_t n) noexcept {
-    const void* lf = std::memchr(p, '\n', n);
-    std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
-    const void* cr = std::memchr(p, '\r', end);
-    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : end;
 }
 
 // The read gives the bytes up to and including the first one past the bound.

@@ -24,7 +24,6 @@ public:
     std::int64_t Seek(std::int64_t offset, IO::TSeekOrigin origin) override;
 
 private:
-    static std::size_t FirstLineEnd(const char* p, std::size_t n) noexcept;  // n when there is none
     std::int64_t Overflow(std::int64_t allowed) noexcept;
 
     std::shared_ptr<IO::TStream> _source;
