@@ -78,10 +78,9 @@ struct THeader {
 };
 
 // Reads a decrypted header straight into its members, with the JSON reader's
-// own rules and errors, without building the document. Nesting is bounded so
-// a hostile header cannot exhaust memory: the bound is checked where a parsed
-// document's callback would see it (a container opened, a key or a value,
-// each at the number of containers open around it).
+// own rules and errors, without building the document. Nesting is bounded
+// where a parsed document's callback saw it: a container opened, a key or a
+// value, each at the number of containers open around it.
 class THeaderReader {
 public:
     using number_integer_t = TZelJson::number_integer_t;
