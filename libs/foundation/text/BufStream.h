@@ -4,6 +4,8 @@
 // they use; the rest stays for the next read.
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "libs/foundation/text/ZelXDK.IO.Streams.h"
@@ -46,7 +48,25 @@ private:
     bool _ownsSource;
     std::int32_t _chunk;
     std::int32_t _front = 0;
-    std::vector<std::uint8_t> _buf;
+    // Grown bytes are left uninitialised: a fill writes them at once, and
+    // zeroing a whole chunk for every line read over a pipe cost more than
+    // the line itself.
+    template <class T>
+    struct TUninitialised : std::allocator<T> {
+        template <class U>
+        struct rebind {
+            using other = TUninitialised<U>;
+        };
+        template <class U>
+        void construct(U* p) noexcept {
+            ::new (static_cast<void*>(p)) U;
+        }
+        template <class U, class... A>
+        void construct(U* p, A&&... args) {
+            ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
+        }
+    };
+    std::vector<std::uint8_t, TUninitialised<std::uint8_t>> _buf;
     std::int32_t _length = 0;
     std::int64_t _position;
 };

@@ -19,6 +19,13 @@ BufferedStreamReader::BufferedStreamReader(TStream* sourceStream, BufferedStream
     }
 }
 
+std::size_t FindLineEnd(const char* p, std::size_t n) noexcept {
+    const void* lf = std::memchr(p, '\n', n);
+    const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) : n;
+    const void* cr = std::memchr(p, '\r', end);
+    return cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) : end;
+}
+
 BufferedStreamReader::~BufferedStreamReader() {
     if (_ownsStream) delete _stream;
 }
@@ -84,8 +91,8 @@ std::string BufferedStreamReader::ReadToStop(FFind find, FStop stop) {
 std::string BufferedStreamReader::ReadLine() {
     return ReadToStop(
         [](const std::uint8_t* data, std::int32_t i, std::int32_t len) {
-            while (i < len && data[i] != '\n' && data[i] != '\r') ++i;
-            return i;
+            return i + static_cast<std::int32_t>(FindLineEnd(reinterpret_cast<const char*>(data) + i,
+                                                             static_cast<std::size_t>(len - i)));
         },
         [this](std::int32_t i) {
             if (_stream->BufferedData()[i] == '\n') return Take(i, i + 1);

@@ -2,6 +2,7 @@
 // Lines, delimited runs and characters decoded from UTF-8 bytes of a
 // BufferedStream. Over a pipe every operation waits for the bytes it needs and
 // never reads further than the next line end.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -9,6 +10,9 @@
 #include "libs/foundation/text/BufStream.h"
 
 namespace ZelXDK::IO {
+
+// Index of the first line end (LF or CR) among `n` bytes, `n` when there is none.
+std::size_t FindLineEnd(const char* p, std::size_t n) noexcept;
 
 enum class BufferedStreamReaderOption { BufferedStreamReaderOwnsSource };
 using BufferedStreamReaderOptions = unsigned;

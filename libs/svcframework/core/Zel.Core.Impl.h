@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 
 #include "libs/svcframework/core/Zel.Core.h"
@@ -261,19 +262,22 @@ public:
         _index.clear();
     }
 
-#define ZEL_DICT_EVENT_SLOT(Name, Type)                    \
+    // The events are made when first asked for: there is a dictionary for
+    // every message header, and nothing subscribes to most of them.
+#define ZEL_DICT_EVENT_SLOT(Name, Type, Handler)           \
     std::shared_ptr<Type> Get##Name() const override {     \
         TRZelLock lock(*_lock);                            \
-        return _##Name;                                    \
+        if (!_##Name) _##Name = TIZelEvent<Handler>::Create(); \
+        return *_##Name;                                   \
     }                                                      \
     void Set##Name(std::shared_ptr<Type> value) override { \
         TRZelLock lock(*_lock);                            \
         _##Name = std::move(value);                        \
     }
-    ZEL_DICT_EVENT_SLOT(OnKeyAttach, KeyEvent)
-    ZEL_DICT_EVENT_SLOT(OnKeyDetach, KeyEvent)
-    ZEL_DICT_EVENT_SLOT(OnValAttach, ValEvent)
-    ZEL_DICT_EVENT_SLOT(OnValDetach, ValEvent)
+    ZEL_DICT_EVENT_SLOT(OnKeyAttach, KeyEvent, CZelProc<K>)
+    ZEL_DICT_EVENT_SLOT(OnKeyDetach, KeyEvent, CZelProc<K>)
+    ZEL_DICT_EVENT_SLOT(OnValAttach, ValEvent, CZelProc<V>)
+    ZEL_DICT_EVENT_SLOT(OnValDetach, ValEvent, CZelProc<V>)
 #undef ZEL_DICT_EVENT_SLOT
 
     std::shared_ptr<IZelDictRO<K, V>> AsReadOnly() override { return this->shared_from_this(); }
@@ -282,10 +286,10 @@ private:
     std::vector<std::pair<K, V>> _pairs;
     std::unordered_map<K, std::size_t> _index;
     std::shared_ptr<IZelCriticalSection> _lock = TIZelCriticalSection::Create();
-    std::shared_ptr<KeyEvent> _OnKeyAttach = TIZelEvent<CZelProc<K>>::Create();
-    std::shared_ptr<KeyEvent> _OnKeyDetach = TIZelEvent<CZelProc<K>>::Create();
-    std::shared_ptr<ValEvent> _OnValAttach = TIZelEvent<CZelProc<V>>::Create();
-    std::shared_ptr<ValEvent> _OnValDetach = TIZelEvent<CZelProc<V>>::Create();
+    mutable std::optional<std::shared_ptr<KeyEvent>> _OnKeyAttach;  // empty: not made yet
+    mutable std::optional<std::shared_ptr<KeyEvent>> _OnKeyDetach;
+    mutable std::optional<std::shared_ptr<ValEvent>> _OnValAttach;
+    mutable std::optional<std::shared_ptr<ValEvent>> _OnValDetach;
 };
 
 }  // namespace Zel::Core::Impl

@@ -1,10 +1,13 @@
 #include "libs/svcframework/shtc/Zel.SHTC.Middlewares.Impl.h"
 
 #include <charconv>
+#include <map>
+#include <string_view>
 #include <typeinfo>
 
 #include "libs/svcframework/core/Zel.IO.Impl.h"
 #include "libs/svcframework/shtc/Zel.SHTC.Impl.h"
+#include "platform/core/Encoding.h"
 
 namespace Zel::SHTC::Middlewares {
 
@@ -61,28 +64,188 @@ std::string PrimitiveText(const TZelJson& value) {
     return value.dump();
 }
 
-// Parses a decrypted header; nesting is bounded so a hostile header cannot
-// exhaust the stack.
-TZelJson ParseHeader(const std::vector<std::uint8_t>& bytes) {
+// The members of a header the protocol reads, each as its last occurrence
+// gave it (a repeated member replaces the one before, as in a parsed document).
+struct THeaderMember {
+    enum class TKind { Missing, Primitive, Object, Array } kind = TKind::Missing;
+    TZelJson value;                          // a primitive
+    std::map<std::string, TZelJson> items;   // an object's members; containers as an empty array
+    bool Primitive() const { return kind == TKind::Primitive; }
+};
+
+struct THeader {
+    THeaderMember method, resource, headers, params, status;
+};
+
+// Reads a decrypted header straight into its members, with the JSON reader's
+// own rules and errors, without building the document. Nesting is bounded
+// where a parsed document's callback saw it: a container opened, a key or a
+// value, each at the number of containers open around it.
+class THeaderReader {
+public:
+    using number_integer_t = TZelJson::number_integer_t;
+    using number_unsigned_t = TZelJson::number_unsigned_t;
+    using number_float_t = TZelJson::number_float_t;
+    using string_t = TZelJson::string_t;
+    using binary_t = TZelJson::binary_t;
+
+    explicit THeaderReader(THeader& header) : _header(header) {}
+
+    bool null() { return Scalar(TZelJson()); }
+    bool boolean(bool v) { return Scalar(TZelJson(v)); }
+    bool number_integer(number_integer_t v) { return Scalar(TZelJson(v)); }
+    bool number_unsigned(number_unsigned_t v) { return Scalar(TZelJson(v)); }
+    bool number_float(number_float_t v, const string_t&) { return Scalar(TZelJson(v)); }
+    bool string(string_t& v) { return Scalar(TZelJson(std::move(v))); }
+    bool binary(binary_t&) { return true; }  // JSON text has none
+    bool start_object(std::size_t) { return Open(THeaderMember::TKind::Object); }
+    bool start_array(std::size_t) { return Open(THeaderMember::TKind::Array); }
+    bool end_object() { return Close(); }
+    bool end_array() { return Close(); }
+    bool key(string_t& k) {
+        Bound();
+        if (_open == 1 && _topIsObject) {
+            _member = Select(k);
+        } else if (_open == 2 && _member && _member->kind == THeaderMember::TKind::Object) {
+            _item = std::move(k);
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) { throw ex; }
+
+private:
+    void Bound() const {
+        if (_open > MaxHeaderDepth) throw EZelSHTCException("Intestazione SHTC troppo annidata.");
+    }
+    THeaderMember* Select(const std::string& name) {
+        if (name == "method") return &_header.method;
+        if (name == "resource") return &_header.resource;
+        if (name == "headers") return &_header.headers;
+        if (name == "params") return &_header.params;
+        if (name == "status") return &_header.status;
+        return nullptr;
+    }
+    bool Scalar(TZelJson value) {
+        Bound();
+        if (_open == 1 && _member) {
+            _member->kind = THeaderMember::TKind::Primitive;
+            _member->value = std::move(value);
+        } else if (_open == 2 && _member && _member->kind == THeaderMember::TKind::Object) {
+            _member->items[_item] = std::move(value);
+        }
+        return true;
+    }
+    bool Open(THeaderMember::TKind kind) {
+        Bound();
+        if (_open == 0) {
+            _topIsObject = kind == THeaderMember::TKind::Object;
+        } else if (_open == 1 && _member) {
+            _member->kind = kind;
+            _member->items.clear();
+        } else if (_open == 2 && _member && _member->kind == THeaderMember::TKind::Object) {
+            _member->items[_item] = TZelJson::array();
+        }
+        ++_open;
+        return true;
+    }
+    bool Close() {
+        --_open;
+        return true;
+    }
+
+    THeader& _header;
+    int _open = 0;  // containers open around the current token
+    bool _topIsObject = false;
+    THeaderMember* _member = nullptr;  // the top-level member being read, when the protocol reads it
+    std::string _item;                 // the key of that member's item being read
+};
+
+THeader ParseHeader(const std::vector<std::uint8_t>& bytes) {
+    THeader header;
+    THeaderReader reader(header);
     try {
-        return TZelJson::parse(bytes.begin(), bytes.end(), [](int depth, TZelJson::parse_event_t, TZelJson&) {
-            if (depth > MaxHeaderDepth) throw EZelSHTCException("Intestazione SHTC troppo annidata.");
-            return true;
-        });
+        TZelJson::sax_parse(bytes.begin(), bytes.end(), &reader);
     } catch (const nlohmann::json::exception& ex) {
         throw EZelSHTCException("Intestazione SHTC non leggibile: %s", {ex.what()});
     }
+    return header;
 }
 
-// Header text; a header or parameter that is not UTF-8 is the caller's fault,
-// told in the protocol's own terms.
-std::string HeaderText(const nlohmann::ordered_json& header) {
-    try {
-        return header.dump();
-    } catch (const nlohmann::json::exception&) {
-        throw EZelSHTCException("Intestazione o parametro SHTC non in UTF-8 valido.");
+// The header's JSON text, written as the JSON library writes it (no blanks,
+// members in order, control characters, quotes and backslashes escaped, other
+// characters as they are). A header or parameter that is not UTF-8 is the
+// caller's fault, told in the protocol's own terms.
+class THeaderText {
+public:
+    THeaderText& Begin() {
+        _text += '{';
+        _first = true;
+        return *this;
     }
-}
+    THeaderText& End() {
+        _text += '}';
+        _first = false;
+        return *this;
+    }
+    THeaderText& Key(std::string_view key) {
+        if (!_first) _text += ',';
+        _first = false;
+        Quoted(key);
+        _text += ':';
+        return *this;
+    }
+    THeaderText& Text(std::string_view value) {
+        Quoted(value);
+        return *this;
+    }
+    THeaderText& Number(std::uint64_t value) {
+        char digits[24];
+        auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        _text.append(digits, end);
+        return *this;
+    }
+    THeaderText& Dict(const TZelStrDictRO& dict) {
+        Begin();
+        for (std::size_t i = 0, n = dict.Count(); i < n; ++i) {
+            const auto& pair = dict.PairAt(i);
+            Key(pair.first).Text(pair.second);
+        }
+        return End();
+    }
+    const std::string& Result() const { return _text; }
+
+private:
+    void Quoted(std::string_view s) {
+        if (!zel::IsValidUtf8(s)) throw EZelSHTCException("Intestazione o parametro SHTC non in UTF-8 valido.");
+        _text += '"';
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            _text.append(s.data() + from, i - from);
+            from = i + 1;
+            switch (c) {
+                case '"': _text += "\\\""; break;
+                case '\\': _text += "\\\\"; break;
+                case '\b': _text += "\\b"; break;
+                case '\t': _text += "\\t"; break;
+                case '\n': _text += "\\n"; break;
+                case '\f': _text += "\\f"; break;
+                case '\r': _text += "\\r"; break;
+                default: {
+                    static const char hex[] = "0123456789abcdef";
+                    const char escaped[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+                    _text.append(escaped, sizeof escaped);
+                }
+            }
+        }
+        _text.append(s.data() + from, s.size() - from);
+        _text += '"';
+    }
+
+    std::string _text;
+    bool _first = false;
+};
 
 std::vector<std::uint8_t> Decrypt(Crypto::IZelSHTCCryptoSuite& suite, const Crypto::IZelSHTCCryptoKey& key,
                                   const std::vector<std::uint8_t>& bytes) {
@@ -109,27 +272,12 @@ void WritePreamble(Classes::TStream& target, std::uint8_t kind, std::uint8_t sui
 }
 
 
-void FillDict(const TZelJson& object, TZelStrDict& dict, const char* memberError, const char* itemError) {
-    if (!object.is_object()) throw EZelSHTCException(memberError);
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        if (!IsPrimitive(it.value())) throw EZelSHTCException(itemError, {it.key()});
-        dict.AddOrSetValue(it.key(), PrimitiveText(it.value()));
+void FillDict(const THeaderMember& member, TZelStrDict& dict, const char* memberError, const char* itemError) {
+    if (member.kind != THeaderMember::TKind::Object) throw EZelSHTCException(memberError);
+    for (const auto& [key, value] : member.items) {
+        if (!IsPrimitive(value)) throw EZelSHTCException(itemError, {key});
+        dict.AddOrSetValue(key, PrimitiveText(value));
     }
-}
-
-nlohmann::ordered_json DictToJson(const TZelStrDictRO& dict) {
-    nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    for (std::size_t i = 0, n = dict.Count(); i < n; ++i) {
-        const auto& pair = dict.PairAt(i);
-        out[pair.first] = pair.second;
-    }
-    return out;
-}
-
-const TZelJson* Member(const TZelJson& object, const char* name) {
-    if (!object.is_object()) return nullptr;
-    auto it = object.find(name);
-    return it == object.end() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -188,21 +336,15 @@ IZelSHTCRequestPtr TIZelSHTCServerMiddleware::ReadNextRequest(Classes::TStream& 
     if (outBodyStream) request->SetContentStream(outBodyStream);
     auto encrypted = ReadChunkedBytes(source, MaxHeaderSize, "intestazione");
     if (encrypted.empty()) return nullptr;
-    auto header = ParseHeader(Decrypt(*conf._suite, *conf._keys, encrypted));
-    const TZelJson* method = Member(header, "method");
-    if (!method || !IsPrimitive(*method)) throw EZelSHTCException("Violazione del protocollo nella richiesta (metodo).");
-    const TZelJson* resource = Member(header, "resource");
-    if (!resource || !IsPrimitive(*resource))
+    const THeader header = ParseHeader(Decrypt(*conf._suite, *conf._keys, encrypted));
+    if (!header.method.Primitive()) throw EZelSHTCException("Violazione del protocollo nella richiesta (metodo).");
+    if (!header.resource.Primitive())
         throw EZelSHTCException("Violazione del protocollo nella richiesta (percorso risorsa)");
-    request->SetMethod(PrimitiveText(*method));
-    request->SetResource(PrimitiveText(*resource));
-    const TZelJson* headers = Member(header, "headers");
-    if (!headers) throw EZelSHTCException("Violazione del protocollo nella richiesta (intestazioni)");
-    FillDict(*headers, *request->GetHeadersW(), "Violazione del protocollo nella richiesta (intestazioni)",
+    request->SetMethod(PrimitiveText(header.method.value));
+    request->SetResource(PrimitiveText(header.resource.value));
+    FillDict(header.headers, *request->GetHeadersW(), "Violazione del protocollo nella richiesta (intestazioni)",
              "Violazione del protocollo nella richiesta (intestazione: %s)");
-    const TZelJson* params = Member(header, "params");
-    if (!params) throw EZelSHTCException("Violazione del protocollo nella richiesta (parametri)");
-    FillDict(*params, *request->GetParamsW(), "Violazione del protocollo nella richiesta (parametri)",
+    FillDict(header.params, *request->GetParamsW(), "Violazione del protocollo nella richiesta (parametri)",
              "Violazione del protocollo nella richiesta (parametro: %s)");
     auto* content = request->GetContentStream()->GetInstance();
     auto written = conf._suite->Decrypt(*conf._keys, source, *content, Crypto::ToTheEnd);
@@ -222,10 +364,9 @@ void TIZelSHTCServerMiddleware::WriteResponse(const IZelSHTCRequestPtr& originRe
         WriteChunkedBytes({}, target);
         return;
     }
-    nlohmann::ordered_json header = nlohmann::ordered_json::object();
-    header["status"] = response->GetStatusCode();
-    header["headers"] = DictToJson(*response->GetHeaders());
-    WriteEncryptedHeader(HeaderText(header), *clientCrypto._suite, *clientCrypto._key, target);
+    THeaderText header;
+    header.Begin().Key("status").Number(response->GetStatusCode()).Key("headers").Dict(*response->GetHeaders()).End();
+    WriteEncryptedHeader(header.Result(), *clientCrypto._suite, *clientCrypto._key, target);
     auto* content = response->GetContentStream() ? response->GetContentStream()->GetInstance() : nullptr;
     if (content) clientCrypto._suite->Encrypt(*clientCrypto._key, *content, target, response->GetContentLength());
     if (_log && originRequest) response->LogInto(*_log, *originRequest);
@@ -244,12 +385,14 @@ void TIZelSHTCClientMiddleware::WriteRequest(const IZelSHTCRequestPtr& request, 
     }
     if (!serverKey) throw EZelSHTCCryptoException("Chiave pubblica del server non disponibile.");
     if (_log) request->LogInto(*_log);
-    nlohmann::ordered_json header = nlohmann::ordered_json::object();
-    header["method"] = request->GetMethod();
-    header["resource"] = request->GetResource();
-    header["headers"] = DictToJson(*request->GetHeaders());
-    header["params"] = DictToJson(*request->GetParams());
-    WriteEncryptedHeader(HeaderText(header), *_crypto, *serverKey, target);
+    THeaderText header;
+    header.Begin()
+        .Key("method").Text(request->GetMethod())
+        .Key("resource").Text(request->GetResource())
+        .Key("headers").Dict(*request->GetHeaders())
+        .Key("params").Dict(*request->GetParams())
+        .End();
+    WriteEncryptedHeader(header.Result(), *_crypto, *serverKey, target);
     auto* content = request->GetContentStream() ? request->GetContentStream()->GetInstance() : nullptr;
     if (content) _crypto->Encrypt(*serverKey, *content, target, request->GetContentLength());
 }
@@ -275,17 +418,15 @@ IZelSHTCResponsePtr TIZelSHTCClientMiddleware::ReadResponse(const IZelSHTCReques
     serverKey = _crypto->ImportPubKey(ReadChunkedBytes(source, MaxKeySize, "chiave"));
     auto encrypted = ReadChunkedBytes(source, MaxHeaderSize, "intestazione");
     if (encrypted.empty()) return nullptr;
-    auto header = ParseHeader(Decrypt(*_crypto, *_clientKeys, encrypted));
-    const TZelJson* status = Member(header, "status");
+    const THeader header = ParseHeader(Decrypt(*_crypto, *_clientKeys, encrypted));
+    const TZelJson* status = header.status.Primitive() ? &header.status.value : nullptr;
     if (!status || !status->is_number_integer())
         throw EZelSHTCException("Violazione del protocollo nella risposta (codice di stato).");
     std::int64_t code = status->is_number_unsigned() ? std::int64_t(std::min<std::uint64_t>(status->get<std::uint64_t>(), 70000))
                                                      : status->get<std::int64_t>();
     if (code < 0 || code > 65535) throw EZelSHTCException("Violazione del protocollo nella risposta (codice di stato).");
     response->SetStatusCode(static_cast<std::uint16_t>(code));
-    const TZelJson* headers = Member(header, "headers");
-    if (!headers) throw EZelSHTCException("Violazione del protocollo nella risposta (intestazioni).");
-    FillDict(*headers, *response->GetHeadersW(), "Violazione del protocollo nella risposta (intestazioni).",
+    FillDict(header.headers, *response->GetHeadersW(), "Violazione del protocollo nella risposta (intestazioni).",
              "Violazione del protocollo nella risposta (intestazione: %s)");
     std::uint64_t limit = Crypto::ToTheEnd;
     if (response->GetHeaders()->ContainsKey("content-length")) limit = response->GetContentLength();

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "libs/foundation/core/ZelXDK.SysUtils.h"
+#include "libs/foundation/text/BufStreamReader.h"
 
 namespace ZelXDK::SeTC::Internal {
 
@@ -18,16 +19,35 @@ std::int64_t TLineBoundStream::Read(void* buffer, std::int64_t count) {
     // their lines; the refusal comes with the read that needs more of it.
     if (_overflow) throw IO::EInOutError("Linea SeTC più lunga di " + std::to_string(_maxLine) + " byte.", 0);
     std::int64_t got = _source->Read(buffer, count);
-    const auto* p = static_cast<const unsigned char*>(buffer);
-    for (std::int64_t i = 0; i < got; ++i) {
-        if (p[i] == '\n' || p[i] == '\r') {
-            _run = 0;
-        } else if (++_run > _maxLine) {
-            _overflow = true;
-            return i + 1;
-        }
+    if (got <= 0) return got;
+    const auto* p = static_cast<const char*>(buffer);
+    const auto n = static_cast<std::size_t>(got);
+    // Only the run before the first line end and the one after the last can
+    // be too long: the bytes between them are whole lines.
+    std::size_t first = IO::FindLineEnd(p, n);
+    if (first == n) {
+        if (_run + got > _maxLine) return Overflow(_maxLine - _run);
+        _run += got;
+        return got;
     }
+    if (_run + static_cast<std::int64_t>(first) > _maxLine) return Overflow(_maxLine - _run);
+    std::size_t last = n - 1;
+    while (p[last] != '\n' && p[last] != '\r') --last;
+    for (std::size_t from = first + 1; from <= last;) {
+        std::size_t next = from + IO::FindLineEnd(p + from, last + 1 - from);
+        if (static_cast<std::int64_t>(next - from) > _maxLine) return Overflow(static_cast<std::int64_t>(from) + _maxLine);
+        from = next + 1;
+    }
+    const auto tail = static_cast<std::int64_t>(n - 1 - last);
+    if (tail > _maxLine) return Overflow(static_cast<std::int64_t>(last + 1) + _maxLine);
+    _run = tail;
     return got;
+}
+
+// The read gives the bytes up to and including the first one past the bound.
+std::int64_t TLineBoundStream::Overflow(std::int64_t allowed) noexcept {
+    _overflow = true;
+    return allowed + 1;
 }
 
 std::int64_t TLineBoundStream::Seek(std::int64_t offset, IO::TSeekOrigin origin) {

@@ -2,6 +2,7 @@
 // Byte streams under the pipes' text readers: a bound on line length, and a
 // descriptor read that a close can interrupt.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -23,6 +24,8 @@ public:
     std::int64_t Seek(std::int64_t offset, IO::TSeekOrigin origin) override;
 
 private:
+    std::int64_t Overflow(std::int64_t allowed) noexcept;
+
     std::shared_ptr<IO::TStream> _source;
     std::int64_t _maxLine;
     std::int64_t _run = 0;  // bytes since the last line end

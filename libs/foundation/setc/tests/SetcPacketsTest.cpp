@@ -2,6 +2,7 @@
 // the line bound, and a bounded replay of a packet corpus with mutations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +240,58 @@ TEST(SetcEndpoints, LinesAreBoundedAndViewsShared) {
     TISetcJsonSerializer serializer;
     EXPECT_TRUE(serializer.Deserialize(&gContext, bounded, {}));
     EXPECT_THROW(serializer.Deserialize(&gContext, bounded, {}), ESetcProtocolViolation);
+}
+
+namespace {
+// Gives at most `step` bytes a read, as a pipe does when the peer writes slowly.
+class TTrickle final : public IO::TStream {
+public:
+    TTrickle(std::string data, std::int64_t step) : _data(std::move(data)), _step(step) {}
+    std::int64_t Read(void* buffer, std::int64_t count) override {
+        auto n = std::min<std::int64_t>({count, _step, static_cast<std::int64_t>(_data.size() - _at)});
+        std::memcpy(buffer, _data.data() + _at, static_cast<std::size_t>(n));
+        _at += static_cast<std::size_t>(n);
+        return n;
+    }
+    void Write(const void*, std::int64_t) override {}
+    std::int64_t Seek(std::int64_t, IO::TSeekOrigin) override { return static_cast<std::int64_t>(_at); }
+
+private:
+    std::string _data;
+    std::int64_t _step;
+    std::size_t _at = 0;
+};
+}  // namespace
+
+// The bound holds for a line wherever it falls in a read (first, between
+// others, last, spread over reads), and a line of exactly the bound passes.
+TEST(SetcEndpoints, TheLineBoundHoldsWhereverTheLineFallsInARead) {
+    struct TCase {
+        std::string data;
+        std::vector<std::string> lines;  // read before the refusal, or all of them
+        bool refused;
+    };
+    const TCase cases[] = {
+        {"abcd\nefgh\r\nij\rkl", {"abcd", "efgh", "ij", "kl"}, false},
+        {"abcde\nx\n", {}, true},
+        {"ab\nabcde\nx\n", {"ab"}, true},
+        {"ab\ncd\r\nabcdefgh", {"ab", "cd"}, true},
+        {"\n\r\n\rabcd", {"", "", "", "abcd"}, false},
+    };
+    for (const auto& c : cases)
+        for (std::int64_t step : {1, 3, 4096}) {
+            TRSetcInput in = TRSetcInput::Create(std::make_shared<TTrickle>(c.data, step), 4);
+            std::vector<std::string> got;
+            bool refused = false;
+            try {
+                while (in.TextReader().Peek() >= 0) got.push_back(in.TextReader().ReadLine());
+            } catch (const IO::EInOutError& e) {
+                refused = true;
+                EXPECT_EQ(e.Message(), "Linea SeTC più lunga di 4 byte.");
+            }
+            EXPECT_EQ(got, c.lines) << c.data << " step " << step;
+            EXPECT_EQ(refused, c.refused) << c.data << " step " << step;
+        }
 }
 
 // The binary views sit on the endpoint's own stream view: what one writes the

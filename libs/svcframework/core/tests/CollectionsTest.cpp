@@ -111,6 +111,22 @@ TEST(Dict, KeepsInsertionOrderAndRejectsDuplicates) {
     EXPECT_EQ(dict->GetValueOrDefault("nope", 7), 7);
 }
 
+// Each event slot gives one event, the same at every call, until it is set;
+// what is set (also none) is what it gives from then on.
+TEST(Dict, EventSlotsGiveOneEventUntilSet) {
+    auto dict = TIZelDict<std::string, int>::Create();
+    auto first = dict->GetOnKeyAttach();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(dict->GetOnKeyAttach(), first);
+    EXPECT_NE(dict->GetOnValAttach(), nullptr);
+    EXPECT_NE(std::static_pointer_cast<void>(dict->GetOnKeyDetach()), std::static_pointer_cast<void>(first));
+    dict->SetOnKeyAttach(nullptr);
+    EXPECT_EQ(dict->GetOnKeyAttach(), nullptr);
+    auto other = Zel::Core::Impl::TIZelEvent<Zel::Core::CZelProc<int>>::Create();
+    dict->SetOnValDetach(other);
+    EXPECT_EQ(dict->GetOnValDetach(), other);
+}
+
 TEST(Interop, ListRoundTripsAndDictUnmarshalsInOrder) {
     auto list = TIZelList<int>::Create({3, 1, 2});
     auto rec = Interop::MarshalList<int>(*list);

@@ -212,3 +212,108 @@ TEST(ShtcCrypto, PlainSuiteAndNullKeys) {
     Crypto::Impl::TIZelSHTCCryptoPublicKeyBase someKey(std::vector<std::uint8_t>{9});
     EXPECT_EQ(MessageOf([&] { suite->Encrypt(someKey, *source, target, 1); }), "Prevista chiave nulla.");
 }
+
+namespace {
+// A request read back: method, resource, then each header and parameter as
+// "name=value" in the order the request holds them; or the reader's error.
+std::string ReadBack(Plain& p, const std::string& json) {
+    auto s = StreamOf(RequestWithHeader(json));
+    Routing::TRZelSHTCUserCryptoConf conf;
+    IZelSHTCRequestPtr req;
+    std::string error = MessageOf([&] { req = p.server->ReadRequest(*s, conf); });
+    if (!error.empty()) return error;
+    if (!req) return "(nessuna richiesta)";
+    std::string out = req->GetMethod() + " " + req->GetResource();
+    auto add = [&](const TZelStrDictRO& dict) {
+        for (std::size_t i = 0; i < dict.Count(); ++i) out += " " + dict.PairAt(i).first + "=" + dict.PairAt(i).second;
+        out += ";";
+    };
+    add(*req->GetHeaders());
+    add(*req->GetParams());
+    return out;
+}
+
+std::string Nested(int arrays, const std::string& inner) {
+    return std::string(std::size_t(arrays), '[') + inner + std::string(std::size_t(arrays), ']');
+}
+}  // namespace
+
+// A header is read as a parsed JSON document reads: a repeated member or item
+// is the last one, items come in name order, values other than texts as the
+// JSON library writes them, nesting bounded at the same points.
+TEST(ShtcStream, TheRequestHeaderReadsAsItsJsonDocument) {
+    Plain p;
+    const std::string rest = R"("resource":"/","headers":{},"params":{})";
+    const std::string deep = "Intestazione SHTC troppo annidata.";
+    const struct {
+        std::string json, read;
+    } cases[] = {
+        {R"({"method":"GET","method":"PUT","resource":"/x","headers":{"b":"2","a":1,"b":true},"params":{}})",
+         "PUT /x a=1 b=true;;"},
+        {R"({"method":"GET","resource":"/","headers":{"h":{}},"headers":{"h":"ok"},"params":{}})", "GET / h=ok;;"},
+        {R"({"method":"GET","resource":"/","headers":{"h":"ok"},"headers":{"h":[]},"params":{}})",
+         "Violazione del protocollo nella richiesta (intestazione: h)"},
+        {R"({"method":"GET","resource":"/","headers":{},"params":{"f":1.5,"e":1e2,"n":null,"u":18446744073709551615,"i":-3,"big":18446744073709551616}})",
+         "GET /; big=1.8446744073709552e+19 e=100.0 f=1.5 i=-3 n= u=18446744073709551615;"},
+        {R"({"method":"G\u00e0","resource":"/\"q\"","headers":{"k\n":"\ud83d\ude00"},"params":{},"x":{"method":1}})",
+         "G\xC3\xA0 /\"q\" k\n=\xF0\x9F\x98\x80;;"},
+        {R"({"x":)" + Nested(16, "") + R"(,"method":"GET",)" + rest + "}", "GET /;;"},
+        {R"({"x":)" + Nested(17, "") + R"(,"method":"GET",)" + rest + "}", deep},
+        {R"({"x":)" + Nested(16, "1") + R"(,"method":"GET",)" + rest + "}", deep},
+        {R"({"x":)" + Nested(16, "{}") + R"(,"method":"GET",)" + rest + "}", deep},
+        {R"({"x":)" + Nested(15, R"({"k":1})") + R"(,"method":"GET",)" + rest + "}", deep},
+        {R"({"method":"GET",)" + rest + R"(,"x":)" + Nested(20, "") + R"(})", deep},
+        {Nested(17, ""), "Violazione del protocollo nella richiesta (metodo)."},
+        {Nested(18, ""), deep},
+        {R"([{"method":"GET","resource":"/","headers":{},"params":{}}])",
+         "Violazione del protocollo nella richiesta (metodo)."},
+        {R"("GET")", "Violazione del protocollo nella richiesta (metodo)."},
+        {R"({"method":"GET",)" + rest + R"(} x)",
+         "Intestazione SHTC non leggibile: [json.exception.parse_error.101] parse error at line 1, column 58: "
+         "syntax error while parsing value - invalid literal; last read: '\"params\":{}} x'; expected end of input"},
+        {R"({"method":"GET","resource":"/","headers":{},"params":{},)" + Nested(20, ""),
+         "Intestazione SHTC non leggibile: [json.exception.parse_error.101] parse error at line 1, column 57: "
+         "syntax error while parsing object key - unexpected '['; expected string literal"},
+        {"\xEF\xBB\xBF" R"({"method":"GET",)" + rest + "}", "GET /;;"},
+        {" ", "Intestazione SHTC non leggibile: [json.exception.parse_error.101] parse error at line 1, column 2: "
+              "syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadBack(p, c.json), c.read) << c.json;
+}
+
+// Header text is the JSON library's own: texts escaped as it escapes them, and
+// a text that is not UTF-8 refused.
+TEST(ShtcStream, HeaderTextIsWrittenAsTheJsonLibraryWritesIt) {
+    Plain p;
+    const std::string odd = "a\"b\\c\x01\x1f\x7f\b\f\n\r\t\xC3\xA0\xF0\x9F\x98\x80/";
+    auto req = Impl::TIZelSHTCRequest::Create();
+    req->SetMethod(odd);
+    req->SetResource("/" + odd);
+    req->GetHeadersW()->AddOrSetValue("z" + odd, odd);
+    req->GetHeadersW()->AddOrSetValue("a", "");
+    req->GetParamsW()->AddOrSetValue(odd, "1");
+    nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+    expected["method"] = odd;
+    expected["resource"] = "/" + odd;
+    expected["headers"] = nlohmann::ordered_json::object();
+    expected["headers"]["z" + odd] = odd;
+    expected["headers"]["a"] = "";
+    expected["params"] = nlohmann::ordered_json::object();
+    expected["params"][odd] = "1";
+    EXPECT_EQ(p.Request(req->AsReadOnly()), RequestWithHeader(expected.dump()));
+
+    auto rsp = Impl::TIZelSHTCResponse::Create();
+    rsp->SetStatusCode(404);
+    rsp->GetHeadersW()->AddOrSetValue("x-e", odd);
+    nlohmann::ordered_json status = nlohmann::ordered_json::object();
+    status["status"] = 404;
+    status["headers"] = nlohmann::ordered_json::object();
+    status["headers"]["x-e"] = odd;
+    EXPECT_EQ(p.Response(rsp->AsReadOnly()), ResponseWithHeader(status.dump()));
+
+    for (const std::string bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "ok\xF4\x90\x80\x80"}) {
+        auto r = Impl::TIZelSHTCRequest::Create();
+        r->GetParamsW()->AddOrSetValue("p", bad);
+        EXPECT_EQ(MessageOf([&] { p.Request(r->AsReadOnly()); }), "Intestazione o parametro SHTC non in UTF-8 valido.");
+    }
+}
