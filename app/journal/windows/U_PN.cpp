@@ -991,6 +991,10 @@ void TFPrimaNota::StampaClick() { ApriStampa("31", kReportPrimaNota, std::vector
 
 void TFPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
     if (GrPNCONT->Focused()) return;
+    // Enter and Esc in an open search are the search's: the row taken, the search closed,
+    // never the next field or the save of the entry being typed.
+    for (TDBPopupEdit* e : {NSOGG, Pagamento})
+        if (e->DroppedDown()) return;
     // The slots' keys are the popup's own: a cell editor keeps Enter and Esc,
     // and neither may save the entry or move to the next header control.
     if (PanReiv->Visible() && (GrReiv->CellEditor() || GrReiv->Focused())) {
