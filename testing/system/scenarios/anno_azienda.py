@@ -172,7 +172,7 @@ def saldi(db, dove):
 
 def bilancio_stampato(p, anno_):
     """The progressive balance printed before the closing: the bank, the cash, the sales
-    VAT and the year's result as computed, debit equal to credit."""
+    and purchase VAT, the purchases and the year's result as computed, debit equal to credit."""
     testo = anno_["bilancio"]
     # The bank less the supplier paid, the costs and purchase VAT of April and May.
     for conto, cifra in (("Banca c/c", TOTALE + acquisti.BANCA), ("Cassa contanti", SCONTRINO),
