@@ -532,8 +532,9 @@ void TFPrimaNota::MostraSlot() {
     per_.EmptyDataSet();
     zel::Currency totale;
     for (const TSlotIva& s : editor_.Per_Pn) {
-        per_.LoadRow({Value(s.PER_PN), Importo(s.V.IMPONIBILE), Importo(s.V.IMPORTO), Importo(s.V.IMPOSTA),
-                      Importo(s.V.ImpostaIND)});
+        // A slot with no rate shows an empty cell, as its amounts do.
+        per_.LoadRow({s.PER_PN > 0 ? Value(s.PER_PN) : Value(), Importo(s.V.IMPONIBILE), Importo(s.V.IMPORTO),
+                      Importo(s.V.IMPOSTA), Importo(s.V.ImpostaIND)});
         totale += s.V.IMPONIBILE + s.V.IMPOSTA;
     }
     per_.First();

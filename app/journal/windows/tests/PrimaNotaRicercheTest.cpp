@@ -328,6 +328,8 @@ TEST_F(PrimaNotaRicerche, TheVatSlotsAreTypedInTheirGridAndSaved) {
     EXPECT_TRUE(g->Columns(1).Visible);
     EXPECT_FALSE(g->Columns(2).Visible);
     EXPECT_EQ(g->SelectedIndex(), 1);
+    // A slot with no rate shows none (not the key 0).
+    EXPECT_EQ(g->CellText(2, 0), "");
 
     // The second slot: its rate typed by name in the cell's list.
     g->SetRow(1);
