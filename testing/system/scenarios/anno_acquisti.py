@@ -13,7 +13,7 @@ the ledger's causal for suppliers' credit notes.
 Read back: the supplier on its card's data; each entry's lines (the supplier, the cost,
 the VAT on its sides) and its purchase-register rows by rate; the register's VAT by rate
 over the two documents; the payment on "Pagamento a fornitore", the credit note on
-"Incasso nota di accredito"; the supplier's account at zero and no due date left open.
+"Incasso nota di accredito"; the supplier's account at zero and none of its due dates open.
 
 What these postings leave on the accounts of the year (DARE positive), for the year-end:
   910000 "Merci c/acquisti"   +36,00  (40,00 bought, 4,00 returned): the costs closed
@@ -181,7 +181,8 @@ def registro(p, numero):
 
 def conti_degli_acquisti(p, anno_):
     # The card keeps the VAT number after its country code.
-    fornitore = record(p, "select CCON, RAG, PIVA, CFIS, INDI, LOCALITA, CAP, PROV from FORN")
+    fornitore = record(p, "select ID_FOR, CCON, RAG, PIVA, CFIS, INDI, LOCALITA, CAP, PROV from FORN "
+                          f"where PIVA containing '{FORNITORE['PIVA']}'")
     check(len(fornitore) == 1 and fornitore[0]["PIVA"].split() == ["IT", FORNITORE["PIVA"]]
           and all(fornitore[0][k].strip() == v for k, v in FORNITORE.items() if k != "PIVA"),
           f"the supplier as typed on its card: {fornitore}")
@@ -219,8 +220,10 @@ def conti_degli_acquisti(p, anno_):
           f"the invoice paid and the credit note collected through the bank: {pagamenti}")
     saldo = record(p, f"select sum(iif(DARAV = 'D', CIFRA, -CIFRA)) S from PNCONT where CCO = '{f}'")
     check(importo(saldo[0]["S"]) == 0, f"the supplier {f} at zero: {saldo}")
-    aperte = record(p, "select NDOC, IMPOR from SCADFA where PAGATO = 0")
-    check(aperte == [], f"no due date left open: {aperte}")
+    aperte = record(p, f"select NDOC, IMPOR, PAGATO from SCADFA where CF = 1 and ID_CHI = {fornitore[0]['ID_FOR']}")
+    check(sorted((r["NDOC"].strip(), importo(r["IMPOR"]), r["PAGATO"]) for r in aperte) ==
+          [(FATTURA[0], TOTALE_FATTURA, "1"), (NOTA[0], -TOTALE_NOTA, "1")],
+          f"the supplier's two due dates, the credit note's negative, both settled: {aperte}")
     sbilanciate = record(p, "select ID_PN from PNCONT group by ID_PN having sum(iif(DARAV = 'D', CIFRA, -CIFRA)) <> 0")
     check(sbilanciate == [], f"every entry balances: {sbilanciate}")
 
