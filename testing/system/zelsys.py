@@ -326,6 +326,13 @@ class Program:
         self.proc = subprocess.Popen(cmd, env=env, stdout=self.log,
                                      stderr=subprocess.STDOUT, start_new_session=True)
 
+    def start_on(self, clock):
+        """The program started again on another day (`clock`, as faketime takes it), up to
+        its main window."""
+        self.clock = clock
+        self.start()
+        return self.start_to_main_window(first_start=False)
+
     def _stop_program(self):
         if self.proc and self.proc.poll() is None:
             self.proc.send_signal(signal.SIGKILL)

@@ -532,8 +532,9 @@ void TFPrimaNota::MostraSlot() {
     per_.EmptyDataSet();
     zel::Currency totale;
     for (const TSlotIva& s : editor_.Per_Pn) {
-        per_.LoadRow({Value(s.PER_PN), Importo(s.V.IMPONIBILE), Importo(s.V.IMPORTO), Importo(s.V.IMPOSTA),
-                      Importo(s.V.ImpostaIND)});
+        // A slot with no rate shows an empty cell, as its amounts do.
+        per_.LoadRow({s.PER_PN > 0 ? Value(s.PER_PN) : Value(), Importo(s.V.IMPONIBILE), Importo(s.V.IMPORTO),
+                      Importo(s.V.IMPOSTA), Importo(s.V.ImpostaIND)});
         totale += s.V.IMPONIBILE + s.V.IMPOSTA;
     }
     per_.First();
@@ -991,6 +992,10 @@ void TFPrimaNota::StampaClick() { ApriStampa("31", kReportPrimaNota, std::vector
 
 void TFPrimaNota::FormKeyDown(Word& Key, TShiftState Shift) {
     if (GrPNCONT->Focused()) return;
+    // Enter and Esc in an open search are the search's: the row taken, the search closed,
+    // never the next field or the save of the entry being typed.
+    for (TDBPopupEdit* e : {NSOGG, Pagamento})
+        if (e->DroppedDown()) return;
     // The slots' keys are the popup's own: a cell editor keeps Enter and Esc,
     // and neither may save the entry or move to the next header control.
     if (PanReiv->Visible() && (GrReiv->CellEditor() || GrReiv->Focused())) {

@@ -6,14 +6,18 @@ from 1 January, the company data, a new customer and item, an invoice of three o
 item and a free row on "Fattura" (80,00 + 17,60 VAT), the invoice's due date ticked
 "Pagato" in "Scadenzario" and its collection generated; a day at the till with no
 register: the item sold for cash, the fiscal closure from the day's receipts, the day's
-takings posted. 16 February: "Iva periodica" settles January. 1 December: "Bilanci"
+takings posted. 16 February: "Iva periodica" settles January. April to June
+(`anno_acquisti`): a new supplier on its card, its invoice at two VAT rates and its credit
+note booked in "Prima nota" on the purchase register, the supplier paid through "Pagato"
+in "Scadenzario". 1 December: "Bilanci"
 prints the year's progressive balance to a PDF queue. 12 January 2026: the year closed
 ("Chiusura"), the new year made ("Crea il nuovo anno") and opened ("Apertura").
 
 Each figure is read back against hand-computed values: the invoice's entry, the
 customer's balance at zero after the collection, the receipt numbered on the till's
-document, January's VAT (the invoice's and the receipt's), the closed year's result from
-its revenues and the new year's opening equal to the closing balance."""
+document, January's VAT (the invoice's and the receipt's), the purchases' entries and
+register by rate with the supplier at zero, the closed year's result from its revenues
+and costs and the new year's opening equal to the closing balance."""
 import os
 import re
 import sys
@@ -21,6 +25,7 @@ from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import anno  # noqa: E402
+import anno_acquisti as acquisti  # noqa: E402
 import bilanci  # noqa: E402
 import giorno  # noqa: E402
 import scadenzario  # noqa: E402
@@ -36,11 +41,14 @@ IMPONIBILE, IVA_FATTURA = Decimal("80.00"), Decimal("17.60")
 TOTALE = IMPONIBILE + IVA_FATTURA
 # The receipt: the item's 25,00 and its 22 %.
 SCONTRINO, IVA_SCONTRINO = Decimal("30.50"), Decimal("5.50")
-# The closed year: the revenues (invoice and receipt, net), and the new year's opening of
-# the balance sheet: the sales VAT owed, the bank (the collection), the cash (the
-# takings), the profit carried forward.
-UTILE = IMPONIBILE + SCONTRINO - IVA_SCONTRINO
-APERTURA = {"250101": -(IVA_FATTURA + IVA_SCONTRINO), "420001": TOTALE, "421000": SCONTRINO, "507000": -UTILE}
+# The closed year: the revenues (invoice and receipt, net) less the costs (the supplier's
+# invoice less its credit note, April and May), and the new year's opening of the balance
+# sheet: the sales VAT owed, the purchase VAT (April and May), the bank (the collection,
+# less the supplier paid in June), the cash (the takings), the profit carried forward.
+RICAVI = IMPONIBILE + SCONTRINO - IVA_SCONTRINO
+UTILE = RICAVI - acquisti.COSTI
+APERTURA = {"250101": -(IVA_FATTURA + IVA_SCONTRINO), "250201": acquisti.IVA_ACQUISTI,
+            "420001": TOTALE + acquisti.BANCA, "421000": SCONTRINO, "507000": -UTILE}
 # "Iva periodica": the first of its periods, in the group "Esercizio" (at 8, 8, four columns).
 GENNAIO = (8 + 36, 8 + 24)
 
@@ -51,9 +59,7 @@ def importo(v):
 
 def avanti(p, giorno_ora):
     """The program started again on another day of the year."""
-    p.clock = giorno_ora
-    p.start()
-    return p.start_to_main_window(first_start=False)
+    return p.start_on(giorno_ora)
 
 
 def prepare(p):
@@ -166,10 +172,12 @@ def saldi(db, dove):
 
 def bilancio_stampato(p, anno_):
     """The progressive balance printed before the closing: the bank, the cash, the sales
-    VAT and the year's result as computed, debit equal to credit."""
+    and purchase VAT, the purchases and the year's result as computed, debit equal to credit."""
     testo = anno_["bilancio"]
-    for conto, cifra in (("Banca c/c", TOTALE), ("Cassa contanti", SCONTRINO), ("IVA c/vendite", IVA_FATTURA + IVA_SCONTRINO),
-                         ("Risultato d'esercizio", UTILE)):
+    # The bank less the supplier paid, the costs and purchase VAT of April and May.
+    for conto, cifra in (("Banca c/c", TOTALE + acquisti.BANCA), ("Cassa contanti", SCONTRINO),
+                         ("IVA c/vendite", IVA_FATTURA + IVA_SCONTRINO), ("IVA c/acquisti", acquisti.IVA_ACQUISTI),
+                         ("Merci c/acquisti", acquisti.COSTI), ("Risultato d'esercizio", UTILE)):
         check(euro(cifra) in bilanci.riga(testo, conto), f"{conto} {euro(cifra)} in the printed balance:\n{testo}")
     totali = re.findall(r"-?[\d.]+,\d\d", bilanci.riga(testo, "Totali"))
     check(len(totali) >= 2 and totali[0] == totali[1], f"debit equals credit: {totali}\n{testo}")
@@ -189,9 +197,12 @@ def conti_di_fine_anno(p, anno_):
            "Chiusura ril. utile o perdita"} <= set(chiusure), f"the closing entries: {chiusure}")
     ricavi = saldi(vecchio, f"P.ID_PN = {chiusure['Giro conto ricavi a perdite e profitti']}")
     costi = saldi(vecchio, f"P.ID_PN = {chiusure['Giro conto costi a perdite e profitti']}")
-    check(ricavi.get("000000") == -UTILE and sum(ricavi.values()) == 0,
-          f"the revenues, {UTILE}, closed as revenues onto the profit and loss account: {ricavi}")
-    check(all(v == 0 for v in costi.values()), f"no cost to close in a year without purchases: {costi}")
+    check(ricavi.get("000000") == -RICAVI and sum(ricavi.values()) == 0,
+          f"the revenues, {RICAVI}, closed as revenues onto the profit and loss account: {ricavi}")
+    # The supplier's invoice less its credit note (April and May), closed as costs.
+    check(costi.get("910000") == -acquisti.COSTI and costi.get("000000") == acquisti.COSTI
+          and sum(costi.values()) == 0, f"the purchases, {acquisti.COSTI}, closed as costs onto the profit and loss "
+                                        f"account: {costi}")
     risultato = saldi(vecchio, f"P.ID_PN = {chiusure['Chiusura ril. utile o perdita']}")
     check(risultato.get("508000") == -UTILE, f"the year's profit of {UTILE}: {risultato}")
     # After the closings every account of the closed year is at zero but the closing
@@ -202,17 +213,20 @@ def conti_di_fine_anno(p, anno_):
     # profit carried forward ("Destinazione dell'utile").
     patrimonio = saldi(vecchio, "P.ID_CAUS <> 5")
     patrimonio["507000"] = -UTILE
-    attesi = {c: v for c, v in patrimonio.items() if v != 0 and c != "000000" and c not in ricavi}
+    attesi = {c: v for c, v in patrimonio.items() if v != 0 and c != "000000" and c not in ricavi and c not in costi}
     apertura = {c: v for c, v in saldi(p, "P.ID_CAUS = 5").items() if v != 0 and c != "010000"}
     check(apertura == attesi == APERTURA,
           f"the opening equals the closing balance sheet and {APERTURA}: {apertura} against {attesi}")
     check(apertura.get(anno_["cliente"]) is None, f"the collected customer opens at zero: {apertura}")
+    check(apertura.get(anno_["fornitore"]) is None, f"the paid supplier opens at zero: {apertura}")
     iva = record(p, "select trim(VARIE) V from APP where ID = 8")
     check(iva == [{"V": f"01/01/{ANNO + 1}"}], f"the new year starts on 1 January: {iva}")
 
 
-STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio, bilancio_di_dicembre, bilancio_stampato,
-         fine_anno, conti_di_fine_anno]
+STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio,
+         # April to June: a supplier's invoice and credit note booked, the supplier paid.
+         *acquisti.STEPS,
+         bilancio_di_dicembre, bilancio_stampato, fine_anno, conti_di_fine_anno]
 
 
 def run(p):

@@ -64,15 +64,21 @@ def dati_azienda(p, day):
     p.company_data(day["main"], *AZIENDA, SEDE, CANALE_SDI)
 
 
-def nuovo_cliente(p, day):
-    w = p.open_toolbar(day["main"], "Clienti", "Clienti")
+def nuova_anagrafica(p, main, scheda, campi, nome):
+    """A registry card from its toolbar button ("Clienti", "Fornitori"): "Nuovo", the
+    fields typed, "Salva", closed."""
+    w = p.open_toolbar(main, scheda, scheda)
     p.navigator(w, "Nuovo")
-    for campo, valore in CLIENTE.items():
-        p.fill_control(w, "Clienti", campo, valore)
-    p.shot("cliente-compilato")
+    for campo, valore in campi.items():
+        p.fill_control(w, scheda, campo, valore)
+    p.shot(f"{nome}-compilato")
     p.navigator(w, "Salva")
-    p.shot("cliente-salvato")
+    p.shot(f"{nome}-salvato")
     zelsys.close_window(p, w)
+
+
+def nuovo_cliente(p, day):
+    nuova_anagrafica(p, day["main"], "Clienti", CLIENTE, "cliente")
 
 
 def nuovo_articolo(p, day):

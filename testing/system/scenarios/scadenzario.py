@@ -6,8 +6,8 @@ settled with an "Acconto" of 40,00; "Scadenze" on "Pagate", the first tick clear
 Once the program has ended: the first due date open again with no entry left, the
 second split into 40.00 settled and 60.00 open, every entry balanced.
 
-The set-up gives the demo company a customer; the due dates take the template's payment
-term, which proposes its collection causal."""
+The set-up gives the demo company a customer; the due dates are on the template's
+"Rimessa diretta", whose collection causal the generator proposes."""
 import datetime
 
 from vendite import record as righe, valore
@@ -15,8 +15,8 @@ import zelsys
 from zelsys import check, expect
 
 CLIENTE = "Verdi Impianti Srl"
-# The template's "Rimessa diretta", collected with its causal "Incasso da cliente".
-PAGAMENTO = 1
+# The template's term, which proposes its collection causal ("Incasso da cliente").
+PAGAMENTO = "Rimessa diretta"
 
 SCADENZARIO = "Scadenzario"
 # The ledger's windows are plain forms: their client area starts at the window's corner.
@@ -53,7 +53,7 @@ INSERT INTO CCC (RAG, CCON, PIVA, CFIS) SELECT '{CLIENTE}', '3000000902', '01234
   FROM RDB$DATABASE WHERE NOT EXISTS (SELECT 1 FROM CCC WHERE RAG = '{CLIENTE}');
 COMMIT""")
     p.id_cliente = valore(p, f"select first 1 ID_CLI from CCC where RAG = '{CLIENTE}'")
-    p.id_pagamento = str(PAGAMENTO)
+    p.id_pagamento = valore(p, f"select ID_PAG from PAGAMEN where PAGAME = '{PAGAMENTO}'")
 
 
 def scadenza_manuale(p, ledger, numero):
@@ -138,3 +138,9 @@ def run(p):
                        "from PNCONT group by ID_PN")
     check(len(entries) == 1 and entries[0]["DARE"] == entries[0]["AVERE"] == "40.00",
           f"one balanced entry of 40.00 left: {entries}")
+    # On the causal the term proposes: the customer credited, the bank debited.
+    incasso = righe(p, "select C.DESCON, trim(R.CCO) CCO, R.DARAV from PN P join CAUS C on C.ID_CAUS = P.ID_CAUS "
+                       "join PNCONT R on R.ID_PN = P.ID_PN order by R.ID_PNCONT")
+    check([(r["DESCON"].strip(), r["CCO"], r["DARAV"]) for r in incasso] ==
+          [("Incasso da cliente", "3000000902", "A"), ("Incasso da cliente", "420001", "D")],
+          f"the advance collected on the template's causal: {incasso}")

@@ -120,6 +120,30 @@ TEST_F(PrimaNotaRicerche, TheSubjectAndThePaymentTermArePickedInTheSharedSearche
     for (const std::string& t : ricerche->avvisi) ADD_FAILURE() << t;
 }
 
+// While a header search is open Enter and Esc are its own: Enter on a result takes that
+// supplier (not the next field), Esc closes the search (not the save of the entry typed).
+TEST_F(PrimaNotaRicerche, EnterAndEscInAnOpenHeaderSearchAreTheSearchs) {
+    f->NuovoClick();
+    Causale("Fattura di acquisto");
+    ASSERT_TRUE(f->NSOGG->DropDown());
+    TPannelloRicerca* fornitori = ricerche->Pannello("cxPopFORN");
+    TRicercheDiProva::Digita(*fornitori, *tempo, "Bian");
+    ASSERT_EQ(fornitori->innerGrid->RowCount(), 1);
+    fornitori->innerGrid->SetRow(0);
+    Word invio = VK_RETURN;
+    f->DispatchKeyDown(fornitori->innerGrid, invio, {});
+    EXPECT_FALSE(f->NSOGG->DroppedDown());
+    EXPECT_EQ(f->Editor().PN().Pn.NSOGG(), 9);
+    EXPECT_EQ(f->SOGGETTO->Caption(), "Bianchi");
+
+    ASSERT_TRUE(f->Pagamento->DropDown());
+    Word esc = VK_ESCAPE;
+    f->DispatchKeyDown(ricerche->Pannello("cxPopPAGAMEN")->innerXXX, esc, {});
+    EXPECT_EQ(f->Editor().Stato, TPrimaNota::TStato::stInsert);
+    EXPECT_EQ(Testo("Select Count(*) From PN Where NSOGG = 9 And ID_CAUS = 6"), "0") << "nothing saved";
+    for (const std::string& t : ricerche->avvisi) ADD_FAILURE() << t;
+}
+
 TEST_F(PrimaNotaRicerche, TheSubjectKindOfTheCausalChoosesTheSearch) {
     f->NuovoClick();
     Causale("Fattura di acquisto");
@@ -304,6 +328,8 @@ TEST_F(PrimaNotaRicerche, TheVatSlotsAreTypedInTheirGridAndSaved) {
     EXPECT_TRUE(g->Columns(1).Visible);
     EXPECT_FALSE(g->Columns(2).Visible);
     EXPECT_EQ(g->SelectedIndex(), 1);
+    // A slot with no rate shows none (not the key 0).
+    EXPECT_EQ(g->CellText(2, 0), "");
 
     // The second slot: its rate typed by name in the cell's list.
     g->SetRow(1);
