@@ -31,7 +31,10 @@ constexpr const char* kDopo =
     "(Coalesce(P.NREG, -2147483648) = :R And P.ID_PN > :P)) ";
 constexpr std::int64_t kNregNullo = -2147483648LL;
 constexpr const char* kPagina = "Plan Join (P Order PN_IDX_SCHEDA, L Index (PNCONT_IDX1)) Order By P.DATREG, P.NREG, P.ID_PN";
-constexpr const char* kTutte = "Order By P.DATREG, P.NREG, P.ID_PN, L.ID_PNCONT";
+// Read whole, the account's lines come by its index whatever the index statistics
+// say: through the entries' date the engine would read every entry of the period.
+constexpr const char* kTutte =
+    "Plan Sort (Join (L Index (PNCONT_IDX2), P Index (PK_PN))) Order By P.DATREG, P.NREG, P.ID_PN, L.ID_PNCONT";
 constexpr const char* kSomme = "Count(*), Sum(IIF(L.DARAV = 'D', Coalesce(L.CIFRA, 0), 0)), "
                                "Sum(IIF(L.DARAV = 'D', 0, Coalesce(L.CIFRA, 0)))";
 
@@ -147,8 +150,7 @@ TSchedaContabile ApriSchedaContabile(zel::db::Transaction& tr, zel::db::Dataset&
 
 bool LeggiSchedaContabile(zel::db::Transaction& tr, zel::db::Dataset& cds, TSchedaContabile& s, bool tutte) {
     if (!s.Altre) return false;
-    // Everything left is read in one sort by the account's index, the plan the
-    // engine picks for few lines.
+    // Everything left is read in one sort by the account's index.
     std::string sql = kRighe;
     if (s.Iniziata) sql += kDopo;
     sql += tutte ? kTutte : kPagina;

@@ -26,7 +26,7 @@ std::string TitoloSchedaContabile(zel::db::Transaction& tr, const std::string& c
 // How a card is read: `Pagina` lines at a time once the account has more than
 // `Poche` lines in the period; fewer are read at once.
 struct TPassoSchedaContabile {
-    int Pagina = 500;
+    int Pagina = 100;
     int Poche = 5000;
 };
 

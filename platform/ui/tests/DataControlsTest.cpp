@@ -23,6 +23,13 @@ db::Dataset Customers() {
     return ds;
 }
 
+// A column's texts down the rows as shown.
+std::vector<std::string> Colonna(const TDBGrid& grid, int c) {
+    std::vector<std::string> v;
+    for (int r = 0; r < grid.RowCount(); ++r) v.push_back(grid.CellText(r, c));
+    return v;
+}
+
 struct DataControls : ::testing::Test {
     TApplication app;
     db::Dataset ds = Customers();
@@ -515,11 +522,7 @@ TEST_F(DataControls, ColumnFiltersShowOnlyTheMatchingRows) {
     grid->AddColumn("FIDO");
     grid->AddColumn("ID_ZONA");
     grid->SetFooterVisible(true);
-    auto colonna = [&](int c) {
-        std::vector<std::string> v;
-        for (int r = 0; r < grid->RowCount(); ++r) v.push_back(grid->CellText(r, c));
-        return v;
-    };
+    auto colonna = [&](int c) { return Colonna(*grid, c); };
     using V = std::vector<std::string>;
     EXPECT_FALSE(grid->UserSetColumnFilter(0, "b*")) << "not offered until switched on";
     EXPECT_EQ(grid->RowCount(), 4);
@@ -563,11 +566,7 @@ TEST_F(DataControls, TitlesSortAndGroupTheRowsShownWhileTheDatasetKeepsItsOrder)
     grid->AddColumn("NOME");
     grid->AddColumn("FIDO");
     grid->AddColumn("ID_ZONA");
-    auto colonna = [&](int c) {
-        std::vector<std::string> v;
-        for (int r = 0; r < grid->RowCount(); ++r) v.push_back(grid->CellText(r, c));
-        return v;
-    };
+    auto colonna = [&](int c) { return Colonna(*grid, c); };
     using V = std::vector<std::string>;
     grid->UserTitleClick(0);
     EXPECT_EQ(colonna(0), (V{"Bianchi", "bianchi", "Rossi", "Verdi"})) << "without regard to case, stable";
@@ -613,11 +612,7 @@ TEST_F(DataControls, ARunningTotalFollowsTheRowsAsShownAndGroupingReadsTheRowsLe
     fido.RunningTotal = true;
     fido.Summary = skSum;
     grid->AddColumn("ID_ZONA");
-    auto colonna = [&](int c) {
-        std::vector<std::string> v;
-        for (int r = 0; r < grid->RowCount(); ++r) v.push_back(grid->CellText(r, c));
-        return v;
-    };
+    auto colonna = [&](int c) { return Colonna(*grid, c); };
     using V = std::vector<std::string>;
     // One row is left to read; the footer knows it already.
     grid->OnFetchMore = [&] {

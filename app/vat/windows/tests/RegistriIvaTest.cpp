@@ -102,6 +102,18 @@ protected:
         for (const auto& s : sql) t.Execute(s);
         t.Commit();
     }
+    // The account "100100 Cassa" in both years, last year's lines 100 in debit and 40 in credit.
+    void CassaConAnnoPrecedente() {
+        const std::string conto = "UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('100100', 'Cassa') MATCHING (CCO)";
+        zel::db::Connection c(azienda.Params(1));
+        zel::db::Transaction t(c);
+        t.Execute(conto);
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG) VALUES (801, 1, '2024-05-01', 2)");
+        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (801, 801, '100100', 'D', 100)");
+        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (802, 801, '100100', 'A', 40)");
+        t.Commit();
+        Esegui({conto});
+    }
     Currency Valuta(const std::string& sql) {
         zel::db::Connection c(azienda.Params(0));
         zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
@@ -394,17 +406,7 @@ TEST_F(RegistriIva, AnEntryOfLastYearIsShownAndDeletedInItsOwnDatabase) {
 }
 
 TEST_F(RegistriIva, TheAccountCardCarriesLastYearsBalanceUntilTheYearIsOpened) {
-    const std::vector<std::string> conto = {"UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('100100', 'Cassa') MATCHING (CCO)"};
-    {
-        zel::db::Connection c(azienda.Params(1));
-        zel::db::Transaction t(c);
-        for (const auto& s : conto) t.Execute(s);
-        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG) VALUES (801, 1, '2024-05-01', 2)");
-        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (801, 801, '100100', 'D', 100)");
-        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (802, 801, '100100', 'A', 40)");
-        t.Commit();
-    }
-    Esegui(conto);
+    CassaConAnnoPrecedente();
     Esegui({"INSERT INTO CCC (ID_CLI, RAG) VALUES (7001, 'Rossi Srl')",
             "INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG, NSOGG, CAUSALE) VALUES (901, 5, '2025-02-03', 0, 7001, 'Incasso')",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (901, 901, '100100', 'D', 25)"});
@@ -435,17 +437,7 @@ TEST_F(RegistriIva, TheAccountCardCarriesLastYearsBalanceUntilTheYearIsOpened) {
 // from the start, the lines come in the card's order page after page with the same
 // progressives as when read at once, and sorting reads the rest first.
 TEST_F(RegistriIva, ACardReadPageByPageShowsTheWholePeriodsTotalsAndTheRunningBalanceOfEveryLine) {
-    const std::vector<std::string> conto = {"UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('100100', 'Cassa') MATCHING (CCO)"};
-    {
-        zel::db::Connection c(azienda.Params(1));
-        zel::db::Transaction t(c);
-        for (const auto& x : conto) t.Execute(x);
-        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG) VALUES (801, 1, '2024-05-01', 2)");
-        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (801, 801, '100100', 'D', 100)");
-        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (802, 801, '100100', 'A', 40)");
-        t.Commit();
-    }
-    Esegui(conto);
+    CassaConAnnoPrecedente();
     // Two entries on one day ordered by number (the unnumbered one first), one entry
     // with two of the account's lines keyed against their insertion, and an entry on
     // either side of the period.
