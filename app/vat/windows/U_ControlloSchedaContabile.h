@@ -44,7 +44,6 @@ public:
     void FormKeyDown(zel::ui::Word& Key, zel::ui::TShiftState Shift);
     void FormClose(zel::ui::TCloseAction& Action);
     zel::db::Dataset& cds() { return cds_; }
-    const TSchedaContabile& Scheda() const { return scheda_; }
 
 private:
     // The card's next lines as the user scrolls to them (every one left with `tutte`).
