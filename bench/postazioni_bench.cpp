@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/core/U_StatisticheIndici.h"
+#include "app/vat/U_ControlloSchedaContabile.h"
 #include "bench/azienda/AziendaServer.h"
 #include "bench/Ratios.h"
 #include "platform/db/Statement.h"
@@ -364,20 +365,24 @@ BENCHMARK(Bare_List)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmar
 
 // The account card of a year (one customer's, and the sales account that every one
 // of the year's entries touches) on a journal of range(1) documents (333,333: one
-// million lines): the database's card procedure beside the bare select with the
-// running balance summed here.
-void Card(benchmark::State& st, bool procedura) {
+// million lines): the card window's opening (its totals, the virtual opening and the
+// first page of 100 lines), and the card read whole (as sorting or the export
+// read it), beside the bare select of every line with the running balance summed here.
+void Card(benchmark::State& st, int modo) {
     if (!ServerPronto(st)) return;
     Azienda& az = ConDocumenti(static_cast<int>(st.range(1)));
     const std::string conto = st.range(0) == 0 ? "3000000107" : "580100";
+    const zel::TDateTime dal = zel::EncodeDate(2026, 1, 1), al = zel::EncodeDate(2026, 12, 31);
     zel::db::Connection c(az.p);
     for (auto _ : st) {
         zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
         long long righe = 0;
-        if (procedura) {
-            zel::db::Statement s(tr, "Select * From P_SCHEDA_CONTABILE(:C, '2026-01-01', '2026-12-31')");
-            s.Set("C", conto);
-            while (s.Next()) ++righe;
+        if (modo != 0) {
+            zel::db::Dataset cds;
+            zelvora::TSchedaContabile s = zelvora::ApriSchedaContabile(tr, cds, conto, dal, al, dal, {});
+            if (modo == 2) zelvora::LeggiSchedaContabile(tr, cds, s, true);
+            righe = cds.RecordCount();
+            st.counters["totale"] = static_cast<double>(s.Righe);
         } else {
             zel::db::Statement s(tr, "Select L.DARAV, L.CIFRA, P.NREG, P.NPROT, P.CAUSALE, C.DESCON, P.DATREG, "
                                      "P.NDOCALFA, P.DATDOC, P.ID_PN, L.ID_SCADFA, L.ID_PN_O, L.ID_PNCONT, L.DAL, L.AL "
@@ -395,10 +400,12 @@ void Card(benchmark::State& st, bool procedura) {
         st.counters["righe"] = static_cast<double>(righe);
     }
 }
-void Program_AccountCard(benchmark::State& st) { Card(st, true); }
-void Bare_AccountCard(benchmark::State& st) { Card(st, false); }
+void Program_AccountCard(benchmark::State& st) { Card(st, 1); }
+void Program_AccountCardWhole(benchmark::State& st) { Card(st, 2); }
+void Bare_AccountCard(benchmark::State& st) { Card(st, 0); }
 BENCHMARK(Program_AccountCard)->Args({0, 10000})->Args({1, 10000})->Args({0, 333333})->Args({1, 333333})
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(Program_AccountCardWhole)->Args({1, 333333})->Unit(benchmark::kMillisecond);
 BENCHMARK(Bare_AccountCard)->Args({0, 10000})->Args({1, 10000})->Args({0, 333333})->Args({1, 333333})
     ->Unit(benchmark::kMillisecond);
 
@@ -429,5 +436,6 @@ ZEL_BENCH_RATIO(.measured = "Program_AccountCard/0/10000", .bare = "Bare_Account
 ZEL_BENCH_RATIO(.measured = "Program_AccountCard/1/10000", .bare = "Bare_AccountCard/1/10000", .most = 0.3);
 ZEL_BENCH_RATIO(.measured = "Program_AccountCard/0/333333", .bare = "Bare_AccountCard/0/333333");
 ZEL_BENCH_RATIO(.measured = "Program_AccountCard/1/333333", .bare = "Bare_AccountCard/1/333333", .most = 1);
+ZEL_BENCH_RATIO(.measured = "Program_AccountCardWhole/1/333333", .bare = "Bare_AccountCard/1/333333");
 
 ZEL_BENCH_MAIN()

@@ -337,9 +337,22 @@ bool TDBGrid::FetchMore() {
     return false;
 }
 
+void TDBGrid::FetchAll() {
+    if (!OnFetchMore) return;
+    if (OnFetchAll) {
+        const std::function<void()> f = OnFetchAll;
+        f();
+        OnFetchMore = nullptr;
+        return;
+    }
+    while (FetchMore()) {
+    }
+}
+
 bool TDBGrid::UserSetColumnFilter(int col, std::string filter) {
     if (!columnFiltering_ || col < 0 || col >= ColumnCount()) return false;
     HideEditor(false, false);
+    FetchAll();
     if (columns_.empty()) columns_ = EffectiveColumns();  // the automatic columns become the grid's own
     columns_[static_cast<std::size_t>(col)].Filter = std::move(filter);
     ApplyFilters();
@@ -475,11 +488,14 @@ std::string TDBGrid::FooterText(int col) const {
     db::Dataset* ds = link_.Active() ? link_.DataSet() : nullptr;
     if (!ds || c.Summary == skNone || ds->FindField(c.FieldName) < 0) return {};
     const std::string& mask = c.SummaryFormat.empty() ? c.DisplayFormat : c.SummaryFormat;
-    if (c.Summary == skCount) {
-        auto n = ds->Count(c.FieldName);
-        return mask.empty() ? std::to_string(n) : zel::FormatFloat(mask, static_cast<double>(n));
+    db::Value v;
+    if (!OnGetFooterValue || !OnGetFooterValue(c, v)) {
+        if (c.Summary == skCount) {
+            auto n = ds->Count(c.FieldName);
+            return mask.empty() ? std::to_string(n) : zel::FormatFloat(mask, static_cast<double>(n));
+        }
+        v = c.Summary == skSum ? ds->Sum(c.FieldName) : c.Summary == skMin ? ds->Min(c.FieldName) : ds->Max(c.FieldName);
     }
-    db::Value v = c.Summary == skSum ? ds->Sum(c.FieldName) : c.Summary == skMin ? ds->Min(c.FieldName) : ds->Max(c.FieldName);
     if (v.IsNull()) return {};
     if (const auto* cur = v.GetIf<zel::Currency>()) return zel::FormatCurr(mask.empty() ? "0.####" : mask, *cur);
     if (const auto* i = v.GetIf<std::int64_t>()) return mask.empty() ? std::to_string(*i) : zel::FormatFloat(mask, static_cast<double>(*i));
@@ -493,7 +509,7 @@ bool TDBGrid::CanEditCell(int col) const {
     if (readOnly_ || !(options_ & dgEditing) || !link_.Active() || !link_.DataSource()) return false;
     if (col < 0 || col >= ColumnCount()) return false;
     const TColumn& c = Columns(col);
-    if (c.ReadOnly || c.OnGetText) return false;
+    if (c.ReadOnly || c.OnGetText || c.RunningTotal) return false;
     db::Dataset* ds = link_.DataSet();
     return ds->FindField(c.FieldName) >= 0 && (link_.Editing() || link_.DataSource()->AutoEdit());
 }
@@ -580,12 +596,20 @@ void TDBGrid::BuildRows() const {
     for (auto [c, disc] : OrderColumns())
         if (idx[static_cast<std::size_t>(c)] >= 0) chiavi.emplace_back(idx[static_cast<std::size_t>(c)], disc);
     std::vector<std::vector<db::Value>> valori;
+    std::vector<std::size_t> progressive;  // running-total columns
+    for (std::size_t i = 0; i < cols.size(); ++i)
+        if (cols[i].RunningTotal && idx[i] >= 0) progressive.push_back(i);
+    std::vector<std::vector<zel::Currency>> addendi(progressive.size());
     ForEachRow(*ds, [&](const db::Dataset& d, int) {
         std::vector<std::string> row;
         row.reserve(cols.size());
         for (std::size_t i = 0; i < cols.size(); ++i)
             row.push_back(idx[i] < 0 ? std::string() : FieldText(d.Fields(idx[i]), cols[i]));
         rows_.push_back(std::move(row));
+        for (std::size_t k = 0; k < progressive.size(); ++k) {
+            const db::Field f = d.Fields(idx[progressive[k]]);
+            addendi[k].push_back(f.IsNull() ? zel::Currency() : f.AsCurrency());
+        }
         if (chiavi.empty()) return;
         std::vector<db::Value> v;
         for (auto [f, disc] : chiavi) v.push_back(d.Fields(f).AsValue());
@@ -605,6 +629,28 @@ void TDBGrid::BuildRows() const {
         });
         inverse_.resize(order_.size());
         for (std::size_t i = 0; i < order_.size(); ++i) inverse_[static_cast<std::size_t>(order_[i])] = static_cast<int>(i);
+    }
+    if (!progressive.empty()) {
+        std::vector<std::size_t> gruppi;
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (cols[i].GroupIndex >= 0) gruppi.push_back(i);
+        std::vector<zel::Currency> somma(progressive.size());
+        for (std::size_t r = 0; r < rows_.size(); ++r) {
+            const std::size_t rec = order_.empty() ? r : static_cast<std::size_t>(order_[r]);
+            if (r > 0) {
+                const std::size_t sopra = order_.empty() ? r - 1 : static_cast<std::size_t>(order_[r - 1]);
+                for (std::size_t g : gruppi)
+                    if (rows_[rec][g] != rows_[sopra][g]) {
+                        std::fill(somma.begin(), somma.end(), zel::Currency());
+                        break;
+                    }
+            }
+            for (std::size_t k = 0; k < progressive.size(); ++k) {
+                somma[k] += addendi[k][rec];
+                const std::string& mask = cols[progressive[k]].DisplayFormat;
+                rows_[rec][progressive[k]] = zel::FormatCurr(mask.empty() ? "0.##" : mask, somma[k]);
+            }
+        }
     }
     rowsValid_ = true;
 }
@@ -919,6 +965,7 @@ void TDBGrid::UserTitleClick(int col, bool aggiungi) {
     }
     TColumn& c = Columns(col);
     if (!columnSorting_ || !c.Sorting) return;
+    FetchAll();
     if (columns_.empty()) columns_ = EffectiveColumns();  // the automatic columns become the grid's own
     TColumn& scelta = columns_[static_cast<std::size_t>(col)];
     const TSortOrder nuovo = scelta.SortOrder == soAscending ? soDescending : soAscending;
@@ -942,6 +989,7 @@ void TDBGrid::UserGroupColumn(int col, bool group) {
     if (columns_.empty()) columns_ = EffectiveColumns();
     TColumn& c = columns_[static_cast<std::size_t>(col)];
     if (group == (c.GroupIndex >= 0)) return;
+    FetchAll();
     if (group) {
         int ultimo = -1;
         for (const TColumn& x : columns_) ultimo = std::max(ultimo, x.GroupIndex);

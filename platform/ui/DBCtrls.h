@@ -216,6 +216,10 @@ public:
     // Offered in the user's column chooser (to show or hide it).
     bool VisibleForCustomization = true;
     std::string SummaryFormat;  // mask for the footer value; the column's DisplayFormat when empty
+    // The cells show the running sum of the field down the rows as shown, from the
+    // top or from the first row of the row's group, with DisplayFormat; the footer
+    // keeps its summary.
+    bool RunningTotal = false;
     // The rows are shown ordered by the grouping columns (GroupIndex 0, 1, ...),
     // then by the sorted ones (SortIndex 0, 1, ...); the dataset keeps its order.
     TSortOrder SortOrder = soNone;
@@ -311,6 +315,10 @@ public:
     void SetFooterVisible(bool v) { footerVisible_ = v; Changed(Prop::Style); }
     // The column's total over the rows shown ("" without a summary).
     std::string FooterText(int col) const;
+    // A footer's value in place of the total over the rows read (a grid reading its
+    // rows as they are needed knows its totals before it has them all): true with
+    // Value set; false keeps the grid's own.
+    std::function<bool(const TColumn& Column, db::Value& Value)> OnGetFooterValue;
     // Whether the user may edit this cell (grid, column and data source allowing).
     bool CanEditCell(int col) const;
     // The user typed a cell's new text: the row becomes current, the dataset goes
@@ -364,6 +372,11 @@ public:
     std::function<bool()> OnFetchMore;
     bool CanFetchMore() const { return static_cast<bool>(OnFetchMore); }
     bool FetchMore();
+    // Reads every row left: OnFetchAll when set (at once), else FetchMore until none
+    // is left. Sorting, grouping and filtering by the user read them first: an order
+    // or a filter of part of the rows is not the whole's.
+    std::function<void()> OnFetchAll;
+    void FetchAll();
     // The user grouped the rows by a column (as the last grouping) or ungrouped it;
     // nothing changes while the grid does not group.
     void UserGroupColumn(int col, bool group);

@@ -68,13 +68,28 @@ TFControlloSchedaContabile::TFControlloSchedaContabile(TComponent* AOwner, const
         c.Summary = skSum;
         c.SummaryFormat = " ,0.00;- ,0.00";
     }
+    // Each line's balance from the top of the card as shown, in the user's order;
+    // the footer's is the period's closing balance.
     TColumn& saldo = gSchedaContabile->AddColumn("SLD", "Saldo (D-A)", 90);
     saldo.DisplayFormat = "#,##0.00";
+    saldo.RunningTotal = true;
     saldo.Summary = skSum;
     saldo.SummaryFormat = " ,0.00;- ,0.00";
     gSchedaContabile->AddColumn("RR_AL", "Comp. al", 80);
     gSchedaContabile->AddColumn("RR_DAL", "Comp. dal", 80);
     gSchedaContabile->SetFooterVisible(true);
+    // While lines are left to read the footer is the card's, by aggregate.
+    gSchedaContabile->OnGetFooterValue = [this](const TColumn& c, zel::db::Value& v) {
+        if (!scheda_.Altre) return false;
+        const zel::Currency dare = scheda_.Dare + scheda_.AperturaDare, avere = scheda_.Avere + scheda_.AperturaAvere;
+        if (c.FieldName == "ID_PN") v = zel::db::Value(scheda_.Righe);
+        else if (c.FieldName == "DARE") v = zel::db::Value(dare);
+        else if (c.FieldName == "AVERE") v = zel::db::Value(avere);
+        else if (c.FieldName == "SLD") v = zel::db::Value(dare - avere);
+        else return false;
+        return true;
+    };
+    gSchedaContabile->OnFetchAll = [this] { LeggiAltre(true); };
     gSchedaContabile->OnGetContentStyle = [](const zel::db::Dataset& r, const TColumn*, TCellStyle& s) {
         const zel::db::Field f = r.FieldByName("VIRTUALE");
         if (!f.IsNull() && f.AsLargeInt() == 1) s.TextColor = clGreen;
@@ -101,17 +116,31 @@ void TFControlloSchedaContabile::Apri() { CaricaSchedaContabile(); }
 void TFControlloSchedaContabile::CaricaSchedaContabile() {
     const zel::TDateTime inizio = amb_.Esercizio ? amb_.Esercizio().first : Dal;
     zel::db::Dataset nuovo;
+    TSchedaContabile scheda;
     std::string titolo;
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         titolo = TitoloSchedaContabile(tr, Conto, Dal, Al);
-        nuovo = zelvora::CaricaSchedaContabile(tr, Conto, Dal, Al, inizio, amb_.Anno);
+        scheda = ApriSchedaContabile(tr, nuovo, Conto, Dal, Al, inizio, amb_.Anno, Passo);
     });
     SetCaption(titolo);
+    scheda_ = std::move(scheda);
     cds_ = std::move(nuovo);
     cds_.First();
+    gSchedaContabile->OnFetchMore = nullptr;
+    if (scheda_.Altre) gSchedaContabile->OnFetchMore = [this] { return LeggiAltre(false); };
 }
 
-void TFControlloSchedaContabile::BtnEsportaClick() { EsportaGriglia(gSchedaContabile, "SC " + Conto); }
+bool TFControlloSchedaContabile::LeggiAltre(bool tutte) {
+    Lettura(amb_.Record.Connessione(),
+            [&](zel::db::Transaction& tr) { LeggiSchedaContabile(tr, cds_, scheda_, tutte); });
+    return scheda_.Altre;
+}
+
+// The whole card, not the lines read so far.
+void TFControlloSchedaContabile::BtnEsportaClick() {
+    gSchedaContabile->FetchAll();
+    EsportaGriglia(gSchedaContabile, "SC " + Conto);
+}
 
 void TFControlloSchedaContabile::cxRefreshClick() { CaricaSchedaContabile(); }
 

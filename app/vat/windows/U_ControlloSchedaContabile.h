@@ -7,6 +7,7 @@
 
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/WindowsForms.h"
+#include "app/vat/U_ControlloSchedaContabile.h"
 #include "app/vat/windows/U_RegistriIva.h"
 #include "platform/db/Dataset.h"
 #include "platform/ui/DBCtrls.h"
@@ -31,6 +32,8 @@ public:
 
     std::string Conto;
     zel::TDateTime Dal{}, Al{};
+    // How many lines a page reads, and up to how many are read at once.
+    TPassoSchedaContabile Passo;
 
     void Imposta(const std::string& conto, zel::TDateTime dal, zel::TDateTime al) override;
     void Apri() override;
@@ -43,8 +46,12 @@ public:
     zel::db::Dataset& cds() { return cds_; }
 
 private:
+    // The card's next lines as the user scrolls to them (every one left with `tutte`).
+    bool LeggiAltre(bool tutte);
+
     TAmbienteRegistriIva amb_;
     zel::db::Dataset cds_;
+    TSchedaContabile scheda_;
     bool carica_ = false;
 };
 

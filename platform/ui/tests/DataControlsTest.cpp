@@ -23,6 +23,13 @@ db::Dataset Customers() {
     return ds;
 }
 
+// A column's texts down the rows as shown.
+std::vector<std::string> Colonna(const TDBGrid& grid, int c) {
+    std::vector<std::string> v;
+    for (int r = 0; r < grid.RowCount(); ++r) v.push_back(grid.CellText(r, c));
+    return v;
+}
+
 struct DataControls : ::testing::Test {
     TApplication app;
     db::Dataset ds = Customers();
@@ -515,11 +522,7 @@ TEST_F(DataControls, ColumnFiltersShowOnlyTheMatchingRows) {
     grid->AddColumn("FIDO");
     grid->AddColumn("ID_ZONA");
     grid->SetFooterVisible(true);
-    auto colonna = [&](int c) {
-        std::vector<std::string> v;
-        for (int r = 0; r < grid->RowCount(); ++r) v.push_back(grid->CellText(r, c));
-        return v;
-    };
+    auto colonna = [&](int c) { return Colonna(*grid, c); };
     using V = std::vector<std::string>;
     EXPECT_FALSE(grid->UserSetColumnFilter(0, "b*")) << "not offered until switched on";
     EXPECT_EQ(grid->RowCount(), 4);
@@ -563,11 +566,7 @@ TEST_F(DataControls, TitlesSortAndGroupTheRowsShownWhileTheDatasetKeepsItsOrder)
     grid->AddColumn("NOME");
     grid->AddColumn("FIDO");
     grid->AddColumn("ID_ZONA");
-    auto colonna = [&](int c) {
-        std::vector<std::string> v;
-        for (int r = 0; r < grid->RowCount(); ++r) v.push_back(grid->CellText(r, c));
-        return v;
-    };
+    auto colonna = [&](int c) { return Colonna(*grid, c); };
     using V = std::vector<std::string>;
     grid->UserTitleClick(0);
     EXPECT_EQ(colonna(0), (V{"Bianchi", "bianchi", "Rossi", "Verdi"})) << "without regard to case, stable";
@@ -601,4 +600,42 @@ TEST_F(DataControls, TitlesSortAndGroupTheRowsShownWhileTheDatasetKeepsItsOrder)
     grid->UserTitleClick(0);
     EXPECT_EQ(clic, 1);
     EXPECT_EQ(grid->Columns(0).SortOrder, soNone);
+}
+
+TEST_F(DataControls, ARunningTotalFollowsTheRowsAsShownAndGroupingReadsTheRowsLeftFirst) {
+    src->SetDataSet(&ds);
+    auto* grid = Add<TDBGrid>();
+    grid->SetDataSource(src);
+    grid->AddColumn("NOME");
+    TColumn& fido = grid->AddColumn("FIDO");
+    fido.DisplayFormat = "#,##0.00";
+    fido.RunningTotal = true;
+    fido.Summary = skSum;
+    grid->AddColumn("ID_ZONA");
+    auto colonna = [&](int c) { return Colonna(*grid, c); };
+    using V = std::vector<std::string>;
+    // One row is left to read; the footer knows it already.
+    grid->OnFetchMore = [&] {
+        ds.LoadRow({4, "Neri", zel::Currency::Parse("30"), 10});
+        return false;
+    };
+    grid->OnGetFooterValue = [&](const TColumn& c, db::Value& v) {
+        if (!grid->CanFetchMore() || c.FieldName != "FIDO") return false;
+        v = zel::Currency::Parse("1550.5");
+        return true;
+    };
+    EXPECT_EQ(colonna(1), (V{"1.500,50", "1.500,50", "1.520,50"})) << "NULL adds nothing";
+    EXPECT_EQ(grid->FooterText(1), "1.550,50");
+    EXPECT_FALSE(grid->CanEditCell(1));
+
+    // Grouping by zone reads the row left; the sum starts again in each group.
+    grid->UserGroupColumn(2, true);
+    EXPECT_FALSE(grid->CanFetchMore());
+    EXPECT_EQ(colonna(0), (V{"Verdi", "Rossi", "Neri", "Bianchi"}));
+    EXPECT_EQ(colonna(1), (V{"20,00", "1.500,50", "1.530,50", "0,00"}));
+    EXPECT_EQ(grid->FooterText(1), "1.550,50");
+    // Sorted inside the groups, the sums follow.
+    grid->UserTitleClick(1);
+    EXPECT_EQ(colonna(0), (V{"Verdi", "Neri", "Rossi", "Bianchi"}));
+    EXPECT_EQ(colonna(1), (V{"20,00", "30,00", "1.530,50", "0,00"}));
 }

@@ -102,6 +102,18 @@ protected:
         for (const auto& s : sql) t.Execute(s);
         t.Commit();
     }
+    // The account "100100 Cassa" in both years, last year's lines 100 in debit and 40 in credit.
+    void CassaConAnnoPrecedente() {
+        const std::string conto = "UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('100100', 'Cassa') MATCHING (CCO)";
+        zel::db::Connection c(azienda.Params(1));
+        zel::db::Transaction t(c);
+        t.Execute(conto);
+        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG) VALUES (801, 1, '2024-05-01', 2)");
+        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (801, 801, '100100', 'D', 100)");
+        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (802, 801, '100100', 'A', 40)");
+        t.Commit();
+        Esegui({conto});
+    }
     Currency Valuta(const std::string& sql) {
         zel::db::Connection c(azienda.Params(0));
         zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
@@ -394,17 +406,7 @@ TEST_F(RegistriIva, AnEntryOfLastYearIsShownAndDeletedInItsOwnDatabase) {
 }
 
 TEST_F(RegistriIva, TheAccountCardCarriesLastYearsBalanceUntilTheYearIsOpened) {
-    const std::vector<std::string> conto = {"UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('100100', 'Cassa') MATCHING (CCO)"};
-    {
-        zel::db::Connection c(azienda.Params(1));
-        zel::db::Transaction t(c);
-        for (const auto& s : conto) t.Execute(s);
-        t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG) VALUES (801, 1, '2024-05-01', 2)");
-        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (801, 801, '100100', 'D', 100)");
-        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (802, 801, '100100', 'A', 40)");
-        t.Commit();
-    }
-    Esegui(conto);
+    CassaConAnnoPrecedente();
     Esegui({"INSERT INTO CCC (ID_CLI, RAG) VALUES (7001, 'Rossi Srl')",
             "INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG, NSOGG, CAUSALE) VALUES (901, 5, '2025-02-03', 0, 7001, 'Incasso')",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (901, 901, '100100', 'D', 25)"});
@@ -428,6 +430,106 @@ TEST_F(RegistriIva, TheAccountCardCarriesLastYearsBalanceUntilTheYearIsOpened) {
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG) VALUES (900, 1, '2025-01-01', 5, 2)"});
     f->cxRefresh->Click();
     EXPECT_EQ(f->cds().RecordCount(), 1);
+    f->Close();
+}
+
+// A busy account's card opens on its first page: the footer is the whole period's
+// from the start, the lines come in the card's order page after page with the same
+// progressives as when read at once, and sorting reads the rest first.
+TEST_F(RegistriIva, ACardReadPageByPageShowsTheWholePeriodsTotalsAndTheRunningBalanceOfEveryLine) {
+    CassaConAnnoPrecedente();
+    // Two entries on one day ordered by number (the unnumbered one first), one entry
+    // with two of the account's lines keyed against their insertion, and an entry on
+    // either side of the period.
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (811, 3, '2025-01-10', 'Tre')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8113, 811, '100100', 'D', 100)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8111, 811, '100100', 'A', 30)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (812, 1, '2025-01-10', 'Uno')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8121, 812, '100100', 'D', 50)",
+            "INSERT INTO PN (ID_PN, DATREG, CAUSALE) VALUES (819, '2025-01-10', 'Senza numero')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8191, 819, '100100', 'D', 1)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG) VALUES (813, 7, '2025-02-01')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8131, 813, '100100', 'A', 20)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG) VALUES (814, 2, '2025-03-05')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8141, 814, '100100', 'D', 5.5)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG) VALUES (818, 4, '2025-06-30')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8181, 818, '100100', 'D', 12.25)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8182, 818, '580100', 'D', 1)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG) VALUES (816, 8, '2024-12-31')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8161, 816, '100100', 'D', 1000)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG) VALUES (817, 9, '2026-01-02')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8171, 817, '100100', 'A', 999)"});
+    zelvora::RegistraFinestraControlloSchedaContabile();
+    const auto apri = [](zelvora::TPassoSchedaContabile passo) {
+        auto* f = dynamic_cast<zelvora::TFControlloSchedaContabile*>(zelvora::CreaFinestraNuova("TFControlloSchedaContabile"));
+        f->Passo = passo;
+        f->Imposta("100100", EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+        f->Apri();
+        return f;
+    };
+    const auto colonna = [](zel::ui::TDBGrid& g, const std::string& campo) {
+        for (int i = 0; i < g.ColumnCount(); ++i)
+            if (g.Columns(i).FieldName == campo) return i;
+        return -1;
+    };
+    struct Riga {
+        std::string id, pdare, pavere, saldo;
+        bool operator==(const Riga&) const = default;
+    };
+    const auto righe = [&](zelvora::TFControlloSchedaContabile& f) {
+        zel::ui::TDBGrid& g = *f.gSchedaContabile;
+        std::vector<Riga> v;
+        for (int r = 0; r < g.RowCount(); ++r)
+            f.cds().ReadRow(r + 1, [&](const zel::db::Dataset& d) {
+                v.push_back({d.FieldByName("ID_PNCONT").IsNull() ? "virtuale" : d.FieldByName("ID_PNCONT").AsString(),
+                             d.FieldByName("PDARE").AsString(), d.FieldByName("PAVERE").AsString(),
+                             g.CellText(r, colonna(g, "SLD"))});
+            });
+        return v;
+    };
+    const auto piede = [&](zel::ui::TDBGrid& g) {
+        std::vector<std::string> v;
+        for (const char* c : {"ID_PN", "DARE", "AVERE", "SLD"}) v.push_back(g.FooterText(colonna(g, c)));
+        return v;
+    };
+
+    // Read at once (few lines): the card's order and its progressives.
+    auto* tutta = apri({});
+    EXPECT_FALSE(tutta->gSchedaContabile->CanFetchMore());
+    const std::vector<Riga> attese = {{"virtuale", "", "", "60,00"},       {"8191", "1", "0", "61,00"},
+                                      {"8121", "51", "0", "111,00"},       {"8111", "51", "30", "81,00"},
+                                      {"8113", "151", "30", "181,00"},     {"8131", "151", "50", "161,00"},
+                                      {"8141", "156,5", "50", "166,50"},   {"8181", "168,75", "50", "178,75"}};
+    EXPECT_EQ(righe(*tutta), attese);
+    const std::vector<std::string> totali = piede(*tutta->gSchedaContabile);
+    EXPECT_EQ(totali, (std::vector<std::string>{"7", " 228,75", " 50,00", " 178,75"}));
+    tutta->Close();
+    app.ProcessPosted();
+
+    // Two lines a page: the first page ends after the entry that reaches them.
+    auto* f = apri({.Pagina = 2, .Poche = 0});
+    zel::ui::TDBGrid& g = *f->gSchedaContabile;
+    EXPECT_EQ(g.RowCount(), 3);
+    EXPECT_TRUE(g.CanFetchMore());
+    EXPECT_EQ(piede(g), totali) << "the period's totals before its lines are read";
+    EXPECT_TRUE(g.FetchMore());
+    EXPECT_EQ(g.RowCount(), 5) << "an entry's lines stay on one page";
+    while (g.FetchMore()) {
+    }
+    EXPECT_EQ(righe(*f), attese);
+    EXPECT_EQ(piede(g), totali);
+
+    // Sorting a card read in part reads the rest first: the running balance follows
+    // the order shown, the footer does not move.
+    f->cxRefresh->Click();
+    ASSERT_TRUE(g.CanFetchMore());
+    g.UserTitleClick(colonna(g, "DARE"));
+    EXPECT_FALSE(g.CanFetchMore());
+    ASSERT_EQ(g.RowCount(), 8);
+    EXPECT_EQ(g.CellText(0, colonna(g, "SLD")), "-30,00") << "the first credit line";
+    EXPECT_EQ(g.CellText(1, colonna(g, "SLD")), "-50,00");
+    EXPECT_EQ(g.CellText(7, colonna(g, "SLD")), "178,75");
+    EXPECT_EQ(piede(g), totali);
     f->Close();
 }
 
