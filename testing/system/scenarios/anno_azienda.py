@@ -6,8 +6,10 @@ from 1 January, the company data, a new customer and item, an invoice of three o
 item and a free row on "Fattura" (80,00 + 17,60 VAT), the invoice's due date ticked
 "Pagato" in "Scadenzario" and its collection generated; a day at the till with no
 register: the item sold for cash, the fiscal closure from the day's receipts, the day's
-takings posted. 16 February: "Iva periodica" settles January. 1 December: "Bilanci"
-prints the year's progressive balance to a PDF queue. 12 January 2026: the year closed
+takings posted. 16 February: "Iva periodica" settles January. February to May: a DDT
+invoiced at the month's end, February's and March's VAT and the quarter's LIPE file
+(`anno_differite`). 1 December: "Bilanci" prints the year's progressive balance to a PDF
+queue. 12 January 2026: the year closed
 ("Chiusura"), the new year made ("Crea il nuovo anno") and opened ("Apertura").
 
 Each figure is read back against hand-computed values: the invoice's entry, the
@@ -21,6 +23,7 @@ from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import anno  # noqa: E402
+import anno_differite as differite  # noqa: E402
 import bilanci  # noqa: E402
 import giorno  # noqa: E402
 import scadenzario  # noqa: E402
@@ -36,11 +39,13 @@ IMPONIBILE, IVA_FATTURA = Decimal("80.00"), Decimal("17.60")
 TOTALE = IMPONIBILE + IVA_FATTURA
 # The receipt: the item's 25,00 and its 22 %.
 SCONTRINO, IVA_SCONTRINO = Decimal("30.50"), Decimal("5.50")
-# The closed year: the revenues (invoice and receipt, net), and the new year's opening of
-# the balance sheet: the sales VAT owed, the bank (the collection), the cash (the
-# takings), the profit carried forward.
-UTILE = IMPONIBILE + SCONTRINO - IVA_SCONTRINO
-APERTURA = {"250101": -(IVA_FATTURA + IVA_SCONTRINO), "420001": TOTALE, "421000": SCONTRINO, "507000": -UTILE}
+# The closed year: the revenues (invoice, receipt net and the deferred invoice), and the
+# new year's opening of the balance sheet: the sales VAT owed (the deferred invoice's
+# too), the bank (the collection), the cash (the takings), the profit carried forward;
+# the customer opens with the deferred invoice, left open (its code is the firm's own).
+UTILE = IMPONIBILE + SCONTRINO - IVA_SCONTRINO + differite.IMPONIBILE
+IVA_VENDITE = IVA_FATTURA + IVA_SCONTRINO + differite.IVA
+APERTURA = {"250101": -IVA_VENDITE, "420001": TOTALE, "421000": SCONTRINO, "507000": -UTILE}
 # "Iva periodica": the first of its periods, in the group "Esercizio" (at 8, 8, four columns).
 GENNAIO = (8 + 36, 8 + 24)
 
@@ -168,7 +173,7 @@ def bilancio_stampato(p, anno_):
     """The progressive balance printed before the closing: the bank, the cash, the sales
     VAT and the year's result as computed, debit equal to credit."""
     testo = anno_["bilancio"]
-    for conto, cifra in (("Banca c/c", TOTALE), ("Cassa contanti", SCONTRINO), ("IVA c/vendite", IVA_FATTURA + IVA_SCONTRINO),
+    for conto, cifra in (("Banca c/c", TOTALE), ("Cassa contanti", SCONTRINO), ("IVA c/vendite", IVA_VENDITE),
                          ("Risultato d'esercizio", UTILE)):
         check(euro(cifra) in bilanci.riga(testo, conto), f"{conto} {euro(cifra)} in the printed balance:\n{testo}")
     totali = re.findall(r"-?[\d.]+,\d\d", bilanci.riga(testo, "Totali"))
@@ -204,15 +209,16 @@ def conti_di_fine_anno(p, anno_):
     patrimonio["507000"] = -UTILE
     attesi = {c: v for c, v in patrimonio.items() if v != 0 and c != "000000" and c not in ricavi}
     apertura = {c: v for c, v in saldi(p, "P.ID_CAUS = 5").items() if v != 0 and c != "010000"}
-    check(apertura == attesi == APERTURA,
-          f"the opening equals the closing balance sheet and {APERTURA}: {apertura} against {attesi}")
-    check(apertura.get(anno_["cliente"]) is None, f"the collected customer opens at zero: {apertura}")
+    apertura_attesa = APERTURA | {anno_["cliente"]: differite.TOTALE}
+    check(apertura == attesi == apertura_attesa,
+          f"the opening equals the closing balance sheet and {apertura_attesa}: {apertura} against {attesi}")
     iva = record(p, "select trim(VARIE) V from APP where ID = 8")
     check(iva == [{"V": f"01/01/{ANNO + 1}"}], f"the new year starts on 1 January: {iva}")
 
 
-STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio, bilancio_di_dicembre, bilancio_stampato,
-         fine_anno, conti_di_fine_anno]
+STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio, *differite.FEBBRAIO,
+         *differite.MARZO_APRILE, *differite.MAGGIO, bilancio_di_dicembre, bilancio_stampato, fine_anno,
+         conti_di_fine_anno]
 
 
 def run(p):
