@@ -51,16 +51,16 @@ COMMIT""")
 
 
 NUOVA = "Nuova Liquidazione telematica iva"
+# The new communication's dialog, shown without the program's frame.
 zelsys.FORMS[NUOVA] = ("app/vat/windows/LiquidazioneTelemativaIvaNew.zfm", (0, 0))
-NUOVA_LARGA = 520
 
 
-def clic(p, win, form, larghezza, controllo):
-    """A control of a form `larghezza` wide: the window is the form (or its client area)
-    when shown without the program's frame, else that area starts inside the frame."""
-    cornice = (0, 0) if win.w in (larghezza, larghezza - 16) else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
-    x, y = zelsys.control_center(form, controllo)
-    p.click(win, cornice[0] + x, cornice[1] + y)
+def clic(p, l, controllo):
+    """A control of the communications' window: the window is the form (or its client
+    area) when shown without the program's frame, else that area starts inside the frame."""
+    cornice = (0, 0) if l.w in (LIPE_LARGO, LIPE_LARGO - 16) else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    x, y = zelsys.control_center(LIPE, controllo)
+    p.click(l, cornice[0] + x, cornice[1] + y)
 
 
 def apri(p, main):
@@ -81,7 +81,7 @@ def stampa(p, l, anno):
     """"Stampa": the save dialog answered with a file in the scenario's folder; the LIPE file
     and its print-out are written into the quarter's folder beside it. The folder."""
     prima = p.known_ids()
-    clic(p, l, LIPE, LIPE_LARGO, "btnStampa")
+    clic(p, l, "btnStampa")
     d = p.wait_dialog(prima, "the save dialog")
     p.shot("salva-lipe")
     p.choose_file(d, os.path.join(p.tmp, "scelto.xml"))
