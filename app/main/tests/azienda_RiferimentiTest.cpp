@@ -91,6 +91,9 @@ TEST_F(Riferimenti, TheTemplateHoldsEveryKeyTheProgramNames) {
                     "WHERE N.ID_NOMEDOC = :N AND T.PN = 1 AND N.ID_NUM > 0",
                     {{"N", kNomeDocQuilvane}}),
               1);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM CODICI_DI_CARICA WHERE ID_CODICI_DI_CARICA = :K", {{"K", CodiceCaricaProposto}}),
+              1)
+        << "declarant's role " << CodiceCaricaProposto;
     for (int k = 1; k <= TipiIncassoFissi; ++k)
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM TIPO_INCASSO WHERE ID_TIPO_INCASSO = :K AND CCO <> ''", {{"K", k}}), 1)
             << "payment kind " << k;

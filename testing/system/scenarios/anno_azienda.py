@@ -26,6 +26,7 @@ import anno  # noqa: E402
 import anno_differite as differite  # noqa: E402
 import bilanci  # noqa: E402
 import giorno  # noqa: E402
+from giorno import avanti, importo  # noqa: E402
 import scadenzario  # noqa: E402
 import cassa_senza_registratore as cassa  # noqa: E402
 import vendite  # noqa: E402
@@ -48,17 +49,6 @@ IVA_VENDITE = IVA_FATTURA + IVA_SCONTRINO + differite.IVA
 APERTURA = {"250101": -IVA_VENDITE, "420001": TOTALE, "421000": SCONTRINO, "507000": -UTILE}
 # "Iva periodica": the first of its periods, in the group "Esercizio" (at 8, 8, four columns).
 GENNAIO = (8 + 36, 8 + 24)
-
-
-def importo(v):
-    return Decimal(v).quantize(Decimal("0.01"))
-
-
-def avanti(p, giorno_ora):
-    """The program started again on another day of the year."""
-    p.clock = giorno_ora
-    p.start()
-    return p.start_to_main_window(first_start=False)
 
 
 def prepare(p):

@@ -7,8 +7,9 @@ differite" invoices it for good: "Fattura differita" number 2, after January's i
 on the same series, 50,00 + 11,00 VAT, one due date of 61,00 on the day (the customer's
 "Rimessa diretta"), left open. 16 March and 16 April: "Iva periodica" settles February
 and March. 12 May: "Liquidazione telematica iva" makes the first quarter's communication
-("Aggiungi", the quarter just ended proposed), saves it and writes its LIPE file with
-"Stampa"; the file is valid against the official schema (read where it stands).
+("Aggiungi", the quarter just ended proposed), its legal representative's tax code typed
+in the header, saves it and writes its LIPE file with "Stampa"; the file is valid against
+the official schema (read where it stands) and names him with his role.
 
 The settlements: January's 23,10 (the invoice's 17,60 and the receipt's 5,50) is under
 the minimum payment and comes into February as debt; February owes its 11,00 and that
@@ -32,6 +33,7 @@ from decimal import Decimal
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import fatture_differite as fd  # noqa: E402
 import giorno  # noqa: E402
+from giorno import avanti, importo  # noqa: E402
 import iva_trimestre  # noqa: E402
 import lipe  # noqa: E402
 import vendite  # noqa: E402
@@ -47,6 +49,9 @@ TOTALE = IMPONIBILE + IVA
 # January's settlement (the invoice's and the receipt's VAT), too small to pay: carried
 # into February.
 IVA_GENNAIO = Decimal("17.60") + Decimal("5.50")
+# The firm's legal representative, who signs its communication: his tax code typed in
+# its header, the role the communication proposes (1, "Rappresentante legale") kept.
+RAPPRESENTANTE = "VRDGPP70A01E715X"
 # "Iva periodica": the months are the first column of the period group "Esercizio", one
 # row each.
 GENNAIO = (8 + 36, 8 + 24)
@@ -54,17 +59,6 @@ GENNAIO = (8 + 36, 8 + 24)
 
 def mese(n):
     return GENNAIO[0], GENNAIO[1] + (n - 1) * iva_trimestre.RIGA
-
-
-def importo(v):
-    return Decimal(v).quantize(Decimal("0.01"))
-
-
-def avanti(p, giorno_ora):
-    """The program started again on another day of the year."""
-    p.clock = giorno_ora
-    p.start()
-    return p.start_to_main_window(first_start=False)
 
 
 # ---- 20 February: the delivery
@@ -167,6 +161,8 @@ def comunicazione(p, anno_):
     p.click_control(nuova, lipe.NUOVA, "btnOK")
     p.wait_gone(nuova)
     p.shot("lipe-calcolata")
+    p.fill_control(l, lipe.LIPE, "edCF_DICHIARANTE", RAPPRESENTANTE)
+    p.shot("lipe-dichiarante")
     lipe.clic(p, l, "btnSalva")
     p.shot("lipe-salvata")
     anno_["lipe"] = lipe.stampa(p, l, ANNO)
@@ -184,8 +180,10 @@ def lipe_del_trimestre(p, anno_):
 
     def cifra(modulo, nome):
         return importo(modulo.findtext(ns + nome).replace(",", "."))
-    check(radice.findtext(f".//{ns}Frontespizio/{ns}CodiceFiscale") == giorno.SEDE["CFisc"]
-          and radice.findtext(f".//{ns}Frontespizio/{ns}AnnoImposta") == str(ANNO), "the firm's code and the year")
+    fronte = {e.tag.replace(ns, ""): e.text for e in radice.find(f".//{ns}Frontespizio")}
+    check({k: fronte.get(k) for k in ("CodiceFiscale", "AnnoImposta", "CFDichiarante", "CodiceCaricaDichiarante")} ==
+          {"CodiceFiscale": giorno.SEDE["CFisc"], "AnnoImposta": str(ANNO), "CFDichiarante": RAPPRESENTANTE,
+           "CodiceCaricaDichiarante": "1"}, f"the firm's code, the year, its legal representative: {fronte}")
     moduli = {m.findtext(ns + "Mese"): m for m in radice.iter(ns + "Modulo")}
     check(sorted(moduli) == ["1", "2"], f"a module for January and one for February: {sorted(moduli)}")
     liq = {r["DAL"]: r for r in record(p, "select DAL, IVA_VENDITE, IVA_CORRISPETTIVI, IVA_ACQUISTO, DEBITO_PREC, "
