@@ -123,7 +123,6 @@ def conti_differiti(p, anno_):
           and f["DATDOC"] == f"{ANNO}-02-28", f"\"Fattura differita\" 2 of 28 February, on the invoices' series: {f}")
     check((importo(f["TOTIMPONIBILE"]), importo(f["TOTIVA"]), importo(f["TOTALEFATTURA"])) == (IMPONIBILE, IVA, TOTALE),
           f"{IMPONIBILE} + {IVA} VAT: {f}")
-    anno_["differita"] = f["ID_DOC"]
     nota = record(p, "select D.NUMDOC, D.FLAG, N.NOMEDOC from DOCMAST D join NOMEDOC N on N.ID_NOMEDOC = D.ID_NOMEDOC "
                      "where D.ID_TIPODOC = 0")
     check(nota == [{"NUMDOC": "1", "FLAG": f["ID_DOC"], "NOMEDOC": "DDT"}], f"the DDT 1, invoiced by it: {nota}")
@@ -138,7 +137,7 @@ def conti_differiti(p, anno_):
     check(movimenti == {(anno_["cliente"], "D", TOTALE), ("250101", "A", IVA), ("900101", "A", IMPONIBILE)},
           f"its entry: the customer in DARE, VAT and revenue in AVERE: {righe}")
     liq = {r["DAL"]: r for r in record(p, "select DAL, IVA_VENDITE, IVA_CORRISPETTIVI, IVA_ACQUISTO, DEBITO_PREC, "
-                                          "CREDITO_PREC, IVA_PAGARE, LAB_IVA_TOTALE from LIQUIDAZIONE_IVA "
+                                          "CREDITO_PREC, IVA_PAGARE from LIQUIDAZIONE_IVA "
                                           f"where DAL in ('{ANNO}-02-01', '{ANNO}-03-01') and TIPO = 'M'")}
     attesi = {f"{ANNO}-02-01": (IVA, 0, 0, IVA_GENNAIO, 0, IVA + IVA_GENNAIO), f"{ANNO}-03-01": (0, 0, 0, 0, 0, 0)}
     for dal, cifre in attesi.items():

@@ -78,8 +78,9 @@ def apri(p, main):
 
 
 def stampa(p, l, anno):
-    """"Stampa": the save dialog answered with a file in the scenario's folder; the LIPE file
-    and its print-out are written into the quarter's folder beside it. The folder."""
+    """"Stampa" on a first quarter's communication: the save dialog answered with a file in
+    the scenario's folder; the LIPE file and its print-out are written into the quarter's
+    folder beside it. The folder."""
     prima = p.known_ids()
     clic(p, l, "btnStampa")
     d = p.wait_dialog(prima, "the save dialog")
