@@ -35,4 +35,7 @@ inline constexpr int IvaScontrino = 7;
 // The till's payment kinds 1 (cash), 2 (cards) and 3 (cheques) cannot be deleted.
 inline constexpr int TipiIncassoFissi = 3;
 
+// The declarant's role a new periodic VAT communication proposes: the legal representative.
+inline constexpr int CodiceCaricaProposto = 1;
+
 }  // namespace zelvora

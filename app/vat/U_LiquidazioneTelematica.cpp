@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "app/core/U_RiferimentiAzienda.h"
 #include "platform/core/Format.h"
 #include "platform/core/Text.h"
 #include "platform/db/OpenDataset.h"
@@ -289,9 +290,9 @@ int NuovaComunicazione(zel::db::Transaction& tr, int periodo, const TTrimestre& 
     const int id = MyDB::Pk(tr, "ID_LIQUIDAZIONE_TELEMATICA");
     tr.Execute("Insert Into LIQUIDAZIONE_TELEMATICA (ID_LIQUIDAZIONE_TELEMATICA, ELABORAZIONE_N, DESCRIZIONE, PERIODO, ANNO, "
                "AZIENDA_INTERMEDIARIO, DATA_IMPEGNO, ID_CODICI_DI_CARICA, DICHIARAZIONE_FIRMATA) "
-               "Values (:ID, :N, :DESCRIZIONE, :PERIODO, :ANNO, 1, :DATA, 1, 1)",
+               "Values (:ID, :N, :DESCRIZIONE, :PERIODO, :ANNO, 1, :DATA, :CARICA, 1)",
                {{"ID", id}, {"N", numero}, {"DESCRIZIONE", "Liquidazione periodica Iva trimestrale " + q.Nome},
-                {"PERIODO", periodo}, {"ANNO", q.Anno}, {"DATA", oggi}});
+                {"PERIODO", periodo}, {"ANNO", q.Anno}, {"DATA", oggi}, {"CARICA", CodiceCaricaProposto}});
     return id;
 }
 

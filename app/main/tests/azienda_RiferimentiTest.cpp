@@ -22,6 +22,7 @@
 #include "app/journal/U_importaQuilvane.h"
 #include "app/pos/U_Corrispettivi.h"
 #include "app/pos/U_RegCassaModello.h"
+#include "app/records/U_ObjOpzIva.h"
 #include "app/records/U_RegolePagamentiIva.h"
 #include "app/vat/S_Chiusura.h"
 #include "app/vat/U_CespitiVendita.h"
@@ -90,6 +91,9 @@ TEST_F(Riferimenti, TheTemplateHoldsEveryKeyTheProgramNames) {
                     "WHERE N.ID_NOMEDOC = :N AND T.PN = 1 AND N.ID_NUM > 0",
                     {{"N", kNomeDocQuilvane}}),
               1);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM CODICI_DI_CARICA WHERE ID_CODICI_DI_CARICA = :K", {{"K", CodiceCaricaProposto}}),
+              1)
+        << "declarant's role " << CodiceCaricaProposto;
     for (int k = 1; k <= TipiIncassoFissi; ++k)
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM TIPO_INCASSO WHERE ID_TIPO_INCASSO = :K AND CCO <> ''", {{"K", k}}), 1)
             << "payment kind " << k;
@@ -133,6 +137,21 @@ TEST_F(Riferimenti, EverySettingNamesARowFitForItsUse) {
     EXPECT_TRUE(CausaleIncassoPagamento(tr, v.CausaleRiba(), 0));
     EXPECT_EQ(RifiutoRegistratore(tr, ini.ID_DocCassa()), "");
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
+}
+
+// The VAT settlement carries a period's debt up to the minimum payment of 25,82 into
+// the next period, on the template's options row and on one the program makes anew.
+TEST_F(Riferimenti, TheSettlementKnowsTheMinimumPayment) {
+    TAmbienteRecord rec;
+    rec.Dati = &dati;
+    const zel::Currency minimo = zel::Currency::Parse("25.82");
+    EXPECT_EQ(TOpzIva(rec).FMAX_IVA_DEBITO, minimo);
+    {
+        zel::db::Transaction tr(Db());
+        tr.Execute("DELETE FROM REGISTRI_IVA_OPZIONI");
+        tr.Commit();
+    }
+    EXPECT_EQ(TOpzIva(rec).FMAX_IVA_DEBITO, minimo);
 }
 
 // What names, terms, registers, the customers' defaults and the asset postings point

@@ -31,6 +31,7 @@ from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import giorno  # noqa: E402
+from giorno import importo  # noqa: E402
 import prima_nota  # noqa: E402
 import scadenzario  # noqa: E402
 import vendite  # noqa: E402
@@ -80,10 +81,6 @@ def cella(riga, colonna):
     """The centre of a cell of the register's popup: column 0 the rate, 1 the taxable amount."""
     x = SLOT[0] + 1 + SLOT_INDICATORE + (80 if colonna == 0 else 160 + 55)
     return x, SLOT[1] + 1 + SLOT_TITOLI + SLOT_RIGA * riga + SLOT_RIGA // 2
-
-
-def importo(v):
-    return Decimal(v).quantize(Decimal("0.01"))
 
 
 def scrittura_iva(p, pn, documento, data_registrazione):

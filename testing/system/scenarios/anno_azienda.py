@@ -6,10 +6,11 @@ from 1 January, the company data, a new customer and item, an invoice of three o
 item and a free row on "Fattura" (80,00 + 17,60 VAT), the invoice's due date ticked
 "Pagato" in "Scadenzario" and its collection generated; a day at the till with no
 register: the item sold for cash, the fiscal closure from the day's receipts, the day's
-takings posted. 16 February: "Iva periodica" settles January. April to June
-(`anno_acquisti`): a new supplier on its card, its invoice at two VAT rates and its credit
-note booked in "Prima nota" on the purchase register, the supplier paid through "Pagato"
-in "Scadenzario". 1 December: "Bilanci"
+takings posted. 16 February: "Iva periodica" settles January. February to May
+(`anno_differite`): a DDT invoiced at the month's end, February's and March's VAT and the
+quarter's LIPE file. April to June (`anno_acquisti`): a new supplier on its card, its
+invoice at two VAT rates and its credit note booked in "Prima nota" on the purchase
+register, the supplier paid through "Pagato" in "Scadenzario". 1 December: "Bilanci"
 prints the year's progressive balance to a PDF queue. 12 January 2026: the year closed
 ("Chiusura"), the new year made ("Crea il nuovo anno") and opened ("Apertura").
 
@@ -26,8 +27,10 @@ from decimal import Decimal
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import anno  # noqa: E402
 import anno_acquisti as acquisti  # noqa: E402
+import anno_differite as differite  # noqa: E402
 import bilanci  # noqa: E402
 import giorno  # noqa: E402
+from giorno import avanti, importo  # noqa: E402
 import scadenzario  # noqa: E402
 import cassa_senza_registratore as cassa  # noqa: E402
 import vendite  # noqa: E402
@@ -41,25 +44,19 @@ IMPONIBILE, IVA_FATTURA = Decimal("80.00"), Decimal("17.60")
 TOTALE = IMPONIBILE + IVA_FATTURA
 # The receipt: the item's 25,00 and its 22 %.
 SCONTRINO, IVA_SCONTRINO = Decimal("30.50"), Decimal("5.50")
-# The closed year: the revenues (invoice and receipt, net) less the costs (the supplier's
-# invoice less its credit note, April and May), and the new year's opening of the balance
-# sheet: the sales VAT owed, the purchase VAT (April and May), the bank (the collection,
-# less the supplier paid in June), the cash (the takings), the profit carried forward.
-RICAVI = IMPONIBILE + SCONTRINO - IVA_SCONTRINO
+# The closed year: the revenues (invoice, receipt net and the deferred invoice) less the
+# costs (the supplier's invoice less its credit note, April and May), and the new year's
+# opening of the balance sheet: the sales VAT owed (the deferred invoice's too), the
+# purchase VAT (April and May), the bank (the collection, less the supplier paid in June),
+# the cash (the takings), the profit carried forward; the customer opens with the
+# deferred invoice, left open (its code is the firm's own).
+RICAVI = IMPONIBILE + SCONTRINO - IVA_SCONTRINO + differite.IMPONIBILE
 UTILE = RICAVI - acquisti.COSTI
-APERTURA = {"250101": -(IVA_FATTURA + IVA_SCONTRINO), "250201": acquisti.IVA_ACQUISTI,
+IVA_VENDITE = IVA_FATTURA + IVA_SCONTRINO + differite.IVA
+APERTURA = {"250101": -IVA_VENDITE, "250201": acquisti.IVA_ACQUISTI,
             "420001": TOTALE + acquisti.BANCA, "421000": SCONTRINO, "507000": -UTILE}
 # "Iva periodica": the first of its periods, in the group "Esercizio" (at 8, 8, four columns).
 GENNAIO = (8 + 36, 8 + 24)
-
-
-def importo(v):
-    return Decimal(v).quantize(Decimal("0.01"))
-
-
-def avanti(p, giorno_ora):
-    """The program started again on another day of the year."""
-    return p.start_on(giorno_ora)
 
 
 def prepare(p):
@@ -176,7 +173,7 @@ def bilancio_stampato(p, anno_):
     testo = anno_["bilancio"]
     # The bank less the supplier paid, the costs and purchase VAT of April and May.
     for conto, cifra in (("Banca c/c", TOTALE + acquisti.BANCA), ("Cassa contanti", SCONTRINO),
-                         ("IVA c/vendite", IVA_FATTURA + IVA_SCONTRINO), ("IVA c/acquisti", acquisti.IVA_ACQUISTI),
+                         ("IVA c/vendite", IVA_VENDITE), ("IVA c/acquisti", acquisti.IVA_ACQUISTI),
                          ("Merci c/acquisti", acquisti.COSTI), ("Risultato d'esercizio", UTILE)):
         check(euro(cifra) in bilanci.riga(testo, conto), f"{conto} {euro(cifra)} in the printed balance:\n{testo}")
     totali = re.findall(r"-?[\d.]+,\d\d", bilanci.riga(testo, "Totali"))
@@ -215,17 +212,20 @@ def conti_di_fine_anno(p, anno_):
     patrimonio["507000"] = -UTILE
     attesi = {c: v for c, v in patrimonio.items() if v != 0 and c != "000000" and c not in ricavi and c not in costi}
     apertura = {c: v for c, v in saldi(p, "P.ID_CAUS = 5").items() if v != 0 and c != "010000"}
-    check(apertura == attesi == APERTURA,
-          f"the opening equals the closing balance sheet and {APERTURA}: {apertura} against {attesi}")
-    check(apertura.get(anno_["cliente"]) is None, f"the collected customer opens at zero: {apertura}")
+    apertura_attesa = APERTURA | {anno_["cliente"]: differite.TOTALE}
+    check(apertura == attesi == apertura_attesa,
+          f"the opening equals the closing balance sheet and {apertura_attesa}: {apertura} against {attesi}")
     check(apertura.get(anno_["fornitore"]) is None, f"the paid supplier opens at zero: {apertura}")
     iva = record(p, "select trim(VARIE) V from APP where ID = 8")
     check(iva == [{"V": f"01/01/{ANNO + 1}"}], f"the new year starts on 1 January: {iva}")
 
 
 STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio,
-         # April to June: a supplier's invoice and credit note booked, the supplier paid.
-         *acquisti.STEPS,
+         # February to June: a DDT invoiced by the deferred run, February's and March's VAT,
+         # a supplier's invoice and credit note booked, the quarter's LIPE, the supplier paid.
+         *differite.FEBBRAIO, differite.liquidazione_febbraio, acquisti.fattura_del_fornitore,
+         differite.liquidazione_marzo, differite.conti_differiti, acquisti.nota_del_fornitore,
+         *differite.MAGGIO, acquisti.pagamento_al_fornitore, acquisti.conti_degli_acquisti,
          bilancio_di_dicembre, bilancio_stampato, fine_anno, conti_di_fine_anno]
 
 

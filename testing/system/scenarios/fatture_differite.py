@@ -2,12 +2,12 @@
 notes of one customer are ticked through the customer and invoiced first on trial
 ("Di prova"), then for good ("Definitiva"). Each run hands its invoice to the
 deferred-invoice editor, which reads "Fattura 1 di 1" and, closed, ends the run (the
-trial's invoice gone with it). Then: one invoice, number 1 of its series, both notes
-marked with it and its journal entry written, all read from the company database once
-the program has ended.
+trial's invoice gone with it). Then: one invoice, number 1 of the invoices' series,
+both notes marked with it and its journal entry written, all read from the company
+database once the program has ended.
 
-The demo company has no delivery-note or deferred-invoice names yet: the set-up writes
-the names, series, causal, customer and the two notes before the program starts."""
+The set-up writes the firm's own records only, on the template's names, terms and VAT
+codes: the customer and its two notes on "DDT"."""
 import datetime
 import os
 
@@ -16,6 +16,9 @@ import zelsys
 from zelsys import check, expect
 
 CLIENTE = "Rossi Forniture Srl"
+# The template's "DDT" (invoiced as "Fattura differita" on the invoices' series 2), its
+# transport causal "Vendita", the term "Rimessa diretta" and "Iva 22%".
+NOME_DDT, SERIE_FATTURE, CAUSALE_TRASPORTO, RIMESSA_DIRETTA, IVA_22 = 1, 2, 1, 1, 7
 # Places in the window's client area (U_FatDiffQuery.zfm): the first line's check box,
 # "Definitiva" in the radio group, "OK".
 PRIMA_RIGA = (8 + 10, 56 + 8)
@@ -33,26 +36,17 @@ def prepare(p):
     script = f"""
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '{inizio:%d/%m/%Y}') MATCHING (ID);
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '{fine:%d/%m/%Y}') MATCHING (ID);
-UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (922, 'Iva 22%', 22, 0, 0, 0, 0) MATCHING (ID_IVA);
-UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG);
-UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura differita', 0, 901) MATCHING (ID_CAUS);
-UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL);
-UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL);
-UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL);
-UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (901, 1, 'DDT', '') MATCHING (ID_NUM);
-UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (902, 1, 'Fatt. differite', '') MATCHING (ID_NUM);
-UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, ID_CAUS, COD_TD) VALUES (910, 'Fattura differita', 10, 902, 0, 905, 'TD24') MATCHING (ID_NOMEDOC);
-UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, ID_FATTURA) VALUES (901, 'DDT', 0, 901, 0, 910) MATCHING (ID_NOMEDOC);
-UPDATE OR INSERT INTO CT (ID_CT, SF) VALUES (901, 1) MATCHING (ID_CT);
-UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, D) VALUES (901, 'Rimessa diretta', 1, 0, 0, 0) MATCHING (ID_PAG);
-INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, PIVA, CFIS, INDI, CAP, LOCALITA, PROV, ID_PAG, RAGGB)
-  VALUES (901, '{CLIENTE}', '{CLIENTE.upper()}', '3000000991', '01234567897', '01234567897', 'Via Po 1', '10121', 'Torino', 'TO', 901, 1);
+INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, PIVA, CFIS, INDI, CAP, LOCALITA, PROV, NAZIONE, ID_PAG, ID_IVA, RAGGB)
+  VALUES (901, '{CLIENTE}', '{CLIENTE.upper()}', '3000000991', '01234567897', '01234567897', 'Via Po 1', '10121',
+  'Torino', 'TO', 'IT', {RIMESSA_DIRETTA}, {IVA_22}, 1);
 INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_PAG, ID_IVA, FLAG, TOTIMPONIBILE, TOTALEFATTURA)
-  VALUES (990001, 0, 901, 901, 1, '{inizio:%Y-%m-%d}', 901, 901, 0, 0, 100, 122);
+  VALUES (990001, 0, {NOME_DDT}, 901, 1, '{inizio:%Y-%m-%d}', {CAUSALE_TRASPORTO}, {RIMESSA_DIRETTA}, 0, 0, 100, 122);
 INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_PAG, ID_IVA, FLAG, TOTIMPONIBILE, TOTALEFATTURA)
-  VALUES (990002, 0, 901, 901, 2, '{oggi:%Y-%m-%d}', 901, 901, 0, 0, 50, 61);
-INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) VALUES (9900010, 990001, -1, 'Consegna 1', 1, 922, 100, 100);
-INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) VALUES (9900020, 990002, -1, 'Consegna 2', 1, 922, 50, 50);
+  VALUES (990002, 0, {NOME_DDT}, 901, 2, '{oggi:%Y-%m-%d}', {CAUSALE_TRASPORTO}, {RIMESSA_DIRETTA}, 0, 0, 50, 61);
+INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, PREZZO, ID_IVA, IMPONIBILE, IMPORTO)
+  VALUES (9900010, 990001, -1, 'Consegna 1', 1, 100, {IVA_22}, 100, 100);
+INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, PREZZO, ID_IVA, IMPONIBILE, IMPORTO)
+  VALUES (9900020, 990002, -1, 'Consegna 2', 1, 50, {IVA_22}, 50, 50);
 COMMIT"""
     p.sql(script)
 
@@ -105,14 +99,14 @@ def run(p):
     fatture(p, main, True, "fattura-definitiva")
     p.end_program(main)
 
-    f = righe(p, "select ID_DOC, NUMDOC, PROVA, TOTIMPONIBILE from DOCMAST where ID_TIPODOC = 10")
+    f = righe(p, "select ID_DOC, NUMDOC, PROVA, TOTIMPONIBILE, TOTIVA from DOCMAST where ID_TIPODOC = 10")
     check(len(f) == 1, f"one deferred invoice, the trial one gone: {f}")
     f = f[0]
     check(f["NUMDOC"] == "1" and f["PROVA"] == "0", f"number 1 of its series, for good: {f}")
-    check(f["TOTIMPONIBILE"] == "150.00", f"the two notes' rows: {f}")
+    check(f["TOTIMPONIBILE"] == "150.00" and f["TOTIVA"] == "33.00", f"the two notes' rows at 22 %: {f}")
     note = righe(p, "select ID_DOC, FLAG from DOCMAST where ID_TIPODOC = 0 order by ID_DOC")
     check([n["FLAG"] for n in note] == [f["ID_DOC"]] * 2, f"both notes invoiced by it: {note}")
-    serie = righe(p, "select NUM from NUMERAZIONE where ID_NUM = 902")
+    serie = righe(p, f"select NUM from NUMERAZIONE where ID_NUM = {SERIE_FATTURE}")
     check(serie[0]["NUM"] == "2", f"the series moved by one: {serie}")
     voce = righe(p, f"select ID_PN from PN where ID_DOC = {f['ID_DOC']}")
     check(len(voce) == 1, f"its journal entry: {voce}")

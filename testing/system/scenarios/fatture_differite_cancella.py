@@ -69,5 +69,5 @@ def run(p):
     r = righe(p, "select ID_DOCDET, ID_DOC, ID_FATT from DOCDET where ID_DOCDET in (9900010, 9900020) order by ID_DOCDET")
     check([(x["ID_DOC"], x["ID_FATT"]) for x in r] == [("990001", "<null>"), ("990002", "<null>")],
           f"the notes keep their rows, no longer invoiced: {r}")
-    serie = righe(p, "select NUM from NUMERAZIONE where ID_NUM = 902")
+    serie = righe(p, f"select NUM from NUMERAZIONE where ID_NUM = {fd.SERIE_FATTURE}")
     check(serie[0]["NUM"] == "1", f"the series back at its first number: {serie}")

@@ -19,6 +19,7 @@ import os
 import shutil
 import subprocess
 import xml.etree.ElementTree as ET
+from decimal import Decimal
 
 import vendite
 import zelsys
@@ -53,6 +54,16 @@ SCHEMA_FE = ("Schema_del_file_xml_FatturaPA_v1.2.2.xsd", "xmldsig-core-schema.xs
 def prepare(p):
     # The PDF queue the program prints to, the default one before it starts.
     p.coda = vendite.CodaPdf()
+
+
+def avanti(p, giorno_ora):
+    """The program started again on another day (the program's clock set to it)."""
+    return p.start_on(giorno_ora)
+
+
+def importo(v):
+    """An amount the database prints, to the cent."""
+    return Decimal(v).quantize(Decimal("0.01"))
 
 
 def avvio(p, day):

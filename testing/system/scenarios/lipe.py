@@ -50,35 +50,53 @@ INSERT INTO LIQUIDAZIONE_TELEMATICA_DET (ID_LIQUIDAZIONE_TELEMATICA_DET, ID_LIQU
 COMMIT""")
 
 
-def run(p):
-    main = p.start_to_main_window()
-    p.company_data(main, *AZIENDA, fields={"CFisc": CF})
+NUOVA = "Nuova Liquidazione telematica iva"
+# The new communication's dialog, shown without the program's frame.
+zelsys.FORMS[NUOVA] = ("app/vat/windows/LiquidazioneTelemativaIvaNew.zfm", (0, 0))
 
-    def apri():
-        p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 3)
-    w = expect(p, apri, "iva-periodica", boxes=0, window=IVA)
+
+def clic(p, l, controllo):
+    """A control of the communications' window: the window is the form (or its client
+    area) when shown without the program's frame, else that area starts inside the frame."""
+    cornice = (0, 0) if l.w in (LIPE_LARGO, LIPE_LARGO - 16) else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
+    x, y = zelsys.control_center(LIPE, controllo)
+    p.click(l, cornice[0] + x, cornice[1] + y)
+
+
+def apri(p, main):
+    """Contabilità -> "Iva periodica", its tab "Liquidazione", "Liquidazione telematica iva
+    ed esterometro": both windows."""
+    w = expect(p, lambda: p.choose(main, zelsys.MENU_TITLES.index("Contabilità"), 3), "iva-periodica", boxes=0,
+               window=IVA)
     p.click(w, *LIQUIDAZIONE)
     p.shot("liquidazione")
     prima = p.known_ids()
     p.click_control(w, IVA, "btnLiquidazioneTelematicaIva")
     l = p.wait_window(LIPE, new_after=prima)
     p.shot("lipe")
-    cornice = (0, 0) if l.w in (LIPE_LARGO, LIPE_LARGO - 16) else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
-    x, y = zelsys.control_center(LIPE, "btnStampa")
+    return w, l
+
+
+def stampa(p, l, anno):
+    """"Stampa" on a first quarter's communication: the save dialog answered with a file in
+    the scenario's folder; the LIPE file and its print-out are written into the quarter's
+    folder beside it. The folder."""
     prima = p.known_ids()
-    p.click(l, cornice[0] + x, cornice[1] + y)
+    clic(p, l, "btnStampa")
     d = p.wait_dialog(prima, "the save dialog")
     p.shot("salva-lipe")
     p.choose_file(d, os.path.join(p.tmp, "scelto.xml"))
-    cartella = os.path.join(p.tmp, f"Iva {p.anno} 1 Trim")
+    cartella = os.path.join(p.tmp, f"Iva {anno} 1 Trim")
     pdf = os.path.join(cartella, "Comunicazione liquidazioni periodiche iva.pdf")
     p.wait_for("the print-out beside the file", lambda: os.path.exists(pdf) and os.path.getsize(pdf) > 0)
     p.shot("lipe-scritta")
-    zelsys.close_window(p, l)
-    zelsys.close_window(p, w)
-    p.end_program(main)
+    return cartella
 
-    file = glob.glob(os.path.join(cartella, f"IT{CF}_LI_*.xml"))
+
+def valida(cartella, cf):
+    """The one LIPE file of the firm of tax code `cf` in `cartella`, valid against the
+    official schema (read where it stands): its root element."""
+    file = glob.glob(os.path.join(cartella, f"IT{cf}_LI_*.xml"))
     check(len(file) == 1, f"one LIPE file in {cartella}: {os.listdir(cartella)}")
     xsd = os.path.join(zelsys.standards(), "lipe", "ivp", "2018", "fornituraIvp_2018_v1.xsd")
     fe = os.path.join(zelsys.standards(), "fatturapa")
@@ -86,7 +104,19 @@ def run(p):
                        env=dict(os.environ, XML_CATALOG_FILES=os.path.join(fe, "catalog.xml")), capture_output=True,
                        text=True, timeout=zelsys.LIMIT)
     check(r.returncode == 0, f"the LIPE file is valid against the official schema: {r.stderr}")
-    radice = ET.parse(file[0]).getroot()
+    return ET.parse(file[0]).getroot()
+
+
+def run(p):
+    main = p.start_to_main_window()
+    p.company_data(main, *AZIENDA, fields={"CFisc": CF})
+    w, l = apri(p, main)
+    cartella = stampa(p, l, p.anno)
+    zelsys.close_window(p, l)
+    zelsys.close_window(p, w)
+    p.end_program(main)
+
+    radice = valida(cartella, CF)
     valori = {n: [e.text for e in radice.iter(NS + n)] for n in ("IvaEsigibile", "IvaDetratta", "ImportoDaVersare")}
     check(valori == {"IvaEsigibile": ["292,00"], "IvaDetratta": ["176,00"], "ImportoDaVersare": ["101,00"]},
           f"the quarter's figures in the file: {valori}")
