@@ -362,13 +362,12 @@ TEST_F(DocumentoTest, DestinationOrderNumberGoesToNumordOrAlfaord) {
 }
 
 TEST_F(DocumentoTest, CashPaymentAtTheLimitWarns) {
-    Esegui({"UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, COD_MP) VALUES (90, 'Contanti', 'MP01') MATCHING (ID_PAG)"});
     for (const char* prezzo : {"4098.36", "4098.35"}) {  // 5000.00 and 4999.99 with VAT
         attenzioni.clear();
         TDocumento d(amb);
         d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
         d.ImpostaCliente(8);
-        d.ImpostaPagamento(90);
+        d.ImpostaPagamento(1);  // the template's "Rimessa diretta", paid in cash (MP01)
         d.AggiungiRigaLibera("Riga", C(prezzo), C("1"), kIva22);
         ASSERT_TRUE(d.Salvataggio());
         const bool avvisato = std::any_of(attenzioni.begin(), attenzioni.end(),
