@@ -90,6 +90,12 @@ TEST_F(Riferimenti, TheTemplateHoldsEveryKeyTheProgramNames) {
                     "WHERE N.ID_NOMEDOC = :N AND T.PN = 1 AND N.ID_NUM > 0",
                     {{"N", kNomeDocQuilvane}}),
               1);
+    // A name is read with its type: every name's type is there, and the self-invoice's
+    // (16), which the names the program writes at its first start take.
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM NOMEDOC N WHERE NOT EXISTS (SELECT 1 FROM TIPODOC T "
+                    "WHERE T.ID_TIPODOC = N.ID_TIPODOC)"),
+              0);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM TIPODOC WHERE ID_TIPODOC = 16"), 1) << "self-invoice type";
     for (int k = 1; k <= TipiIncassoFissi; ++k)
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM TIPO_INCASSO WHERE ID_TIPO_INCASSO = :K AND CCO <> ''", {{"K", k}}), 1)
             << "payment kind " << k;
