@@ -524,8 +524,7 @@ TEST(RegoleDocumento, CustomerDiscountJoinsTheBreakDiscountBelowItsThreshold) {
 // quantity; what the user typed wins.
 TEST_F(DocumentoTest, NewRowsStartFromTheCompanysDefaults) {
     Esegui({"UPDATE APP SET VARIE = '3' WHERE ID = 4", "UPDATE APP SET VARIE = '8' WHERE ID = 68",
-            "UPDATE APP SET VARIE = '5' WHERE ID = 67", "UPDATE APP SET VARIE = '2' WHERE ID = 69",
-            "UPDATE AAA_DEFAULT SET ID_IVA = 7 WHERE ID_AAA_DEFAULT = 1"});
+            "UPDATE APP SET VARIE = '5' WHERE ID = 67", "UPDATE APP SET VARIE = '2' WHERE ID = 69"});
     TDocumento d = Fattura(0);
     EXPECT_EQ(d.QuantitaNuovaRiga(), C("3"));
     d.AggiungiArticolo(501);
@@ -587,7 +586,8 @@ TEST_F(DocumentoTest, ARateChangedElsewhereDuringTheEditIsTheOneTheSaveUses) {
 // A row with an amount and no VAT code is refused where it is entered, and a
 // document holding one is not saved until the row has its code.
 TEST_F(DocumentoTest, ARowWithAnAmountAndNoVatCodeIsRefused) {
-    Esegui({"UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (503, 'Senza iva', 0) MATCHING (ID_AAA)",
+    Esegui({"UPDATE AAA_DEFAULT SET ID_IVA = NULL",  // the firm has cleared its items' default VAT
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (503, 'Senza iva', 0) MATCHING (ID_AAA)",
             "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 503, 5) MATCHING (ID_LISTINO, ID_AAA)"});
     TDocumento d = Fattura(0);
     EXPECT_FALSE(d.AggiungiRigaLibera("Riga", C("10"), C("1"), 0));

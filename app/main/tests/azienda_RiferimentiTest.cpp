@@ -190,6 +190,10 @@ TEST_F(Riferimenti, EveryPostingFindsItsCausalAndTheCausalsItsAccounts) {
                     "EXISTS (SELECT 1 FROM PAGAMEN P WHERE P.ID_PAG = D.ID_PAG) AND EXISTS (SELECT 1 FROM NOME_LISTINI L "
                     "WHERE L.ID_LISTINO = D.ID_LISTINO) AND EXISTS (SELECT 1 FROM VALUTE V WHERE V.ID_VAL = D.ID_VAL)"),
               1);
+    // A new item and a new document row take a VAT code that is there.
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM AAA_DEFAULT D JOIN IVA I ON I.ID_IVA = D.ID_IVA WHERE D.ID_AAA_DEFAULT = 1 "
+                    "AND COALESCE(I.D, 0) = 0"),
+              1);
     // Received invoices and credit notes book on a purchase register.
     for (const char* td : {"TD01", "TD04"})
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM XML_IMPORT X JOIN CAUS C ON C.ID_CAUS = X.ID_CAUS JOIN REGISTRI_IVA R ON "

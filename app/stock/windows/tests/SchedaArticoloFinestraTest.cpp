@@ -46,11 +46,13 @@ TEST_F(SchedaArticolo, ASalePriceTypedInTheGridIsSavedAndMovesItsRow) {
 
     ASSERT_TRUE(g->UserEditCell(0, Colonna(g, "LISTINO"), "25,00"));
     EXPECT_EQ(g->CellText(0, Colonna(g, "RS")), "25,00") << "the markup on 20,00";
-    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "25,00") << "no VAT code yet";
+    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "30,50") << "the items' default VAT, the template's 22 %";
     // The VAT code picked on the card: the VAT-inclusive price follows, the net one stays.
-    ASSERT_TRUE(ed->ID_IVA->UserSetKeyValue(zel::db::Value(7)));  // the template's 22 %
-    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "30,50");
+    ASSERT_TRUE(ed->ID_IVA->UserSetKeyValue(zel::db::Value(8)));  // 10 %
+    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "27,50");
     EXPECT_EQ(g->CellText(0, Colonna(g, "LISTINO")), "25,00");
+    ASSERT_TRUE(ed->ID_IVA->UserSetKeyValue(zel::db::Value(7)));
+    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "30,50");
     ed->SalvaClick();
     const int id = UltimoArticolo();
     EXPECT_EQ(Listino(id), "25.00");
