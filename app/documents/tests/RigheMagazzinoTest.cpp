@@ -151,7 +151,7 @@ TEST_F(RigheTest, TheHeadersVatTreatmentRecodesTheRowsAndTheTotals) {
     d.AggiungiArticolo(703, C("1"));
     d.AggiungiRigaLibera("Trasporto", C("10"), C("1"), kIva22);
     EXPECT_EQ(d.Righe()[0].ID_IVA(), kIva22);  // treatment 7: the item's own
-    d.ImpostaIva(kNonImponibile);                        // exempt customer
+    d.ImpostaIva(kNonImponibile);  // exempt customer
     EXPECT_EQ(d.Righe()[0].ID_IVA(), kNonImponibile);
     EXPECT_EQ(d.Righe()[1].ID_IVA(), kNonImponibile);  // already without VAT: its own code
     EXPECT_EQ(d.Righe()[2].ID_IVA(), kNonImponibile);
