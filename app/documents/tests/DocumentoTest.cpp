@@ -362,13 +362,12 @@ TEST_F(DocumentoTest, DestinationOrderNumberGoesToNumordOrAlfaord) {
 }
 
 TEST_F(DocumentoTest, CashPaymentAtTheLimitWarns) {
-    Esegui({"UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, COD_MP) VALUES (90, 'Contanti', 'MP01') MATCHING (ID_PAG)"});
     for (const char* prezzo : {"4098.36", "4098.35"}) {  // 5000.00 and 4999.99 with VAT
         attenzioni.clear();
         TDocumento d(amb);
         d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
         d.ImpostaCliente(8);
-        d.ImpostaPagamento(90);
+        d.ImpostaPagamento(1);  // the template's "Rimessa diretta", paid in cash (MP01)
         d.AggiungiRigaLibera("Riga", C(prezzo), C("1"), kIva22);
         ASSERT_TRUE(d.Salvataggio());
         const bool avvisato = std::any_of(attenzioni.begin(), attenzioni.end(),
@@ -525,8 +524,7 @@ TEST(RegoleDocumento, CustomerDiscountJoinsTheBreakDiscountBelowItsThreshold) {
 // quantity; what the user typed wins.
 TEST_F(DocumentoTest, NewRowsStartFromTheCompanysDefaults) {
     Esegui({"UPDATE APP SET VARIE = '3' WHERE ID = 4", "UPDATE APP SET VARIE = '8' WHERE ID = 68",
-            "UPDATE APP SET VARIE = '5' WHERE ID = 67", "UPDATE APP SET VARIE = '2' WHERE ID = 69",
-            "UPDATE AAA_DEFAULT SET ID_IVA = 7 WHERE ID_AAA_DEFAULT = 1"});
+            "UPDATE APP SET VARIE = '5' WHERE ID = 67", "UPDATE APP SET VARIE = '2' WHERE ID = 69"});
     TDocumento d = Fattura(0);
     EXPECT_EQ(d.QuantitaNuovaRiga(), C("3"));
     d.AggiungiArticolo(501);
@@ -588,7 +586,8 @@ TEST_F(DocumentoTest, ARateChangedElsewhereDuringTheEditIsTheOneTheSaveUses) {
 // A row with an amount and no VAT code is refused where it is entered, and a
 // document holding one is not saved until the row has its code.
 TEST_F(DocumentoTest, ARowWithAnAmountAndNoVatCodeIsRefused) {
-    Esegui({"UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (503, 'Senza iva', 0) MATCHING (ID_AAA)",
+    Esegui({"UPDATE AAA_DEFAULT SET ID_IVA = NULL",  // the firm has cleared its items' default VAT
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (503, 'Senza iva', 0) MATCHING (ID_AAA)",
             "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 503, 5) MATCHING (ID_LISTINO, ID_AAA)"});
     TDocumento d = Fattura(0);
     EXPECT_FALSE(d.AggiungiRigaLibera("Riga", C("10"), C("1"), 0));

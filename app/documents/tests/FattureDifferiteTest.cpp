@@ -44,30 +44,17 @@ class FattureDifferiteTest : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
+        // The template's DDT (1), which the deferred run invoices as "Fattura differita"
+        // (43, causal 1, series "Fatture" 2), VAT 7 at 22 %, terms 1 "Rimessa diretta" and
+        // 2 "Bonifico 30 gg d.f.", transport reasons 1 (invoiced) and 2 (not), unit 2 (KG).
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura differita', 0, 901) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (10, 'Fattura Differita', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (13, 'Ddt reso', 'S', 0) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 40, 'DDT', '') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (2, 15, 'Fatture', '/D') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_FATTURA, IVA) VALUES (2, 'DDT', 0, 1, 10, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (10, 'Fattura differita', 10, 2, 905, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO CT (ID_CT, SF) VALUES (1, 1) MATCHING (ID_CT)",
-            "UPDATE OR INSERT INTO CT (ID_CT, SF) VALUES (2, 0) MATCHING (ID_CT)",
-            "UPDATE OR INSERT INTO SPESE (ID_SPESE, SPESE, IMP_SPESE, SPE_SCO, ID_IVA) VALUES (1, 'Spese incasso', 1.55, 1, 22) MATCHING (ID_SPESE)",
-            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9001, 'Rimessa diretta', 1, 0, 0)",
-            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9002, 'Bonifico 30 gg', 1, 0, 30)",
+            // The firm's own: its invoices' counter and suffix, the collection charge and a
+            // bank-bill term in two instalments.
+            "UPDATE NUMERAZIONE SET NUM = 15, CAR = '/D' WHERE ID_NUM = 2",
+            "UPDATE OR INSERT INTO SPESE (ID_SPESE, SPESE, IMP_SPESE, SPE_SCO, ID_IVA) VALUES (1, 'Spese incasso', 1.55, 1, 7) MATCHING (ID_SPESE)",
             "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, SPESE) VALUES (9003, 'Ri.Ba. 30 60', 2, 0, 30, 1, 1)",
-            "UPDATE OR INSERT INTO UM (ID_UM, TIPO) VALUES (1, 1) MATCHING (ID_UM)",
-            "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG, RAGGB) VALUES (7, 'Rossi', 'ROSSI', '3000000007', 9001, 1)",
-            "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG, RAGGB) VALUES (8, 'Bianchi', 'BIANCHI', '3000000008', 9001, 0)",
+            "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG, RAGGB) VALUES (7, 'Rossi', 'ROSSI', '3000000007', 1, 1)",
+            "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG, RAGGB) VALUES (8, 'Bianchi', 'BIANCHI', '3000000008', 1, 0)",
         });
     }
 
@@ -79,14 +66,14 @@ protected:
         std::vector<std::string> sql{
             "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_PAG, ID_PAG30, ID_IVA, "
             "SCONTOC, SP1, SP2, SP3, FLAG) VALUES (" +
-            std::to_string(id) + ", " + std::to_string(tipo) + ", 2, " + std::to_string(cli) + ", " + std::to_string(num) +
+            std::to_string(id) + ", " + std::to_string(tipo) + ", 1, " + std::to_string(cli) + ", " + std::to_string(num) +
             ", '2026-03-" + (giorno < 10 ? "0" : "") + std::to_string(giorno) + "', " + std::to_string(ct) + ", " +
-            std::to_string(pag) + ", 9002, 0, " + scontoc + ", " + sp1 + ", 1, 0, 0)"};
+            std::to_string(pag) + ", 2, 0, " + scontoc + ", " + sp1 + ", 1, 0, 0)"};
         int r = 0;
         for (int c : classi)
             sql.push_back("INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_UM, ID_IVA, IMPONIBILE, IMPORTO, "
                           "ID_PAG_AAA) VALUES (" +
-                          std::to_string(id * 10 + r++) + ", " + std::to_string(id) + ", -1, 'riga', 2, 1, 22, 100, 100, " +
+                          std::to_string(id * 10 + r++) + ", " + std::to_string(id) + ", -1, 'riga', 2, 2, 7, 100, 100, " +
                           std::to_string(c) + ")");
         Esegui(sql);
         return id;
@@ -107,12 +94,12 @@ protected:
 };
 
 TEST_F(FattureDifferiteTest, OnlyUninvoicedNotesOfInvoicingCausalsUpToTheDateAreListed) {
-    const int a = Ddt(7, 1, 10, 9001);
-    Ddt(7, 2, 31, 9001);
-    Ddt(7, 3, 10, 9001, "0", "0", {0}, 3);  // an invoice
-    const int r = Ddt(7, 4, 10, 9001, "0", "0", {0}, 13);
-    Ddt(7, 5, 10, 9001, "0", "0", {0}, 0, 2);  // causal that does not invoice
-    const int f = Ddt(7, 6, 10, 9001);
+    const int a = Ddt(7, 1, 10, 1);
+    Ddt(7, 2, 31, 1);
+    Ddt(7, 3, 10, 1, "0", "0", {0}, 3);  // an invoice
+    const int r = Ddt(7, 4, 10, 1, "0", "0", {0}, 13);
+    Ddt(7, 5, 10, 1, "0", "0", {0}, 0, 2);  // causal that does not invoice
+    const int f = Ddt(7, 6, 10, 1);
     Esegui({"UPDATE DOCMAST SET FLAG = 999 WHERE ID_DOC = " + std::to_string(f)});
     std::vector<int> ids;
     for (const TDdtDaFatturare& d : DdtDaFatturare(amb, zel::EncodeDate(2026, 3, 30))) ids.push_back(d.ID_DOC);
@@ -123,10 +110,10 @@ TEST_F(FattureDifferiteTest, OnlyUninvoicedNotesOfInvoicingCausalsUpToTheDateAre
 }
 
 TEST_F(FattureDifferiteTest, AGroupingCustomerGetsOneInvoicePerPaymentAndSumsItsNotes) {
-    const int a = Ddt(7, 1, 2, 9001, "1.50", "2");
-    const int b = Ddt(7, 2, 3, 9001, "2.50", "3");
-    const int c = Ddt(7, 3, 4, 9001, "1", "0");
-    const int d = Ddt(7, 4, 5, 9002, "4", "0");  // another payment: its own invoice
+    const int a = Ddt(7, 1, 2, 1, "1.50", "2");
+    const int b = Ddt(7, 2, 3, 1, "2.50", "3");
+    const int c = Ddt(7, 3, 4, 1, "1", "0");
+    const int d = Ddt(7, 4, 5, 2, "4", "0");  // another payment: its own invoice
     const std::vector<int> fatture = Genera(7, {a, b, c, d}, false);
     ASSERT_EQ(fatture.size(), 2u) << (avvisi.empty() ? "" : avvisi.back());
     const std::string f = std::to_string(fatture[0]);
@@ -139,16 +126,16 @@ TEST_F(FattureDifferiteTest, AGroupingCustomerGetsOneInvoicePerPaymentAndSumsIts
     EXPECT_EQ(Valuta("SELECT PESO FROM DOCMAST WHERE ID_DOC = " + f), C("6"));
     EXPECT_EQ(F(fatture[0], "DATDOC"), "2026-03-31");
     EXPECT_EQ(F(fatture[0], "ID_TIPODOC"), "10");
-    EXPECT_EQ(F(fatture[1], "ID_PAG"), "9002");
+    EXPECT_EQ(F(fatture[1], "ID_PAG"), "2");
     EXPECT_EQ(Intero("SELECT FLAG FROM DOCMAST WHERE ID_DOC = " + std::to_string(d)), fatture[1]);
 }
 
 TEST_F(FattureDifferiteTest, RowsOfTwoPaymentClassesMakeTwoInvoicesAndTheExpensesGoIntoOne) {
-    const int a = Ddt(7, 1, 2, 9001, "2", "4", {0, 1});
+    const int a = Ddt(7, 1, 2, 1, "2", "4", {0, 1});
     const std::vector<int> fatture = Genera(7, {a}, false);
     ASSERT_EQ(fatture.size(), 2u);
-    EXPECT_EQ(F(fatture[0], "ID_PAG"), "9001");
-    EXPECT_EQ(F(fatture[1], "ID_PAG"), "9002");  // the customer's 30-day payment
+    EXPECT_EQ(F(fatture[0], "ID_PAG"), "1");
+    EXPECT_EQ(F(fatture[1], "ID_PAG"), "2");  // the customer's 30-day payment
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + std::to_string(fatture[0])), 1);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_FATT = " + std::to_string(fatture[1])), 1);
     EXPECT_EQ(Valuta("SELECT SP1 FROM DOCMAST WHERE ID_DOC = " + std::to_string(fatture[0])), C("4"));
@@ -158,9 +145,9 @@ TEST_F(FattureDifferiteTest, RowsOfTwoPaymentClassesMakeTwoInvoicesAndTheExpense
 }
 
 TEST_F(FattureDifferiteTest, ACustomerThatDoesNotGroupGetsOneInvoicePerNote) {
-    const int a = Ddt(8, 1, 2, 9001), b = Ddt(8, 2, 3, 9001);
+    const int a = Ddt(8, 1, 2, 1), b = Ddt(8, 2, 3, 1);
     // Handed over though the list never shows them: dated after the run, a causal that does not invoice.
-    const int tardi = Ddt(8, 3, 31, 9001), causale = Ddt(8, 4, 3, 9001, "0", "0", {0}, 0, 2);
+    const int tardi = Ddt(8, 3, 31, 1), causale = Ddt(8, 4, 3, 1, "0", "0", {0}, 0, 2);
     Esegui({"UPDATE DOCMAST SET DATDOC = '2026-04-01' WHERE ID_DOC = " + std::to_string(tardi)});
     const std::vector<int> fatture = Genera(8, {a, b, tardi, causale}, false);
     ASSERT_EQ(fatture.size(), 2u);
@@ -169,7 +156,7 @@ TEST_F(FattureDifferiteTest, ACustomerThatDoesNotGroupGetsOneInvoicePerNote) {
 }
 
 TEST_F(FattureDifferiteTest, ATrialNumbersFromACopyAndLeavesNothingOnceRolledBack) {
-    const int a = Ddt(8, 1, 2, 9001), b = Ddt(8, 2, 3, 9001);
+    const int a = Ddt(8, 1, 2, 1), b = Ddt(8, 2, 3, 1);
     {
         TTransazioneDati prova(dati);
         const std::vector<int> fatture = Genera(8, {a, b}, true);
@@ -188,7 +175,7 @@ TEST_F(FattureDifferiteTest, ATrialNumbersFromACopyAndLeavesNothingOnceRolledBac
 }
 
 TEST_F(FattureDifferiteTest, ADefinitiveRunTakesTheSeriesNumbersPostsAndChargesEachBill) {
-    const int a = Ddt(8, 1, 2, 9003), b = Ddt(8, 2, 3, 9001);
+    const int a = Ddt(8, 1, 2, 9003), b = Ddt(8, 2, 3, 1);
     const std::vector<int> fatture = Genera(8, {a, b}, false);
     ASSERT_EQ(fatture.size(), 2u);
     EXPECT_EQ(F(fatture[0], "NUMDOC"), "15");
@@ -208,7 +195,7 @@ TEST_F(FattureDifferiteTest, ADefinitiveRunTakesTheSeriesNumbersPostsAndChargesE
 TEST_F(FattureDifferiteTest, AFailedInvoiceLeavesItsNotesToInvoice) {
     // The invoice name's series is gone: no number can be taken.
     Esegui({"DELETE FROM NUMERAZIONE WHERE ID_NUM = 2"});
-    const int a = Ddt(8, 1, 2, 9001);
+    const int a = Ddt(8, 1, 2, 1);
     EXPECT_TRUE(Genera(8, {a}, false).empty());
     ASSERT_FALSE(avvisi.empty());
     EXPECT_NE(avvisi.back().find("Serie numerica"), std::string::npos) << avvisi.back();
@@ -221,7 +208,7 @@ TEST_F(FattureDifferiteTest, AFailedInvoiceLeavesItsNotesToInvoice) {
 // each naming its note; a row added belongs to the invoice alone, a row changed
 // stays in its note, and the totals follow the rows as edited.
 TEST_F(FattureDifferiteTest, TheInvoiceEditsTheRowsOfItsNotesAndARowAddedBelongsToItAlone) {
-    const int a = Ddt(7, 1, 2, 9001), b = Ddt(7, 2, 3, 9001);
+    const int a = Ddt(7, 1, 2, 1), b = Ddt(7, 2, 3, 1);
     const std::vector<int> fatture = Genera(7, {a, b}, false);
     ASSERT_EQ(fatture.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
     const int f = fatture[0];
@@ -240,7 +227,7 @@ TEST_F(FattureDifferiteTest, TheInvoiceEditsTheRowsOfItsNotesAndARowAddedBelongs
     ASSERT_TRUE(doc.ModificaDocumento()) << (avvisi.empty() ? "" : avvisi.back());
     doc.CambiaPrezzo(1, C("50"));
     doc.CambiaQuantita(1, C("3"));
-    ASSERT_TRUE(doc.AggiungiRigaLibera("trasporto", C("10"), C("1"), 22));
+    ASSERT_TRUE(doc.AggiungiRigaLibera("trasporto", C("10"), C("1"), 7));
     EXPECT_EQ(doc.NUMDDT(2), "");
     const std::size_t avvisiPrima = avvisi.size();
     ASSERT_TRUE(doc.Salvataggio()) << (avvisi.empty() ? "" : avvisi.back());

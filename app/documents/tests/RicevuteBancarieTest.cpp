@@ -155,16 +155,15 @@ namespace {
 class EffettiRibaTest : public test::RecordTest {};
 
 TEST_F(EffettiRibaTest, ParkedAndPresentedBillsLeaveTheToDoListAndShowUnderAll) {
+    // The template's terms 3 "Ri.Ba. 30 gg f.m." (bank bills) and 2 "Bonifico 30 gg d.f.".
     Esegui({
-        "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, TESTBAN) VALUES (9001, 'Ri.Ba. 30 gg', 1, 1)",
-        "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, TESTBAN) VALUES (9002, 'Bonifico', 1, 0)",
         "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, CCORR, D) VALUES (1, 'Banca Uno', '03069', '09400', '1000/1', 0)",
         "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, CCORR, D) VALUES (2, 'Banca chiusa', '01005', '01600', '9', 1)",
         "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_BAN, CFIS, CAP) VALUES (7, 'Rossi', '3000000007', 1, 'RSSMRA80A01H501U', '10121')",
-        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (1, 0, '2025-02-28', 0, 10, 0, 7, 9001, '2')",
-        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (2, 0, '2025-01-31', 0, 1.05, 0, 7, 9001, '1')",
-        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (3, 0, '2025-01-31', 0, 5, 0, 7, 9002, '3')",
-        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (4, 0, '2025-01-31', 1, 5, 0, 7, 9001, '4')",
+        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (1, 0, '2025-02-28', 0, 10, 0, 7, 3, '2')",
+        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (2, 0, '2025-01-31', 0, 1.05, 0, 7, 3, '1')",
+        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (3, 0, '2025-01-31', 0, 5, 0, 7, 2, '3')",
+        "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (4, 0, '2025-01-31', 1, 5, 0, 7, 3, '4')",
     });
     const auto ids = [this](bool tutte) {
         std::vector<int> v;
@@ -176,7 +175,7 @@ TEST_F(EffettiRibaTest, ParkedAndPresentedBillsLeaveTheToDoListAndShowUnderAll) 
     EXPECT_EQ(r.E.IMPOR, C("1.05"));
     EXPECT_EQ(r.E.ABI, "03069");
     EXPECT_EQ(r.BANCA, "Banca Uno");
-    EXPECT_EQ(r.PAGAME, "Ri.Ba. 30 gg");
+    EXPECT_EQ(r.PAGAME, "Ri.Ba. 30 gg f.m.");
 
     ImpostaBancaEffetto(amb, 2, -1);
     EXPECT_EQ(ids(false), (std::vector<int>{1}));

@@ -17,8 +17,9 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (3, 20, 'Riepiloghi', '') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (12, 'Riepilogo scontrini', 12, 3, 0) MATCHING (ID_NOMEDOC)",
+            // The template's "Riepilogo scontrini" (42) on its series 1, which the firm's
+            // earlier summaries have brought to 20.
+            "UPDATE NUMERAZIONE SET NUM = 20 WHERE ID_NUM = 1",
             "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON) VALUES (7, 'Rossi', 'ROSSI', '3000000007')",
             "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON) VALUES (8, 'Bianchi', 'BIANCHI', '3000000008')",
         });
@@ -44,7 +45,7 @@ TEST_F(RiepilogoScontriniTest, TwoCustomersDefinitiveTakeConsecutiveNumbersAndTh
     EXPECT_EQ(r[1].Numero, 21);
     EXPECT_EQ(r[1].Totale, C("24.40"));
     EXPECT_EQ(r[1].Cliente, "Rossi");
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 3"), 22);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 22);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND FLAG = 21 AND PROVA = 0"), 2);
     EXPECT_TRUE(ScontriniDaRiepilogare(amb, zel::EncodeDate(2026, 3, 31)).empty());
 
@@ -66,7 +67,7 @@ TEST_F(RiepilogoScontriniTest, ATrialFreesOnlyItsOwnReceiptsAndLeavesTheSeries) 
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND PROVA = 1"), 3);
     LiberaRiepiloghiProva(amb, r);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND (PROVA = 1 OR FLAG <> 0)"), 0);
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 3"), 20);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 20);
     EXPECT_EQ(Intero("SELECT PROVA FROM DOCMAST WHERE ID_DOC = 50"), 1);
 }
 

@@ -39,29 +39,26 @@ TEST(RegoleRighe, MovementCodeOfAKitRow) {
     EXPECT_EQ(setCS("OC", "SD"), "OC");
 }
 
+constexpr int kDdt = 1, kNota = 44, kDdtSede = 9204, kIva22 = 7, kIva10 = 8, kNonImponibile = 13;
+
 class RigheTest : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (22, 'Iva 22', 22) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (10, 'Iva 10', 10) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (50, 'Non imp. art. 8', 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, SOSTITUZ1, SOSTITUZ2) VALUES (60, 'Edilizia', 0, 22, 10) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (2, 1, 'DDT', '') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (3, 1, 'Note', '/NC') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, ID_M, ID_M2) VALUES (2, 'DDT', 0, 2, 0, 0, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, ID_M, ID_M2) VALUES (3, 'Nota', 4, 3, 0, 0, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, ID_M, ID_M2) VALUES (4, 'DDT sede', 0, 2, 0, 5, 6) MATCHING (ID_NOMEDOC)",
+            // The template's VAT codes 7 (22 %), 8 (10 %), 13 (not taxable, art. 8), its DDT (1)
+            // and credit note (44), both from warehouse 1, its units 1 (NR) and 2 (KG); the
+            // firm's own: a VAT treatment that recodes 22 % to 10 % and a DDT name of its
+            // branch, from warehouse 5 into 6.
+            "INSERT INTO IVA (ID_IVA, IV_A, ALIVA, SOSTITUZ1, SOSTITUZ2) VALUES (60, 'Edilizia', 0, 7, 8)",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, ID_M, ID_M2) VALUES (9204, 'DDT sede', 0, 4, 0, 5, 6)",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30, ID_IVA) VALUES (8, 'Bianchi', '3000000008', '01234567890', 0, 0, 7)",
-            "UPDATE OR INSERT INTO UM (ID_UM, UM, TIPO) VALUES (1, 'PZ', 0) MATCHING (ID_UM)",
-            "UPDATE OR INSERT INTO UM (ID_UM, UM, TIPO) VALUES (2, 'KG', 1) MATCHING (ID_UM)",
             "INSERT INTO ASPETTOM (ID_ASPM, ASPETTO) VALUES (1, 'Cartoni')",
             "INSERT INTO ASPETTOM (ID_ASPM, ASPETTO) VALUES (2, 'Sacchi')",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, ID_UM, ID_M, DETTAGL, DISTBASE, P_DETTAGL, ID_ASPM) VALUES (700, 'Kit', 22, 1, 3, 1, 0, 0, 1) MATCHING (ID_AAA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, ID_UM, ID_M, IMBAL, PESO, ID_ASPM) VALUES (701, 'Vite', 22, 1, 3, 6, 0.5, 1) MATCHING (ID_AAA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, ID_UM, ID_M, ID_ASPM) VALUES (702, 'Farina', 10, 2, 3, 2) MATCHING (ID_AAA)",
-            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, ID_UM, ID_M) VALUES (703, 'Libro', 50, 1, 3) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, ID_UM, ID_M, DETTAGL, DISTBASE, P_DETTAGL, ID_ASPM) VALUES (700, 'Kit', 7, 1, 3, 1, 0, 0, 1) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, ID_UM, ID_M, IMBAL, PESO, ID_ASPM) VALUES (701, 'Vite', 7, 1, 3, 6, 0.5, 1) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, ID_UM, ID_M, ID_ASPM) VALUES (702, 'Farina', 8, 2, 3, 2) MATCHING (ID_AAA)",
+            "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA, ID_UM, ID_M) VALUES (703, 'Libro', 13, 1, 3) MATCHING (ID_AAA)",
             "INSERT INTO DISTINTA (ID_DIS, ID_AAAP, ID_AAA, QUAN) VALUES (1, 700, 701, 2)",
         });
         doc.Rec = RecordTest::amb;
@@ -91,31 +88,32 @@ protected:
 };
 
 TEST_F(RigheTest, KitRowsTakeTheirMovementCodeAndTheItemsWarehouseAndMoveTheStockWhenSaved) {
-    TDocumento d = Nuovo(2);  // a transport document: "S "
+    TDocumento d = Nuovo(kDdt);  // a transport document: "S "
     d.AggiungiArticolo(700, C("3"));
     ASSERT_EQ(d.Righe().size(), 2u);  // the kit and its component
     EXPECT_EQ(d.Righe()[0].CS(), "SD");
     EXPECT_EQ(d.Righe()[1].CS(), "S");
-    EXPECT_EQ(d.Righe()[0].ID_M(), 3);  // the name names no warehouse: the item's
+    EXPECT_EQ(d.Righe()[0].ID_M(), 1);  // the name's warehouse
+    EXPECT_EQ(d.Righe()[0].ID_M2(), 3);  // the name names no second one: the item's
     EXPECT_EQ(d.Righe()[1].ID_M2(), 3);
     ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
     EXPECT_EQ(Testo("SELECT Trim(CS) FROM DOCDET WHERE ID_AAA = 700"), "SD");
     // The kit row moves no stock of its own; its component unloads 6.
-    EXPECT_EQ(Movimenti(d.Testa().ID_DOC()), "SD 700 -3 m3;S 701 -6 m3;");
+    EXPECT_EQ(Movimenti(d.Testa().ID_DOC()), "SD 700 -3 m1;S 701 -6 m1;");
 
-    TDocumento n = Nuovo(3);  // a credit note: "C "
+    TDocumento n = Nuovo(kNota);  // a credit note: "C "
     n.AggiungiArticolo(700, C("1"));
     EXPECT_EQ(n.Righe()[0].CS(), "CD");
     ASSERT_TRUE(n.Salvataggio());
-    EXPECT_EQ(Movimenti(n.Testa().ID_DOC()), "CD 700 1 m3;C 701 2 m3;");
+    EXPECT_EQ(Movimenti(n.Testa().ID_DOC()), "CD 700 1 m1;C 701 2 m1;");
 
     // Another name: the rows take its warehouses and its code.
-    TDocumento e = Nuovo(2);
+    TDocumento e = Nuovo(kDdt);
     e.AggiungiArticolo(700, C("1"));
-    e.ImpostaNomeDoc(4);
+    e.ImpostaNomeDoc(kDdtSede);
     EXPECT_EQ(e.Righe()[0].ID_M(), 5);
     EXPECT_EQ(e.Righe()[0].ID_M2(), 6);
-    e.ImpostaNomeDoc(3);
+    e.ImpostaNomeDoc(kNota);
     EXPECT_EQ(e.Righe()[0].CS(), "CD");  // the same code as a kit entered on a credit note
     EXPECT_EQ(e.Righe()[1].CS(), "C");
 }
@@ -124,10 +122,10 @@ TEST_F(RigheTest, AKitUnderStockControlChecksItsComponentsAtOnce) {
     Esegui({
         "UPDATE AAA SET SOTTSC = 1 WHERE ID_AAA IN (700, 701)",
         "UPDATE AAA SET GIACENZA = 5 WHERE ID_AAA = 701",
-        "UPDATE OR INSERT INTO GIACENZA (ID_GIA, ID_AAA, ID_M, GIACENZA) VALUES (9001, 701, 3, 5) MATCHING (ID_AAA, ID_M)",
+        "UPDATE OR INSERT INTO GIACENZA (ID_GIA, ID_AAA, ID_M, GIACENZA) VALUES (9001, 701, 1, 5) MATCHING (ID_AAA, ID_M)",
     });
     {
-        TDocumento d = Nuovo(2);
+        TDocumento d = Nuovo(kDdt);
         d.AggiungiArticolo(700, C("2"));  // 4 screws: enough
         EXPECT_TRUE(attenzioni.empty());
         d.AggiungiArticolo(700, C("3"));  // 6 screws out of 5: one warning for the bill, none per component
@@ -138,7 +136,7 @@ TEST_F(RigheTest, AKitUnderStockControlChecksItsComponentsAtOnce) {
     attenzioni.clear();
     std::vector<std::pair<int, zel::Currency>> verifiche;
     doc.AllarmeDistinta = [&](int id, zel::Currency q) { verifiche.emplace_back(id, q); };
-    TDocumento d = Nuovo(2);
+    TDocumento d = Nuovo(kDdt);
     d.AggiungiArticolo(700, C("3"));
     EXPECT_TRUE(attenzioni.empty());
     ASSERT_EQ(verifiche.size(), 1u);
@@ -147,33 +145,33 @@ TEST_F(RigheTest, AKitUnderStockControlChecksItsComponentsAtOnce) {
 }
 
 TEST_F(RigheTest, TheHeadersVatTreatmentRecodesTheRowsAndTheTotals) {
-    Esegui({"UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '22') MATCHING (ID)"});  // free-text rows
-    TDocumento d = Nuovo(2);
+    Esegui({"UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '7') MATCHING (ID)"});  // free-text rows
+    TDocumento d = Nuovo(kDdt);
     d.AggiungiArticolo(701, C("1"));
     d.AggiungiArticolo(703, C("1"));
-    d.AggiungiRigaLibera("Trasporto", C("10"), C("1"), 22);
-    EXPECT_EQ(d.Righe()[0].ID_IVA(), 22);  // treatment 7: the item's own
-    d.ImpostaIva(50);                        // exempt customer
-    EXPECT_EQ(d.Righe()[0].ID_IVA(), 50);
-    EXPECT_EQ(d.Righe()[1].ID_IVA(), 50);  // already without VAT: its own code, which is 50
-    EXPECT_EQ(d.Righe()[2].ID_IVA(), 50);
+    d.AggiungiRigaLibera("Trasporto", C("10"), C("1"), kIva22);
+    EXPECT_EQ(d.Righe()[0].ID_IVA(), kIva22);  // treatment 7: the item's own
+    d.ImpostaIva(kNonImponibile);  // exempt customer
+    EXPECT_EQ(d.Righe()[0].ID_IVA(), kNonImponibile);
+    EXPECT_EQ(d.Righe()[1].ID_IVA(), kNonImponibile);  // already without VAT: its own code
+    EXPECT_EQ(d.Righe()[2].ID_IVA(), kNonImponibile);
     EXPECT_EQ(d.Testa().TOTIVA(), C("0"));
-    d.ImpostaIva(60);  // 22 becomes 10
-    EXPECT_EQ(d.Righe()[0].ID_IVA(), 10);
-    EXPECT_EQ(d.Righe()[1].ID_IVA(), 50);
-    EXPECT_EQ(d.Righe()[2].ID_IVA(), 10);
+    d.ImpostaIva(60);  // 22 % becomes 10 %
+    EXPECT_EQ(d.Righe()[0].ID_IVA(), kIva10);
+    EXPECT_EQ(d.Righe()[1].ID_IVA(), kNonImponibile);
+    EXPECT_EQ(d.Righe()[2].ID_IVA(), kIva10);
     d.CambiaPrezzo(2, C("100"));
     EXPECT_EQ(d.Testa().TOTIVA(), C("10"));
     // A row added under the treatment takes it at once.
     d.AggiungiArticolo(701, C("1"));
-    EXPECT_EQ(d.Righe().back().ID_IVA(), 10);
+    EXPECT_EQ(d.Righe().back().ID_IVA(), kIva10);
     ASSERT_TRUE(d.Salvataggio());
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_IVA = 10 AND ID_DOC = " + std::to_string(d.Testa().ID_DOC())), 3);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_IVA = 8 AND ID_DOC = " + std::to_string(d.Testa().ID_DOC())), 3);
 }
 
 TEST_F(RigheTest, SalesBatchesAreWrittenThroughAndReleasedWithTheirRow) {
     Esegui({"UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (70, '1') MATCHING (ID)"});  // LottoVendita
-    TDocumento d = Nuovo(2);
+    TDocumento d = Nuovo(kDdt);
     d.AggiungiArticolo(701, C("2"));
     d.CambiaLotto(0, TCampoLotto::LOTTO, "L-1");
     d.CambiaLotto(0, TCampoLotto::NSERIE, "N9");
@@ -187,18 +185,18 @@ TEST_F(RigheTest, SalesBatchesAreWrittenThroughAndReleasedWithTheirRow) {
     ASSERT_TRUE(l.DATA);
     EXPECT_EQ(*l.DATA, zel::EncodeDate(2026, 1, 31));
     ASSERT_TRUE(d.Salvataggio());
-    EXPECT_EQ(Movimenti(d.Testa().ID_DOC()), "S 701 -2 m3 lotto;");
+    EXPECT_EQ(Movimenti(d.Testa().ID_DOC()), "S 701 -2 m1 lotto;");
 
     // A saved row deleted: the batch stays while the edit can still be cancelled...
     ASSERT_TRUE(d.ModificaDocumento());
-    d.AggiungiRigaLibera("Nota", C("0"), C("1"), 22);
+    d.AggiungiRigaLibera("Nota", C("0"), C("1"), kIva22);
     d.EliminaRiga(0);
     d.Annulla();
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM LOTTO"), 1);
     // ...and goes with the save that deletes the row.
     ASSERT_TRUE(d.ModificaDocumento());
     d.EliminaRiga(0);
-    d.AggiungiRigaLibera("Nota", C("0"), C("1"), 22);
+    d.AggiungiRigaLibera("Nota", C("0"), C("1"), kIva22);
     ASSERT_TRUE(d.Salvataggio());
     // The deleted row left the database with its stock movement.
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + std::to_string(d.Testa().ID_DOC())), 1);
@@ -206,7 +204,7 @@ TEST_F(RigheTest, SalesBatchesAreWrittenThroughAndReleasedWithTheirRow) {
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM LOTTO"), 0);
 
     // An unsaved row deleted releases its batch at once.
-    TDocumento n = Nuovo(2);
+    TDocumento n = Nuovo(kDdt);
     n.AggiungiArticolo(701, C("1"));
     n.CambiaLotto(0, TCampoLotto::LOTTO, "L-2");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM LOTTO"), 1);
@@ -216,7 +214,7 @@ TEST_F(RigheTest, SalesBatchesAreWrittenThroughAndReleasedWithTheirRow) {
     // Without sales batches, a blank field drops the row's batch and writes nothing
     // (from the next edit session: the settings are read once per session).
     Esegui({"UPDATE APP SET VARIE = '0' WHERE ID = 70", "INSERT INTO LOTTO (ID_LOTTO, LOTTO) VALUES (90, 'X')"});
-    TDocumento m = Nuovo(2);
+    TDocumento m = Nuovo(kDdt);
     m.AggiungiArticolo(701, C("1"));
     m.ScegliLotto(0, 90);
     EXPECT_EQ(m.LottoRiga(0).LOTTO, "X");
@@ -228,16 +226,16 @@ TEST_F(RigheTest, SalesBatchesAreWrittenThroughAndReleasedWithTheirRow) {
 }
 
 TEST_F(RigheTest, HeaderCommissionPackagesWeightAndAspectComeFromTheRows) {
-    TDocumento n = Nuovo(3);  // credit note: the commission is negative
-    n.AggiungiRigaLibera("A", C("100"), C("1"), 22);
-    n.AggiungiRigaLibera("B", C("50"), C("1"), 22);
+    TDocumento n = Nuovo(kNota);  // credit note: the commission is negative
+    n.AggiungiRigaLibera("A", C("100"), C("1"), kIva22);
+    n.AggiungiRigaLibera("B", C("50"), C("1"), kIva22);
     n.CambiaProvvigione(0, C("10"));
     n.CambiaProvvigione(1, C("10"));
     EXPECT_EQ(n.Testa().TOTPROV(), C("-15"));
     ASSERT_TRUE(n.Salvataggio());
     EXPECT_EQ(Valuta("SELECT TOTPROV FROM DOCMAST WHERE ID_DOC = " + std::to_string(n.Testa().ID_DOC())), C("-15"));
 
-    TDocumento d = Nuovo(2);
+    TDocumento d = Nuovo(kDdt);
     d.AggiungiArticolo(701, C("13"));  // 6 a package: 3 packages, 6.5 kg
     d.AggiungiArticolo(702, C("1"));   // sold by the kilo
     d.CambiaLordoTara(1, C("12"), C("2"), C("0.5"));
@@ -261,34 +259,35 @@ TEST_F(RigheTest, PlantProtectionRegisterNumberIsGivenOnceAndTheVatNumberIsAsked
     Esegui({"ALTER TABLE AAA_AGG ADD PRESIDIO VARCHAR(30)"});
     Esegui({
         "INSERT INTO AAA_AGG (ID_AAA_AGG, ID_AAA, PRESIDIO) VALUES (1, 702, 'Reg. 1234')",
-        "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (9, 41, 'Fitofarmaci', 'RF') MATCHING (ID_NUM)",
-        "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (104, '9') MATCHING (ID)",
+        // The firm's own series of its plant-protection register.
+        "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (9209, 41, 'Fitofarmaci', 'RF')",
+        "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (104, '9209') MATCHING (ID)",
         "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (9, 'Senza', '3000000009', 0, 0)",
     });
     std::vector<int> chiesti;
     doc.ChiediPiva = [&chiesti](int id) { chiesti.push_back(id); };
-    TDocumento d = Nuovo(2);
+    TDocumento d = Nuovo(kDdt);
     d.AggiungiArticolo(701, C("1"));
     ASSERT_TRUE(d.Salvataggio());
     EXPECT_EQ(d.Testa().NUMORD(), 0);  // nothing of the register sold
-    TDocumento f = Nuovo(2);
+    TDocumento f = Nuovo(kDdt);
     f.AggiungiArticolo(702, C("1"));
     ASSERT_TRUE(f.Salvataggio());
     EXPECT_EQ(f.Testa().NUMORD(), 41);
     EXPECT_EQ(f.Testa().ALFAORD(), "RF");
     EXPECT_EQ(Intero("SELECT NUMORD FROM DOCMAST WHERE ID_DOC = " + std::to_string(f.Testa().ID_DOC())), 41);
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 9"), 42);
-    TDocumento g = Nuovo(2);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 9209"), 42);
+    TDocumento g = Nuovo(kDdt);
     g.Testa().SetNUMORD(7);  // already numbered
     g.AggiungiArticolo(702, C("1"));
     ASSERT_TRUE(g.Salvataggio());
     EXPECT_EQ(g.Testa().NUMORD(), 7);
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 9"), 42);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 9209"), 42);
     // The VAT-number check runs for the customer when chosen and after the save.
     EXPECT_EQ(chiesti, (std::vector<int>{8, 8, 8, 8, 8, 8}));
     // Without the register's series the sale is saved and the gap said.
     Esegui({"UPDATE APP SET VARIE = '' WHERE ID = 104"});
-    TDocumento h = Nuovo(2);
+    TDocumento h = Nuovo(kDdt);
     h.AggiungiArticolo(702, C("1"));
     ASSERT_TRUE(h.Salvataggio());
     EXPECT_EQ(h.Testa().NUMORD(), 0);
@@ -299,9 +298,9 @@ TEST_F(RigheTest, PlantProtectionRegisterNumberIsGivenOnceAndTheVatNumberIsAsked
 TEST_F(RigheTest, SideRecordsReadTheirRowOnce) {
     Esegui({
         "DELETE FROM SPESE_FATTURA",  // the test's own expenses
-        "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (4, 'Imballo', 22, 3.5, 0) MATCHING (ID_SPESE_FATTURA)",
-        "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (7, 'Trasporto', 22, 12, 0) MATCHING (ID_SPESE_FATTURA)",
-        "INSERT INTO RIVALSA_CASSA (ID_RIVALSA_CASSA, DES, PER, ID_IVA, CCO) VALUES (2, 'Cassa 4%', 4, 22, '0500000001')",
+        "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (4, 'Imballo', 7, 3.5, 0) MATCHING (ID_SPESE_FATTURA)",
+        "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (7, 'Trasporto', 7, 12, 0) MATCHING (ID_SPESE_FATTURA)",
+        "INSERT INTO RIVALSA_CASSA (ID_RIVALSA_CASSA, DES, PER, ID_IVA, CCO) VALUES (2, 'Cassa 4%', 4, 7, '0500000001')",
         "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, INDI, CUP, TIPO_ORDINE) VALUES (5, 8, 'Cantiere', 'Via Po 1', 'CUP1', 1)",
     });
     const TdbSpeseFattura s(RecordTest::amb);
@@ -311,7 +310,7 @@ TEST_F(RigheTest, SideRecordsReadTheirRowOnce) {
     EXPECT_EQ(s.Spesa[2].IMP_SPESE, C("12"));
     const TDbRIVALSA_CASSA r(RecordTest::amb, 2);
     EXPECT_EQ(r.FPER, C("4"));
-    EXPECT_EQ(r.FID_IVA, C("22"));
+    EXPECT_EQ(r.FID_IVA, C("7"));
     const TDbDestinazione dd(RecordTest::amb, 5);
     EXPECT_EQ(dd.FRAG, "Cantiere");
     EXPECT_EQ(dd.FTIPO_ORDINE, 1);
@@ -320,23 +319,23 @@ TEST_F(RigheTest, SideRecordsReadTheirRowOnce) {
     EXPECT_FALSE(nessuna.FDATADOC);
     EXPECT_TRUE(avvisi.empty());
     // A new header takes the default expenses by their keys 1 to 3, not by position.
-    TDocumento senza = Nuovo(2);
+    TDocumento senza = Nuovo(kDdt);
     EXPECT_EQ(senza.Testa().SP1(), C("0"));
     Esegui({
-        "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2.5, 0) MATCHING (ID_SPESE_FATTURA)",
-        "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (2, 'Assicurazione', 22, 9, 10) MATCHING (ID_SPESE_FATTURA)",
+        "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 7, 2.5, 0) MATCHING (ID_SPESE_FATTURA)",
+        "UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (2, 'Assicurazione', 7, 9, 10) MATCHING (ID_SPESE_FATTURA)",
     });
-    TDocumento conSpese = Nuovo(2);
+    TDocumento conSpese = Nuovo(kDdt);
     EXPECT_EQ(conSpese.Testa().SP1(), C("2.5"));
-    EXPECT_EQ(conSpese.Testa().SP1_IVA(), 22);
+    EXPECT_EQ(conSpese.Testa().SP1_IVA(), kIva22);
     EXPECT_EQ(conSpese.Testa().SP2(), C("0"));  // a percentage of goods not yet there
     EXPECT_EQ(conSpese.Testa().SP2_PER(), C("10"));
     EXPECT_EQ(conSpese.Testa().SP3(), C("0"));
     // The fund rate of a document name goes into the header.
-    TDocumento d = Nuovo(2);
+    TDocumento d = Nuovo(kDdt);
     d.ImpostaCassa(2);
     EXPECT_EQ(d.Testa().CASSA_P(), C("4"));
-    EXPECT_EQ(d.Testa().CASSA_ID_IVA(), 22);
+    EXPECT_EQ(d.Testa().CASSA_ID_IVA(), kIva22);
 }
 
 }  // namespace

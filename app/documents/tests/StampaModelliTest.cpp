@@ -27,40 +27,43 @@ namespace {
 namespace fs = std::filesystem;
 using test::C;
 
+// The template's document name of each type that prints.
+int NomeDelTipo(int tipo) {
+    switch (tipo) {
+    case 0: return 1;     // DDT
+    case 2: return 10;    // Fattura
+    case 4: return 44;    // Nota di credito
+    case 5: return 6;     // Parcella
+    case 6: return 38;    // Ordine cliente
+    case 7: return 45;    // Preventivo
+    case 10: return 43;   // Fattura differita
+    case 13: return 3;    // DDT triangolazione
+    case 14: return 4;    // Conto lavorazione
+    case 15: return 5;    // Trasferimento
+    default: return 9016;  // the self-invoice's
+    }
+}
+
 class StampaModelli : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
-        // The template company has no document names yet: the names, series, codes
-        // and settings a firm sets up on its first day.
+        // The template's names, one per type (the self-invoice's aside), its VAT codes
+        // (7 at 22 %, 8 at 10 %, 14 exempt, 11 excluded for the stamp duty) and transport
+        // reason 1; the firm's own customer, carrier and term in two instalments.
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA, DBI, BOLLO, ADDEBITO, ID_PRORATA, D) VALUES (9122, 'Iva 22%', 22, 0, '22', 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA, DBI, BOLLO, ADDEBITO, ID_PRORATA, D) VALUES (9110, 'Iva 10%', 10, 0, '10', 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA, DBI, BOLLO, ADDEBITO, ID_PRORATA, D) VALUES (9150, 'Esente art. 10', 0, 1, 'E10', 1, 1, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA, DBI, BOLLO, ADDEBITO, ID_PRORATA, D) VALUES (9151, 'Escluso art. 15', 0, 3, 'E15', 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE ZELVORA SET BOLLO = 2, BOLLO_SOGLIA = 77.47, BOLLO_ID_IVA = 9151 WHERE ID = 1",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 0) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
             "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG, INT_GG, PAGIVA) VALUES (9001, 'Bonifico 30-60 gg', 2, 30, 30, 0)",
             "INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS, CCON, ID_PAG, PRINBOL) VALUES "
             "(9001, 'Ottica Bianchi S.r.l.', 'Via Garibaldi 12', '20121', 'Milano', 'MI', 'Italia', '01234567897', "
             "'BNCMRA80A01F205X', '3000009001', 9001, 1)",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, INDI, CAP, LOCALITA, PROV) VALUES (9001, 9001, 'Magazzino Bianchi', 'Via Po 3', '10100', 'Torino', 'TO')",
             "INSERT INTO SPED (ID_SPE, RAG, INDI, CAP, LOCALITA, PIVA, ALBO) VALUES (9001, 'Trasporti Veloci S.p.A.', 'Via Emilia 8', '40100', 'Bologna', '09876543210', 'BO123')",
-            "INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO) VALUES (9001, 'Vendita')",
-            "INSERT INTO UM (ID_UM, UM) VALUES (9001, 'pz')",
+            // The self-invoice's name is the program's, written at its first start with
+            // the reverse-charge set-up: one like it on a series of its own, of the
+            // template's type 16.
+            "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (9016, 1, 'AUTOFATTURA TD 17-18', '/EST')",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, ID_CT) VALUES (9016, 'AUTOFAT.TD17-TD18', 16, 9016, 0, 1)",
         });
-        for (int tipo : {0, 2, 4, 5, 6, 7, 10, 13, 14, 15, 16}) {
-            const std::string n = std::to_string(9000 + tipo);
-            Esegui({"UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN, CLI) VALUES (" + std::to_string(tipo) +
-                        ", 'Tipo " + std::to_string(tipo) + "', 'S', " + (tipo == 2 || tipo == 4 ? "1" : "0") +
-                        ", 1) MATCHING (ID_TIPODOC)",
-                    "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (" + n + ", 14, 'Serie " + n + "', '')",
-                    "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (" + n +
-                        ", 'Nome " + n + "', " + std::to_string(tipo) + ", " + n + ", 905, 0)"});
-        }
         datiReport.ReportDir = (cartella.Path() / "Report").string() + "/";
         datiReport.ModelliDir = std::string(ZEL_DOCUMENTS_REPORT_DIR) + "/";
         datiReport.Azienda = {{"Ragione sociale", "Figli d'Italia S.n.c."}, {"Indirizzo", "Corso Vittorio 5"},
@@ -77,7 +80,7 @@ protected:
         a.Attenzione = [this](const std::string& t) { attenzioni.push_back(t); };
         a.Domanda = [](const std::string&, const std::string&) { return true; };
         TDocumento d(a);
-        d.Nuovo(9000 + tipo, zel::EncodeDate(2026, 3, 15));
+        d.Nuovo(NomeDelTipo(tipo), zel::EncodeDate(2026, 3, 15));
         d.ImpostaCliente(9001);
         d.ImpostaPagamento(9001);
         rDOCMAST& t = d.Testa();
@@ -86,7 +89,7 @@ protected:
             d.ImpostaDestinazione(9001);
             t.FID_SPE = 9001;
             t.FTRASP = 1;
-            t.FID_CT = 9001;
+            t.FID_CT = 1;
             t.FASPETTOEST = "Scatole";
             t.FCOLLI = 3;
             t.FDATACONS = zel::EncodeDate(2026, 3, 16);
@@ -95,11 +98,11 @@ protected:
         // Net prices, or the same prices with VAT when the document is typed with it.
         for (int r : righe) {
             if (r == 0) {
-                EXPECT_TRUE(d.AggiungiRigaLibera("Montatura titanio", ivaInclusa ? C("152.50") : C("125"), C("2"), 9122));
+                EXPECT_TRUE(d.AggiungiRigaLibera("Montatura titanio", ivaInclusa ? C("152.50") : C("125"), C("2"), 7));
                 d.CambiaSconto(d.Righe().size() - 1, "10");
             }
-            if (r == 1) EXPECT_TRUE(d.AggiungiRigaLibera("Lenti progressive", ivaInclusa ? C("88") : C("80"), C("1"), 9110));
-            if (r == 2) EXPECT_TRUE(d.AggiungiRigaLibera("Visita optometrica", C("95"), C("1"), 9150));
+            if (r == 1) EXPECT_TRUE(d.AggiungiRigaLibera("Lenti progressive", ivaInclusa ? C("88") : C("80"), C("1"), 8));
+            if (r == 2) EXPECT_TRUE(d.AggiungiRigaLibera("Visita optometrica", C("95"), C("1"), 14));
         }
         EXPECT_TRUE(d.Salvataggio()) << (attenzioni.empty() ? "" : attenzioni.back());
         return d.Testa().ID_DOC();
@@ -313,7 +316,7 @@ TEST_F(StampaModelli, ATrialDeferredInvoicePrintsAsATrial) {
 }
 
 TEST_F(StampaModelli, AnOldTemplateNamePrintsWithTheShippedOneOfTheType) {
-    Esegui({"UPDATE NOMEDOC SET REPORT = 'Fattura color.fr3', REPORT_MAIL = 'Fattura color.fr3' WHERE ID_NOMEDOC = 9004"});
+    Esegui({"UPDATE NOMEDOC SET REPORT = 'Fattura color.fr3', REPORT_MAIL = 'Fattura color.fr3' WHERE ID_NOMEDOC = 44"});
     const int id = Documento(4, false);
     const std::string t = Stampato(id);
     EXPECT_NE(t.find("Nota di credito n. "), std::string::npos) << t;

@@ -94,6 +94,12 @@ TEST_F(Riferimenti, TheTemplateHoldsEveryKeyTheProgramNames) {
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM CODICI_DI_CARICA WHERE ID_CODICI_DI_CARICA = :K", {{"K", CodiceCaricaProposto}}),
               1)
         << "declarant's role " << CodiceCaricaProposto;
+    // A name is read with its type: every name's type is there, and the self-invoice's
+    // (16), which the names the program writes at its first start take.
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM NOMEDOC N WHERE NOT EXISTS (SELECT 1 FROM TIPODOC T "
+                    "WHERE T.ID_TIPODOC = N.ID_TIPODOC)"),
+              0);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM TIPODOC WHERE ID_TIPODOC = 16"), 1) << "self-invoice type";
     for (int k = 1; k <= TipiIncassoFissi; ++k)
         EXPECT_EQ(Conta("SELECT COUNT(*) FROM TIPO_INCASSO WHERE ID_TIPO_INCASSO = :K AND CCO <> ''", {{"K", k}}), 1)
             << "payment kind " << k;
@@ -202,6 +208,10 @@ TEST_F(Riferimenti, EveryPostingFindsItsCausalAndTheCausalsItsAccounts) {
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM CCC_DEFAULT D WHERE EXISTS (SELECT 1 FROM IVA I WHERE I.ID_IVA = D.ID_IVA) AND "
                     "EXISTS (SELECT 1 FROM PAGAMEN P WHERE P.ID_PAG = D.ID_PAG) AND EXISTS (SELECT 1 FROM NOME_LISTINI L "
                     "WHERE L.ID_LISTINO = D.ID_LISTINO) AND EXISTS (SELECT 1 FROM VALUTE V WHERE V.ID_VAL = D.ID_VAL)"),
+              1);
+    // A new item and a new document row take a VAT code that is there.
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM AAA_DEFAULT D JOIN IVA I ON I.ID_IVA = D.ID_IVA WHERE D.ID_AAA_DEFAULT = 1 "
+                    "AND COALESCE(I.D, 0) = 0"),
               1);
     // Received invoices and credit notes book on a purchase register.
     for (const char* td : {"TD01", "TD04"})

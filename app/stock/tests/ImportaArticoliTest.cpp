@@ -92,8 +92,7 @@ class ImportaArticoli : public test::StockTest {
 protected:
     void SetUp() override {
         StockTest::SetUp();
-        Esegui({"INSERT INTO IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) VALUES (90, 90, 'Iva 22', 22, 1, 0)",
-                "INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Fornitore')",
+        Esegui({"INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Fornitore')",
                 "UPDATE NOME_LISTINI SET PREDEFINITO = 0",
                 "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, PREDEFINITO) VALUES (3, 'Terzo', 1)"
                 " MATCHING (ID_LISTINO)",
@@ -102,7 +101,7 @@ protected:
                 "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9002, 10, 2, 20)",
                 "INSERT INTO AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ) VALUES (11, 8, 'F-BUL', 1)"});
         imp.ID_FOR = 7;
-        imp.ID_IVA = 90;
+        imp.ID_IVA = 8;  // the template's 10 %, chosen for the rows without a rate
         imp.ID_M = 2;
     }
     TEsitoImport Importa(std::vector<TRigaImportArticolo>& righe) {
@@ -163,7 +162,7 @@ TEST_F(ImportaArticoli, ANewItemAtVatInclusivePricesItsListsSupplierRowAndOneLoa
     EXPECT_EQ(Intero("SELECT ID_IVA FROM AAA WHERE ID_AAA = " + k),
               Intero("SELECT MIN(ID_IVA) FROM IVA WHERE ARTICOLI = 1 AND D = 0 AND ALIVA = 22"))
         << "the first item VAT code of the row's rate";
-    EXPECT_EQ(Intero("SELECT ID_IVA FROM AAA WHERE ID_AAA = " + std::to_string(r[1].ID)), 90) << "no rate: the default";
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM AAA WHERE ID_AAA = " + std::to_string(r[1].ID)), 8) << "no rate: the default";
     EXPECT_EQ(Testo("SELECT LIST(ID_LISTINO || ':' || CAST(LISTINO AS NUMERIC(9,2))) FROM (SELECT * FROM LISTINI_AAA"
                       " WHERE ID_AAA = " + k + " ORDER BY ID_LISTINO)"),
               "1:20.00,3:0.00") << "the default list 3 gets its row at 0";

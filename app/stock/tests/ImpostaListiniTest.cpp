@@ -180,8 +180,7 @@ TEST_F(ImpostaListini, AListIsFilledFromAnotherOrFromThePurchasePrice) {
 }
 
 TEST_F(ImpostaListini, TheReviewKeepsEachMarkupOverTheNewPurchasePrice) {
-    Esegui({"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA) VALUES (901, '22', 22, 0) MATCHING (ID_IVA)",
-            "UPDATE AAA SET ACQ = 10, ID_IVA = 901 WHERE ID_AAA = 10"});
+    Esegui({"UPDATE AAA SET ACQ = 10, ID_IVA = 7 WHERE ID_AAA = 10"});  // the template's 22 %
     Prezzi({{10, 1, "15"}, {10, 2, "10"}});
     zelvora::TCambioListini c;
     Lavoro([&](zel::db::Transaction& tr) {

@@ -49,13 +49,11 @@ protected:
         ::setenv("ZELVORA_DIR", root.c_str(), 1);
         dati.SetDatabase(azienda.Params(0).database);
         std::vector<std::string> sql = FattureScontoDoppio();
-        // The first invoice as the editor opens it: its name and customer.
+        // The first invoice as the editor opens it: the template's "Fattura differita" (43)
+        // and its customer.
         for (const char* s : {
-                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (10, 'Fattura Differita', 'S', 1) MATCHING (ID_TIPODOC)",
-                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (2, 15, 'Fatture', '/D') MATCHING (ID_NUM)",
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (10, 'Fattura differita', 10, 2, 0) MATCHING (ID_NOMEDOC)",
-                 "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG) VALUES (7, 'Rossi', 'ROSSI', '3000000007', 0)",
-                 "UPDATE DOCMAST SET ID_NOMEDOC = 10, ID_CLI = 7 WHERE ID_DOC = 201",
+                 "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG) VALUES (7, 'Rossi', 'ROSSI', '3000000007', 1)",
+                 "UPDATE DOCMAST SET ID_NOMEDOC = 43, ID_CLI = 7 WHERE ID_DOC = 201",
              })
             sql.emplace_back(s);
         zelvora::TTransazioneDati t(dati);

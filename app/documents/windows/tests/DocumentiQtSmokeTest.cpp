@@ -63,14 +63,10 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         {
             zelvora::TTransazioneDati t(dati);
             for (const char* s : {
-                     "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-                     "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
-                     // the names and series of the test only
-                     "DELETE FROM NOMEDOC",
-                     "DELETE FROM NUMERAZIONE",
-                     "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-                     "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Fattura', 3, 1, 0) MATCHING (ID_NOMEDOC)",
-                     "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
+                     // The template's "Fattura" (name 10, series 2), its counter and suffix set by
+                     // the firm in "Numeratori" as one that changes program in March.
+                     "UPDATE NUMERAZIONE SET NUM = 15, CAR = '/A' WHERE ID_NUM = 2",
+                     "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 1, 1)",
                  })
                 t.Tr().Execute(s);
             t.Commit();
@@ -103,9 +99,9 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
             const auto p = zrp.find(titolo);
             ASSERT_NE(p, std::string::npos);
             zrp.replace(p, titolo.size(), "Copia per e-mail n. ");
-            std::ofstream(reportDir / "FatturaMail.zrp") << zrp;
+            std::ofstream(reportDir / "02-Fatture" / "FatturaMail.zrp") << zrp;
             zelvora::TTransazioneDati t(dati);
-            t.Tr().Execute("UPDATE NOMEDOC SET REPORT_MAIL = 'FatturaMail.zrp' WHERE ID_NOMEDOC = 1");
+            t.Tr().Execute("UPDATE NOMEDOC SET REPORT_MAIL = 'FatturaMail.zrp' WHERE ID_NOMEDOC = 10");
             t.Commit();
         }
         datiReport.ReportDir = reportDir.string() + "/";
@@ -130,7 +126,7 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         platform.ProcessEvents();
         // No shared lists in this test: the names' list as the shared one has it.
         zel::db::Dataset nomi({{"ID_NOMEDOC", zel::db::FieldType::Integer}, {"NOMEDOC", zel::db::FieldType::String, 40}});
-        nomi.LoadRow({1, "Fattura"});
+        nomi.LoadRow({10, "Fattura"});
         nomi.First();
         auto* srcNomi = new TDataSource(f);
         srcNomi->SetDataSet(&nomi);
@@ -166,7 +162,7 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         QTest::keyClick(nome, Qt::Key_Tab);
         platform.WidgetFor(*f)->activateWindow();
         platform.ProcessEvents();
-        EXPECT_EQ(f->Documento().Testa().ID_NOMEDOC(), 1);
+        EXPECT_EQ(f->Documento().Testa().ID_NOMEDOC(), 10);
         EXPECT_EQ(nome->text(), "Fattura");
         EXPECT_EQ(f->NUMDOC->Text(), "15");
         altra->Close();
@@ -184,13 +180,13 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
             f->RigaPrezzo->SetText(r.prezzo);
             f->RigaQuantita->SetText(r.q);
             f->RigaSconto->SetText(r.sconto);
-            f->RigaIva->UserSetKeyValue(zel::db::Value(22));
+            f->RigaIva->UserSetKeyValue(zel::db::Value(7));
             f->BtnAggiungiRiga->Click();
         }
         // A fourth row typed by mistake goes; the third takes a new quantity and price.
         f->RigaDescrizione->SetText("Da togliere");
         f->RigaPrezzo->SetText("1");
-        f->RigaIva->UserSetKeyValue(zel::db::Value(22));
+        f->RigaIva->UserSetKeyValue(zel::db::Value(7));
         f->BtnAggiungiRiga->Click();
         f->DsRighe->DataSet()->SetRecNo(4);
         f->BtnEliminaRiga->Click();
@@ -226,13 +222,13 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
         f->BtnSalva->Click();
         ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << (avvisi.empty() ? "" : avvisi.back());
         EXPECT_EQ(f->NUMDOC->Text(), "15");
-        EXPECT_EQ(Intero(dati, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 16);
+        EXPECT_EQ(Intero(dati, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 16);
         EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM DOCDET"), 3);
         EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM DOCMAST WHERE ASPETTOEST = 'Pallet'"), 1);
         // A second save is a no-op.
         f->BtnSalva->Click();
         f->SalvaClick();
-        EXPECT_EQ(Intero(dati, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 16);
+        EXPECT_EQ(Intero(dati, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 16);
         EXPECT_EQ(Intero(dati, "SELECT COUNT(*) FROM DOCMAST"), 1);
 
         f->BtnNumeratori->Click();
@@ -265,7 +261,7 @@ TEST(DocumentiQt, EditorOpensFromTheRegistryAndSavesAnInvoiceOnce) {
             EXPECT_NE(testo.find(atteso), std::string::npos) << atteso << "\n" << testo;
         anteprima->Close();
         platform.ProcessEvents();
-        // This kind of invoice is no e-invoice: "Invia" opens the mail for the customer's
+        // Without the e-invoice service "Invia" opens the mail for the customer's
         // preferred address with the PDF attached, deleted when the mail window goes; nothing
         // is marked as sent.
         {

@@ -2025,6 +2025,7 @@ TEST_F(EditorFinestre, EntryLineDefaultsVatCheckAndPriceListChange) {
     {
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {"UPDATE APP SET VARIE = '2' WHERE ID = 4",
+                              "UPDATE AAA_DEFAULT SET ID_IVA = NULL",  // the firm has cleared its items' default VAT
                               "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
                               "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)",
                               "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 10) MATCHING (ID_LISTINO, ID_AAA)",
@@ -2613,6 +2614,11 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
 // corrected. A VAT code typed that the list does not hold gives the row no code, so
 // a row with an amount is refused.
 TEST_F(EditorFinestre, UnreadableNumbersAreRefusedNeverTakenAsZero) {
+    {  // the firm has cleared its items' default VAT: a row without a code of its own has none
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE AAA_DEFAULT SET ID_IVA = NULL");
+        t.Commit();
+    }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);

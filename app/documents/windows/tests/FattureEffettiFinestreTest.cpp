@@ -50,19 +50,14 @@ protected:
         dati.SetDatabase(azienda.Params(0).database);
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
-                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (10, 'Fattura Differita', 'S', 1) MATCHING (ID_TIPODOC)",
-                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 40, 'DDT', '') MATCHING (ID_NUM)",
-                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (2, 15, 'Fatture', '/D') MATCHING (ID_NUM)",
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_FATTURA, IVA) VALUES (2, 'DDT', 0, 1, 10, 0) MATCHING (ID_NOMEDOC)",
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (10, 'Fattura differita', 10, 2, 0) MATCHING (ID_NOMEDOC)",
-                 "UPDATE OR INSERT INTO CT (ID_CT, SF) VALUES (1, 1) MATCHING (ID_CT)",
+                 // The template's DDT (1), invoiced as its "Fattura differita" (43, series 2, whose
+                 // counter and suffix are the firm's), transport reason 1 and VAT 7 at 22 %.
+                 "UPDATE NUMERAZIONE SET NUM = 15, CAR = '/D' WHERE ID_NUM = 2",
                  "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, ID_PAG, RAGGB) VALUES (7, 'Rossi', 'ROSSI', '3000000007', 0, 1)",
-                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG, TOTIMPONIBILE, TOTALEFATTURA) VALUES (101, 0, 2, 7, 1, '2026-03-02', 1, 0, 0, 100, 122)",
-                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG, TOTIMPONIBILE, TOTALEFATTURA) VALUES (102, 0, 2, 7, 2, '2026-03-09', 1, 0, 0, 50, 61)",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) VALUES (1010, 101, -1, 'a', 1, 22, 100, 100)",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) VALUES (1020, 102, -1, 'b', 1, 22, 50, 50)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG, TOTIMPONIBILE, TOTALEFATTURA) VALUES (101, 0, 1, 7, 1, '2026-03-02', 1, 0, 0, 100, 122)",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG, TOTIMPONIBILE, TOTALEFATTURA) VALUES (102, 0, 1, 7, 2, '2026-03-09', 1, 0, 0, 50, 61)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) VALUES (1010, 101, -1, 'a', 1, 7, 100, 100)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, ID_IVA, IMPONIBILE, IMPORTO) VALUES (1020, 102, -1, 'b', 1, 7, 50, 50)",
              })
             t.Tr().Execute(s);
         t.Commit();
@@ -237,7 +232,7 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
         const int nuova = e.DEFAULT->Row();
         ASSERT_EQ(e.DEFAULT->RowCount(), 3);
         ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "MEMO"), "trasporto"));
-        ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "IVA"), "22"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "IVA"), "7"));
         iva = e.DEFAULT->CellText(nuova, Colonna(*e.DEFAULT, "IVA"));
         ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "QUANTITA"), "1"));
         ASSERT_TRUE(e.DEFAULT->UserEditCell(nuova, Colonna(*e.DEFAULT, "PREZZO"), "5"));
@@ -276,9 +271,9 @@ TEST_F(FattureDifferiteFinestra, ADefinitiveRunOpensItsInvoiceInTheEditorWhereIt
     EXPECT_EQ(titoli[1], "Attenzione");
     EXPECT_EQ(domande[1], "Cancellare la riga selezionata?");
     EXPECT_TRUE(cassetto) << "the drawer is the sales preferences";
-    EXPECT_EQ(iva, "Iva 22") << "a VAT code typed as its number shows as its description";
+    EXPECT_EQ(iva, "Iva 22%") << "a VAT code typed as its number shows as its description";
     EXPECT_EQ(report, "Altra.zrp");
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM NOMEDOC WHERE ID_NOMEDOC = 10 AND REPORT = 'Altra.zrp'"), 1)
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM NOMEDOC WHERE ID_NOMEDOC = 43 AND REPORT = 'Altra.zrp'"), 1)
         << "the template chosen is the name's";
     const std::int64_t fattura = Intero("SELECT ID_DOC FROM DOCMAST WHERE ID_TIPODOC = 10");
     ASSERT_GT(fattura, 0) << (avvisi.empty() ? "" : avvisi.back());
@@ -300,7 +295,7 @@ TEST_F(FattureDifferiteFinestra, ATrialRunShowsItsThreeInvoicesOneByOneAndLeaves
         t.Tr().Execute("UPDATE CCC SET RAGGB = 0, PIVA = '01234567897' WHERE ID_CLI = 7");
         // A note of a charge alone: its invoice has no rows.
         t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, ID_CT, ID_IVA, FLAG, SP1) "
-                       "VALUES (103, 0, 2, 7, 3, '2026-03-10', 1, 0, 0, 5)");
+                       "VALUES (103, 0, 1, 7, 3, '2026-03-10', 1, 0, 0, 5)");
         t.Commit();
     }
     auto* f = Apri();
@@ -389,7 +384,7 @@ protected:
     void SetUp() override {
         FattureDifferiteFinestra::SetUp();
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VITE0001', 'Vite', 22, 0)");
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VITE0001', 'Vite', 7, 0)");
         t.Tr().Execute("UPDATE CCC SET PIVA = '01234567897' WHERE ID_CLI = 7");
         t.Commit();
         app.SetTimerService(tempo);
@@ -435,7 +430,7 @@ TEST_F(FattureDifferiteRicerche, ARowEmptiedByF5TakesAnItemTypedByItsCode) {
     app.ProcessMessages();
     EXPECT_EQ(ScriptedModals().Pending(), 0);
     EXPECT_EQ(articolo, "Vite");
-    EXPECT_EQ(iva, "Iva 22");
+    EXPECT_EQ(iva, "Iva 22%");
     EXPECT_EQ(Intero("SELECT ID_AAA FROM DOCDET WHERE ID_DOCDET = 1010"), 501);
     EXPECT_EQ(Intero("SELECT ID_DOC FROM DOCDET WHERE ID_DOCDET = 1010"), 101) << "the row stays in its note";
 }
@@ -444,7 +439,7 @@ TEST_F(FattureDifferiteRicerche, TheHeadsListsBankAndExpenseVatAreChosenAndClosi
     {
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
+                 // The firm's own term, bank, currency and price list, and the template's 10 %.
                  "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE) VALUES (9101, 'Bonifico 60 gg', 1)",
                  "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, D) VALUES (9101, 'Banca Differita', '03069', '32960', 0)",
                  "INSERT INTO VALUTE (ID_VAL, DIVISA, CAMBIO) VALUES (9101, 'Dollaro', 1)",
@@ -475,14 +470,14 @@ TEST_F(FattureDifferiteRicerche, TheHeadsListsBankAndExpenseVatAreChosenAndClosi
         e.BANCA->DoExit();
         banca = e.BANCA_DES->Caption();
         e.SP1->SetText("10");
-        scegli(e.SP1_IVA, "Iva 10");
+        scegli(e.SP1_IVA, "Iva 10%");
         e.NAV1->Salva->Click();
         ASSERT_EQ(e.Documento().Stato(), zelvora::TStatoDoc::stBrowse) << (avvisi.empty() ? "" : avvisi.back());
         pagamento = e.PAGAMENTO->Text();
         ivaSpesa = e.SP1_IVA->Text();
         // The VAT treatment moves the item row's code; closing unsaved asks, and "OK" saves.
         e.NAV1->Edit->Click();
-        scegli(e.TIPOIVA, "Iva 10");
+        scegli(e.TIPOIVA, "Iva 10%");
         const int vite = RigaGriglia(*e.DEFAULT, "Vite");
         ASSERT_GE(vite, 0);
         ivaRiga = e.DEFAULT->CellText(vite, Colonna(*e.DEFAULT, "IVA"));
@@ -493,8 +488,8 @@ TEST_F(FattureDifferiteRicerche, TheHeadsListsBankAndExpenseVatAreChosenAndClosi
     EXPECT_TRUE(spentiInVisione) << "the head's lists wait for Modifica";
     EXPECT_EQ(banca, "Banca Differita  ABI 03069  CAB 32960");
     EXPECT_EQ(pagamento, "Bonifico 60 gg");
-    EXPECT_EQ(ivaSpesa, "Iva 10") << "the saved invoice shows its expense's VAT";
-    EXPECT_EQ(ivaRiga, "Iva 10");
+    EXPECT_EQ(ivaSpesa, "Iva 10%") << "the saved invoice shows its expense's VAT";
+    EXPECT_EQ(ivaRiga, "Iva 10%");
     ASSERT_FALSE(domande.empty());
     EXPECT_EQ(domande.back(), "Si è in modifica di un documento di vendita salvare le modifiche?");
     const std::string fattura = std::to_string(Intero("SELECT ID_DOC FROM DOCMAST WHERE ID_TIPODOC = 10"));
@@ -503,8 +498,8 @@ TEST_F(FattureDifferiteRicerche, TheHeadsListsBankAndExpenseVatAreChosenAndClosi
     EXPECT_EQ(Intero("SELECT ID_VAL FROM DOCMAST WHERE ID_DOC = " + fattura), 9101);
     EXPECT_EQ(Intero("SELECT ID_LISTINO FROM DOCMAST WHERE ID_DOC = " + fattura), 9101);
     EXPECT_EQ(Intero("SELECT CAST(SP1 AS INTEGER) FROM DOCMAST WHERE ID_DOC = " + fattura), 10);
-    EXPECT_EQ(Intero("SELECT ID_IVA FROM DOCMAST WHERE ID_DOC = " + fattura), 10) << "saved when closing";
-    EXPECT_EQ(Intero("SELECT ID_IVA FROM DOCDET WHERE ID_DOCDET = 1010"), 10);
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM DOCMAST WHERE ID_DOC = " + fattura), 8) << "saved when closing";
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM DOCDET WHERE ID_DOCDET = 1010"), 8);
 }
 
 // The navigator's "Nuovo" makes an invoice of the run's name for a customer chosen in
@@ -528,7 +523,7 @@ TEST_F(FattureDifferiteRicerche, TheNavigatorMakesANewInvoiceAndDeletesOneGiving
         e.PressKey(VK_INSERT);
         const int r = e.DEFAULT->Row();
         ASSERT_TRUE(e.DEFAULT->UserEditCell(r, Colonna(*e.DEFAULT, "MEMO"), testo));
-        ASSERT_TRUE(e.DEFAULT->UserEditCell(r, Colonna(*e.DEFAULT, "IVA"), "22"));
+        ASSERT_TRUE(e.DEFAULT->UserEditCell(r, Colonna(*e.DEFAULT, "IVA"), "7"));
         ASSERT_TRUE(e.DEFAULT->UserEditCell(r, Colonna(*e.DEFAULT, "QUANTITA"), q));
         ASSERT_TRUE(e.DEFAULT->UserEditCell(r, Colonna(*e.DEFAULT, "PREZZO"), prezzo));
     };
@@ -598,14 +593,13 @@ protected:
         FattureDifferiteFinestra::SetUp();
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, TESTBAN) VALUES (9001, 'Ri.Ba. 30 gg', 1, 1)",
                  "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, CCORR, D) VALUES (1, 'Banca Uno', '3069', '9400', '1000/1', 0)",
                  "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, CCORR, D) VALUES (2, 'Banca del cliente', '5034', '11701', '', 0)",
                  "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_BAN, CFIS, CAP) VALUES (17, 'Verdi', '3000000017', 2, 'VRDMRA80A01H501U', '10121')",
                  "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_BAN, CAP) VALUES (18, 'Bianchi', '3000000018', 2, '10121')",
-                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (1, 0, '2025-01-31', 0, 1.05, 0, 17, 9001, '12')",
-                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (2, 0, '2025-01-31', 0, 2, 0, 17, 9001, '13')",
-                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (3, 0, '2025-02-28', 0, 7, 0, 18, 9001, '14')",
+                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (1, 0, '2025-01-31', 0, 1.05, 0, 17, 3, '12')",
+                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (2, 0, '2025-01-31', 0, 2, 0, 17, 3, '13')",
+                 "INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) VALUES (3, 0, '2025-02-28', 0, 7, 0, 18, 3, '14')",
              })
             t.Tr().Execute(s);
         t.Commit();
@@ -723,10 +717,10 @@ TEST_F(GestioneEffettiFinestra, ABillWithoutTheBankCodesStandsOutAndRefreshRepai
         t.Tr().Execute("INSERT INTO BAN (ID_BAN, AGE, ABI, CAB, D) VALUES (4, 'Banca senza CAB', '5034', '', 0)");
         t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, CCON, ID_BAN, CAP) VALUES (19, 'Neri', '3000000019', 4, '10121')");
         t.Tr().Execute("INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) "
-                       "VALUES (4, 0, '2025-03-31', 0, 3, 0, 19, 9001, '15')");
+                       "VALUES (4, 0, '2025-03-31', 0, 3, 0, 19, 3, '15')");
         // A due date carried from the year before: its subject is read from that year.
         t.Tr().Execute("INSERT INTO SCADFA (ID_SCADFA, ANNO, SCAD, CF, IMPOR, ID_BAN, ID_CHI, ID_PAG, NDOC) "
-                       "VALUES (5, 1, '2025-04-30', 0, 4, 0, 17, 9001, '9')");
+                       "VALUES (5, 1, '2025-04-30', 0, 4, 0, 17, 3, '9')");
         t.Commit();
     }
     std::vector<int> anni;
@@ -766,8 +760,8 @@ protected:
         FattureDifferiteFinestra::SetUp();
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (3, 20, 'Riepiloghi', '') MATCHING (ID_NUM)",
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (12, 'Riepilogo scontrini', 12, 3, 0) MATCHING (ID_NOMEDOC)",
+                 // The template's "Riepilogo scontrini" (42) on series 1, at 20 with the firm's summaries.
+                 "UPDATE NUMERAZIONE SET NUM = 20 WHERE ID_NUM = 1",
                  "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS, FLAG, TOTALEFATTURA) VALUES (201, 1, 7, 1, '2026-03-02', 'S', 0, 10)",
                  "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS, FLAG, TOTALEFATTURA) VALUES (202, 1, 7, 2, '2026-03-03', 'S', 0, 5)",
                  "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, IMPORTO) VALUES (2010, 201, -1, 'r', 1, 10)",
@@ -803,7 +797,7 @@ TEST_F(RiepilogoScontriniFinestra, ADefinitiveSummaryIsReprintedAndAReceiptTaken
     p->Chiudi->Click();
     app.ProcessMessages();
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND FLAG = 20"), 2);
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 3"), 21);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 21);
 
     f = ApriRiepilogo();
     ASSERT_NE(f, nullptr);
@@ -842,7 +836,7 @@ TEST_F(RiepilogoScontriniFinestra, ATrialSummaryLeavesTheReceiptsFreeAndTheSerie
     p->Chiudi->Click();
     app.ProcessMessages();
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_TIPODOC = 1 AND (FLAG <> 0 OR PROVA = 1)"), 0);
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 3"), 20);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 20);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // saved there, and only then does the file leave the terminal's folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,16 +35,12 @@ protected:
         dati.SetDatabase(azienda.Params(0).database);
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
-                 "DELETE FROM NOMEDOC",
-                 "DELETE FROM NUMERAZIONE",
-                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (1, 'Fattura', 3, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (2, 'Fattura ivata', 3, 1, 1, 'TD01') MATCHING (ID_NOMEDOC)",
-                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30, ID_NOMEDOC) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0, 2)",
+                 // The template's "Fattura" (10) and VAT 7 at 22 %; the firm's own invoice
+                 // typed with VAT-inclusive prices on the same series, its customer's usual one.
+                 "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, COD_TD) VALUES (9202, 'Fattura ivata', 2, 2, 1, 1, 'TD01')",
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30, ID_NOMEDOC) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 1, 1, 9202)",
                  "INSERT INTO FORN (ID_FOR, RAG) VALUES (7, 'Ferramenta Srl')",
-                 "INSERT INTO AAA (ID_AAA, N, CODN, CODA, DES, ID_IVA, D) VALUES (810, 810, '8001234567890', 'VITE', 'Vite', 22, 0)",
+                 "INSERT INTO AAA (ID_AAA, N, CODN, CODA, DES, ID_IVA, D) VALUES (810, 810, '8001234567890', 'VITE', 'Vite', 7, 0)",
              })
             t.Tr().Execute(s);
         t.Commit();
@@ -190,7 +187,7 @@ TEST_F(ImportaTerminaleFinestre, ASalesDocumentFromTheTerminalsFileNeedsCustomer
     ASSERT_GE(scelto, 0);
     EXPECT_EQ(w->NomeDoc->ListRow(scelto),
               (std::vector<std::string>{"Fattura ivata", std::to_string(Intero("Select U.NUM From NOMEDOC N Join NUMERAZIONE U "
-                                                                                 "On U.ID_NUM = N.ID_NUM Where N.ID_NOMEDOC = 2"))}));
+                                                                                 "On U.ID_NUM = N.ID_NUM Where N.ID_NOMEDOC = 9202"))}));
     w->cxImporta->Click();
     app.ProcessMessages();
     EXPECT_FALSE(fs::exists(cartella / "lettura.txt"));
@@ -201,7 +198,7 @@ TEST_F(ImportaTerminaleFinestre, ASalesDocumentFromTheTerminalsFileNeedsCustomer
     d->BtnSalva->Click();
     const int id = d->Documento().Testa().ID_DOC();
     ASSERT_GT(id, 0) << (avvisi.empty() ? "" : avvisi.back());
-    EXPECT_EQ(Intero("Select ID_NOMEDOC From DOCMAST Where ID_DOC = " + std::to_string(id)), 2);
+    EXPECT_EQ(Intero("Select ID_NOMEDOC From DOCMAST Where ID_DOC = " + std::to_string(id)), 9202);
     EXPECT_EQ(Intero("Select Sum(QUANTITA) From DOCDET Where ID_AAA = 810 And ID_DOC = " + std::to_string(id)), 3);
     m->Free();
     principale = nullptr;
@@ -212,7 +209,7 @@ TEST_F(ImportaTerminaleFinestre, ASalesDocumentFromTheTerminalsFileNeedsCustomer
 TEST_F(ImportaTerminaleFinestre, ACustomFileBecomesASavedDocumentWithItsNewItem) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE OR INSERT INTO AAA_DEFAULT (ID_AAA_DEFAULT, ID_IVA) VALUES (1, 22) MATCHING (ID_AAA_DEFAULT)");
+        t.Tr().Execute("UPDATE OR INSERT INTO AAA_DEFAULT (ID_AAA_DEFAULT, ID_IVA) VALUES (1, 7) MATCHING (ID_AAA_DEFAULT)");
         t.Commit();
     }
     std::ofstream(programma.Path() / "customImp.imp") << "[CSV_MAP]\nCODA=1\nDES=2\nQ=3\nPREZZO=4\nRICARICO=5\n";
@@ -225,7 +222,8 @@ TEST_F(ImportaTerminaleFinestre, ACustomFileBecomesASavedDocumentWithItsNewItem)
     EXPECT_EQ(w->gImportaDaTerminale->CellText(1, 0), "NUOVO");
     EXPECT_FALSE(w->gImportaDaTerminale->Columns(1).Visible) << "no CODN in the file";
     w->SceltoCliente(8);
-    w->NomeDoc->UserSelect(0);  // "Fattura"
+    const auto& nomi = w->NomeDoc->ListItems();
+    w->NomeDoc->UserSelect(static_cast<int>(std::find(nomi.begin(), nomi.end(), "Fattura") - nomi.begin()));
     w->cxImporta->Click();
     // The rows' progress was shown, all done, and put away with the transfer.
     EXPECT_EQ(w->Progresso->Position(), 100);

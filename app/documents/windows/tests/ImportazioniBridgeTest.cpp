@@ -39,13 +39,13 @@ protected:
         Esegui({
             "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
             "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (9, 120, 'Ostrani', '') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (1, 'Ddt cartucce', 0, 9, 0) MATCHING (ID_NOMEDOC)",
+            // The template's DDT (1, series 4), which the firm's deliveries have brought to
+            // 120, and VAT 7 at 22 %.
+            "UPDATE NUMERAZIONE SET NUM = 120 WHERE ID_NUM = 4",
             "INSERT INTO CCC (ID_CLI, RAG, URAG, CHAR1, ID_LISTINO, SCONTO, ID_PAG) VALUES (9601, 'Studio Alfa', 'STUDIO ALFA', 'OST1', 1, '10+5', 1)",
             "INSERT INTO CCC (ID_CLI, RAG, URAG, CHAR1, ID_LISTINO, ID_PAG) VALUES (9602, 'Beta Srl', 'BETA SRL', 'OST2', 1, 1)",
-            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9611, 'CART-1', 'Toner nero', 22)",
-            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9612, 'CART-2', 'Toner blu', 22)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9611, 'CART-1', 'Toner nero', 7)",
+            "INSERT INTO AAA (ID_AAA, CODA, DES, ID_IVA) VALUES (9612, 'CART-2', 'Toner blu', 7)",
             "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9621, 1, 9611, 20)",
         });
         app.SetModalRunner(modali);
@@ -209,8 +209,8 @@ TEST_F(ImportazioniBridge, OstraniPreviewsTheFileAndSavesItsDocumentsNumberedFro
     app.ProcessPosted();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFImportaOstrani"), nullptr);
     EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_NOMEDOC = 1 And NUMDOC Between 120 And 122 And DATDOC = '2026-03-31'"), 3);
-    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 123);
-    EXPECT_EQ(Intero("Select Count(*) From DOCMAST_NUMERI Where ID_NUM = 9 And ANNO = 2026"), 3);
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 4"), 123);
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST_NUMERI Where ID_NUM = 4 And ANNO = 2026"), 3);
     const std::int64_t primo = Intero("Select ID_DOC From DOCMAST Where ID_NOMEDOC = 1 And NUMDOC = 120");
     EXPECT_EQ(Intero("Select ID_CLI From DOCMAST Where ID_DOC = " + std::to_string(primo)), 9601);
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + std::to_string(primo)), 7);
@@ -226,18 +226,15 @@ TEST_F(ImportazioniBridge, OstraniPreviewsTheFileAndSavesItsDocumentsNumberedFro
 }
 
 TEST_F(ImportazioniBridge, OstraniPostsAnInvoiceOfANameThatPosts) {
-    Esegui({"UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",
+    // The template's "Fattura" (10, causal 1, series 2 brought to 120 by the firm).
+    Esegui({"UPDATE NUMERAZIONE SET NUM = 120 WHERE ID_NUM = 2",
             "UPDATE CCC SET CCON = '3000009601' WHERE ID_CLI = 9601"});
     zelvora::TFcassettoPN* c = Bridge();
     ASSERT_NE(c, nullptr);
     c->OstraniClick();
     auto* o = dynamic_cast<zelvora::TFImportaOstrani*>(zelvora::IstanzaFinestra("TFImportaOstrani"));
     ASSERT_NE(o, nullptr);
+    o->cxNomeDoc->SetItemIndex(o->cxNomeDoc->Items().IndexOf("Fattura"));
     const fs::path file =
         Scrivi("fattura.csv", std::string(kIntestazione) + "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;;;\r\n");
     o->ApriFile(file.string());
@@ -245,7 +242,7 @@ TEST_F(ImportazioniBridge, OstraniPostsAnInvoiceOfANameThatPosts) {
     Rispondi();
     o->ImportaClick();
     EXPECT_EQ(mostrati, std::vector<std::string>{});
-    const std::int64_t id = Intero("Select ID_DOC From DOCMAST Where ID_NOMEDOC = 1 And NUMDOC = 120");
+    const std::int64_t id = Intero("Select ID_DOC From DOCMAST Where ID_NOMEDOC = 10 And NUMDOC = 120");
     ASSERT_GT(id, 0);
     EXPECT_EQ(Intero("Select Count(*) From PN Where ID_DOC = " + std::to_string(id)), 1);
     EXPECT_EQ(Testo("Select Cast(TOTALEFATTURA As Varchar(20)) From DOCMAST Where ID_DOC = " + std::to_string(id)), "62.59")
@@ -294,7 +291,7 @@ TEST_F(ImportazioniBridge, OstraniRefusesAFileOrADocumentItCannotTakeAndWritesNo
     EXPECT_EQ(mostrati, std::vector<std::string>{"Il documento N° 121 non ha un cliente: nessun cliente con codice "
                                                  "\"NESSUNO\". Nessun documento è stato importato."});
     EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_NOMEDOC = 1"), 0);
-    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 120);
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 4"), 120);
     EXPECT_TRUE(edi.empty());
     o->Close();
     c->Close();
@@ -302,15 +299,14 @@ TEST_F(ImportazioniBridge, OstraniRefusesAFileOrADocumentItCannotTakeAndWritesNo
 
 // An installation made for Vascotta (its settings file in the program folder).
 TEST_F(ImportazioniBridge, VascottaMakesOneDocumentPerLineAndListsTheLinesItSkips) {
-    Esegui({"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (94, 'Iva 4', 4, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE CCC SET ID_IVA = 7 WHERE ID_CLI = 9601",
-            "UPDATE CCC SET ID_IVA = 94, ID_LISTINO2 = 2 WHERE ID_CLI = 9602"});
+    Esegui({"UPDATE CCC SET ID_IVA = 7 WHERE ID_CLI = 9601",
+            "UPDATE CCC SET ID_IVA = 10, ID_LISTINO2 = 2 WHERE ID_CLI = 9602"});  // the template's 4 %
     std::ofstream(root / "vascotta.ini") << "[GENERAL]\n";
     const fs::path file = Cartella("vascotta.xlsx",
-                                   "['Studio Alfa', 0, '15/03/2026', 'CART-1', 2, 'Ddt cartucce', 'Consegna urgente', 0],"
-                                   "['beta srl', None, '15/03/2026', 'CART-2', 1, 'DDT CARTUCCE', None, None],"
-                                   "['Studio Alfa', 500, '16/03/2026', 'CART-1', 1, 'Ddt cartucce', None, 12.5],"
-                                   "['Ignoto', 0, '16/03/2026', 'CART-1', 1, 'Ddt cartucce', None, 0]");
+                                   "['Studio Alfa', 0, '15/03/2026', 'CART-1', 2, 'DDT', 'Consegna urgente', 0],"
+                                   "['beta srl', None, '15/03/2026', 'CART-2', 1, 'ddt', None, None],"
+                                   "['Studio Alfa', 500, '16/03/2026', 'CART-1', 1, 'DDT', None, 12.5],"
+                                   "['Ignoto', 0, '16/03/2026', 'CART-1', 1, 'DDT', None, 0]");
     ASSERT_FALSE(file.empty());
     zelvora::TFcassettoPN* c = Bridge();
     ASSERT_NE(c, nullptr);
@@ -337,15 +333,15 @@ TEST_F(ImportazioniBridge, VascottaMakesOneDocumentPerLineAndListsTheLinesItSkip
     };
     // The price from the first list; the free text as a row of its own.
     EXPECT_EQ(Testo("Select PREZZO || ' ' || FIX || ' ' || IMPONIBILE || ' ' || ID_IVA From DOCDET Where ID_AAA = 9611 And ID_DOC = " + doc(120)),
-              "20.00000 1 40.00 22");
+              "20.00000 1 40.00 7");
     EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_AAA = -1 And ID_DOC = " + doc(120)), "Consegna urgente");
     EXPECT_EQ(Intero("Select CP From DOCMAST Where ID_DOC = " + doc(120)), 99);
     // No price on either list: 0 and the second list; the customer's VAT code on the row.
-    EXPECT_EQ(Testo("Select PREZZO || ' ' || FIX || ' ' || ID_IVA From DOCDET Where ID_DOC = " + doc(121)), "0.00000 2 94");
+    EXPECT_EQ(Testo("Select PREZZO || ' ' || FIX || ' ' || ID_IVA From DOCDET Where ID_DOC = " + doc(121)), "0.00000 2 10");
     // The line's own price and number.
     EXPECT_EQ(Testo("Select PREZZO || ' ' || FIX From DOCDET Where ID_DOC = " + doc(500)), "12.50000 -1");
-    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 122);
-    EXPECT_EQ(Intero("Select Count(*) From DOCMAST_NUMERI Where ID_NUM = 9 And ANNO = 2026"), 3);
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 4"), 122);
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST_NUMERI Where ID_NUM = 4 And ANNO = 2026"), 3);
     EXPECT_EQ(edi, (std::vector<std::int64_t>{120, 121, 500}));
     v->Close();
     c->Close();
@@ -356,8 +352,8 @@ TEST_F(ImportazioniBridge, VascottaMakesOneDocumentPerLineAndListsTheLinesItSkip
 TEST_F(ImportazioniBridge, VascottaReadsAnOldBinaryWorkbookBySheetName) {
     std::ofstream(root / "vascotta.ini") << "[GENERAL]\n";
     const fs::path file = CartellaXls("vascotta.xls",
-                                      "['Studio Alfa', 500, '16/03/2026', 'CART-1', 1.5, 'Ddt cartucce', 'Nota', 2.125],"
-                                      "['Studio Alfa', 501, '17/03/2026', 'CART-1', 1000, 'Ddt cartucce', None, 1234.5]");
+                                      "['Studio Alfa', 500, '16/03/2026', 'CART-1', 1.5, 'DDT', 'Nota', 2.125],"
+                                      "['Studio Alfa', 501, '17/03/2026', 'CART-1', 1000, 'DDT', None, 1234.5]");
     ASSERT_FALSE(file.empty());
     zelvora::TFcassettoPN* c = Bridge();
     ASSERT_NE(c, nullptr);
@@ -403,24 +399,24 @@ TEST_F(ImportazioniBridge, VascottaRefusesAnUnreadableCellOrANumberGivenTwiceAnd
     c->MelvaniClick();
     auto* v = dynamic_cast<zelvora::TFImportaDocumentiVascotta*>(zelvora::IstanzaFinestra("TFImportaDocumentiVascotta"));
     ASSERT_NE(v, nullptr);
-    v->cxFILE_IMP->SetText(Cartella("male.xlsx", "['Studio Alfa', 0, '15/03/2026', 'CART-1', 'due', 'Ddt cartucce', None, 0]").string());
+    v->cxFILE_IMP->SetText(Cartella("male.xlsx", "['Studio Alfa', 0, '15/03/2026', 'CART-1', 'due', 'DDT', None, 0]").string());
     Rispondi();
     v->ApriClick();
     EXPECT_EQ(mostrati, std::vector<std::string>{"ERRORE!\r\nCella E2: quantità \"due\" non valido. Nessuna riga è stata letta."});
     EXPECT_EQ(v->Righe().RecordCount(), 0);
     mostrati.clear();
-    v->cxFILE_IMP->SetText(Cartella("doppio.xlsx", "['Studio Alfa', 0, '15/03/2026', 'CART-1', 1, 'Ddt cartucce', None, 0],"
-                                                   "['Studio Alfa', 500, '15/03/2026', 'CART-1', 1, 'Ddt cartucce', None, 0],"
-                                                   "['Studio Alfa', 500, '16/03/2026', 'CART-1', 1, 'Ddt cartucce', None, 0]")
+    v->cxFILE_IMP->SetText(Cartella("doppio.xlsx", "['Studio Alfa', 0, '15/03/2026', 'CART-1', 1, 'DDT', None, 0],"
+                                                   "['Studio Alfa', 500, '15/03/2026', 'CART-1', 1, 'DDT', None, 0],"
+                                                   "['Studio Alfa', 500, '16/03/2026', 'CART-1', 1, 'DDT', None, 0]")
                                .string());
     v->ApriClick();
     ASSERT_EQ(v->Righe().RecordCount(), 3);
     Rispondi();
     v->ImportaClick();
-    EXPECT_EQ(mostrati, std::vector<std::string>{"Riga 4: il numero 500 di Ddt cartucce del 2026 è già stato dato a un altro "
+    EXPECT_EQ(mostrati, std::vector<std::string>{"Riga 4: il numero 500 di DDT del 2026 è già stato dato a un altro "
                                                  "documento. Nessun documento è stato importato."});
     EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where ID_NOMEDOC = 1"), 0);
-    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 9"), 120);
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 4"), 120);
     EXPECT_EQ(v->Righe().RecordCount(), 3);
     v->Close();
     c->Close();

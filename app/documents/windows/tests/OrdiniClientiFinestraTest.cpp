@@ -24,24 +24,18 @@ class OrdiniClientiFinestra : public ::testing::Test {
 protected:
     void SetUp() override {
         dati.SetDatabase(azienda.Params(0).database);
+        // The template's names: 38 "Ordine cliente", 10 "Fattura"; VAT 7 at 22 %.
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
-            "DELETE FROM NOMEDOC",
-            "DELETE FROM NUMERAZIONE",
-            "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A')",
-            "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (2, 30, 'Ordini', '')",
-            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (1, 'Fattura', 3, 1, 0, 'TD01')",
-            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (6, 'Ordine', 6, 2, 0)",
-            "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
-            "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (510, 510, 'Vite', 22, 1, -1, 0)",
+            // The customer as the card makes it (the firm's term 1), its order to its own address.
+            "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 1, 1)",
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (510, 510, 'Vite', 7, 1, -1, 0)",
             // Order 12: 10 screws and a free-text line; charge 1 of 10.00, charge 2 at 5 %.
-            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, ALFADOC, DATDOC, CS, SP1, SP1_PER, SP2, SP2_PER) "
-            "VALUES (500, 6, 6, 8, 12, '', '2026-03-02', 'OC', 10, 0, 3, 5)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, CS, SP1, SP1_PER, SP2, SP2_PER) "
+            "VALUES (500, 6, 38, 8, (SELECT ID_DES FROM CCC WHERE ID_CLI = 8), 1, 12, '', '2026-03-02', 'OC', 10, 0, 3, 5)",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, STOP_ORDINE, CP) "
-            "VALUES (5000, 500, 1, 510, 10, 0, 'OC', 20, 24.4, 22, 0, 0)",
+            "VALUES (5000, 500, 1, 510, 10, 0, 'OC', 20, 24.4, 7, 0, 0)",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, MEMO, QUANTITA, QLORDA, CS, PREZZO, PREZZOIVATO, ID_IVA, STOP_ORDINE, CP) "
-            "VALUES (5002, 500, 2, -1, '  Montaggio  ', 2, 0, 'OC', 50, 61, 22, 0, 0)",
+            "VALUES (5002, 500, 2, -1, '  Montaggio  ', 2, 0, 'OC', 50, 61, 7, 0, 0)",
         });
         a.Documento.Rec.Dati = &dati;
         a.Documento.Rec.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
@@ -71,9 +65,9 @@ protected:
     // An earlier invoice that delivered 4 screws of the order and took its charge 1.
     void ConsegnaPrecedente() {
         Esegui({"INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, ALFADOC, DATDOC, CS, SP1, SP1_PER) "
-                "VALUES (501, 3, 1, 8, 3, '/A', '2026-03-05', 'S', 10, 0)",
+                "VALUES (501, 2, 10, 8, 3, '', '2026-03-05', 'S', 10, 0)",
                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, CS, PREZZO, ID_IVA, ID_ORD) "
-                "VALUES (5001, 501, 1, 510, 4, 'S', 20, 22, 5000)",
+                "VALUES (5001, 501, 1, 510, 4, 'S', 20, 7, 5000)",
                 "UPDATE AAA SET GIACENZA = 3 WHERE ID_AAA = 510"});
     }
     zelvora::TFDocumentiAccompagnatori* Editor() {
@@ -117,7 +111,7 @@ TEST_F(OrdiniClientiFinestra, OpenLinesAreDeliveredIntoTheNewDocumentAndItsSaveM
     EXPECT_EQ(w->Righe()[0].Articolo.substr(0, 4), "Vite");
     EXPECT_EQ(w->Righe()[1].Articolo, "Montaggio");
     EXPECT_EQ(w->Ordini->Items().Count(), 1);
-    EXPECT_EQ(w->Ordini->Items()[0], "Ordine N°12 Del:02/03/2026");
+    EXPECT_EQ(w->Ordini->Items()[0], "Ordine cliente N°12 Del:02/03/2026");
 
     w->BtnConsegnaPossibile->Click();
     EXPECT_EQ(w->Righe()[0].QTA, C("3"));

@@ -172,19 +172,12 @@ protected:
         fs::create_directories(azienda.DataRoot() / "ini");
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
-                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (6, 'Ordine Cliente', 'S', 0) MATCHING (ID_TIPODOC)",
-                 "DELETE FROM NOMEDOC",
-                 "DELETE FROM NUMERAZIONE",
-                 "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 40, 'DDT', '')",
-                 "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (2, 7, 'Ordini', '')",
-                 "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (2, 'DDT', 0, 1, 0)",
-                 "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (16, 'Ordine cliente', 6, 2, 0)",
-                 "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (7, 'Rossi Srl', 'ROSSI SRL', '3000000007', '01234567890', 0, 0)",
-                 "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (510, 510, 'V1', '1001', 'Vite', 22, 1, -1, 0)",
-                 "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (511, 511, 'D1', '1002', 'Dado', 22, 1, -1, 0)",
-                 "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (512, 512, 'R1', '1003', 'Rondella', 22, 1, -1, 1)",
+                 // The template's names, VAT 7 at 22 %; the firm's customer orders have reached 7.
+                 "UPDATE NUMERAZIONE SET NUM = 7 WHERE ID_NUM = 6",
+                 "INSERT INTO CCC (ID_CLI, RAG, URAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (7, 'Rossi Srl', 'ROSSI SRL', '3000000007', '01234567890', 1, 1)",
+                 "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (510, 510, 'V1', '1001', 'Vite', 7, 1, -1, 0)",
+                 "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (511, 511, 'D1', '1002', 'Dado', 7, 1, -1, 0)",
+                 "INSERT INTO AAA (ID_AAA, N, CODA, CODN, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (512, 512, 'R1', '1003', 'Rondella', 7, 1, -1, 1)",
              })
             t.Tr().Execute(s);
         t.Commit();
@@ -225,6 +218,7 @@ protected:
 // quantities, customer and name set; the rows left out are listed; the name chosen is
 // offered again the next time.
 TEST_F(OrdineTarsino, TheOrderBecomesANewDocumentOfTheFoundItems) {
+    ini.SetPluginTR(38);  // the workstation's last choice: the template's "Ordine cliente"
     auto* e = Editor();
     ASSERT_NE(e, nullptr) << (avvisi.empty() ? "" : avvisi.back());
     auto* f = Importa(*e, Foglio("Rossi Srl"));
@@ -235,21 +229,25 @@ TEST_F(OrdineTarsino, TheOrderBecomesANewDocumentOfTheFoundItems) {
     EXPECT_EQ(dialoghi->Asked[0].Filter, "Ordine|*.xls");
     EXPECT_EQ(f->CLIENTE->Text(), "Rossi Srl");
     EXPECT_EQ(f->RAG->Caption(), "Rossi Srl");
-    // The names that number documents, the workstation's default (16) chosen.
-    ASSERT_EQ(f->ID_NOMEDOC->Items().Count(), 2);
+    // The names that number documents (no supplier order, deferred invoice, till or
+    // receipts summary), the workstation's last chosen.
+    for (const char* nome : {"DDT", "Fattura", "Ordine cliente"})
+        EXPECT_GE(f->ID_NOMEDOC->Items().IndexOf(nome), 0) << nome;
+    for (const char* nome : {"Ordine fornitore", "Fattura differita", "Cassa", "Riepilogo scontrini"})
+        EXPECT_LT(f->ID_NOMEDOC->Items().IndexOf(nome), 0) << nome;
     EXPECT_EQ(f->ID_NOMEDOC->Text(), "Ordine cliente");
     EXPECT_EQ(f->NUMERO->Caption(), "7");
     EXPECT_EQ(f->GrCorpo->RowCount(), 4);
     EXPECT_EQ(f->GrCorpo->CellText(3, 2), "Viti");
     ASSERT_TRUE(avvisi.empty()) << avvisi.front();
 
-    f->ID_NOMEDOC->SetItemIndex(0);  // "DDT"
+    f->ID_NOMEDOC->SetItemIndex(f->ID_NOMEDOC->Items().IndexOf("DDT"));
     f->NomeDocChange();
     f->BtnImporta->Click();
     const zelvora::TDocumento& d = e->Documento();
     EXPECT_EQ(d.Stato(), zelvora::TStatoDoc::stInsert);
     EXPECT_EQ(d.Testa().ID_CLI(), 7);
-    EXPECT_EQ(d.Testa().ID_NOMEDOC(), 2);
+    EXPECT_EQ(d.Testa().ID_NOMEDOC(), 1);
     ASSERT_EQ(d.Righe().size(), 2u);
     EXPECT_EQ(d.Righe()[0].ID_AAA(), 511);
     EXPECT_EQ(d.Righe()[0].QUANTITA(), zel::Currency::FromInt(3));
@@ -259,8 +257,8 @@ TEST_F(OrdineTarsino, TheOrderBecomesANewDocumentOfTheFoundItems) {
                                                 "Riga 4: nessun articolo con codice numerico 1003\n"
                                                 "Riga 5: nessun articolo con codice numerico 9999"}));
     EXPECT_FALSE(f->Visible());
-    EXPECT_EQ(ini.PluginTR(), 2);
-    EXPECT_EQ(zelvora::TVariabiliINI((azienda.DataRoot() / "ini").string() + "/").PluginTR(), 2);
+    EXPECT_EQ(ini.PluginTR(), 1);
+    EXPECT_EQ(zelvora::TVariabiliINI((azienda.DataRoot() / "ini").string() + "/").PluginTR(), 1);
 
     // Nothing is saved by the import: the document waits for the editor's "Salva".
     e->AnnullaClick();
@@ -274,6 +272,7 @@ TEST_F(OrdineTarsino, TheOrderBecomesANewDocumentOfTheFoundItems) {
 // Refused: a customer written a blank off the registry's name (nothing found), and an
 // editor already holding a document not saved.
 TEST_F(OrdineTarsino, TheImportIsRefusedWithoutCustomerOrWhileTheEditorHoldsADocument) {
+    ini.SetPluginTR(38);  // a name chosen before: only the customer is missing
     auto* e = Editor();
     ASSERT_NE(e, nullptr);
     auto* f = Importa(*e, Foglio("Rossi  Srl"));

@@ -42,13 +42,10 @@ protected:
         dati.SetDatabase(glob->dbPath(zelvora::cdDati));
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, PRE_POST) VALUES (2, 1, 'Fatture B', '/B', 1) "
-                 "MATCHING (ID_NUM)",
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, COD_TD) VALUES (101, 'Fattura', 2, "
-                 "1, 'TD01') MATCHING (ID_NOMEDOC)",
+                 // The firm's own second invoice series and its causal, for a name made below.
+                 "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, PRE_POST) VALUES (9102, 1, 'Fatture B', '/B', 1)",
                  "UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8",
-                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (901, 'Fattura vendite B') MATCHING (ID_CAUS)",
+                 "INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (901, 'Fattura vendite B')",
              })
             t.Tr().Execute(s);
         t.Commit();
@@ -206,10 +203,6 @@ TEST_F(Preferenze, TheTransportSheetIsSavedWithItsDocumentWhileTheCompanyKeepsSh
     {
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, "
-                 "0, 0, 0) MATCHING (ID_IVA)",
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (102, 'DDT di prova', 0, 1) "
-                 "MATCHING (ID_NOMEDOC)",
                  "INSERT INTO SPED (ID_SPE, RAG, INDI, CAP, LOCALITA, PROV, PIVA, ALBO) VALUES (31, 'Rapido Trasporti', "
                  "'Via Po 3', '10100', 'Torino', 'TO', '09876543210', 'TO/123')",
                  "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30, ID_SPE) VALUES (8, 'Bianchi Srl', '3000000008', "
@@ -247,7 +240,7 @@ TEST_F(Preferenze, TheTransportSheetIsSavedWithItsDocumentWhileTheCompanyKeepsSh
     EXPECT_EQ(ed->COMPILATORE->Items().IndexOf("Bruno"), anna + 1) << "a user saved meanwhile";
 
     ed->BtnNuovo->Click();
-    scegli(ed->ID_NOMEDOC, "DDT di prova");
+    scegli(ed->ID_NOMEDOC, "DDT");  // the template's
     ed->CLIENTE->SetText("8");
     ed->ClienteExit();
     ed->BtnPagScheda->Click();
@@ -260,7 +253,7 @@ TEST_F(Preferenze, TheTransportSheetIsSavedWithItsDocumentWhileTheCompanyKeepsSh
     ed->RigaDescrizione->SetText("Bancale");
     ed->RigaQuantita->SetText("2");
     ed->RigaPrezzo->SetText("10");
-    scegli(ed->RigaIva, "Iva 22");
+    scegli(ed->RigaIva, "Iva 22%");
     ed->BtnAggiungiRiga->Click();
     ed->PESO->SetText("12,5");
     ed->ASPETTOEST->SetText("Scatole");
@@ -358,7 +351,7 @@ TEST_F(Preferenze, TheEditorsHeadPagesFollowTheOrderAndPaSettings) {
 TEST_F(Preferenze, MaintenanceAndRegistriesFromTheirPages) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC) VALUES (70, 101, 2, 9)");
+        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC) VALUES (70, 10, 2, 9)");
         t.Commit();
     }
     auto* c = Cassetto();
@@ -420,10 +413,8 @@ TEST_F(Preferenze, RecoveryWindowImportsATickedOrderOnce) {
     {
         zel::db::Connection prima(azienda.Params(1));
         zel::db::Transaction tr(prima);
-        for (const char* s : {"UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (1, 1, 'Ordini') MATCHING (ID_NUM)",
-                              "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (38, 'Ordine "
-                              "cliente', 6, 1) MATCHING (ID_NOMEDOC)",
-                              "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (5, 38, 6, 12, "
+        // The template's "Ordine cliente" (38) in the previous year too.
+        for (const char* s : {"INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (5, 38, 6, 12, "
                               "'2025-11-03')",
                               "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, QLORDA) VALUES (51, 5, -1, "
                               "'Pali', 10, 4)"})
@@ -459,9 +450,8 @@ TEST_F(Preferenze, AnotherInstallationsDocumentsComeOverFromTheDrawer) {
     {
         zel::db::Connection c(filiale.Params(0));
         zel::db::Transaction tr(c);
-        for (const char* s : {"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (101, "
-                              "'Fattura', 2, 1) MATCHING (ID_NOMEDOC)",
-                              "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (5, 101, 2, 7, "
+        // An invoice of the branch's template "Fattura" (10).
+        for (const char* s : {"INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (5, 10, 2, 7, "
                               "'2026-03-02')",
                               "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA) VALUES (51, 5, -1, 'Pali', 3)"})
             tr.Execute(s);
@@ -507,7 +497,7 @@ TEST_F(Preferenze, AnotherInstallationsDocumentsComeOverFromTheDrawer) {
     EXPECT_EQ(w->Docmast().FieldByName("IMPORTA").AsString(), "");
     {
         zelvora::TTransazioneDati t(dati);
-        zel::db::Statement s(t.Tr(), "select count(*) from DOCMAST where ID_DOC_EXT = 5 and ID_NOMEDOC = 101");
+        zel::db::Statement s(t.Tr(), "select count(*) from DOCMAST where ID_DOC_EXT = 5 and ID_NOMEDOC = 10");
         ASSERT_TRUE(s.Next());
         EXPECT_EQ(s.GetInt(0), 1);
     }

@@ -256,12 +256,11 @@ TEST_F(Finestre, ToolsListRunsTheStockCheckAndTheYearComparison) {
 }
 
 TEST_F(Finestre, AnOfficialPriceInDiscountModeRederivesPurchaseAndLists) {
-    Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, ALIVA) VALUES (99, 22) MATCHING (ID_IVA)",
-               "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (1, 'Ufficiale', 1, -1) MATCHING (ID_LISTINO)",
+    Esegui(0, {"UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (1, 'Ufficiale', 1, -1) MATCHING (ID_LISTINO)",
                "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (2, 'Rivenditori', 0, -1) MATCHING (ID_LISTINO)",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 50)",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 40)",
-               "UPDATE AAA SET RICARICO = 1, ACQ = 30, ID_IVA = 99 WHERE ID_AAA = 10"});
+               "UPDATE AAA SET RICARICO = 1, ACQ = 30, ID_IVA = 7 WHERE ID_AAA = 10"});  // the template's 22 %
     zelvora::TFArticoli* ed = Editor();
     EXPECT_TRUE(ed->Ufficiale->Enabled());
     ed->Ufficiale->SetText("100");
@@ -1465,8 +1464,7 @@ TEST_F(Finestre, CategoriesInAnotherLanguageAndTheirPicture) {
 // The sales document's "Listini" button opens the customer's view of the row's
 // item; pressed again it closes it.
 TEST_F(Finestre, TheCustomerPriceListViewMarksTheCustomersListsAndItsLastPrices) {
-    Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, ALIVA, IV_A) VALUES (900, 22, 'Iva 22') MATCHING (ID_IVA)",
-               "UPDATE AAA SET ID_IVA = 900, CODA = 'VT', RICARICO = 0 WHERE ID_AAA = 10",
+    Esegui(0, {"UPDATE AAA SET ID_IVA = 7, CODA = 'VT', RICARICO = 0 WHERE ID_AAA = 10",  // the template's 22 %
                "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0) MATCHING (ID_LISTINO)",
                "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (51, 'Ingrosso', 0) MATCHING (ID_LISTINO)",
                "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (9050, 50, 10, 10)",
@@ -1562,16 +1560,14 @@ namespace {
 // and the item read again shows the names. A variant's warehouse is picked by name
 // in its cell too.
 TEST_F(Finestre, TheItemsVatWarehouseAndSupplierArePickedByNameAndStoredAsKeys) {
-    Esegui(0, {"INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, ARTICOLI, D) "
-               "VALUES (901, 'Aliquota prova', 10, 0, 0, 0, 1, 0)",
-               "INSERT INTO FORN (ID_FOR, RAG, D) VALUES (7, 'Ferramenta Srl', 0)"});
+    Esegui(0, {"INSERT INTO FORN (ID_FOR, RAG, D) VALUES (7, 'Ferramenta Srl', 0)"});
     auto tempo = std::make_shared<VirtualTimerService>();
     app.SetTimerService(tempo);
     zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
     zelvora::TFArticoli* f = Editor();
     EXPECT_EQ(f->ID_M->Text(), "Magazzino") << "the stored warehouse shows its name";
 
-    f->ID_IVA->UserSetText("aliquota prova");
+    f->ID_IVA->UserSetText("iva 10%");  // the template's 8
     f->ID_IVA->DoExit();
     f->ID_M->UserSetText("Negozio");
     f->ID_M->DoExit();
@@ -1582,10 +1578,10 @@ TEST_F(Finestre, TheItemsVatWarehouseAndSupplierArePickedByNameAndStoredAsKeys) 
     zelvora::test::TRicercheDiProva::Scegli(*p, 0);
     EXPECT_EQ(f->FOP->Text(), "Ferramenta Srl");
     f->BtnSalva->Click();
-    EXPECT_EQ(Valore(0, "SELECT ID_IVA || ',' || ID_M || ',' || FOR_PRE FROM AAA WHERE ID_AAA = 10"), "901,2,7");
+    EXPECT_EQ(Valore(0, "SELECT ID_IVA || ',' || ID_M || ',' || FOR_PRE FROM AAA WHERE ID_AAA = 10"), "8,2,7");
 
     f->Mostra(10);
-    EXPECT_EQ(f->ID_IVA->Text(), "Aliquota prova");
+    EXPECT_EQ(f->ID_IVA->Text(), "Iva 10%");
     EXPECT_EQ(f->ID_M->Text(), "Negozio");
     EXPECT_EQ(f->FOP->Text(), "Ferramenta Srl");
 
@@ -1644,8 +1640,6 @@ namespace {
 // The drawer's defaults are picked by name and written at once as keys; a new
 // item then starts in the picked warehouse with the picked VAT rate.
 TEST_F(Finestre, TheDrawersDefaultsArePickedByNameAndANewItemTakesThem) {
-    Esegui(0, {"INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, ARTICOLI, D) "
-               "VALUES (901, 'Aliquota prova', 10, 0, 0, 0, 1, 0)"});
     zelvora::test::TRicercheDiProva ricerche(dati, app, azienda.DataRoot().string() + "/");
     zelvora::TFArticoli* ed = Editor();
     ed->BtnCassetto->Click();
@@ -1653,17 +1647,17 @@ TEST_F(Finestre, TheDrawersDefaultsArePickedByNameAndANewItemTakesThem) {
     ASSERT_NE(op, nullptr);
     op->ID_M->UserSetText("negozio");
     op->ID_M->DoExit();
-    op->ID_IVA->UserSetText("Aliquota prova");
+    op->ID_IVA->UserSetText("Iva 10%");  // the template's 8
     op->ID_IVA->DoExit();
-    EXPECT_EQ(Valore(0, "SELECT ID_M || ',' || ID_IVA FROM AAA_DEFAULT WHERE ID_AAA_DEFAULT = 1"), "2,901");
+    EXPECT_EQ(Valore(0, "SELECT ID_M || ',' || ID_IVA FROM AAA_DEFAULT WHERE ID_AAA_DEFAULT = 1"), "2,8");
     EXPECT_EQ(op->ID_M->Text(), "Negozio");
 
     ed->BtnNuovo->Click();
     EXPECT_EQ(ed->ID_M->Text(), "Negozio");
-    EXPECT_EQ(ed->ID_IVA->Text(), "Aliquota prova");
+    EXPECT_EQ(ed->ID_IVA->Text(), "Iva 10%");
     ed->DES->SetText("Rondella");
     ed->BtnSalva->Click();
-    EXPECT_EQ(Valore(0, "SELECT ID_M || ',' || ID_IVA FROM AAA WHERE DES = 'Rondella'"), "2,901");
+    EXPECT_EQ(Valore(0, "SELECT ID_M || ',' || ID_IVA FROM AAA WHERE DES = 'Rondella'"), "2,8");
     EXPECT_TRUE(ricerche.avvisi.empty()) << ricerche.avvisi.front();
 }
 

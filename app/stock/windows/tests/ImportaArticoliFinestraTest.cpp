@@ -32,8 +32,7 @@ struct BackupDiProva : TForm, zelvora::IAutoBackup {
 class ImportaArticoliFinestra : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
-        Esegui(0, {"INSERT INTO IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) VALUES (90, 90, 'Iva 22 prova', 22, 1, 0)",
-                   "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES (10, 10, 'Vite', 'VITE', 1, -1, 10, 0)",
+        Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES (10, 10, 'Vite', 'VITE', 1, -1, 10, 0)",
                    "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9001, 10, 1, 15)"});
         Ambiente(messaggi);
         BackupDiProva::fatti = 0;
@@ -57,7 +56,7 @@ protected:
         ed->Imbuto->Click();
         auto* f = dynamic_cast<zelvora::TFImportaArticoli*>(zelvora::IstanzaFinestra("TFImportaArticoli"));
         if (!f) return nullptr;
-        f->cxIva->SetItemIndex(f->cxIva->Items().IndexOf("Iva 22 prova"));
+        f->cxIva->SetItemIndex(f->cxIva->Items().IndexOf("Iva 22%"));  // the template's
         return f;
     }
     const fs::path cartella = fs::temp_directory_path() / ("zel_impaaa_" + std::to_string(::getpid()));

@@ -305,8 +305,7 @@ TEST_F(ListiniFinestre, TheDrawersCommissionToolSetsTheCategorysItemsAndTheirLis
 // A receipt row ticked "Aggiorno listini?" with the automatic update off opens the
 // review; a retyped markup and the purchase price are stored with the supplier row.
 TEST_F(ListiniFinestre, AReceiptWithoutAutomaticUpdateOpensTheReviewOfTheNewPurchasePrice) {
-    Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA) VALUES (901, '22', 22, 0) MATCHING (ID_IVA)",
-               "UPDATE AAA SET CODA = 'VT', ID_IVA = 901 WHERE ID_AAA = 10",
+    Esegui(0, {"UPDATE AAA SET CODA = 'VT', ID_IVA = 7 WHERE ID_AAA = 10",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 3)",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 2)"});
     EXPECT_NE(Valore(0, "SELECT VARIE FROM APP WHERE ID = 48"), "1");

@@ -22,12 +22,11 @@ class Listini : public FinestreMagazzinoConReport {
 protected:
     void SetUp() override {
         CartellaProgramma();
-        Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, TIVA) VALUES (901, '22', 22, 0) MATCHING (ID_IVA)",
-                   "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE) VALUES (901, 'Listino prova', 0, 0, -1)",
+        Esegui(0, {"INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CASSA, ECOM, CLIENTE) VALUES (901, 'Listino prova', 0, 0, -1)",
                    "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_IVA, ID_PADRE, D) "
-                   "VALUES (10, 10, 'VITE-8', 'Vite', 1, 901, -1, 0)",
+                   "VALUES (10, 10, 'VITE-8', 'Vite', 1, 7, -1, 0)",
                    "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_IVA, ID_PADRE, D) "
-                   "VALUES (11, 11, 'TOLTO-1', 'Tolto', 1, 901, -1, 1)",
+                   "VALUES (11, 11, 'TOLTO-1', 'Tolto', 1, 7, -1, 1)",
                    "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9001, 10, 901, 10)",
                    "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (9002, 11, 901, 7)"});
         Ambiente(messaggi);

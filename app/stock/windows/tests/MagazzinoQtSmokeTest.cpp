@@ -163,9 +163,6 @@ TEST(MagazzinoQt, TheItemImportShowsAMetelListAndImportsIt) {
         dati.SetDatabase(azienda.Params(0).database);
         {
             zelvora::TTransazioneDati t(dati);
-            t.Tr().Execute("INSERT INTO IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) VALUES (90, 90, 'Iva 22 prova', 22, 1, 0)");
-            t.Tr().Execute("UPDATE OR INSERT INTO AAA_DEFAULT (ID_AAA_DEFAULT, ID_M, ID_IVA) VALUES (1, 1, 90)"
-                           " MATCHING (ID_AAA_DEFAULT)");
             t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, CODN, ID_M, ID_PADRE, ACQ, D)"
                            " VALUES (10, 10, 'Interruttore', '8012345678901', 1, -1, 10, 0)");
             t.Commit();

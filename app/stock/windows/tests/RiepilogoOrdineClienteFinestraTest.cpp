@@ -16,10 +16,9 @@ class RiepilogoOrdineClienteFinestra : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
         Esegui(0, {"INSERT INTO CCC (ID_CLI, RAG) VALUES (8, 'Bianchi Srl')",
-                   "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (60, 'Ordine', 6, 1, 0)",
                    "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_M, ID_PADRE, D) VALUES (10, 10, 'VITE', 'Vite', 1, -1, 0)",
                    "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, CS) "
-                   "VALUES (500, 6, 60, 8, 12, '2026-03-02', 'OC')",
+                   "VALUES (500, 6, 38, 8, 12, '2026-03-02', 'OC')",
                    "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, CS, STOP_ORDINE, CP) "
                    "VALUES (5000, 500, 1, 10, 10, 4, 'OC', 0, 0)",
                    "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, CS, STOP_ORDINE, CP) "
@@ -47,7 +46,7 @@ TEST_F(RiepilogoOrdineClienteFinestra, TheBalanceRowShowsItsNameAndBalanceOnly) 
             if (f->Griglia->Columns(i).FieldName == campo) return i;
         return -1;
     };
-    EXPECT_EQ(f->Griglia->CellText(0, colonna("NOMEDOC")), "Ordine");
+    EXPECT_EQ(f->Griglia->CellText(0, colonna("NOMEDOC")), "Ordine cliente");  // the template's
     EXPECT_EQ(f->Griglia->CellText(0, colonna("CLIENTE")), "Bianchi Srl");
     EXPECT_NE(f->Griglia->CellText(0, colonna("ORDINATO")), "");
     EXPECT_EQ(f->Griglia->CellText(0, colonna("SALDO")), "") << "a line shows no balance";

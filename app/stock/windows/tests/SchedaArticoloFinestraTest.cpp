@@ -13,7 +13,6 @@ namespace {
 class SchedaArticolo : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
-        Esegui(0, {"INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (90, 'IVA 22% ordinaria', 22)"});
         Ambiente(messaggi);
     }
     zelvora::TFArticoli* Nuovo() {
@@ -47,15 +46,17 @@ TEST_F(SchedaArticolo, ASalePriceTypedInTheGridIsSavedAndMovesItsRow) {
 
     ASSERT_TRUE(g->UserEditCell(0, Colonna(g, "LISTINO"), "25,00"));
     EXPECT_EQ(g->CellText(0, Colonna(g, "RS")), "25,00") << "the markup on 20,00";
-    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "25,00") << "no VAT code yet";
+    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "30,50") << "the items' default VAT, the template's 22 %";
     // The VAT code picked on the card: the VAT-inclusive price follows, the net one stays.
-    ASSERT_TRUE(ed->ID_IVA->UserSetKeyValue(zel::db::Value(90)));
-    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "30,50");
+    ASSERT_TRUE(ed->ID_IVA->UserSetKeyValue(zel::db::Value(8)));  // 10 %
+    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "27,50");
     EXPECT_EQ(g->CellText(0, Colonna(g, "LISTINO")), "25,00");
+    ASSERT_TRUE(ed->ID_IVA->UserSetKeyValue(zel::db::Value(7)));
+    EXPECT_EQ(g->CellText(0, Colonna(g, "IVATO")), "30,50");
     ed->SalvaClick();
     const int id = UltimoArticolo();
     EXPECT_EQ(Listino(id), "25.00");
-    EXPECT_EQ(Valore(0, "SELECT ID_IVA FROM AAA WHERE ID_AAA = " + std::to_string(id)), "90");
+    EXPECT_EQ(Valore(0, "SELECT ID_IVA FROM AAA WHERE ID_AAA = " + std::to_string(id)), "7");
 
     // A VAT-inclusive price: the net price follows.
     ASSERT_TRUE(g->UserEditCell(0, Colonna(g, "IVATO"), "36,60"));
@@ -77,7 +78,7 @@ TEST_F(SchedaArticolo, InDiscountModeTheOfficialPriceTypedInTheGridMovesPurchase
                "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, ACQ, CLIENTE) VALUES (2, 'Rivenditori', 0, -1) "
                "MATCHING (ID_LISTINO)",
                "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, D, RICARICO, ACQ, ID_IVA) "
-               "VALUES (10, 10, 'Sedia', 'SEDIA', 1, -1, 0, 1, 30, 90)",
+               "VALUES (10, 10, 'Sedia', 'SEDIA', 1, -1, 0, 1, 30, 7)",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 1, 50)",
                "INSERT INTO LISTINI_AAA (ID_AAA, ID_LISTINO, LISTINO) VALUES (10, 2, 40)"});
     auto* ed = dynamic_cast<zelvora::TFArticoli*>(zelvora::CreaFinestraUnaVolta("TFArticoli"));

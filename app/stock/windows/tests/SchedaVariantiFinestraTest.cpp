@@ -14,22 +14,22 @@ namespace {
 class SchedaVarianti : public FinestreMagazzinoDiProva {
 protected:
     void SetUp() override {
-        Esegui(0, {"UPDATE OR INSERT INTO IVA (ID_IVA, ALIVA) VALUES (99, 22) MATCHING (ID_IVA)",
-                   "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (1, 'Ufficiale', -1) MATCHING (ID_LISTINO)",
+        // Items at the template's 22 % (7).
+        Esegui(0, {"UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (1, 'Ufficiale', -1) MATCHING (ID_LISTINO)",
                    "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA) VALUES (701, 'S')",
                    "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA) VALUES (702, 'M')",
                    "INSERT INTO COLORI (ID_COLORI, COLORE, COD_COLORE) VALUES (701, 'Rosso', 255)",
                    "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (702, 'Blu')",
                    "INSERT INTO ALTRO (ID_ALTRO, ALTRO) VALUES (701, 'Lana')",
                    "INSERT INTO ALTRO (ID_ALTRO, ALTRO) VALUES (702, 'Cotone')",
-                   "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_IVA, D) VALUES (20, 20, 'Maglia', 1, 0, 99, 0)",
+                   "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_IVA, D) VALUES (20, 20, 'Maglia', 1, 0, 7, 0)",
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_IVA, ID_TAGLIA, ID_COLORI, ID_ALTRO, ACQ, D) "
-                   "VALUES (21, 21, 'Maglia', 1, 20, 99, 701, 701, 701, 10, 0)",
+                   "VALUES (21, 21, 'Maglia', 1, 20, 7, 701, 701, 701, 10, 0)",
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_IVA, ID_TAGLIA, ID_COLORI, ID_ALTRO, D) "
-                   "VALUES (22, 22, 'Maglia', 1, 20, 99, 702, 701, 702, 0)",
+                   "VALUES (22, 22, 'Maglia', 1, 20, 7, 702, 701, 702, 0)",
                    // Without a size: no column brings it, so no cell.
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ID_IVA, ID_COLORI, ID_ALTRO, D) "
-                   "VALUES (23, 23, 'Maglia', 1, 20, 99, 702, 701, 0)",
+                   "VALUES (23, 23, 'Maglia', 1, 20, 7, 702, 701, 0)",
                    "INSERT INTO LISTINI_AAA (ID_LAAA, ID_AAA, ID_LISTINO, LISTINO) VALUES (7001, 21, 1, 15)"});
         Ambiente(messaggi);
     }
