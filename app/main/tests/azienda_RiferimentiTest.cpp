@@ -130,6 +130,7 @@ TEST_F(Riferimenti, EverySettingNamesARowFitForItsUse) {
         {"Incasso_NC", v.Incasso_NC(), "SELECT COUNT(*) FROM CAUS WHERE ID_CAUS = :K AND SOGG = 1 AND TINC_PAG = 1"},
         {"CausaleRiba", v.CausaleRiba(), "SELECT COUNT(*) FROM CAUS WHERE ID_CAUS = :K AND SOGG = 0 AND TINC_PAG = 1"},
         {"ID_DocCassa", ini.ID_DocCassa(), "SELECT COUNT(*) FROM NOMEDOC WHERE ID_NOMEDOC = :K AND ID_TIPODOC = 11"},
+        {"NProduzione", v.NProduzione(), "SELECT COUNT(*) FROM NUMERAZIONE WHERE ID_NUM = :K"},
     };
     for (const auto& c : casi) EXPECT_EQ(Conta(c.sql, {{"K", c.valore}}), 1) << c.nome << " = " << c.valore;
     // The invoice list import's defaults.
