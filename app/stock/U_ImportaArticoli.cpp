@@ -85,34 +85,25 @@ public:
         return v;
     }
     void Nuovo(TRigaImportArticolo& r, const TValori& v) {
-        const bool variante = !zel::Trim(r.Taglia).empty() || !zel::Trim(r.Colore).empty() ||
-                              !zel::Trim(r.AltraVariante).empty();
-        int padre = -1;
-        if (variante) {
-            const std::string udes = zel::UpperCase(Primi(v.DES, 80));
-            auto it = padri_.find(udes);
-            if (it == padri_.end()) {
-                // "+ 0": by the description's index, never by the parent flag's, which
-                // would read every parent for each variant row.
-                zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE + 0 = 0 Order By ID_AAA");
-                p.Set("U", udes);
-                it = padri_.emplace(udes, p.Next() ? p.GetInt(0) : Inserisci(r, v, 0, true)).first;
-            }
-            padre = it->second;
-        }
-        r.ID = Inserisci(r, v, padre, false);
+        const bool variante = Variante(r);
+        r.ID = Inserisci(r, v, variante ? Padre(r, v) : -1, false);
         if (!variante && !zel::Trim(r.DesEstesa).empty()) DesEstesa(r.ID, zel::Trim(r.DesEstesa));
         Seguito(r, v);
     }
-    // A new item without variants or extended description waits for the next
-    // block, which writes it with its prices, its supplier row and its load in
+    // A new item (a variant child too) without extended description waits for the
+    // next block, which writes it with its prices, its supplier row and its load in
     // one statement with the others (one round trip instead of five a row); its
     // ID is set when the block is written. False: the row is to be written alone.
     bool Accoda(TRigaImportArticolo& r, const TValori& v) {
-        const bool variante = !zel::Trim(r.Taglia).empty() || !zel::Trim(r.Colore).empty() ||
-                              !zel::Trim(r.AltraVariante).empty();
-        if (variante || !zel::Trim(r.DesEstesa).empty()) return false;
-        coda_.push_back({&r, v, ProssimoN()});
+        const bool variante = Variante(r);
+        if (!variante && !zel::Trim(r.DesEstesa).empty()) return false;
+        TInAttesa a{&r, v, 0, -1, 0, 0, 0};
+        if (variante) {
+            a.padre = Padre(r, v);
+            Attributi(r, a.taglia, a.colore, a.altro);
+        }
+        a.n = ProssimoN();
+        coda_.push_back(std::move(a));
         if (coda_.size() == kBlocco) Svuota();
         return true;
     }
@@ -127,7 +118,8 @@ public:
         std::size_t k = 0;
         auto set = [&](const zel::db::Value& x) { st.SetAt(k++, x); };
         for (const TInAttesa& a : coda_) {
-            for (const auto& [nome, valore] : ParametriArticolo(*a.r, a.v, -1, false, a.n, 0, 0, 0)) set(valore);
+            for (const auto& [nome, valore] : ParametriArticolo(*a.r, a.v, a.padre, false, a.n, a.taglia, a.colore, a.altro))
+                set(valore);
             for (std::size_t i = 0; i < 5; ++i) {
                 set(a.v.L[i] > Currency{} || predefinito_[i] ? 1 : 0);
                 set(a.v.L[i]);
@@ -150,7 +142,7 @@ public:
         } catch (const std::exception&) {
             for (TInAttesa& a : coda) {
                 try {
-                    a.r->ID = Inserisci(*a.r, a.v, -1, false, a.n);
+                    a.r->ID = Inserisci(*a.r, a.v, a.padre, false, a.n);
                     Seguito(*a.r, a.v);
                     Carico(*a.r);
                 } catch (const std::exception& e) {
@@ -251,7 +243,37 @@ private:
         TRigaImportArticolo* r;
         TValori v;
         int n;  // AAA.N, taken in the row's turn
+        int padre, taglia, colore, altro;
     };
+    static bool Variante(const TRigaImportArticolo& r) {
+        return !zel::Trim(r.Taglia).empty() || !zel::Trim(r.Colore).empty() || !zel::Trim(r.AltraVariante).empty();
+    }
+    // A variant row's parent: the item of its description that has variants, or a
+    // new one (inserted after the rows waiting, so that keys follow the file).
+    int Padre(const TRigaImportArticolo& r, const TValori& v) {
+        const std::string udes = zel::UpperCase(Primi(v.DES, 80));
+        auto it = padri_.find(udes);
+        if (it == padri_.end()) {
+            // "+ 0": by the description's index, never by the parent flag's, which
+            // would read every parent for each variant row.
+            zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE + 0 = 0 Order By ID_AAA");
+            p.Set("U", udes);
+            int id = 0;
+            if (p.Next()) {
+                id = p.GetInt(0);
+            } else {
+                Svuota();
+                id = Inserisci(r, v, 0, true);
+            }
+            it = padri_.emplace(udes, id).first;
+        }
+        return it->second;
+    }
+    void Attributi(const TRigaImportArticolo& r, int& taglia, int& colore, int& altro) {
+        taglia = Trova(r.Taglia, "TAGLIE", "ID_TAGLIA", "TAGLIA", "ID_TAGLIE", false, 30);
+        colore = Trova(r.Colore, "COLORI", "ID_COLORI", "COLORE", "ID_COLORI", false, 30);
+        altro = Trova(r.AltraVariante, "ALTRO", "ID_ALTRO", "ALTRO", "ID_ALTRO", false, 30);
+    }
     static bool HaFornitore(const TRigaImportArticolo& r, const TValori& v) {
         return !zel::Trim(r.CodFor).empty() || v.acq > Currency{};
     }
@@ -361,11 +383,7 @@ private:
     int Inserisci(const TRigaImportArticolo& r, const TValori& v, int padre, bool comePadre, std::optional<int> numero = {}) {
         const int n = numero ? *numero : ProssimoN();
         int taglia = 0, colore = 0, altro = 0;
-        if (!comePadre && padre > 0) {
-            taglia = Trova(r.Taglia, "TAGLIE", "ID_TAGLIA", "TAGLIA", "ID_TAGLIE", false, 30);
-            colore = Trova(r.Colore, "COLORI", "ID_COLORI", "COLORE", "ID_COLORI", false, 30);
-            altro = Trova(r.AltraVariante, "ALTRO", "ID_ALTRO", "ALTRO", "ID_ALTRO", false, 30);
-        }
+        if (!comePadre && padre > 0) Attributi(r, taglia, colore, altro);
         const zel::db::Params p = ParametriArticolo(r, v, padre, comePadre, n, taglia, colore, altro);
         if (comePadre)
             return InserisciConChiave("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE,"
