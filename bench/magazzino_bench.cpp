@@ -1,10 +1,10 @@
 // The stock work that grows with the items a company holds, on a company on the
 // Firebird server, each beside bare SQL of the same work:
 //  - the inventory's FIFO valuation of every item (the program's CalcolaValori)
-//    beside one read of all loads, the walk here and one prepared update an item;
+//    beside one read of all loads, the walk here and the updates in blocks;
 //  - the item import of a supplier's list (the rows matched against the items,
 //    then ImportaArchivi, as the import window runs them) beside the same rows
-//    written by prepared inserts with their keys known.
+//    written by blocks of plain inserts.
 //
 // Needs the server (ZEL_FB_SERVER...); companies are built under TMPDIR, which
 // should be on the disk the figures are about.
@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,11 +87,21 @@ struct Dati {
     }
 };
 
+// Before each run every item's FIFO is 0 again: both sides value 100,000 items
+// whose stored value is out of date, and write every one of them.
+void Azzera(const zel::db::ConnectionParams& p) {
+    zel::db::Connection c(p);
+    zel::db::Transaction tr(c);
+    tr.Execute("Update AAA Set FIFO = 0 Where FIFO <> 0");
+    tr.Commit();
+}
+
 void Program_Fifo(benchmark::State& st) {
     if (!ServerPronto(st)) return;
     AziendaServer& az = ConArticoli(static_cast<int>(st.range(0)));
     Dati d(az.p);
     for (auto _ : st) {
+        Azzera(az.p);
         zelvora::TMetodiValore m;
         m.FIFO = true;
         std::vector<std::string> avvisi;
@@ -101,37 +112,54 @@ void Program_Fifo(benchmark::State& st) {
     }
 }
 
+// The same work in plain SQL: the items out of stock back to 0, one read of the
+// loads of those in stock, the walk, and the values in blocks of 100 updates a
+// statement (one round trip a block).
 void Bare_Fifo(benchmark::State& st) {
     if (!ServerPronto(st)) return;
     AziendaServer& az = ConArticoli(static_cast<int>(st.range(0)));
     zel::db::Connection c(az.p);
+    constexpr int kBlocco = 100;
+    auto blocco = [](int n) {
+        std::string in, corpo;
+        for (int i = 0; i < n; ++i) {
+            const std::string k = std::to_string(i);
+            in += (i ? ", A" : "A") + k + " Integer = ?, V" + k + " Numeric(18, 2) = ?";
+            corpo += "Update AAA Set FIFO = :V" + k + " Where ID_AAA = :A" + k + ";\n";
+        }
+        return "Execute Block (" + in + ") As Begin\n" + corpo + "End";
+    };
     for (auto _ : st) {
+        Azzera(az.p);
         const auto t0 = Orologio::now();
         zel::db::Transaction tr(c);
-        tr.Execute("Update AAA Set FIFO = 0");
-        zel::db::Statement u(tr, "Update AAA Set FIFO = :V Where ID_AAA = :A");
-        zel::db::Statement s(tr, "Select R.ID_AAA, A.GIACENZA, R.QUAN, Coalesce(R.PREZZO, 0) From CARICO_DET R "
-                                 "Join CARICO C On C.ID_CARICO = R.ID_CARICO Join AAA A On A.ID_AAA = R.ID_AAA "
-                                 "Where A.D = 0 And A.GIACENZA > 0 And Trim(R.CS) In ('C', 'RM', 'CM') And R.QUAN > 0 "
-                                 "Order By R.ID_AAA, C.DATDOC Desc, R.ID_CARICO_DET Desc");
-        int articolo = 0;
-        Currency resto, valore;
-        auto scrivi = [&] {
-            if (articolo == 0) return;
-            u.Set("V", valore).Set("A", articolo).Execute();
-        };
-        while (s.Next()) {
-            if (s.GetInt(0) != articolo) {
-                scrivi();
-                articolo = s.GetInt(0);
-                resto = s.GetCurrency(1);
-                valore = Currency{};
+        tr.Execute("Update AAA Set FIFO = 0 Where FIFO <> 0 And Not (D = 0 And GIACENZA > 0)");
+        std::vector<std::pair<int, Currency>> valori;
+        {
+            zel::db::Statement s(tr, "Select R.ID_AAA, A.GIACENZA, R.QUAN, Coalesce(R.PREZZO, 0) From CARICO_DET R "
+                                     "Join CARICO C On C.ID_CARICO = R.ID_CARICO Join AAA A On A.ID_AAA = R.ID_AAA "
+                                     "Where A.D = 0 And A.GIACENZA > 0 And Trim(R.CS) In ('C', 'RM', 'CM') And R.QUAN > 0 "
+                                     "Order By R.ID_AAA, C.DATDOC Desc, R.ID_CARICO_DET Desc");
+            Currency resto;
+            while (s.Next()) {
+                if (valori.empty() || s.GetInt(0) != valori.back().first) {
+                    valori.emplace_back(s.GetInt(0), Currency{});
+                    resto = s.GetCurrency(1);
+                }
+                const Currency q = std::min(resto, s.GetCurrency(2));
+                valori.back().second += q * s.GetCurrency(3);
+                resto -= q;
             }
-            const Currency q = std::min(resto, s.GetCurrency(2));
-            valore += q * s.GetCurrency(3);
-            resto -= q;
         }
-        scrivi();
+        std::optional<zel::db::Statement> pieno, resto;
+        for (std::size_t da = 0; da < valori.size(); da += kBlocco) {
+            const std::size_t n = std::min<std::size_t>(kBlocco, valori.size() - da);
+            std::optional<zel::db::Statement>& u = n == kBlocco ? pieno : resto;
+            if (!u) u.emplace(tr, blocco(static_cast<int>(n)));
+            for (std::size_t i = 0; i < n; ++i)
+                u->SetAt(2 * i, valori[da + i].first).SetAt(2 * i + 1, valori[da + i].second);
+            u->Execute();
+        }
         tr.Commit();
         st.SetIterationTime(Secondi(t0));
     }
@@ -194,9 +222,30 @@ void Program_Import(benchmark::State& st) {
     }
 }
 
+// The same rows in plain SQL: each new item's row, prices, supplier row and load,
+// ten items a statement (one round trip for ten), keys from the item generator.
 void Bare_Import(benchmark::State& st) {
     if (!ServerPronto(st)) return;
     const int n = static_cast<int>(st.range(0));
+    constexpr std::size_t kBlocco = 10;
+    auto blocco = [](std::size_t righe) {
+        std::string in, corpo;
+        for (std::size_t i = 0; i < righe; ++i) {
+            const std::string k = std::to_string(i);
+            in += std::string(i ? ", " : "") + "D" + k + " Varchar(80) = ?, C" + k + " Varchar(20) = ?, A" + k +
+                  " Numeric(15, 4) = ?, L" + k + " Numeric(15, 5) = ?, M" + k + " Numeric(15, 5) = ?, F" + k +
+                  " Varchar(20) = ?, Q" + k + " Numeric(15, 4) = ?";
+            corpo += "ID = Next Value For G_AAA;\n"
+                     "Insert Into AAA (ID_AAA, N, DES, UDES, CODA, ID_IVA, ID_UM, ID_M, ID_PADRE, ACQ, D) "
+                     "Values (:ID, :ID, :D" + k + ", Upper(:D" + k + "), :C" + k + ", 7, 1, 1, -1, :A" + k + ", 0);\n"
+                     "Insert Into LISTINI_AAA (ID_LISTINO, LISTINO, ID_AAA) Values (1, :L" + k + ", :ID);\n"
+                     "Insert Into LISTINI_AAA (ID_LISTINO, LISTINO, ID_AAA) Values (2, :M" + k + ", :ID);\n"
+                     "Insert Into AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ) Values (:ID, 0, :F" + k + ", :A" + k + ");\n"
+                     "If (:Q" + k + " > 0) Then Insert Into CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) "
+                     "Values (900001, :ID, :Q" + k + ", :A" + k + ", 1, 'CM');\n";
+        }
+        return "Execute Block (" + in + ") As Declare ID Integer; Begin\n" + corpo + "End";
+    };
     for (auto _ : st) {
         st.PauseTiming();
         AziendaServer az;
@@ -205,24 +254,20 @@ void Bare_Import(benchmark::State& st) {
         st.ResumeTiming();
         const auto t0 = Orologio::now();
         zel::db::Transaction tr(c);
-        zel::db::Statement chiave(tr, "Select Next Value For G_AAA From RDB$DATABASE");
-        zel::db::Statement articolo(tr, "Insert Into AAA (ID_AAA, N, DES, UDES, CODA, ID_IVA, ID_UM, ID_M, ID_PADRE, ACQ, D) "
-                                        "Values (:ID, :ID, :DES, Upper(:DES), :CODA, 7, 1, 1, -1, :ACQ, 0)");
-        zel::db::Statement listino(tr, "Insert Into LISTINI_AAA (ID_LISTINO, LISTINO, ID_AAA) Values (:L, :P, :A)");
-        zel::db::Statement fornitore(tr, "Insert Into AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ) Values (:A, 0, :C, :Q)");
-        zel::db::Statement carico(tr, "Insert Into CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) "
-                                      "Values (900001, :A, :Q, :P, 1, 'CM')");
         tr.Execute("Insert Into CARICO (ID_CARICO, NOTE, CS, DATDOC) Values (900001, 'Carico da file esterno', 'CM', "
                    "Current_Date)");
-        for (const auto& r : righe) {
-            chiave.Execute();
-            chiave.Next();
-            const int id = chiave.GetInt(0);
-            chiave.CloseCursor();
-            articolo.Set("ID", id).Set("DES", r.Articolo).Set("CODA", r.CodAlfa).Set("ACQ", *r.PzzoAcq).Execute();
-            for (int l = 0; l < 2; ++l) listino.Set("L", l + 1).Set("P", r.Lis[static_cast<std::size_t>(l)]).Set("A", id).Execute();
-            fornitore.Set("A", id).Set("C", r.CodFor).Set("Q", *r.PzzoAcq).Execute();
-            if (r.QtaCarico > Currency{}) carico.Set("A", id).Set("Q", r.QtaCarico).Set("P", *r.PzzoAcq).Execute();
+        std::optional<zel::db::Statement> pieno, resto;
+        for (std::size_t da = 0; da < righe.size(); da += kBlocco) {
+            const std::size_t k = std::min(kBlocco, righe.size() - da);
+            std::optional<zel::db::Statement>& u = k == kBlocco ? pieno : resto;
+            if (!u) u.emplace(tr, blocco(k));
+            std::size_t p = 0;
+            for (std::size_t i = da; i < da + k; ++i) {
+                const auto& r = righe[i];
+                u->SetAt(p++, r.Articolo).SetAt(p++, r.CodAlfa).SetAt(p++, *r.PzzoAcq).SetAt(p++, r.Lis[0]);
+                u->SetAt(p++, r.Lis[1]).SetAt(p++, r.CodFor).SetAt(p++, r.QtaCarico);
+            }
+            u->Execute();
         }
         tr.Commit();
         st.SetIterationTime(Secondi(t0));

@@ -35,23 +35,53 @@ TIdMap::~TIdMap() {
 }
 
 void TIdMap::Settle() {
-    if (_committing.valid()) _committing.get();
+    if (_writer.valid()) _writer.get();
 }
 
 void TIdMap::Store(const std::string& cls, int localId, int remoteId) { StoreAll(cls, {{localId, remoteId}}); }
 
 void TIdMap::StoreAll(const std::string& cls, const std::vector<std::pair<int, int>>& localRemote) {
     if (localRemote.empty()) return;
-    Settle();
-    {
-        zel::db::Statement st(*_tr, std::string(kStore) + " MATCHING ( shop_id, class, local_id )");
-        st.Set("shop_id", _shopId).Set("class", cls);
-        for (const auto& [localId, remoteId] : localRemote) st.Set("local_id", localId).Set("remote_id", remoteId).Execute();
-    }
     for (const auto& [localId, remoteId] : localRemote) _known[{cls, localId}] = {localId, remoteId, true};
-    // A commit with forced writes waits for the disk: meanwhile the engine goes on
-    // talking to the shop. The map's attachment is this object's alone.
-    _committing = std::async(std::launch::async, [this] { _tr->CommitRetaining(); });
+    {
+        std::lock_guard l(_lock);
+        _pending.emplace_back(cls, localRemote);
+        if (_writing) return;  // the writer takes these rows with its next commit
+    }
+    Settle();  // a writer that has just finished: its failure is raised here
+    _writing = true;
+    _writer = std::async(std::launch::async, [this] { Write(); });
+}
+
+void TIdMap::Write() {
+    for (;;) {
+        std::vector<std::pair<std::string, std::vector<std::pair<int, int>>>> rows;
+        {
+            std::lock_guard l(_lock);
+            if (_pending.empty()) {
+                _writing = false;
+                return;
+            }
+            rows.swap(_pending);
+        }
+        try {
+            {
+                zel::db::Statement st(*_tr, std::string(kStore) + " MATCHING ( shop_id, class, local_id )");
+                st.Set("shop_id", _shopId);
+                for (const auto& [cls, batch] : rows) {
+                    st.Set("class", cls);
+                    for (const auto& [localId, remoteId] : batch)
+                        st.Set("local_id", localId).Set("remote_id", remoteId).Execute();
+                }
+            }
+            _tr->CommitRetaining();
+        } catch (...) {
+            std::lock_guard l(_lock);
+            _pending.clear();
+            _writing = false;
+            throw;
+        }
+    }
 }
 
 void TIdMap::Forget(const std::string& cls) {

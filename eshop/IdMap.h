@@ -5,6 +5,7 @@
 // once (commit retaining on its own attachment); a batch's rows together.
 #include <future>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,9 +31,13 @@ public:
     TIdMap& operator=(const TIdMap&) = delete;
 
     void Store(const std::string& cls, int localId, int remoteId);
-    // The rows of one batch sent to the shop, durable together: their commit runs
-    // beside the caller's next request to the shop, and the next use of the map
-    // waits for it (and raises its failure).
+    // The rows of one batch sent to the shop. They are written and committed
+    // while the caller goes on talking to the shop: a commit with forced writes
+    // waits for the disk longer than a batch takes, so the batches that arrive
+    // meanwhile go together in the next commit. Every other use of the map waits
+    // for what is pending to be committed, and raises the failure of a write.
+    // A product whose row is lost with the program is found again by the next
+    // cycle through its link in the shop.
     void StoreAll(const std::string& cls, const std::vector<std::pair<int, int>>& localRemote);
     // One row per class (the bookkeeping rows).
     void StoreSingle(const std::string& cls, int localId, int remoteId);
@@ -47,8 +52,10 @@ private:
     TMapEntry Read(const std::string& sql, const std::string& cls, std::optional<int> localId);
 
     void Forget(const std::string& cls);
-    // Waits for the commit StoreAll left running.
+    // Waits until what StoreAll left pending is committed.
     void Settle();
+    // The writer's loop: the pending rows, one commit for each take.
+    void Write();
 
     zel::db::Connection _db;
     std::optional<zel::db::Transaction> _tr;
@@ -56,7 +63,10 @@ private:
     // What GetLocal read or Store wrote: a cycle asks for the same category, tax and
     // language of every product. Only this map writes the shop's rows.
     std::map<std::pair<std::string, int>, TMapEntry> _known;
-    std::future<void> _committing;
+    std::mutex _lock;  // guards _pending and _writing against the writer
+    std::vector<std::pair<std::string, std::vector<std::pair<int, int>>>> _pending;
+    bool _writing = false;
+    std::future<void> _writer;
 };
 
 }  // namespace Zel2Prestashop

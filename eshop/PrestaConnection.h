@@ -15,6 +15,8 @@
 
 namespace Zel2Prestashop {
 
+class TPrestaField;
+
 struct TPrestaRESTParam {
     std::string Name;
     std::string Value;
@@ -62,6 +64,13 @@ public:
     std::string CaFile;
     // Blank schemas by resource name, shared by the copies of the connection.
     std::shared_ptr<std::map<std::string, std::string>> CacheBlanks = std::make_shared<std::map<std::string, std::string>>();
+    // The same schemas read into fields, by resource and element name, with the
+    // text each was read from: a new entity copies them instead of reading the text.
+    struct TParsedBlank {
+        std::string Text;
+        std::shared_ptr<const TPrestaField> Fields;
+    };
+    std::shared_ptr<std::map<std::string, TParsedBlank>> ParsedBlanks = std::make_shared<std::map<std::string, TParsedBlank>>();
 
     void SetLog(const std::string& path);
     const std::string& LogPath() const { return _log; }

@@ -62,17 +62,29 @@ TPrestaEntityPtr TPrestaEntity::Clone(int newId) const {
 }
 
 void TPrestaEntity::LoadBlank() {
-    _fields->Values().clear();
     auto& cache = *_conn.CacheBlanks;
     if (!cache.count(_plural))
         cache[_plural] = _conn.RequestXml("GET", "/" + _plural, "", {TPrestaRESTParam::Create("schema", "blank")});
-    LoadFrom(TPrestaXML::Parse(_singular, cache[_plural]));
+    // The schema's text is read once; every new entity of the resource copies what it gave.
+    const std::string& text = cache[_plural];
+    TPrestaConnection::TParsedBlank& parsed = (*_conn.ParsedBlanks)[_plural + '\n' + _singular];
+    if (!parsed.Fields || parsed.Text != text) {
+        const TPrestaXML doc = TPrestaXML::Parse(_singular, text);
+        auto fields = NewDictionary("");
+        doc.GetField(doc.Root(), *fields);
+        parsed = {text, std::move(fields)};
+    }
+    _fields = parsed.Fields->Clone();
+    TPrestaField* id = _fields->GetVar("id");
+    _id = id ? static_cast<int>(id->AsInteger()) : 0;
     _blankFields = _fields->Clone();
     if (_singular == "product") _blankFields->Remove("position_in_category");
 }
 
-void TPrestaEntity::LoadFrom(const TPrestaXML& doc) {
-    doc.GetField(doc.Root(), *_fields);
+void TPrestaEntity::LoadFrom(const TPrestaXML& doc) { LoadFrom(doc.Root()); }
+
+void TPrestaEntity::LoadFrom(xmlNode* element) {
+    TPrestaXML::ReadFields(element, *_fields);
     TPrestaField* id = _fields->GetVar("id");
     _id = id ? static_cast<int>(id->AsInteger()) : 0;
     if (_blankFields->Values().empty()) _blankFields = _fields->Clone();
@@ -112,6 +124,11 @@ bool TPrestaEntity::Pull() {
 
 TPrestaXML TPrestaEntity::BuildXML() const {
     TPrestaXML doc = TPrestaXML::Blank(_singular);
+    BuildInto(doc, doc.Root());
+    return doc;
+}
+
+void TPrestaEntity::BuildInto(TPrestaXML& doc, xmlNode* element) const {
     TPrestaFieldPtr copy = _blankFields->Clone();
     copy->Put("id", _id > 0 ? std::to_string(_id) : std::string());
     for (const auto& f : _fields->Values()) {
@@ -125,8 +142,7 @@ TPrestaXML TPrestaEntity::BuildXML() const {
             for (const auto& [k, v] : f->Attrs()) d.Attr(k, v);
         }
     }
-    doc.SetField(doc.Root(), *copy);
-    return doc;
+    doc.SetField(element, *copy);
 }
 
 std::string TPrestaEntity::ToXmlText(const std::string& elementName) const {
@@ -175,17 +191,14 @@ void TPrestaEntity::PushPicture(const std::string* content, int pictureId, const
 void TPrestaBatch::Send(TPrestaConnection& conn, const std::string& method, const std::string& plural,
                         const std::vector<TPrestaEntity*>& list) {
     TPrestaXML doc = TPrestaXML::Parse("prestashop", "<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\"/>");
-    for (TPrestaEntity* e : list) {
-        TPrestaXML one = e->BuildXML();
-        xmlAddChild(doc.Root(), xmlDocCopyNode(one.Root(), doc.Document(), 1));
-    }
+    for (TPrestaEntity* e : list) e->BuildInto(doc, doc.SetField(doc.Root(), e->EntitySingularName()));
     const std::string answer = conn.RequestXml(method, "/" + plural, doc.ToString());
     zel::xml::XmlDocument parsed = zel::xml::ParseOutsideXml(answer, plural + ".xml");
     auto elements = ChildElements(PrestashopElement(parsed.get()));
     if (elements.size() != list.size())
         throw EPrestaException(zel::Format("Batch: Ottenute %d risposte per %s, previste %d.",
                                            {static_cast<int>(elements.size()), plural, static_cast<int>(list.size())}));
-    for (std::size_t i = 0; i < list.size(); ++i) list[i]->LoadFrom(TPrestaXML::Parse(elements[i]));
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->LoadFrom(elements[i]);
 }
 
 void TPrestaBatch::Push(TPrestaConnection& conn, const std::vector<TPrestaEntity*>& list) {

@@ -45,7 +45,11 @@ public:
     std::string ToXmlText(const std::string& elementName = {}) const;
     // Writes the entity into a new document: the blank schema's fields, in its order, with the entity's values.
     TPrestaXML BuildXML() const;
+    // The same into a resource element of `doc` (a batch's).
+    void BuildInto(TPrestaXML& doc, xmlNode* element) const;
     void LoadFrom(const TPrestaXML& doc);
+    // From a resource element of any document (an answer holding many).
+    void LoadFrom(xmlNode* element);
     // A picture: with content added (pictureId 0) or replaced; without content deleted.
     void PushPicture(const std::string* content, int pictureId, const std::string& mimeType);
 

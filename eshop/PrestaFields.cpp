@@ -244,8 +244,7 @@ xmlNode* TPrestaXML::GetField(xmlNode* parent, const std::string& name) const {
     throw zel::SysUtils::EArgumentException("Field \"" + name + "\" not found.");
 }
 
-void TPrestaXML::GetField(xmlNode* parent, TPrestaField& dictionary) const {
-    if (!parent) parent = _root;
+void TPrestaXML::ReadFields(xmlNode* parent, TPrestaField& dictionary) {
     dictionary.Values().clear();
     for (xmlNode* c = parent->children; c; c = c->next) {
         if (c->type != XML_ELEMENT_NODE) continue;
@@ -258,7 +257,7 @@ void TPrestaXML::GetField(xmlNode* parent, TPrestaField& dictionary) const {
         } else {
             TPrestaField& d = dictionary.Append(Name(c));
             ReadAttrs(c, d);
-            GetField(c, d);
+            ReadFields(c, d);
         }
     }
 }

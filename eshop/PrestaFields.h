@@ -117,7 +117,9 @@ public:
     // The first child element of that name ("Field \"%s\" not found." when none).
     xmlNode* GetField(xmlNode* parent, const std::string& name) const;
     // Reads the parent's children into the inner field.
-    void GetField(xmlNode* parent, TPrestaField& dictionary) const;
+    void GetField(xmlNode* parent, TPrestaField& dictionary) const { ReadFields(parent ? parent : _root, dictionary); }
+    // The element's children into the dictionary, in whatever document the element is.
+    static void ReadFields(xmlNode* element, TPrestaField& dictionary);
 
 private:
     zel::xml::XmlDocument _doc;

@@ -41,6 +41,11 @@ Currency Potenza10(int n) {
     return p;
 }
 
+// A row's failure, already naming the row.
+struct ERigaImport : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 struct TValori {
     Currency iva, acq;
     std::array<Currency, 5> L{};
@@ -50,7 +55,8 @@ struct TValori {
 
 class TImport {
 public:
-    TImport(zel::db::Transaction& tr, const TImpostazioniImport& imp) : tr_(tr), imp_(imp) {
+    TImport(zel::db::Transaction& tr, const TImpostazioniImport& imp, TEsitoImport& esito)
+        : tr_(tr), imp_(imp), esito_(esito) {
         // Every row runs the same few statements: each is prepared once for the run.
         tr.ReusePrepared();
         zel::db::Statement iva(tr, "Select Coalesce(ALIVA, 0) From IVA Where ID_IVA = :I");
@@ -79,32 +85,105 @@ public:
         return v;
     }
     void Nuovo(TRigaImportArticolo& r, const TValori& v) {
-        const bool variante = !zel::Trim(r.Taglia).empty() || !zel::Trim(r.Colore).empty() ||
-                              !zel::Trim(r.AltraVariante).empty();
-        int padre = -1;
-        if (variante) {
-            const std::string udes = zel::UpperCase(Primi(v.DES, 80));
-            auto it = padri_.find(udes);
-            if (it == padri_.end()) {
-                // "+ 0": by the description's index, never by the parent flag's, which
-                // would read every parent for each variant row.
-                zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE + 0 = 0 Order By ID_AAA");
-                p.Set("U", udes);
-                it = padri_.emplace(udes, p.Next() ? p.GetInt(0) : Inserisci(r, v, 0, true)).first;
-            }
-            padre = it->second;
-        }
-        r.ID = Inserisci(r, v, padre, false);
+        const bool variante = Variante(r);
+        r.ID = Inserisci(r, v, variante ? Padre(r, v) : -1, false);
         if (!variante && !zel::Trim(r.DesEstesa).empty()) DesEstesa(r.ID, zel::Trim(r.DesEstesa));
-        for (std::size_t i = 0; i < 5; ++i)
-            if (v.L[i] > Currency{} || predefinito_[i])
-                tr_.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA) Values"
-                            " ((Select ID From ID_LISTINI_AAA), :L, :P, :A)",
-                            {{"L", static_cast<int>(i + 1)}, {"P", v.L[i]}, {"A", r.ID}});
-        if (!zel::Trim(r.CodFor).empty() || v.acq > Currency{})
-            tr_.Execute("Insert Into AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ, DATACQ) Values (:A, :F, :C, :Q, :D)",
-                        {{"A", r.ID}, {"F", imp_.ID_FOR}, {"C", Primi(zel::Trim(r.CodFor), 20)}, {"Q", v.acq},
-                         {"D", zel::Date()}});
+        Seguito(r, v);
+    }
+    // A new item (a variant child too) without extended description waits for the
+    // next block, which writes it with its prices, its supplier row and its load in
+    // one statement with the others (one round trip instead of five a row); its
+    // ID is set when the block is written. False: the row is to be written alone.
+    bool Accoda(TRigaImportArticolo& r, const TValori& v) {
+        const bool variante = Variante(r);
+        if (!variante && !zel::Trim(r.DesEstesa).empty()) return false;
+        TInAttesa a{&r, v, 0, -1, 0, 0, 0};
+        if (variante) {
+            a.padre = Padre(r, v);
+            Attributi(r, a.taglia, a.colore, a.altro);
+        }
+        a.n = ProssimoN();
+        coda_.push_back(std::move(a));
+        if (coda_.size() == kBlocco) Svuota();
+        return true;
+    }
+    // Writes the rows waiting, in their order. A block the database refuses is
+    // written again a row at a time (the block left nothing behind), so that the
+    // failure names its row.
+    void Svuota() {
+        if (coda_.empty()) return;
+        auto it = blocchi_.find(coda_.size());
+        if (it == blocchi_.end()) it = blocchi_.emplace(coda_.size(), zel::db::Statement(tr_, SqlBlocco(coda_.size()))).first;
+        zel::db::Statement& st = it->second;
+        std::size_t k = 0;
+        auto set = [&](const zel::db::Value& x) { st.SetAt(k++, x); };
+        for (const TInAttesa& a : coda_) {
+            for (const auto& [nome, valore] : ParametriArticolo(*a.r, a.v, a.padre, false, a.n, a.taglia, a.colore, a.altro))
+                set(valore);
+            for (std::size_t i = 0; i < 5; ++i) {
+                set(a.v.L[i] > Currency{} || predefinito_[i] ? 1 : 0);
+                set(a.v.L[i]);
+            }
+            set(HaFornitore(*a.r, a.v) ? 1 : 0);
+            set(imp_.ID_FOR);
+            set(Primi(zel::Trim(a.r->CodFor), 20));
+            set(zel::Date());
+            set(a.r->QtaCarico > Currency{} && esito_.ID_CARICO > 0 ? 1 : 0);
+            set(esito_.ID_CARICO);
+            set(a.r->QtaCarico);
+            set(a.r->PzzoAcq ? zel::db::Value(*a.r->PzzoAcq) : zel::db::Value());
+            set(imp_.ID_M > 0 ? imp_.ID_M : 1);
+        }
+        std::vector<TInAttesa> coda;
+        coda.swap(coda_);
+        try {
+            // The keys come back as the block's one row.
+            if (!st.Next()) throw std::runtime_error("il blocco di articoli non ha restituito le chiavi");
+        } catch (const std::exception&) {
+            for (TInAttesa& a : coda) {
+                try {
+                    a.r->ID = Inserisci(*a.r, a.v, a.padre, false, a.n);
+                    Seguito(*a.r, a.v);
+                    Carico(*a.r);
+                } catch (const std::exception& e) {
+                    throw ERigaImport("Riga " + std::to_string(a.r->Riga) + ": " + e.what());
+                }
+                Scritta(*a.r);
+            }
+            return;
+        }
+        for (std::size_t i = 0; i < coda.size(); ++i) {
+            coda[i].r->ID = st.GetInt(static_cast<int>(i));
+            Scritta(*coda[i].r);
+        }
+        st.CloseCursor();
+    }
+    // The goods movement of the run, made for the first row with a quantity to load.
+    void Testata() {
+        if (esito_.ID_CARICO != 0) return;
+        esito_.ID_CARICO = Pk(tr_, "ID_CARICO");
+        tr_.Execute("Insert Into CARICO (ID_CARICO, ID_FOR, NOTE, CS, DATDOC) Values (:K, :F, :N, 'CM', :D)",
+                    {{"K", esito_.ID_CARICO}, {"F", Nullo(imp_.ID_FOR)}, {"N", "Carico da file esterno"},
+                     {"D", zel::Date()}});
+    }
+    // The movement row of a written item with a quantity to load.
+    void Carico(const TRigaImportArticolo& r) {
+        if (r.QtaCarico <= Currency{}) return;
+        Testata();
+        // Without a purchase price in the file the load is valued at the item's own.
+        Currency prezzo = r.PzzoAcq.value_or(Currency{});
+        if (!r.PzzoAcq) {
+            zel::db::Statement st(tr_, "Select Coalesce(ACQ, 0) From AAA Where ID_AAA = :A");
+            st.Set("A", r.ID);
+            if (st.Next()) prezzo = st.GetCurrency(0);
+        }
+        tr_.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) Values (:K, :A, :Q, :P, :M, 'CM')",
+                    {{"K", esito_.ID_CARICO}, {"A", r.ID}, {"Q", r.QtaCarico}, {"P", prezzo},
+                     {"M", imp_.ID_M > 0 ? imp_.ID_M : 1}});
+    }
+    // What follows a written row once the run is committed: its picture.
+    void Scritta(const TRigaImportArticolo& r) {
+        if (!zel::Trim(r.PathImmagine).empty()) esito_.Immagini.emplace_back(zel::Trim(r.PathImmagine), r.ID);
     }
     void Aggiorna(TRigaImportArticolo& r, const TValori& v) {
         Currency vecchio;
@@ -159,40 +238,72 @@ public:
     }
 
 private:
-    int TrovaIva(const TRigaImportArticolo& r) {
-        if (!r.Iva) return imp_.ID_IVA;
-        zel::db::Statement st(tr_, "Select ID_IVA From IVA Where ARTICOLI = 1 And Coalesce(D, 0) = 0 And ALIVA = :R"
-                                   " Order By ID_IVA");
-        st.Set("R", *r.Iva);
-        return st.Next() ? st.GetInt(0) : 0;
+    static constexpr std::size_t kBlocco = 10;
+    struct TInAttesa {
+        TRigaImportArticolo* r;
+        TValori v;
+        int n;  // AAA.N, taken in the row's turn
+        int padre, taglia, colore, altro;
+    };
+    static bool Variante(const TRigaImportArticolo& r) {
+        return !zel::Trim(r.Taglia).empty() || !zel::Trim(r.Colore).empty() || !zel::Trim(r.AltraVariante).empty();
     }
-    // An insert whose key comes from its key procedure inside the statement
-    // ("(Select ID From <procedure>)") and back through RETURNING: one round trip.
-    int InserisciConChiave(const std::string& sql, const zel::db::Params& p) {
-        zel::db::Statement st(tr_, sql);
-        st.Bind(p);
-        st.Execute();
-        return st.GetInt(0);
-    }
-    int Inserisci(const TRigaImportArticolo& r, const TValori& v, int padre, bool comePadre) {
-        const int n = ProssimoN();
-        auto testo = [](const std::string& s) { return zel::db::Value(Primi(s, 20)); };
-        int taglia = 0, colore = 0, altro = 0;
-        if (!comePadre && padre > 0) {
-            taglia = Trova(r.Taglia, "TAGLIE", "ID_TAGLIA", "TAGLIA", "ID_TAGLIE", false, 30);
-            colore = Trova(r.Colore, "COLORI", "ID_COLORI", "COLORE", "ID_COLORI", false, 30);
-            altro = Trova(r.AltraVariante, "ALTRO", "ID_ALTRO", "ALTRO", "ID_ALTRO", false, 30);
+    // A variant row's parent: the item of its description that has variants, or a
+    // new one (inserted after the rows waiting, so that keys follow the file).
+    int Padre(const TRigaImportArticolo& r, const TValori& v) {
+        const std::string udes = zel::UpperCase(Primi(v.DES, 80));
+        auto it = padri_.find(udes);
+        if (it == padri_.end()) {
+            // "+ 0": by the description's index, never by the parent flag's, which
+            // would read every parent for each variant row.
+            zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE + 0 = 0 Order By ID_AAA");
+            p.Set("U", udes);
+            int id = 0;
+            if (p.Next()) {
+                id = p.GetInt(0);
+            } else {
+                Svuota();
+                id = Inserisci(r, v, 0, true);
+            }
+            it = padri_.emplace(udes, id).first;
         }
+        return it->second;
+    }
+    void Attributi(const TRigaImportArticolo& r, int& taglia, int& colore, int& altro) {
+        taglia = Trova(r.Taglia, "TAGLIE", "ID_TAGLIA", "TAGLIA", "ID_TAGLIE", false, 30);
+        colore = Trova(r.Colore, "COLORI", "ID_COLORI", "COLORE", "ID_COLORI", false, 30);
+        altro = Trova(r.AltraVariante, "ALTRO", "ID_ALTRO", "ALTRO", "ID_ALTRO", false, 30);
+    }
+    static bool HaFornitore(const TRigaImportArticolo& r, const TValori& v) {
+        return !zel::Trim(r.CodFor).empty() || v.acq > Currency{};
+    }
+    // The price rows and the supplier row of a new item.
+    void Seguito(const TRigaImportArticolo& r, const TValori& v) {
+        for (std::size_t i = 0; i < 5; ++i)
+            if (v.L[i] > Currency{} || predefinito_[i])
+                tr_.Execute("Insert Into LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA) Values"
+                            " ((Select ID From ID_LISTINI_AAA), :L, :P, :A)",
+                            {{"L", static_cast<int>(i + 1)}, {"P", v.L[i]}, {"A", r.ID}});
+        if (HaFornitore(r, v))
+            tr_.Execute("Insert Into AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ, DATACQ) Values (:A, :F, :C, :Q, :D)",
+                        {{"A", r.ID}, {"F", imp_.ID_FOR}, {"C", Primi(zel::Trim(r.CodFor), 20)}, {"Q", v.acq},
+                         {"D", zel::Date()}});
+    }
+    // The columns a new item's row gets besides its key and D, in the order of the
+    // values ParametriArticolo gives.
+    static constexpr const char* kColonneArticolo[] = {
+        "N",        "DES",  "UDES", "ID_IVA", "ID_UM",   "ID_CAT",  "ID_MARCA", "ID_STAGIONE", "FOR_PRE",
+        "ID_VAL",   "ID_PADRE", "ID_M", "CODA", "CODN",  "IMBAL",   "ACQ",      "SCONTO1",     "SCONTO2",
+        "CHAR1",    "CHAR2", "CHAR3", "NUMERIC1", "RICARICO", "PESO", "ID_TAGLIA", "ID_COLORI", "ID_ALTRO"};
+    zel::db::Params ParametriArticolo(const TRigaImportArticolo& r, const TValori& v, int padre, bool comePadre, int n,
+                                      int taglia, int colore, int altro) const {
+        auto testo = [](const std::string& s) { return zel::db::Value(Primi(s, 20)); };
         const std::string des = Primi(comePadre ? zel::Trim(r.Articolo) : v.DES, 80);
         zel::db::Params p{{"N", n}, {"DES", des}, {"UDES", zel::UpperCase(des)}, {"IVA", Nullo(v.ID_IVA)},
                           {"UM", Nullo(v.ID_UM)}, {"CAT", Nullo(v.ID_CAT)}, {"MARCA", Nullo(v.ID_MARCA)},
                           {"STAG", Nullo(v.ID_STAGIONE)}, {"FOR", Nullo(imp_.ID_FOR)}, {"VAL", Nullo(imp_.ID_VAL)},
                           {"PADRE", padre}, {"M", Nullo(imp_.ID_M)}};
-        if (comePadre)
-            return InserisciConChiave("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE,"
-                                      " FOR_PRE, ID_VAL, ID_PADRE, ID_M, D) Values ((Select ID From ID_AAA), :N, :DES, :UDES,"
-                                      " :IVA, :UM, :CAT, :MARCA, :STAG, :FOR, :VAL, :PADRE, :M, 0) Returning ID_AAA",
-                                      p);
+        if (comePadre) return p;
         p.emplace_back("CODA", zel::UpperCase(Primi(zel::Trim(r.CodAlfa), 20)));
         p.emplace_back("CODN", testo(zel::Trim(r.CodNum)));
         p.emplace_back("IMBAL", r.Imballo);
@@ -208,6 +319,77 @@ private:
         p.emplace_back("T", Nullo(taglia));
         p.emplace_back("C", Nullo(colore));
         p.emplace_back("L", Nullo(altro));
+        return p;
+    }
+    // The block of `righe` new items: for each, its AAA row (key from the key
+    // procedure), its five price rows, its supplier row and its load, each written
+    // when its flag is 1; the items' keys come back as ID0, ID1 ...
+    static std::string SqlBlocco(std::size_t righe) {
+        std::string in, out, corpo;
+        auto dichiara = [&](const std::string& nome, const std::string& tipo) {
+            in += (in.empty() ? "" : ", ") + nome + " " + tipo + " = ?";
+        };
+        for (std::size_t k = 0; k < righe; ++k) {
+            const std::string n = "_" + std::to_string(k), id = ":ID" + std::to_string(k);
+            std::string colonne, valori;
+            for (const char* c : kColonneArticolo) {
+                dichiara(std::string(c) + n, std::string("TYPE OF COLUMN AAA.") + c);
+                colonne += std::string(", ") + c;
+                valori += std::string(", :") + c + n;
+            }
+            out += (k ? ", ID" : "ID") + std::to_string(k) + " INTEGER";
+            corpo += "INSERT INTO AAA (ID_AAA, D" + colonne + ") VALUES ((SELECT ID FROM ID_AAA), 0" + valori +
+                     ") RETURNING ID_AAA INTO " + id + ";\n";
+            for (int l = 1; l <= 5; ++l) {
+                const std::string f = "LF" + std::to_string(l) + n, p = "LP" + std::to_string(l) + n;
+                dichiara(f, "SMALLINT");
+                dichiara(p, "TYPE OF COLUMN LISTINI_AAA.LISTINO");
+                corpo += "IF (:" + f + " = 1) THEN INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, LISTINO, ID_AAA) VALUES "
+                         "((SELECT ID FROM ID_LISTINI_AAA), " + std::to_string(l) + ", :" + p + ", " + id + ");\n";
+            }
+            dichiara("FF" + n, "SMALLINT");
+            dichiara("FI" + n, "TYPE OF COLUMN AAA_FOR.ID_FOR");
+            dichiara("FC" + n, "TYPE OF COLUMN AAA_FOR.CODF");
+            dichiara("FD" + n, "TYPE OF COLUMN AAA_FOR.DATACQ");
+            corpo += "IF (:FF" + n + " = 1) THEN INSERT INTO AAA_FOR (ID_AAA, ID_FOR, CODF, ACQ, DATACQ) VALUES (" + id +
+                     ", :FI" + n + ", :FC" + n + ", :ACQ" + n + ", :FD" + n + ");\n";
+            dichiara("CF" + n, "SMALLINT");
+            dichiara("CK" + n, "TYPE OF COLUMN CARICO_DET.ID_CARICO");
+            dichiara("CQ" + n, "TYPE OF COLUMN CARICO_DET.QUAN");
+            dichiara("CP" + n, "TYPE OF COLUMN CARICO_DET.PREZZO");
+            dichiara("CM" + n, "TYPE OF COLUMN CARICO_DET.ID_M");
+            // Without a purchase price in the file the load is valued at the item's own.
+            corpo += "IF (:CF" + n + " = 1) THEN INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) VALUES "
+                     "(:CK" + n + ", " + id + ", :CQ" + n + ", COALESCE(:CP" + n + ", (SELECT COALESCE(ACQ, 0) FROM AAA "
+                     "WHERE ID_AAA = " + id + ")), :CM" + n + ", 'CM');\n";
+        }
+        return "EXECUTE BLOCK (" + in + ") RETURNS (" + out + ") AS BEGIN\n" + corpo + "SUSPEND;\nEND";
+    }
+    int TrovaIva(const TRigaImportArticolo& r) {
+        if (!r.Iva) return imp_.ID_IVA;
+        zel::db::Statement st(tr_, "Select ID_IVA From IVA Where ARTICOLI = 1 And Coalesce(D, 0) = 0 And ALIVA = :R"
+                                   " Order By ID_IVA");
+        st.Set("R", *r.Iva);
+        return st.Next() ? st.GetInt(0) : 0;
+    }
+    // An insert whose key comes from its key procedure inside the statement
+    // ("(Select ID From <procedure>)") and back through RETURNING: one round trip.
+    int InserisciConChiave(const std::string& sql, const zel::db::Params& p) {
+        zel::db::Statement st(tr_, sql);
+        st.Bind(p);
+        st.Execute();
+        return st.GetInt(0);
+    }
+    int Inserisci(const TRigaImportArticolo& r, const TValori& v, int padre, bool comePadre, std::optional<int> numero = {}) {
+        const int n = numero ? *numero : ProssimoN();
+        int taglia = 0, colore = 0, altro = 0;
+        if (!comePadre && padre > 0) Attributi(r, taglia, colore, altro);
+        const zel::db::Params p = ParametriArticolo(r, v, padre, comePadre, n, taglia, colore, altro);
+        if (comePadre)
+            return InserisciConChiave("Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE,"
+                                      " FOR_PRE, ID_VAL, ID_PADRE, ID_M, D) Values ((Select ID From ID_AAA), :N, :DES, :UDES,"
+                                      " :IVA, :UM, :CAT, :MARCA, :STAG, :FOR, :VAL, :PADRE, :M, 0) Returning ID_AAA",
+                                      p);
         return InserisciConChiave(
             "Insert Into AAA (ID_AAA, N, DES, UDES, ID_IVA, ID_UM, ID_CAT, ID_MARCA, ID_STAGIONE, FOR_PRE, ID_VAL,"
             " ID_PADRE, ID_M, D, CODA, CODN, IMBAL, ACQ, SCONTO1, SCONTO2, CHAR1, CHAR2, CHAR3, NUMERIC1, RICARICO,"
@@ -291,6 +473,9 @@ private:
     std::map<std::string, int> trovati_;          // table + text looked up -> key
     std::map<std::pair<std::string, int>, int> categorie_;
     std::map<std::string, int> padri_;            // a variant parent's UDES -> key
+    TEsitoImport& esito_;
+    std::vector<TInAttesa> coda_;
+    std::map<std::size_t, zel::db::Statement> blocchi_;  // by the number of rows
 };
 
 }  // namespace
@@ -514,7 +699,7 @@ TEsitoImport ImportaArchivi(zel::db::Transaction& tr, std::vector<TRigaImportArt
     TEsitoImport esito;
     if (righe.empty()) return esito;
     if (imp.ID_IVA <= 0) throw std::runtime_error("Inserire l'iva di default");
-    TImport run(tr, imp);
+    TImport run(tr, imp, esito);
     int ultimo = -1;
     for (std::size_t k = 0; k < righe.size(); ++k) {
         TRigaImportArticolo& r = righe[k];
@@ -523,42 +708,37 @@ TEsitoImport ImportaArchivi(zel::db::Transaction& tr, std::vector<TRigaImportArt
             bool scritta = false;
             if (r.ID == 0) {
                 if (!v.DES.empty() && imp.Modalita != TModalitaImport::Aggiorna) {
-                    run.Nuovo(r, v);
                     ++esito.Nuovi;
-                    scritta = true;
+                    // The movement exists before a block that loads its rows is written.
+                    if (r.QtaCarico > Currency{}) run.Testata();
+                    if (!run.Accoda(r, v)) {
+                        // Written in the row's turn: the rows before it go first.
+                        run.Svuota();
+                        run.Nuovo(r, v);
+                        scritta = true;
+                    }
                 }
             } else if (imp.Modalita != TModalitaImport::InserisciNuovi) {
+                run.Svuota();
                 run.Aggiorna(r, v);
                 ++esito.Aggiornati;
                 scritta = true;
             }
             // Only an item written by this row gets its picture and its load.
-            if (scritta && !zel::Trim(r.PathImmagine).empty()) esito.Immagini.emplace_back(zel::Trim(r.PathImmagine), r.ID);
-            if (scritta && r.QtaCarico > Currency{}) {
-                if (esito.ID_CARICO == 0) {
-                    esito.ID_CARICO = Pk(tr, "ID_CARICO");
-                    tr.Execute("Insert Into CARICO (ID_CARICO, ID_FOR, NOTE, CS, DATDOC) Values (:K, :F, :N, 'CM', :D)",
-                               {{"K", esito.ID_CARICO}, {"F", Nullo(imp.ID_FOR)}, {"N", "Carico da file esterno"},
-                                {"D", zel::Date()}});
-                }
-                // Without a purchase price in the file the load is valued at the item's own.
-                Currency prezzo = r.PzzoAcq.value_or(Currency{});
-                if (!r.PzzoAcq) {
-                    zel::db::Statement st(tr, "Select Coalesce(ACQ, 0) From AAA Where ID_AAA = :A");
-                    st.Set("A", r.ID);
-                    if (st.Next()) prezzo = st.GetCurrency(0);
-                }
-                tr.Execute("Insert Into CARICO_DET (ID_CARICO, ID_AAA, QUAN, PREZZO, ID_M, CS) Values (:K, :A, :Q, :P, :M, 'CM')",
-                           {{"K", esito.ID_CARICO}, {"A", r.ID}, {"Q", r.QtaCarico}, {"P", prezzo},
-                            {"M", imp.ID_M > 0 ? imp.ID_M : 1}});
+            if (scritta) {
+                run.Carico(r);
+                run.Scritta(r);
             }
+        } catch (const ERigaImport&) {
+            throw;
         } catch (const std::exception& e) {
-            throw std::runtime_error("Riga " + std::to_string(r.Riga) + ": " + e.what());
+            throw ERigaImport("Riga " + std::to_string(r.Riga) + ": " + e.what());
         }
         const int perc = static_cast<int>((k + 1) * 100 / righe.size());
         if (perc != ultimo && avanzamento) avanzamento(perc);
         ultimo = perc;
     }
+    run.Svuota();
     run.ChiudiNumeratore();
     return esito;
 }

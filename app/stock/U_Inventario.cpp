@@ -31,13 +31,10 @@ void CalcolaValori(TSQLConnection& dati, const TMetodiValore& metodi, const CAva
     };
     // One unit of work for the run: the loads of every item read at once and the
     // values stored together, where an item at a time cost a read and a commit each.
+    // Each item is written once, with its value or the 0 of the items not valued.
     std::vector<TValoriArticolo> valori;
     try {
         UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) {
-            for (const auto& [scelto, sql] : {std::pair{metodi.LIFO, "Update AAA Set LIFO=0"},
-                                              std::pair{metodi.FIFO, "Update AAA Set FIFO=0"},
-                                              std::pair{metodi.CostoMedio, "Update AAA Set CMEDIO=0"}})
-                if (scelto) tr.Execute(sql);
             valori = ValoriArticoli(tr, true);
             const int totale = static_cast<int>(valori.size());
             for (int n = 0; n < totale; ++n) {
@@ -46,7 +43,7 @@ void CalcolaValori(TSQLConnection& dati, const TMetodiValore& metodi, const CAva
                 if (metodi.LIFO && x.LifoInLoop) dillo(AvvisoStratiInLoop(false, x.ID_AAA));
                 if (metodi.FIFO && x.FifoInLoop) dillo(AvvisoStratiInLoop(true, x.ID_AAA));
             }
-            ScriviValori(tr, valori, metodi.FIFO, metodi.LIFO, metodi.CostoMedio);
+            AggiornaValori(tr, valori, metodi.FIFO, metodi.LIFO, metodi.CostoMedio);
         });
     } catch (const std::exception& e) {
         dillo(std::string("Errore nel calcolo dei valori delle rimanenze, nessun valore aggiornato\n") + e.what());

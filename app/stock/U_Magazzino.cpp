@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -368,19 +369,103 @@ const TValoriArticolo* TrovaValori(const std::vector<TValoriArticolo>& valori, i
     return it != valori.end() && it->ID_AAA == ID_AAA ? &*it : nullptr;
 }
 
+namespace {
+
+// The chosen values of many items, a block of them a statement: one round trip
+// per block instead of one per item. A row that already holds its values is not
+// written (the comparison is made in the column's own type), so it keeps its
+// change stamp and the shop does not send it again.
+class TScritturaValori {
+public:
+    TScritturaValori(Transaction& tr, bool fifo, bool lifo, bool costoMedio) : tr_(tr) {
+        for (auto [scelto, colonna] : {std::pair{fifo, "FIFO"}, {lifo, "LIFO"}, {costoMedio, "CMEDIO"}})
+            if (scelto) colonne_.push_back(colonna);
+    }
+    void Aggiungi(const TValoriArticolo& x) {
+        righe_.push_back(&x);
+        if (righe_.size() == kRighe) Scrivi();
+    }
+    void Chiudi() {
+        if (!righe_.empty()) Scrivi();
+    }
+
+private:
+    static constexpr std::size_t kRighe = 100;
+
+    // EXECUTE BLOCK (A0 INTEGER = ?, V0_0 TYPE OF COLUMN AAA.FIFO = ?, ...) AS BEGIN
+    // UPDATE AAA SET FIFO = :V0_0 WHERE ID_AAA = :A0 AND (FIFO IS DISTINCT FROM :V0_0); ... END
+    std::string Sql(std::size_t righe) const {
+        std::string in, corpo;
+        for (std::size_t r = 0; r < righe; ++r) {
+            const std::string n = std::to_string(r);
+            in += (r ? ", A" : "A") + n + " INTEGER = ?";
+            std::string set, diverso;
+            for (std::size_t c = 0; c < colonne_.size(); ++c) {
+                const std::string v = "V" + n + "_" + std::to_string(c);
+                in += ", " + v + " TYPE OF COLUMN AAA." + colonne_[c] + " = ?";
+                set += std::string(c ? ", " : "") + colonne_[c] + " = :" + v;
+                diverso += std::string(c ? " OR " : "") + colonne_[c] + " IS DISTINCT FROM :" + v;
+            }
+            corpo += "UPDATE AAA SET " + set + " WHERE ID_AAA = :A" + n + " AND (" + diverso + ");\n";
+        }
+        return "EXECUTE BLOCK (" + in + ") AS BEGIN\n" + corpo + "END";
+    }
+    void Scrivi() {
+        std::optional<Statement>& st = righe_.size() == kRighe ? pieno_ : resto_;
+        if (!st) st.emplace(tr_, Sql(righe_.size()));
+        std::size_t k = 0;
+        for (const TValoriArticolo* x : righe_) {
+            st->SetAt(k++, x->ID_AAA);
+            for (const char* c : colonne_)
+                st->SetAt(k++, c == std::string("FIFO") ? x->FIFO : c == std::string("LIFO") ? x->LIFO : x->CostoMedio);
+        }
+        st->Execute();
+        righe_.clear();
+    }
+
+    Transaction& tr_;
+    std::vector<const char*> colonne_;
+    std::vector<const TValoriArticolo*> righe_;
+    std::optional<Statement> pieno_, resto_;
+};
+
+}  // namespace
+
 void ScriviValori(Transaction& tr, const std::vector<TValoriArticolo>& valori, bool fifo, bool lifo, bool costoMedio) {
     if (!fifo && !lifo && !costoMedio) return;
-    std::string sql = "Update AAA Set ";
-    for (auto [scelto, colonna] : {std::pair{fifo, "FIFO = :F"}, {lifo, "LIFO = :L"}, {costoMedio, "CMEDIO = :M"}})
-        if (scelto) sql += std::string(sql.back() == ' ' ? "" : ", ") + colonna;
-    Statement u(tr, sql + " Where ID_AAA = :A");
+    TScritturaValori w(tr, fifo, lifo, costoMedio);
+    for (const TValoriArticolo& x : valori)
+        if (x.Giacenza > Currency{}) w.Aggiungi(x);
+    w.Chiudi();
+}
+
+void AggiornaValori(Transaction& tr, const std::vector<TValoriArticolo>& valori, bool fifo, bool lifo, bool costoMedio) {
+    if (!fifo && !lifo && !costoMedio) return;
+    // The items holding a value other than 0 in a chosen column: those not valued
+    // now go back to 0.
+    std::vector<TValoriArticolo> zero;
+    {
+        std::string dove;
+        for (auto [scelto, colonna] : {std::pair{fifo, "FIFO"}, {lifo, "LIFO"}, {costoMedio, "CMEDIO"}})
+            if (scelto) dove += std::string(dove.empty() ? "" : " Or ") + colonna + " Is Distinct From 0";
+        Statement st(tr, "Select ID_AAA From AAA Where " + dove + " Order By ID_AAA");
+        while (st.Next()) {
+            TValoriArticolo x;
+            x.ID_AAA = st.GetInt(0);
+            const TValoriArticolo* v = TrovaValori(valori, x.ID_AAA);
+            if (!v || v->Giacenza <= Currency{}) zero.push_back(x);
+        }
+    }
+    TScritturaValori w(tr, fifo, lifo, costoMedio);
+    // Both lists by ascending key, written in that order.
+    auto z = zero.begin();
     for (const TValoriArticolo& x : valori) {
         if (x.Giacenza <= Currency{}) continue;
-        if (fifo) u.Set("F", x.FIFO);
-        if (lifo) u.Set("L", x.LIFO);
-        if (costoMedio) u.Set("M", x.CostoMedio);
-        u.Set("A", x.ID_AAA).Execute();
+        for (; z != zero.end() && z->ID_AAA < x.ID_AAA; ++z) w.Aggiungi(*z);
+        w.Aggiungi(x);
     }
+    for (; z != zero.end(); ++z) w.Aggiungi(*z);
+    w.Chiudi();
 }
 
 std::string AvvisoStratiInLoop(bool fifo, int ID_AAA) {

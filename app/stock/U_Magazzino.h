@@ -70,6 +70,10 @@ const TValoriArticolo* TrovaValori(const std::vector<TValoriArticolo>& valori, i
 // Stores AAA.FIFO, LIFO and CMEDIO (those chosen) of the items with stock above 0.
 void ScriviValori(zel::db::Transaction& tr, const std::vector<TValoriArticolo>& valori, bool fifo, bool lifo,
                   bool costoMedio);
+// The chosen columns of every item as a valuation of all items leaves them: the
+// values of the items of `valori` with stock above 0, and 0 for every other item.
+void AggiornaValori(zel::db::Transaction& tr, const std::vector<TValoriArticolo>& valori, bool fifo, bool lifo,
+                    bool costoMedio);
 // "Calcolo Fifo in loop !" / "Calcolo Lifo in loop !" and the item, as the single
 // valuation says it.
 std::string AvvisoStratiInLoop(bool fifo, int ID_AAA);

@@ -487,3 +487,33 @@ TEST_F(EngineTest, TheShopKeyIsReadEncipheredOrInClear) {
     if (before) setenv("ZELVORA_DIR", saved.c_str(), 1);
     else unsetenv("ZELVORA_DIR");
 }
+
+// Batches stored faster than a commit takes are all durable once the map is gone,
+// whichever commit took them; a row the database refuses is raised by the map's next
+// use, not lost on the writer's thread.
+TEST_F(EngineTest, TheIdMapCommitsEveryBatchAndRaisesAFailedWrite) {
+    {
+        TIdMap map(Company().Params(), 1);
+        for (int b = 0; b < 20; ++b) {
+            std::vector<std::pair<int, int>> rows;
+            for (int i = 0; i < 50; ++i) rows.emplace_back(b * 50 + i + 1, 5000 + b * 50 + i);
+            map.StoreAll("AAA", rows);
+        }
+        EXPECT_EQ(map.GetLocal("AAA", 1000).RemoteId, 5999);
+    }
+    {
+        zel::db::Transaction tr(Db(), zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement q(tr, "SELECT COUNT(*), MIN(REMOTE_ID - LOCAL_ID), MAX(REMOTE_ID - LOCAL_ID) FROM PRESTA_ETITIES "
+                                 "WHERE SHOP_ID = 1 AND CLASS = 'AAA'");
+        ASSERT_TRUE(q.Next());
+        EXPECT_EQ(q.GetInt(0), 1000);
+        EXPECT_EQ(q.GetInt(1), 4999);
+        EXPECT_EQ(q.GetInt(2), 4999);
+    }
+    TIdMap map(Company().Params(), 1);
+    map.StoreAll(std::string(40, 'X'), {{1, 2}});  // longer than the class column
+    EXPECT_ANY_THROW(map.Get(".ver"));
+    // The map goes on after the failure was raised.
+    map.StoreAll("CAT", {{3, 4}});
+    EXPECT_EQ(map.Get("CAT").RemoteId, 4);
+}

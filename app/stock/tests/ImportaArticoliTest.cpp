@@ -250,5 +250,55 @@ TEST_F(ImportaArticoli, VariantRowsShareOneParentAndAFailingRowLeavesNothingWrit
     }
 }
 
+// New rows go to the database in blocks, an update or a variant row among them in its
+// own turn: keys and numbers follow the rows, and each row gets its prices and its
+// load, at the file's purchase price or at the item's own. A row the database refuses
+// inside a block is named, and nothing is written.
+TEST_F(ImportaArticoli, ManyNewRowsAreWrittenInTurnWithTheRowsWrittenAlone) {
+    TFoglio f{{"CodAlfa", "Articolo", "PzzoAcq", "Lis1", "QtaCarico", "Taglia"}};
+    for (int i = 1; i <= 25; ++i) {
+        const std::string n = std::to_string(i);
+        f.push_back({i == 13 ? "VITE" : "B" + n, "Bullone " + n, i % 5 == 0 ? "" : n, std::to_string(2 * i),
+                     i % 3 == 0 ? "2" : "", i == 18 ? "XL" : ""});
+    }
+    std::vector<TRigaImportArticolo> r = RigheImportArticoli(f);
+    Intero("SELECT GEN_ID(G_AAA, 100) FROM RDB$DATABASE");  // past the fixture's items 10 and 11
+    const std::int64_t contatore = Intero("SELECT NUMERO FROM NUMERATORI WHERE TABELLA = 'AAA'");
+    const TEsitoImport e = Importa(r);
+    EXPECT_EQ(e.Nuovi, 24);
+    EXPECT_EQ(e.Aggiornati, 1);
+    const std::string nuovi = "SELECT ID_AAA, N, CODA FROM AAA WHERE ID_AAA > 100";
+    std::string attesi;
+    for (int i = 1; i <= 25; ++i)
+        if (i != 13) attesi += (attesi.empty() ? "B" : ",B") + std::to_string(i);
+    EXPECT_EQ(Testo("SELECT LIST(CODA) FROM (" + nuovi + " AND CODA IS NOT NULL ORDER BY ID_AAA)"), attesi);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM (" + nuovi + ") A JOIN (" + nuovi + ") B ON A.ID_AAA < B.ID_AAA AND A.N > B.N"), 0)
+        << "numbers in the order of the keys";
+    EXPECT_EQ(Intero("SELECT NUMERO FROM NUMERATORI WHERE TABELLA = 'AAA'"), contatore + 25) << "24 items and a parent";
+    for (const TRigaImportArticolo& x : r) EXPECT_GT(x.ID, 0) << "row " << x.Riga;
+    EXPECT_EQ(Intero("SELECT ID_AAA FROM AAA WHERE CODA = 'B25'"), r.back().ID);
+    // List 1 from the file and the default list 3, for every new item but the parent.
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM LISTINI_AAA L JOIN (" + nuovi + ") A ON A.ID_AAA = L.ID_AAA"), 48);
+    EXPECT_EQ(Valuta("SELECT LISTINO FROM LISTINI_AAA WHERE ID_LISTINO = 1 AND ID_AAA = " + std::to_string(r[21].ID)),
+              Currency::FromInt(44));
+    // Rows 3, 6 ... 24 load 2 each; row 15 has no purchase price and loads at its item's, 0.
+    EXPECT_EQ(Testo("SELECT COUNT(*) || ' ' || SUM(PREZZO) FROM CARICO_DET WHERE ID_CARICO = " + std::to_string(e.ID_CARICO)),
+              "8 93.00000");
+    EXPECT_EQ(Valuta("SELECT GIACENZA FROM AAA WHERE CODA = 'B24'"), Currency::FromInt(2));
+
+    const std::int64_t prima = Intero("SELECT COUNT(*) FROM AAA");
+    // A list price beyond what the price column holds.
+    TFoglio g{{"CodAlfa", "Articolo", "Lis1"}};
+    for (int i = 1; i <= 15; ++i) g.push_back({"C" + std::to_string(i), "Chiodo", i == 8 ? "900000000000000" : "1"});
+    std::vector<TRigaImportArticolo> c = RigheImportArticoli(g);
+    try {
+        Importa(c);
+        ADD_FAILURE() << "accepted";
+    } catch (const std::exception& x) {
+        EXPECT_EQ(std::string(x.what()).rfind("Riga 9: ", 0), 0u) << x.what();
+    }
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA"), prima);
+}
+
 }  // namespace
 }  // namespace zelvora

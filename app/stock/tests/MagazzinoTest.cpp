@@ -252,6 +252,40 @@ TEST_F(Magazzino, TheInventoryRunValuesEveryItemAsTheSingleValuationDoes) {
     }
 }
 
+// 250 items valued in blocks: each gets its own value, whatever block it falls in;
+// a second run that finds the values stored writes no row (their change stamps stay,
+// so the shop is not sent them again), and a changed stock rewrites only its item.
+TEST_F(Magazzino, TheInventoryRunWritesOnlyTheItemsWhoseValueChanged) {
+    Esegui({"INSERT INTO CARICO (ID_CARICO, CS, DATDOC) VALUES (901, 'C', '2026-01-10')",
+            "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 250) DO BEGIN "
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, D, LIFO) VALUES (2000 + :I, 2000 + :I, 'Serie', 1, -1, 0, 5); "
+            "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, CS, QUAN, PREZZO, ID_M) VALUES (901, 2000 + :I, 'C', 10, 1 + :I / 100.00, 1); "
+            "I = I + 1; END END",
+            // Stock i % 7 (none for every seventh item); one item with an old value and no stock.
+            "UPDATE AAA SET GIACENZA = MOD(ID_AAA - 2000, 7) WHERE ID_AAA BETWEEN 2000 AND 2249",
+            "UPDATE AAA SET FIFO = 9 WHERE ID_AAA = 2007"});
+    TMetodiValore fifo;
+    fifo.FIFO = true;
+    CalcolaValori(dati, fifo, {}, {});
+    // Item i: stock (i % 7) at 1 + i / 100.
+    EXPECT_EQ(Valuta("SELECT SUM(FIFO) FROM AAA WHERE ID_AAA BETWEEN 2000 AND 2249"),
+              Valuta("SELECT SUM(MOD(ID_AAA - 2000, 7) * (1 + (ID_AAA - 2000) / 100.00)) FROM AAA "
+                     "WHERE ID_AAA BETWEEN 2000 AND 2249"));
+    EXPECT_EQ(Valuta("SELECT FIFO FROM AAA WHERE ID_AAA = 2249"), C("13.96"));  // 4 x 3.49, in the last block
+    EXPECT_EQ(Valuta("SELECT FIFO FROM AAA WHERE ID_AAA = 2007"), C("0"));
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA WHERE ID_AAA BETWEEN 2000 AND 2249 AND LIFO = 5"), 250) << "not chosen";
+    // Rows written after the newest version seen (the transaction that wrote each row).
+    auto scritti = [&] {
+        const std::string v = std::to_string(Intero("SELECT MAX(RDB$RECORD_VERSION) FROM AAA"));
+        CalcolaValori(dati, fifo, {}, {});
+        return Testo("SELECT COALESCE(LIST(ID_AAA), '') FROM AAA WHERE RDB$RECORD_VERSION > " + v);
+    };
+    EXPECT_EQ(scritti(), "");
+    Esegui({"UPDATE AAA SET GIACENZA = 10 WHERE ID_AAA = 2100"});
+    EXPECT_EQ(scritti(), "2100");
+    EXPECT_EQ(Valuta("SELECT FIFO FROM AAA WHERE ID_AAA = 2100"), C("20"));
+}
+
 TEST_F(Magazzino, RebuildRewritesDocumentAndTransferRowsWithoutMovingStock) {
     Esegui({"INSERT INTO DOCMAST (ID_DOC, CS) VALUES (600, 'S')",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, CS, QUANTITA, ID_M) VALUES (601, 600, 10, 'S', 2, 1)",
