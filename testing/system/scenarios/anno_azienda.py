@@ -6,14 +6,17 @@ from 1 January, the company data, a new customer and item, an invoice of three o
 item and a free row on "Fattura" (80,00 + 17,60 VAT), the invoice's due date ticked
 "Pagato" in "Scadenzario" and its collection generated; a day at the till with no
 register: the item sold for cash, the fiscal closure from the day's receipts, the day's
-takings posted. 16 February: "Iva periodica" settles January. 1 December: "Bilanci"
-prints the year's progressive balance to a PDF queue. 12 January 2026: the year closed
-("Chiusura"), the new year made ("Crea il nuovo anno") and opened ("Apertura").
+takings posted. 16 February: "Iva periodica" settles January. 15 July: a machine bought
+from a new supplier, its invoice in "Prima nota" and the machine in "Cespiti" with its
+purchase (anno_cespite). 1 December: "Bilanci" prints the year's progressive balance to a
+PDF queue. 31 December: the year's depreciation from "Cespiti". 12 January 2026: the
+year closed ("Chiusura"), the new year made ("Crea il nuovo anno") and opened ("Apertura").
 
 Each figure is read back against hand-computed values: the invoice's entry, the
 customer's balance at zero after the collection, the receipt numbered on the till's
-document, January's VAT (the invoice's and the receipt's), the closed year's result from
-its revenues and the new year's opening equal to the closing balance."""
+document, January's VAT (the invoice's and the receipt's), the machine's invoice, VAT,
+cost, depreciation and fund, the closed year's result from its revenues and costs and the
+new year's opening equal to the closing balance."""
 import os
 import re
 import sys
@@ -21,6 +24,7 @@ from decimal import Decimal
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import anno  # noqa: E402
+import anno_cespite  # noqa: E402
 import bilanci  # noqa: E402
 import giorno  # noqa: E402
 import scadenzario  # noqa: E402
@@ -36,11 +40,18 @@ IMPONIBILE, IVA_FATTURA = Decimal("80.00"), Decimal("17.60")
 TOTALE = IMPONIBILE + IVA_FATTURA
 # The receipt: the item's 25,00 and its 22 %.
 SCONTRINO, IVA_SCONTRINO = Decimal("30.50"), Decimal("5.50")
-# The closed year: the revenues (invoice and receipt, net), and the new year's opening of
-# the balance sheet: the sales VAT owed, the bank (the collection), the cash (the
-# takings), the profit carried forward.
-UTILE = IMPONIBILE + SCONTRINO - IVA_SCONTRINO
-APERTURA = {"250101": -(IVA_FATTURA + IVA_SCONTRINO), "420001": TOTALE, "421000": SCONTRINO, "507000": -UTILE}
+# The closed year: the revenues (invoice and receipt, net) less the costs (the machine's
+# depreciation, anno_cespite), and the new year's opening of the balance sheet: the sales
+# VAT owed, the bank (the collection), the cash (the takings), the result carried forward
+# (a loss: the first year's depreciation is more than the revenues), and from the machine's
+# invoice and depreciation the machine at cost, its fund, the purchase VAT and the unpaid
+# supplier (whose account the supplier's card gives: added once read back).
+RICAVI = IMPONIBILE + SCONTRINO - IVA_SCONTRINO
+COSTI = {anno_cespite.CONTO_AMMORTAMENTO: anno_cespite.QUOTA}
+UTILE = RICAVI - sum(COSTI.values())
+APERTURA = {"250101": -(IVA_FATTURA + IVA_SCONTRINO), "420001": TOTALE, "421000": SCONTRINO, "507000": -UTILE,
+            anno_cespite.CONTO_CESPITE: anno_cespite.COSTO, anno_cespite.CONTO_FONDO: -anno_cespite.QUOTA,
+            "250201": anno_cespite.IVA}
 # "Iva periodica": the first of its periods, in the group "Esercizio" (at 8, 8, four columns).
 GENNAIO = (8 + 36, 8 + 24)
 
@@ -166,10 +177,12 @@ def saldi(db, dove):
 
 def bilancio_stampato(p, anno_):
     """The progressive balance printed before the closing: the bank, the cash, the sales
-    VAT and the year's result as computed, debit equal to credit."""
+    VAT and the year's result as computed, debit equal to credit; printed on 1 December,
+    before the depreciation, with the machine and its purchase VAT."""
     testo = anno_["bilancio"]
     for conto, cifra in (("Banca c/c", TOTALE), ("Cassa contanti", SCONTRINO), ("IVA c/vendite", IVA_FATTURA + IVA_SCONTRINO),
-                         ("Risultato d'esercizio", UTILE)):
+                         ("Risultato d'esercizio", RICAVI), ("Macchinari", anno_cespite.COSTO),
+                         ("IVA c/acquisti", anno_cespite.IVA)):
         check(euro(cifra) in bilanci.riga(testo, conto), f"{conto} {euro(cifra)} in the printed balance:\n{testo}")
     totali = re.findall(r"-?[\d.]+,\d\d", bilanci.riga(testo, "Totali"))
     check(len(totali) >= 2 and totali[0] == totali[1], f"debit equals credit: {totali}\n{testo}")
@@ -189,11 +202,16 @@ def conti_di_fine_anno(p, anno_):
            "Chiusura ril. utile o perdita"} <= set(chiusure), f"the closing entries: {chiusure}")
     ricavi = saldi(vecchio, f"P.ID_PN = {chiusure['Giro conto ricavi a perdite e profitti']}")
     costi = saldi(vecchio, f"P.ID_PN = {chiusure['Giro conto costi a perdite e profitti']}")
-    check(ricavi.get("000000") == -UTILE and sum(ricavi.values()) == 0,
-          f"the revenues, {UTILE}, closed as revenues onto the profit and loss account: {ricavi}")
-    check(all(v == 0 for v in costi.values()), f"no cost to close in a year without purchases: {costi}")
+    check(ricavi.get("000000") == -RICAVI and sum(ricavi.values()) == 0,
+          f"the revenues, {RICAVI}, closed as revenues onto the profit and loss account: {ricavi}")
+    # The costs: the machine's depreciation (anno_cespite) credited onto the profit and loss account.
+    attesi_costi = {c: -v for c, v in COSTI.items()}
+    attesi_costi["000000"] = sum(COSTI.values())
+    check({c: v for c, v in costi.items() if v != 0} == attesi_costi,
+          f"the costs closed onto the profit and loss account, {attesi_costi}: {costi}")
     risultato = saldi(vecchio, f"P.ID_PN = {chiusure['Chiusura ril. utile o perdita']}")
-    check(risultato.get("508000") == -UTILE, f"the year's profit of {UTILE}: {risultato}")
+    conto_risultato = "508000" if UTILE > 0 else "508100"
+    check(risultato.get(conto_risultato) == -UTILE, f"the year's result of {UTILE} on {conto_risultato}: {risultato}")
     # After the closings every account of the closed year is at zero but the closing
     # balance sheet's own.
     aperti = {c: v for c, v in saldi(vecchio, "1 = 1").items() if v != 0 and c != "020000"}
@@ -202,17 +220,19 @@ def conti_di_fine_anno(p, anno_):
     # profit carried forward ("Destinazione dell'utile").
     patrimonio = saldi(vecchio, "P.ID_CAUS <> 5")
     patrimonio["507000"] = -UTILE
-    attesi = {c: v for c, v in patrimonio.items() if v != 0 and c != "000000" and c not in ricavi}
+    attesi = {c: v for c, v in patrimonio.items() if v != 0 and c != "000000" and c not in ricavi and c not in costi}
     apertura = {c: v for c, v in saldi(p, "P.ID_CAUS = 5").items() if v != 0 and c != "010000"}
-    check(apertura == attesi == APERTURA,
-          f"the opening equals the closing balance sheet and {APERTURA}: {apertura} against {attesi}")
+    # The machine's supplier, unpaid, opens with the invoice's total.
+    calcolata = dict(APERTURA, **{anno_["conto_fornitore_cespite"]: -anno_cespite.TOTALE})
+    check(apertura == attesi == calcolata,
+          f"the opening equals the closing balance sheet and {calcolata}: {apertura} against {attesi}")
     check(apertura.get(anno_["cliente"]) is None, f"the collected customer opens at zero: {apertura}")
     iva = record(p, "select trim(VARIE) V from APP where ID = 8")
     check(iva == [{"V": f"01/01/{ANNO + 1}"}], f"the new year starts on 1 January: {iva}")
 
 
-STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio, bilancio_di_dicembre, bilancio_stampato,
-         fine_anno, conti_di_fine_anno]
+STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio, *anno_cespite.LUGLIO,
+         bilancio_di_dicembre, bilancio_stampato, *anno_cespite.DICEMBRE, fine_anno, conti_di_fine_anno]
 
 
 def run(p):
