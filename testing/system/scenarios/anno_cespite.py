@@ -42,6 +42,7 @@ FORNITORE = {"RAG": "Officine Meccaniche Brenta S.p.A.", "PIVA": "00743110157", 
 DOCUMENTO, DATA_DOCUMENTO = "FT-412", f"15/07/{ANNO}"
 MACCHINA = "Fresatrice a controllo numerico"
 COSTO, IVA = Decimal("10000.00"), Decimal("2200.00")
+COSTO_DIGITATO = f"{COSTO:.2f}".replace(".", ",")  # as typed on an Italian desktop
 TOTALE = COSTO + IVA
 # The template's category of machines and its accounts.
 CATEGORIA, CONTO_CESPITE, CONTO_AMMORTAMENTO, CONTO_FONDO = "1212", "121200", "941103", "191400"
@@ -135,7 +136,7 @@ def fattura_macchina(p, anno_):
     p.key("Return")
     clic_cella(p, veloce, VELOCE, "GrPNCONT", 90 + 200 + 60, 90)
     p.key("ctrl+a")
-    p.type("10000,00")
+    p.type(COSTO_DIGITATO)
     p.key("Return")
     p.shot("fattura-macchina-digitata")
     p.click_control(veloce, VELOCE, "cxOK")
@@ -201,7 +202,7 @@ def cespite(p, anno_):
     p.type(MACCHINA)
     p.key("Return")
     clic_cella(p, m, MOVIMENTO, "gAcquisto", 240, 120)
-    p.type("10000,00")
+    p.type(COSTO_DIGITATO)
     p.key("Return")
     p.shot("acquisto-digitato")
     p.click_control(m, MOVIMENTO, "btnSalva")
