@@ -12,6 +12,7 @@ xwininfo); every step leaves a screenshot in the scenario's artefact folder.
 Nothing here sleeps for a fixed time: every wait is a poll for a window or a
 state, bounded by a generous limit that only a broken program reaches.
 """
+import glob
 import hashlib
 import os
 import re
@@ -31,6 +32,11 @@ DESKTOP_LOCALE = "it_IT.UTF-8"
 
 # A limit no healthy step comes near; reaching it fails the step.
 LIMIT = float(os.environ.get("ZEL_SYSTEM_LIMIT", "60"))
+# The program on another day: libfaketime preloaded rather than through the faketime
+# wrapper, whose semaphore, named by the wrapper's process id, outlives a wrapper ended with
+# the program, so that a later wrapper given the same id refuses to start ("sem_open: File
+# exists"). The wrapper only where the library is not found.
+FAKETIME_LIB = next(iter(sorted(glob.glob("/usr/lib/*/faketime/libfaketime.so.1"))), None)
 POLL = 0.05
 
 SOURCE = os.environ.get("ZEL_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
@@ -221,7 +227,7 @@ class Program:
         if not self.proc or not self.running() or os.environ.get("ZEL_SYSTEM_GDB") or not shutil.which("gdb"):
             return
         pid = str(self.proc.pid)
-        if self.clock:  # faketime waits for the program, its child
+        if self.clock and not FAKETIME_LIB:  # the faketime wrapper waits for the program, its child
             try:
                 with open(f"/proc/{pid}/task/{pid}/children") as f:
                     pid = f.read().split()[0]
@@ -317,8 +323,10 @@ class Program:
         self.log = open(os.path.join(self.tmp, "program.log"), "ab")
         cmd = [os.path.join(INSTALL, "bin", "zelvora")]
         env = self.program_env
-        if self.clock:
+        if self.clock and FAKETIME_LIB:
             # The timers keep the real monotonic clock: only the calendar moves.
+            env = dict(env, LD_PRELOAD=FAKETIME_LIB, FAKETIME="@" + self.clock, FAKETIME_DONT_FAKE_MONOTONIC="1")
+        elif self.clock:
             cmd = ["faketime", "-f", "@" + self.clock] + cmd
             env = dict(env, FAKETIME_DONT_FAKE_MONOTONIC="1")
         if os.environ.get("ZEL_SYSTEM_GDB"):  # a crash leaves its backtrace in program.log

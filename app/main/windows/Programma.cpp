@@ -72,6 +72,7 @@
 #include "app/reports/windows/U_FinestreReport.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "app/stock/windows/U_FListinoCliente.h"
+#include "platform/db/DbError.h"
 #include "platform/ini/IniFile.h"
 #include "platform/os/Environment.h"
 #include "platform/ui-qt/QtPlatform.h"
@@ -166,6 +167,18 @@ int ChiaveAnni(TAvvioDati& dati, TFormMain& main, TNuovoID nuovoID, zel::db::Tra
     return NuovoIDCartelle(nuovoID, tr, dati.Dati.Params(), [vg](TCartellaDati c) { return PercorsoCartella(*vg, c); },
                            vg->CartellaDati(), main.VariabiliINI() && main.VariabiliINI()->NoSync(),
                            [](const std::string& t) { MessaggioAttenzione(t); });
+}
+
+// The company's settings as loaded: they load when its database is first attached,
+// so a window that is the run's first reading of the company attaches before it takes
+// them (else it keeps a fiscal year of empty dates, and a new entry dated 30/12/1899).
+// A failed attachment leaves them unread; the window's own reading reports it.
+TVariabiliDB* VariabiliCaricate(TAvvioDati& dati) {
+    try {
+        dati.Dati.Open();
+    } catch (const zel::db::DbError&) {
+    }
+    return dati.VariabiliDB();
 }
 
 }  // namespace
@@ -500,7 +513,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
                 TImpostazioniPN imp;
                 // Working on the previous year, the copies of the due dates follow in the current one.
                 imp.LavoroAnni = [datiPN](const std::function<void(TAnnoSeguente&)>& lavoro) { LavoroScadenze(datiPN, lavoro); };
-                if (TVariabiliDB* v = dati.VariabiliDB()) {
+                if (TVariabiliDB* v = VariabiliCaricate(dati)) {
                     imp.LimitaDate = v->LimitaDate;
                     imp.InizioEsercizio = v->InizioEsercizio();
                     imp.FineEsercizio = v->FineEsercizio();
@@ -527,7 +540,7 @@ int EseguiProgramma(int argc, char** argv, TOpzioniProgramma opzioni) {
             };
             scadenzario.Impostazioni = [&dati] {
                 TImpostazioniPagamenti imp;
-                if (TVariabiliDB* v = dati.VariabiliDB()) {
+                if (TVariabiliDB* v = VariabiliCaricate(dati)) {
                     imp.DataScad = v->DataScad();
                     imp.Incasso_NC = v->Incasso_NC();
                     imp.Pagamento_NC = v->Pagamento_NC();

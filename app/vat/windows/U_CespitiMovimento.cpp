@@ -153,6 +153,17 @@ TFCespitiMovimento::TFCespitiMovimento(TComponent* AOwner, const TAmbienteRecord
         vendita_.FieldByName("PLU_MIN").SetValue(Value(p - vendita_.FieldByName("RESIDUO").AsCurrency()));
     });
     DsAcquisto->SetDataSet(&acquisto_);
+    // The purchase list grows by keyboard as the other editing lists do: Insert, or Down
+    // on the empty list or its last row, starts the next unit's row.
+    gAcquisto->OnKeyDown = [this](TObject*, Word& key, TShiftState shift) {
+        if (!shift.Empty()) return;
+        if (key != VK_INSERT &&
+            !(key == VK_DOWN && (acquisto_.IsEmpty() || acquisto_.RecNo() == acquisto_.RecordCount())))
+            return;
+        if (InModifica(acquisto_)) acquisto_.Post();
+        acquisto_.Append();
+        key = 0;
+    };
     DsVendita->SetDataSet(&vendita_);
     NOTE->OnEnter = [this](TObject*) { memoEnter = true; };
     NOTE->OnExit = [this](TObject*) { memoEnter = false; };

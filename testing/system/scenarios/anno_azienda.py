@@ -10,15 +10,19 @@ takings posted. 16 February: "Iva periodica" settles January. February to May
 (`anno_differite`): a DDT invoiced at the month's end, February's and March's VAT and the
 quarter's LIPE file. April to June (`anno_acquisti`): a new supplier on its card, its
 invoice at two VAT rates and its credit note booked in "Prima nota" on the purchase
-register, the supplier paid through "Pagato" in "Scadenzario". 1 December: "Bilanci"
-prints the year's progressive balance to a PDF queue. 12 January 2026: the year closed
-("Chiusura"), the new year made ("Crea il nuovo anno") and opened ("Apertura").
+register, the supplier paid through "Pagato" in "Scadenzario". 15 July (`anno_cespite`): a
+machine bought from another supplier, its invoice in "Prima nota" and the machine in
+"Cespiti" with its purchase. 1 December: "Bilanci" prints the year's progressive balance
+to a PDF queue. 31 December: the year's depreciation from "Cespiti". 12 January 2026: the
+year closed ("Chiusura"), the new year made ("Crea il nuovo anno") and opened ("Apertura").
 
 Each figure is read back against hand-computed values: the invoice's entry, the
 customer's balance at zero after the collection, the receipt numbered on the till's
-document, January's VAT (the invoice's and the receipt's), the purchases' entries and
-register by rate with the supplier at zero, the closed year's result from its revenues
-and costs and the new year's opening equal to the closing balance."""
+document, January's VAT (the invoice's and the receipt's), the deferred invoice and the
+LIPE file against the settlements, the purchases' entries and register by rate with the
+supplier at zero, the machine's invoice, VAT, cost, depreciation and fund, the closed
+year's result from its revenues and costs and the new year's opening equal to the closing
+balance."""
 import os
 import re
 import sys
@@ -27,6 +31,7 @@ from decimal import Decimal
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import anno  # noqa: E402
 import anno_acquisti as acquisti  # noqa: E402
+import anno_cespite  # noqa: E402
 import anno_differite as differite  # noqa: E402
 import bilanci  # noqa: E402
 import giorno  # noqa: E402
@@ -45,16 +50,21 @@ TOTALE = IMPONIBILE + IVA_FATTURA
 # The receipt: the item's 25,00 and its 22 %.
 SCONTRINO, IVA_SCONTRINO = Decimal("30.50"), Decimal("5.50")
 # The closed year: the revenues (invoice, receipt net and the deferred invoice) less the
-# costs (the supplier's invoice less its credit note, April and May), and the new year's
-# opening of the balance sheet: the sales VAT owed (the deferred invoice's too), the
-# purchase VAT (April and May), the bank (the collection, less the supplier paid in June),
-# the cash (the takings), the profit carried forward; the customer opens with the
-# deferred invoice, left open (its code is the firm's own).
+# costs (the supplier's invoice less its credit note, April and May; the machine's
+# depreciation, December), a loss: the first year's depreciation is more than the
+# revenues. The new year's opening of the balance sheet: the sales VAT owed (the deferred
+# invoice's too), the purchase VAT (April, May and the machine's), the bank (the
+# collection, less the supplier paid in June), the cash (the takings), the result carried
+# forward, the machine at cost and its fund; the customer opens with the deferred invoice,
+# left open, and the machine's supplier unpaid (their codes are the firm's own).
 RICAVI = IMPONIBILE + SCONTRINO - IVA_SCONTRINO + differite.IMPONIBILE
-UTILE = RICAVI - acquisti.COSTI
+COSTI = {"910000": acquisti.COSTI, anno_cespite.CONTO_AMMORTAMENTO: anno_cespite.QUOTA}
+UTILE = RICAVI - sum(COSTI.values())
 IVA_VENDITE = IVA_FATTURA + IVA_SCONTRINO + differite.IVA
-APERTURA = {"250101": -IVA_VENDITE, "250201": acquisti.IVA_ACQUISTI,
-            "420001": TOTALE + acquisti.BANCA, "421000": SCONTRINO, "507000": -UTILE}
+IVA_ACQUISTI = acquisti.IVA_ACQUISTI + anno_cespite.IVA
+APERTURA = {"250101": -IVA_VENDITE, "250201": IVA_ACQUISTI, "420001": TOTALE + acquisti.BANCA,
+            "421000": SCONTRINO, "507000": -UTILE,
+            anno_cespite.CONTO_CESPITE: anno_cespite.COSTO, anno_cespite.CONTO_FONDO: -anno_cespite.QUOTA}
 # "Iva periodica": the first of its periods, in the group "Esercizio" (at 8, 8, four columns).
 GENNAIO = (8 + 36, 8 + 24)
 
@@ -169,12 +179,15 @@ def saldi(db, dove):
 
 def bilancio_stampato(p, anno_):
     """The progressive balance printed before the closing: the bank, the cash, the sales
-    and purchase VAT, the purchases and the year's result as computed, debit equal to credit."""
+    and purchase VAT, the purchases, the machine and the year's result as computed, debit
+    equal to credit; printed on 1 December, before the depreciation."""
     testo = anno_["bilancio"]
-    # The bank less the supplier paid, the costs and purchase VAT of April and May.
+    # The bank less the supplier paid; the purchases of April and May; the result before
+    # the depreciation.
     for conto, cifra in (("Banca c/c", TOTALE + acquisti.BANCA), ("Cassa contanti", SCONTRINO),
-                         ("IVA c/vendite", IVA_VENDITE), ("IVA c/acquisti", acquisti.IVA_ACQUISTI),
-                         ("Merci c/acquisti", acquisti.COSTI), ("Risultato d'esercizio", UTILE)):
+                         ("IVA c/vendite", IVA_VENDITE), ("IVA c/acquisti", IVA_ACQUISTI),
+                         ("Merci c/acquisti", acquisti.COSTI), ("Macchinari", anno_cespite.COSTO),
+                         ("Risultato d'esercizio", RICAVI - acquisti.COSTI)):
         check(euro(cifra) in bilanci.riga(testo, conto), f"{conto} {euro(cifra)} in the printed balance:\n{testo}")
     totali = re.findall(r"-?[\d.]+,\d\d", bilanci.riga(testo, "Totali"))
     check(len(totali) >= 2 and totali[0] == totali[1], f"debit equals credit: {totali}\n{testo}")
@@ -196,12 +209,15 @@ def conti_di_fine_anno(p, anno_):
     costi = saldi(vecchio, f"P.ID_PN = {chiusure['Giro conto costi a perdite e profitti']}")
     check(ricavi.get("000000") == -RICAVI and sum(ricavi.values()) == 0,
           f"the revenues, {RICAVI}, closed as revenues onto the profit and loss account: {ricavi}")
-    # The supplier's invoice less its credit note (April and May), closed as costs.
-    check(costi.get("910000") == -acquisti.COSTI and costi.get("000000") == acquisti.COSTI
-          and sum(costi.values()) == 0, f"the purchases, {acquisti.COSTI}, closed as costs onto the profit and loss "
-                                        f"account: {costi}")
+    # The costs: the purchases and the machine's depreciation credited onto the profit and
+    # loss account.
+    attesi_costi = {c: -v for c, v in COSTI.items()}
+    attesi_costi["000000"] = sum(COSTI.values())
+    check({c: v for c, v in costi.items() if v != 0} == attesi_costi,
+          f"the costs closed onto the profit and loss account, {attesi_costi}: {costi}")
     risultato = saldi(vecchio, f"P.ID_PN = {chiusure['Chiusura ril. utile o perdita']}")
-    check(risultato.get("508000") == -UTILE, f"the year's profit of {UTILE}: {risultato}")
+    conto_risultato = "508000" if UTILE > 0 else "508100"
+    check(risultato.get(conto_risultato) == -UTILE, f"the year's result of {UTILE} on {conto_risultato}: {risultato}")
     # After the closings every account of the closed year is at zero but the closing
     # balance sheet's own.
     aperti = {c: v for c, v in saldi(vecchio, "1 = 1").items() if v != 0 and c != "020000"}
@@ -212,9 +228,10 @@ def conti_di_fine_anno(p, anno_):
     patrimonio["507000"] = -UTILE
     attesi = {c: v for c, v in patrimonio.items() if v != 0 and c != "000000" and c not in ricavi and c not in costi}
     apertura = {c: v for c, v in saldi(p, "P.ID_CAUS = 5").items() if v != 0 and c != "010000"}
-    apertura_attesa = APERTURA | {anno_["cliente"]: differite.TOTALE}
-    check(apertura == attesi == apertura_attesa,
-          f"the opening equals the closing balance sheet and {apertura_attesa}: {apertura} against {attesi}")
+    # The customer opens with the deferred invoice, the machine's supplier with its invoice.
+    calcolata = APERTURA | {anno_["cliente"]: differite.TOTALE, anno_["conto_fornitore_cespite"]: -anno_cespite.TOTALE}
+    check(apertura == attesi == calcolata,
+          f"the opening equals the closing balance sheet and {calcolata}: {apertura} against {attesi}")
     check(apertura.get(anno_["fornitore"]) is None, f"the paid supplier opens at zero: {apertura}")
     iva = record(p, "select trim(VARIE) V from APP where ID = 8")
     check(iva == [{"V": f"01/01/{ANNO + 1}"}], f"the new year starts on 1 January: {iva}")
@@ -226,7 +243,9 @@ STEPS = [primo_giorno, incasso, cassa_del_giorno, liquidazione, conti_di_gennaio
          *differite.FEBBRAIO, differite.liquidazione_febbraio, acquisti.fattura_del_fornitore,
          differite.liquidazione_marzo, differite.conti_differiti, acquisti.nota_del_fornitore,
          *differite.MAGGIO, acquisti.pagamento_al_fornitore, acquisti.conti_degli_acquisti,
-         bilancio_di_dicembre, bilancio_stampato, fine_anno, conti_di_fine_anno]
+         # July: the machine bought; December: the balance printed, then the depreciation.
+         *anno_cespite.LUGLIO, bilancio_di_dicembre, bilancio_stampato, *anno_cespite.DICEMBRE,
+         fine_anno, conti_di_fine_anno]
 
 
 def run(p):

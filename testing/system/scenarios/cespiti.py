@@ -38,6 +38,24 @@ INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_I
 COMMIT""")
 
 
+def genera_ammortamento(p, w):
+    """The register's "Operazioni" page: "Genera scritture di ammortamento" previews the
+    year's instalments, its button and "OK" to the question write them."""
+    p.click_control(w, FORM, "btnOperazioni")
+    p.shot("operazioni")
+    before = p.known_ids()
+    p.click_control(w, FORM, "btnGeneraAmmortamento")
+    a = p.wait_window(ANTEPRIMA, new_after=before)
+    p.shot("anteprima")
+    boxes = zelsys.box_ids(p)
+    p.click_control(a, ANTEPRIMA, "btnInserisci")
+    b = p.wait_window("Attenzione !", new_after=boxes)
+    p.shot("domanda")
+    p.answer_box(b, "OK")
+    p.wait_gone(a)
+    p.shot("scritture-inserite")
+
+
 def run(p):
     main = p.start_to_main_window()
 
@@ -50,25 +68,7 @@ def run(p):
     p.key("Escape")
     p.shot("cespite-salvato")
 
-    p.click_control(w, FORM, "btnOperazioni")
-    p.shot("operazioni")
-    before = p.known_ids()
-    p.click_control(w, FORM, "btnGeneraAmmortamento")
-    a = p.wait_window(ANTEPRIMA, new_after=before)
-    p.shot("anteprima")
-    boxes = zelsys.box_ids(p)
-    p.click_control(a, ANTEPRIMA, "btnInserisci")
-
-    def domanda():
-        for b in p.windows():
-            if b.title == "Attenzione !" and b.id not in boxes:
-                return b
-        return None
-    b = p.wait_for("the question before writing", domanda)
-    p.shot("domanda")
-    p.answer_box(b, "OK")
-    p.wait_gone(a)
-    p.shot("scritture-inserite")
+    genera_ammortamento(p, w)
     p.click_control(w, FORM, "btnCespiti")
     p.key("Escape")
     p.wait_gone(w)

@@ -656,6 +656,15 @@ TEST_F(Cespiti, TheMovementWindowWritesAPurchaseAndTheProposedInstalment) {
         f->SOGGETTO->SetText("Rossi 'Macchine'");
         f->NUMDOC->SetText("12/A");
         zel::db::Dataset& a = f->Acquisto();
+        // The empty list takes its first row by keyboard, as the other editing lists do: Down on
+        // it (or on its last row) or Insert.
+        for (const zel::ui::Word tasto : {zel::ui::VK_DOWN, zel::ui::VK_INSERT}) {
+            zel::ui::Word k = tasto;
+            f->DispatchKeyDown(f->gAcquisto, k, {});
+            EXPECT_EQ(a.State(), zel::db::DataSetState::Insert) << tasto;
+            a.Cancel();
+            EXPECT_TRUE(a.IsEmpty());
+        }
         const auto riga = [&a](const char* des, const char* matricola, std::optional<long long> lire, const char* euro) {
             a.Append();
             a.FieldByName("DESCRIZIONE").SetValue(std::string(des));
