@@ -263,7 +263,10 @@ TEST(RigheRiferimento, AFirmsOwnRowsStayAsTheyAre) {
         // document's and the supplier order's do not, their invoice and series are gone
         {"SELECT LIST(NOMEDOC, ',') FROM (SELECT NOMEDOC FROM NOMEDOC ORDER BY ID_NOMEDOC)",
          "Cassa,Reg.Cassa,Riepilogo scontrini,Mia fattura"},
-        {"SELECT LIST(NOME, ',') FROM (SELECT NOME FROM NUMERAZIONE ORDER BY ID_NUM)", "Riepilogo Scontrini,Cassa,Mie fatture"},
+        // series: the till's and the production's, which settings name, come back
+        {"SELECT LIST(NOME, ',') FROM (SELECT NOME FROM NUMERAZIONE ORDER BY ID_NUM)",
+         "Riepilogo Scontrini,Cassa,Produzione,Mie fatture"},
+        {"SELECT TRIM(VARIE) FROM APP WHERE ID = 76", "12"},
         {"SELECT ALIVA FROM IVA WHERE ID_IVA = 7", "21.000"},
         {"SELECT COUNT(*) FROM PAGAMEN", "1"},
         {"SELECT ID_CAUS_CLIENTE || ' ' || ID_CAUS_FORNITORE FROM PAGAMEN WHERE ID_PAG = 1", "8 2"},
