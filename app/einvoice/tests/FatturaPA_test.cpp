@@ -641,6 +641,7 @@ TEST_F(FatturaPADb, StampFundDeclarationAndSplitPaymentComeFromTheStoredRecords)
         // fund record of the document and a split-payment register behind its causal.
         tr.Execute("update CCC set ESENZIONE_PROTOCOLLO = '21091912345678901-000001', ESENZIONE_DATA = '2026-01-15' "
                    "where ID_CLI = 9001");
+        // The firm's own rate for sales under a declaration of intent (N3.5).
         tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
                    "(9002, 'N35', 0, 'N35', 'Non imp. art. 8 c.1 lett. c', 14, 0)");
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
@@ -688,15 +689,14 @@ TEST_F(FatturaPADb, TheHeadsDiscountIsALineForEachVatRowSoEachRowIsItsLinesSum) 
     int id = Inserisci("ABC1234", "1", "");
     {
         zel::db::Transaction tr(Db());
-        tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
-                   "(9003, 'N22', 0, 'N22', 'Non soggetta', 9, 0)");
-        tr.Execute("update or insert into SPESE (ID_SPESE, SPESE) values (9001, 'Sconto pagamento anticipato') matching (ID_SPESE)");
+        // The template's VAT 12 "Non soggetto" (N2.2); the discount's expense is the firm's own.
+        tr.Execute("insert into SPESE (ID_SPESE, SPESE) values (9001, 'Sconto pagamento anticipato')");
         tr.Execute("update PAGAMEN set SPESE = 9001 where ID_PAG = 2");
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
-                   "values (9002, 9001, -1, 9003, 'Servizio', 1, 5, 5, 2)");
+                   "values (9002, 9001, -1, 12, 'Servizio', 1, 5, 5, 2)");
         tr.Execute("update CAST_IVA set IMPONIBILE = 19.60, IMPOSTA = 4.31, IMPORTO = 23.91 where ID_CAST_IVA = 9001");
         tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
-                   "(9002, 9001, 9003, 4.90, 0, 4.90)");
+                   "(9002, 9001, 12, 4.90, 0, 4.90)");
         tr.Execute("update DOCMAST set PAG_SCO = '2', TOTSCONTO = 0.50, TOTALEFATTURA = 28.81 where ID_DOC = 9001");
         tr.Commit();
     }
@@ -823,8 +823,9 @@ TEST_F(FatturaPADb, AForeignPurchasesSelfInvoiceLinksTheSuppliersInvoiceInTheCom
                    "'SAN MARINO', 'SM12345')");
         tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, NAZIONE, PIVA) values (9201, 'SAMMARINESE SRL', "
                    "'VIA TITANO 1', '47890', 'SAN MARINO', 'SM', 'SM12345')");
-        tr.Execute("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9201, "
-                   "'AUTOFAT.TD17-TD18', 16, '0') matching (ID_NOMEDOC)");
+        // The self-invoice name the program writes at its first start, not in the template.
+        tr.Execute("insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9201, "
+                   "'AUTOFAT.TD17-TD18', 16, '0')");
         tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
                    "TOTALEFATTURA) values (9201, 16, 9201, 9201, 2, 3, '/EST', '2026-12-05', 122)");
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
