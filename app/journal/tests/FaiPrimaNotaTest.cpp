@@ -172,7 +172,7 @@ TEST(RigheScrittura, WrongEntriesAreRefusedBeforeAnythingIsWritten) {
 // 900101 A, 250101 A, register 1), its credit note (44, causal 4), its DDT (1)
 // and VAT 7 at 22 %; on top the firm's own: its invoice counter at 15/A, a term
 // in two instalments (9002) and customer 7 on the template's 30-day term 2.
-const int kFattura = 10, kNota = 44, kDdt = 1, kIva = 7, kSerie = 2;
+const int kFattura = 10, kNota = 44, kDdt = 1, kIva = 7;
 const char* const kRigheFattura = "D 3000000007 122.00|A 900101 100.00|A 250101 22.00";
 
 const std::vector<std::string>& Impostazioni() {
