@@ -143,8 +143,6 @@ protected:
     void Prepara(const std::vector<TInvioProva>& inviate) {
         const std::string modello = ReadFile(Standards() / "fatturapa/samples/IT01234567890_FPR01.xml");
         zel::db::Transaction tr(*db);
-        tr.Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) VALUES (9001, 'Fattura', 2, "
-                   "'TD01') MATCHING (ID_NOMEDOC)");
         int id = 9001;
         for (const auto& f : inviate) {
             if (f.firmata) {
@@ -155,7 +153,7 @@ protected:
                 xml.replace(xml.find(numero), numero.size(), "<Numero>" + f.numero + "</Numero>");
                 WriteFile(out / (f.id + ".xml"), xml);
             }
-            tr.Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC) VALUES (:ID, 9001)", {{"ID", id}});
+            tr.Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC) VALUES (:ID, 10)", {{"ID", id}});
             tr.Execute("INSERT INTO PN (ID_PN, ID_DOC, NDOCALFA, DATDOC, STATOSDI, TIPOFE, NOMEFILESDI) VALUES "
                        "(:ID, :ID, :N, :D, 7, :T, :F)",
                        {{"ID", id}, {"N", f.numero}, {"D", f.data}, {"T", f.tipoFe}, {"F", f.id + ".xml"}});

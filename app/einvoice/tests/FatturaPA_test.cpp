@@ -542,9 +542,10 @@ TEST(FatturaPA, TextRulesFileNameAndIntermediary) {
 
 class FatturaPADb : public zel::testing::CompanyTest {
 protected:
-    // A sales invoice stored with plain inserts: customer, destination, document name
-    // with its FatturaPA type, payment, one line of 10.00 each (less the discount
-    // chain), a charge of 12.20 VAT included, and the VAT summary of both.
+    // A sales invoice stored with plain inserts: customer, destination, the template's
+    // invoice name 10 (TD01), its term 2 (MP05) and VAT 7 at 22 %, one line of 10.00
+    // each (less the discount chain), a charge of 12.20 VAT included, and the VAT
+    // summary of both.
     int Inserisci(const std::string& ufficio, const std::string& quantita, const std::string& sconto) {
         Currency riga = Currency::Parse(quantita) * 10;
         std::string catena = sconto, termine;
@@ -557,18 +558,15 @@ protected:
                    "(9001, 'BETA SPA', 'VIA MILANO 2', '00100', 'ROMA', 'RM', 'ITALIA', '09876543210', '09876543210')");
         tr.Execute("insert into DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) values (9001, 9001, 'BETA', :U)",
                    {{"U", ufficio}});
-        tr.Execute("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9001, 'Fattura FE', 2, 'TD01') matching (ID_NOMEDOC)");
-        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9001, 'Bonifico', 1, 'MP05') matching (ID_PAG)");
-        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0) matching (ID_IVA)");
         tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
-                   "TOTALEFATTURA, IVAINC, SP1, SP1_IVA) values (9001, 2, 9001, 9001, 9001, 9001, 12, '', '2026-12-01', "
-                   ":T, 1, 12.20, 9001)",
+                   "TOTALEFATTURA, IVAINC, SP1, SP1_IVA) values (9001, 2, 10, 9001, 9001, 2, 12, '', '2026-12-01', "
+                   ":T, 1, 12.20, 7)",
                    {{"T", zel::db::Value(imponibile + imposta)}});
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, SCONTO, IMPONIBILE, ORD) "
-                   "values (9001, 9001, -1, 9001, 'Reso merce', :Q, 10, :S, :I, 1)",
+                   "values (9001, 9001, -1, 7, 'Reso merce', :Q, 10, :S, :I, 1)",
                    {{"Q", quantita}, {"S", sconto}, {"I", zel::db::Value(riga)}});
         tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
-                   "(9001, 9001, 9001, :I, :T, :L)",
+                   "(9001, 9001, 7, :I, :T, :L)",
                    {{"I", zel::db::Value(imponibile)}, {"T", zel::db::Value(imposta)},
                     {"L", zel::db::Value(imponibile + imposta)}});
         tr.Execute("insert into PN (ID_PN, ID_DOC) values (9001, 9001)");
@@ -643,6 +641,7 @@ TEST_F(FatturaPADb, StampFundDeclarationAndSplitPaymentComeFromTheStoredRecords)
         // fund record of the document and a split-payment register behind its causal.
         tr.Execute("update CCC set ESENZIONE_PROTOCOLLO = '21091912345678901-000001', ESENZIONE_DATA = '2026-01-15' "
                    "where ID_CLI = 9001");
+        // The firm's own rate for sales under a declaration of intent (N3.5).
         tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
                    "(9002, 'N35', 0, 'N35', 'Non imp. art. 8 c.1 lett. c', 14, 0)");
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
@@ -650,11 +649,11 @@ TEST_F(FatturaPADb, StampFundDeclarationAndSplitPaymentComeFromTheStoredRecords)
         tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
                    "(9002, 9001, 9002, 5, 0, 5)");
         tr.Execute("insert into RIVALSA_CASSA (ID_RIVALSA_CASSA, DES, PER, ID_IVA, COD_TC) values "
-                   "(9001, 'Cassa ingegneri', 4, 9001, 'TC04')");
-        tr.Execute("update or insert into REGISTRI_IVA (ID_REG, REGISTRO, TIPO) values (9001, 'Scissione', 5) matching (ID_REG)");
-        tr.Execute("update or insert into CAUS (ID_CAUS, DESCON, REIVA) values (9001, 'Fattura PA', 9001) matching (ID_CAUS)");
+                   "(9001, 'Cassa ingegneri', 4, 7, 'TC04')");
+        tr.Execute("insert into REGISTRI_IVA (ID_REG, REGISTRO, TIPO) values (9001, 'Scissione', 5)");
+        tr.Execute("insert into CAUS (ID_CAUS, DESCON, REIVA) values (9001, 'Fattura PA', 9001)");
         tr.Execute("update DOCMAST set BOLLO_IMP = 2, ID_CASSA = 9001, CASSA_P = 4, CASSA_T = 0.80, "
-                   "CASSA_ID_IVA = 9001, TOTMERCE = 25, ID_CAUS = 9001, TOTALEFATTURA = 42.58 where ID_DOC = 9001");
+                   "CASSA_ID_IVA = 7, TOTMERCE = 25, ID_CAUS = 9001, TOTALEFATTURA = 42.58 where ID_DOC = 9001");
         // The fund's contribution is taxed at its VAT row, with the lines of that rate.
         tr.Execute("update CAST_IVA set IMPONIBILE = 30.80, IMPOSTA = 6.78, IMPORTO = 37.58 where ID_CAST_IVA = 9001");
         tr.Commit();
@@ -690,15 +689,14 @@ TEST_F(FatturaPADb, TheHeadsDiscountIsALineForEachVatRowSoEachRowIsItsLinesSum) 
     int id = Inserisci("ABC1234", "1", "");
     {
         zel::db::Transaction tr(Db());
-        tr.Execute("insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
-                   "(9003, 'N22', 0, 'N22', 'Non soggetta', 9, 0)");
-        tr.Execute("update or insert into SPESE (ID_SPESE, SPESE) values (9001, 'Sconto pagamento anticipato') matching (ID_SPESE)");
-        tr.Execute("update PAGAMEN set SPESE = 9001 where ID_PAG = 9001");
+        // The template's VAT 12 "Non soggetto" (N2.2); the discount's expense is the firm's own.
+        tr.Execute("insert into SPESE (ID_SPESE, SPESE) values (9001, 'Sconto pagamento anticipato')");
+        tr.Execute("update PAGAMEN set SPESE = 9001 where ID_PAG = 2");
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
-                   "values (9002, 9001, -1, 9003, 'Servizio', 1, 5, 5, 2)");
+                   "values (9002, 9001, -1, 12, 'Servizio', 1, 5, 5, 2)");
         tr.Execute("update CAST_IVA set IMPONIBILE = 19.60, IMPOSTA = 4.31, IMPORTO = 23.91 where ID_CAST_IVA = 9001");
         tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
-                   "(9002, 9001, 9003, 4.90, 0, 4.90)");
+                   "(9002, 9001, 12, 4.90, 0, 4.90)");
         tr.Execute("update DOCMAST set PAG_SCO = '2', TOTSCONTO = 0.50, TOTALEFATTURA = 28.81 where ID_DOC = 9001");
         tr.Commit();
     }
@@ -722,18 +720,18 @@ TEST_F(FatturaPADb, DeferredInvoiceTakesItsLinesFromItsTransportDocuments) {
     {
         zel::db::Transaction tr(Db());
         tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_DES, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
-                   "TOTALEFATTURA) values (9010, 10, 9001, 9001, 9001, 9001, 13, '', '2026-12-01', 24.40)");
+                   "TOTALEFATTURA) values (9010, 10, 43, 9001, 9001, 2, 13, '', '2026-12-01', 24.40)");
         for (int i = 0; i < 2; ++i) {
             tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, ALFADOC, DATDOC, NUMORD, DATORD, CIG) "
                        "values (:ID, 0, 9001, :N, '/B', :D, :O, '2026-10-01', :CIG)",
                        {{"ID", 9020 + i}, {"N", 5 + i}, {"D", i ? "2026-11-25" : "2026-11-20"}, {"O", 70 + i},
                         {"CIG", "Z00000007" + std::to_string(i)}});
             tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, "
-                       "IMPONIBILE, ORD) values (:ID, :DOC, 9010, -1, 9001, 'Merce', 1, 10, 10, 1)",
+                       "IMPONIBILE, ORD) values (:ID, :DOC, 9010, -1, 7, 'Merce', 1, 10, 10, 1)",
                        {{"ID", 9020 + i}, {"DOC", 9020 + i}});
         }
         tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
-                   "(9010, 9010, 9001, 20, 4.40, 24.40)");
+                   "(9010, 9010, 7, 20, 4.40, 24.40)");
         tr.Commit();
     }
     zel::testing::TempDir out;
@@ -825,16 +823,15 @@ TEST_F(FatturaPADb, AForeignPurchasesSelfInvoiceLinksTheSuppliersInvoiceInTheCom
                    "'SAN MARINO', 'SM12345')");
         tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, NAZIONE, PIVA) values (9201, 'SAMMARINESE SRL', "
                    "'VIA TITANO 1', '47890', 'SAN MARINO', 'SM', 'SM12345')");
-        tr.Execute("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9201, "
-                   "'AUTOFAT.TD17-TD18', 16, '0') matching (ID_NOMEDOC)");
-        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9001, 'Bonifico', 1, 'MP05') matching (ID_PAG)");
-        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0) matching (ID_IVA)");
+        // The self-invoice name the program writes at its first start, not in the template.
+        tr.Execute("insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9201, "
+                   "'AUTOFAT.TD17-TD18', 16, '0')");
         tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
-                   "TOTALEFATTURA) values (9201, 16, 9201, 9201, 9001, 3, '/EST', '2026-12-05', 122)");
+                   "TOTALEFATTURA) values (9201, 16, 9201, 9201, 2, 3, '/EST', '2026-12-05', 122)");
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
-                   "values (9201, 9201, -1, 9001, 'Consulenza Fattura collegata n° F-77 del 01-12-2026', 1, 100, 100, 1)");
+                   "values (9201, 9201, -1, 7, 'Consulenza Fattura collegata n° F-77 del 01-12-2026', 1, 100, 100, 1)");
         tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
-                   "(9201, 9201, 9001, 100, 22, 122)");
+                   "(9201, 9201, 7, 100, 22, 122)");
         tr.Execute("insert into PN (ID_PN, ID_DOC) values (9201, 9201)");
         tr.Execute("insert into SCADFA (ID_SCADFA, ID_PN, ANNO, SCAD, IMPOR) values (9201, 9201, 0, '2026-12-31', 122)");
         tr.Commit();
@@ -900,19 +897,17 @@ protected:
         tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS) values (9101, "
                    "'AZIENDA AGRICOLA VERDI', 'LOC. CAMPI 3', '7100', 'SASSARI', 'SS', 'ITALIA', '02345678901', "
                    "'02345678901')");
-        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP, INT_GG, INIZ_GG) values "
-                   "(9101, 'Bonifico 30-60-90', 3, 'MP05', 30, 30) matching (ID_PAG)");
-        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values "
-                   "(9101, '10', 10, '10', 'Iva 10%', 0, 0) matching (ID_IVA)");
-        tr.Execute("update or insert into UM (ID_UM, UM) values (9101, 'KG') matching (ID_UM)");
+        // The firm's own term in three instalments; VAT 8 (10 %) and unit 2 "KG" are the template's.
+        tr.Execute("insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP, INT_GG, INIZ_GG) values "
+                   "(9101, 'Bonifico 30-60-90', 3, 'MP05', 30, 30)");
         tr.Execute("insert into ORDF (ID_ORD, ID_FOR, NUMORD, DAT, TOTORD, ID_PAG, AUTOFATTURA) values "
                    "(9101, 9101, 5, '2026-12-01', 100, 9101, 1)");
         tr.Execute("insert into RL (ID_RL, RL) values (-9101, 'Olive da olio')");
         tr.Execute("insert into RL (ID_RL, RL) values (-9102, 'Mezza cassa')");
         tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
-                   "(9101, 9101, -9101, 1, 90.91, 90.91, 9101, 9101)");
+                   "(9101, 9101, -9101, 1, 90.91, 90.91, 8, 2)");
         tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
-                   "(9102, 9101, -9102, 0.5, 0, 0, 9101, 9101)");
+                   "(9102, 9101, -9102, 0.5, 0, 0, 8, 2)");
         tr.Commit();
     }
     std::vector<std::string> Righe() {

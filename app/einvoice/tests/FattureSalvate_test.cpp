@@ -48,32 +48,27 @@ const std::string B = "/*/FatturaElettronicaBody/";
 const std::string Righe = B + "DatiBeniServizi/DettaglioLinee";
 const std::string Riepiloghi = B + "DatiBeniServizi/DatiRiepilogo";
 
-// The template has no document names before the day-one data; the test makes the
-// invoice's name, series and VAT codes it needs, and the company's stamp settings.
+// The template's invoice (name 10 on series 2, TD01), its term 2 "Bonifico 30 gg
+// d.f." (MP05) and VAT codes 7 (22 %), 8 (10 %), 14 (exempt, art. 10, N4, subject
+// to the stamp) and 11 (excluded, art. 15, N1: the stamp's own code); on top the
+// firm's own: a VAT-inclusive invoice name, an old name without the e-invoice
+// type, a term without its payment code, the stamp charged to the customer.
+constexpr int kFattura = 10, kIvata = 9002, kVecchia = 9003, kIva22 = 7, kIva10 = 8, kEsente = 14;
+
 class FattureSalvate : public test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE TIPODOC SET PN = 0 WHERE ID_TIPODOC = 2",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, CONTROLLO) VALUES (9001, 1, 'Fatture', '', 1) MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (9001, 'Fattura', 2, 9001, 0, 'TD01') MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (9002, 'Fattura ivata', 2, 9001, 1, 'TD01') MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (9003, 'Fattura vecchia', 2, 9001, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE) VALUES (9002, 'Contanti', 1) MATCHING (ID_PAG)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, BOLLO, ADDEBITO, D) VALUES (9022, 'Iva 22', 22, '9022', 'Iva 22%', 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, BOLLO, ADDEBITO, D) VALUES (9010, 'Iva 10', 10, '9010', 'Iva 10%', 0, 0, 0, 0) MATCHING (ID_IVA)",
-            // Exempt (N4), subject to the stamp, which is charged to the customer.
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, BOLLO, ADDEBITO, D) VALUES (9004, 'Es. art. 10', 0, '9004', 'Esente art. 10', 1, 1, 1, 0) MATCHING (ID_IVA)",
-            // The stamp's own code: excluded, art. 15 (N1).
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, BOLLO, ADDEBITO, D) VALUES (9015, 'Es. art. 15', 0, '9015', 'Escluso art. 15', 3, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE ZELVORA SET BOLLO = 2, BOLLO_SOGLIA = 77.47, BOLLO_ID_IVA = 9015 WHERE ID = 1",
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) VALUES (9001, 'Bonifico', 1, 'MP05') MATCHING (ID_PAG)",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, COD_TD) VALUES (9002, 'Fattura ivata', 2, 2, 1, 1, 'TD01')",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (9003, 'Fattura vecchia', 2, 2, 1, 0)",
+            "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE) VALUES (9002, 'Contanti', 1)",
+            "UPDATE IVA SET ADDEBITO = 1 WHERE ID_IVA = 14",
             "INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS, CCON, ID_PAG, ID_PAG30) VALUES "
-            "(9001, 'BETA SPA', 'VIA MILANO 2', '00100', 'ROMA', 'RM', 'ITALIA', '09876543210', '09876543210', '3000009001', 9001, 9001)",
+            "(9001, 'BETA SPA', 'VIA MILANO 2', '00100', 'ROMA', 'RM', 'ITALIA', '09876543210', '09876543210', '3000009001', 2, 2)",
             // A public administration: its office code and the tender's CIG, no order number.
             "INSERT INTO CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, CFIS, CCON, ID_PAG, ID_PAG30) VALUES "
-            "(9002, 'COMUNE DI ROMA', 'VIA DEL CAMPIDOGLIO 1', '00186', 'ROMA', 'RM', 'ITALIA', '02438750586', '3000009002', 9001, 9001)",
+            "(9002, 'COMUNE DI ROMA', 'VIA DEL CAMPIDOGLIO 1', '00186', 'ROMA', 'RM', 'ITALIA', '02438750586', '3000009002', 2, 2)",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO, CIG) VALUES (9001, 9002, 'UFFICIO TECNICO', 'UFABCD', 'Z1A2B3C4D5')",
         });
         amb.Rec = RecordTest::amb;
@@ -128,8 +123,8 @@ TEST_F(FattureSalvate, EachSavedInvoiceBecomesAFileTheSdIAcceptsOrIsRefusedNamin
         std::vector<std::pair<std::string, std::string>> attesi;  // XPath, value
     };
     const std::vector<Caso> casi = {
-        {"bollo addebitato al cliente", 9001,
-         [](TDocumento& d) { d.AggiungiRigaLibera("Visita medica", C("100"), C("1"), 9004); },
+        {"bollo addebitato al cliente", kFattura,
+         [](TDocumento& d) { d.AggiungiRigaLibera("Visita medica", C("100"), C("1"), kEsente); },
          {}, "",
          {{"count(" + Righe + ")", "2"},
           {Righe + "[2]/Descrizione", "Imposta di bollo"},
@@ -142,11 +137,11 @@ TEST_F(FattureSalvate, EachSavedInvoiceBecomesAFileTheSdIAcceptsOrIsRefusedNamin
           {B + "DatiGenerali/DatiGeneraliDocumento/ImportoTotaleDocumento", "102.00"},
           // No customer order: no order block.
           {"count(" + B + "DatiGenerali/DatiOrdineAcquisto)", "0"}}},
-        {"pubblica amministrazione con il solo CIG", 9001,
+        {"pubblica amministrazione con il solo CIG", kFattura,
          [](TDocumento& d) {
              d.ImpostaCliente(9002);
              d.ImpostaDestinazione(9001);
-             d.AggiungiRigaLibera("Servizio", C("50"), C("2"), 9022);
+             d.AggiungiRigaLibera("Servizio", C("50"), C("2"), kIva22);
          },
          {}, "",
          {{"/*/@versione", "FPA12"},
@@ -155,56 +150,56 @@ TEST_F(FattureSalvate, EachSavedInvoiceBecomesAFileTheSdIAcceptsOrIsRefusedNamin
           {B + "DatiGenerali/DatiOrdineAcquisto/IdDocumento", "1"},
           {B + "DatiGenerali/DatiOrdineAcquisto/Data", "2026-03-10"},
           {B + "DatiGenerali/DatiOrdineAcquisto/CodiceCIG", "Z1A2B3C4D5"}}},
-        {"tabulazione verticale incollata nella descrizione", 9001,
-         [](TDocumento& d) { d.AggiungiRigaLibera("Vite\v M6 \x1fzincata", C("0.50"), C("100"), 9022); },
+        {"tabulazione verticale incollata nella descrizione", kFattura,
+         [](TDocumento& d) { d.AggiungiRigaLibera("Vite\v M6 \x1fzincata", C("0.50"), C("100"), kIva22); },
          {}, "",
          {{Righe + "[1]/Descrizione", "Vite M6 zincata"}}},
-        {"sconto di testata su due aliquote", 9001,
+        {"sconto di testata su due aliquote", kFattura,
          [](TDocumento& d) {
              d.Testa().SetSCONTO("10");
-             d.AggiungiRigaLibera("Libro", C("33.33"), C("3"), 9010);
-             d.AggiungiRigaLibera("Penna", C("1.99"), C("7"), 9022);
+             d.AggiungiRigaLibera("Libro", C("33.33"), C("3"), kIva10);
+             d.AggiungiRigaLibera("Penna", C("1.99"), C("7"), kIva22);
          },
          {}, "",
          {{"count(" + Righe + "[TipoCessionePrestazione='SC'])", "2"},
           {Righe + "[TipoCessionePrestazione='SC'][AliquotaIVA='10.00']/PrezzoTotale", "-10.00"},
           {Righe + "[TipoCessionePrestazione='SC'][AliquotaIVA='22.00']/PrezzoTotale", "-1.39"},
           {Riepiloghi + "[AliquotaIVA='10.00']/ImponibileImporto", "89.99"}}},
-        {"prezzi IVA inclusa", 9002,
-         [](TDocumento& d) { d.AggiungiRigaLibera("Bibita", C("1.30"), C("37"), 9022); },
+        {"prezzi IVA inclusa", kIvata,
+         [](TDocumento& d) { d.AggiungiRigaLibera("Bibita", C("1.30"), C("37"), kIva22); },
          {}, "", {}},
-        {"nome documento senza tipo della fattura elettronica", 9003,
-         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), 9022); },
+        {"nome documento senza tipo della fattura elettronica", kVecchia,
+         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), kIva22); },
          {}, "Inserire il tipo documento in Preferenze - Apri finestra numerazioni (nome documento \"Fattura vecchia\")",
          {}},
-        {"pagamento senza codice FE", 9001,
+        {"pagamento senza codice FE", kFattura,
          [](TDocumento& d) {
              d.ImpostaPagamento(9002);
-             d.AggiungiRigaLibera("Cavo", C("10"), C("3"), 9022);
+             d.AggiungiRigaLibera("Cavo", C("10"), C("3"), kIva22);
          },
          {}, "Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti (\"Contanti\")", {}},
-        {"riga il cui totale non è prezzo per quantità", 9001,
-         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), 9022); },
+        {"riga il cui totale non è prezzo per quantità", kFattura,
+         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), kIva22); },
          {"UPDATE DOCDET SET IMPONIBILE = 31 WHERE ID_DOC = {ID}"},
          "Riga 1 \"Cavo\": prezzo totale 31.00, ma prezzo unitario per quantità con sconti e maggiorazioni fa 30.00 "
          "(controllo SdI 00423)",
          {}},
-        {"riepilogo che non è la somma delle righe", 9001,
-         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), 9022); },
+        {"riepilogo che non è la somma delle righe", kFattura,
+         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), kIva22); },
          {"UPDATE CAST_IVA SET IMPONIBILE = 40, IMPOSTA = 8.80, IMPORTO = 48.80 WHERE ID_DOC = {ID}",
           "UPDATE DOCMAST SET TOTALEFATTURA = 48.80 WHERE ID_DOC = {ID}"},
          "Riepilogo IVA aliquota 22.00%: imponibile 40.00, ma le righe con questa IVA sommano 30.00 "
          "(controllo SdI 00422)",
          {}},
-        {"imposta che non è imponibile per aliquota", 9001,
-         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), 9022); },
+        {"imposta che non è imponibile per aliquota", kFattura,
+         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), kIva22); },
          {"UPDATE CAST_IVA SET IMPOSTA = 6.70, IMPORTO = 36.70 WHERE ID_DOC = {ID}",
           "UPDATE DOCMAST SET TOTALEFATTURA = 36.70 WHERE ID_DOC = {ID}"},
          "Riepilogo IVA aliquota 22.00%: imposta 6.70, ma l'imponibile 30.00 per l'aliquota fa 6.60 "
          "(controllo SdI 00421)",
          {}},
-        {"totale del documento che non è la somma dei riepiloghi", 9001,
-         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), 9022); },
+        {"totale del documento che non è la somma dei riepiloghi", kFattura,
+         [](TDocumento& d) { d.AggiungiRigaLibera("Cavo", C("10"), C("3"), kIva22); },
          {"UPDATE DOCMAST SET TOTALEFATTURA = 40 WHERE ID_DOC = {ID}"},
          "Importo totale del documento 40.00, ma imponibili e imposte dei riepiloghi IVA sommano 36.60",
          {}},

@@ -40,10 +40,9 @@ protected:
     void SetUp() override {
         CompanyTest::SetUp();
         zel::db::Transaction tr(Db());
-        tr.Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) VALUES (9001, 'Fattura', 2, "
-                   "'TD01') MATCHING (ID_NOMEDOC)");
-        tr.Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC) VALUES (9001, 9001)");
-        tr.Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC) VALUES (9002, 9001)");
+        // Invoices of the template's name 10 (TD01).
+        tr.Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC) VALUES (9001, 10)");
+        tr.Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC) VALUES (9002, 10)");
         // Two sent invoices: one to a firm, one to a public administration.
         tr.Execute("INSERT INTO PN (ID_PN, ID_DOC, NDOCALFA, DATDOC, STATOSDI, TIPOFE, NOMEFILESDI, COPIAC) VALUES "
                    "(9001, 9001, '1/2026', '2026-03-10', 7, 'FPR', 'IT01234567890_00001.xml', 4)");

@@ -39,14 +39,16 @@ inline std::vector<std::string> AutomatismoDiProva() {
 // Automatism 901 with a third step, the self-invoice of a purchase from abroad
 // (TD17): customer 7 (the transitional one) D Tot, revenue 900101 A Imp, VAT
 // 250101 A Iva, on the sales register; its document type 9301 numbers "AF" from 5.
+// Causal 25 and the name are the firm's own: the program's self-invoice set-up
+// is written at its first start, not in the template.
 inline std::vector<std::string> AutofatturaDiProva() {
     return {
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC, ID_NUM) VALUES (25, 'Autofattura estero', 0, 1, 1, 0, 0, 17) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (251, 25, '3000xx', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (252, 25, '900101', 'A', 7) MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (253, 25, '250101', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, CAR, PRE_POST) VALUES (9301, 5, 'AF', 0) MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (9301, 'AUTOFATT.TD17', 16, 9301) MATCHING (ID_NOMEDOC)",
+            "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, ACC, ID_NUM) VALUES (25, 'Autofattura estero', 0, 1, 1, 0, 0, 17)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (251, 25, '3000xx', 'D')",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (252, 25, '900101', 'A', 7)",
+            "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (253, 25, '250101', 'A')",
+            "INSERT INTO NUMERAZIONE (ID_NUM, NUM, CAR, PRE_POST) VALUES (9301, 5, 'AF', 0)",
+            "INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (9301, 'AUTOFATT.TD17', 16, 9301)",
             "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS, VALORE) VALUES (9108, 901, 1, 'Cliente', 'Cliente transitorio', '7')",
             "INSERT INTO CAUSM_MARCATORI (ID_CAUSM_MARCATORI, ID_CAUS_W, ID_CAUSM_TIPO_M, MARCATORE, ALIAS) VALUES (9109, 901, 5, 'N_Doc1', 'N. autofattura')",
             "INSERT INTO CAUSM (ID_CAUSM, ID_CAUS_W, ID_CAUS, ORD, AUTOFATTURA, ID_NOMEDOC, SOGGETTO, NDOC, DATDOC) VALUES (9203, 901, 25, 3, 1, 9301, 'Cliente', 'N_Doc1', 'Data_Doc')",

@@ -90,7 +90,7 @@ TEST_F(CausaliMultiple, ReloadingTheAccountRowsAddsANewTemplateRowOnceAndDropsAG
     const int p = Scrivi([](auto& tr) { return AggiungiCausale(tr, 6, 950); });
     // The firm adds a row to the purchase causal and drops its VAT row.
     const std::string iva = std::to_string(Intero("Select ID_CAUSCOL From CAUSCOL Where ID_CAUS = 6 And CCO = '250201'"));
-    Esegui({"INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (299, 6, '820160', 'D')",
+    Esegui({"INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (299, 6, '911000', 'D')",
             "DELETE FROM CAUSCOL WHERE ID_CAUSCOL = " + iva});
     for (int i = 0; i < 2; ++i) Scrivi([&](auto& tr) { RicaricaSottoconti(tr, p); return 0; });
     EXPECT_EQ(Intero("Select Count(*) From CAUSCOLM Where ID_CAUSM = " + std::to_string(p)), 3);
@@ -114,7 +114,7 @@ protected:
             for (int c : s.Causali)
                 for (TRigaAliquota a : RigheAliquotaCausale(tr, c)) s.Aliquote.push_back(a);
         });
-        for (TRigaAliquota& a : s.Aliquote) a.ID_IVA = a.ID_CAUS == 42 ? 50 : a.CCO == "820160" ? 40 : 7;
+        for (TRigaAliquota& a : s.Aliquote) a.ID_IVA = a.ID_CAUS == 42 ? 50 : a.CCO == "910000" ? 40 : 7;
         return s;
     }
     std::int64_t Conta(const char* tabella, int w) {
@@ -164,16 +164,16 @@ TEST_F(Wizard, GapsAreListedAndAReplacedRateIsNamedFirst) {
         TSceltaWizard v;
         v.Caso = TCasoWizard::ReverseCharge;
         v.Causali[0] = 44;  // three rows where the reverse charge needs five
-        v.Aliquote.push_back({202, 40, 0, "820150", "Acquisti reverse charge"});
+        v.Aliquote.push_back({202, 40, 0, "911000", "Costi per servizi"});
         EXPECT_EQ(ControllaScelte(tr, v),
                   (std::vector<std::string>{"Manca la descrizione dell'automatismo",
                                             "La causale Acquisto Cee ha 3 righe: per Causale per la fattura di acquisto ne servono 5",
                                             "Manca la causale per: Causale per l'autofattura",
                                             "Manca la causale per: Causale per il giroconto iva",
-                                            "Manca l'aliquota iva  per: Acquisti reverse charge",
+                                            "Manca l'aliquota iva  per: Costi per servizi",
                                             "Manca il documento per l'autofattura"}));
         // Row 222 holds 22 % and would take 50.
-        EXPECT_EQ(AliquoteSostituite(tr, s), std::vector<std::string>{"Autofattura - 980100: Iva 22%"});
+        EXPECT_EQ(AliquoteSostituite(tr, s), std::vector<std::string>{"Autofattura - 900201: Iva 22%"});
     });
 }
 

@@ -168,26 +168,18 @@ TEST(RigheScrittura, WrongEntriesAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(NDocAlfaPN(15, "A/", 1), "A/15");
 }
 
-// Rates, a sales causal on a sales register, document types and names, two
-// payment terms and customer 7.
+// The template's sales invoice (name 10 on series 2, causal 1: customer D,
+// 900101 A, 250101 A, register 1), its credit note (44, causal 4), its DDT (1)
+// and VAT 7 at 22 %; on top the firm's own: its invoice counter at 15/A, a term
+// in two instalments (9002) and customer 7 on the template's 30-day term 2.
+const int kFattura = 10, kNota = 44, kDdt = 1, kIva = 7;
+const char* const kRigheFattura = "D 3000000007 122.00|A 900101 100.00|A 250101 22.00";
+
 const std::vector<std::string>& Impostazioni() {
     static const std::vector<std::string> sql{
-        "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
-        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-        "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-        "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (4, 'N. Accredito', 'S', 1) MATCHING (ID_TIPODOC)",
-        "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
-        "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 905, 0) MATCHING (ID_NOMEDOC)",
-        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (2, 'Ddt', 0, 1, 905, 0) MATCHING (ID_NOMEDOC)",
-        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (3, 'Nota di credito', 4, 1, 905, 0) MATCHING (ID_NOMEDOC)",
-        "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9001, '30 gg', 1, 0, 30) MATCHING (ID_PAG)",
-        "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) VALUES (9002, '30 60', 2, 0, 30, 1) MATCHING (ID_PAG)",
-        "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi', '3000000007', 9001)",
+        "UPDATE NUMERAZIONE SET NUM = 15, CAR = '/A' WHERE ID_NUM = 2",
+        "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) VALUES (9002, '30 60', 2, 0, 30, 1)",
+        "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi', '3000000007', 2)",
     };
     return sql;
 }
@@ -217,7 +209,7 @@ protected:
         TDocumento d(doc);
         d.Nuovo(nome, zel::EncodeDate(2026, 3, 10));
         d.ImpostaCliente(7);
-        d.AggiungiRigaLibera("Riga", C(prezzo), C("1"), 22);
+        d.AggiungiRigaLibera("Riga", C(prezzo), C("1"), kIva);
         if (prima) prima(d);
         EXPECT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi.back());
         return d.Testa().ID_DOC();
@@ -249,13 +241,13 @@ protected:
 };
 
 TEST_F(FaiPrimaNotaTest, SavedInvoicePostsItsEntryAndRepostingKeepsItsNumbers) {
-    const int id = Salva(1, "100");
+    const int id = Salva(kFattura, "100");
     const int pn = Entry(id);
     ASSERT_GT(pn, 0);
     const std::string p = std::to_string(pn);
-    EXPECT_EQ(Righe(pn), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
+    EXPECT_EQ(Righe(pn), kRigheFattura);
     EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN WHERE ID_PN = " + p), "15/A");
-    EXPECT_EQ(Intero("SELECT RIVA FROM PN WHERE ID_PN = " + p), 901);
+    EXPECT_EQ(Intero("SELECT RIVA FROM PN WHERE ID_PN = " + p), 1);
     EXPECT_EQ(Valuta("SELECT TOTOP FROM PN WHERE ID_PN = " + p), C("122"));
     EXPECT_EQ(Testo("SELECT CAUSALE FROM PN WHERE ID_PN = " + p), "Fattura di vendita");
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE NPROT IS NULL AND ID_PN = " + p), 1);
@@ -272,14 +264,14 @@ TEST_F(FaiPrimaNotaTest, SavedInvoicePostsItsEntryAndRepostingKeepsItsNumbers) {
     EXPECT_EQ(Entry(id), pn);
     EXPECT_EQ(Intero("SELECT NREG FROM PN WHERE ID_PN = " + p), nreg);
     EXPECT_EQ(Intero("SELECT ID_SCADFA FROM SCADFA WHERE ID_PN = " + p), scad);
-    EXPECT_EQ(Righe(pn), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
+    EXPECT_EQ(Righe(pn), kRigheFattura);
 
     // A new amount: lines and due dates follow, the entry keeps its key and number.
     Modifica(id, [](TDocumento& d) { d.CambiaQuantita(0, C("2")); });
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN WHERE ID_DOC = " + std::to_string(id)), 1);
     EXPECT_EQ(Entry(id), pn);
     EXPECT_EQ(Intero("SELECT NREG FROM PN WHERE ID_PN = " + p), nreg);
-    EXPECT_EQ(Righe(pn), "D 3000000007 244.00|A 580100 200.00|A 260100 44.00");
+    EXPECT_EQ(Righe(pn), "D 3000000007 244.00|A 900101 200.00|A 250101 44.00");
     EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA WHERE ID_PN = " + p), C("244"));
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM REIV WHERE ID_PN = " + p), 1);
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
@@ -287,13 +279,13 @@ TEST_F(FaiPrimaNotaTest, SavedInvoicePostsItsEntryAndRepostingKeepsItsNumbers) {
 
 TEST_F(FaiPrimaNotaTest, RepostingFollowsTheSameRulesAsTheFirstPosting) {
     Esegui({"UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (96, '1') MATCHING (ID)",
-            "UPDATE NUMERAZIONE SET PRE_POST = 1 WHERE ID_NUM = 1"});
-    const int id = Salva(1, "100");
+            "UPDATE NUMERAZIONE SET PRE_POST = 1 WHERE ID_NUM = 2"});
+    const int id = Salva(kFattura, "100");
     const std::string p = std::to_string(Entry(id));
     EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN WHERE ID_PN = " + p), "/A15");
     EXPECT_EQ(Intero("SELECT IVA_PER_CASSA FROM PN WHERE ID_PN = " + p), 1);
     // A deferred-VAT register never takes the cash-basis flag, on a re-post as on the first.
-    Esegui({"UPDATE REGISTRI_IVA SET TIPO = 4 WHERE ID_REG = 901"});
+    Esegui({"UPDATE REGISTRI_IVA SET TIPO = 4 WHERE ID_REG = 1"});
     Modifica(id, [](TDocumento&) {});
     EXPECT_EQ(Testo("SELECT NDOCALFA FROM PN WHERE ID_PN = " + p), "/A15");
     EXPECT_EQ(Intero("SELECT IVA_PER_CASSA FROM PN WHERE ID_PN = " + p), 0);
@@ -319,7 +311,7 @@ TEST_F(FaiPrimaNotaTest, DebugWatcherSeesTheTotalsAndEachPostingClearsTheTrace) 
     struct Sgancia {
         ~Sgancia() { ImpostaDebugTotali(nullptr); }
     } sgancia;
-    const int id = Salva(1, "100");
+    const int id = Salva(kFattura, "100");
     ASSERT_GT(Entry(id), 0);
     ASSERT_FALSE(o.fatture.empty());
     EXPECT_EQ(o.fatture.back(), C("122"));
@@ -330,21 +322,10 @@ TEST_F(FaiPrimaNotaTest, DebugWatcherSeesTheTotalsAndEachPostingClearsTheTrace) 
 
 // Each name posts with its own causal: a sales invoice on the sales causal, a credit
 // note on its own mirrored one; a name without causal is refused, never posted with
-// another causal.
+// another causal (the template's causal 1 would post it balanced).
 TEST_F(FaiPrimaNotaTest, EachDocumentPostsWithTheCausalOfItsName) {
-    Esegui({
-        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (907, 'Nota di credito a cliente', 0, 901) MATCHING (ID_CAUS)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9071, 907, '', 'A') MATCHING (ID_CAUSCOL)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9072, 907, '580100', 'D') MATCHING (ID_CAUSCOL)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9073, 907, '260100', 'D') MATCHING (ID_CAUSCOL)",
-        "UPDATE NOMEDOC SET ID_CAUS = 907 WHERE ID_NOMEDOC = 3",
-        "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (4, 'Fattura in prova', 3, 1, NULL, 0) MATCHING (ID_NOMEDOC)",
-        // A causal 1 that would post balanced: a name without causal must not fall back on it.
-        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (1, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9011, 1, '', 'D') MATCHING (ID_CAUSCOL)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9012, 1, '580100', 'A') MATCHING (ID_CAUSCOL)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9013, 1, '260100', 'A') MATCHING (ID_CAUSCOL)",
-    });
+    // A name of the firm's own that has no causal yet.
+    Esegui({"INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (9401, 'Fattura in prova', 2, 2, NULL, 0)"});
     const struct {
         const char* caso;
         int nome;
@@ -352,11 +333,10 @@ TEST_F(FaiPrimaNotaTest, EachDocumentPostsWithTheCausalOfItsName) {
         int causale;
         const char* avviso;  // empty: none
     } casi[] = {
-        {"invoice: customer in debit, revenue and sales VAT in credit", 1,
-         "D 3000000007 122.00|A 580100 100.00|A 260100 22.00", 905, ""},
-        {"credit note: its own causal mirrors the invoice", 3, "A 3000000007 122.00|D 580100 100.00|D 260100 22.00", 907,
-         ""},
-        {"name without causal: refused with the reason, the document saved without entry", 4, "", 0,
+        {"invoice: customer in debit, revenue and sales VAT in credit", kFattura, kRigheFattura, 1, ""},
+        {"credit note: its own causal mirrors the invoice", kNota, "A 3000000007 122.00|D 900101 100.00|D 250101 22.00",
+         4, ""},
+        {"name without causal: refused with the reason, the document saved without entry", 9401, "", 0,
          "Il tipo di documento \"Fattura in prova\" non ha la causale contabile: la scrittura di prima nota non "
          "è stata fatta.\r\nImpostare la causale contabile del documento in \"Impostazioni documenti\" e salvare di "
          "nuovo il documento"},
@@ -372,41 +352,42 @@ TEST_F(FaiPrimaNotaTest, EachDocumentPostsWithTheCausalOfItsName) {
         }
         EXPECT_EQ(avvisi, *c.avviso ? std::vector<std::string>{c.avviso} : std::vector<std::string>{});
     }
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 4"), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN P JOIN DOCMAST D ON D.ID_DOC = P.ID_DOC WHERE D.ID_NOMEDOC = 9401"), 0);
 
     // Once the name has its causal, saving the refused document again posts it with that one.
-    Esegui({"UPDATE NOMEDOC SET ID_CAUS = 905 WHERE ID_NOMEDOC = 4"});
-    const int rifiutato = static_cast<int>(Intero("SELECT MAX(ID_DOC) FROM DOCMAST WHERE ID_NOMEDOC = 4"));
+    Esegui({"UPDATE NOMEDOC SET ID_CAUS = 1 WHERE ID_NOMEDOC = 9401"});
+    const int rifiutato = static_cast<int>(Intero("SELECT MAX(ID_DOC) FROM DOCMAST WHERE ID_NOMEDOC = 9401"));
     avvisi.clear();
     Modifica(rifiutato, [](TDocumento&) {});
-    EXPECT_EQ(Righe(Entry(rifiutato)), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
+    EXPECT_EQ(Righe(Entry(rifiutato)), kRigheFattura);
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
 }
 
 TEST_F(FaiPrimaNotaTest, HeadDiscountPostsABalancedEntry) {
-    const int id = Salva(1, "100", [](TDocumento& d) { d.Testa().SetSCONTO("10"); });
+    const int id = Salva(kFattura, "100", [](TDocumento& d) { d.Testa().SetSCONTO("10"); });
     ASSERT_EQ(Valuta("SELECT TOTSCONTO FROM DOCMAST WHERE ID_DOC = " + std::to_string(id)), C("10"));
-    EXPECT_EQ(Righe(Entry(id)), "D 3000000007 109.80|A 580100 100.00|D 580100 10.00|A 260100 19.80");
+    EXPECT_EQ(Righe(Entry(id)), "D 3000000007 109.80|A 900101 100.00|D 900101 10.00|A 250101 19.80");
 }
 
 TEST_F(FaiPrimaNotaTest, SplitPaymentInvoiceChargesTheCustomerAndDueDatesWithoutVat) {
     Esegui({
-        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (902, 'Scissione', 5, 1) MATCHING (ID_REG)",
-        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (906, 'Fattura split payment', 0, 902) MATCHING (ID_CAUS)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9011, 906, '', 'D') MATCHING (ID_CAUSCOL)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9012, 906, '580100', 'A') MATCHING (ID_CAUSCOL)",
-        "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9013, 906, '260100', 'A') MATCHING (ID_CAUSCOL)",
-        "UPDATE NOMEDOC SET ID_CAUS = 906 WHERE ID_NOMEDOC = 1",
+        // The firm's own split-payment register and causal, on the template's accounts.
+        "INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (902, 'Scissione', 5, 1)",
+        "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (906, 'Fattura split payment', 0, 902)",
+        "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9061, 906, '3000xx', 'D')",
+        "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9062, 906, '900101', 'A')",
+        "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9063, 906, '250101', 'A')",
+        "UPDATE NOMEDOC SET ID_CAUS = 906 WHERE ID_NOMEDOC = 10",
     });
-    const int id = Salva(1, "100");
+    const int id = Salva(kFattura, "100");
     const int pn = Entry(id);
-    EXPECT_EQ(Righe(pn), "D 3000000007 100.00|A 580100 100.00|A 260100 22.00|D 260100 22.00");
+    EXPECT_EQ(Righe(pn), "D 3000000007 100.00|A 900101 100.00|A 250101 22.00|D 250101 22.00");
     EXPECT_EQ(Valuta("SELECT IMPOSTA FROM REIV WHERE ID_PN = " + std::to_string(pn)), C("22"));
     EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA WHERE ID_PN = " + std::to_string(pn)), C("100"));
 }
 
 TEST_F(FaiPrimaNotaTest, CreditNoteStoresNegativeVatAndDueDates) {
-    const int id = Salva(3, "100");
+    const int id = Salva(kNota, "100");
     const std::string p = std::to_string(Entry(id));
     EXPECT_EQ(Valuta("SELECT IMPOSTA FROM REIV WHERE ID_PN = " + p), C("-22"));
     EXPECT_EQ(Valuta("SELECT IMPORTO FROM REIV WHERE ID_PN = " + p), C("-122"));
@@ -421,26 +402,26 @@ TEST_F(FaiPrimaNotaTest, AFailureInTheMiddleOfThePostingLeavesNothing) {
     Esegui({"CREATE EXCEPTION E_GUASTO_PROVA 'scadenze guaste'"});
     Esegui({"CREATE TRIGGER T_GUASTO_PROVA FOR SCADFA ACTIVE BEFORE INSERT POSITION 10 AS BEGIN EXCEPTION E_GUASTO_PROVA; END"});
     TDocumento d(doc);
-    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
     d.ImpostaCliente(7);
-    d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22);
+    d.AggiungiRigaLibera("Riga", C("100"), C("1"), kIva);
     EXPECT_FALSE(d.Salvataggio());
     ASSERT_FALSE(messaggi.empty());
     EXPECT_NE(messaggi.back().find("scadenze guaste"), std::string::npos) << messaggi.back();
     for (const char* t : {"DOCMAST", "DOCDET", "CAST_IVA", "PN", "PNCONT", "REIV", "SCADFA"})
         EXPECT_EQ(Intero(std::string("SELECT COUNT(*) FROM ") + t), 0) << t;
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1"), 15);  // no number taken either
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 15);  // no number taken either
 }
 
 TEST_F(FaiPrimaNotaTest, RefusedPostingIsShownAndWritesNoEntry) {
-    Esegui({"UPDATE CAUSCOL SET DA = NULL WHERE ID_CAUSCOL = 9002"});
-    const int id = Salva(1, "100");
+    Esegui({"UPDATE CAUSCOL SET DA = NULL WHERE ID_CAUS = 1 AND CCO = '900101'"});
+    const int id = Salva(kFattura, "100");
     EXPECT_GT(Intero("SELECT COUNT(*) FROM DOCMAST WHERE ID_DOC = " + std::to_string(id)), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
     ASSERT_EQ(avvisi.size(), 1u);
     EXPECT_EQ(avvisi[0].rfind("Dare avere indefinito in scrittura !", 0), 0u) << avvisi[0];
 
-    Esegui({"DELETE FROM CAUSCOL WHERE ID_CAUSCOL = 9003"});
+    Esegui({"DELETE FROM CAUSCOL WHERE ID_CAUS = 1 AND CCO = '250101'"});
     avvisi.clear();
     EXPECT_EQ(FAIPRIMA_NOTA(TAmbienteFaiPrimaNota{amb, {}}, id), -1);
     ASSERT_EQ(avvisi.size(), 1u);
@@ -449,11 +430,11 @@ TEST_F(FaiPrimaNotaTest, RefusedPostingIsShownAndWritesNoEntry) {
 }
 
 TEST_F(FaiPrimaNotaTest, LockedEntryIsLeftAsItIsAndOpenedForChecking) {
-    const int id = Salva(1, "100");
+    const int id = Salva(kFattura, "100");
     const int pn = Entry(id);
     Esegui({"UPDATE PN SET BLOCCO = 1 WHERE ID_PN = " + std::to_string(pn)});
     Modifica(id, [](TDocumento& d) { d.CambiaQuantita(0, C("2")); });
-    EXPECT_EQ(Righe(pn), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
+    EXPECT_EQ(Righe(pn), kRigheFattura);
     EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA WHERE ID_PN = " + std::to_string(pn)), C("122"));
     ASSERT_EQ(avvisi.size(), 1u);
     EXPECT_NE(avvisi[0].find("la scrittura è stata bloccata dalla contabilità!!!"), std::string::npos);
@@ -461,7 +442,7 @@ TEST_F(FaiPrimaNotaTest, LockedEntryIsLeftAsItIsAndOpenedForChecking) {
 }
 
 TEST_F(FaiPrimaNotaTest, PaidDueDatesAreKeptWhenThePaymentTermChanges) {
-    const int id = Salva(1, "100");
+    const int id = Salva(kFattura, "100");
     const std::string p = std::to_string(Entry(id));
     Esegui({"UPDATE SCADFA SET PAGATO = 1 WHERE ID_PN = " + p});
     const std::int64_t scad = Intero("SELECT ID_SCADFA FROM SCADFA WHERE ID_PN = " + p);
@@ -474,24 +455,24 @@ TEST_F(FaiPrimaNotaTest, PaidDueDatesAreKeptWhenThePaymentTermChanges) {
 
     // Open again, the new term gives its two instalments.
     Esegui({"UPDATE SCADFA SET PAGATO = 0 WHERE ID_PN = " + p});
-    Esegui({"UPDATE PN SET ID_PAG = 9001 WHERE ID_PN = " + p});
+    Esegui({"UPDATE PN SET ID_PAG = 2 WHERE ID_PN = " + p});
     Modifica(id, [](TDocumento&) {});
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_PN = " + p), 2);
     EXPECT_EQ(Valuta("SELECT SUM(IMPOR) FROM SCADFA WHERE ID_PN = " + p), C("122"));
 }
 
 TEST_F(FaiPrimaNotaTest, TypesThatDoNotPostAndDocumentsWithTwoEntriesWriteNothing) {
-    const int ddt = Salva(2, "100");
+    const int ddt = Salva(kDdt, "100");
     EXPECT_EQ(FAIPRIMA_NOTA(TAmbienteFaiPrimaNota{amb, {}}, ddt), 0);
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM PN"), 0);
 
-    const int id = Salva(1, "100");
+    const int id = Salva(kFattura, "100");
     const int pn = Entry(id);
     Esegui({"INSERT INTO PN (ID_PN, ID_DOC, NREG) VALUES (999001, " + std::to_string(id) + ", 1)"});
     EXPECT_EQ(FAIPRIMA_NOTA(TAmbienteFaiPrimaNota{amb, {}}, id), 0);
     ASSERT_EQ(avvisi.size(), 1u);
     EXPECT_EQ(avvisi[0], "In prima nota c'è più di una scrittura che si riferisce a questo documento !");
-    EXPECT_EQ(Righe(pn), "D 3000000007 122.00|A 580100 100.00|A 260100 22.00");
+    EXPECT_EQ(Righe(pn), kRigheFattura);
     Esegui({"DELETE FROM PN WHERE ID_PN = 999001"});
 }
 
@@ -535,9 +516,9 @@ protected:
 
 TEST_F(FaiPrimaNotaAnni, PostingInThePreviousYearKeepsTheCopiesAndRespectsAPaidOne) {
     TDocumento d(doc);
-    d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+    d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
     d.ImpostaCliente(7);
-    d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22);
+    d.AggiungiRigaLibera("Riga", C("100"), C("1"), kIva);
     ASSERT_TRUE(d.Salvataggio()) << (avvisi.empty() ? "" : avvisi.back());
     const int id = d.Testa().ID_DOC();
     const std::string pn = Testo(anno1, "SELECT ID_PN FROM PN WHERE ID_DOC = " + std::to_string(id));
@@ -571,9 +552,9 @@ TEST_F(FaiPrimaNotaAnni, PostingInThePreviousYearKeepsTheCopiesAndRespectsAPaidO
 TEST_F(FaiPrimaNotaAnni, DeletingTheDocumentTakesTheCopiesAlongAndAPaidCopyStopsIt) {
     auto salvato = [this] {
         TDocumento d(doc);
-        d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+        d.Nuovo(kFattura, zel::EncodeDate(2026, 3, 10));
         d.ImpostaCliente(7);
-        d.AggiungiRigaLibera("Riga", C("100"), C("1"), 22);
+        d.AggiungiRigaLibera("Riga", C("100"), C("1"), kIva);
         EXPECT_TRUE(d.Salvataggio()) << (avvisi.empty() ? "" : avvisi.back());
         return d.Testa().ID_DOC();
     };

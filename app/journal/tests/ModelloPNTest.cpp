@@ -301,8 +301,9 @@ TEST_F(ModelloPNTest, NegativeLinesNetOnTheirAccountAndAPrevailingNegativeGoesTo
 }
 
 TEST_F(ModelloPNTest, VatOfKindSixCountsInTheTaxableBaseOfTheDueDatesOnly) {
-    Esegui({"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (66, '22S', "
-            "'Iva 22% split', 22, 0, 6, 0, 0) MATCHING (ID_IVA)"});
+    // The firm's own split-payment rate (kind 6): the template ships none.
+    Esegui({"INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (66, '22S', "
+            "'Iva 22% split', 22, 0, 6, 0, 0)"});
     TModelloPN m(amb);
     bool generata = false;
     auto& s = DaFattura(m, {{{"910000", C("150")}}, {{7, C("100"), C("22")}, {66, C("50"), C("11")}}}, generata);

@@ -119,31 +119,27 @@ TEST_F(PianoDeiConti, ANewAccountTakesLevelAndParentAndADuplicateIsSeen) {
 }
 
 TEST_F(PianoDeiConti, ASubAccountUsedByACausalOrTheJournalIsNotDeleted) {
-    Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9001, '810101', 'Merci c/acquisti')",
-            "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9002, '820101', 'Servizi')",
-            "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9003, '8101', 'Acquisti')",
-            "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9004, '830101', 'Libero')",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (900, 'Prova') MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9000, 900, '810101', 'D') MATCHING (ID_CAUSCOL)",
-            "INSERT INTO PNCONT (ID_PNCONT, CCO, DARAV) VALUES (9000, '820101', 'A')"});
+    // The template's 910000 is in the purchase causals; 911001 gets a journal line;
+    // 911002 is used by neither.
+    Esegui({"INSERT INTO PNCONT (ID_PNCONT, CCO, DARAV) VALUES (9000, '911001', 'A')"});
     Lettura(dati, [&](zel::db::Transaction& tr) {
-        EXPECT_EQ(MotivoNonCancellabile(tr, "810101"),
+        EXPECT_EQ(MotivoNonCancellabile(tr, "910000"),
                   "Impossibile cancellare il Sottoconto perchè usato nelle causali contabili");
-        EXPECT_EQ(MotivoNonCancellabile(tr, "820101"), "Impossibile cancellare il Sottoconto perchè usato in prima nota");
-        EXPECT_EQ(MotivoNonCancellabile(tr, "830101"), "");
+        EXPECT_EQ(MotivoNonCancellabile(tr, "911001"), "Impossibile cancellare il Sottoconto perchè usato in prima nota");
+        EXPECT_EQ(MotivoNonCancellabile(tr, "911002"), "");
         // Accounts of other levels are not checked: their sub-accounts stay.
-        EXPECT_EQ(MotivoNonCancellabile(tr, "8101"), "");
+        EXPECT_EQ(MotivoNonCancellabile(tr, "9100"), "");
         // Renaming a used sub-account would leave its lines pointing nowhere.
-        EXPECT_EQ(MotivoCodiceBloccato(tr, "810101", "810102"),
-                  "Impossibile cambiare il codice 810101 perchè usato nelle causali contabili");
-        EXPECT_EQ(MotivoCodiceBloccato(tr, "810101", "810101"), "");
-        EXPECT_EQ(MotivoCodiceBloccato(tr, "830101", "830102"), "");
+        EXPECT_EQ(MotivoCodiceBloccato(tr, "910000", "910001"),
+                  "Impossibile cambiare il codice 910000 perchè usato nelle causali contabili");
+        EXPECT_EQ(MotivoCodiceBloccato(tr, "910000", "910000"), "");
+        EXPECT_EQ(MotivoCodiceBloccato(tr, "911002", "911009"), "");
     });
-    EXPECT_EQ(DomandaCancellaConto("8101"), "Cancellare il Conto: 8101?");
+    EXPECT_EQ(DomandaCancellaConto("9100"), "Cancellare il Conto: 9100?");
 }
 
 TEST_F(PianoDeiConti, MissingAncestorsAreCreatedOnlyWithADescription) {
-    Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9101, '7', 'Debiti')"});
+    // The template's group "7" is there, nothing under it on the road to 710203.
     std::vector<TContoMancante> righe;
     Lettura(dati, [&](zel::db::Transaction& tr) { righe = GeneraContiMancanti(tr, "710203"); });
     ASSERT_EQ(righe.size(), 5u);
@@ -163,6 +159,7 @@ TEST_F(PianoDeiConti, MissingAncestorsAreCreatedOnlyWithADescription) {
 }
 
 TEST_F(PianoDeiConti, DuplicatedCodesLoseRowsButNeverTheLast) {
+    // A code the firm entered twice.
     Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9201, '550101', 'Uno')",
             "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9202, '550101', 'Due')"});
     std::vector<std::string> doppi;

@@ -334,6 +334,7 @@ namespace {
 // A step with a document type proposes the numbering's next number and the
 // saved number moves the counter past it, never back.
 TEST_F(PnMultipleTest, TheDocumentNumberProposedAndTheCounterMovedPastTheTypedOne) {
+    // A series and name of the firm's own, at 5 with the prefix "FT".
     Esegui({"INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR, PRE_POST) VALUES (901, 5, 'Fatture', 'FT', 1)",
             "INSERT INTO NOMEDOC (ID_NOMEDOC, ID_NUM) VALUES (901, 901)",
             "UPDATE CAUSM SET ID_NOMEDOC = 901 WHERE ID_CAUSM = 9201"});

@@ -148,7 +148,8 @@ TEST_F(ScadenzeAnni, SynchronisingUpdatesOrAddsAndAFailureUndoesBothYears) {
 }
 
 TEST_F(ScadenzeAnni, RegeneratingReplacesOpenDueDatesOnlyAndCopiesThem) {
-    Esegui(anno1, {"update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) values (9001, '2 rate', 2, 0, 30, 1) matching (ID_PAG)"});
+    // The firm's own term in two instalments.
+    Esegui(anno1, {"insert into PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) values (9001, '2 rate', 2, 0, 30, 1)"});
     TScritturaScadenze pn;
     pn.ID_PN = 77;
     pn.ID_CHI = 9001;

@@ -139,8 +139,9 @@ class ScadenzeDb : public RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
-        Esegui({"update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) values (9001, '3 rate', 3, 0, 30, 1) matching (ID_PAG)",
-                "update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA) values (9002, 'senza rate', null, 0) matching (ID_PAG)",
+        // The firm's own terms: three instalments, and one saved without a count.
+        Esegui({"insert into PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM) values (9001, '3 rate', 3, 0, 30, 1)",
+                "insert into PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA) values (9002, 'senza rate', null, 0)",
                 "insert into CCC (ID_CLI, RAG, ID_AGE) values (9001, 'Cliente prova', 3)",
                 "insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, ID_AGE, DATDOC) values (9001, 4, 9001, 5, '2023-03-10')",
                 "insert into PN (ID_PN, ID_DOC, ID_CAUS, TSOGG, NSOGG, NDOCALFA, DATDOC, ID_PAG) values "

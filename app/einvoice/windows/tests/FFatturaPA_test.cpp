@@ -61,15 +61,13 @@ protected:
         zel::db::Transaction tr(Db());
         tr.Execute("insert into CCC (ID_CLI, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA, CFIS) values "
                    "(9001, 'BETA SPA', 'VIA MILANO 2', '00100', 'ROMA', 'RM', 'ITALIA', '09876543210', '09876543210')");
-        tr.Execute("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) values (9001, 'Fattura FE', 2, 'TD01') matching (ID_NOMEDOC)");
-        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9001, 'Contanti', 1, 'MP01') matching (ID_PAG)");
-        tr.Execute("update or insert into IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) values (9001, '22', 22, '22', 'Iva 22%', 0, 0) matching (ID_IVA)");
+        // The template's invoice name 10 (TD01), term 1 "Rimessa diretta" (MP01) and VAT 7 at 22 %.
         tr.Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
-                   "TOTALEFATTURA, BOLLO_IMP) values (9001, 2, 9001, 9001, 9001, 4, '', '2026-12-01', 12.20, 2)");
+                   "TOTALEFATTURA, BOLLO_IMP) values (9001, 2, 10, 9001, 1, 4, '', '2026-12-01', 12.20, 2)");
         tr.Execute("insert into DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, MEMO, QUANTITA, PREZZO, IMPONIBILE, ORD) "
-                   "values (9001, 9001, -1, 9001, 'Consulenza', 1, 10, 10, 1)");
+                   "values (9001, 9001, -1, 7, 'Consulenza', 1, 10, 10, 1)");
         tr.Execute("insert into CAST_IVA (ID_CAST_IVA, ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) values "
-                   "(9001, 9001, 9001, 10, 2.20, 12.20)");
+                   "(9001, 9001, 7, 10, 2.20, 12.20)");
         tr.Commit();
     }
     void TearDown() override {
@@ -252,14 +250,12 @@ TEST_F(FinestraFatturaPA, ASupplierOrdersSelfInvoiceTakesTheDroppedFilesAndIsRec
         zel::db::Transaction tr(Db());
         tr.Execute("insert into FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA) values (9101, "
                    "'AZIENDA AGRICOLA VERDI', 'LOC. CAMPI 3', '07100', 'SASSARI', 'SS', 'ITALIA', '02345678901')");
-        tr.Execute("update or insert into PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) values (9101, 'Bonifico', 1, 'MP05') "
-                   "matching (ID_PAG)");
-        tr.Execute("update or insert into UM (ID_UM, UM) values (9101, 'KG') matching (ID_UM)");
+        // The template's term 2 (MP05), unit 2 "KG" and VAT 7.
         tr.Execute("insert into ORDF (ID_ORD, ID_FOR, NUMORD, DAT, TOTORD, ID_PAG, AUTOFATTURA) values "
-                   "(9101, 9101, 5, '2026-12-01', 12.20, 9101, 1)");
+                   "(9101, 9101, 5, '2026-12-01', 12.20, 2, 1)");
         tr.Execute("insert into RL (ID_RL, RL) values (-9101, 'Olive')");
         tr.Execute("insert into ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) values "
-                   "(9101, 9101, -9101, 1, 10, 10, 9001, 9101)");
+                   "(9101, 9101, -9101, 1, 10, 10, 7, 2)");
         tr.Commit();
     }
     Imposta(false);

@@ -83,12 +83,10 @@ protected:
         RecordTest::SetUp();
         TZelForm::Rilascia();
         app.SetModalRunner(avvisi);
-        Esegui({"INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (9001, 'Vendite', 2)",
-                "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, COD_TD) VALUES (9001, 'Fattura', 2, "
-                "'TD01') MATCHING (ID_NOMEDOC)",
-                "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC) VALUES (9001, 9001)",
-                "INSERT INTO PN (ID_PN, ID_DOC, RIVA, NREG, NDOCALFA, DATDOC) VALUES (9001, 9001, 9001, 1, '1', '2026-03-11')",
-                "INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC, STATOSDI, NOMEFILESDI) VALUES (9002, 9001, 2, '2', "
+        // Sales on the template's register 1, the invoice of its name 10 (TD01).
+        Esegui({"INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC) VALUES (9001, 10)",
+                "INSERT INTO PN (ID_PN, ID_DOC, RIVA, NREG, NDOCALFA, DATDOC) VALUES (9001, 9001, 1, 1, '1', '2026-03-11')",
+                "INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC, STATOSDI, NOMEFILESDI) VALUES (9002, 1, 2, '2', "
                 "'2026-03-12', 2, 'IT01234567890_00002.xml')",
                 "INSERT INTO SDI (ID_SDI, DATASDI, DATDOC, NDOC, FORNITORE, STATOSDI, NOMEFILESDI, NOMEFILENORM) VALUES "
                 "(1, '2026-03-15 10:00:00', '2026-03-01', 'A-1', 'ALFA SRL', 2, 'IT1_1.xml', 'IT1_1#1/IT1_1#0.zel.xml')",
@@ -208,15 +206,12 @@ TEST_F(FInviaRiceviTest, ASelfInvoiceIsSentFromItsListAsThePlainFileItWasWritten
     namespace fs = std::filesystem;
     Esegui({"INSERT INTO FORN (ID_FOR, RAG, INDI, CAP, LOCALITA, PROV, NAZIONE, PIVA) VALUES (9101, 'AZIENDA AGRICOLA "
             "VERDI', 'LOC. CAMPI 3', '07100', 'SASSARI', 'SS', 'ITALIA', '02345678901')",
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, COD_MP) VALUES (9101, 'Bonifico', 1, 'MP05') MATCHING (ID_PAG)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, DBI, ESTESA, TIVA, D) VALUES (9101, '10', 10, '10', 'Iva 10%', "
-            "0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO UM (ID_UM, UM) VALUES (9101, 'KG') MATCHING (ID_UM)",
+            // The template's term 2 (MP05), VAT 8 at 10 % and unit 2 "KG".
             "INSERT INTO ORDF (ID_ORD, ID_FOR, NUMORD, DAT, TOTORD, ID_PAG, AUTOFATTURA) VALUES (9101, 9101, 5, "
-            "'2026-12-01', 11, 9101, 1)",
+            "'2026-12-01', 11, 2, 1)",
             "INSERT INTO RL (ID_RL, RL) VALUES (-9101, 'Olive')",
             "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, IMPONIBILE, ID_IVA, ID_UM) VALUES (9101, 9101, "
-            "-9101, 1, 10, 10, 9101, 9101)",
+            "-9101, 1, 10, 10, 8, 2)",
             // Past the row the fixture keyed by hand.
             "EXECUTE BLOCK AS DECLARE I BIGINT; BEGIN I = GEN_ID(G_SDIAUTO, 1000); END"});
     const fs::path fa = CartellaStandard() / "fatturapa";
@@ -584,7 +579,7 @@ TEST_F(FInviaRiceviTest, TheImportFolderOpensAndTheDebugListNamesTheUnsentInvoic
 
     EXPECT_TRUE(f->BtnIma->Visible());
     Esegui({"UPDATE PN SET NOMEFILESDI = 'IT01234567890_00001.xml' WHERE ID_PN = 9001",
-            "INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC) VALUES (9003, 9001, 3, '3', '2025-12-31')"});
+            "INSERT INTO PN (ID_PN, RIVA, NREG, NDOCALFA, DATDOC) VALUES (9003, 1, 3, '3', '2025-12-31')"});
     ScriptedDialogPort().Answer(mrOk);
     f->BtnIma->Click();
     EXPECT_EQ(ScriptedDialogPort().Last().request.text, "IT01234567890_00001.xml - 1");

@@ -265,7 +265,7 @@ TEST_F(AutomatismiFinestre, TheWizardBuildsTheAutomatismThatTheJournalEditorThen
     w->grAliquote->UserEditCell(1, 2, "99X");
     EXPECT_EQ(avvisi.back(), "Aliquota iva non trovata: 99X");
     w->btnAutomatismo->Click();
-    EXPECT_EQ(avvisi.back(), "Manca l'aliquota iva  per: Ricavi autofattura\r\nManca il documento per l'autofattura");
+    EXPECT_EQ(avvisi.back(), "Manca l'aliquota iva  per: Altri ricavi e proventi\r\nManca il documento per l'autofattura");
     EXPECT_TRUE(w->grAliquote->UserEditCell(1, 2, "Iva 22%"));
     Scegli(w->cbAutofattura, "AUTOFATT");
     const std::int64_t teste = Intero("Select Count(*) From CAUS_W");

@@ -270,7 +270,6 @@ TEST_F(PnMultipleFinestra, TheSubjectCellsSearchOnTheTextTypedAndTakeAKeyAsItIs)
 // text, refuses an account the chart lacks, and the save writes the edits.
 TEST_F(PnMultipleFinestra, TheReviewEditsAccountsAccrualsAndTextsAndTheSaveWritesThem) {
     Esegui(AutofatturaDiProva());
-    Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9011, '820300', 'Consulenze estere')"});
     std::string posizione;
     modali->Expect([&](TForm& form) {
         auto& m = dynamic_cast<TFPnMultiple&>(form);
@@ -311,8 +310,8 @@ TEST_F(PnMultipleFinestra, TheReviewEditsAccountsAccrualsAndTextsAndTheSaveWrite
         ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 0, "999999"));
         EXPECT_EQ(dialoghi, std::vector<std::string>{"Sottoconto 999999 inesistente"});
         EXPECT_EQ(c.FieldByName("CCO").AsString(), "910000");
-        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 0, "820300"));
-        EXPECT_EQ(c.FieldByName("DES").AsString(), "Consulenze estere");
+        ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 0, "911001"));
+        EXPECT_EQ(c.FieldByName("DES").AsString(), "Consulenze e prestazioni professionali");
         m.cxCheckCompetenze->SetChecked(true);
         EXPECT_TRUE(m.GrPNCONT->Columns(4).Visible);
         ASSERT_TRUE(m.GrPNCONT->UserEditCell(1, 4, "01/04/2024"));
@@ -345,8 +344,8 @@ TEST_F(PnMultipleFinestra, TheReviewEditsAccountsAccrualsAndTextsAndTheSaveWrite
     const std::string primo = std::to_string(Intero("Select Max(ID_PN_PADRE) From PN"));
     EXPECT_EQ(Testo("Select CAUSALE From PN Where ID_PN = " + primo), "Consulenza marzo");
     EXPECT_EQ(Testo("Select Trim(CCO) || ':' || DAL || ':' || AL From PNCONT Where ID_PN = " + primo +
-                    " And CCO = '820300'"),
-              "820300:2024-04-01:2025-03-31");
+                    " And CCO = '911001'"),
+              "911001:2024-04-01:2025-03-31");
     EXPECT_EQ(Intero("Select Count(*) From PNCONT Where ID_PN = " + primo + " And CCO = '910000'"), 0);
     ASSERT_EQ(autofatture.size(), 1u);
     EXPECT_EQ(Testo("Select MEMO From DOCDET Where ID_DOC = " + std::to_string(autofatture[0].ID_DOC)),

@@ -31,24 +31,6 @@ TEST(SchedeContabiliQt, ChartCausalsAndCurrenciesOpenFromTheRegistryAndShowTheir
     {
         zelvora::TSQLConnection dati;
         dati.SetDatabase(azienda.Params(0).database);
-        {
-            zelvora::TTransazioneDati t(dati);
-            for (const char* s :
-                 {"INSERT INTO PDC_IT (CCO, DES) VALUES ('3', 'Crediti')",
-                  "INSERT INTO PDC_IT (CCO, DES) VALUES ('30', 'Crediti verso clienti')",
-                  "INSERT INTO PDC_IT (CCO, DES) VALUES ('3000xx', 'Clienti Italia')",
-                  "INSERT INTO PDC_IT (CCO, DES) VALUES ('9', 'Ricavi')",
-                  "INSERT INTO PDC_IT (CCO, DES) VALUES ('90', 'Ricavi delle vendite')",
-                  "INSERT INTO PDC_IT (CCO, DES) VALUES ('9001', 'Vendite')",
-                  "INSERT INTO PDC_IT (CCO, DES) VALUES ('900101', 'Merci c/vendite')",
-                  "INSERT INTO PDC_IT (CCO, DES) VALUES ('250101', 'IVA c/vendite')",
-                  "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (900, 'Fattura di vendita', 0, 0) MATCHING (ID_CAUS)",
-                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 900, '3000xx', 'D') MATCHING (ID_CAUSCOL)",
-                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 900, '900101', 'A') MATCHING (ID_CAUSCOL)",
-                  "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 900, '250101', 'A') MATCHING (ID_CAUSCOL)"})
-                t.Tr().Execute(s);
-            t.Commit();
-        }
         std::vector<std::string> avvisi;
         TApplication app;
         zel::testing::QtTestPlatform platform{app};
@@ -79,13 +61,13 @@ TEST(SchedeContabiliQt, ChartCausalsAndCurrenciesOpenFromTheRegistryAndShowTheir
         foto(*pdc, "FPianoDeiConti");
         EXPECT_EQ(zelvora::CreaFinestraUnaVolta("TFPianoDeiConti"), pdc);  // shown again, not created twice
 
-        // "FCausali": the last causal with its template.
+        // "FCausali": the template's last causal, the quick purchase invoice, with its rows.
         auto* cau = dynamic_cast<zelvora::TFCausali*>(zelvora::CreaFinestraUnaVolta("TFCausali"));
         ASSERT_NE(cau, nullptr);
         cau->Show();
-        EXPECT_EQ(cau->DESCON->Text(), "Fattura di vendita");
-        EXPECT_EQ(cau->G->RowCount(), 3);
-        EXPECT_EQ(cau->G->CellText(2, 1), "IVA c/vendite");
+        EXPECT_EQ(cau->DESCON->Text(), "Fattura di acquisto veloce");
+        EXPECT_EQ(cau->G->RowCount(), 4);
+        EXPECT_EQ(cau->G->CellText(2, 1), "Merci c/acquisti");
         foto(*cau, "FCausali");
 
         // "FValute": a new currency saved.

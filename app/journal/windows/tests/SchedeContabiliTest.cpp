@@ -107,11 +107,9 @@ TEST_F(SchedeContabili, TheMainWindowsCommandsOpenTheCards) {
 }
 
 TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
-    Esegui(0, {"INSERT INTO PDC_IT (CCO, DES) VALUES ('4', 'Crediti')",
-               "INSERT INTO PDC_IT (CCO, DES) VALUES ('40', 'Crediti commerciali')",
-               "INSERT INTO PDC_IT (CCO, DES) VALUES ('810101', 'Merci c/acquisti')",
-               "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (900, 'Prova') MATCHING (ID_CAUS)",
-               "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9000, 900, '810101', 'D') MATCHING (ID_CAUSCOL)"});
+    // A group of the firm's own under the template's "4"; 910000 is the template's
+    // purchases account, which the purchase causals use.
+    Esegui(0, {"INSERT INTO PDC_IT (CCO, DES) VALUES ('40', 'Crediti commerciali')"});
     auto* f = Apri<zelvora::TFPianoDeiConti>("TFPianoDeiConti");
     ASSERT_NE(f, nullptr);
     // A new generic sub-account: level 6 under the group, copied into the year before.
@@ -152,26 +150,26 @@ TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
     EXPECT_EQ(domande.size(), prima);
     EXPECT_EQ(f->Stato(), zelvora::stBrowse);
     // The code of a sub-account in use cannot change: its template rows would point nowhere.
-    ASSERT_TRUE(f->VaiA("810101"));
+    ASSERT_TRUE(f->VaiA("910000"));
     f->BtnModifica->Click();
-    f->CCO->SetText("810102");
+    f->CCO->SetText("910001");
     f->BtnSalva->Click();
-    EXPECT_EQ(avvisi.back(), "Impossibile cambiare il codice 810101 perchè usato nelle causali contabili");
+    EXPECT_EQ(avvisi.back(), "Impossibile cambiare il codice 910000 perchè usato nelle causali contabili");
     EXPECT_EQ(f->Stato(), zelvora::stEdit);
-    f->CCO->SetText("810101");
+    f->CCO->SetText("910000");
     f->DES->SetText("Merci c/acquisti Italia");
     // The navigator's keys: Esc saves while editing; browsing, Enter edits and Up goes to the first account.
     Word tasto = VK_ESCAPE;
     f->FormKeyDown(tasto, {});
     EXPECT_EQ(f->Stato(), zelvora::stBrowse);
-    EXPECT_EQ(Valore(0, "SELECT DES FROM PDC_IT WHERE CCO = '810101'"), "Merci c/acquisti Italia");
+    EXPECT_EQ(Valore(0, "SELECT DES FROM PDC_IT WHERE CCO = '910000'"), "Merci c/acquisti Italia");
     tasto = VK_RETURN;
     f->FormKeyDown(tasto, {});
     EXPECT_EQ(f->Stato(), zelvora::stEdit);
     f->BtnSalva->Click();
     tasto = VK_UP;
     f->FormKeyDown(tasto, {});
-    EXPECT_NE(f->Corrente().CCO, "810101");
+    EXPECT_NE(f->Corrente().CCO, "910000");
     ASSERT_TRUE(f->VaiA("4001xx"));
     // The chart's search: the chosen code gets the focus.
     f->BtnCerca->Click();
@@ -180,15 +178,15 @@ TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
     for (int i = 0; i < Application().ComponentCount() && !r; ++i)
         r = dynamic_cast<zelvora::TFRicerca*>(Application().Components(i));
     ASSERT_NE(r, nullptr);
-    for (int row = 0; row < r->Griglia->RowCount() && f->Corrente().CCO != "810101"; ++row) {
+    for (int row = 0; row < r->Griglia->RowCount() && f->Corrente().CCO != "910000"; ++row) {
         r->Griglia->SetRow(row);
         r->Ok->Click();
     }
     // A sub-account used by a causal template stays.
-    EXPECT_EQ(f->Corrente().CCO, "810101");
+    EXPECT_EQ(f->Corrente().CCO, "910000");
     f->BtnCancella->Click();
     EXPECT_EQ(avvisi.back(), "Impossibile cancellare il Sottoconto perchè usato nelle causali contabili");
-    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM PDC_IT WHERE CCO = '810101'"), "1");
+    EXPECT_EQ(Valore(0, "SELECT COUNT(*) FROM PDC_IT WHERE CCO = '910000'"), "1");
     ASSERT_TRUE(f->VaiA("40"));
     f->BtnCancella->Click();
     EXPECT_EQ(domande.back(), "Cancellare il Gruppo: 40?");
@@ -203,8 +201,9 @@ TEST_F(SchedeContabili, ChartEditorCreatesChecksAndDeletesAccounts) {
 }
 
 TEST_F(SchedeContabili, MissingAccountsAndDuplicatesFromTheChartEditor) {
-    Esegui(0, {"INSERT INTO PDC_IT (CCO, DES) VALUES ('7', 'Debiti')",
-               "INSERT INTO PDC_IT (CCO, DES) VALUES ('710203', 'Fornitore vario')",
+    // The firm's own: a sub-account typed without its groups under the template's
+    // "7", and one code entered twice.
+    Esegui(0, {"INSERT INTO PDC_IT (CCO, DES) VALUES ('710203', 'Fornitore vario')",
                "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9201, '550101', 'Uno')",
                "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9202, '550101', 'Due')"});
     auto* f = Apri<zelvora::TFPianoDeiConti>("TFPianoDeiConti");
@@ -245,18 +244,13 @@ TEST_F(SchedeContabili, MissingAccountsAndDuplicatesFromTheChartEditor) {
 }
 
 TEST_F(SchedeContabili, CausalEditorAppliesTheRegisterAndReordersTheTemplate) {
-    Esegui(0, {"UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (91, 'Acquisti prova', 1) MATCHING (ID_REG)",
-               "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (92, 'Vendite prova', 2) MATCHING (ID_REG)",
-               "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) "
-               "VALUES (922, '22P', 'Iva 22% prova', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-               "INSERT INTO PDC_IT (CCO, DES) VALUES ('3000xx', 'Clienti')",
-               "INSERT INTO PDC_IT (CCO, DES) VALUES ('250101', 'IVA c/vendite')",
-               "INSERT INTO PDC_IT (CCO, DES) VALUES ('900101', 'Ricavi')",
-               "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, BLOCCO, VELOCE) "
-               "VALUES (901, 'Vendita vecchia', 0, 92, 1, 1, 1, 1)",
-               "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (9101, 901, '250101', 'A', 7) MATCHING (ID_CAUSCOL)",
-               "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (9102, 901, '900101', 'A', 8) MATCHING (ID_CAUSCOL)",
-               "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9103, 901, '3000xx', 'D') MATCHING (ID_CAUSCOL)",
+    // The firm's own causal, stored by an older version with its rows out of order,
+    // on the template's sales register and accounts.
+    Esegui(0, {"INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG, BLOCCO, VELOCE) "
+               "VALUES (901, 'Vendita vecchia', 0, 1, 1, 1, 1, 1)",
+               "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (9101, 901, '250101', 'A', 7)",
+               "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, ID_IVA) VALUES (9102, 901, '900101', 'A', 8)",
+               "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9103, 901, '3000xx', 'D')",
                "ALTER SEQUENCE G_CAUS RESTART WITH 1000", "ALTER SEQUENCE G_CAUSCOL RESTART WITH 10000"});
     Esegui(1, {"ALTER SEQUENCE G_CAUS RESTART WITH 1000", "ALTER SEQUENCE G_CAUSCOL RESTART WITH 10000"});
     auto* f = Apri<zelvora::TFCausali>("TFCausali");
@@ -281,9 +275,9 @@ TEST_F(SchedeContabili, CausalEditorAppliesTheRegisterAndReordersTheTemplate) {
         ADD_FAILURE() << testo;
     };
     scegli(f->SOGG, "Cliente");
-    scegli(f->REIVA, "Acquisti prova");
+    scegli(f->REIVA, "Registro IVA acquisti");
     EXPECT_TRUE(f->TNUMPROCAL->Checked());
-    scegli(f->REIVA, "Vendite prova");  // purchases -> sales: 0, 1, 1, 0, 0
+    scegli(f->REIVA, "Registro IVA vendite");  // purchases -> sales: 0, 1, 1, 0, 0
     EXPECT_FALSE(f->TNUMPROCAL->Checked());
     EXPECT_TRUE(f->TNUMDOC->Checked());
     EXPECT_TRUE(f->TPAG->Checked());
@@ -306,13 +300,13 @@ TEST_F(SchedeContabili, CausalEditorAppliesTheRegisterAndReordersTheTemplate) {
     // Side and rate are typed in their cells and shown by their descriptions.
     ASSERT_TRUE(f->G->UserEditCell(f->G->Row(), 2, "A"));
     EXPECT_EQ(f->G->CellText(f->G->Row(), 2), "Avere");
-    ASSERT_TRUE(f->G->UserEditCell(f->G->Row(), 3, "922"));  // a revenue account takes a rate
-    EXPECT_EQ(righe.FieldByName("ID_IVA").AsInteger(), 922);
-    EXPECT_EQ(f->G->CellText(f->G->Row(), 3), "22P");
+    ASSERT_TRUE(f->G->UserEditCell(f->G->Row(), 3, "8"));  // a revenue account takes a rate
+    EXPECT_EQ(righe.FieldByName("ID_IVA").AsInteger(), 8);
+    EXPECT_EQ(f->G->CellText(f->G->Row(), 3), "Iva 10%");
     f->AggiungiRiga();
     conto("250101");  // rows after the first are free
     ASSERT_TRUE(f->G->UserEditCell(f->G->Row(), 2, "A"));
-    f->G->UserEditCell(f->G->Row(), 3, "922");  // the VAT account does not
+    f->G->UserEditCell(f->G->Row(), 3, "8");  // the VAT account does not
     EXPECT_TRUE(righe.FieldByName("ID_IVA").IsNull());
     f->NAV->Salva->Click();
     EXPECT_EQ(avvisi, std::vector<std::string>{});
@@ -321,7 +315,7 @@ TEST_F(SchedeContabili, CausalEditorAppliesTheRegisterAndReordersTheTemplate) {
     EXPECT_EQ(Valore(0, "SELECT TNUMDOC || TPAG || TNUMPRO FROM CAUS WHERE ID_CAUS = " + id), "110");
     EXPECT_EQ(Valore(0, "SELECT LIST(TRIM(CCO) || ':' || COALESCE(ID_IVA, 0), ',') FROM (SELECT CCO, ID_IVA FROM "
                         "CAUSCOL WHERE ID_CAUS = " + id + " ORDER BY ID_CAUSCOL)"),
-              "3000xx:0,900101:922,250101:0");
+              "3000xx:0,900101:8,250101:0");
     // The new causal went into the year before with its template.
     EXPECT_EQ(Valore(1, "SELECT COUNT(*) FROM CAUSCOL C JOIN CAUS K ON K.ID_CAUS = C.ID_CAUS "
                         "WHERE K.DESCON = 'Vendita prova'"),
