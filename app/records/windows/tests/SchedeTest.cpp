@@ -9,8 +9,8 @@
 
 #include <jpeglib.h>
 
-#include "app/core/U_RiferimentiAzienda.h"
 #include "app/core/U_GlobaliINI.h"
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
