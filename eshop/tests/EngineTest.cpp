@@ -334,8 +334,8 @@ TEST_F(EngineTest, VatRatesNeedTheShopsItalianTemplate) {
     }
     {
         zel::db::Transaction tr(Db());
-        tr.Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (901, 'IVA 10%', 10) MATCHING (ID_IVA)");
-        tr.Execute("INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (9001, 'Articolo', 901)");
+        // An item at the template's "Iva 10%" (8), a rate the shop lacks.
+        tr.Execute("INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (9001, 'Articolo', 8)");
         tr.Commit();
     }
     auto e = Engine();
@@ -354,12 +354,12 @@ TEST_F(EngineTest, VatRatesNeedTheShopsItalianTemplate) {
                          "<id_country>10</id_country><zipcode_from>0</zipcode_from><zipcode_to>0</zipcode_to><id_tax>" +
                              std::to_string(tax) + "</id_tax><behavior>0</behavior>");
     e->Sync();
-    const int t = e->Map().GetLocal("_IVA_t", 901).RemoteId;
-    const int g = e->Map().GetLocal("IVA", 901).RemoteId;
+    const int t = e->Map().GetLocal("_IVA_t", 8).RemoteId;
+    const int g = e->Map().GetLocal("IVA", 8).RemoteId;
     ASSERT_GT(t, tax);
     EXPECT_EQ(api.Field("taxes", t, "rate"), "10.00");
-    EXPECT_EQ(api.Field("taxes", t, "name", 1), "IVA 10%");
-    EXPECT_EQ(api.Field("tax_rule_groups", g, "name"), "IVA 10%");
+    EXPECT_EQ(api.Field("taxes", t, "name", 1), "Iva 10%");
+    EXPECT_EQ(api.Field("tax_rule_groups", g, "name"), "Iva 10%");
     EXPECT_EQ(api.Count("tax_rules"), 2u);
     EXPECT_EQ(host.Completions(), 1);
     EXPECT_EQ(e->Map().Get(".ver").RemoteId, 4);

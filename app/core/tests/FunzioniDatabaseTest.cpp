@@ -174,11 +174,9 @@ TEST_F(FunzioniDbTest, FiltroCategorieAntenatiECicli) {
 }
 
 TEST_F(FunzioniDbTest, SegnaFatturaEContoPdc) {
-    Esegui(
-        "INSERT INTO PDC_IT (ID_PDC, CCO) VALUES (1, '4010000025');");
     zel::db::Transaction tr(Db());
-    EXPECT_TRUE(EsisteContoPdcIt(tr, "4010000025"));
-    EXPECT_FALSE(EsisteContoPdcIt(tr, "4010000026"));
+    EXPECT_TRUE(EsisteContoPdcIt(tr, "910000"));  // the template's "Merci c/acquisti"
+    EXPECT_FALSE(EsisteContoPdcIt(tr, "910009"));
 }
 
 TEST_F(FunzioniDbTest, ConnettiAnnoMancanteRestituisceFalsoConAvviso) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -77,31 +78,36 @@ class IvaDbTest : public SchemaAziendaTest {};
 }  // namespace
 
 TEST_F(IvaDbTest, AliquoteSostituzioniERegistri) {
+    // The template's rates (1 and 7 at 22 %, 8 at 10 %, 10 at 4 %, 11 without a rate) and
+    // registers, with the firm's own: a treatment 10 % -> 4 %, the till departments of
+    // two rates, a deleted rate and a register of an unknown kind.
     Esegui(
-        "DELETE FROM IVA;"  // the rates and registers of the test only
-        "DELETE FROM REGISTRI_IVA;"
-        "INSERT INTO IVA (ID_IVA, ALIVA, SOSTITUZ1, SOSTITUZ2, REPARTO, D) VALUES (1, 22, NULL, NULL, 3, 0);"
-        "INSERT INTO IVA (ID_IVA, ALIVA, SOSTITUZ1, SOSTITUZ2, REPARTO, D) VALUES (2, 10, 10, 4, 1, 0);"
-        "INSERT INTO IVA (ID_IVA, ALIVA, REPARTO, D) VALUES (10, 10, 2, 1);"
-        "INSERT INTO REGISTRI_IVA (ID_REG, TIPO) VALUES (1, 2);"
-        "INSERT INTO REGISTRI_IVA (ID_REG, TIPO) VALUES (2, 77);");
+        "UPDATE IVA SET REPARTO = 3 WHERE ID_IVA = 1;"
+        "INSERT INTO IVA (ID_IVA, ALIVA, SOSTITUZ1, SOSTITUZ2, REPARTO, D) VALUES (9002, 10, 8, 10, 1, 0);"
+        "INSERT INTO IVA (ID_IVA, ALIVA, REPARTO, D) VALUES (9010, 10, 2, 1);"
+        "INSERT INTO REGISTRI_IVA (ID_REG, TIPO) VALUES (9002, 77);");
     zel::db::Transaction tr(Db());
     EXPECT_EQ(getALIVA(tr, 1), Cur("22"));
     EXPECT_EQ(getALIVA(tr, 99), Currency{});
     // Replacement rates unset: the customer's rate for every taxed item; an item
     // without VAT (or a code without a rate) keeps its own.
-    EXPECT_EQ(setIVA(tr, 1, 10), 1);
-    EXPECT_EQ(setIVA(tr, 1, 4), 4);
+    EXPECT_EQ(setIVA(tr, 1, 8), 1);
+    EXPECT_EQ(setIVA(tr, 1, 11), 11);
+    EXPECT_EQ(setIVA(tr, 1, 4), 4) << "a code that does not exist";
     // 10 -> 4 for items at 10, others kept; code 7 keeps the item's rate.
-    EXPECT_EQ(setIVA(tr, 2, 10), 4);
-    EXPECT_EQ(setIVA(tr, 2, 22), 22);
-    EXPECT_EQ(setIVA(tr, 7, 22), 22);
+    EXPECT_EQ(setIVA(tr, 9002, 8), 10);
+    EXPECT_EQ(setIVA(tr, 9002, 7), 7);
+    EXPECT_EQ(setIVA(tr, 7, 8), 8);
     // A customer without a treatment (the card's default, 0): each its own code, never 0.
-    EXPECT_EQ(setIVA(tr, 0, 10), 10);
+    EXPECT_EQ(setIVA(tr, 0, 8), 8);
     EXPECT_EQ(TipoRegIva(tr, 1), riVendite);
-    EXPECT_EQ(TipoRegIva(tr, 2), riNone);
-    EXPECT_EQ(TipoRegIva(tr, 3), riNone);
-    EXPECT_EQ(CaricaReparti(tr, 0), (std::vector<TVoce>{{"1", 1}, {"3", 3}}));
+    EXPECT_EQ(TipoRegIva(tr, 9002), riNone);
+    EXPECT_EQ(TipoRegIva(tr, 99), riNone);
+    // The departments in order, the deleted rate's left out (the template's rates have none yet).
+    const std::vector<TVoce> reparti = CaricaReparti(tr, 0);
+    ASSERT_GE(reparti.size(), 2u);
+    EXPECT_EQ(std::vector<TVoce>(reparti.end() - 2, reparti.end()), (std::vector<TVoce>{{"1", 1}, {"3", 3}}));
+    EXPECT_EQ(std::count(reparti.begin(), reparti.end(), TVoce{"2", 2}), 0);
     EXPECT_EQ(CaricaReparti(tr, 9).back(), (TVoce{"9", 9}));
 }
 

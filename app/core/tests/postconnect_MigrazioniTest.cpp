@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(Migrazioni, TakenServiceCodesMoveTheGroupAndItsCausalLines) {
-    Esegui("insert into PDC_IT (CCO, L, PADRE, DES) values ('9110', 4, '911', 'occupato')");
+    // The template's 9110 "Costi per servizi" and a group of the firm's own at 9111.
     Esegui("insert into PDC_IT (CCO, L, PADRE, DES) values ('9111', 4, '911', 'occupato')");
     const TEsitoMigrazioni e = MigrazioniConnessione(amb);
     EXPECT_TRUE(e.B);
@@ -106,10 +106,10 @@ TEST_F(Migrazioni, AFailureInsideTheSetUpLeavesNothingWritten) {
 }
 
 TEST_F(Migrazioni, VersionMigrationCodesPaymentsAndRunsOnce) {
-    Esegui("delete from PAGAMEN");  // the test's own payment terms
-    for (const char* p : {"Ri.Ba. 30 gg", "Bonifico", "Rimessa diretta", "Cambiale"})
-        Esegui("insert into PAGAMEN (ID_PAG, PAGAME) values ((select coalesce(max(ID_PAG), 0) + 1 from PAGAMEN), :P)",
-               {{"P", p}});
+    // The template's three terms as an older version left them, without a payment kind,
+    // and two of the firm's own.
+    Esegui("update PAGAMEN set COD_MP = null");
+    Esegui("insert into PAGAMEN (ID_PAG, PAGAME) values (4, 'Cambiale')");
     Esegui("insert into PAGAMEN (ID_PAG, PAGAME, COD_MP) values (99, 'Bonifico vecchio', 'MP01')");
     Esegui("insert into CCC (ID_CLI, NAZIONE, PIVA) values (1, 'ITALIA', '01234567890')");
     Esegui("insert into CCC (ID_CLI, NAZIONE, PIVA) values (2, 'Germania', '12345')");
@@ -122,7 +122,7 @@ TEST_F(Migrazioni, VersionMigrationCodesPaymentsAndRunsOnce) {
     EXPECT_TRUE(e.C);
     EXPECT_TRUE(e.D);
     EXPECT_EQ(Colonna("select COD_MP from PAGAMEN order by ID_PAG"),
-              (std::vector<std::string>{"MP12", "MP05", "MP01", "<null>", "MP01"}));
+              (std::vector<std::string>{"MP01", "MP05", "MP12", "<null>", "MP01"}));
     EXPECT_EQ(Colonna("select PIVA from CCC order by ID_CLI"), (std::vector<std::string>{"IT  01234567890", "12345"}));
     EXPECT_EQ(Colonna("select TIPODOC from TIPODOC where ID_TIPODOC = 2").at(0), "Fattura immediata");
     EXPECT_FALSE(ini.Beta());
@@ -144,14 +144,13 @@ TEST_F(Migrazioni, VersionMigrationCodesPaymentsAndRunsOnce) {
 TEST_F(Migrazioni, AFailedVersionMigrationIsNotRecordedAndRunsAgain) {
     Esegui("create exception E_PROVA 'guasto'");
     Esegui("create trigger T_PROVA for TIPODOC before update as begin exception E_PROVA; end");
-    Esegui("delete from PAGAMEN");
-    Esegui("insert into PAGAMEN (ID_PAG, PAGAME) values (1, 'Bonifico')");
+    Esegui("update PAGAMEN set COD_MP = null where ID_PAG = 2");  // "Bonifico 30 gg d.f.", as an older version left it
     EXPECT_THROW(MigrazioneC(amb), zel::db::DbError);
-    EXPECT_EQ(Colonna("select COD_MP from PAGAMEN").at(0), "<null>");
+    EXPECT_EQ(Colonna("select COD_MP from PAGAMEN where ID_PAG = 2").at(0), "<null>");
     EXPECT_TRUE(Colonna("select VARIE from APP where ID = 10502").empty());
     Esegui("drop trigger T_PROVA");
     EXPECT_TRUE(MigrazioneC(amb).D);
-    EXPECT_EQ(Colonna("select COD_MP from PAGAMEN").at(0), "MP05");
+    EXPECT_EQ(Colonna("select COD_MP from PAGAMEN where ID_PAG = 2").at(0), "MP05");
 }
 
 TEST_F(Migrazioni, StatisticsReportsGetOneCapitalLetter) {
@@ -167,8 +166,8 @@ TEST_F(Migrazioni, StatisticsReportsGetOneCapitalLetter) {
 // The names the migrations write carry no template of the old format: they print with
 // the template shipped for their type. A copy of the firm's own name keeps its template.
 TEST_F(Migrazioni, NewDocumentNamesGetNoOldFormatTemplate) {
-    Esegui("delete from NOMEDOC where ID_TIPODOC = 2");  // the firm's own invoice name only
-    Esegui("insert into NOMEDOC (NOMEDOC, ID_TIPODOC, REPORT, REPORT_MAIL) values ('Fattura', 2, 'Mia.zrp', 'Mia.zrp')");
+    // The firm prints the template's "Fattura", its only invoice name, with a template of its own.
+    Esegui("update NOMEDOC set REPORT = 'Mia.zrp', REPORT_MAIL = 'Mia.zrp' where ID_NOMEDOC = 10");
     std::filesystem::create_directories(reports.Path() / "02-XD fatt. Acc");
     std::ofstream(reports.Path() / "02-XD fatt. Acc" / "Fattura color.fr3") << "x";
     ASSERT_TRUE(MigrazioniConnessione(amb).B);

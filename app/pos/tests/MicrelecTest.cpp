@@ -231,10 +231,8 @@ protected:
         m.Avviso = [this](const std::string& t) { avvisi.push_back(t); };
         m.CercaArticolo = [this](const std::string& c) { return TMicrelec::ArticoloDaCodice(Db(), c); };
         zel::db::Transaction tr(Db());
-        tr.Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, D) VALUES (1, 'Iva 22%', 22, 0) MATCHING (ID_IVA)");
-        tr.Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, D) VALUES (2, 'Iva 7', 7, 0) MATCHING (ID_IVA)");
         for (auto [id, codn, des] : {std::tuple{9001, "12345678", "Caffe"}, std::tuple{9002, "8001234567897", "Acqua"}}) {
-            tr.Execute("INSERT INTO AAA (ID_AAA, CODN, DES, ID_IVA, D, ID_M, CASSA) VALUES (:ID, :CODN, :DES, 1, 0, 3, 1)",
+            tr.Execute("INSERT INTO AAA (ID_AAA, CODN, DES, ID_IVA, D, ID_M, CASSA) VALUES (:ID, :CODN, :DES, 7, 0, 3, 1)",
                        {{"ID", id}, {"CODN", std::string(codn)}, {"DES", std::string(des)}});
             tr.Execute("INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, :ID, 10)", {{"ID", id}});
         }
@@ -274,7 +272,7 @@ TEST_F(MicrelecDitta, ARefusedPluIsRewrittenFourTimesThenGivenUp) {
     ASSERT_TRUE(Pompa([&] { return !avvisi.empty() && avvisi.back() == "ho già provato 4 volte"; }));
     const auto r = reg.Richieste();
     ASSERT_EQ(r.size(), 5u);
-    for (const std::string& q : r) EXPECT_EQ(q, "P/1/12345678/Caffe/1//12.20/99999/0//");
+    for (const std::string& q : r) EXPECT_EQ(q, "P/1/12345678/Caffe/7//12.20/99999/0//");
     EXPECT_EQ(avvisi.size(), 6u);  // one per refusal, then the last word
     EXPECT_EQ(m.AAA[0].R.substr(0, 2), "05");
 }
@@ -287,7 +285,7 @@ TEST_F(MicrelecDitta, UploadStopsAtTheCountOrAtTheEndOfTheList) {
     ASSERT_TRUE(Pompa([&] { return !avvisi.empty(); }));
     EXPECT_EQ(avvisi.back(), "fine invio -> maxAAA");
     ASSERT_EQ(reg.Richieste().size(), 2u);
-    EXPECT_EQ(reg.Richieste()[1], "P/2/8001234567897/Acqua/1//12.20/12.20/0//");
+    EXPECT_EQ(reg.Richieste()[1], "P/2/8001234567897/Acqua/7//12.20/12.20/0//");
 
     // No count: every item listed, the upload ends after the first.
     avvisi.clear();
@@ -368,13 +366,16 @@ TEST_F(MicrelecDitta, VatCodesBecomeDepartmentsByTheRegistersRates) {
     m.RichiediIva();
     ASSERT_TRUE(Pompa([&] { return !m.Iva[0].empty(); }));
     EXPECT_EQ(m.Iva[2], "22,00");
-    m.ScriviRepartiIva(Db(), 2);
+    // The template's first four codes, each its department: 1 and 7 at 22 %, 8 at 10 %, 9 at 5 %.
+    m.ScriviRepartiIva(Db(), 4);
     ASSERT_TRUE(Pompa([&] { return !avvisi.empty(); }));
     EXPECT_EQ(avvisi.back(), "Fine Invio");
     const auto q = reg.Richieste();
-    ASSERT_EQ(q.size(), 3u);
-    EXPECT_EQ(q[1], "D/1/Iva 22%/3//////");
-    EXPECT_EQ(q[2], "D/2/Iva 7/5//////");  // 7 % is none of the register's rates
+    ASSERT_EQ(q.size(), 5u);
+    EXPECT_EQ(q[1], "D/1/Iva 22% spese/3//////");
+    EXPECT_EQ(q[2], "D/7/Iva 22%/3//////");
+    EXPECT_EQ(q[3], "D/8/Iva 10%/2//////");
+    EXPECT_EQ(q[4], "D/9/Iva 5%/5//////");  // 5 % is none of the register's rates
 }
 
 }  // namespace

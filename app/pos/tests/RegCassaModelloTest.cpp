@@ -224,7 +224,7 @@ TEST_F(RegCassaTest, AFailedSaveIsNeitherKeptNorSentAndALaterSaveWorks) {
 // A receipt is kept only under the workstation's till document with its series:
 // otherwise it is refused, saying which setting is missing, and nothing is numbered 0.
 TEST_F(RegCassaTest, WithoutItsTillDocumentAReceiptIsRefusedAndNamesTheSetting) {
-    Esegui({"INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (901, 'Cassa banco', 11)"});
+    Esegui({"INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (901, 'Cassa banco', 11)"});  // the firm's own till, no series
     const struct {
         int nomedoc;
         const char* avviso;

@@ -15,8 +15,8 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         cassa1 = static_cast<int>(Intero("SELECT MIN(ID_NOMEDOC) FROM NOMEDOC WHERE ID_TIPODOC = 11"));
-        Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (9001, 'Cassa 2', 11) "
-                "MATCHING (ID_NOMEDOC)"});
+        // The firm's own second till.
+        Esegui({"INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (9001, 'Cassa 2', 11)"});
     }
     // A receipt of 10 March 2026 (`giorno` 0) or the day after.
     void Scontrino(int id, int cassa, const char* totale, int giorno = 0) {

@@ -65,6 +65,12 @@ protected:
     std::vector<std::string> avvisi, messaggi, debug;
 };
 
+// The template's rows the tests take.
+inline constexpr int kIva22 = 7;          // "Iva 22%"
+inline constexpr int kIva10 = 8;          // "Iva 10%"
+inline constexpr int kNomeDdt = 1;        // "DDT", series 4
+inline constexpr int kNomeFattura = 10;   // "Fattura", series 2 "Fatture", causal 1
+
 inline zel::Currency C(const char* s) { return zel::Currency::Parse(s); }
 
 }  // namespace zelvora::test

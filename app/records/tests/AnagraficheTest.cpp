@@ -2,6 +2,7 @@
 // the template company.
 #include <gtest/gtest.h>
 
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/records/U_ObjArticolo.h"
 #include "app/records/U_ObjClienteDefault.h"
 #include "app/records/U_ObjVettori.h"
@@ -52,13 +53,13 @@ TEST_F(AnagraficheTest, NewSupplierGetsPaymentTermsOneAndASubAccountIn7000WithIt
 }
 
 TEST_F(AnagraficheTest, NewCustomerTakesTheDefaultsAndKeepsItsDestinationsOnASecondSave) {
-    Esegui({"UPDATE OR INSERT INTO CCC_DEFAULT (ID_CCC_DEFAULT, CODCONTO, ID_IVA, ID_PAG, PORTO, TRASP, FIDO_ROSSO) "
-            "VALUES (1, '3000', 22, 3, 1, 1, 500) MATCHING (ID_CCC_DEFAULT)"});
+    // The template's defaults, with the firm's own credit limit and carriage.
+    Esegui({"UPDATE CCC_DEFAULT SET PORTO = 1, TRASP = 1, FIDO_ROSSO = 500"});
     rCCC c;
     c.Carica(amb, 0);
-    EXPECT_EQ(c.CodiceConto(), "3000");
-    EXPECT_EQ(c.ID_IVA(), 22);
-    EXPECT_EQ(c.ID_PAG(), 3);
+    EXPECT_EQ(c.CodiceConto(), GruppoClienti);
+    EXPECT_EQ(c.ID_IVA(), 7);
+    EXPECT_EQ(c.ID_PAG(), 1);
     EXPECT_EQ(c.FIDO_ROSSO(), C("500"));
     EXPECT_EQ(c.PORTO(), 0);
     EXPECT_EQ(c.TRASP(), 0);
@@ -75,7 +76,7 @@ TEST_F(AnagraficheTest, NewCustomerTakesTheDefaultsAndKeepsItsDestinationsOnASec
     c.FTELEFONI.push_back(t);
     const int id = c.Salva(amb);
     ASSERT_GT(id, 0) << (messaggi.empty() ? "" : messaggi[0]);
-    EXPECT_EQ(c.CCON(), CalcolaCCON("3000", id));
+    EXPECT_EQ(c.CCON(), CalcolaCCON(GruppoClienti, id));
     EXPECT_EQ(Testo("SELECT CHI FROM TELEFONI WHERE ID_CHI = 999"), "C");
 
     // The database may add a destination of its own to a new customer.
@@ -92,8 +93,7 @@ TEST_F(AnagraficheTest, NewCustomerTakesTheDefaultsAndKeepsItsDestinationsOnASec
 }
 
 TEST_F(AnagraficheTest, ACustomerKeyTooLongForTheSubAccountIsRefusedWithAMessage) {
-    Esegui({"UPDATE OR INSERT INTO CCC_DEFAULT (ID_CCC_DEFAULT, CODCONTO) VALUES (1, '3000') MATCHING (ID_CCC_DEFAULT)",
-            "ALTER SEQUENCE G_CCC RESTART WITH 1000000"});
+    Esegui({"ALTER SEQUENCE G_CCC RESTART WITH 1000000"});
     rCCC c;
     c.Carica(amb, 0);
     c.SetRAG("Troppi");

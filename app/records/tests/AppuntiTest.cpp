@@ -16,18 +16,16 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (7, 'Iva articolo', 0, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
             "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (50, 'Negozio', 0) MATCHING (ID_LISTINO)",
-            "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, CCO, ACQ, IMBAL, PESO, ID_UM, D) VALUES (10, 10, 'Vite', 22, '580100', 4, 2, 0.5, 1, 0)",
+            "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, CCO, ACQ, IMBAL, PESO, ID_UM, D) VALUES (10, 10, 'Vite', 7, '580100', 4, 2, 0.5, 1, 0)",
             "INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO, PROVV) VALUES (9050, 50, 10, 10, 5)",
+            // A new customer's VAT code 7: no treatment, each row keeps its own.
             "INSERT INTO CCC (ID_CLI, RAG, ID_IVA, ID_LISTINO) VALUES (7, 'Rossi', 7, 50)",
             "INSERT INTO DOCMAST (ID_DOC, ID_CLI, CS) VALUES (100, 7, 'S')",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, CS, PREZZO, QUANTITA, IMPONIBILE, IMPORTO, ID_FATT, "
-            "QLORDA, ORD, SCONTO) VALUES (1001, 100, 10, 22, 'S', 12.5, 2, 25, 30.5, 55, 1, 1, '10+5')",
+            "QLORDA, ORD, SCONTO) VALUES (1001, 100, 10, 7, 'S', 12.5, 2, 25, 30.5, 55, 1, 1, '10+5')",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, ID_IVA, CS, MEMO, ORD) "
-            "VALUES (1002, 100, -1, 10, 'S', 'Nota a]]>b: è così', 2)",
+            "VALUES (1002, 100, -1, 8, 'S', 'Nota a]]>b: è così', 2)",
         });
     }
     std::string Copia(int id, const std::vector<TColonnaAggiuntiva>& agg = {}) {
@@ -74,7 +72,7 @@ TEST_F(AppuntiTest, ADocumentsRowsComeBackAfterTheTargetsRowsAsTheyWere) {
     EXPECT_EQ(a.SCONTO(), "10+5");
     EXPECT_EQ(b.ID_AAA(), -1);
     EXPECT_EQ(b.MEMO(), "Nota a]]>b: è così");
-    EXPECT_EQ(b.ID_IVA(), 10);
+    EXPECT_EQ(b.ID_IVA(), kIva10);
 }
 
 TEST_F(AppuntiTest, ASupplierOrderRowIsPricedAgainForTheDocumentsCustomer) {
@@ -82,7 +80,7 @@ TEST_F(AppuntiTest, ASupplierOrderRowIsPricedAgainForTheDocumentsCustomer) {
             "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN, PREZZO, SCONTOCAL, SCONTO) VALUES (81, 80, 10, 3, 7, 10, '10')",
             "INSERT INTO RL (ID_RL, RL) VALUES (-5, 'Trasporto urgente')",
             "INSERT INTO ORDFDET (ID_ORDFDET, ID_ORD, ID_AAA, QUAN) VALUES (82, 80, -5, 1)",
-            "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '10') MATCHING (ID)",
+            "UPDATE APP SET VARIE = '8' WHERE ID = 68",  // the firm's VAT code of free rows: "Iva 10%"
             "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (5, '2') MATCHING (ID)"});
     std::string testo;
     Lettura(dati, [&](zel::db::Transaction& tr) { testo = CopiaOrdineFornitore(tr, 80); });
@@ -96,7 +94,7 @@ TEST_F(AppuntiTest, ASupplierOrderRowIsPricedAgainForTheDocumentsCustomer) {
     EXPECT_EQ(r.IMPORTO(), C("32.94"));
     EXPECT_EQ(r.PREZZOIVATO(), 12.2);
     EXPECT_EQ(r.PROV(), C("1.35"));
-    EXPECT_EQ(r.ID_IVA(), 22);
+    EXPECT_EQ(r.ID_IVA(), kIva22);
     EXPECT_EQ(r.FIX(), 50);
     EXPECT_EQ(r.COLLI(), 2) << "packages of 2";
     EXPECT_EQ(r.TOT_PESO(), C("1.5"));
@@ -106,7 +104,7 @@ TEST_F(AppuntiTest, ASupplierOrderRowIsPricedAgainForTheDocumentsCustomer) {
     const rDOCDET& l = e.Righe[1].Riga;
     EXPECT_EQ(l.ID_AAA(), -1);
     EXPECT_EQ(l.MEMO(), "Trasporto urgente");
-    EXPECT_EQ(l.ID_IVA(), 10);
+    EXPECT_EQ(l.ID_IVA(), kIva10);
     EXPECT_EQ(l.IMPORTO(), zel::Currency());
 }
 
@@ -123,7 +121,7 @@ TEST_F(AppuntiTest, ARowPastedForACustomerWithoutTreatmentKeepsItsItemsVatCode) 
         e = RigheDocumentoDaAppunti(amb, tr, CopiaOrdineFornitore(tr, 80), d, {});
     });
     ASSERT_EQ(e.Righe.size(), 1u);
-    EXPECT_EQ(e.Righe[0].Riga.ID_IVA(), 22);
+    EXPECT_EQ(e.Righe[0].Riga.ID_IVA(), kIva22);
     EXPECT_EQ(e.Righe[0].Riga.IMPORTO(), C("36.60"));
 }
 

@@ -2,6 +2,7 @@
 // records, on a copy of the template company.
 #include <gtest/gtest.h>
 
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/recDOCMAST.h"
 #include "app/records/recPN.h"
@@ -15,17 +16,8 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (5, 'Fattura di vendita', 0, 1) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (1, 5, '', 'D') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (2, 5, '580100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (3, 5, '260100', 'A') MATCHING (ID_CAUSCOL)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (0, 'Ddt', 'S', 0) MATCHING (ID_TIPODOC)",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 5, 0) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (2, 'Ddt', 0, 1, 5, 0) MATCHING (ID_NOMEDOC)",
+            // The firm's invoices have reached 15/A.
+            "UPDATE NUMERAZIONE SET NUM = 15, CAR = '/A' WHERE ID_NUM = 2",
             "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30, SCONTO) VALUES (7, 'Rossi', '3000000007', 0, 4, ' 10+5 ')",
         });
     }
@@ -48,16 +40,17 @@ TEST_F(DocumentiTest, LinePricesAndAmountsFollowEachOther) {
         int iva;
         const char *attPrezzo, *attIvato, *imponibile, *importo;
     } casi[] = {
-        {"10", "0", "3", "10", 22, "10", "12.2", "27.00", "32.94"},
-        {"0", "12.2", "3", "10", 22, "10", "12.2", "27.00", "32.94"},
-        {"1.23456", "0", "1", "", 22, "1.2346", "1.5062", "1.23", "1.51"},
-        {"0", "100", "1", "", 22, "81.9672", "100", "81.97", "100.00"},
-        {"2.5", "0", "3", "14.5", 10, "2.5", "2.75", "6.41", "7.05"},
-        {"0", "0", "3", "", 22, "0", "0", "0", "0"},
+        {"10", "0", "3", "10", kIva22, "10", "12.2", "27.00", "32.94"},
+        {"0", "12.2", "3", "10", kIva22, "10", "12.2", "27.00", "32.94"},
+        {"1.23456", "0", "1", "", kIva22, "1.2346", "1.5062", "1.23", "1.51"},
+        {"0", "100", "1", "", kIva22, "81.9672", "100", "81.97", "100.00"},
+        {"2.5", "0", "3", "14.5", kIva10, "2.5", "2.75", "6.41", "7.05"},
+        {"0", "0", "3", "", kIva22, "0", "0", "0", "0"},
     };
     for (const auto& c : casi) {
         rDOCDET r;
         r.Init(0);
+        r.SetID_IVA(c.iva);
         r.SetPREZZO(C(c.prezzo).ToDouble());
         r.SetPREZZOIVATO(C(c.ivato).ToDouble());
         r.SetQUANTITA(C(c.qta));
@@ -68,6 +61,16 @@ TEST_F(DocumentiTest, LinePricesAndAmountsFollowEachOther) {
         EXPECT_EQ(r.IMPONIBILE(), C(c.imponibile)) << c.prezzo;
         EXPECT_EQ(r.IMPORTO(), C(c.importo)) << c.prezzo;
     }
+    // Code 7 stands for the line's own code, whatever rate 7 has.
+    rDOCDET propria;
+    propria.Init(0);
+    propria.SetID_IVA(kIva10);
+    propria.SetPREZZO(10);
+    propria.SetQUANTITA(C("1"));
+    propria.CalcolaImporti(amb, 7);
+    EXPECT_EQ(Arrotonda4(propria.PREZZOIVATO()), C("11"));
+    EXPECT_EQ(propria.IMPORTO(), C("11.00"));
+
     rDOCDET r;
     r.Init(0);
     EXPECT_EQ(r.ORD(), 1);
@@ -81,8 +84,8 @@ TEST_F(DocumentiTest, LinePricesAndAmountsFollowEachOther) {
 TEST_F(DocumentiTest, HeadTotalsArePerVatRate) {
     rDOCMAST d;
     d.Init(0);
-    d.SetID_NOMEDOC(amb, 2);
-    rDOCDET a = Riga("10", "3", "10", 22), b = Riga("1.23456", "1", "", 22);
+    d.SetID_NOMEDOC(amb, kNomeDdt);
+    rDOCDET a = Riga("10", "3", "10", kIva22), b = Riga("1.23456", "1", "", kIva22);
     d.AggiungiRiga(a);
     d.AggiungiRiga(b);
     d.CalcolaTotali(amb);
@@ -101,8 +104,8 @@ TEST_F(DocumentiTest, HeadTotalsArePerVatRate) {
 
     rDOCMAST m;
     m.Init(0);
-    rDOCDET x = Riga("10", "1", "", 22), y = Riga("10", "1", "", 10), z = Riga("5", "1", "", 22);
-    rDOCDET vuota = Riga("0", "1", "", 10);
+    rDOCDET x = Riga("10", "1", "", kIva22), y = Riga("10", "1", "", kIva10), z = Riga("5", "1", "", kIva22);
+    rDOCDET vuota = Riga("0", "1", "", kIva10);
     vuota.SetIMPORTO(C("5"));
     m.AggiungiRiga(x);
     m.AggiungiRiga(y);
@@ -111,19 +114,19 @@ TEST_F(DocumentiTest, HeadTotalsArePerVatRate) {
     EXPECT_EQ(vuota.ORD(), 4);
     m.CalcolaTotali(amb);
     ASSERT_EQ(m.CAST_IVA().size(), 2u);  // in VAT code order
-    EXPECT_EQ(m.CAST_IVA()[1].ID_IVA(), 22);
-    EXPECT_EQ(m.CAST_IVA()[1].IMPONIBILE(), C("15"));
-    EXPECT_EQ(m.CAST_IVA()[0].IMPORTO(), C("11"));
+    EXPECT_EQ(m.CAST_IVA()[0].ID_IVA(), kIva22);
+    EXPECT_EQ(m.CAST_IVA()[0].IMPONIBILE(), C("15"));
+    EXPECT_EQ(m.CAST_IVA()[1].IMPORTO(), C("11"));
 }
 
 TEST_F(DocumentiTest, NameAndCustomerGiveTheirDefaults) {
     rDOCMAST d;
     d.Init(0);
-    d.SetID_NOMEDOC(amb, 1);
+    d.SetID_NOMEDOC(amb, kNomeFattura);
     d.SetID_CLI(amb, 7);
     EXPECT_EQ(d.NUMDOC(), 15);
     EXPECT_EQ(d.ALFADOC(), "/A");
-    EXPECT_EQ(d.ID_CAUS(), 5);
+    EXPECT_EQ(d.ID_CAUS(), CausaleFatturaVendita);
     EXPECT_EQ(d.TIPODOC_pn(), 1);
     EXPECT_EQ(d.CCC_ccon(), "3000000007");
     EXPECT_EQ(d.ID_PAG(), 1);  // the customer has none
@@ -140,10 +143,10 @@ TEST_F(DocumentiTest, NameAndCustomerGiveTheirDefaults) {
 TEST_F(DocumentiTest, SavingAgainRewritesTheSameRowsAndWritesNoEntry) {
     rDOCMAST d;
     d.Init(0);
-    d.SetID_NOMEDOC(amb, 1);
+    d.SetID_NOMEDOC(amb, kNomeFattura);
     d.SetID_CLI(amb, 7);
     d.SetDATDOC(zel::TDateTime(46000));
-    rDOCDET a = Riga("100", "1", "", 22, "5801"), b = Riga("50", "1", "", 22, "5802"), c = Riga("20", "1", "", 22);
+    rDOCDET a = Riga("100", "1", "", kIva22, "5801"), b = Riga("50", "1", "", kIva22, "5802"), c = Riga("20", "1", "", kIva22);
     d.AggiungiRiga(a);
     d.AggiungiRiga(b);
     d.AggiungiRiga(c);
@@ -160,9 +163,9 @@ TEST_F(DocumentiTest, SavingAgainRewritesTheSameRowsAndWritesNoEntry) {
 TEST_F(DocumentiTest, AFailedLineUndoesTheWholeDocument) {
     rDOCMAST d;
     d.Init(0);
-    d.SetID_NOMEDOC(amb, 1);
+    d.SetID_NOMEDOC(amb, kNomeFattura);
     d.SetID_CLI(amb, 7);
-    rDOCDET a = Riga("10", "1", "", 22);
+    rDOCDET a = Riga("10", "1", "", kIva22);
     a.SetCODICE(std::string(40000, 'x'));  // longer than any column can hold
     d.AggiungiRiga(a);
     EXPECT_EQ(d.Salva(amb), -1);
@@ -188,11 +191,11 @@ TEST_F(DocumentiTest, JournalEntryKeepsItsRegistrationNumberAndPreviewsDoNotCons
 
     rPN pn;
     pn.Carica(amb, 0);
-    pn.SetID_CAUS(amb, 5);
+    pn.SetID_CAUS(amb, CausaleFatturaVendita);
     EXPECT_EQ(pn.CAUSALE(), "Fattura di vendita");
     EXPECT_EQ(pn.RIVA(), 1);
     pn.SetTSOGG(1);
-    pn.SetID_CAUS(amb, 5);  // the same causal: nothing reloaded
+    pn.SetID_CAUS(amb, CausaleFatturaVendita);  // the same causal: nothing reloaded
     EXPECT_EQ(pn.TSOGG(), 1);
     rPNCONT r;
     r.Carica(amb, 0);

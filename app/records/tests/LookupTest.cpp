@@ -20,18 +20,19 @@ namespace {
 using LookupTest = RecordTest;
 
 TEST_F(LookupTest, RowsMissingRowsAndComputedValues) {
-    Esegui({"UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG) VALUES (11, 'Contanti', 1, 0) MATCHING (ID_PAG)",
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG) VALUES (12, 'Due rate', 2, 0) MATCHING (ID_PAG)",
+    // The firm's own two-instalment term, a discount row its DDT carries and the DDT count so far.
+    Esegui({"INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, INIZ_GG) VALUES (9012, 'Due rate', 2, 0)",
             "INSERT INTO AD (ID_AD, DES, PER, CCO) VALUES (3, 'Sconto', 5, '580200')",
-            "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (9, 4, 'Serie', '') MATCHING (ID_NUM)",
-            "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_AD1, ID_AD2) VALUES (9, 'Ddt', 0, 9, 0, 3) "
-            "MATCHING (ID_NOMEDOC)",
+            "UPDATE NOMEDOC SET ID_AD1 = 0, ID_AD2 = 3 WHERE ID_NOMEDOC = " + std::to_string(kNomeDdt),
+            "UPDATE NUMERAZIONE SET NUM = 4 WHERE ID_NUM = (SELECT ID_NUM FROM NOMEDOC WHERE ID_NOMEDOC = " +
+                std::to_string(kNomeDdt) + ")",
             "INSERT INTO NSERIE (ID_NSERIE, FISSA, LUNG, RIEMP, N, DES) VALUES (1, 'SN', 8, '0', 42, 'Serie')",
             "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB) VALUES (2, 'Banca', '01234', '05678')"});
-    EXPECT_TRUE(TDbPagamenti(amb, 11).Immediato());
-    EXPECT_FALSE(TDbPagamenti(amb, 12).Immediato());
-    EXPECT_EQ(TDbPagamenti(amb, 11).PAGAME(), "Contanti");
-    TDbNomeDoc n(amb, 9);
+    EXPECT_TRUE(TDbPagamenti(amb, 1).Immediato());
+    EXPECT_FALSE(TDbPagamenti(amb, 2).Immediato()) << "30 days";
+    EXPECT_FALSE(TDbPagamenti(amb, 9012).Immediato()) << "two instalments";
+    EXPECT_EQ(TDbPagamenti(amb, 1).PAGAME(), "Rimessa diretta");
+    TDbNomeDoc n(amb, kNomeDdt);
     EXPECT_EQ(n.NUM(), 4);
     EXPECT_EQ(n.AD1_PER(), zel::Currency{});
     EXPECT_EQ(n.AD1_CCO(), "");
@@ -47,16 +48,16 @@ TEST_F(LookupTest, RowsMissingRowsAndComputedValues) {
     EXPECT_TRUE(avvisi.empty());
 
     // The line takes the item's unit, VAT and account, but not again for the same item.
-    Esegui({"INSERT INTO AAA (ID_AAA, DES, ID_UM, ID_IVA, CCO, D) VALUES (1, 'Vite', 3, 22, '580100', 0)"});
+    Esegui({"INSERT INTO AAA (ID_AAA, DES, ID_UM, ID_IVA, CCO, D) VALUES (1, 'Vite', 3, " + std::to_string(kIva22) + ", '580100', 0)"});
     rDOCDET r;
     r.Init(0);
     r.SetID_AAA(amb, 1);
     EXPECT_EQ(r.ID_UM(), 3);
-    EXPECT_EQ(r.ID_IVA(), 22);
+    EXPECT_EQ(r.ID_IVA(), kIva22);
     EXPECT_EQ(r.CCO(), "580100");
-    r.SetID_IVA(10);
+    r.SetID_IVA(kIva10);
     r.SetID_AAA(amb, 1);
-    EXPECT_EQ(r.ID_IVA(), 10);
+    EXPECT_EQ(r.ID_IVA(), kIva10);
     r.SetID_AAA(amb, -1);
     EXPECT_EQ(r.ID_IVA(), 0);
     EXPECT_EQ(r.CCO(), "");

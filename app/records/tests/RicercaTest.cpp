@@ -194,9 +194,6 @@ TEST_F(RicercaTest, NothingFoundOnANewRecordFieldAsksTheCallerToCreateIt) {
 // searches the description, a digit the counter; a definition that names no field
 // for it still lists and searches on its first offered field, never on no column.
 TEST_F(RicercaTest, IntelligentSearchesThatNameNoFieldStillSearch) {
-    Esegui({"DELETE FROM PAGAMEN",  // the test's own payment terms
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, D) VALUES (901, 901, 'Rimessa diretta prova', 0) MATCHING (ID_PAG)",
-            "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, D) VALUES (902, 902, 'Bonifico prova', 0) MATCHING (ID_PAG)"});
     auto cerca = [&](TRicerca& r, const std::string& testo) {
         r.SceltaIntelligente(testo);
         r.Cerca(testo);
@@ -206,7 +203,7 @@ TEST_F(RicercaTest, IntelligentSearchesThatNameNoFieldStillSearch) {
         TRicerca r(amb, "PAGAMEN");
         EXPECT_EQ(cerca(r, "rimessa d"), 1);
         EXPECT_EQ(r.CampoCorrente().CAMPO, "PAGAME");
-        EXPECT_EQ(cerca(r, "902"), 1);
+        EXPECT_EQ(cerca(r, "2"), 1);  // "Bonifico 30 gg d.f."
         EXPECT_EQ(r.CampoCorrente().CAMPO, "N");
         TRicerca v(amb, "VALUTE");
         EXPECT_EQ(v.CampoCorrente().CAMPO, "DIVISA");
@@ -217,7 +214,7 @@ TEST_F(RicercaTest, IntelligentSearchesThatNameNoFieldStillSearch) {
     ASSERT_TRUE(r.Aperta());
     EXPECT_GE(r.Risultati().RecordCount(), 2);
     EXPECT_EQ(r.CampoCorrente().CAMPO, "N");
-    EXPECT_EQ(cerca(r, "901"), 1);
+    EXPECT_EQ(cerca(r, "1"), 1);
     EXPECT_TRUE(avvisi.empty()) << avvisi.front();
 }
 

@@ -30,8 +30,7 @@ TEST(SchedaClienteRegole, GroupHeaderPhotoName) {
 }
 
 TEST_F(SchedaClienteTest, InsertedSaveTakesTheCounterOnceAndTheSubAccountFromTheGroup) {
-    Esegui({"UPDATE OR INSERT INTO CCC_DEFAULT (ID_CCC_DEFAULT, PORTO, TRASP) VALUES (1, 2, 3) "
-            "MATCHING (ID_CCC_DEFAULT)"});
+    Esegui({"UPDATE CCC_DEFAULT SET PORTO = 2, TRASP = 3"});  // the firm's own defaults
     const std::int64_t prima = Intero("select NUMERO from NUMERATORI where TABELLA = 'CCC'");
     TSchedaCliente s(amb);
     s.Nuovo();

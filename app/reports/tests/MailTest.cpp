@@ -211,17 +211,17 @@ TEST(MailHtml, SignatureFollowsTheBody) {
 // third "NON SPEDITO"; the attachment is named after the type and number.
 TEST_F(MailTest, BatchMailsEachDocumentAsItsOwnPdf) {
     Conto(1, "mario", "giusta", 1, 3);
-    fs::create_directories(dir.Path() / "Report" / "01-Vendite");
-    fs::copy_file(std::string(ZEL_REPORTS_DATA_DIR) + "/02-Fatture/Fattura.zrp", dir.Path() / "Report" / "01-Vendite" / "Fattura.zrp");
+    fs::create_directories(dir.Path() / "Report" / "02-Fatture");
+    fs::copy_file(std::string(ZEL_REPORTS_DATA_DIR) + "/02-Fatture/Fattura.zrp", dir.Path() / "Report" / "02-Fatture" / "Fattura.zrp");
     fs::create_directory(dir.Path() / "Scambio");
     {
         TTransazioneDati t(dati);
         for (const char* s : {
                  "INSERT INTO CCC (ID_CLI, RAG) VALUES (9001, 'Rossi Mario')",
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, REPORT, REPORT_MAIL) VALUES (9001, 'Fattura', 1, 'Fattura.zrp', '') MATCHING (ID_NOMEDOC)",
-                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, EMAIL_DES) VALUES (9001, 9001, 9001, 12, '2026-03-15', 'a@esempio.it')",
-                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC, EMAIL_DES) VALUES (9002, 9001, 9001, 13, '2026-03-16', 'b@esempio.it')",
-                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC) VALUES (9003, 9001, 9001, 14, '2026-03-17')"})
+                 // Three invoices on the template's "Fattura" (name 10, its template "Fattura.zrp").
+                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, EMAIL_DES) VALUES (9001, 10, 2, 9001, 12, '2026-03-15', 'a@esempio.it')",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, EMAIL_DES) VALUES (9002, 10, 2, 9001, 13, '2026-03-16', 'b@esempio.it')",
+                 "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (9003, 10, 2, 9001, 14, '2026-03-17')"})
             t.Tr().Execute(s);
         t.Commit();
     }
@@ -242,7 +242,7 @@ TEST_F(MailTest, BatchMailsEachDocumentAsItsOwnPdf) {
     porte.Messaggio = [&](const std::string& a) { ADD_FAILURE() << a; };
     TStampaDocumenti b(amb, host, porte);
     TFiltroStampaDocumenti f;
-    f.ID_NOMEDOC = 9001;
+    f.ID_NOMEDOC = 10;
     f.Da = 12;
     f.A = 14;
     b.Aggiorna(f);

@@ -30,7 +30,6 @@ protected:
         vdb = std::make_unique<zelvora::TVariabiliDB>(
             zelvora::TAmbienteDati{&dati, glob.get(), [this](const std::string& t) { avvisi.push_back(t); },
                                    [this](const std::string& t) { avvisi.push_back(t); }});
-        Esegui("update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)");
         Esegui("update CCC set D = 1");
         for (const char* s : {"insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (3, 30, 'Tre', 'TRE', '3000000003', 0)",
                               "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (7, 70, 'Sette', 'SETTE', '3000000007', 0)",
@@ -161,7 +160,7 @@ TEST_F(CassettoClienti, DefaultsAreChangedOnlyInEditAndSavedByKey) {
     ASSERT_GE(f->ID_IVA->Items().Count(), 2);
     f->ID_IVA->SetItemIndex(1);
     f->ID_IVA->OnChange(f->ID_IVA);
-    const int conto = f->CODCONTO->Items().IndexOf("3000xx - Clienti Italia");
+    const int conto = f->CODCONTO->Items().IndexOf("3000xx - Clienti");
     ASSERT_GE(conto, 0);
     f->CODCONTO->SetItemIndex(conto);
     f->CODCONTO->OnChange(f->CODCONTO);

@@ -37,10 +37,6 @@ TEST_F(DebugTotaliTest, DebugSwitchOffLeavesTheTotalsUnwatched) {
 }
 
 TEST_F(DebugTotaliTest, DocumentTotalsFillTheGridAndLabels) {
-    Esegui({"UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) "
-            "VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-            "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) "
-            "VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)"});
     TForm main(nullptr);
     auto* comandi = new TActionList(&main);
     TFDebugTotali* f = AttivaDebugTotali(&main, comandi, true);
@@ -54,10 +50,10 @@ TEST_F(DebugTotaliTest, DocumentTotalsFillTheGridAndLabels) {
     d.SetID_CLI(amb, 0);
     rDOCDET a;
     a.Init(0);
-    a.SetID_IVA(22);
+    a.SetID_IVA(test::kIva22);
     a.SetIMPONIBILE(C("100"));
     rDOCDET b = a;
-    b.SetID_IVA(10);
+    b.SetID_IVA(test::kIva10);
     b.SetIMPONIBILE(C("50"));
     d.AggiungiRiga(a);
     d.AggiungiRiga(b);
@@ -70,8 +66,8 @@ TEST_F(DebugTotaliTest, DocumentTotalsFillTheGridAndLabels) {
     for (ds.First(); !ds.Eof(); ds.Next())
         righe[ds.FieldByName("ID_IVA").AsInteger()] = {ds.FieldByName("IMPONIBILE").AsCurrency(),
                                                       ds.FieldByName("IVA").AsCurrency()};
-    EXPECT_EQ(righe[22], std::make_pair(C("100"), C("22")));
-    EXPECT_EQ(righe[10], std::make_pair(C("50"), C("5")));
+    EXPECT_EQ(righe[test::kIva22], std::make_pair(C("100"), C("22")));
+    EXPECT_EQ(righe[test::kIva10], std::make_pair(C("50"), C("5")));
     EXPECT_EQ(f->GrigliaIva->DataSource()->DataSet(), &acc);
     EXPECT_EQ(f->lblMerce->Caption(), "Totale merce 150,00");
     EXPECT_EQ(f->lblImponibile->Caption(), "Totale imponibile 150,00");

@@ -45,8 +45,6 @@ protected:
         moduli = std::make_unique<zelvora::TModuliCondivisi>(a);
         zelvora::ImpostaModuliCondivisi(moduli.get());
         Anno(zelvora::cdDati, false);
-        Esegui(0, {"update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)",
-                   "insert into PDC_IT (CCO, DES) values ('7000xx', 'Fornitori')"});
     }
     void TearDown() override {
         zelvora::ImpostaAnniSchede({});
@@ -240,74 +238,69 @@ TEST_F(SchedeAnno, FromThePreviousYearTheNewSupplierGoesIntoTheCurrentOne) {
 // The customer card's drop-downs: each shows the stored key's row, a pick is
 // saved, and a key the list lacks (a rate deleted since) survives an edit.
 TEST_F(SchedeAnno, CustomerDropDownsShowPickAndKeepAKeyTheyDoNotList) {
-    Esegui(0, {"update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (9101, 9101, 'Iva prova 22', 22, 0) matching (ID_IVA)",
-               "update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (9102, 9102, 'Iva dismessa', 20, 1) matching (ID_IVA)",
+    // The firm's own rate, deleted since the card took it.
+    Esegui(0, {"insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (9102, 9102, 'Iva dismessa', 20, 1)",
                "insert into BAN (ID_BAN, N, AGE, D) values (9201, 9201, 'Banca Prova', 0)",
                "insert into BAN (ID_BAN, N, AGE, D) values (9202, 9202, 'Banca Seconda', 0)",
-               "update or insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0) matching (ID_PAG)",
                "insert into AGENTI (ID_AGE, N, RAG, D) values (9401, 9401, 'Agente Prova', 0)",
                "insert into SPED (ID_SPE, N, RAG, D) values (9501, 9501, 'Vettore Prova', 0)",
                "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D, ID_IVA, ID_BAN, ID_PAG) "
-               "values (9001, 9001, 'Con chiavi', 'CON CHIAVI', '3000009001', 0, 9102, 9201, 9301)"});
+               "values (9001, 9001, 'Con chiavi', 'CON CHIAVI', '3000009001', 0, 9102, 9201, 1)"});
     auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(f->Chiave(), 9001);
     EXPECT_EQ(f->LkIva->ItemIndex(), -1) << "a deleted rate is not offered";
     EXPECT_EQ(f->LkIva->Items().IndexOf("Iva dismessa"), -1);
-    EXPECT_EQ(f->LkPagamento->Items()[f->LkPagamento->ItemIndex()], "Rimessa prova");
+    EXPECT_EQ(f->LkPagamento->Items()[f->LkPagamento->ItemIndex()], "Rimessa diretta");
     EXPECT_FALSE(f->LkPagamento->Enabled()) << "no pick while browsing";
-    Esegui(0, {"update or insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9302, 9302, 'Arrivato dopo', 1, 0) matching (ID_PAG)"});
+    // A term the firm adds while the card is open.
+    Esegui(0, {"insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9302, 9302, 'Arrivato dopo', 1, 0)"});
     f->NAV->Edit->Click();
     EXPECT_GE(f->LkPagamento30->Items().IndexOf("Arrivato dopo"), 0) << "an edit reads the lists again";
-    EXPECT_EQ(f->LkPagamento->Items()[f->LkPagamento->ItemIndex()], "Rimessa prova");
+    EXPECT_EQ(f->LkPagamento->Items()[f->LkPagamento->ItemIndex()], "Rimessa diretta");
     EXPECT_TRUE(f->LkPagamento->Enabled());
-    Scegli(f->LkPagamento30, "Rimessa prova");
+    Scegli(f->LkPagamento30, "Rimessa diretta");
     f->NAV->Salva->Click();
     EXPECT_EQ(Testo(0, "select ID_IVA || '/' || ID_BAN || '/' || ID_PAG || '/' || ID_PAG30 from CCC where ID_CLI = 9001"),
-              "9102/9201/9301/9301")
+              "9102/9201/1/1")
         << "the bank, not touched, stays";
     // The empty row clears a key.
     f->NAV->Edit->Click();
     f->LkPagamento30->UserSelect(0);
-    Scegli(f->LkIva, "Iva prova 22");
+    Scegli(f->LkIva, "Iva 22%");
     f->NAV->Salva->Click();
-    EXPECT_EQ(Testo(0, "select ID_IVA || '/' || coalesce(ID_PAG30, 0) from CCC where ID_CLI = 9001"), "9101/0");
+    EXPECT_EQ(Testo(0, "select ID_IVA || '/' || coalesce(ID_PAG30, 0) from CCC where ID_CLI = 9001"), "7/0");
     delete f;
 }
 
 TEST_F(SchedeAnno, PaymentTermAndVatRateDropDownsSaveTheirPicksAndLeaveTheRestAsStored) {
-    Esegui(0, {"update or insert into CAUS (ID_CAUS, N, DESCON, SOGG, TINC_PAG) values (9601, 9601, 'Incasso prova', 0, 1) matching (ID_CAUS)",
-               "update or insert into CAUS (ID_CAUS, N, DESCON, SOGG, TINC_PAG) values (9602, 9602, 'Pagamento prova', 1, 1) matching (ID_CAUS)",
-               "update or insert into SPESE (ID_SPESE, SPESE) values (96, 'Spese prova') matching (ID_SPESE)",
-               "insert into APP (ID, TIPOIVA) values (9701, 'Natura prova')",
-               "update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D, ARTICOLI) values (9801, 9801, 'Per articoli', 10, 0, 1) matching (ID_IVA)"});
     auto* p = dynamic_cast<zelvora::TFPagamenti*>(zelvora::CreaFinestraUnaVolta("TFPagamenti"));
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->LkCausaleCliente->Items().IndexOf("Pagamento prova"), -1) << "only causals collecting from customers";
+    EXPECT_EQ(p->LkCausaleCliente->Items().IndexOf("Pagamento a fornitore"), -1) << "only causals collecting from customers";
     p->NAV->new_->Click();
     p->PAGAME->SetText("Con causali");
-    Scegli(p->LkCausaleCliente, "Incasso prova");
-    Scegli(p->LkCausaleFornitore, "Pagamento prova");
-    Scegli(p->LkSpese, "Spese prova");
+    Scegli(p->LkCausaleCliente, "Incasso Ri.Ba.");
+    Scegli(p->LkCausaleFornitore, "Pagamento a fornitore");
+    Scegli(p->LkSpese, "Ri.Ba");
     p->NAV->Salva->Click();
     ASSERT_GT(p->Chiave(), 0);
     EXPECT_EQ(Testo(0, "select ID_CAUS_CLIENTE || '/' || ID_CAUS_FORNITORE || '/' || SPESE from PAGAMEN where ID_PAG = " +
                            std::to_string(p->Chiave())),
-              "9601/9602/96");
+              "11/9/1");
     delete p;
 
     auto* v = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
     ASSERT_NE(v, nullptr);
     v->NAV->new_->Click();
     v->IV_A->SetText("Con natura");
-    Scegli(dynamic_cast<TComboBox*>(v->FindComponent("TIVA")), "Natura prova");
-    Scegli(dynamic_cast<TComboBox*>(v->FindComponent("SOSTITUZ1")), "Per articoli");
+    Scegli(dynamic_cast<TComboBox*>(v->FindComponent("TIVA")), "Iva non esposta");
+    Scegli(dynamic_cast<TComboBox*>(v->FindComponent("SOSTITUZ1")), "Iva 10%");
     v->NAV->Salva->Click();
     const std::string k = std::to_string(v->Chiave());
     ASSERT_GT(v->Chiave(), 0);
     EXPECT_EQ(Testo(0, "select cast(TIVA as integer) || '/' || cast(SOSTITUZ1 as integer) || '/' || "
                        "coalesce(cast(SOSTITUZ2 as integer), -1) from IVA where ID_IVA = " + k),
-              "9701/9801/-1")
+              "4/8/-1")
         << "the untouched swap target keeps its stored value";
     delete v;
 }
@@ -420,14 +413,13 @@ TEST_F(SchedeAnno, AFailedCopyIsShownAndTheSaveStands) {
 // A payment term typed on the customer card that no term has is created on its
 // own card and picked; a name typed in other case picks the existing row.
 TEST_F(SchedeAnno, ATermTypedOnTheCustomerCardIsCreatedAndPicked) {
-    Esegui(0, {"update or insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0) matching (ID_PAG)",
-               "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Cliente', 'CLIENTE', '3000009001', 0)"});
+    Esegui(0, {"insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Cliente', 'CLIENTE', '3000009001', 0)"});
     auto* f = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
     ASSERT_NE(f, nullptr);
     f->NAV->Edit->Click();
-    f->LkPagamento30->UserSetText("rimessa PROVA");
+    f->LkPagamento30->UserSetText("rimessa DIRETTA");
     f->LkPagamento30->OnExit(f->LkPagamento30);
-    EXPECT_EQ(f->LkPagamento30->Items()[f->LkPagamento30->ItemIndex()], "Rimessa prova");
+    EXPECT_EQ(f->LkPagamento30->Items()[f->LkPagamento30->ItemIndex()], "Rimessa diretta");
     bool creata = false;
     risposte->passo = [&](TForm& form) {
         auto& p = dynamic_cast<zelvora::TFPagamenti&>(form);
@@ -444,7 +436,7 @@ TEST_F(SchedeAnno, ATermTypedOnTheCustomerCardIsCreatedAndPicked) {
     EXPECT_EQ(risposte->testi.back(), "pagamento Bonifico 90 gg non in archivio, aggiungerlo?");
     EXPECT_EQ(Testo(0, "select P.PAGAME || '/' || C.ID_PAG30 from CCC C join PAGAMEN P on P.ID_PAG = C.ID_PAG "
                        "where C.ID_CLI = 9001"),
-              "Bonifico 90 gg/9301");
+              "Bonifico 90 gg/1");
     delete f;
 }
 
@@ -461,8 +453,6 @@ TEST_F(SchedeAnno, BankAgentAndCarrierArePickedInTheSharedSearches) {
                "insert into CCC (ID_CLI, N, RAG, URAG, CCON, D, ID_BAN) "
                "values (9001, 9001, 'Con banca', 'CON BANCA', '3000009001', 0, 9201)",
                "insert into FORN (ID_FOR, N, RAG, D) values (9002, 9002, 'Fornitore', 0)",
-               "insert into PDC_IT (CCO, DES) values ('900001', 'Acquisti merci')",
-               "insert into PDC_IT (CCO, DES) values ('800001', 'Acquisti cespiti')",
                "update RICERCAD set NUOVO = 1 where CAMPO = 'AGE' and IDRICERCAM = "
                "(select IDRICERCAM from RICERCAM where TABELLA = 'BAN')"});
     auto tempo = std::make_shared<VirtualTimerService>();
@@ -536,14 +526,14 @@ TEST_F(SchedeAnno, BankAgentAndCarrierArePickedInTheSharedSearches) {
     scegli(fo->BANCA, "cxPopBAN", "Banca Prova");
     scegli(fo->VETTORE, "cxPopSPED", "Vett");
     EXPECT_FALSE(fo->DES->RepositoryItem()) << "the cost account has a search of its own";
-    scegli(fo->DES, nullptr, "Acquisti");  // only the accounts of group 9
-    EXPECT_EQ(fo->DES->Text(), "Acquisti merci");
-    EXPECT_EQ(fo->CCO->Text(), "900001");
+    scegli(fo->DES, nullptr, "c/acquisti");  // only the accounts of group 9, not "IVA c/acquisti"
+    EXPECT_EQ(fo->DES->Text(), "Merci c/acquisti");
+    EXPECT_EQ(fo->CCO->Text(), "910000");
     fo->NAV->Salva->Click();
-    EXPECT_EQ(Testo(0, "select ID_BAN || '/' || ID_SPE || '/' || CCO from FORN where ID_FOR = 9002"), "9201/9501/900001");
+    EXPECT_EQ(Testo(0, "select ID_BAN || '/' || ID_SPE || '/' || CCO from FORN where ID_FOR = 9002"), "9201/9501/910000");
     delete fo;
     fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
-    EXPECT_EQ(fo->DES->Text(), "Acquisti merci");
+    EXPECT_EQ(fo->DES->Text(), "Merci c/acquisti");
     fo->NAV->Edit->Click();
     digita(fo->DES, "");
     EXPECT_EQ(fo->CCO->Text(), "");

@@ -19,7 +19,6 @@ protected:
     void SetUp() override {
         a.ApriScheda = zelvora::ApriSchedaAnagrafica;
         PreparaModuli();
-        Esegui("update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)");
     }
     zel::Currency Importo(const std::string& sql) {
         zel::Currency v;

@@ -31,10 +31,10 @@ TEST(SchedeQt, CustomerAndPaymentTermCardsScreenshots) {
         dati.SetDatabase(azienda.Params(0).database);
         {
             zelvora::TTransazioneDati t(dati);
-            t.Tr().Execute("UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('3000xx', 'Clienti Italia') MATCHING (CCO)");
             t.Tr().Execute("INSERT INTO CCC (ID_CLI, N, RAG, URAG, INDI, LOCALITA, CAP, PROV, NAZIONE, PIVA, CCON, D) "
                            "VALUES (25, 25, 'Rossi Forniture Srl', 'ROSSI FORNITURE SRL', 'Via Roma 1', 'Milano', "
                            "'20100', 'MI', 'ITALIA', 'IT  01234567890', '3000000025', 0)");
+            // The firm's own three-instalment term.
             t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, N, PAGAME, RATE, PAGIVA, INIZ_GG, INT_GG, D) "
                            "VALUES (900, 900, 'Ri.Ba. 30-60-90', 3, 2, 30, 30, 0)");
             t.Commit();
@@ -55,7 +55,7 @@ TEST(SchedeQt, CustomerAndPaymentTermCardsScreenshots) {
         ASSERT_NE(c, nullptr);
         c->Show();
         platform.ProcessEvents();
-        EXPECT_EQ(c->CodiceCliente->Text(), "3000000025 - Clienti Italia");
+        EXPECT_EQ(c->CodiceCliente->Text(), "3000000025 - Clienti");
         zel::ui::qt::GrabToPng(platform, *c, dir + "/schede_FClienti.png");
         EXPECT_FALSE(QImage(QString::fromStdString(dir + "/schede_FClienti.png")).isNull());
         c->Pagine->SetActivePageIndex(4);

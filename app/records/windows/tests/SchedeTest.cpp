@@ -10,6 +10,7 @@
 #include <jpeglib.h>
 
 #include "app/core/U_GlobaliINI.h"
+#include "app/core/U_RiferimentiAzienda.h"
 #include "app/core/windows/U_ApriFinestre.h"
 #include "app/core/windows/U_Messaggi.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -69,7 +70,6 @@ protected:
     void SetUp() override {
         a.ApriScheda = zelvora::ApriSchedaAnagrafica;
         PreparaModuli();
-        Esegui("update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9001, 9001, 'Primo', 'PRIMO', '3000009001', 0)");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9002, 9002, 'Secondo', 'SECONDO', '3000009002', 0)");
     }
@@ -80,7 +80,7 @@ TEST_F(Schede, CustomerCardFromTheRegistryBrowsesInsertsAndDeletes) {
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->Caption(), "Clienti");
     EXPECT_EQ(f->RAG->Text(), "Secondo") << "opens on the last customer";
-    EXPECT_EQ(f->CodiceCliente->Text(), "3000009002 - Clienti Italia");
+    EXPECT_EQ(f->CodiceCliente->Text(), "3000009002 - Clienti");
     EXPECT_TRUE(f->RAG->ReadOnly());
     f->NAV->precedente->Click();
     EXPECT_EQ(f->Chiave(), 9001);
@@ -223,7 +223,6 @@ TEST_F(Schede, PaymentTermCardSavesATermAndItsTestPageListsTheInstalments) {
 }
 
 TEST_F(Schede, SupplierCardInsertsAndQuickCreationReturnsTheKeyAndTheDrawerRenumbers) {
-    Esegui("insert into PDC_IT (CCO, DES) values ('7000xx', 'Fornitori')");
     auto* f = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
     ASSERT_NE(f, nullptr);
     f->NAV->new_->Click();
@@ -250,13 +249,13 @@ TEST_F(Schede, SupplierCardInsertsAndQuickCreationReturnsTheKeyAndTheDrawerRenum
 }
 
 TEST_F(Schede, VatRateCardLimitsPercentagesAndLocksTheBuiltInRate) {
-    Esegui("delete from IVA");  // the test's own rates
-    Esegui("update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (7, 7, 'Iva articolo', 0, 0) matching (ID_IVA)");
     Esegui("insert into PRORATA (ID_PRORATA, PRORATA) values (902, 'Pro rata 2')");
     Esegui("insert into PRORATA (ID_PRORATA, PRORATA) values (901, 'Pro rata 1')");
     auto* f = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(f->Chiave(), 7);
+    f->NAV->Primo->Click();
+    while (f->Chiave() != 7 && f->NAV->seguente->Enabled()) f->NAV->seguente->Click();
+    ASSERT_EQ(f->Chiave(), 7) << "the template's items and customers' rate";
     f->NAV->Edit->Click();
     EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
     EXPECT_EQ(risposte->testi.back(), "Impossibile modificare questa aliquota iva!");
@@ -476,7 +475,6 @@ TEST_F(Schede, TheCustomerCardsFunnelOpensTheImportWhereTheStagedRowsAreCorrecte
         EXPECT_EQ(r[2].Numero, 4) << "after the file's rows";
         EXPECT_EQ(r[2].Campo("Rag"), "Aggiunto a mano");
     };
-    Esegui("update or insert into IVA (ID_IVA, N, IV_A, ALIVA, D) values (1, 1, 'Iva 22', 22, 0) matching (ID_IVA)");
     auto* c = dynamic_cast<zelvora::TFClienti*>(zelvora::CreaFinestraUnaVolta("TFClienti"));
     ASSERT_NE(c, nullptr);
     EXPECT_TRUE(c->NAV->Imbuto->Visible());
@@ -831,14 +829,13 @@ TEST_F(Schede, NonDeductibleVatWindowSplitsOverTheTickedCostsOnOk) {
 }
 
 TEST_F(Schede, CreditsAndDebitsKeepTheWithholdingKindAndCode) {
-    Esegui("insert into PDC_IT (CCO, DES) values ('200100', 'Erario c/ritenute')");
     auto* f = dynamic_cast<zelvora::TFAccreditiAddebiti*>(zelvora::CreaFinestraUnaVolta("TFAccreditiAddebiti"));
     ASSERT_NE(f, nullptr);
     const int prima = f->lbRighe->Items().Count();
     f->NuovoClick();
     f->DES->SetText("Ritenuta 20%");
     f->PER->SetText("-20");
-    f->CCO->SetText("200100");
+    f->CCO->SetText(zelvora::kContoRitenuteDaVersare);
     f->PR->SetText("A");
     f->TIPO_RITENUTA->SetText("RT01");
     f->COD_TC->SetText("TC22");
@@ -846,7 +843,7 @@ TEST_F(Schede, CreditsAndDebitsKeepTheWithholdingKindAndCode) {
     ASSERT_EQ(f->lbRighe->Items().Count(), prima + 1);
     f->lbRighe->SetItemIndex(prima);
     f->RigaClick();
-    EXPECT_EQ(f->lblSottoconto->Caption(), "200100 Erario c/ritenute");
+    EXPECT_EQ(f->lblSottoconto->Caption(), "260100 Erario c/ritenute da versare");
     EXPECT_EQ(Testo("select TIPO_RITENUTA || COD_TC from AD where DES = 'Ritenuta 20%'"), "RT01TC22");
     delete f;
 }
@@ -1225,16 +1222,18 @@ TEST_F(Schede, PaymentTermDrawerKeepsExpensesAndRefusesToDeleteTheBuiltInOnes) {
 }
 
 TEST_F(Schede, VatDrawerTicksTheRatesOfferedForItems) {
-    Esegui("delete from IVA");  // the test's own rate
-    Esegui("update or insert into IVA (ID_IVA, N, IV_A, ALIVA, ARTICOLI, D) values (22, 1, 'Iva 22', 22, 0, 0) matching (ID_IVA)");
     auto* v = dynamic_cast<zelvora::TFAliquoteIva*>(zelvora::CreaFinestraUnaVolta("TFAliquoteIva"));
     ASSERT_NE(v, nullptr);
     risposte->passo = [&](TForm& form) {
         auto& f = dynamic_cast<zelvora::TFAliquoteIvaCassetto&>(form);
-        ASSERT_EQ(f.lbAliquote->Items().Count(), 1);
-        f.lbAliquote->SetItemIndex(0);
+        // The template's expenses rate is the one not offered for items.
+        int spese = -1;
+        for (int i = 0; i < f.lbAliquote->Items().Count(); ++i)
+            if (f.lbAliquote->Items()[i].find("Iva 22% spese") != std::string::npos) spese = i;
+        ASSERT_GE(spese, 0);
+        f.lbAliquote->SetItemIndex(spese);
         f.SpuntaClick();
-        EXPECT_EQ(f.lbAliquote->Items()[0].substr(0, 3), "[ ]") << "browse: nothing changes";
+        EXPECT_EQ(f.lbAliquote->Items()[spese].substr(0, 3), "[ ]") << "browse: nothing changes";
         f.EditClick();
         f.SpuntaClick();
         bool chiudi = true;
@@ -1243,7 +1242,7 @@ TEST_F(Schede, VatDrawerTicksTheRatesOfferedForItems) {
         f.SalvaClick();
     };
     v->NAV->cassetto->Click();
-    EXPECT_EQ(Testo("select ARTICOLI from IVA where ID_IVA = 22"), "1");
+    EXPECT_EQ(Testo("select ARTICOLI from IVA where ID_IVA = 1"), "1");
     delete v;
 }
 
@@ -1397,7 +1396,6 @@ TEST_F(Schede, CustomerCardShowsTheCreditLightAndKeepsThresholdDiscounts) {
 namespace {
 
 TEST_F(Schede, SupplierCardKeepsItsEmailsAndPhones) {
-    Esegui("insert into PDC_IT (CCO, DES) values ('7000xx', 'Fornitori')");
     Esegui("insert into FORN (ID_FOR, N, RAG, URAG, CCON, D) values (9101, 9101, 'Fornitore', 'FORNITORE', '7000009101', 0)");
     Esegui("insert into EMAIL (ID_EMAIL, EMAIL, CHI, ID_CHI) values (8831, 'vecchia@fornitore.it', 'F', 9101)");
     Esegui("insert into EMAIL (ID_EMAIL, EMAIL, CHI, ID_CHI) values (8832, 'cliente@omonimo.it', 'C', 9101)");
@@ -1454,8 +1452,7 @@ TEST_F(Schede, AgentCardKeepsItsExtraFields) {
 namespace {
 
 TEST_F(Schede, CommissionListGroupsTheInvoicingDocumentsByAgentAndRewritesATotal) {
-    Esegui("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC) values (9650, 'Fattura prova') matching (ID_NOMEDOC)");
-    const std::string nome = "9650";
+    const std::string nome = "10";  // the template's "Fattura"
     Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9501, 9501, 'Alfa', 0)");
     Esegui("insert into AGENTI (ID_AGE, N, RAG, D) values (9502, 9502, 'Beta', 0)");
     const auto doc = [&](int id, int tipo, const char* age, const char* merce, const char* totprov) {
@@ -1580,7 +1577,6 @@ namespace {
 // grid: a name of the list picks its key, a name it lacks opens the card; the
 // list does not drop down in a grid whose source does not edit by itself.
 TEST_F(Schede, AGridCellWithTheSharedPaymentListPicksOrCreatesTheTerm) {
-    Esegui("update or insert into PAGAMEN (ID_PAG, N, PAGAME, RATE, D) values (9301, 9301, 'Rimessa prova', 1, 0) matching (ID_PAG)");
     Owned<zelvora::TFComuniForm> comuni(zelvora::CreaFComuni(nullptr, *moduli, azienda.DataRoot().string() + "/"));
     auto* form = app.CreateForm<TForm>();
     zel::db::Dataset righe(zel::db::FieldDefs{{"ID_PAG", zel::db::FieldType::Integer}});
@@ -1595,12 +1591,12 @@ TEST_F(Schede, AGridCellWithTheSharedPaymentListPicksOrCreatesTheTerm) {
     g->ColumnsChanged();
     form->Show();
     g->SetFocus();
-    form->TypeText("Rimessa prova");
+    form->TypeText("Rimessa diretta");
     ASSERT_NE(g->InplaceLookup(), nullptr);
     form->PressKey(VK_RETURN);
     EXPECT_EQ(g->CellEditor(), nullptr);
-    EXPECT_EQ(righe.FieldByName("ID_PAG").AsInteger(), 9301);
-    EXPECT_EQ(g->CellText(0, 0), "Rimessa prova") << "the cell shows the list's text for the key";
+    EXPECT_EQ(righe.FieldByName("ID_PAG").AsInteger(), 1);
+    EXPECT_EQ(g->CellText(0, 0), "Rimessa diretta") << "the cell shows the list's text for the key";
 
     risposte->passo = [&](TForm& f) { dynamic_cast<zelvora::TFPagamenti&>(f).NAV->Salva->Click(); };
     form->TypeText("Bonifico 60 gg");

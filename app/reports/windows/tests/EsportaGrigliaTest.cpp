@@ -51,15 +51,13 @@ TEST(EsportaGriglia, CommissionsGridToSpreadsheetThenATreeInTheSameDialog) {
     dati.SetDatabase(azienda.Params(0).database);
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia')");
         t.Tr().Execute("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D) values (9002, 9002, 'Città & <Figli>', "
                        "'CITTA', '3000009002', 0)");
-        t.Tr().Execute("update or insert into NOMEDOC (ID_NOMEDOC, NOMEDOC) values (9650, 'Fattura prova') matching (ID_NOMEDOC)");
         t.Tr().Execute("insert into AGENTI (ID_AGE, N, RAG, D) values (9501, 9501, 'Alfa', 0)");
         t.Tr().Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_AGE, ID_CLI, ID_NOMEDOC, NUMDOC, DATDOC, TOTMERCE, "
-                       "TOTSCONTO, TOTPROV) values (9601, 3, 9501, 9002, 9650, 9601, current_date, 200, 0, 10)");
+                       "TOTSCONTO, TOTPROV) values (9601, 2, 9501, 9002, 10, 9601, current_date, 200, 0, 10)");
         t.Tr().Execute("insert into DOCMAST (ID_DOC, ID_TIPODOC, ID_AGE, ID_CLI, ID_NOMEDOC, NUMDOC, DATDOC, TOTMERCE, "
-                       "TOTSCONTO, TOTPROV) values (9602, 4, 9501, 9002, 9650, 9602, current_date, 100, 0, -5)");
+                       "TOTSCONTO, TOTPROV) values (9602, 4, 9501, 9002, 44, 9602, current_date, 100, 0, -5)");
         t.Commit();
     }
     zelvora::RegistraFinestreReport();  // as the program does at start-up

@@ -128,8 +128,8 @@ TEST(FinestreMail, SettingsWindowStoresAnAccountAndOpensTestAndLog) {
         // The batch window lists the document types present and the documents of the chosen one.
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG) VALUES (9001, 'Rossi')");
-        t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC) VALUES (9001, 'Fattura', 1) MATCHING (ID_NOMEDOC)");
-        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_CLI, NUMDOC, DATDOC) VALUES (9001, 9001, 9001, 12, '2026-03-15')");
+        // The template's "Fattura".
+        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (9001, 10, 2, 9001, 12, '2026-03-15')");
         t.Commit();
     }
     {

@@ -260,28 +260,28 @@ protected:
         modulo.RepView = std::make_unique<zelvora::TRepView>(modulo.Amb, [dr] { return dr; }, porte);
         zelvora::TTransazioneDati t(dati);
         for (const char* q : {
-                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-                 "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, ID_PADRE, D) VALUES (601, 601, 'VITE', 'Vite', 22, -1, 0)",
-                 "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, ID_PADRE, D) VALUES (602, 602, 'DADO', 'Dado', 22, -1, 0)",
+                 // Every line at the template's "Iva 22%".
+                 "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, ID_PADRE, D) VALUES (601, 601, 'VITE', 'Vite', 7, -1, 0)",
+                 "INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, ID_PADRE, D) VALUES (602, 602, 'DADO', 'Dado', 7, -1, 0)",
                  // Rossi: an invoice (10 screws for 20.00, 5 nuts for 10.00) and a credit note of 2 screws.
                  "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (801, 3, 9001, 1, '2026-02-01', 'S')",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8011, 801, 1, 601, 10, 20, 'S', 22)",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8012, 801, 2, 602, 5, 10, 'S', 22)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8011, 801, 1, 601, 10, 20, 'S', 7)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8012, 801, 2, 602, 5, 10, 'S', 7)",
                  "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (802, 4, 9001, 1, '2026-02-03', 'C')",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA, P_ID_DOCDET) VALUES (8021, 802, 1, 601, 2, 4, 'C', 22, 8011)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA, P_ID_DOCDET) VALUES (8021, 802, 1, 601, 2, 4, 'C', 7, 8011)",
                  // Bianchi: a transport document of 3 nuts billed by a deferred invoice that adds a screw.
                  "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (803, 0, 9002, 1, '2026-02-04', 'S')",
                  "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (804, 10, 9002, 2, '2026-02-28', 'S')",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8031, 803, 804, 1, 602, 3, 6, 'S', 22)",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8041, NULL, 804, 2, 601, 1, 2, 'S', 22)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8031, 803, 804, 1, 602, 3, 6, 'S', 7)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_FATT, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8041, NULL, 804, 2, 601, 1, 2, 'S', 7)",
                  // The transport document's line carried into an invoice: sold once.
                  "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (805, 3, 9002, 3, '2026-03-01', 'S')",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA, P_ID_DOCDET) VALUES (8051, 805, 1, 602, 3, 6, 'S', 22, 8031)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA, P_ID_DOCDET) VALUES (8051, 805, 1, 602, 3, 6, 'S', 7, 8031)",
                  // A till receipt of one screw, no customer; an order, which is no sale.
                  "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (806, 11, -2, 1, '2026-03-02', 'S')",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8061, 806, 1, 601, 1, 2, 'S', 22)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, IMPONIBILE, CS, ID_IVA) VALUES (8061, 806, 1, 601, 1, 2, 'S', 7)",
                  "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC, CS) VALUES (807, 6, 9001, 1, '2026-03-03', 'OC')",
-                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, IMPONIBILE, CS, ID_IVA, CP) VALUES (8071, 807, 1, 601, 50, 0, 100, 'OC', 22, 0)",
+                 "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ORD, ID_AAA, QUANTITA, QLORDA, IMPONIBILE, CS, ID_IVA, CP) VALUES (8071, 807, 1, 601, 50, 0, 100, 'OC', 7, 0)",
              })
             t.Tr().Execute(q);
         t.Commit();
