@@ -30,7 +30,8 @@ import os
 import sys
 from decimal import Decimal
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# Steps of the year scenario, not a scenario of their own: they need its January.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios"))
 import fatture_differite as fd  # noqa: E402
 import giorno  # noqa: E402
 from giorno import avanti, importo  # noqa: E402
