@@ -526,14 +526,14 @@ TEST_F(SchedeAnno, BankAgentAndCarrierArePickedInTheSharedSearches) {
     scegli(fo->BANCA, "cxPopBAN", "Banca Prova");
     scegli(fo->VETTORE, "cxPopSPED", "Vett");
     EXPECT_FALSE(fo->DES->RepositoryItem()) << "the cost account has a search of its own";
-    scegli(fo->DES, nullptr, "c/acquisti");  // only the accounts of group 9, not "IVA c/acquisti"
-    EXPECT_EQ(fo->DES->Text(), "Merci c/acquisti");
-    EXPECT_EQ(fo->CCO->Text(), "910000");
+    scegli(fo->DES, nullptr, "Costi");  // only the accounts of group 9, not the fixed assets "Costi di ..."
+    EXPECT_EQ(fo->DES->Text(), "Costi per servizi");
+    EXPECT_EQ(fo->CCO->Text(), "911000");
     fo->NAV->Salva->Click();
-    EXPECT_EQ(Testo(0, "select ID_BAN || '/' || ID_SPE || '/' || CCO from FORN where ID_FOR = 9002"), "9201/9501/910000");
+    EXPECT_EQ(Testo(0, "select ID_BAN || '/' || ID_SPE || '/' || CCO from FORN where ID_FOR = 9002"), "9201/9501/911000");
     delete fo;
     fo = dynamic_cast<zelvora::TFFornitori*>(zelvora::CreaFinestraUnaVolta("TFFornitori"));
-    EXPECT_EQ(fo->DES->Text(), "Merci c/acquisti");
+    EXPECT_EQ(fo->DES->Text(), "Costi per servizi");
     fo->NAV->Edit->Click();
     digita(fo->DES, "");
     EXPECT_EQ(fo->CCO->Text(), "");
