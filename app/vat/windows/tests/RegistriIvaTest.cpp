@@ -946,9 +946,7 @@ protected:
             modulo.Amb, [this] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
         zelvora::ImpostaModuloReport(&modulo);
         Esegui({"UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'M', STAMPA_REGISTRI = 'M', STAMPA_LIQUIDAZIONE = 1",
-                "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (1, 'Vendite1', 2, 1, 1) MATCHING (ID_REG)",
-                "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (994, 'Vendita 1', 0, 1) MATCHING (ID_CAUS)",
-                "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9011, 11, '2025-01-20', '2025-01-20', 'V1', 1, 1, 0, 994)",
+                "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9011, 11, '2025-01-20', '2025-01-20', 'V1', 1, 1, 0, 1)",
                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9011, 9011, 7, 100, 22, 122)"});
     }
     void TearDown() override {
@@ -980,9 +978,9 @@ TEST_F(StampeDefinitiveIva, JanuarysSalesOneEndingOnPageTwelveStartsTheSettlemen
     auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::IstanzaFinestra("TFRegistriIva"));
     ASSERT_NE(f, nullptr);
     f->cxPc->SetActivePage(f->tsStampe);
-    // January: Vendite1, Vendite Q and the settlement; then one register and the settlement a month.
+    // January: the template's sales register, Vendite Q and the settlement; then one register and the settlement a month.
     ASSERT_EQ(f->grdPAGINE->RowCount(), 7);
-    EXPECT_EQ(f->grdPAGINE->CellText(0, 1), "Vendite1");
+    EXPECT_EQ(f->grdPAGINE->CellText(0, 1), "Registro IVA vendite");
     EXPECT_EQ(f->grdPAGINE->CellText(2, 1), "LIQUIDAZIONE");
     EXPECT_EQ(f->grdPAGINE->CellText(0, 0), "Gennaio");
     EXPECT_EQ(f->grdPAGINE->CellText(0, 6), "No");
@@ -1010,7 +1008,7 @@ TEST_F(StampeDefinitiveIva, JanuarysSalesOneEndingOnPageTwelveStartsTheSettlemen
     f->btnStampaDef->Click();
     ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_NE(stampe[0].find("Pagina 2025/12"), std::string::npos) << stampe[0];
-    EXPECT_NE(stampe[0].find("Registro iva Vendite1"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Registro iva Registro IVA vendite"), std::string::npos) << stampe[0];
     EXPECT_NE(stampe[0].find("122,00"), std::string::npos) << stampe[0];
     EXPECT_EQ(stampe[0].find("provvisoria"), std::string::npos) << stampe[0];
     EXPECT_EQ(stampe[0].find("Vendite Q"), std::string::npos) << "one printing register\n" << stampe[0];
