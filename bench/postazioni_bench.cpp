@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "app/core/U_StatisticheIndici.h"
+#include "app/documents/testing/Postazione.h"
 #include "app/vat/U_ControlloSchedaContabile.h"
 #include "bench/azienda/AziendaServer.h"
 #include "bench/Ratios.h"
@@ -43,22 +44,16 @@ namespace {
 
 using Orologio = std::chrono::steady_clock;
 
-// An invoice series at 15 whose invoices post to the journal with a due date, and
-// a customer for each workstation.
-const char* const kImpianto[] = {
-    "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-    "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
-    "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
-    "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-    "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-    "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-    "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-    "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-    "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 905, 0) MATCHING (ID_NOMEDOC)",
-    "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9001, '30 gg', 1, 0, 30)",
+namespace k = zelvora::postazione;
+
+// The template's invoice, which posts to the journal with a due date; the firm has set
+// its series at 15 with the suffix "/A", and has a customer on the 30-day term for each
+// workstation.
+const std::string kImpianto[] = {
+    "UPDATE NUMERAZIONE SET NUM = 15, CAR = '/A' WHERE ID_NUM = " + std::to_string(k::SerieFatture),
     "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 40) DO BEGIN "
-    "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (100 + :I, 'Cliente ' || :I, '30000001' || LPAD(:I, 2, '0'), 9001); "
-    "I = I + 1; END END",
+    "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (100 + :I, 'Cliente ' || :I, '30000001' || LPAD(:I, 2, '0'), " +
+        std::to_string(k::Pagamento30gg) + "); I = I + 1; END END",
 };
 
 // `n` invoices of the series as the save writes them (head, row, VAT row, entry with
@@ -69,33 +64,44 @@ void Documenti(zel::db::Connection& c, int n) {
     for (int da = 0; da < n; da += kBlocco) {
         const int a = std::min(n, da + kBlocco);
         zel::db::Transaction tr(c);
-        tr.Execute(
-            "EXECUTE BLOCK AS DECLARE I INTEGER = " + std::to_string(da) +
-            "; DECLARE D INTEGER; DECLARE P INTEGER; DECLARE G DATE; DECLARE K INTEGER; BEGIN WHILE (I < " +
-            std::to_string(a) + ") DO BEGIN "
-            "G = DATEADD(DAY, CAST(I * 67.0 / " + std::to_string(n) + " AS INTEGER), DATE '2026-01-01'); "
+        // The keys are bound as the block's parameters: one statement, prepared once per block.
+        zel::db::Statement st(
+            tr,
+            "EXECUTE BLOCK (DA INTEGER = ?, A INTEGER = ?, N INTEGER = ?, NOME INTEGER = ?, TIPO INTEGER = ?, "
+            "PAG INTEGER = ?, IVA INTEGER = ?, CAUS INTEGER = ?, REG INTEGER = ?, SERIE INTEGER = ?, "
+            "RICAVI VARCHAR(10) = ?, CIVA VARCHAR(10) = ?) AS "
+            "DECLARE I INTEGER; DECLARE D INTEGER; DECLARE P INTEGER; DECLARE G DATE; DECLARE K INTEGER; BEGIN I = :DA; "
+            "WHILE (I < :A) DO BEGIN "
+            "G = DATEADD(DAY, CAST(I * 67.0 / :N AS INTEGER), DATE '2026-01-01'); "
             "K = 100 + MOD(I, 40); "
             "INSERT INTO DOCMAST (ID_NOMEDOC, ID_TIPODOC, ID_CLI, ID_PAG, NUMDOC, ALFADOC, DATDOC, TOTIMPONIBILE, TOTIVA, "
-            "TOTALEFATTURA, TOTALEDAPAGARE, PROVA) VALUES (1, 3, :K, 9001, 15 + :I, '/A', :G, 10, 2.2, 12.2, 12.2, 0) "
+            "TOTALEFATTURA, TOTALEDAPAGARE, PROVA) VALUES (:NOME, :TIPO, :K, :PAG, 15 + :I, '/A', :G, 10, 2.2, 12.2, 12.2, 0) "
             "RETURNING ID_DOC INTO :D; "
             "INSERT INTO DOCDET (ID_DOC, ID_AAA, MEMO, QUANTITA, PREZZO, IMPONIBILE, IMPORTO, ID_IVA) VALUES (:D, -1, "
-            "'Riga', 1, 10, 10, 12.2, 22); "
-            "INSERT INTO CAST_IVA (ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (:D, 22, 10, 2.2, 12.2); "
+            "'Riga', 1, 10, 10, 12.2, :IVA); "
+            "INSERT INTO CAST_IVA (ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (:D, :IVA, 10, 2.2, 12.2); "
             "INSERT INTO PN (NREG, ID_DOC, ID_CAUS, RIVA, NDOCALFA, DATREG, TSOGG, NSOGG, ID_PAG, DATDOC, CAUSALE, TOTOP) "
-            "VALUES (NEXT VALUE FOR G_NREG, :D, 905, 901, (15 + :I) || '/A', :G, 0, :K, 9001, :G, 'Fattura di vendita', "
+            "VALUES (NEXT VALUE FOR G_NREG, :D, :CAUS, :REG, (15 + :I) || '/A', :G, 0, :K, :PAG, :G, 'Fattura di vendita', "
             "12.2) RETURNING ID_PN INTO :P; "
             "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (:P, '30000001' || LPAD(:K - 100, 2, '0'), 'D', 12.2); "
-            "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (:P, '580100', 'A', 10); "
-            "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (:P, '260100', 'A', 2.2); "
-            "INSERT INTO REIV (ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (:P, 22, 10, 2.2, 12.2); "
+            "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (:P, :RICAVI, 'A', 10); "
+            "INSERT INTO PNCONT (ID_PN, CCO, DARAV, CIFRA) VALUES (:P, :CIVA, 'A', 2.2); "
+            "INSERT INTO REIV (ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (:P, :IVA, 10, 2.2, 12.2); "
             "INSERT INTO SCADFA (ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, DATDOC, ID_PAG) VALUES (:P, 0, "
-            "DATEADD(DAY, 30, :G), 0, 0, 12.2, :K, (15 + :I) || '/A', :G, 9001); "
-            "INSERT INTO DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) VALUES (1, 2026, 15 + :I, :D); "
+            "DATEADD(DAY, 30, :G), 0, 0, 12.2, :K, (15 + :I) || '/A', :G, :PAG); "
+            "INSERT INTO DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) VALUES (:SERIE, 2026, 15 + :I, :D); "
             "I = I + 1; END END");
+        std::size_t i = 0;
+        for (int v : {da, a, n, k::NomeFattura, k::TipoFattura, k::Pagamento30gg, k::Iva22, zelvora::CausaleFatturaVendita,
+                      k::RegistroVendite, k::SerieFatture})
+            st.SetAt(i++, v);
+        st.SetAt(i++, std::string(k::ContoRicavi));
+        st.SetAt(i, std::string(k::ContoIva));
+        st.Execute();
         tr.Commit();
     }
     zel::db::Transaction tr(c);
-    tr.Execute("UPDATE NUMERAZIONE SET NUM = " + std::to_string(15 + n) + " WHERE ID_NUM = 1");
+    tr.Execute("UPDATE NUMERAZIONE SET NUM = :N WHERE ID_NUM = :S", {{"N", 15 + n}, {"S", k::SerieFatture}});
     tr.Commit();
 }
 
@@ -183,7 +189,8 @@ Esito Postazioni(const Azienda& az, const std::string& modo, int salvatori, int 
     std::vector<zel::os::Process> s, l;
     auto collegati = std::make_unique<Collegamenti>(az);
     for (int i = 0; i < salvatori; ++i)
-        s.push_back(zel::os::Process::Start({ZEL_POSTAZIONE, modo, az.p.database, az.p.user, az.p.password, "1",
+        s.push_back(zel::os::Process::Start({ZEL_POSTAZIONE, modo, az.p.database, az.p.user, az.p.password,
+                                             std::to_string(k::NomeFattura),
                                              std::to_string(100 + i), std::to_string(ognuno)},
                                             o));
     for (int i = 0; i < lettori; ++i)
@@ -319,7 +326,8 @@ void Save(benchmark::State& st, const std::string& modo) {
         int partenza = 0;
         {
             zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
-            zel::db::Statement s(tr, "Select NUM From NUMERAZIONE Where ID_NUM = 1");
+            zel::db::Statement s(tr, "Select NUM From NUMERAZIONE Where ID_NUM = :S");
+            s.Set("S", k::SerieFatture);
             s.Next();
             partenza = s.GetInt(0);
         }

@@ -28,10 +28,11 @@ struct Caso {
     const char* distinti;  // distinct numbers written
 };
 
+// On the template: the sales register 1, and the invoice (name 10) on its series "Fatture".
 const Caso Casi[] = {
     {"protocollo", "SELECT N FROM NUM_PROTOCOLLO(1)", "INSERT INTO PN (RIVA, NPROT) VALUES (1, :N)",
      "SELECT COUNT(*) FROM PN", "SELECT COUNT(DISTINCT NPROT) FROM PN"},
-    {"documento", "SELECT N FROM NUM_DOC(1)", "INSERT INTO DOCMAST (ID_TIPODOC, ID_NOMEDOC, NUMDOC) VALUES (2, 1, :N)",
+    {"documento", "SELECT N FROM NUM_DOC(10)", "INSERT INTO DOCMAST (ID_TIPODOC, ID_NOMEDOC, NUMDOC) VALUES (2, 10, :N)",
      "SELECT COUNT(*) FROM DOCMAST", "SELECT COUNT(DISTINCT NUMDOC) FROM DOCMAST"},
     {"registrazione", "SELECT NREG FROM INC_NREG", "INSERT INTO PN (NREG) VALUES (:N)", "SELECT COUNT(*) FROM PN",
      "SELECT COUNT(DISTINCT NREG) FROM PN"},
@@ -52,13 +53,6 @@ int Intero(db::Connection& c, const std::string& sql) {
 
 TEST_P(NumeriConcorrenti, NeverIssuedTwiceFromTwoAttachments) {
     const Caso& caso = GetParam();
-    {
-        db::Transaction tr(Db());
-        tr.Execute("UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (1, 'Vendite', 2, 1) MATCHING (ID_REG)");
-        tr.Execute("UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM) VALUES (1, 1) MATCHING (ID_NUM)");
-        tr.Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (1, 'Fattura', 2, 1) MATCHING (ID_NOMEDOC)");
-        tr.Commit();
-    }
     constexpr int PerThread = 150;
     struct Esito {
         std::vector<int> numeri;

@@ -251,6 +251,8 @@ TEST(RigheRiferimento, AFirmsOwnRowsStayAsTheyAre) {
                               "DELETE FROM CAUS WHERE ID_CAUS IN (5, 6)",
                               "UPDATE ZELVORA SET BOLLO = 16, BOLLO_SOGLIA = 100, BOLLO_ID_IVA = 12, BOLLO_CCO = '250101', "
                               "BOLLO_DES = 'Marca' WHERE ID = 1",
+                              "UPDATE REGISTRI_IVA SET P_NPROT = NULL WHERE ID_REG IN (1, 2)",
+                              "UPDATE REGISTRI_IVA SET P_NPROT = 1 WHERE ID_REG = 3",
                               "UPDATE APP SET VARIE = '313' WHERE ID = 41"})
             tr.Execute(s);
         tr.Commit();
@@ -279,6 +281,10 @@ TEST(RigheRiferimento, AFirmsOwnRowsStayAsTheyAre) {
          "5 Chiusura e apertura dei conti,6 Fattura di acquisto"},
         {"SELECT COUNT(*) FROM CAUSCOL WHERE ID_CAUS = 6", "3"},
         {"SELECT COUNT(*) FROM SPESE", "7"},
+        // registers: an empty protocol register becomes the register's own; the takings
+        // the firm numbers on the sales protocol stay there
+        {"SELECT LIST(ID_REG || ' ' || P_NPROT, ',') FROM (SELECT ID_REG, P_NPROT FROM REGISTRI_IVA ORDER BY ID_REG)",
+         "1 1,2 2,3 1"},
         {"SELECT BOLLO || ' ' || BOLLO_SOGLIA || ' ' || BOLLO_ID_IVA || ' ' || BOLLO_CCO || ' ' || BOLLO_DES FROM ZELVORA "
          "WHERE ID = 1",
          "16.0000 100.0000 12 250101 Marca"},

@@ -25,6 +25,7 @@
 
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_RicercaDocumenti.h"
+#include "app/documents/testing/Postazione.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Statement.h"
 
@@ -41,29 +42,31 @@ long long Micro(std::chrono::steady_clock::duration d) {
 }
 
 // The invoice "salva" writes, in bare SQL: head, row, VAT row, journal entry with its
-// three lines, VAT line and due date, the customer card, then the number.
+// three lines, VAT line and due date, the customer card, then the number. The keys
+// are the template's invoice (`nome` must be it).
 void FattureNude(zel::db::Connection& c, int nome, int cliente, int quante) {
+    namespace k = zelvora::postazione;
     zel::db::Transaction tr(c);
     zel::db::Statement doc(tr, "Insert Into DOCMAST (ID_NOMEDOC, ID_TIPODOC, ID_CLI, ID_PAG, NUMDOC, ALFADOC, DATDOC, "
-                               "TOTIMPONIBILE, TOTIVA, TOTALEFATTURA, TOTALEDAPAGARE, PROVA) Values (:NOME, 3, :CLI, "
-                               "9001, 0, '/A', '2026-03-10', 10, 2.2, 12.2, 12.2, 0) Returning ID_DOC");
+                               "TOTIMPONIBILE, TOTIVA, TOTALEFATTURA, TOTALEDAPAGARE, PROVA) Values (:NOME, :TIPO, :CLI, "
+                               ":PAG, 0, '/A', '2026-03-10', 10, 2.2, 12.2, 12.2, 0) Returning ID_DOC");
     zel::db::Statement riga(tr, "Insert Into DOCDET (ID_DOC, ID_AAA, MEMO, QUANTITA, PREZZO, IMPONIBILE, IMPORTO, ID_IVA) "
-                                "Values (:D, -1, 'Riga', 1, 10, 10, 12.2, 22)");
-    zel::db::Statement iva(tr, "Insert Into CAST_IVA (ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) Values (:D, 22, 10, 2.2, 12.2)");
+                                "Values (:D, -1, 'Riga', 1, 10, 10, 12.2, :IVA)");
+    zel::db::Statement iva(tr, "Insert Into CAST_IVA (ID_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) Values (:D, :IVA, 10, 2.2, 12.2)");
     zel::db::Statement nreg(tr, "Select NREG From INC_NREG");
     zel::db::Statement pn(tr, "Insert Into PN (NREG, ID_DOC, ID_CAUS, RIVA, NDOCALFA, DATREG, TSOGG, NSOGG, ID_PAG, DATDOC, "
-                              "CAUSALE, TOTOP) Values (:R, :D, 905, 901, '', '2026-03-10', 0, :CLI, 9001, '2026-03-10', "
+                              "CAUSALE, TOTOP) Values (:R, :D, :CAUS, :REG, '', '2026-03-10', 0, :CLI, :PAG, '2026-03-10', "
                               "'Fattura di vendita', 12.2) Returning ID_PN");
     zel::db::Statement conto(tr, "Insert Into PNCONT (ID_PN, CCO, DARAV, CIFRA) Values (:P, :C, :DA, :I)");
-    zel::db::Statement reiv(tr, "Insert Into REIV (ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) Values (:P, 22, 10, 2.2, 12.2)");
+    zel::db::Statement reiv(tr, "Insert Into REIV (ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) Values (:P, :IVA, 10, 2.2, 12.2)");
     zel::db::Statement scad(tr, "Insert Into SCADFA (ID_PN, ANNO, SCAD, PAGATO, CF, IMPOR, ID_CHI, NDOC, DATDOC, ID_PAG) "
-                                "Values (:P, 0, '2026-04-09', 0, 0, 12.2, :CLI, '', '2026-03-10', 9001)");
+                                "Values (:P, 0, '2026-04-09', 0, 0, 12.2, :CLI, '', '2026-03-10', :PAG)");
     zel::db::Statement scheda(tr, "Update CCC Set ID_NOMEDOC = :NOME Where ID_CLI = :CLI");
     zel::db::Statement numero(tr, "Select N From NUM_DOC(:NOME)");
     zel::db::Statement numDoc(tr, "Update DOCMAST Set NUMDOC = :N Where ID_DOC = :D");
     zel::db::Statement numPn(tr, "Update PN Set NDOCALFA = :A Where ID_PN = :P");
     zel::db::Statement numScad(tr, "Update SCADFA Set NDOC = :A Where ID_PN = :P");
-    zel::db::Statement registro(tr, "Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (1, 2026, :N, :D)");
+    zel::db::Statement registro(tr, "Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (:S, 2026, :N, :D)");
     auto ripeti = [](auto&& f) {
         for (;;) try {
                 return f();
@@ -73,18 +76,19 @@ void FattureNude(zel::db::Connection& c, int nome, int cliente, int quante) {
     };
     for (int i = 0; i < quante; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
-        doc.Set("NOME", nome).Set("CLI", cliente).Execute();
+        doc.Set("NOME", nome).Set("TIPO", k::TipoFattura).Set("CLI", cliente).Set("PAG", k::Pagamento30gg).Execute();
         const int d = doc.GetInt(0);
-        riga.Set("D", d).Execute();
-        iva.Set("D", d).Execute();
+        riga.Set("D", d).Set("IVA", k::Iva22).Execute();
+        iva.Set("D", d).Set("IVA", k::Iva22).Execute();
         nreg.Execute();
         nreg.Next();
-        pn.Set("R", nreg.GetInt(0)).Set("D", d).Set("CLI", cliente).Execute();
+        pn.Set("R", nreg.GetInt(0)).Set("D", d).Set("CAUS", zelvora::CausaleFatturaVendita).Set("REG", k::RegistroVendite);
+        pn.Set("CLI", cliente).Set("PAG", k::Pagamento30gg).Execute();
         const int p = pn.GetInt(0);
-        for (auto [cco, da, imp] : {std::tuple{"3000000007", "D", "12.2"}, {"580100", "A", "10"}, {"260100", "A", "2.2"}})
+        for (auto [cco, da, imp] : {std::tuple{"3000000007", "D", "12.2"}, {k::ContoRicavi, "A", "10"}, {k::ContoIva, "A", "2.2"}})
             conto.Set("P", p).Set("C", cco).Set("DA", da).Set("I", zel::Currency::Parse(imp)).Execute();
-        reiv.Set("P", p).Execute();
-        scad.Set("P", p).Set("CLI", cliente).Execute();
+        reiv.Set("P", p).Set("IVA", k::Iva22).Execute();
+        scad.Set("P", p).Set("CLI", cliente).Set("PAG", k::Pagamento30gg).Execute();
         ripeti([&] { scheda.Set("NOME", nome).Set("CLI", cliente).Execute(); });
         const int n = ripeti([&] {
             numero.Set("NOME", nome).Execute();
@@ -97,7 +101,7 @@ void FattureNude(zel::db::Connection& c, int nome, int cliente, int quante) {
         const std::string ndoc = std::to_string(n) + "/A";
         numPn.Set("A", ndoc).Set("P", p).Execute();
         numScad.Set("A", ndoc).Set("P", p).Execute();
-        registro.Set("N", n).Set("D", d).Execute();
+        registro.Set("S", k::SerieFatture).Set("N", n).Set("D", d).Execute();
         tr.CommitRetaining();
         std::cout << "OK " << n << ' ' << Micro(std::chrono::steady_clock::now() - t0) << '\n';
     }
@@ -164,7 +168,7 @@ int main(int argc, char** argv) {
             TDocumento d(amb);
             d.Nuovo(nome, zel::EncodeDate(2026, 3, 10));
             d.ImpostaCliente(cliente);
-            d.AggiungiRigaLibera("Riga", zel::Currency::FromInt(10), zel::Currency::FromInt(1), 22);
+            d.AggiungiRigaLibera("Riga", zel::Currency::FromInt(10), zel::Currency::FromInt(1), postazione::Iva22);
             const auto s0 = std::chrono::steady_clock::now();
             const bool ok = d.Salvataggio();
             const long long salva = Micro(std::chrono::steady_clock::now() - s0);

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "app/documents/U_Documento.h"
+#include "app/documents/testing/Postazione.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/core/DateTime.h"
 #include "platform/os/Process.h"
@@ -20,21 +21,16 @@
 namespace zelvora {
 namespace {
 
-// An invoice series at 15 whose invoices post to the journal with due dates.
+namespace k = postazione;
+
+// The template's invoice, which posts to the journal with due dates; the firm has set
+// its series at 15 with the suffix "/A" and gives its customers the 30-day term.
 const std::vector<std::string> kFatture = {
-    "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-    "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
-    "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
-    "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-    "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-    "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-    "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 1) MATCHING (ID_TIPODOC)",
-    "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-    "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA) VALUES (1, 'Fattura', 3, 1, 905, 0) MATCHING (ID_NOMEDOC)",
-    "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG) VALUES (9001, '30 gg', 1, 0, 30)",
-    "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi', '3000000007', 9001)",
-    "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (8, 'Bianchi', '3000000008', 9001)",
+    "UPDATE NUMERAZIONE SET NUM = 15, CAR = '/A' WHERE ID_NUM = " + std::to_string(k::SerieFatture),
+    "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (7, 'Rossi', '3000000007', " + std::to_string(k::Pagamento30gg) + ")",
+    "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG) VALUES (8, 'Bianchi', '3000000008', " + std::to_string(k::Pagamento30gg) + ")",
 };
+const std::string kSerie = std::to_string(k::SerieFatture);
 
 void Esegui(zel::db::Connection& c, const std::vector<std::string>& sql) {
     zel::db::Transaction tr(c);
@@ -59,7 +55,7 @@ void ControllaSerie(zel::db::Connection& c, int quante) {
     }
     ASSERT_EQ(numeri.size(), static_cast<std::size_t>(quante));
     for (int i = 0; i < quante; ++i) ASSERT_EQ(numeri[i], 15 + i) << "doppio o mancante";
-    EXPECT_EQ(Intero(c, "Select NUM From NUMERAZIONE Where ID_NUM = 1"), 15 + quante);
+    EXPECT_EQ(Intero(c, "Select NUM From NUMERAZIONE Where ID_NUM = " + kSerie), 15 + quante);
     EXPECT_EQ(Intero(c, "Select Count(*) From DOCMAST_NUMERI"), quante);
     EXPECT_EQ(Intero(c, "Select Count(*) From PN"), quante);
     EXPECT_EQ(Intero(c, "Select Count(*) From DOCMAST D Join PN P On P.ID_DOC = D.ID_DOC "
@@ -87,7 +83,8 @@ TEST(Postazioni, ManyProcessesOnOneSeriesSaveEveryInvoiceOnceAndInOrder) {
     zel::os::ProcessOptions o;
     o.stdinMode = o.stdoutMode = zel::os::Stdio::Pipe;
     for (int i = 0; i < kPostazioni; ++i)
-        postazioni.push_back(zel::os::Process::Start({ZEL_POSTAZIONE, "salva", p.database, p.user, p.password, "1",
+        postazioni.push_back(zel::os::Process::Start({ZEL_POSTAZIONE, "salva", p.database, p.user, p.password,
+                                                      std::to_string(k::NomeFattura),
                                                       i % 2 ? "7" : "8", std::to_string(kFattureOgnuna)},
                                                      o));
     for (auto& w : postazioni) {  // all start together
@@ -124,9 +121,9 @@ protected:
     }
     TDocumento Fattura(int cliente) {
         TDocumento d(amb);
-        d.Nuovo(1, zel::EncodeDate(2026, 3, 10));
+        d.Nuovo(k::NomeFattura, zel::EncodeDate(2026, 3, 10));
         d.ImpostaCliente(cliente);
-        d.AggiungiRigaLibera("Riga", test::C("10"), test::C("1"), 22);
+        d.AggiungiRigaLibera("Riga", test::C("10"), test::C("1"), k::Iva22);
         return d;
     }
     // True once a statement of another attachment runs `testo` (it waits for a lock).
@@ -148,11 +145,11 @@ TEST_F(SerieOccupata, ASaveWaitsForTheSeriesThenTakesTheNextNumberIntoItsEntry) 
     EXPECT_EQ(d.Testa().NUMDOC(), 15);  // shown; another workstation takes 15 first
     zel::db::Transaction prima(altra);
     {
-        zel::db::Statement n(prima, "Select N From NUM_DOC(1)");
+        zel::db::Statement n(prima, "Select N From NUM_DOC(" + std::to_string(k::NomeFattura) + ")");
         ASSERT_TRUE(n.Next());
         EXPECT_EQ(n.GetInt(0), 15);
     }
-    prima.Execute("Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (1, 2026, 15, 999999)");
+    prima.Execute("Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (" + kSerie + ", 2026, 15, 999999)");
     bool salvata = false;
     std::thread t([&] { salvata = d.Salvataggio(); });
     // The save has written the document and its entry and waits on the series.
@@ -169,12 +166,12 @@ TEST_F(SerieOccupata, ASaveWaitsForTheSeriesThenTakesTheNextNumberIntoItsEntry) 
     EXPECT_EQ(Intero("Select Count(*) From SCADFA S Join PN P On P.ID_PN = S.ID_PN Where P.ID_DOC = " + id +
                      " And S.NDOC = '16/A'"),
               1);
-    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = 1"), 17);
+    EXPECT_EQ(Intero("Select NUM From NUMERAZIONE Where ID_NUM = " + kSerie), 17);
 }
 
 TEST_F(SerieOccupata, PastTheBoundTheSaveSaysAnotherWorkstationIsSavingAndWritesNothing) {
     zel::db::Transaction tiene(altra);
-    tiene.Execute("Update NUMERAZIONE Set NOME = NOME Where ID_NUM = 1");
+    tiene.Execute("Update NUMERAZIONE Set NOME = NOME Where ID_NUM = " + kSerie);
     TDocumento d = Fattura(7);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_FALSE(d.Salvataggio());

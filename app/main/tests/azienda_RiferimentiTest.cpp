@@ -175,6 +175,10 @@ TEST_F(Riferimenti, EveryPostingFindsItsCausalAndTheCausalsItsAccounts) {
     EXPECT_EQ(Conta("SELECT COUNT(*) FROM NOMEDOC N WHERE N.ID_TIPODOC <> 12 AND NOT EXISTS (SELECT 1 FROM NUMERAZIONE U "
                     "WHERE U.ID_NUM = N.ID_NUM)"),
               0);
+    // Every VAT register a causal posts to has a protocol register, which the final prints go by.
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM REGISTRI_IVA R WHERE EXISTS (SELECT 1 FROM CAUS C WHERE C.REIVA = R.ID_REG) "
+                    "AND NOT EXISTS (SELECT 1 FROM REGISTRI_IVA P WHERE P.ID_REG = R.P_NPROT)"),
+              0);
     // The tills' registers post their takings.
     for (int n : Chiavi("SELECT ID_NOMEDOC FROM NOMEDOC WHERE ID_TIPODOC = 11")) {
         EXPECT_EQ(RifiutoRegistratore(tr, n), "") << "till " << n;

@@ -1,6 +1,6 @@
 // The balance sheets: the print request per kind and level, the previous period,
 // the rounding, the templates' folder, and the European balance sheet computed on
-// copies of the template company with a small classified chart in both years.
+// copies of the template company, on its classified chart in both years.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,28 +95,21 @@ protected:
             f(t);
             t.Commit();
         };
-        // The open year: two assets with cents, capital, a debt, a revenue and a cost;
-        // the buildings' account inherits its parent's row.
-        Esegui(0, {"INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('1202', 15, 'Fabbricati')",
-                   "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('240100', 67, 'Banca')",
-                   "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('300100', 77, 'Capitale sociale')",
-                   "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('400100', 100, 'Debiti v/fornitori')",
-                   "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('810100', 179, 'Ricavi')",
-                   "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('910200', 127, 'Acquisti')",
+        // The template's classified chart, and a sub-account of the firm's own
+        // without a row in each year, which inherits its parent's: the building
+        // under 1202 in the open year, the second bank under 4200 the year before.
+        Esegui(0, {"INSERT INTO PDC_IT (CCO, DES) VALUES ('120250', 'Fabbricato di via Roma')",
                    "INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (8001, 1, '2025-03-10', 'Movimenti')",
-                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8001, 8001, '120200', 'D', 1000.30)",
-                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8002, 8001, '240100', 'D', 500.30)",
-                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8003, 8001, '910200', 'D', 599.80)",
-                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8004, 8001, '300100', 'A', 1000)",
-                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8005, 8001, '400100', 'A', 300)",
-                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8006, 8001, '810100', 'A', 800.40)"});
-        // The year before: the bank classified through its parent.
-        Esegui(1, {"INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('2401', 67, 'Banche')",
-                   "INSERT INTO PDC_IT (CCO, DES) VALUES ('240100', 'Banca')",
-                   "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('810100', 179, 'Ricavi')",
+                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8001, 8001, '120250', 'D', 1000.30)",
+                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8002, 8001, '420001', 'D', 500.30)",
+                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8003, 8001, '910000', 'D', 599.80)",
+                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8004, 8001, '500000', 'A', 1000)",
+                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8005, 8001, '770000', 'A', 300)",
+                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8006, 8001, '900101', 'A', 800.40)"});
+        Esegui(1, {"INSERT INTO PDC_IT (CCO, DES) VALUES ('420002', 'Banca due')",
                    "INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (8101, 1, '2024-06-10', 'Incasso')",
-                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8101, 8101, '240100', 'D', 100)",
-                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8102, 8101, '810100', 'A', 100)"});
+                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8101, 8101, '420002', 'D', 100)",
+                   "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8102, 8101, '900101', 'A', 100)"});
     }
     void Esegui(int cartella, const std::vector<std::string>& sql) {
         zel::db::Connection c(azienda.Params(cartella));
@@ -156,7 +149,7 @@ TEST_F(BilancioUE, AClassifiedChartGivesTheSectionTotalsTheBalancingRowsAndTheSa
             {14, "1000", "0"},     // 1,000.30 inherited from 1202, in units
             {63, "500", "100"},    // the bank; last year's through its parent
             {36, "1000", "0"},     {66, "500", "100"},   {70, "1500", "100"},
-            {77, "1000", "0"},     {110, "300", "0"},    // credit balances shown positive
+            {77, "1000", "0"},     {119, "300", "0"},    // credit balances shown positive
             {85, "201", "100"},    // the profit of 200.60, rounded
             {83, "-1", "0"},       // assets 1,500 against 1,501: the other reserves balance them
             {86, "1200", "100"},   {125, "1500", "100"},
@@ -172,7 +165,7 @@ TEST_F(BilancioUE, AClassifiedChartGivesTheSectionTotalsTheBalancingRowsAndTheSa
         }
     }
     // The children took their parent's row in both years' charts.
-    for (const auto& [cartella, cco, ricld] : {std::tuple{0, "120200", 15}, std::tuple{1, "240100", 67}}) {
+    for (const auto& [cartella, cco, ricld] : {std::tuple{0, "120250", 15}, std::tuple{1, "420002", 67}}) {
         zel::db::Connection c(azienda.Params(cartella));
         zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
         zel::db::Statement st(t, std::string("SELECT RICLD FROM PDC_IT WHERE CCO = '") + cco + "'");
@@ -182,6 +175,7 @@ TEST_F(BilancioUE, AClassifiedChartGivesTheSectionTotalsTheBalancingRowsAndTheSa
 }
 
 TEST_F(BilancioUE, UnclassifiedAccountsStopTheComputationWithTheirYearAndOrderAccountsAreNeverListed) {
+    // The firm's own memo account (the template ships none).
     Esegui(0, {"INSERT INTO PDC_IT (CCO, DES) VALUES ('010100', 'Beni di terzi')",
                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8007, 8001, '010100', 'D', 5)",
                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8008, 8001, '010100', 'A', 5)"});
@@ -189,15 +183,16 @@ TEST_F(BilancioUE, UnclassifiedAccountsStopTheComputationWithTheirYearAndOrderAc
     auto e = Calcola(1);
     std::vector<std::string> codici;
     for (const auto& c : e.DaClassificare) codici.push_back(c.CCOPROG);
-    EXPECT_EQ(codici, (std::vector<std::string>{"120200", "240100", "300100", "400100", "810100", "910200"}));
+    EXPECT_EQ(codici, (std::vector<std::string>{"120250", "420001", "500000", "770000", "900101", "910000"}));
     EXPECT_FALSE(e.AnnoPrecedente);
     // The amounts were still placed by RICLD before the stop.
     EXPECT_EQ(Riga(63).first, C("500.3"));
 
     // The open year classified, last year's sub-account without a row: it stops on the year before.
+    // The firm's own sub-account, under no classified parent.
     Esegui(1, {"INSERT INTO PDC_IT (CCO, DES) VALUES ('910100', 'Spese varie')",
                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8103, 8101, '910100', 'D', 1)",
-               "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8104, 8101, '240100', 'A', 1)"});
+               "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8104, 8101, '420002', 'A', 1)"});
     e = Calcola(0);
     ASSERT_EQ(e.DaClassificare.size(), 1u);
     EXPECT_EQ(e.DaClassificare[0].CCOPROG, "910100");
@@ -206,9 +201,10 @@ TEST_F(BilancioUE, UnclassifiedAccountsStopTheComputationWithTheirYearAndOrderAc
 
 TEST_F(BilancioUE, ProfitsThatDisagreeAndOrderAccountsOutOfBalanceAreWarnedWithoutStopping) {
     // A one-sided line on an order account and a cost whose counterpart is an order account.
+    // The firm's own memo account.
     Esegui(0, {"INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('010100', 0, 'Beni di terzi')",
                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8007, 8001, '010100', 'D', 10)",
-               "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8008, 8001, '910200', 'A', 10)"});
+               "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8008, 8001, '910000', 'A', 10)"});
     const auto e = Calcola();
     EXPECT_TRUE(e.DaClassificare.empty());
     EXPECT_EQ(e.Avvisi, (std::vector<std::string>{zelvora::MsgContiOrdine, zelvora::MsgUtileDiverso}));

@@ -214,9 +214,8 @@ TEST_F(Cespite, ChargedOnAPurchaseSumsTheInstalmentsFromItsDate) {
 }
 
 TEST_F(Cespite, AccountLabels) {
-    Esegui({"INSERT INTO PDC_IT (CCO, DES) VALUES ('991001', 'Impianti di prova')"});
     zelvora::Lettura(dati, [](zel::db::Transaction& tr) {
-        EXPECT_EQ(TCespite::DesPdc(tr, "991001"), "991001 - Impianti di prova");
+        EXPECT_EQ(TCespite::DesPdc(tr, "121000"), "121000 - Impianti generici");
         EXPECT_EQ(TCespite::DesPdc(tr, ""), " - ");
         EXPECT_EQ(TCespite::DesPdc(tr, "999999"), " - ");
     });
@@ -227,17 +226,18 @@ TEST_F(Cespite, AccountLabels) {
 namespace {
 
 TEST_F(Cespite, ACategoryRecordReadsItsRowOrNothing) {
-    Esegui({"INSERT INTO CATCESPITI (ID_CAT, CCO_CATEGORIA, CCO_CONTOCESPITE, CCO_CONTOAMMORTAMENTO, CCO_PLUS, "
-            "ALIQORDINARIA, ALIQACCELERATA) VALUES (901, '9910', '991001', '991002', '991003', 12.5, 25)"});
+    // The template's "Impianti specifici", with the accelerated rate the firm sets itself.
+    Esegui({"UPDATE CATCESPITI SET ALIQACCELERATA = 24 WHERE CCO_CATEGORIA = '1211'",
+            "UPDATE CATCESPITI SET CCO_MINUS = NULL WHERE CCO_CATEGORIA = '1211'"});
     zelvora::Lettura(dati, [](zel::db::Transaction& tr) {
-        const zelvora::TdbCespiteCategoria c(tr, "9910");
-        EXPECT_EQ(c.FID_CAT, 901);
-        EXPECT_EQ(c.FCCO_CONTOCESPITE, "991001");
-        EXPECT_EQ(c.FCCO_CONTOAMMORTAMENTO, "991002");
-        EXPECT_EQ(c.FCCO_PLUS, "991003");
+        const zelvora::TdbCespiteCategoria c(tr, "1211");
+        EXPECT_EQ(c.FID_CAT, 16);
+        EXPECT_EQ(c.FCCO_CONTOCESPITE, "121100");
+        EXPECT_EQ(c.FCCO_CONTOAMMORTAMENTO, "941102");
+        EXPECT_EQ(c.FCCO_PLUS, "900400");
         EXPECT_EQ(c.FCCO_MINUS, "");
-        EXPECT_EQ(c.FALIQORDINARIA, C("12.5"));
-        EXPECT_EQ(c.FALIQACCELERATA, C("25"));
+        EXPECT_EQ(c.FALIQORDINARIA, C("12"));
+        EXPECT_EQ(c.FALIQACCELERATA, C("24"));
         const zelvora::TdbCespiteCategoria nessuna(tr, "9999");
         EXPECT_EQ(nessuna.FID_CAT, 0);
         EXPECT_EQ(nessuna.FALIQORDINARIA, Currency());

@@ -85,22 +85,17 @@ TEST(FigureModulo, CreditsRoutingAndFourthQuarter) {
     }
 }
 
-// The scripted quarter on the template's VAT 7 (22 %) and 8 (10 %): causals whose register is the entry's, so the totals count them.
+// The scripted quarter on the template's VAT 7 (22 %) and 8 (10 %), its registers 1-3 and the causals
+// that post to them (1 sales invoice, 6 purchase invoice, 10 daily takings), so the totals count them.
 std::vector<std::string> Quarter() {
     return {
-        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite Q', 2, 1, 91) MATCHING (ID_REG)",
-        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti Q', 1, 1, 92) MATCHING (ID_REG)",
-        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (93, 'Corrispettivi Q', 3, 1, 93) MATCHING (ID_REG)",
-        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (991, 'Vendita Q', 0, 91) MATCHING (ID_CAUS)",
-        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (992, 'Acquisto Q', 1, 92) MATCHING (ID_CAUS)",
-        "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (993, 'Corrispettivi Q', 2, 93) MATCHING (ID_CAUS)",
         "UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, REGIME_IVA = 'T'",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 91, 1, 0, 991)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 1, 1, 0, 1)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 7, 1000, 220, 1220)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 8, 500, 50, 550)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9002, 2, '2025-02-10', '2025-02-10', 93, 1, 2, 993)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9002, 2, '2025-02-10', '2025-02-10', 3, 1, 2, 10)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 7, 100, 22, 122)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 92, 1, 1, 992)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 2, 1, 1, 6)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 7, 800, 176, 976)",
     };
 }
@@ -211,9 +206,9 @@ TEST_F(Comunicazione, AMissingSettlementIsRefusedAndDecemberSplitsAtTheOptionsDa
                  }),
                  zelvora::ELiquidazioneMancante);
     // December of a monthly payer split after the 15th: the two halves summed.
-    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9101, 11, '2025-12-10', '2025-12-10', '11', 91, 11, 0, 991)",
+    Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9101, 11, '2025-12-10', '2025-12-10', '11', 1, 11, 0, 1)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9101, 9101, 7, 100, 22, 122)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9102, 12, '2025-12-20', '2025-12-20', '12', 91, 12, 0, 991)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9102, 12, '2025-12-20', '2025-12-20', '12', 1, 12, 0, 1)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9102, 9102, 7, 200, 44, 244)"});
     Liquida({EncodeDate(2025, 12, 1), EncodeDate(2025, 12, 15), "Dicembre (1-15)", 'M'});
     Liquida({EncodeDate(2025, 12, 16), EncodeDate(2025, 12, 31), "Dicembre (16-31)", 'M'});

@@ -14,12 +14,10 @@ namespace {
 
 using test::C;
 
-// Rows both databases share: document name, customer known here by VAT number, item, warehouse.
+// The template's "DDT" (name 1) and warehouse 1 are in both databases; besides them
+// both share the firm's second warehouse and an item, and a customer known here by VAT number.
+constexpr int kDdt = 1;
 const char* const kComuni[] = {
-    "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (1, 1, 'Ddt') MATCHING (ID_NUM)",
-    "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (38, 'Ddt filiale', 0, 1) "
-    "MATCHING (ID_NOMEDOC)",
-    "UPDATE OR INSERT INTO MAGAZZINO (ID_M, MAGAZZINO) VALUES (1, 'Sede') MATCHING (ID_M)",
     "UPDATE OR INSERT INTO MAGAZZINO (ID_M, MAGAZZINO) VALUES (2, 'Filiale') MATCHING (ID_M)",
     "UPDATE OR INSERT INTO AAA (ID_AAA, DES) VALUES (70, 'Vite') MATCHING (ID_AAA)",
 };
@@ -39,11 +37,11 @@ protected:
             "INSERT INTO CCC (ID_CLI, RAG, PIVA) VALUES (501, 'Rossi', 'IT01234567890')",
             "INSERT INTO CCC (ID_CLI, RAG, CFIS) VALUES (502, 'Verdi Anna', 'VRDNNA80A01H501U')",
             "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG) VALUES (601, 502, 'Magazzino Verdi')",
-            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, ALFADOC, DATDOC) VALUES (5, 38, 0, "
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, ALFADOC, DATDOC) VALUES (5, 1, 0, "
             "501, 12, 'F', '2026-11-03')",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, CS, ID_M, ORD) VALUES (51, 5, 70, 3, 'S', 2, 1)",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, CS, ID_M, ORD) VALUES (52, 5, 70, 2, 'S', 2, 2)",
-            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (6, 38, 0, 502, 13, "
+            "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (6, 1, 0, 502, 13, "
             "'2026-11-04')",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, QUANTITA, CS, ID_M, ORD) VALUES (61, 6, 70, 1, 'S', 2, 1)",
         });
@@ -51,7 +49,7 @@ protected:
         TAltroZelvora a;
         a.ALIAS = "Filiale";
         a.DB = altro_->DbFile(0).string();
-        a.ID_NOMEDOC = 38;
+        a.ID_NOMEDOC = kDdt;
         a.ID_M = 2;
         id_ = dm.SalvaAltro(a);
     }
@@ -92,7 +90,7 @@ TEST_F(Trasferimento, TickedDocumentsComeOverOnceWithTheirCustomers) {
     dm.SpuntaTesta(1, true);
     EXPECT_EQ(dm.ImportaDocumenti(), 1);
     EXPECT_EQ(Testo("select ID_CLI || ' ' || NUMDOC || ' ' || trim(ALFADOC) || ' ' || DATDOC from DOCMAST where "
-                    "ID_DOC_EXT = 5 and ID_NOMEDOC = 38"),
+                    "ID_DOC_EXT = 5 and ID_NOMEDOC = 1"),
               "8 12 F 2026-11-03");
     EXPECT_EQ(Intero("select count(*) from DOCDET D join DOCMAST M on M.ID_DOC = D.ID_DOC where M.ID_DOC_EXT = 5 and "
                      "D.ID_DOCDET_EXT in (51, 52)"),
@@ -137,7 +135,7 @@ TEST_F(Trasferimento, ConnectingNeedsARowAndAnotherDatabase) {
     EXPECT_EQ(avvisi.back(), "Scegliere l'Zelvora esterno");
     TAltroZelvora stesso;
     stesso.DB = dati.Database();
-    stesso.ID_NOMEDOC = 38;
+    stesso.ID_NOMEDOC = kDdt;
     EXPECT_FALSE(dm.CollegaZelvora(dm.SalvaAltro(stesso)));
     EXPECT_FALSE(dm.Connesso());
     ASSERT_FALSE(messaggi.empty());
@@ -155,7 +153,7 @@ TEST_F(Trasferimento, SynchronisingSendsStockCustomersAndDueDates) {
         "INSERT INTO CARICO (ID_CARICO, NOTE, CS, DATDOC) VALUES (900, 'Carico', 'C', '2026-10-01')",
         "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, QUAN, ID_M, CS) VALUES (900, 70, 10, 2, 'C')",
         "INSERT INTO CARICO_DET (ID_CARICO, ID_AAA, QUAN, ID_M, CS) VALUES (900, 70, 4, 1, 'C')",
-        "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (800, 38, 0, 8, 1, "
+        "INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) VALUES (800, 1, 0, 8, 1, "
         "'2026-10-02')",
         "INSERT INTO SCADFA (ID_SCADFA, ID_PN, CF, PAGATO, ID_CHI, IMPOR, SCAD) VALUES (701, 1, 0, 0, 8, 100, "
         "'2026-12-31')",

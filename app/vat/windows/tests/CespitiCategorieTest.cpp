@@ -25,10 +25,8 @@ protected:
         // The shared modules as the program builds them, the pictures of the message boxes too.
         ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, Company().DataRoot().string() + "/");
         zelvora::RegistraFinestraCespitiCategorie();
-        Esegui({"INSERT INTO PDC_IT (CCO, DES) VALUES ('9910', 'Impianti Q')",
-                "INSERT INTO PDC_IT (CCO, DES) VALUES ('9911', 'Arredi Q')",
-                "INSERT INTO PDC_IT (CCO, DES) VALUES ('991001', 'Impianto Q')",
-                "INSERT INTO PDC_IT (CCO, DES) VALUES ('991002', 'Fondo Q')"});
+        // The firm's own asset account, which no category of the template's covers yet.
+        Esegui({"INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('1235', 'Attrezzature informatiche', 1)"});
     }
     void TearDown() override {
         if (TForm* f = zelvora::IstanzaFinestra("TFCespitiCategorie")) delete f;
@@ -64,26 +62,26 @@ TEST_F(CespitiCategorie, ANewCategoryIsSavedWithItsAccountsAndDescriptions) {
     EXPECT_EQ(f->frmStato(), zelvora::stInsert);
     EXPECT_TRUE(f->btnSalva->Enabled());
     EXPECT_FALSE(f->btnNuova->Enabled());
-    Scegli(f, "CCO_CATEGORIA", "9910");
+    Scegli(f, "CCO_CATEGORIA", "1235");
     // The depreciation account through its drop-down: the sub-accounts of the chart.
     ASSERT_TRUE(f->DES_CONTOAMMORTAMENTO->DropDown());
     auto* p = dynamic_cast<zelvora::TPannelloRicerca*>(f->DES_CONTOAMMORTAMENTO->PopupControl);
     ASSERT_NE(p, nullptr);
-    zelvora::test::TRicercheDiProva::Digita(*p, *tempo, "Impianto Q");
+    zelvora::test::TRicercheDiProva::Digita(*p, *tempo, "Ammortamento attrezzature industriali");
     ASSERT_EQ(p->innerGrid->RowCount(), 1);
     zelvora::test::TRicercheDiProva::Scegli(*p, 0);
-    EXPECT_EQ(f->CatCespiti().FieldByName("CCO_CONTOAMMORTAMENTO").AsString(), "991001");
-    Scegli(f, "CCO_CONTOFONDOAMM", "991002");
-    Scegli(f, "CCO_PLUS", "991001");
+    EXPECT_EQ(f->CatCespiti().FieldByName("CCO_CONTOAMMORTAMENTO").AsString(), "941201");
+    Scegli(f, "CCO_CONTOFONDOAMM", "192000");
+    Scegli(f, "CCO_PLUS", "900400");
     f->CatCespiti().FieldByName("ALIQORDINARIA").SetValue(zel::Currency::Parse("12.5"));
     // A description set while editing has a blank on each side of the hyphen.
-    EXPECT_EQ(f->DES_CONTOAMMORTAMENTO->Text(), "991001 - Impianto Q");
-    EXPECT_EQ(f->CatCespiti().FieldByName("DES_CATEGORIA").AsString(), "9910 - Impianti Q");
+    EXPECT_EQ(f->DES_CONTOAMMORTAMENTO->Text(), "941201 - Ammortamento attrezzature industriali e commerciali");
+    EXPECT_EQ(f->CatCespiti().FieldByName("DES_CATEGORIA").AsString(), "1235 - Attrezzature informatiche");
     // Emptying an account's description clears its code; the category's does not.
     f->CatCespiti().FieldByName("DES_CONTOFONDOAMM").SetValue(std::string());
     EXPECT_TRUE(f->CatCespiti().FieldByName("CCO_CONTOFONDOAMM").IsNull());
     f->CatCespiti().FieldByName("DES_CATEGORIA").SetValue(std::string());
-    EXPECT_EQ(f->CatCespiti().FieldByName("CCO_CATEGORIA").AsString(), "9910");
+    EXPECT_EQ(f->CatCespiti().FieldByName("CCO_CATEGORIA").AsString(), "1235");
     // Enter moves to the next control, except in the list.
     f->DES_CONTOCESPITE->SetFocus();
     Word invio = VK_RETURN;
@@ -104,20 +102,20 @@ TEST_F(CespitiCategorie, ANewCategoryIsSavedWithItsAccountsAndDescriptions) {
     f->btnSalva->Click();
     EXPECT_EQ(f->frmStato(), zelvora::stBrowse);
     EXPECT_EQ(Testo("SELECT CCO_CONTOAMMORTAMENTO || '/' || COALESCE(CCO_CONTOFONDOAMM, '-') || '/' || CCO_PLUS "
-                    "FROM CATCESPITI WHERE CCO_CATEGORIA = '9910'"),
-              "991001/-/991001");
-    EXPECT_EQ(Valuta("SELECT ALIQORDINARIA FROM CATCESPITI WHERE CCO_CATEGORIA = '9910'"), zel::Currency::Parse("12.5"));
+                    "FROM CATCESPITI WHERE CCO_CATEGORIA = '1235'"),
+              "941201/-/900400");
+    EXPECT_EQ(Valuta("SELECT ALIQORDINARIA FROM CATCESPITI WHERE CCO_CATEGORIA = '1235'"), zel::Currency::Parse("12.5"));
     // The listing shows the saved row, its descriptions without blanks.
-    EXPECT_EQ(f->CatCespiti().FieldByName("CCO_CATEGORIA").AsString(), "9910");
-    EXPECT_EQ(f->CatCespiti().FieldByName("DES_PLUS").AsString(), "991001-Impianto Q");
-    EXPECT_EQ(f->DES_CATEGORIA->Text(), "9910-Impianti Q");
+    EXPECT_EQ(f->CatCespiti().FieldByName("CCO_CATEGORIA").AsString(), "1235");
+    EXPECT_EQ(f->CatCespiti().FieldByName("DES_PLUS").AsString(), "900400-Plusvalenze da alienazioni");
+    EXPECT_EQ(f->DES_CATEGORIA->Text(), "1235-Attrezzature informatiche");
 
     // Changed afterwards: the same row.
     f->btnModifica->Click();
     EXPECT_EQ(f->frmStato(), zelvora::stEdit);
-    Scegli(f, "CCO_MINUS", "991002");
+    Scegli(f, "CCO_MINUS", "950100");
     f->btnSalva->Click();
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CATCESPITI WHERE CCO_CATEGORIA = '9910' AND CCO_MINUS = '991002'"), 1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CATCESPITI WHERE CCO_CATEGORIA = '1235' AND CCO_MINUS = '950100'"), 1);
     f->Close();
     app.ProcessPosted();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFCespitiCategorie"), nullptr);
@@ -128,8 +126,8 @@ TEST_F(CespitiCategorie, ARowWithoutCategoryAndDepreciationAccountsIsDiscarded) 
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
     f->btnNuova->Click();
-    Scegli(f, "CCO_PLUS", "991001");
-    Scegli(f, "CCO_MINUS", "991002");
+    Scegli(f, "CCO_PLUS", "900400");
+    Scegli(f, "CCO_MINUS", "950100");
     f->CatCespiti().FieldByName("ALIQORDINARIA").SetValue(zel::Currency::Parse("20"));
     f->CatCespiti().FieldByName("CCO_CATEGORIA").SetValue(std::string("    "));
     f->btnSalva->Click();
@@ -138,21 +136,20 @@ TEST_F(CespitiCategorie, ARowWithoutCategoryAndDepreciationAccountsIsDiscarded) 
 }
 
 TEST_F(CespitiCategorie, ACategoryInUseIsNotDeletedAnUnusedOneAfterAsking) {
-    Esegui({"INSERT INTO CATCESPITI (ID_CAT, CCO_CATEGORIA, CCO_CONTOCESPITE) VALUES (901, '9910', '991001')",
-            "INSERT INTO CATCESPITI (ID_CAT, CCO_CATEGORIA, CCO_CONTOCESPITE) VALUES (902, '9911', '991001')",
-            "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT) VALUES (901, 'Tornio', '9910')"});
+    // The template's "Mobili e arredi" holds one of the firm's assets; "Macchine d'ufficio elettroniche" none.
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT) VALUES (901, 'Scrivania', '1230')"});
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
-    ASSERT_TRUE(f->CatCespiti().Locate("ID_CAT", zel::db::Value(901)));
+    ASSERT_TRUE(f->CatCespiti().Locate("ID_CAT", zel::db::Value(19)));
     f->btnCancella->Click();
     ASSERT_FALSE(Avvisi().empty());
-    EXPECT_EQ(Avvisi().back(), "Impossibile cancellare la categoria \"9910-Impianti Q\" perché usata nei Cespiti !");
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CATCESPITI WHERE ID_CAT = 901"), 1);
-    ASSERT_TRUE(f->CatCespiti().Locate("ID_CAT", zel::db::Value(902)));
+    EXPECT_EQ(Avvisi().back(), "Impossibile cancellare la categoria \"1230-Mobili e arredi\" perché usata nei Cespiti !");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CATCESPITI WHERE ID_CAT = 19"), 1);
+    ASSERT_TRUE(f->CatCespiti().Locate("ID_CAT", zel::db::Value(20)));
     f->btnCancella->Click();
     ASSERT_EQ(risposte->testi.size(), 1u);
-    EXPECT_EQ(risposte->testi[0], "Cancellare la categoria \"9911-Arredi Q\"?");
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CATCESPITI WHERE ID_CAT = 902"), 0);
+    EXPECT_EQ(risposte->testi[0], "Cancellare la categoria \"1231-Macchine d'ufficio elettroniche\"?");
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CATCESPITI WHERE ID_CAT = 20"), 0);
 }
 
 }  // namespace

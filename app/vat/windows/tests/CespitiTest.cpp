@@ -53,16 +53,6 @@ protected:
         ricerche = std::make_unique<zelvora::test::TRicercheDiProva>(dati, app, Company().DataRoot().string() + "/");
         { std::FILE* ini = std::fopen((Company().DataRoot() / "Res/Data.ini").c_str(), "w"); std::fclose(ini); }
         zelvora::RegistraFinestreCespiti();
-        Esegui({"INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('9910', 'Impianti Q', 1)",
-                "INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('9911', 'Arredi Q', 1)",
-                "INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('9912', 'Impianti non cespiti Q', 0)",
-                "INSERT INTO PDC_IT (CCO, DES) VALUES ('991001', 'Impianto Q')",
-                "INSERT INTO PDC_IT (CCO, DES) VALUES ('991002', 'Ammortamento Q')",
-                "INSERT INTO PDC_IT (CCO, DES) VALUES ('991003', 'Fondo Q')",
-                "INSERT INTO PDC_IT (CCO, DES) VALUES ('991004', 'Plusvalenze Q')",
-                "INSERT INTO CATCESPITI (ID_CAT, CCO_CATEGORIA, CCO_CONTOCESPITE, CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM, "
-                "CCO_PLUS, ALIQORDINARIA, ALIQACCELERATA) VALUES (901, '9910', '991001', '991002', '991003', '991004', "
-                "12.5, 25)"});
         main = app.CreateForm<zelvora::TFormMain>();
     }
     void TearDown() override {
@@ -357,7 +347,7 @@ TEST_F(Cespiti, TheJournalButtonOpensTheEntryOfTheMovementAndTheGridsKeepTheirLa
     zelvora::ImpostaAmbientePrimaNota(pn);
     zelvora::RegistraFinestraPrimaNotaSingola();
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, TSOGG) VALUES (9101, 41, '2024-12-31', '2024-12-31', 2)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, DARAV, CIFRA, CCO) VALUES (9201, 9101, 'D', 100, '991002')",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, DARAV, CIFRA, CCO) VALUES (9201, 9101, 'D', 100, '941101')",
             "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO) VALUES (901, 'Furgone', 0)",
             "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, RATA, ID_PNCONT, ANNO) "
             "VALUES (9001, 901, '2024-12-31', 3, 100, 1, 9201, 0)"});
@@ -431,11 +421,11 @@ namespace {
 // Delete clearing a filter, "<<<" showing the asset in the register when it is open.
 TEST_F(Cespiti, TheSearchFindsAssetsByExactValuesAndShowsOneInTheRegister) {
     Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT, CCO_CESPITE, CCO_CONTOAMMORTAMENTO, TIPOAMMORTAMENTO, "
-            "ALIQORDINARIA, ENTRATAFUNZIONE) VALUES (9101, 'Tornio', '9910', '991001', '991002', 0, 12.5, '2023-05-10')",
+            "ALIQORDINARIA, ENTRATAFUNZIONE) VALUES (9101, 'Tornio', '1210', '121000', '941101', 0, 12.5, '2023-05-10')",
             "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT, CCO_CESPITE, CCO_CONTOAMMORTAMENTO, TIPOAMMORTAMENTO, "
-            "ALIQORDINARIA, ENTRATAFUNZIONE) VALUES (9102, 'Tornio CNC', '9910', '991001', '991002', 2, 25, '2024-01-15')",
+            "ALIQORDINARIA, ENTRATAFUNZIONE) VALUES (9102, 'Tornio CNC', '1210', '121000', '941101', 2, 25, '2024-01-15')",
             "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT, CCO_CESPITE, TIPOAMMORTAMENTO, ALIQORDINARIA) "
-            "VALUES (9103, 'Scrivania', '9911', '991001', 0, 12.5)",
+            "VALUES (9103, 'Scrivania', '1230', '121000', 0, 12.5)",
             "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT, TIPOAMMORTAMENTO) VALUES (9104, 'Senza conto', '9999', 0)"});
     auto* reg = Apri();
     ASSERT_NE(reg, nullptr);
@@ -446,7 +436,7 @@ TEST_F(Cespiti, TheSearchFindsAssetsByExactValuesAndShowsOneInTheRegister) {
     EXPECT_TRUE(f->Visible());
     EXPECT_EQ(f->Caption(), "Ricerca cespiti");
     // A category without a chart row is not offered.
-    EXPECT_EQ(f->cbCategoria->Items().Text(), "9910 - Impianti Q\n9911 - Arredi Q\n");
+    EXPECT_EQ(f->cbCategoria->Items().Text(), "1210 - Impianti generici\n1230 - Mobili e arredi\n");
     EXPECT_EQ(f->cbDescrizione->Items().Count(), 4);
     EXPECT_EQ(f->cbEntrata->Items().Text(), "10/05/2023\n15/01/2024\n");
     EXPECT_EQ(f->cbAliqOrd->Items().Text(), "12,5\n25\n");
@@ -482,7 +472,7 @@ TEST_F(Cespiti, TheSearchFindsAssetsByExactValuesAndShowsOneInTheRegister) {
     ASSERT_EQ(f->cxGCespiti->RowCount(), 1);
     EXPECT_EQ(f->cxGCespiti->CellText(0, 0), "<<<");
     EXPECT_EQ(f->cxGCespiti->CellText(0, 5), "Accelerato");
-    EXPECT_EQ(f->cxGCespiti->CellText(0, 6), "991002 - Ammortamento Q");
+    EXPECT_EQ(f->cxGCespiti->CellText(0, 6), "941101 - Ammortamento impianti generici");
 
     f->cxGCespiti->UserCellClick(0, 0);
     EXPECT_EQ(reg->Chiave(), 9102);
@@ -540,12 +530,12 @@ TEST_F(Cespiti, TheReducedTypeIsOfferedAndSavedButRecalculatesNoPlan) {
 TEST_F(Cespiti, TheDepreciationRunPostsOneEntryAndOneInstalmentPerAssetOnce) {
     Esegui({"UPDATE APP SET VARIE = '31/12/2024' WHERE ID = 82",
             "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, "
-            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (901, 'Pressa', 0, 20, '2024-03-01', '991002', '991003')",
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (901, 'Pressa', 0, 20, '2024-03-01', '941101', '191000')",
             "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
             "VALUES (9001, 901, '2024-03-01', 1, 10000, 0)",
             // Fully depreciated.
             "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, "
-            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (902, 'Sedia', 4, 100, '2023-03-01', '991002', '991003')",
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (902, 'Sedia', 4, 100, '2023-03-01', '941101', '191000')",
             "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
             "VALUES (9002, 902, '2023-03-01', 1, 300, 0)",
             "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, RATA) "
@@ -557,7 +547,7 @@ TEST_F(Cespiti, TheDepreciationRunPostsOneEntryAndOneInstalmentPerAssetOnce) {
             "VALUES (9004, 903, '2024-03-01', 1, 500, 0)",
             // Anticipated, without its accounts: its entry is refused and undone alone.
             "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE, "
-            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (904, 'Muletto', 1, 10, '2024-03-01', '991002', '991003')",
+            "CCO_CONTOAMMORTAMENTO, CCO_CONTOFONDOAMM) VALUES (904, 'Muletto', 1, 10, '2024-03-01', '941101', '191000')",
             "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, VARIAZIONE_IMPORTO, RATA) "
             "VALUES (9005, 904, '2024-03-01', 1, 2000, 0)"});
     auto* reg = Apri();
@@ -576,8 +566,8 @@ TEST_F(Cespiti, TheDepreciationRunPostsOneEntryAndOneInstalmentPerAssetOnce) {
     EXPECT_EQ(s.FieldByName("ID_CES").AsInteger(), 901);
     EXPECT_EQ(s.FieldByName("DESCRIZIONE").AsString(), "Amm.to Pressa");
     EXPECT_EQ(zel::DateToStr(s.FieldByName("DATA").AsDateTime()), "31/12/2024");
-    EXPECT_EQ(s.FieldByName("DES1").AsString(), "991002 - Ammortamento Q");
-    EXPECT_EQ(s.FieldByName("DES2").AsString(), "991003 - Fondo Q");
+    EXPECT_EQ(s.FieldByName("DES1").AsString(), "941101 - Ammortamento impianti generici");
+    EXPECT_EQ(s.FieldByName("DES2").AsString(), "191000 - Fondo ammortamento impianti generici");
     EXPECT_EQ(s.FieldByName("D1").AsCurrency(), C("1000"));
     EXPECT_TRUE(s.FieldByName("A1").IsNull());
     EXPECT_EQ(s.FieldByName("A2").AsCurrency(), C("1000"));
@@ -599,7 +589,7 @@ TEST_F(Cespiti, TheDepreciationRunPostsOneEntryAndOneInstalmentPerAssetOnce) {
                     "FROM PN"),
               "Amm.to Pressa/2024-12-31/2/0/0");
     EXPECT_EQ(Testo("SELECT LIST(DARAV || CCO || ':' || CIFRA, ' ') FROM (SELECT * FROM PNCONT ORDER BY ID_PNCONT)"),
-              "D991002:1000.00 A991003:1000.00");
+              "D941101:1000.00 A191000:1000.00");
     EXPECT_EQ(Testo("SELECT A.DESCRIZIONE || '/' || A.DATA || '/' || A.PERC || '/' || A.ACC_ESERCIZIO || '/' || A.RATA "
                     "|| '/' || A.ANNO || '/' || A.TOT_ACC || '/' || A.RESIDUO_AMM || '/' || P.DARAV FROM AMMORTAMENTO A "
                     "JOIN PNCONT P ON P.ID_PNCONT = A.ID_PNCONT WHERE A.ID_CES = 901 AND A.ID_OP = 3"),
@@ -1000,7 +990,7 @@ namespace {
 // "+" beside an account: a new six-character sub-account offered to assets, its
 // code into the asset being edited; bad codes refused with the window left open.
 TEST_F(Cespiti, ThePlusButtonAddsASubAccountAndFillsTheAssetsField) {
-    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, CCO_PLUS) VALUES (901, 'Pressa', 0, '991004')"});
+    Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, CCO_PLUS) VALUES (901, 'Pressa', 0, '900400')"});
     auto* reg = Apri();
     ASSERT_NE(reg, nullptr);
     reg->NAV->Edit->Click();
@@ -1011,14 +1001,14 @@ TEST_F(Cespiti, ThePlusButtonAddsASubAccountAndFillsTheAssetsField) {
         visto = true;
         EXPECT_EQ(f->Caption(), "Aggiungi Sottoconto");
         EXPECT_EQ(f->cxTitolo->Caption(), "Conto plusvalenze");
-        EXPECT_EQ(f->cxCCO->Text(), "9910") << "the group of the account there";
+        EXPECT_EQ(f->cxCCO->Text(), "9004") << "the group of the account there";
         const struct {
             const char *cco, *des, *errore;
         } casi[] = {{"", "Plus", "sottoconto vuoto"},
                     {" 12345 ", "Plus", "il sottoconto deve essere di 6 cifre"},
-                    {"9910045", "Plus", "il sottoconto deve essere di 6 cifre"},
+                    {"9004005", "Plus", "il sottoconto deve essere di 6 cifre"},
                     {"ABCDEF", "  ", "la descrizione è vuota"},
-                    {"991004", "Altra descrizione", "sottoconto già inserito"}};
+                    {"900400", "Altra descrizione", "sottoconto già inserito"}};
         for (const auto& c : casi) {
             f->cxCCO->SetText(c.cco);
             f->cxDES->SetText(c.des);
@@ -1045,12 +1035,12 @@ TEST_F(Cespiti, ThePlusButtonAddsASubAccountAndFillsTheAssetsField) {
         auto* f = dynamic_cast<zelvora::TFAggiungiSottoconto*>(&form);
         ASSERT_NE(f, nullptr);
         EXPECT_EQ(f->cxTitolo->Caption(), "Conto minusvalenze");
-        f->cxCCO->SetText("991006");
+        f->cxCCO->SetText("950101");
         f->cxDES->SetText("Minusvalenze nuove");
         f->btnInserisci->Click();
     };
     reg->btnPiuMinus->Click();
-    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PDC_IT WHERE CCO = '991006'"), 1);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM PDC_IT WHERE CCO = '950101'"), 1);
     EXPECT_EQ(Testo("SELECT COALESCE(CCO_MINUS, '-') FROM CESPITI WHERE ID_CES = 901"), "-");
 }
 
@@ -1121,11 +1111,11 @@ TEST_F(Cespiti, TheImportCopiesAssetsOfThePreviousYearWithTheirMovements) {
         zel::db::Connection c(anno.Params(0));
         zel::db::Transaction tr(c);
         for (const char* sql :
+             // The old year's own account and VAT code, which the import has to bring over.
              {"INSERT INTO PDC_IT (CCO, DES, CESPITI) VALUES ('992002', 'Ammortamento vecchio', 1)",
-              "INSERT INTO PDC_IT (CCO, DES) VALUES ('991001', 'Impianto Q')",
               "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA) VALUES (77, 'X77', 7) MATCHING (ID_IVA)",
               "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA, CCO_CESPITE, CCO_CONTOAMMORTAMENTO, "
-              "CCO_CONTOFONDOAMM) VALUES (11, 'Tornio', 0, 20, '991001', '992002', '992002')",
+              "CCO_CONTOFONDOAMM) VALUES (11, 'Tornio', 0, 20, '121000', '992002', '992002')",
               "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, ANNO, RATA, ID_AMM_VEND) "
               "VALUES (501, 11, '2023-02-01', 1, 'Tornio 1', 1000, 0, 0, 503)",
               "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, ACC_ESERCIZIO, PERC, ANNO, RATA) "
@@ -1222,7 +1212,7 @@ TEST_F(Cespiti, ThePrintButtonListsTheRegisterTemplateAndPrintsEveryAssetWithIts
         modulo.Amb, [&] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
     zelvora::ImpostaModuloReport(&modulo);
     Esegui({"INSERT INTO CESPITI (ID_CES, DESCRIZIONE, CCO_CAT, TIPOAMMORTAMENTO, ALIQORDINARIA, ENTRATAFUNZIONE) "
-            "VALUES (901, 'Tornio Q', '9910', 0, 20, '2023-05-10')",
+            "VALUES (901, 'Tornio Q', '1210', 0, 20, '2023-05-10')",
             "INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ALIQORDINARIA) VALUES (902, 'Scaffale Q', 5, 10)",
             "INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, IMPORTO_AGGIORNATO, RATA) "
             "VALUES (9901, 901, '2023-05-10', 1, 'Acquisto tornio', 10000, 10000, 0)",
@@ -1243,7 +1233,7 @@ TEST_F(Cespiti, ThePrintButtonListsTheRegisterTemplateAndPrintsEveryAssetWithIts
     s->BtnStampa->Click();
     ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
     const std::string& t = stampe.back();
-    for (const char* atteso : {"Registro cespiti", "901 - Tornio Q", "9910 Impianti Q", "Ordinario", "10/05/2023",
+    for (const char* atteso : {"Registro cespiti", "901 - Tornio Q", "1210 Impianti generici", "Ordinario", "10/05/2023",
                                "Acquisto tornio", "10.000,00", "1.000,00", "9.000,00", "902 - Scaffale Q", "Ridotto"})
         EXPECT_NE(t.find(atteso), std::string::npos) << atteso << "\n" << t;
     EXPECT_LT(t.find("Tornio Q"), t.find("Scaffale Q")) << "assets in number order";

@@ -102,17 +102,14 @@ protected:
         for (const auto& s : sql) t.Execute(s);
         t.Commit();
     }
-    // The account "100100 Cassa" in both years, last year's lines 100 in debit and 40 in credit.
+    // The template's cash account in both years, last year's lines 100 in debit and 40 in credit.
     void CassaConAnnoPrecedente() {
-        const std::string conto = "UPDATE OR INSERT INTO PDC_IT (CCO, DES) VALUES ('100100', 'Cassa') MATCHING (CCO)";
         zel::db::Connection c(azienda.Params(1));
         zel::db::Transaction t(c);
-        t.Execute(conto);
         t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG) VALUES (801, 1, '2024-05-01', 2)");
-        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (801, 801, '100100', 'D', 100)");
-        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (802, 801, '100100', 'A', 40)");
+        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (801, 801, '421000', 'D', 100)");
+        t.Execute("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (802, 801, '421000', 'A', 40)");
         t.Commit();
-        Esegui({conto});
     }
     Currency Valuta(const std::string& sql) {
         zel::db::Connection c(azienda.Params(0));
@@ -409,14 +406,14 @@ TEST_F(RegistriIva, TheAccountCardCarriesLastYearsBalanceUntilTheYearIsOpened) {
     CassaConAnnoPrecedente();
     Esegui({"INSERT INTO CCC (ID_CLI, RAG) VALUES (7001, 'Rossi Srl')",
             "INSERT INTO PN (ID_PN, NREG, DATREG, TSOGG, NSOGG, CAUSALE) VALUES (901, 5, '2025-02-03', 0, 7001, 'Incasso')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (901, 901, '100100', 'D', 25)"});
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (901, 901, '421000', 'D', 25)"});
     zelvora::RegistraFinestraControlloSchedaContabile();
     auto* f = dynamic_cast<zelvora::TFControlloSchedaContabile*>(zelvora::CreaFinestraNuova("TFControlloSchedaContabile"));
     ASSERT_NE(f, nullptr);
     zelvora::IFinestraSchedaContabile* s = f;
-    s->Imposta("100100", EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+    s->Imposta("421000", EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
     s->Apri();
-    EXPECT_EQ(f->Caption(), "Scheda contabile: 100100-Cassa dal:01/01/2025 al:31/12/2025");
+    EXPECT_EQ(f->Caption(), "Scheda contabile: 421000-Cassa contanti dal:01/01/2025 al:31/12/2025");
     auto& cds = f->cds();
     ASSERT_EQ(cds.RecordCount(), 2);
     cds.First();
@@ -442,28 +439,28 @@ TEST_F(RegistriIva, ACardReadPageByPageShowsTheWholePeriodsTotalsAndTheRunningBa
     // with two of the account's lines keyed against their insertion, and an entry on
     // either side of the period.
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (811, 3, '2025-01-10', 'Tre')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8113, 811, '100100', 'D', 100)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8111, 811, '100100', 'A', 30)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8113, 811, '421000', 'D', 100)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8111, 811, '421000', 'A', 30)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (812, 1, '2025-01-10', 'Uno')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8121, 812, '100100', 'D', 50)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8121, 812, '421000', 'D', 50)",
             "INSERT INTO PN (ID_PN, DATREG, CAUSALE) VALUES (819, '2025-01-10', 'Senza numero')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8191, 819, '100100', 'D', 1)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8191, 819, '421000', 'D', 1)",
             "INSERT INTO PN (ID_PN, NREG, DATREG) VALUES (813, 7, '2025-02-01')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8131, 813, '100100', 'A', 20)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8131, 813, '421000', 'A', 20)",
             "INSERT INTO PN (ID_PN, NREG, DATREG) VALUES (814, 2, '2025-03-05')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8141, 814, '100100', 'D', 5.5)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8141, 814, '421000', 'D', 5.5)",
             "INSERT INTO PN (ID_PN, NREG, DATREG) VALUES (818, 4, '2025-06-30')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8181, 818, '100100', 'D', 12.25)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8181, 818, '421000', 'D', 12.25)",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8182, 818, '580100', 'D', 1)",
             "INSERT INTO PN (ID_PN, NREG, DATREG) VALUES (816, 8, '2024-12-31')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8161, 816, '100100', 'D', 1000)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8161, 816, '421000', 'D', 1000)",
             "INSERT INTO PN (ID_PN, NREG, DATREG) VALUES (817, 9, '2026-01-02')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8171, 817, '100100', 'A', 999)"});
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (8171, 817, '421000', 'A', 999)"});
     zelvora::RegistraFinestraControlloSchedaContabile();
     const auto apri = [](zelvora::TPassoSchedaContabile passo) {
         auto* f = dynamic_cast<zelvora::TFControlloSchedaContabile*>(zelvora::CreaFinestraNuova("TFControlloSchedaContabile"));
         f->Passo = passo;
-        f->Imposta("100100", EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
+        f->Imposta("421000", EncodeDate(2025, 1, 1), EncodeDate(2025, 12, 31));
         f->Apri();
         return f;
     };
@@ -742,12 +739,11 @@ protected:
         SchedeContabili::SetUp();
         std::filesystem::copy(std::filesystem::path(ZEL_VAT_REPORT_DIR) / "43-Bilanci", reportDir + "43-Bilanci");
         Esegui({"DELETE FROM PNCONT",
-                "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('240100', 67, 'Banca Bilancio')",
+                // The firm's own sub-account, classified nowhere yet, beside the template's bank and revenue.
                 "INSERT INTO PDC_IT (CCO, DES) VALUES ('269900', 'Erario c/iva Bilancio')",
-                "INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('810100', 179, 'Ricavi Bilancio')",
                 "INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9201, 21, '2025-03-10', 'Vendita')",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9201, 9201, '240100', 'D', 1220)",
-                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9202, 9201, '810100', 'A', 1000)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9201, 9201, '420001', 'D', 1220)",
+                "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9202, 9201, '900101', 'A', 1000)",
                 "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9203, 9201, '269900', 'A', 220)"});
     }
     zelvora::TFBilanci* ApriBilanci() {
@@ -781,8 +777,8 @@ TEST_F(Bilanci, TheProgressiveBalanceBalancesTheBookJoinsItsPartsAndTheEuropeanO
     const std::string& t = stampe[0];
     EXPECT_NE(t.find("Bilancio progressivo"), std::string::npos) << t;
     EXPECT_NE(t.find("livello Sottoconto"), std::string::npos) << t;
-    EXPECT_NE(Riga(t, "Banca Bilancio").find("1.220,00"), std::string::npos) << t;
-    EXPECT_NE(Riga(t, "Ricavi Bilancio").find("-1.000,00"), std::string::npos) << t;
+    EXPECT_NE(Riga(t, "Banca c/c").find("1.220,00"), std::string::npos) << t;
+    EXPECT_NE(Riga(t, "Merci c/vendite").find("-1.000,00"), std::string::npos) << t;
     // Debit equals credit, and the result of the period.
     const std::string totali = Riga(t, "Totali");
     EXPECT_NE(totali.find("1.220,00"), std::string::npos) << t;
@@ -797,9 +793,9 @@ TEST_F(Bilanci, TheProgressiveBalanceBalancesTheBookJoinsItsPartsAndTheEuropeanO
     EXPECT_EQ(anteprime, std::vector<std::string>{"Libro inventari 1"});
     f->BtnStampa->Click();
     ASSERT_EQ(stampe.size(), 2u);
-    EXPECT_NE(stampe[1].find("Banca Bilancio"), std::string::npos) << stampe[1];
+    EXPECT_NE(stampe[1].find("Banca c/c"), std::string::npos) << stampe[1];
     EXPECT_NE(stampe[1].find("Libro degli inventari - Conto economico"), std::string::npos) << stampe[1];
-    EXPECT_NE(stampe[1].find("Ricavi Bilancio"), std::string::npos) << stampe[1];
+    EXPECT_NE(stampe[1].find("Merci c/vendite"), std::string::npos) << stampe[1];
 
     // A date that does not read is refused.
     f->BilAl->SetText("31/13/2025");
@@ -838,11 +834,10 @@ TEST_F(Bilanci, TheProgressiveBalanceBalancesTheBookJoinsItsPartsAndTheEuropeanO
         t.Commit();
         return v;
     };
-    annoPrima("INSERT INTO PDC_IT (CCO, DES) VALUES ('259900', 'Cassa Bilancio')");
-    annoPrima("INSERT INTO PDC_IT (CCO, RICLD, DES) VALUES ('810100', 179, 'Ricavi Bilancio')");
+    annoPrima("INSERT INTO PDC_IT (CCO, DES) VALUES ('259900', 'Cassa Bilancio')");  // the firm's own, unclassified
     annoPrima("INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9301, 1, '2024-05-01', 'Vendita')");
     annoPrima("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9301, 9301, '259900', 'D', 50)");
-    annoPrima("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9302, 9301, '810100', 'A', 50)");
+    annoPrima("INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9302, 9301, '900101', 'A', 50)");
     f->Pagine->SetActivePage(f->Pagina1);
     f->BtnStampa->Click();
     EXPECT_EQ(stampe.size(), 2u);
@@ -881,10 +876,10 @@ TEST_F(Bilanci, EveryOtherKindPrintsItsTemplateOverTheSameJournal) {
     // A customer and a supplier with open accounts, beside the sale.
     Esegui({"INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9202, 22, '2025-04-10', 'Fattura')",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9204, 9202, '3000007001', 'D', 610)",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9205, 9202, '240100', 'A', 610)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9205, 9202, '420001', 'A', 610)",
             "INSERT INTO FORN (ID_FOR, N, RAG, URAG, CCON, D) VALUES (7101, 7101, 'Bianchi Forniture', 'BIANCHI FORNITURE', '7000007101', 0)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, CAUSALE) VALUES (9203, 23, '2025-04-11', 'Acquisto')",
-            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9206, 9203, '240100', 'D', 90)",
+            "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9206, 9203, '420001', 'D', 90)",
             "INSERT INTO PNCONT (ID_PNCONT, ID_PN, CCO, DARAV, CIFRA) VALUES (9207, 9203, '7000007101', 'A', 90)"});
     auto* f = ApriBilanci();
     ASSERT_NE(f, nullptr);
@@ -892,12 +887,12 @@ TEST_F(Bilanci, EveryOtherKindPrintsItsTemplateOverTheSameJournal) {
         int tipo;
         std::vector<std::string> attesi;
     } casi[] = {
-        {1, {"Bilancio a sezioni contrapposte", "Attività", "Banca Bilancio", "700,00", "Passività", "Erario",
+        {1, {"Bilancio a sezioni contrapposte", "Attività", "Banca c/c", "700,00", "Passività", "Erario",
              "Ricavi", "1.000,00", "Risultato d'esercizio"}},
         {3, {"Scoperto clienti", "Rossi Srl", "610,00"}},
         {4, {"Scoperto fornitori", "Bianchi Forniture", "90,00"}},
-        {6, {"Bilancio fiscale", "Stato patrimoniale", "Conto economico", "Ricavi Bilancio", "1.000,00"}},
-        {7, {"Studi di settore", "Ricavi Bilancio", "1.000,00"}},
+        {6, {"Bilancio fiscale", "Stato patrimoniale", "Conto economico", "Merci c/vendite", "1.000,00"}},
+        {7, {"Studi di settore", "Merci c/vendite", "1.000,00"}},
     };
     for (const Caso& c : casi) {
         f->TipoBil->SetItemIndex(c.tipo);
@@ -951,9 +946,7 @@ protected:
             modulo.Amb, [this] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
         zelvora::ImpostaModuloReport(&modulo);
         Esegui({"UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'M', STAMPA_REGISTRI = 'M', STAMPA_LIQUIDAZIONE = 1",
-                "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (1, 'Vendite1', 2, 1, 1) MATCHING (ID_REG)",
-                "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (994, 'Vendita 1', 0, 1) MATCHING (ID_CAUS)",
-                "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9011, 11, '2025-01-20', '2025-01-20', 'V1', 1, 1, 0, 994)",
+                "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9011, 11, '2025-01-20', '2025-01-20', 'V1', 1, 1, 0, 1)",
                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9011, 9011, 7, 100, 22, 122)"});
     }
     void TearDown() override {
@@ -985,9 +978,9 @@ TEST_F(StampeDefinitiveIva, JanuarysSalesOneEndingOnPageTwelveStartsTheSettlemen
     auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::IstanzaFinestra("TFRegistriIva"));
     ASSERT_NE(f, nullptr);
     f->cxPc->SetActivePage(f->tsStampe);
-    // January: Vendite1, Vendite Q and the settlement; then one register and the settlement a month.
+    // January: the template's sales register, Vendite Q and the settlement; then one register and the settlement a month.
     ASSERT_EQ(f->grdPAGINE->RowCount(), 7);
-    EXPECT_EQ(f->grdPAGINE->CellText(0, 1), "Vendite1");
+    EXPECT_EQ(f->grdPAGINE->CellText(0, 1), "Registro IVA vendite");
     EXPECT_EQ(f->grdPAGINE->CellText(2, 1), "LIQUIDAZIONE");
     EXPECT_EQ(f->grdPAGINE->CellText(0, 0), "Gennaio");
     EXPECT_EQ(f->grdPAGINE->CellText(0, 6), "No");
@@ -1015,7 +1008,7 @@ TEST_F(StampeDefinitiveIva, JanuarysSalesOneEndingOnPageTwelveStartsTheSettlemen
     f->btnStampaDef->Click();
     ASSERT_EQ(stampe.size(), 1u) << (avvisi.empty() ? "" : avvisi.back());
     EXPECT_NE(stampe[0].find("Pagina 2025/12"), std::string::npos) << stampe[0];
-    EXPECT_NE(stampe[0].find("Registro iva Vendite1"), std::string::npos) << stampe[0];
+    EXPECT_NE(stampe[0].find("Registro iva Registro IVA vendite"), std::string::npos) << stampe[0];
     EXPECT_NE(stampe[0].find("122,00"), std::string::npos) << stampe[0];
     EXPECT_EQ(stampe[0].find("provvisoria"), std::string::npos) << stampe[0];
     EXPECT_EQ(stampe[0].find("Vendite Q"), std::string::npos) << "one printing register\n" << stampe[0];
