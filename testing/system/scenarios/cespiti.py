@@ -50,6 +50,8 @@ INSERT INTO CESPITI (ID_CES, DESCRIZIONE, TIPOAMMORTAMENTO, ENTRATAFUNZIONE, CCO
 INSERT INTO AMMORTAMENTO (ID_AMM, ID_CES, DATA, ID_OP, DESCRIZIONE, VARIAZIONE_IMPORTO, RATA)
   VALUES (9801, 9801, '{inizio:%Y-%m-%d}', 1, 'Acquisto pressa', {COSTO_PRESSA}, 0);
 COMMIT""")
+    check("9801" in p.sql("select ID_CES from CESPITI where ID_CES = 9801"),
+          f"the press: no category {anno_cespite.CATEGORIA} in the template")
 
 
 def genera_ammortamento(p, w):
