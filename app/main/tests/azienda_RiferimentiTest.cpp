@@ -164,6 +164,15 @@ TEST_F(Riferimenti, TheSettlementKnowsTheMinimumPaymentAndTheQuarterlyInterest) 
     EXPECT_EQ(TOpzIva(rec).FPERC_INTERESSI_TRI, interessi);
 }
 
+// The final prints list a register's entries under the register it prints under: each
+// of the template's registers names one that exists, itself.
+TEST_F(Riferimenti, EveryVatRegisterPrintsUnderARegister) {
+    EXPECT_GE(Conta("SELECT COUNT(*) FROM REGISTRI_IVA"), 3);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM REGISTRI_IVA R WHERE NOT EXISTS "
+                    "(SELECT 1 FROM REGISTRI_IVA P WHERE P.ID_REG = R.P_NPROT)"), 0);
+    EXPECT_EQ(Conta("SELECT COUNT(*) FROM REGISTRI_IVA WHERE ID_REG IN (1, 2, 3) AND P_NPROT = ID_REG"), 3);
+}
+
 // What names, terms, registers, the customers' defaults and the asset postings point
 // at is there and can post what it is for.
 TEST_F(Riferimenti, EveryPostingFindsItsCausalAndTheCausalsItsAccounts) {
