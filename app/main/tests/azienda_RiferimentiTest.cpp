@@ -147,18 +147,21 @@ TEST_F(Riferimenti, EverySettingNamesARowFitForItsUse) {
 }
 
 // The VAT settlement carries a period's debt up to the minimum payment of 25,82 into
-// the next period, on the template's options row and on one the program makes anew.
-TEST_F(Riferimenti, TheSettlementKnowsTheMinimumPayment) {
+// the next period and adds 1 % interest to a quarter's, on the template's options row
+// and on one the program makes anew.
+TEST_F(Riferimenti, TheSettlementKnowsTheMinimumPaymentAndTheQuarterlyInterest) {
     TAmbienteRecord rec;
     rec.Dati = &dati;
-    const zel::Currency minimo = zel::Currency::Parse("25.82");
+    const zel::Currency minimo = zel::Currency::Parse("25.82"), interessi = zel::Currency::Parse("1");
     EXPECT_EQ(TOpzIva(rec).FMAX_IVA_DEBITO, minimo);
+    EXPECT_EQ(TOpzIva(rec).FPERC_INTERESSI_TRI, interessi);
     {
         zel::db::Transaction tr(Db());
         tr.Execute("DELETE FROM REGISTRI_IVA_OPZIONI");
         tr.Commit();
     }
     EXPECT_EQ(TOpzIva(rec).FMAX_IVA_DEBITO, minimo);
+    EXPECT_EQ(TOpzIva(rec).FPERC_INTERESSI_TRI, interessi);
 }
 
 // What names, terms, registers, the customers' defaults and the asset postings point

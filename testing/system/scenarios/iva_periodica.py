@@ -5,7 +5,8 @@ purchase of 800,00 at 22 %; its tab "Liquidazione" shows the settlement. Once th
 program has ended the month's settlement row holds V 270.00, C 22.00, A 176.00 and
 116.00 "Iva periodo a Debito", with no interest on a monthly period.
 
-The set-up gives the demo company three registers, the two rates and the four entries."""
+The set-up gives the demo company, a copy of the template, the four entries on the
+template's registers and rates."""
 import datetime
 
 import zelsys
@@ -16,22 +17,20 @@ from zelsys import check, expect
 LIQUIDAZIONE = (8 + 1084 * 5 // 8, 146 + 10)
 
 
+# The template's VAT codes and registers the entries use.
+IVA_22, IVA_10 = 7, 8  # "Iva 22%", "Iva 10%"
+VENDITE, ACQUISTI, CORRISPETTIVI = 1, 2, 3  # the sales, purchases and daily takings registers
+
+
 def movimenti(d):
-    """The two rates, the three registers and the four entries of day `d` (ISO), as SQL."""
-    return f"""UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
-  VALUES (922, '22S', 'Iva 22% scenario', 22, 0, 0, 0, 0) MATCHING (ID_IVA);
-UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ESTESA, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D)
-  VALUES (910, '10S', 'Iva 10% scenario', 10, 0, 0, 0, 0) MATCHING (ID_IVA);
-UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite S', 2, 1, 91) MATCHING (ID_REG);
-UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti S', 1, 1, 92) MATCHING (ID_REG);
-UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (93, 'Corrispettivi S', 3, 1, 93) MATCHING (ID_REG);
-INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9001, 9001, '{d}', '{d}', '1', 91, 1, 0);
-INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 922, 1000, 220, 1220);
-INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 910, 500, 50, 550);
-INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG) VALUES (9002, 9002, '{d}', '{d}', 93, 1, 2);
-INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 922, 100, 22, 122);
-INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9003, 9003, '{d}', '{d}', 'A7', 92, 1, 1);
-INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 922, 800, 176, 976);"""
+    """The firm's four entries of day `d` (ISO) on the template's registers and rates, as SQL."""
+    return f"""INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9001, 9001, '{d}', '{d}', '1', {VENDITE}, 1, 0);
+INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, {IVA_22}, 1000, 220, 1220);
+INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, {IVA_10}, 500, 50, 550);
+INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG) VALUES (9002, 9002, '{d}', '{d}', {CORRISPETTIVI}, 1, 2);
+INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, {IVA_22}, 100, 22, 122);
+INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9003, 9003, '{d}', '{d}', 'A7', {ACQUISTI}, 1, 1);
+INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, {IVA_22}, 800, 176, 976);"""
 
 
 def prepare(p):

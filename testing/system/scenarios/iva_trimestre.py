@@ -7,8 +7,9 @@ the program has ended the quarter's settlement row holds 292.00 of VAT due (sale
 receipts), 176.00 on purchases, 100.00 "a Debito" with 1.00 of interest and 101.00 to
 pay.
 
-The set-up gives the demo company the quarterly regime, three registers, the two rates,
-the four entries and the quarter's row with its credit carried."""
+The set-up gives the demo company, a copy of the template, the quarterly regime (the
+interest rate is the template's), the four entries on the template's registers and rates
+and the quarter's row with its credit carried."""
 import os
 import sys
 
@@ -32,10 +33,11 @@ FINE_PERIODO = (576, 40, 110, 21)
 
 def prepare(p):
     d = "2025-02-10"
+    # The quarterly regime is the firm's own choice; the 1 % interest is the template's.
     p.sql(f"""
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2025') MATCHING (ID);
 UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2025') MATCHING (ID);
-UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'T', PERC_INTERESSI_TRI = 1, DICEMBRE_DIVISO = 0;
+UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'T', DICEMBRE_DIVISO = 0;
 {iva_periodica.movimenti(d)}
 INSERT INTO LIQUIDAZIONE_IVA (ID_LIQUIDAZIONE_IVA, PERIODO, DAL, AL, TIPO, CREDITO_PREC, DEBITO_PREC, ALTRI_CREDITI,
   MAX_IVA, PRORATA_PERC)

@@ -27,7 +27,9 @@ LOTTO = "PSYS1"
 
 
 def prepare(p):
-    # The firm's items, and the series it made for production in the numbering window.
+    # The firm's items, and a series of its own it made for production in the numbering
+    # window beside the template's "Produzione", which the setting names until the drawer
+    # chooses another: the order's number shows the choice was taken.
     p.sql(f"""
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, D, ACQ) VALUES ({VITE}, {VITE}, 'Vite di prova', 'VT1', 1, -1, 0, 2);
 INSERT INTO AAA (ID_AAA, N, DES, UDES, CODA, ID_M, ID_PADRE, D, DISTBASE) VALUES ({SCAFFALE}, {SCAFFALE}, 'Scaffale di prova', 'SCAFFALE DI PROVA', 'SC1', 1, -1, 0, 1);

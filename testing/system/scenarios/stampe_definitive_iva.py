@@ -48,7 +48,8 @@ def run(p):
     righe = iva_periodica.valore(p, "select cast(list(ID_REG || ':' || DEFINITIVO || ':' || INIZIO_PAG || '-' || FINE_PAG, ' ') as varchar(200))"
                                     " from (select ID_REG, DEFINITIVO, INIZIO_PAG, FINE_PAG from REGISTRI_IVA_PAGINE"
                                     " order by AL, ID_REG)")
-    check(righe == "91:1:1-1 92:0:1-0 93:0:1-0 999:0:1-0", f"the final prints' rows: {righe}")
+    v, a, c = iva_periodica.VENDITE, iva_periodica.ACQUISTI, iva_periodica.CORRISPETTIVI
+    check(righe == f"{v}:1:1-1 {a}:0:1-0 {c}:0:1-0 999:0:1-0", f"the final prints' rows: {righe}")
     stampati = iva_periodica.valore(p, "select cast(list(ID_PN || ':' || STAMIVA, ' ') as varchar(200)) from (select ID_PN, STAMIVA from PN"
                                        " where ID_PN between 9001 and 9003 order by ID_PN)")
     check(stampati == "9001:1 9002:0 9003:0", f"the entries printed in their register: {stampati}")
