@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "app/core/U_StatisticheIndici.h"
-#include "app/documents/testing/Postazione.h"
+#include "app/documents/testing/chiavi/Postazione.h"
 #include "app/vat/U_ControlloSchedaContabile.h"
 #include "bench/azienda/AziendaServer.h"
 #include "bench/Ratios.h"

@@ -25,7 +25,7 @@
 
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_RicercaDocumenti.h"
-#include "app/documents/testing/Postazione.h"
+#include "app/documents/testing/chiavi/Postazione.h"
 #include "platform/core/DateTime.h"
 #include "platform/db/Statement.h"
 

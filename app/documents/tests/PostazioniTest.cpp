@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/documents/U_Documento.h"
-#include "app/documents/testing/Postazione.h"
+#include "app/documents/testing/chiavi/Postazione.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/core/DateTime.h"
 #include "platform/os/Process.h"

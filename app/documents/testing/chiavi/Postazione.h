@@ -1,6 +1,7 @@
 #pragma once
 // The template company's invoice a workstation saves, for the programs that drive
 // zel_documents_postazione and for its bare-SQL mode, which writes what the save would.
+// A folder of its own: the tests and the benchmark read it without linking the program.
 #include "app/core/U_RiferimentiAzienda.h"
 
 namespace zelvora::postazione {
