@@ -71,22 +71,19 @@ TEST(PeriodoAnnoPrima, FebruaryEndsOnItsLastDay) {
     EXPECT_EQ(al, EncodeDate(2023, 5, 31));
 }
 
-// Registers and the scripted quarter's entries, on the template's VAT 7 (22 %) and 8 (10 %).
+// The scripted quarter's entries on the template's registers (1 sales, 2 purchases, 3 daily
+// takings) and VAT 7 (22 %) and 8 (10 %); its options' 1 % quarterly interest and 25,82 minimum.
 std::vector<std::string> Quarter() {
     return {
-        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite Q', 2, 1, 91) MATCHING (ID_REG)",
-        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti Q', 1, 1, 92) MATCHING (ID_REG)",
-        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (93, 'Corrispettivi Q', 3, 1, 93) MATCHING (ID_REG)",
-        "UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 91, 1, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 1, 1, 0)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 7, 1000, 220, 1220)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 8, 500, 50, 550)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG) VALUES (9002, 2, '2025-02-10', '2025-02-10', 93, 1, 2)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG) VALUES (9002, 2, '2025-02-10', '2025-02-10', 3, 1, 2)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 7, 100, 22, 122)",
-        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 92, 1, 1)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 2, 1, 1)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 7, 800, 176, 976)",
         // outside the quarter
-        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9004, 4, '2025-04-01', '2025-04-01', '2', 91, 2, 0)",
+        "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG) VALUES (9004, 4, '2025-04-01', '2025-04-01', '2', 1, 2, 0)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9005, 9004, 7, 50, 11, 61)",
     };
 }
@@ -238,12 +235,8 @@ protected:
 };
 
 TEST_F(IvaPerCassa, ResidualOfLastYearsInvoiceAddsOneRowPerRate) {
-    const std::vector<std::string> comuni = {
-        "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite Q', 2, 1, 91) MATCHING (ID_REG)"};
-    Esegui(1, comuni);
-    Esegui(0, comuni);
-    // Last year: a cash-basis invoice of March 2024 at two rates, a quarter paid in 2024.
-    Esegui(1, {"INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, IVA_PER_CASSA) VALUES (500, 17, '2024-03-10', '2024-03-10', '5', 91, 5, 0, 1)",
+    // Last year: on the template's sales register, a cash-basis invoice of March 2024 at two rates, a quarter paid in 2024.
+    Esegui(1, {"INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, IVA_PER_CASSA) VALUES (500, 17, '2024-03-10', '2024-03-10', '5', 1, 5, 0, 1)",
                "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (1, 500, 7, 1000, 220, 1220)",
                "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (2, 500, 8, 100, 10, 110)",
                "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, TSOGG) VALUES (501, 30, '2024-06-10', '2024-06-10', 0)",
@@ -255,7 +248,7 @@ TEST_F(IvaPerCassa, ResidualOfLastYearsInvoiceAddsOneRowPerRate) {
                "INSERT INTO SCADFA (ID_SCADFA, ID_PN, ANNO, IVA_PER_CASSA, DATDOC, ID_PN_SCADFA, PAGATO) VALUES (2, 500, 1, 1, '2024-03-10', 601, 1)"});
     EXPECT_EQ(Estrai(EncodeDate(2025, 3, 1), EncodeDate(2025, 3, 31)), 1);
     EXPECT_EQ(righe, (std::vector<std::string>{"7 165 165", "8 10 10"}));
-    EXPECT_EQ(pn, std::vector<std::string>{"-500 17 Vendite Q 2 1 175"});
+    EXPECT_EQ(pn, std::vector<std::string>{"-500 17 Registro IVA vendite 2 1 175"});
     EXPECT_EQ(vendite, C("175"));
     EXPECT_EQ(aperture, 1);
     EXPECT_TRUE(avvisi.empty());

@@ -86,10 +86,11 @@ TEST(FigureModulo, CreditsRoutingAndFourthQuarter) {
 }
 
 // The scripted quarter on the template's VAT 7 (22 %) and 8 (10 %), its registers 1-3 and the causals
-// that post to them (1 sales invoice, 6 purchase invoice, 10 daily takings), so the totals count them.
+// that post to them (1 sales invoice, 6 purchase invoice, 10 daily takings), so the totals count them;
+// the firm pays quarterly, at the template's 1 % interest and 25,82 minimum.
 std::vector<std::string> Quarter() {
     return {
-        "UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, REGIME_IVA = 'T'",
+        "UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'T'",
         "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 1, 1, 0, 1)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 7, 1000, 220, 1220)",
         "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 8, 500, 50, 550)",

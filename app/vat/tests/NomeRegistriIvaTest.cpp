@@ -15,11 +15,8 @@ class NomeRegistriIva : public zelvora::test::RecordTest {
 protected:
     void SetUp() override {
         RecordTest::SetUp();
-        Esegui({"UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (21, 'Bloccato', 2) MATCHING (ID_REG)",
-                "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (91, 'Vendite N', 2) MATCHING (ID_REG)",
-                "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (92, 'Acquisti N', 1) MATCHING (ID_REG)",
-                "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (93, 'Corrispettivi N', 3) MATCHING (ID_REG)",
-                "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (94, 'Speciale N', 5) MATCHING (ID_REG)"});
+        // The program refuses to touch register 21, which the template does not ship: the firm's own.
+        Esegui({"INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (21, 'Bloccato', 2)"});
     }
     std::optional<std::string> Salva(int id, const std::string& nome, int tipo) {
         std::optional<std::string> r;
@@ -45,16 +42,17 @@ TEST_F(NomeRegistriIva, SavesOrRefusesEachChange) {
         const char* nomeDopo;
         int tipoDopo;
     };
+    // The template's sales (1), purchases (2) and receipts (3) registers, in turn.
     const Caso casi[] = {
         {21, "Nuovo", 2, "Questo registro iva non è modificabile.", "Bloccato", 2},
-        {91, "Vendite 'estero'", 2, nullptr, "Vendite 'estero'", 2},
-        {91, "Vendite speciali", 5, nullptr, "Vendite speciali", 5},
-        {93, "Corrispettivi N", 5, nullptr, "Corrispettivi N", 5},
-        {94, "Speciale N", 3, nullptr, "Speciale N", 3},
-        {92, "Acquisti nuovi", 1, nullptr, "Acquisti nuovi", 1},
-        {92, "Acquisti nuovi", 5, "Il tipo di questo registro iva non è modificabile.", "Acquisti nuovi", 1},
-        {94, "Speciale N", 1, "Il tipo di questo registro iva non è modificabile.", "Speciale N", 3},
-        {91, "  ", 5, "Il nome del registro iva è obbligatorio.", "Vendite speciali", 5},
+        {1, "Vendite 'estero'", 2, nullptr, "Vendite 'estero'", 2},
+        {1, "Vendite speciali", 5, nullptr, "Vendite speciali", 5},
+        {3, "Registro dei corrispettivi", 5, nullptr, "Registro dei corrispettivi", 5},
+        {3, "Registro dei corrispettivi", 3, nullptr, "Registro dei corrispettivi", 3},
+        {2, "Acquisti nuovi", 1, nullptr, "Acquisti nuovi", 1},
+        {2, "Acquisti nuovi", 5, "Il tipo di questo registro iva non è modificabile.", "Acquisti nuovi", 1},
+        {1, "Vendite speciali", 1, "Il tipo di questo registro iva non è modificabile.", "Vendite speciali", 5},
+        {1, "  ", 5, "Il nome del registro iva è obbligatorio.", "Vendite speciali", 5},
     };
     for (const Caso& c : casi) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.nome + " " + std::to_string(c.tipo));
@@ -70,12 +68,13 @@ TEST_F(NomeRegistriIva, AMovedRegisterLeavesItsKindsList) {
     const auto ha = [](const std::vector<std::int64_t>& v, std::int64_t id) {
         return std::find(v.begin(), v.end(), id) != v.end();
     };
-    EXPECT_TRUE(ha(Lista(3), 93));
-    ASSERT_EQ(Salva(93, "Corrispettivi N", 5), std::nullopt);
-    EXPECT_FALSE(ha(Lista(3), 93));
-    EXPECT_TRUE(ha(Lista(5), 93));
-    const std::vector<std::int64_t> speciali = Lista(5);
-    EXPECT_TRUE(std::is_sorted(speciali.begin(), speciali.end()));
+    EXPECT_TRUE(ha(Lista(3), 3));
+    ASSERT_EQ(Salva(3, "Registro dei corrispettivi", 5), std::nullopt);
+    EXPECT_FALSE(ha(Lista(3), 3));
+    EXPECT_TRUE(ha(Lista(5), 3));
+    // Listed by key, not in the order they were moved.
+    ASSERT_EQ(Salva(1, "Registro IVA vendite", 5), std::nullopt);
+    EXPECT_EQ(Lista(5), (std::vector<std::int64_t>{1, 3}));
 }
 
 }  // namespace

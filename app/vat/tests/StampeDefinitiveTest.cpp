@@ -19,13 +19,13 @@ protected:
     void SetUp() override {
         RecordTest::SetUp();
         Esegui({
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (1, 'Vendite1', 2, 1, 1) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti Q', 1, 1, 92) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (95, 'Vendite marzo', 2, 1, 95) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (96, 'Vendite bis', 2, 1, 1) MATCHING (ID_REG)",
+            // The template's sales (1) and purchases (2) registers, and two sales registers the firm
+            // set up itself: one on its own protocol, one printed with register 1.
+            "INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (95, 'Vendite marzo', 2, 1, 95)",
+            "INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (96, 'Vendite bis', 2, 1, 1)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, RIVA, NPROT) VALUES (9001, 1, '2025-01-15', 1, 1)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, RIVA, NPROT) VALUES (9002, 2, '2025-01-20', 96, 1)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, RIVA, NPROT) VALUES (9003, 3, '2025-01-22', 92, 1)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, RIVA, NPROT) VALUES (9003, 3, '2025-01-22', 2, 1)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, RIVA, NPROT) VALUES (9004, 4, '2025-02-03', 1, 2)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, RIVA, NPROT) VALUES (9005, 5, '2025-03-03', 95, 1)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, RIVA, NPROT) VALUES (9006, 6, '2025-03-04', 1, 3)",
@@ -59,7 +59,7 @@ TEST_F(StampeDefinitive, RowsOfTheYearStartEachRegisterOnItsFirstPeriodAndAreGen
     struct Atteso {
         int reg, mese, inizio, abilita;
     };
-    const Atteso attesi[] = {{1, 1, 1, 1}, {92, 1, 1, 1}, {999, 1, 1, 0}, {1, 2, 0, 0}, {999, 2, 0, 0},
+    const Atteso attesi[] = {{1, 1, 1, 1}, {2, 1, 1, 1}, {999, 1, 1, 0}, {1, 2, 0, 0}, {999, 2, 0, 0},
                              {1, 3, 0, 0}, {95, 3, 1, 0}, {999, 3, 0, 0}};
     const std::vector<TRigaPagine> righe = Righe();
     ASSERT_EQ(righe.size(), std::size(attesi));
@@ -70,7 +70,7 @@ TEST_F(StampeDefinitive, RowsOfTheYearStartEachRegisterOnItsFirstPeriodAndAreGen
         EXPECT_EQ(righe[i].ABILITA, attesi[i].abilita) << i;
         EXPECT_EQ(righe[i].ANNO, 2025);
     }
-    EXPECT_EQ(righe[0].REGISTRO, "Vendite1");
+    EXPECT_EQ(righe[0].REGISTRO, "Registro IVA vendite");
     EXPECT_EQ(righe[2].REGISTRO, "LIQUIDAZIONE");
     EXPECT_EQ(righe[2].PERIODO, "Gennaio");
     EXPECT_EQ(righe[7].GRUPPO, 3);
@@ -95,7 +95,7 @@ TEST_F(StampeDefinitive, AppendedToSalesOneTheSettlementContinuesRegisterOnesPag
     // Both registers printed together under register 1; the purchases are still due.
     EXPECT_EQ(Testo("SELECT LIST(STAMIVA, '') FROM (SELECT STAMIVA FROM PN WHERE ID_PN BETWEEN 9001 AND 9006 ORDER BY ID_PN)"), "110000");
     EXPECT_EQ(Riga(999, 1).ABILITA, 0);
-    Conferma(92, 1, 3);
+    Conferma(2, 1, 3);
     EXPECT_EQ(Riga(999, 1).ABILITA, 1);
     Conferma(999, 1, 14);
     EXPECT_EQ(Riga(1, 2).INIZIO_PAG, 15);
@@ -109,7 +109,7 @@ TEST_F(StampeDefinitive, OwnNumberingChainsEachRegisterAndTheSettlementApart) {
     Conferma(1, 1, 12);
     EXPECT_EQ(Riga(1, 2).INIZIO_PAG, 13);
     EXPECT_EQ(Riga(999, 1).INIZIO_PAG, 1);
-    Conferma(92, 1, 2);
+    Conferma(2, 1, 2);
     Conferma(999, 1, 1);
     EXPECT_EQ(Riga(999, 2).INIZIO_PAG, 2);
     EXPECT_EQ(Riga(1, 2).INIZIO_PAG, 13);
@@ -132,7 +132,7 @@ TEST_F(StampeDefinitive, DifferentPeriodicitiesEnableTheNextGroupAndTheQuarterAf
     const TRigaPagine q1 = Riga(999, 1);
     EXPECT_EQ(zel::MonthOf(q1.AL), 3);
     Conferma(1, 1, 2);
-    Conferma(92, 1, 1);
+    Conferma(2, 1, 1);
     EXPECT_EQ(Riga(1, 2).ABILITA, 1);
     Conferma(1, 2, 3);
     EXPECT_EQ(Riga(1, 3).ABILITA, 1);
@@ -162,7 +162,7 @@ namespace {
 TEST_F(StampeDefinitive, RepairStartsTheNextPeriodAfterEachRegistersLastFinalPage) {
     Genera({"M", "M", 0});
     Conferma(1, 1, 12);
-    Conferma(92, 1, 3);
+    Conferma(2, 1, 3);
     Conferma(999, 1, 1);
     // The chain broken by hand: February lost its pages and its enabling.
     Esegui({"UPDATE REGISTRI_IVA_PAGINE SET INIZIO_PAG = 0, ABILITA = 0 WHERE EXTRACT(MONTH FROM DAL) = 2"});

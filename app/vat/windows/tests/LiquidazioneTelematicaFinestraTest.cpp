@@ -213,7 +213,7 @@ TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastM
     zel::db::Connection c(azienda.Params(0));
     {
         zel::db::Transaction t(c);
-        t.Execute("UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, REGIME_IVA = 'T'");
+        t.Execute("UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'T'");  // the firm pays quarterly
         t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9010, 10, '2025-11-12', '2025-11-10', 'F9', 1, 9, 0, 7001, 1)");
         t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9010, 9010, 7, 1000, 220, 1220)");
         t.Execute("INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, NSOGG, ID_CAUS) VALUES (9011, 11, '2025-11-03', '2025-11-01', 'A9', 2, 9, 1, 8001, 6)");

@@ -73,21 +73,17 @@ protected:
         comuni.Chiedi = [](const std::string&) { return true; };
         moduli = std::make_unique<zelvora::TModuliCondivisi>(comuni);
         zelvora::ImpostaModuliCondivisi(moduli.get());
-        // The template's VAT 7 (22 %) and 8 (10 %); the firm's own registers and causals.
+        // The quarter on the template's registers (1 sales, 2 purchases, 3 daily takings), the causals
+        // that post to them (1 sales invoice, 6 purchase invoice, 10 takings) and VAT 7 (22 %) and
+        // 8 (10 %); the firm pays quarterly, at the template's 1 % interest and 25,82 minimum.
         Esegui({
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite Q', 2, 1, 91) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (92, 'Acquisti Q', 1, 1, 92) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (93, 'Corrispettivi Q', 3, 1, 93) MATCHING (ID_REG)",
-            "UPDATE REGISTRI_IVA_OPZIONI SET PERC_INTERESSI_TRI = 1, MAX_IVA_DEBITO = 25.82, REGIME_IVA = 'T'",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (991, 'Vendita Q', 0, 91) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (992, 'Acquisto Q', 1, 92) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (993, 'Corrispettivi Q', 2, 93) MATCHING (ID_CAUS)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 91, 1, 0, 991)",
+            "UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'T'",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9001, 1, '2025-01-15', '2025-01-15', '1', 1, 1, 0, 1)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9001, 9001, 7, 1000, 220, 1220)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9002, 9001, 8, 500, 50, 550)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9002, 2, '2025-02-10', '2025-02-10', 93, 1, 2, 993)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9002, 2, '2025-02-10', '2025-02-10', 3, 1, 2, 10)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9003, 9002, 7, 100, 22, 122)",
-            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 92, 1, 1, 992)",
+            "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9003, 3, '2025-03-05', '2025-03-01', 'A7', 2, 1, 1, 6)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9004, 9003, 7, 800, 176, 976)",
         });
     }
@@ -152,7 +148,7 @@ TEST_F(RegistriIva, TheCommandOpensThePeriodOfTodayAndTheQuarterIsSettled) {
     EXPECT_EQ(f->cxAL->Date(), EncodeDate(2025, 3, 31));
     // The registers by printing register; the purchases ordered by date and protocol.
     ASSERT_EQ(f->cxRegistri->Items().Count(), 3);
-    EXPECT_EQ(f->cxRegistri->Items()[0], "Acquisti Q");
+    EXPECT_EQ(f->cxRegistri->Items()[0], "Registro IVA acquisti");
     EXPECT_EQ(f->PN().RecordCount(), 1);
     EXPECT_EQ(f->LIQ().RecordCount(), 4);
     EXPECT_EQ(f->IVA_VENDITE->Text(), "270,00");
@@ -215,8 +211,8 @@ TEST_F(RegistriIva, TheFocusedEntryShowsItsVatLinesAndDueDatesAndDebugModeThePer
     f->cxDate->SetItemIndex(q1);
     EXPECT_EQ(f->PERIODI().FieldByName("ID").AsInteger(), f->Periodi().Righe[static_cast<std::size_t>(q1)].ID);
     EXPECT_EQ(f->PERIODI().FieldByName("DAL").AsDateTime(), EncodeDate(2025, 1, 1));
-    f->cxRegistri->UserSelect(2);
-    ASSERT_EQ(f->cxRegistri->Items()[2], "Vendite Q");
+    f->cxRegistri->UserSelect(1);
+    ASSERT_EQ(f->cxRegistri->Items()[1], "Registro IVA vendite");
     ASSERT_EQ(f->PN().RecordCount(), 1);
     EXPECT_EQ(f->tsRegistroIva->Caption(), "Registro iva");
     EXPECT_EQ(f->tsScadenze->Caption(), "Scadenze");
@@ -233,7 +229,7 @@ TEST_F(RegistriIva, TheFocusedEntryShowsItsVatLinesAndDueDatesAndDebugModeThePer
     EXPECT_EQ(zelvora::IstanzaFinestra("TFPrimaNotaSingola"), nullptr);
     f->grdSCADFA->UserCellClick(0, 5);  // not settled: nothing to open
     EXPECT_EQ(zelvora::IstanzaFinestra("TFPrimaNotaSingola"), nullptr);
-    f->cxRegistri->UserSelect(2);
+    f->cxRegistri->UserSelect(1);
     f->grdSCADFA->UserCellClick(0, 5);
     EXPECT_NE(zelvora::IstanzaFinestra("TFPrimaNotaSingola"), nullptr);
     if (zel::ui::TForm* w = zelvora::IstanzaFinestra("TFPrimaNotaSingola")) w->Close();
@@ -243,7 +239,8 @@ TEST_F(RegistriIva, TheFocusedEntryShowsItsVatLinesAndDueDatesAndDebugModeThePer
 }
 
 TEST_F(RegistriIva, ImpostazioniRenamesAndMovesRegisters) {
-    Esegui({"UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (21, 'Bloccato', 2) MATCHING (ID_REG)"});
+    // The program refuses to touch register 21, which the template does not ship: the firm's own.
+    Esegui({"INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO) VALUES (21, 'Bloccato', 2)"});
     auto* f = dynamic_cast<zelvora::TFRegistriIva*>(zelvora::CreaFinestraUnaVolta("TFRegistriIva"));
     ASSERT_NE(f, nullptr);
     f->cxDate->SetItemIndex(Voce(f, 'T', EncodeDate(2025, 1, 1)));
@@ -261,15 +258,15 @@ TEST_F(RegistriIva, ImpostazioniRenamesAndMovesRegisters) {
         EXPECT_EQ(n->Tipo(), 1);
         EXPECT_TRUE(n->btnAcquisti->Down());
         EXPECT_FALSE(n->gRegIva->Columns(1).Visible);
-        EXPECT_GE(riga(n->gRegIva, "Acquisti Q"), 0);
+        EXPECT_GE(riga(n->gRegIva, "Registro IVA acquisti"), 0);
         // Read-only until "Modifica".
-        EXPECT_FALSE(n->gRegIva->UserEditCell(riga(n->gRegIva, "Acquisti Q"), 0, "Acquisti nuovi"));
+        EXPECT_FALSE(n->gRegIva->UserEditCell(riga(n->gRegIva, "Registro IVA acquisti"), 0, "Acquisti nuovi"));
 
         n->btnCorrispettivi->Click();
         EXPECT_TRUE(n->btnCorrispettivi->Down());
         EXPECT_FALSE(n->btnAcquisti->Down());
         EXPECT_TRUE(n->gRegIva->Columns(1).Visible);
-        const int r = riga(n->gRegIva, "Corrispettivi Q");
+        const int r = riga(n->gRegIva, "Registro dei corrispettivi");
         ASSERT_GE(r, 0);
         EXPECT_EQ(n->gRegIva->CellText(r, 1), "Normale");
         n->btnModifica->Click();
@@ -294,12 +291,12 @@ TEST_F(RegistriIva, ImpostazioniRenamesAndMovesRegisters) {
     {
         zel::db::Connection c(azienda.Params(0));
         zel::db::Transaction t(c, zel::db::TransactionAccess::ReadOnly);
-        zel::db::Statement st(t, "SELECT REGISTRO, TIPO FROM REGISTRI_IVA WHERE ID_REG IN (21, 93) ORDER BY ID_REG");
-        ASSERT_TRUE(st.Next());
-        EXPECT_EQ(st.GetString(0), "Bloccato");
+        zel::db::Statement st(t, "SELECT REGISTRO, TIPO FROM REGISTRI_IVA WHERE ID_REG IN (3, 21) ORDER BY ID_REG");
         ASSERT_TRUE(st.Next());
         EXPECT_EQ(st.GetString(0), "Scontrini");
         EXPECT_EQ(st.GetInt(1), 5);
+        ASSERT_TRUE(st.Next());
+        EXPECT_EQ(st.GetString(0), "Bloccato");
     }
     f->Close();
     app.ProcessPosted();
@@ -945,7 +942,10 @@ protected:
         modulo.RepView = std::make_unique<zelvora::TRepView>(
             modulo.Amb, [this] { zelvora::TDatiReport d; d.ReportDir = reportDir; return d; }, porte);
         zelvora::ImpostaModuloReport(&modulo);
+        // The firm's own second sales register, on its own protocol, holds January's first invoice.
         Esegui({"UPDATE REGISTRI_IVA_OPZIONI SET REGIME_IVA = 'M', STAMPA_REGISTRI = 'M', STAMPA_LIQUIDAZIONE = 1",
+                "INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (91, 'Vendite Q', 2, 2, 91)",
+                "UPDATE PN SET RIVA = 91 WHERE ID_PN = 9001",
                 "INSERT INTO PN (ID_PN, NREG, DATREG, DATDOC, NDOCALFA, RIVA, NPROT, TSOGG, ID_CAUS) VALUES (9011, 11, '2025-01-20', '2025-01-20', 'V1', 1, 1, 0, 1)",
                 "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9011, 9011, 7, 100, 22, 122)"});
     }
@@ -1052,7 +1052,7 @@ TEST_F(StampeDefinitiveIva, JanuarysSalesOneEndingOnPageTwelveStartsTheSettlemen
     EXPECT_EQ(Valuta("SELECT CREDITO_PREC FROM LIQUIDAZIONE_IVA WHERE DAL = '2025-01-01' AND AL = '2025-01-31'"), Currency::FromInt(10));
     EXPECT_EQ(Intero("SELECT FINE_PAG FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 999 AND DEFINITIVO = 1"), 13);
     EXPECT_EQ(Intero("SELECT INIZIO_PAG FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 999 AND EXTRACT(MONTH FROM DAL) = 2"), 14);
-    EXPECT_EQ(Intero("SELECT ABILITA FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 93"), 1);
+    EXPECT_EQ(Intero("SELECT ABILITA FROM REGISTRI_IVA_PAGINE WHERE ID_REG = 3"), 1);
     EXPECT_EQ(Intero("SELECT MIN(STAMIVA) FROM PN WHERE ID_PN IN (9001, 9011)"), 2);
 
     // A reprint asks nothing and records nothing.
