@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/records/U_ObjOpzIva.h"
 #include "app/records/testing/Fixture.h"
 #include "app/vat/U_EstrazioneIva.h"
 #include "app/vat/U_LiquidazioneIva.h"
@@ -125,9 +126,10 @@ protected:
         Esegui(Quarter());
     }
     void Liquida(zelvora::TPeriodoIva p, const char* creditoPrec = "0") {
+        const zelvora::TOpzIva o(amb);
         zelvora::UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) {
             zelvora::EstraiIva(tr, p.Dal, p.Al, true, {});
-            zelvora::TLiquidazioneIva L = zelvora::AggiornaLiquidazione(tr, p, {C("1"), C("25.82")});
+            zelvora::TLiquidazioneIva L = zelvora::AggiornaLiquidazione(tr, p, zelvora::OpzioniLiquidazione(o));
             L.FCREDITO_PREC = C(creditoPrec);
             zelvora::CalcolaLiquidazione(L);
             zelvora::SalvaLiquidazione(tr, L);

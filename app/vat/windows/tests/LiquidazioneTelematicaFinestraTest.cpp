@@ -11,6 +11,7 @@
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
 #include "app/records/U_ModuliCondivisi.h"
+#include "app/records/U_ObjOpzIva.h"
 #include "app/reports/U_ModuloReport.h"
 #include "app/records/testing/Fixture.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
@@ -223,10 +224,11 @@ TEST_F(LiquidazioneTelematicaFinestra, OkOnASpecialFourthQuarterWithTheForecastM
         t.Execute("INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (9012, 9012, 7, 200, 44, 244)");
         t.Commit();
     }
-    zelvora::UnitaDiLavoro(dati, [](zel::db::Transaction& tr) {
+    const zelvora::TOpzIva opzioni(a.Record);
+    zelvora::UnitaDiLavoro(dati, [&opzioni](zel::db::Transaction& tr) {
         const zelvora::TPeriodoIva q4{EncodeDate(2025, 10, 1), EncodeDate(2025, 12, 31), "IV Trimestre", 'T'};
         zelvora::EstraiIva(tr, q4.Dal, q4.Al, true, {});
-        zelvora::TLiquidazioneIva L = zelvora::AggiornaLiquidazione(tr, q4, {zelvora::test::C("1"), zelvora::test::C("25.82")});
+        zelvora::TLiquidazioneIva L = zelvora::AggiornaLiquidazione(tr, q4, zelvora::OpzioniLiquidazione(opzioni));
         zelvora::CalcolaLiquidazione(L);
         zelvora::SalvaLiquidazione(tr, L);
     });
