@@ -124,8 +124,8 @@ TEST_F(Versioni625, PrintGroupsFollowThePeriods) {
 }
 
 TEST_F(Versioni625, StagedInvoicesBecomeBalancedEntries) {
-    // The template's sales invoice causal on the template's sales register, which has reached protocol 5; the
-    // firm marks the causal's VAT row for the import.
+    // The template's sales invoice causal on its sales register, which has reached protocol 5; the staged
+    // posting takes the VAT account from the causal's row marked IVA.
     Esegui({"UPDATE REGISTRI_IVA SET NPROT = 5 WHERE ID_REG = 1",
             "UPDATE CAUSCOL SET A = 'IVA' WHERE ID_CAUS = 1 AND CCO = '250101'",
             "INSERT INTO IMP_DOC (ID_IMP_DOC, DATA, NUMERO, CF, ID_CHI, CCON, ID_CAUS, IMPORTO) "

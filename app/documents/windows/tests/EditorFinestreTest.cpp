@@ -2935,7 +2935,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     f->ID_PAG->CloseUp();
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0)");
+        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0)");  // and another
         t.Commit();
     }
     ricerche->domande.clear();
