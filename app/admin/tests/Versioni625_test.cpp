@@ -35,8 +35,9 @@ protected:
     }
 };
 
-// The template's VAT 7 (22 %) and 14 (exempt, art. 10) and its sales and purchase
-// registers 1 and 2; the firm's parties and its own set-up beside them.
+// The template's VAT codes (7 at 22 %; 11 excluded, 12 not subject, 13 not taxable
+// art. 8, 14 exempt art. 10) and its sales and purchase registers 1 and 2; the
+// firm's parties and its own set-up beside them.
 const std::vector<std::string> Anagrafiche = {
     // the firm's own: a rate 50 % non-deductible, a second sales register printed with the first
     "INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA) VALUES (50, '22I50', 22, 50, 0, 0)",
