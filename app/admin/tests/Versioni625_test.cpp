@@ -35,16 +35,15 @@ protected:
     }
 };
 
-// Rates, registers and parties of the VAT tests.
+// The template's VAT codes (7 at 22 %; 11 excluded, 12 not subject, 13 not taxable
+// art. 8, 14 exempt art. 10) and its sales and purchase registers 1 and 2; the
+// firm's parties and its own set-up beside them.
 const std::vector<std::string> Anagrafiche = {
-    "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA) VALUES (1, '22', 22, 0, 0, 0) MATCHING (ID_IVA)",
-    "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA) VALUES (2, '22I50', 22, 50, 0, 0) MATCHING (ID_IVA)",
-    "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA) VALUES (3, 'E10', 0, 0, 4, 0) MATCHING (ID_IVA)",
-    "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (1, 'Vendite', 2, 1) MATCHING (ID_REG)",
-    "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (2, 'Acquisti', 1, 1) MATCHING (ID_REG)",
-    "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (3, 'Vendite bis', 2, 1, 1) MATCHING (ID_REG)",
-    "INSERT INTO CCC (ID_CLI, RAG, CCON) VALUES (1, 'Rossi srl', '1401001')",
-    "INSERT INTO FORN (ID_FOR, RAG, CCON) VALUES (1, 'Bianchi spa', '3001001')",
+    // the firm's own: a rate 50 % non-deductible, a second sales register printed with the first
+    "INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA) VALUES (50, '22I50', 22, 50, 0, 0)",
+    "INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT, P_NPROT) VALUES (4, 'Vendite bis', 2, 1, 1)",
+    "INSERT INTO CCC (ID_CLI, RAG, CCON) VALUES (1, 'Rossi srl', '3000000001')",
+    "INSERT INTO FORN (ID_FOR, RAG, CCON) VALUES (1, 'Bianchi spa', '7000000001')",
 };
 
 void Registrazione(std::vector<std::string>& sql, int id, int riva, int tsogg, const char* datreg,
@@ -62,15 +61,17 @@ void Registrazione(std::vector<std::string>& sql, int id, int riva, int tsogg, c
 
 TEST_F(Versioni625, VatExtractionAndSettlementSummaryOfAPeriod) {
     std::vector<std::string> sql = Anagrafiche;
-    Registrazione(sql, 1, 1, 0, "2024-01-10", {"1, 100, 22, 122", "3, 50, 0, 50"});  // sale, one exempt line
-    Registrazione(sql, 2, 2, 1, "2024-01-15", {"2, 100, 22, 122"});                  // purchase, 50% non-deductible
-    Registrazione(sql, 3, 1, 0, "2024-01-20", {"1, 200, 44, 244"}, "IVA_PER_CASSA");  // cash basis: due when paid
-    Registrazione(sql, 4, 3, 0, "2024-01-25", {"1, 10, 2.2, 12.2"});                 // printed under register 1
-    Registrazione(sql, 5, 1, 0, "2024-02-05", {"1, 1000, 220, 1220"});               // next month
+    // a sale with a line of each of the template's natures: exempt, excluded, not subject, not taxable
+    Registrazione(sql, 1, 1, 0, "2024-01-10",
+                  {"7, 100, 22, 122", "14, 50, 0, 50", "11, 10, 0, 10", "12, 20, 0, 20", "13, 40, 0, 40"});
+    Registrazione(sql, 2, 2, 1, "2024-01-15", {"50, 100, 22, 122"});                 // purchase, 50% non-deductible
+    Registrazione(sql, 3, 1, 0, "2024-01-20", {"7, 200, 44, 244"}, "IVA_PER_CASSA");  // cash basis: due when paid
+    Registrazione(sql, 4, 4, 0, "2024-01-25", {"7, 10, 2.2, 12.2"});                 // printed under register 1
+    Registrazione(sql, 5, 1, 0, "2024-02-05", {"7, 1000, 220, 1220"});               // next month
     Registrazione(sql, 6, 1, 0, "2024-01-28", {});                                   // no VAT line: left out
     sql.push_back("INSERT INTO PN (ID_PN, NREG, RIVA, DATREG, DATDOC, COMPETENZADF) "
                   "VALUES (7, 7, 1, '2024-02-03', '2024-01-30', 1)");  // VAT of the document's month
-    sql.push_back("INSERT INTO REIV (ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (7, 1, 300, 66, 366)");
+    sql.push_back("INSERT INTO REIV (ID_PN, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (7, 7, 300, 66, 366)");
     sql.push_back("INSERT INTO PN (ID_PN, NREG, RIVA, DATREG) VALUES (8, 8, 0, '2024-01-12')");  // no register
     Esegui(sql);
 
@@ -78,21 +79,24 @@ TEST_F(Versioni625, VatExtractionAndSettlementSummaryOfAPeriod) {
     EXPECT_EQ(Valore("SELECT LIST(ID_PN, ',') FROM (SELECT ID_PN FROM PN_REGISTRI_IVA ORDER BY ID_PN)"), "1,2,3,4");
     EXPECT_EQ(Valore("SELECT LIST(ID_PN) FROM PN_REGISTRI_IVA_ESCLUSI"), "6");
     EXPECT_EQ(Valore("SELECT RAG || '|' || IMPONIBILE || '|' || IMPOSTA || '|' || TIPO_REGISTRO FROM PN_REGISTRI_IVA WHERE ID_PN = 1"),
-              "Rossi srl|150.00|22.00|Vendite");
+              "Rossi srl|220.00|22.00|Vendite");
     EXPECT_EQ(Valore("SELECT RAG FROM PN_REGISTRI_IVA WHERE ID_PN = 2"), "Bianchi spa");
-    EXPECT_EQ(Valore("SELECT P_NPROT || '|' || P_REGISTRO FROM PN_REGISTRI_IVA WHERE ID_PN = 4"), "1|Vendite");
+    EXPECT_EQ(Valore("SELECT P_NPROT || '|' || P_REGISTRO FROM PN_REGISTRI_IVA WHERE ID_PN = 4"), "1|Registro IVA vendite");
     EXPECT_EQ(Valore("SELECT ESIGIBILE FROM PN_REGISTRI_IVA WHERE ID_PN = 3"), "0");
     EXPECT_EQ(Valore("SELECT IMPOSTADET || '|' || IMPOSTAIND FROM REIV_REGISTRI_IVA WHERE ID_PN = 2"), "11.00|11.00");
     EXPECT_EQ(Valore("SELECT IMPOSTA FROM REGISTRI_IVA_TOTALI WHERE RIVA = 1 AND RIGA = '99'"), "66.00");
 
     // the settlement counts only VAT due in the period
     EXPECT_EQ(Valore("SELECT SUM(IMPOSTA_DET) FROM LIQUIDAZIONE_RIEPILOGO('2024-01-01', '2024-01-31') WHERE TIPO = 2"), "24.20");
-    EXPECT_EQ(Valore("SELECT SUM(ESENTE) FROM LIQUIDAZIONE_RIEPILOGO('2024-01-01', '2024-01-31') WHERE TIPO = 2"), "50.00");
+    // each nature in its column, as the e-invoice codes the rate's kind
+    EXPECT_EQ(Valore("SELECT SUM(ESENTE) || '|' || SUM(ESCLUSO) || '|' || SUM(NON_SOGGETTE) || '|' || SUM(NON_IMPONIBILE) "
+                     "FROM LIQUIDAZIONE_RIEPILOGO('2024-01-01', '2024-01-31') WHERE TIPO = 2"),
+              "50.00|10.00|20.00|40.00");
     EXPECT_EQ(Valore("SELECT SUM(IMPOSTA_DET) || '|' || SUM(IMPOSTA_IND) FROM LIQUIDAZIONE_RIEPILOGO('2024-01-01', '2024-01-31') WHERE TIPO = 1"),
               "11.00|11.00");
 
     // a prorata of 20% on the settlement record turns that share of the purchases' deductible VAT
-    Esegui({"UPDATE IVA SET ID_PRORATA = 1 WHERE ID_IVA = 2",
+    Esegui({"UPDATE IVA SET ID_PRORATA = 1 WHERE ID_IVA = 50",
             "INSERT INTO LIQUIDAZIONE_IVA (DAL, AL, PRORATA_PERC) VALUES ('2024-01-01', '2024-01-31', 20)",
             "EXECUTE PROCEDURE P_ESTRAI_IVA ('2024-01-01', '2024-01-31')"});
     EXPECT_EQ(Valore("SELECT SUM(IMPOSTA_DET) || '|' || SUM(IMPOSTA_IND) FROM LIQUIDAZIONE_RIEPILOGO('2024-01-01', '2024-01-31') WHERE TIPO = 1"),
@@ -121,14 +125,15 @@ TEST_F(Versioni625, PrintGroupsFollowThePeriods) {
 }
 
 TEST_F(Versioni625, StagedInvoicesBecomeBalancedEntries) {
-    Esegui({"UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (1, 'Vendite', 2, 5) MATCHING (ID_REG)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, REIVA) VALUES (1, 'Fattura vendita', 1) MATCHING (ID_CAUS)",
-            "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA, A) VALUES (1, 1, '260100', 'A', 'IVA') MATCHING (ID_CAUSCOL)",
+    // The template's sales invoice causal on its sales register, which has reached protocol 5; the staged
+    // posting takes the VAT account from the causal's row marked IVA.
+    Esegui({"UPDATE REGISTRI_IVA SET NPROT = 5 WHERE ID_REG = 1",
+            "UPDATE CAUSCOL SET A = 'IVA' WHERE ID_CAUS = 1 AND CCO = '250101'",
             "INSERT INTO IMP_DOC (ID_IMP_DOC, DATA, NUMERO, CF, ID_CHI, CCON, ID_CAUS, IMPORTO) "
-            "VALUES (1, '2024-03-01', 'F1', 0, 1, '1401001', 1, 124)",
-            "INSERT INTO IMP_DOC_DET (ID_IMP_DOC, IMPONIBILE, CCO) VALUES (1, 100, '580100')",
-            "INSERT INTO IMP_DOC_DET (ID_IMP_DOC, IMPONIBILE, CCO) VALUES (1, 2, '580200')",
-            "INSERT INTO IMP_DOC_IVA (ID_IMP_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (1, 1, 100, 22, 122)"});
+            "VALUES (1, '2024-03-01', 'F1', 0, 1, '3000000001', 1, 124)",
+            "INSERT INTO IMP_DOC_DET (ID_IMP_DOC, IMPONIBILE, CCO) VALUES (1, 100, '900101')",
+            "INSERT INTO IMP_DOC_DET (ID_IMP_DOC, IMPONIBILE, CCO) VALUES (1, 2, '900200')",
+            "INSERT INTO IMP_DOC_IVA (ID_IMP_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) VALUES (1, 7, 100, 22, 122)"});
     {
         db::Transaction tr(Db());
         db::Statement st(tr, "SELECT NREG, ID_PN FROM IMP_PN");
@@ -140,14 +145,14 @@ TEST_F(Versioni625, StagedInvoicesBecomeBalancedEntries) {
     }
     EXPECT_EQ(Valore("SELECT NPROT || '|' || NDOCALFA || '|' || TOTOP FROM PN"), "5|F1|124.00");
     EXPECT_EQ(Valore("SELECT LIST(R, ',') FROM (SELECT DARAV || CCO || '=' || CIFRA AS R FROM PNCONT ORDER BY DARAV DESC, CCO)"),
-              "D1401001=124.00,A260100=22.00,A580100=100.00,A580200=2.00");
+              "D3000000001=124.00,A250101=22.00,A900101=100.00,A900200=2.00");
     EXPECT_EQ(Valore("SELECT IMPOSTA FROM REIV"), "22.00");
     EXPECT_EQ(Valore("SELECT COUNT(*) FROM IMP_DOC"), "0");
 
     // a document that would not balance is refused, and nothing of it is posted
     Esegui({"INSERT INTO IMP_DOC (ID_IMP_DOC, DATA, NUMERO, CF, CCON, ID_CAUS, IMPORTO) "
-            "VALUES (2, '2024-03-02', 'F2', 0, '1401001', 1, 999)",
-            "INSERT INTO IMP_DOC_DET (ID_IMP_DOC, IMPONIBILE, CCO) VALUES (2, 100, '580100')"});
+            "VALUES (2, '2024-03-02', 'F2', 0, '3000000001', 1, 999)",
+            "INSERT INTO IMP_DOC_DET (ID_IMP_DOC, IMPONIBILE, CCO) VALUES (2, 100, '900101')"});
     {
         db::Transaction tr(Db());
         db::Statement st(tr, "SELECT NREG FROM IMP_PN");
@@ -183,17 +188,16 @@ TEST_F(Versioni625, ItemsAndPricesCarryTheirLastChange) {
 }
 
 TEST_F(Versioni625, TillDaysAgainstTheirPostingAndTheRegistersClosures) {
-    Esegui({"UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_CAUS) VALUES (1, 'Cassa 1', 11, 5) MATCHING (ID_NOMEDOC)",
-            "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON) VALUES (5, 'Corrispettivi') MATCHING (ID_CAUS)",
-            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, DATDOC, TOTALEFATTURA) VALUES (1, 11, 1, '2024-05-02', 10)",
-            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, DATDOC, TOTALEFATTURA) VALUES (2, 11, 1, '2024-05-02', 5.5)",
-            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, DATDOC, TOTALEFATTURA) VALUES (3, 11, 1, '2024-05-03', 7)",
+    // The template's till (name 39, takings causal 10).
+    Esegui({"INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, DATDOC, TOTALEFATTURA) VALUES (1, 11, 39, '2024-05-02', 10)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, DATDOC, TOTALEFATTURA) VALUES (2, 11, 39, '2024-05-02', 5.5)",
+            "INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, DATDOC, TOTALEFATTURA) VALUES (3, 11, 39, '2024-05-03', 7)",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, IMPORTO, CP) VALUES (1, 1, -1, 'x', 1, 10, -1)",
             "INSERT INTO DOCDET (ID_DOCDET, ID_DOC, ID_AAA, MEMO, QUANTITA, IMPORTO, CP) VALUES (2, 2, -1, 'y', 1, 5, -1)",
-            "INSERT INTO PN (ID_PN, NREG, ID_CAUS, DATREG) VALUES (40, 12, 5, '2024-05-02')",
-            "INSERT INTO CHIUSURE_CASSA (ID_NOMEDOC, DATDOC, ID_PN) VALUES (1, '2024-05-02', 40)",
+            "INSERT INTO PN (ID_PN, NREG, ID_CAUS, DATREG) VALUES (40, 12, 10, '2024-05-02')",
+            "INSERT INTO CHIUSURE_CASSA (ID_NOMEDOC, DATDOC, ID_PN) VALUES (39, '2024-05-02', 40)",
             "INSERT INTO CASSA_CHIUSURA_FISCALE (ID_NOMEDOC, DATA, CORRISPETTIVI_GIORNO, SCO_FIS_NUMERO, SCONTI) "
-            "VALUES (1, '2024-05-02', 15.5, 2, 0.5)"});
+            "VALUES (39, '2024-05-02', 15.5, 2, 0.5)"});
     EXPECT_EQ(Valore("SELECT LIST(R, ',') FROM (SELECT DATDOC || ':' || STATO || ':' || TOTALEGIORNO || ':' || COALESCE(NREG, '-') AS R "
                      "FROM ELENCO_CHIUSURE_CASSA(11) ORDER BY DATDOC)"),
               "2024-05-02:1:15.50:12,2024-05-03:0:7.00:-");

@@ -12,7 +12,9 @@ namespace zelvora::test {
 namespace {
 
 // 100 "Scaffale" (industrial) = 2 x 102 "Kit A" + 1 x 103 "Kit B" (both commercial),
-// each kit = 3 x 10 "Vite"; plus 4 x 11 "Bullone" directly.
+// each kit = 3 x 10 "Vite"; plus 4 x 11 "Bullone" directly. Orders are numbered on
+// the template's production series.
+constexpr int kSerie = 12;
 class Produzione : public StockTest {
 protected:
     void SetUp() override {
@@ -25,13 +27,13 @@ protected:
                 "INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (100, 11, 4, 1)",
                 "INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (102, 10, 3, 1)",
                 "INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (103, 10, 3, 1)",
-                "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (90, 7, 'Produzione')"});
+                "UPDATE NUMERAZIONE SET NUM = 7 WHERE ID_NUM = 12"});  // the template's series: the firm's orders reached 7
     }
     int Ordine() {
         TTestaProduzione t;
         t.DATA = zel::EncodeDate(2026, 5, 4);
         TTransazioneDati tr(dati);
-        SalvaTestaProduzione(tr.Tr(), t, 90);
+        SalvaTestaProduzione(tr.Tr(), t, kSerie);
         tr.Commit();
         return t.ID_PRO;
     }
@@ -77,26 +79,26 @@ TEST_F(Produzione, AComponentTypedPositiveIsStoredNegativeAndMovesStockAtOnce) {
 }
 
 TEST_F(Produzione, NumbersAreTakenOnceAndNeverSharedByTwoConnections) {
-    Lettura(dati, [](zel::db::Transaction& tr) { EXPECT_EQ(AnteprimaNumeroProduzione(tr, 90), 7); });
+    Lettura(dati, [](zel::db::Transaction& tr) { EXPECT_EQ(AnteprimaNumeroProduzione(tr, kSerie), 7); });
     const int a = Ordine();
     EXPECT_EQ(Intero("SELECT N FROM PRODUZIONE_TESTA WHERE ID_PRO = " + std::to_string(a)), 7);
     // Saved again: the number stays and the series does not move.
     Scrivi([&](auto& tr) {
         auto t = LeggiTestaProduzione(tr, a);
         t->DESCRIZIONE = "Seconda";
-        SalvaTestaProduzione(tr, *t, 90);
+        SalvaTestaProduzione(tr, *t, kSerie);
         return 0;
     });
-    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), 8);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 12"), 8);
 
     // Two connections save at once: whenever the second comes, it gets the next number.
     zel::db::Connection c1(Company().Params(0)), c2(Company().Params(0));
     zel::db::Transaction t1(c1);
-    const int n1 = NumeroProduzione(t1, 90);
+    const int n1 = NumeroProduzione(t1, kSerie);
     int n2 = 0;
     std::thread altro([&] {
         zel::db::Transaction t2(c2);
-        n2 = NumeroProduzione(t2, 90);
+        n2 = NumeroProduzione(t2, kSerie);
         t2.Commit();
     });
     t1.Commit();

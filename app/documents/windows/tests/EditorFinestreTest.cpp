@@ -57,14 +57,10 @@ protected:
         dati.SetDatabase(azienda.Params(0).database);
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (22, 'Iva 22', 22, 0, 0, 0, 0) MATCHING (ID_IVA)",
-                 "UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (3, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)",
-                 // the names and series of the test only
-                 "DELETE FROM NOMEDOC",
-                 "DELETE FROM NUMERAZIONE",
-                 "UPDATE OR INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME, CAR) VALUES (1, 15, 'Fatture', '/A') MATCHING (ID_NUM)",
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (1, 'Fattura', 3, 1, 0, 'TD01') MATCHING (ID_NOMEDOC)",
-                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 0, 0)",
+                 // The template's invoice series: the firm's invoices have reached 15, with its suffix "/A".
+                 "UPDATE NUMERAZIONE SET NUM = 15, CAR = '/A' WHERE ID_NUM = 2",
+                 // The firm's customer, on the term its card proposes (the template's 1).
+                 "INSERT INTO CCC (ID_CLI, RAG, CCON, PIVA, ID_PAG, ID_PAG30) VALUES (8, 'Bianchi Srl', '3000000008', '01234567890', 1, 0)",
                  "INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) VALUES (900, 8, 'Sede', 'ABC1234')",
              })
             t.Tr().Execute(s);
@@ -109,7 +105,7 @@ protected:
     // A free row typed on the entry line and added; the quantity left as the line has it
     // unless given.
     static void RigaLibera(zelvora::TFDocumentiAccompagnatori* f, const char* descrizione, const char* prezzo,
-                           const char* iva = "Iva 22", const char* quantita = nullptr) {
+                           const char* iva = "Iva 22%", const char* quantita = nullptr) {
         f->RigaDescrizione->SetText(descrizione);
         if (quantita) f->RigaQuantita->SetText(quantita);
         f->RigaPrezzo->SetText(prezzo);
@@ -117,7 +113,7 @@ protected:
         f->BtnAggiungiRiga->Click();
     }
     static void RigaESalva(zelvora::TFDocumentiAccompagnatori* f) {
-        RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+        RigaLibera(f, "Consulenza", "100", "Iva 22%", "1");
         f->BtnSalva->Click();
     }
     zel::testing::CompanyCopy azienda{{0}};
@@ -134,14 +130,16 @@ protected:
 TEST_F(EditorFinestre, AVatInclusiveDocumentTakesAndShowsPricesWithVat) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA, COD_TD) VALUES (2, 'Fattura ivata', 3, 1, 1, 'TD01') MATCHING (ID_NOMEDOC)");
+        // the firm's own second invoice name, with prices including VAT
+        t.Tr().Execute("INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, ID_CAUS, IVA, COD_TD) "
+                       "VALUES (902, 'Fattura ivata', 2, 2, 1, 1, 'TD01')");
         t.Commit();
     }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f, "Fattura ivata");
     ASSERT_EQ(f->Documento().Testa().IVAINC(), 1);
-    RigaLibera(f, "Consulenza", "122", "Iva 22", "1");
+    RigaLibera(f, "Consulenza", "122", "Iva 22%", "1");
     ASSERT_EQ(f->Documento().Righe().size(), 1u);
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZO(), 100);
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(100));
@@ -219,16 +217,15 @@ TEST_F(EditorFinestre, DebugCheckListsWhatTheInvoiceStillNeeds) {
               "Inserire il codice di pagamento FE nella forma di pagamento da Archivi -> Pagamenti\n");
 }
 
-// The documents of series 1 numbered as given, dated in 2026 unless a date is given.
+// The invoices of the template's series numbered as given, dated in 2026 unless a date is given.
 void Documenti(zelvora::TSQLConnection& dati, const std::vector<std::pair<int, const char*>>& numeri) {
     zelvora::TTransazioneDati t(dati);
     int id = 100;
     for (const auto& [n, data] : numeri)
-        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (:I, 1, 3, :N, :D)",
+        t.Tr().Execute("INSERT INTO DOCMAST (ID_DOC, ID_NOMEDOC, ID_TIPODOC, NUMDOC, DATDOC) VALUES (:I, 10, 2, :N, :D)",
                        {{"I", ++id}, {"N", n}, {"D", std::string(data)}});
     t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)");
     t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)");
-    t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (2, 'Fattura acc.', 3, 1) MATCHING (ID_NOMEDOC)");
     t.Commit();
 }
 
@@ -250,7 +247,7 @@ TEST_F(EditorFinestre, TheSeriesWindowShowsGapsDuplicatesAndSavesTheNextNumber) 
     EXPECT_EQ(n->Suggerito->Caption(), "(8)");
     EXPECT_EQ(n->Buchi->Items().Text(), "3\n5\n6\n");
     EXPECT_EQ(n->Doppi->Items().Text(), "4 (2)\n");
-    EXPECT_EQ(n->Condivisi->Items().Text(), "Fattura acc. (Fattura)\n");
+    EXPECT_EQ(n->Condivisi->Items().Text(), "Fattura differita (Fattura Differita)\n") << "the series' other name";
 
     // Not a whole number: said, nothing written, the window stays.
     std::string detto;
@@ -276,7 +273,7 @@ TEST_F(EditorFinestre, TheSeriesWindowShowsGapsDuplicatesAndSavesTheNextNumber) 
     app.ProcessMessages();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFNumeratori"), nullptr) << "closed after saving";
     zel::db::Transaction tr(dati.Connessione());
-    zel::db::Statement st(tr, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 1");
+    zel::db::Statement st(tr, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2");
     ASSERT_TRUE(st.Next());
     EXPECT_EQ(st.GetInt(0), 8);
 }
@@ -333,7 +330,7 @@ TEST_F(EditorFinestre, TheDocumentSearchReadsAPageAtATime) {
     {
         zelvora::TTransazioneDati t(dati);
         zel::db::Statement ins(t.Tr(), "INSERT INTO DOCMAST (ID_NOMEDOC, ID_TIPODOC, ID_CLI, NUMDOC, DATDOC) "
-                                        "VALUES (1, 3, 8, :N, :D)");
+                                        "VALUES (10, 2, 8, :N, :D)");
         for (int i = 1; i <= recenti + vecchi; ++i) {
             const zel::TDateTime giorno{i <= recenti ? zel::Date().Val - i % 300 : zel::IncYear(zel::Date(), -3).Val - i};
             ins.Set("N", i).Set("D", giorno).Execute();
@@ -500,18 +497,17 @@ TEST_F(EditorFinestre, TheSearchesKeepTheirGridLayouts) {
 // A saved transport document whose conditions differ from the customer card
 // offers to carry them into the card; only the ticked ones are written.
 TEST_F(EditorFinestre, ChangedCustomerConditionsGoIntoTheCardWhenTicked) {
-    {
-        zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (3, 'DDT', 0, 1) MATCHING (ID_NOMEDOC)");
-        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME) VALUES (1, 'Rimessa diretta') MATCHING (ID_PAG)");
-        t.Commit();
-    }
     // The dialog's remembered state lives in the program folder's settings file.
     zel::testing::TempDir cartella;
     ::setenv("ZELVORA_DIR", cartella.Path().c_str(), 1);
     struct Ripristina {
         ~Ripristina() { ::unsetenv("ZELVORA_DIR"); }
     } ripristina;
+    {  // the firm has cleared the card's payment term
+        zelvora::TTransazioneDati t(dati);
+        t.Tr().Execute("UPDATE CCC SET ID_PAG = 0 WHERE ID_CLI = 8");
+        t.Commit();
+    }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     const auto pagamento = [this] {
@@ -581,7 +577,7 @@ TEST_F(EditorFinestre, TheTypedDateIsSavedAndOneOutsideTheFiscalYearIsWarned) {
         }
         EXPECT_EQ(f->DATDOC->Text(), c.mostrata);
     }
-    RigaLibera(f, "Consulenza", "100", "Iva 22");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%");
     f->DATDOC->SetText("20/12/2026");  // typed and saved without leaving the field
     f->BtnSalva->Click();
     const int id = f->Documento().Testa().ID_DOC();
@@ -606,7 +602,7 @@ TEST_F(EditorFinestre, SendingRefusesADateOutsideTheYearAndAPurchaseSelfInvoice)
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "Iva 22");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%");
     f->DATDOC->SetText("20/12/2026");
     f->BtnSalva->Click();
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0);
@@ -703,7 +699,7 @@ TEST_F(EditorFinestre, TheCustomersDiscountIsTypedInTheHeadAndItsStepsAreListed)
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "200", "Iva 22", "1");
+    RigaLibera(f, "Consulenza", "200", "Iva 22%", "1");
     EXPECT_EQ(f->TOTSCONTO->Caption(), "0,00");
     f->SCONTO_CLI->SetText("5x");
     f->SCONTO_CLI->DoExit();
@@ -743,7 +739,7 @@ TEST_F(EditorFinestre, TheRowsAreMovedAndTheNextRowGoesAboveOrBelowTheCurrentOne
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
     EXPECT_TRUE(f->BtnSu->Visible());
-    for (const char* d : {"A", "B", "C"}) RigaLibera(f, d, "10", "Iva 22", "1");
+    for (const char* d : {"A", "B", "C"}) RigaLibera(f, d, "10", "Iva 22%", "1");
     const auto ordine = [&] {
         std::string s;
         for (std::size_t i = 0; i < f->Documento().Righe().size(); ++i) s += f->Documento().DescrizioneRiga(i);
@@ -761,13 +757,13 @@ TEST_F(EditorFinestre, TheRowsAreMovedAndTheNextRowGoesAboveOrBelowTheCurrentOne
     EXPECT_EQ(ordine(), "ACB");
     f->Righe->SetRow(1);
     f->BtnInsSu->Click();
-    RigaLibera(f, "D", "10", "Iva 22", "1");
+    RigaLibera(f, "D", "10", "Iva 22%", "1");
     EXPECT_EQ(ordine(), "ADCB");
     f->Righe->SetRow(2);
     f->BtnInsGiu->Click();
-    RigaLibera(f, "E", "10", "Iva 22", "1");
+    RigaLibera(f, "E", "10", "Iva 22%", "1");
     EXPECT_EQ(ordine(), "ADCEB");
-    RigaLibera(f, "F", "10", "Iva 22", "1");  // asked once: the next goes at the end
+    RigaLibera(f, "F", "10", "Iva 22%", "1");  // asked once: the next goes at the end
     EXPECT_EQ(ordine(), "ADCEBF");
     f->BtnSalva->Click();
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << Ultimo(avvisi);
@@ -785,23 +781,22 @@ TEST_F(EditorFinestre, TheRowsAreMovedAndTheNextRowGoesAboveOrBelowTheCurrentOne
 TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M, RAEE) VALUES (502, 502, 'Vite', 22, 6, 0.5, 1, 0.5)");
-        t.Tr().Execute("UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, D) VALUES (50, 'Non imp.', 0, 0) MATCHING (ID_IVA)");
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M, RAEE) VALUES (502, 502, 'Vite', 7, 6, 0.5, 1, 0.5)");
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (70, '1') MATCHING (ID)");
-        t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '22') MATCHING (ID)");  // free rows
+        t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '7') MATCHING (ID)");  // free rows
         t.Commit();
     }
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE OR INSERT INTO SPESE_FATTURA (ID_SPESE_FATTURA, SPESE, ID_IVA, IMP_SPESE, PER) VALUES (1, 'Incasso', 22, 2, 0) MATCHING (ID_SPESE_FATTURA)");
+        t.Tr().Execute("UPDATE SPESE_FATTURA SET IMP_SPESE = 2 WHERE ID_SPESE_FATTURA = 1");  // the firm's amount
         t.Commit();
     }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(f->LabSP1->Caption(), "Incasso");
+    EXPECT_EQ(f->LabSP1->Caption(), "Spese di trasporto");
     NuovaFattura(f);
     EXPECT_EQ(f->SP1->Text(), "2,00");
-    f->SP1->SetText("");  // this document has no collection charge
+    f->SP1->SetText("");  // this document has no transport charge
     f->TestataExit();
     EXPECT_EQ(f->Documento().Testa().SP1(), zel::Currency());
     f->RigaArticolo->UserSetText("502");
@@ -834,13 +829,16 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
     EXPECT_EQ(f->RAEE_TOT->Caption(), "5,50");
     EXPECT_EQ(f->RigaLordo->Text(), "");
 
-    RigaLibera(f, "Trasporto", "100", "Iva 22", "1");
+    RigaLibera(f, "Trasporto", "100", "Iva 22%", "1");
     EXPECT_NE(f->TOTIVA->Caption(), "0,00");
-    Scegli(f->ID_IVA, "Non imp.");
+    Scegli(f->ID_IVA, "Non imponibile art. 8");
+    // The card has no such treatment: offered to it on saving, declined.
+    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); });
     f->BtnSalva->Click();
+    EXPECT_EQ(ScriptedModals().Pending(), 0);
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0) << (avvisi.empty() ? "" : avvisi.back());
-    EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 50);
-    EXPECT_EQ(f->Documento().Righe()[1].ID_IVA(), 50);
+    EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 13);
+    EXPECT_EQ(f->Documento().Righe()[1].ID_IVA(), 13);
     EXPECT_EQ(f->TOTIVA->Caption(), "0,00");
     EXPECT_EQ(f->TOTALEFATTURA->Caption(), "105,50");  // with the screws' 5.50 of eco-fee
 }
@@ -854,12 +852,12 @@ TEST_F(EditorFinestre, StampaPreviewsWithTheNamesCopiesAndPrintsToTheQueue) {
     ZEL_REQUIRE_CODA_PDF(coda);
     zel::testing::TempDir cartella;
     namespace fs = std::filesystem;
-    fs::create_directories(cartella.Path() / "03-Fatture");
-    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella.Path() / "03-Fatture" / "Fattura.zrp");
-    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella.Path() / "03-Fatture" / "Altra.zrp");
+    fs::create_directories(cartella.Path() / "02-Fatture");
+    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella.Path() / "02-Fatture" / "Fattura.zrp");
+    fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella.Path() / "02-Fatture" / "Altra.zrp");
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Manca.zrp', NCOPIE = 2 WHERE ID_NOMEDOC = 1");
+        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Manca.zrp', NCOPIE = 2 WHERE ID_NOMEDOC = 10");
         t.Commit();
     }
     zelvora::TAmbienteDati ambReport;
@@ -882,7 +880,7 @@ TEST_F(EditorFinestre, StampaPreviewsWithTheNamesCopiesAndPrintsToTheQueue) {
     ASSERT_GT(f->Documento().Testa().ID_DOC(), 0);
     const auto report = [this] {
         zel::db::Transaction tr(dati.Connessione());
-        zel::db::Statement st(tr, "SELECT REPORT FROM NOMEDOC WHERE ID_NOMEDOC = 1");
+        zel::db::Statement st(tr, "SELECT REPORT FROM NOMEDOC WHERE ID_NOMEDOC = 10");
         return st.Next() ? st.GetString(0) : std::string();
     };
     std::string elenco;
@@ -960,7 +958,7 @@ TEST_F(EditorFinestre, TheQuantityIsMeasuredAndItsDescriptionFollowsTheRow) {
     };
     f->RigaDescrizione->SetText("Vetro");
     f->RigaPrezzo->SetText("10");
-    Scegli(f->RigaIva, "Iva 22");
+    Scegli(f->RigaIva, "Iva 22%");
     bool rifiutato = false;
     ScriptedModals().Expect([&](TForm& m) {
         auto& d = dynamic_cast<zelvora::TFCalcoloMisure&>(m);
@@ -996,8 +994,8 @@ TEST_F(EditorFinestre, TheQuantityIsMeasuredAndItsDescriptionFollowsTheRow) {
     EXPECT_EQ(righe[1].FID_IVA, 0);
 
     // A row already entered, measured as a perimeter: its description goes beside it.
-    RigaLibera(f, "Cornice", "5", "Iva 22", "1");
-    RigaLibera(f, "Telaio", "5", "Iva 22", "1");
+    RigaLibera(f, "Cornice", "5", "Iva 22%", "1");
+    RigaLibera(f, "Telaio", "5", "Iva 22%", "1");
     f->Righe->SetRow(2);
     ScriptedModals().Expect([&](TForm& m) {
         auto& d = dynamic_cast<zelvora::TFCalcoloMisure&>(m);
@@ -1209,12 +1207,6 @@ TEST_F(EditorFinestre, TheGoodsAppearanceTakesThePhrasesOfItsList) {
 // own shows the designed one, the columns one name's user hid stay hidden under it
 // alone, and the layout is written when the name changes and when the editor closes.
 TEST_F(EditorFinestre, EachDocumentNameKeepsItsOwnRowColumns) {
-    {
-        zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (3, 'DDT', 0, 1) "
-                       "MATCHING (ID_NOMEDOC)");
-        t.Commit();
-    }
     const auto colonna = [](TDBGrid* g, const std::string& campo) -> int {
         for (int i = 0; i < g->ColumnCount(); ++i)
             if (g->Columns(i).FieldName == campo) return i;
@@ -1236,16 +1228,16 @@ TEST_F(EditorFinestre, EachDocumentNameKeepsItsOwnRowColumns) {
     ASSERT_TRUE(f->Righe->UserSetColumnVisible(coda, false));
     Scegli(f->ID_NOMEDOC, "DDT");
     EXPECT_TRUE(f->Righe->Columns(colonna(f->Righe, "CODA")).Visible) << "the designed layout under another name";
-    EXPECT_EQ(salvati(), std::vector<int>{1}) << "the invoice's written when its name was left";
+    EXPECT_EQ(salvati(), std::vector<int>{10}) << "the invoice's written when its name was left";
     Scegli(f->ID_NOMEDOC, "Fattura");
     EXPECT_FALSE(f->Righe->Columns(colonna(f->Righe, "CODA")).Visible) << "the invoice's own again";
-    EXPECT_EQ(salvati(), std::vector<int>{1}) << "the note's untouched layout is not written";
+    EXPECT_EQ(salvati(), std::vector<int>{10}) << "the note's untouched layout is not written";
     Scegli(f->ID_NOMEDOC, "DDT");
     f->Righe->Columns(colonna(f->Righe, "PREZZO")).Width = 133;
     f->BtnAnnulla->Click();
     f->Close();
     app.ProcessMessages();
-    EXPECT_EQ(salvati(), (std::vector<int>{1, 3})) << "written on closing";
+    EXPECT_EQ(salvati(), (std::vector<int>{1, 10})) << "written on closing";
 
     f = Editor();
     ASSERT_NE(f, nullptr);
@@ -1287,7 +1279,7 @@ TEST_F(EditorFinestre, TheHeadsOwnColumnsAreSavedWithTheDocument) {
     NuovaFattura(f);
     EXPECT_TRUE(f->sB->Enabled());
     cantiere->SetText("Via Roma 3");
-    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%", "1");
     EXPECT_EQ(cantiere->Text(), "Via Roma 3") << "kept while the document is entered";
     f->BtnSalva->Click();
     const int id = f->Documento().Testa().ID_DOC();
@@ -1313,14 +1305,10 @@ TEST_F(EditorFinestre, TheHeadsOwnColumnsAreSavedWithTheDocument) {
 TEST_F(EditorFinestre, TheReportPageChoosesTheNamesTemplatesPrintsAndDesigns) {
     zel::testing::TempDir cartella;
     namespace fs = std::filesystem;
-    fs::create_directories(cartella.Path() / "03-Fatture");
+    fs::create_directories(cartella.Path() / "02-Fatture");
     for (const char* n : {"Fattura.zrp", "Altra.zrp"})
-        fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella.Path() / "03-Fatture" / n);
-    {
-        zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Fattura.zrp', REPORT_MAIL = 'Fattura.zrp' WHERE ID_NOMEDOC = 1");
-        t.Commit();
-    }
+        fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", cartella.Path() / "02-Fatture" / n);
+    // The template's invoice prints and mails with "Fattura.zrp".
     zelvora::TAmbienteDati ambReport;
     ambReport.Dati = &dati;
     zelvora::TDatiReport datiReport;
@@ -1340,7 +1328,7 @@ TEST_F(EditorFinestre, TheReportPageChoosesTheNamesTemplatesPrintsAndDesigns) {
     ASSERT_NE(f, nullptr);
     const auto nome = [this] {
         zel::db::Transaction tr(dati.Connessione());
-        zel::db::Statement st(tr, "SELECT Coalesce(REPORT, ''), Coalesce(REPORT_MAIL, '') FROM NOMEDOC WHERE ID_NOMEDOC = 1");
+        zel::db::Statement st(tr, "SELECT Coalesce(REPORT, ''), Coalesce(REPORT_MAIL, '') FROM NOMEDOC WHERE ID_NOMEDOC = 10");
         return st.Next() ? zel::Trim(st.GetString(0)) + "|" + zel::Trim(st.GetString(1)) : std::string();
     };
     const auto voci = [](const TComboBox* c) {
@@ -1364,7 +1352,7 @@ TEST_F(EditorFinestre, TheReportPageChoosesTheNamesTemplatesPrintsAndDesigns) {
     EXPECT_EQ(nome(), "Fattura.zrp|") << "a different e-mail template stays";
 
     // A template added to the folder is listed when the list drops down.
-    fs::copy_file(cartella.Path() / "03-Fatture" / "Altra.zrp", cartella.Path() / "03-Fatture" / "Nuova.zrp");
+    fs::copy_file(cartella.Path() / "02-Fatture" / "Altra.zrp", cartella.Path() / "02-Fatture" / "Nuova.zrp");
     f->cxReport->OnDropDown(f->cxReport);
     EXPECT_EQ(voci(f->cxReport), "Altra.zrp;Fattura.zrp*;Nuova.zrp;");
 
@@ -1372,11 +1360,11 @@ TEST_F(EditorFinestre, TheReportPageChoosesTheNamesTemplatesPrintsAndDesigns) {
     EXPECT_EQ(Ultimo(avvisi), "Salvare il documento prima di stamparlo");
     EXPECT_TRUE(stampati.empty());
     f->BtnReportModifica->Click();
-    EXPECT_EQ(fs::path(disegnato), cartella.Path() / "03-Fatture" / "Fattura.zrp");
+    EXPECT_EQ(fs::path(disegnato), cartella.Path() / "02-Fatture" / "Fattura.zrp");
 
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE NOMEDOC SET NCOPIE = 2 WHERE ID_NOMEDOC = 1");
+        t.Tr().Execute("UPDATE NOMEDOC SET NCOPIE = 2 WHERE ID_NOMEDOC = 10");
         t.Commit();
     }
     RigaESalva(f);
@@ -1388,7 +1376,7 @@ TEST_F(EditorFinestre, TheReportPageChoosesTheNamesTemplatesPrintsAndDesigns) {
     EXPECT_EQ(PrimaRiga(Ultimo(avvisi)).rfind("Inviato alla stampante ", 0), 0u) << Ultimo(avvisi);
 
     // A chosen template since removed is said, nothing printed.
-    fs::remove(cartella.Path() / "03-Fatture" / "Fattura.zrp");
+    fs::remove(cartella.Path() / "02-Fatture" / "Fattura.zrp");
     f->BtnReportStampa->Click();
     EXPECT_EQ(stampati.size(), 1u);
     EXPECT_NE(Ultimo(avvisi).find("Il report selezionato non esiste"), std::string::npos) << Ultimo(avvisi);
@@ -1401,7 +1389,7 @@ TEST_F(EditorFinestre, TheReportPageChoosesTheNamesTemplatesPrintsAndDesigns) {
 TEST_F(EditorFinestre, TheNamesAdditionalReportsAreAddedMarkedAndPrintedAfterTheDocument) {
     zel::testing::TempDir cartella;
     namespace fs = std::filesystem;
-    const fs::path tipo = cartella.Path() / "03-Fatture";
+    const fs::path tipo = cartella.Path() / "02-Fatture";
     fs::create_directories(tipo);
     fs::copy_file(fs::path(ZEL_DOCUMENTS_REPORT_DIR) / "02-Fatture" / "Fattura.zrp", tipo / "Fattura.zrp");
     for (const char* n : {"Etichetta", "Garanzia"})
@@ -1410,9 +1398,8 @@ TEST_F(EditorFinestre, TheNamesAdditionalReportsAreAddedMarkedAndPrintedAfterThe
             << "<text x=\"0\" y=\"0\" w=\"150\" h=\"6\">" << n << " del documento [ID_DOC]</text></band></report>";
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE NOMEDOC SET REPORT = 'Fattura.zrp' WHERE ID_NOMEDOC = 1");
-        t.Tr().Execute("INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (2, 'Altra', 3, 1, 0)");
-        t.Tr().Execute("INSERT INTO REPORT (ID_NOMEDOC, REPORT, STAMPA) VALUES (2, 'Garanzia.zrp', 1)");
+        // another name's report: the deferred invoice's (the invoice prints with the template's "Fattura.zrp")
+        t.Tr().Execute("INSERT INTO REPORT (ID_NOMEDOC, REPORT, STAMPA) VALUES (43, 'Garanzia.zrp', 1)");
         t.Commit();
     }
     zelvora::TAmbienteDati ambReport;
@@ -1447,7 +1434,7 @@ TEST_F(EditorFinestre, TheNamesAdditionalReportsAreAddedMarkedAndPrintedAfterThe
     };
     const auto tabella = [this] {
         zel::db::Transaction tr(dati.Connessione());
-        zel::db::Statement st(tr, "SELECT REPORT, STAMPA FROM REPORT WHERE ID_NOMEDOC = 1 ORDER BY ID_REPORT");
+        zel::db::Statement st(tr, "SELECT REPORT, STAMPA FROM REPORT WHERE ID_NOMEDOC = 10 ORDER BY ID_REPORT");
         std::string r;
         while (st.Next()) r += zel::Trim(st.GetString(0)) + ":" + std::to_string(st.GetInt(1)) + ";";
         return r;
@@ -1551,7 +1538,7 @@ TEST_F(EditorFinestre, ExtraRowColumnsAreShownAndWrittenAtOnce) {
     EXPECT_TRUE(f->Righe->Columns(0).ReadOnly);
 
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "Iva 22");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%");
     // Not on a row that is not saved yet.
     f->DsRighe->DataSet()->Edit();
     f->DsRighe->DataSet()->FieldByName("NOTA_RIGA").SetValue(std::string("prima"));
@@ -1597,8 +1584,8 @@ TEST_F(EditorFinestre, ADocumentCopiedIsPastedIntoAnotherAfterItsRows) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
-    RigaLibera(f, "Trasferta", "40", "Iva 22", "2");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%", "1");
+    RigaLibera(f, "Trasferta", "40", "Iva 22%", "2");
     f->BtnCopia->Click();
     EXPECT_TRUE(notifiche.empty()) << "not saved yet: nothing copied";
     f->BtnSalva->Click();
@@ -1619,7 +1606,7 @@ TEST_F(EditorFinestre, ADocumentCopiedIsPastedIntoAnotherAfterItsRows) {
     EXPECT_EQ(Ultimo(avvisi), "Inserire un cliente prima di incollare !");
     f->CLIENTE->SetText("8");
     f->ClienteExit();
-    RigaLibera(f, "Sopralluogo", "10", "Iva 22", "1");
+    RigaLibera(f, "Sopralluogo", "10", "Iva 22%", "1");
     std::string domanda;
     ScriptedModals().Expect([&domanda](TForm& m) {
         auto& d = dynamic_cast<zelvora::TFClipboardMSG&>(m);
@@ -1660,15 +1647,12 @@ TEST_F(EditorFinestre, ADocumentCopiedIsPastedIntoAnotherAfterItsRows) {
 TEST_F(EditorFinestre, ATemplateMadeInItsWindowFillsTheInvoicesRows) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("DELETE FROM TMPL_CCC_TAG");  // the test's own customer tag
-        t.Tr().Execute("INSERT INTO TMPL_CCC_TAG (ID_TMPL_CCC_TAG, TABELLA, ALIAS_TABELLA, CAMPO, TAG) "
-                       "VALUES (1, 'CCC', 'Cliente', 'RAG', 'Cliente')");
-        t.Tr().Execute("UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)");
+        t.Tr().Execute("UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 7) MATCHING (ID_AAA)");
         t.Commit();
     }
     auto* w = dynamic_cast<zelvora::TFTemplateDoc*>(zelvora::CreaFinestraUnaVolta("TFTemplateDoc"));
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->GrTagClienti->RowCount(), 1);
+    EXPECT_EQ(w->GrTagClienti->RowCount(), 7) << "the template's customer tags";
     w->BtnNuovo->Click();
     w->TMPL_DOC->SetText("Canone");
     w->BtnTagCustom->Click();
@@ -1679,10 +1663,11 @@ TEST_F(EditorFinestre, ATemplateMadeInItsWindowFillsTheInvoicesRows) {
         ASSERT_NE(dynamic_cast<zelvora::TFTemplateRigaLibera*>(&m), nullptr) << m.Name() << " " << m.Caption();
         auto& r = dynamic_cast<zelvora::TFTemplateRigaLibera&>(m);
         // The customer tags first, then the template's.
-        ASSERT_EQ(r.PopSegnaposto->Items()->Count(), 2);
-        EXPECT_EQ(r.PopSegnaposto->Items()->Items(1)->Caption(), "<Mese>");
+        ASSERT_EQ(r.PopSegnaposto->Items()->Count(), 8);
+        EXPECT_EQ(r.PopSegnaposto->Items()->Items(0)->Caption(), "<RagioneSociale>");
+        EXPECT_EQ(r.PopSegnaposto->Items()->Items(7)->Caption(), "<Mese>");
         r.RL->SetText("Canone di");
-        r.PopSegnaposto->Items()->Items(1)->Click();
+        r.PopSegnaposto->Items()->Items(7)->Click();
         r.RL->SetText(r.RL->Text() + " per");
         r.PopSegnaposto->Items()->Items(0)->Click();
         r.PREZZO->SetText("80");
@@ -1704,7 +1689,7 @@ TEST_F(EditorFinestre, ATemplateMadeInItsWindowFillsTheInvoicesRows) {
     w->BtnSalva->Click();
     EXPECT_EQ(w->Stato(), zelvora::TStatoModello::Browse);
     ASSERT_EQ(w->Righe().size(), 2u);
-    EXPECT_EQ(w->Righe()[0].RL, "Canone di <Mese> per <Cliente>");
+    EXPECT_EQ(w->Righe()[0].RL, "Canone di <Mese> per <RagioneSociale>");
     EXPECT_EQ(w->GrRighe->CellText(1, 0), "Vite");
     EXPECT_EQ(w->GrRighe->CellStyle(0, -1).Color, zel::ui::RGB(192, 220, 192)) << "a free row is green";
 
@@ -1809,7 +1794,7 @@ TEST_F(EditorFinestre, ShortStockOpensTheItemAlarmWindow) {
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, SOTTSC, GIACENZA, ORD_CLI, SCORTA, ID_M) "
-                       "VALUES (503, 503, 'Bullone', 22, 1, 10, 3, 2, 1)");
+                       "VALUES (503, 503, 'Bullone', 7, 1, 10, 3, 2, 1)");
         t.Commit();
     }
     RegistraMagazzino();
@@ -1838,9 +1823,9 @@ TEST_F(EditorFinestre, AShortKitOpensTheBillShortageWindow) {
     {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, SOTTSC, GIACENZA, ID_M, DISTBASE) "
-                       "VALUES (504, 504, 'Kit ruote', 22, 1, 0, 1, 0)");
+                       "VALUES (504, 504, 'Kit ruote', 7, 1, 0, 1, 0)");
         t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, SOTTSC, GIACENZA, ID_M) "
-                       "VALUES (505, 505, 'Ruota', 22, 1, 3, 1)");
+                       "VALUES (505, 505, 'Ruota', 7, 1, 3, 1)");
         t.Tr().Execute("INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (504, 505, 4, 1)");
         t.Commit();
     }
@@ -1869,7 +1854,7 @@ TEST_F(EditorFinestre, AShortKitOpensTheBillShortageWindow) {
 TEST_F(EditorFinestre, ACustomerWithoutVatNumberIsAskedForIt) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (9, 'Rossi', '3000000009', 0, 0)");
+        t.Tr().Execute("INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (9, 'Rossi', '3000000009', 1, 0)");
         t.Commit();
     }
     auto* f = Editor();
@@ -1936,7 +1921,7 @@ TEST_F(EditorFinestre, ChoosingACustomerWithTheSalesTickShowsItsNote) {
 TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VT01', 'Vite', 22, 0)");
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, D) VALUES (501, 501, 'VT01', 'Vite', 7, 0)");
         t.Tr().Execute("UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 4.5) MATCHING (ID_LISTINO, ID_AAA)");
         t.Tr().Execute("UPDATE CCC SET ID_LISTINO = 1 WHERE ID_CLI = 8");
         t.Commit();
@@ -1965,7 +1950,7 @@ TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
     EXPECT_EQ(f->RigaArticolo->Text(), "501");
     EXPECT_EQ(f->RigaDescrizione->Text(), "Vite");
     EXPECT_EQ(f->RigaPrezzo->Text(), "4,50");
-    EXPECT_EQ(f->RigaIva->Text(), "Iva 22");
+    EXPECT_EQ(f->RigaIva->Text(), "Iva 22%");
     f->RigaQuantita->SetText("2");
     f->BtnAggiungiRiga->Click();
     ASSERT_EQ(f->Documento().Righe().size(), 1u);
@@ -1973,7 +1958,7 @@ TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(9));
     EXPECT_EQ(f->Righe->CellText(0, 1), "VT01");
     EXPECT_EQ(f->Righe->CellText(0, 2), "Vite");
-    EXPECT_EQ(f->Righe->CellText(0, 8), "Iva 22");
+    EXPECT_EQ(f->Righe->CellText(0, 8), "Iva 22%");
     EXPECT_EQ(f->RigaArticolo->Text(), "") << "the entry line is ready for the next item";
     EXPECT_EQ(f->RigaDescrizione->Text(), "");
 
@@ -1992,7 +1977,7 @@ TEST_F(EditorFinestre, TheCustomerAndTheItemArePickedInTheSharedSearches) {
 TEST_F(EditorFinestre, TheListiniButtonOpensTheCustomersViewOfTheRowsItem) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, ACQ, RICARICO, D) VALUES (501, 501, 'VT01', 'Vite', 22, 2, 0, 0)");
+        t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, CODA, DES, ID_IVA, ACQ, RICARICO, D) VALUES (501, 501, 'VT01', 'Vite', 7, 2, 0, 0)");
         t.Commit();
     }
     zelvora::TAmbienteMagazzino m;
@@ -2026,12 +2011,10 @@ TEST_F(EditorFinestre, EntryLineDefaultsVatCheckAndPriceListChange) {
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {"UPDATE APP SET VARIE = '2' WHERE ID = 4",
                               "UPDATE AAA_DEFAULT SET ID_IVA = NULL",  // the firm has cleared its items' default VAT
-                              "UPDATE OR INSERT INTO IVA (ID_IVA, IV_A, ALIVA, IVAINDETR, TIVA, ID_PRORATA, D) VALUES (10, 'Iva 10', 10, 0, 0, 0, 0) MATCHING (ID_IVA)",
-                              "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 22) MATCHING (ID_AAA)",
+                              "UPDATE OR INSERT INTO AAA (ID_AAA, DES, ID_IVA) VALUES (501, 'Vite', 7) MATCHING (ID_AAA)",
                               "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (1, 501, 10) MATCHING (ID_LISTINO, ID_AAA)",
                               "UPDATE OR INSERT INTO LISTINI_AAA (ID_LISTINO, ID_AAA, LISTINO) VALUES (3, 501, 20) MATCHING (ID_LISTINO, ID_AAA)",
-                              "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO) VALUES (1, 'Listino base') MATCHING (ID_LISTINO)",
-                              "UPDATE OR INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO) VALUES (3, 'Rivenditori') MATCHING (ID_LISTINO)"})
+                              "INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO) VALUES (3, 'Rivenditori')"})  // the firm's own
             t.Tr().Execute(s);
         t.Commit();
     }
@@ -2058,9 +2041,9 @@ TEST_F(EditorFinestre, EntryLineDefaultsVatCheckAndPriceListChange) {
     EXPECT_EQ(f->Documento().Righe()[0].IMPONIBILE(), zel::Currency::FromInt(40));
     // A VAT code picked for the selected row: the net price stays, the other follows.
     f->Righe->UserCellClick(0, 2);
-    Scegli(f->RigaIva, "Iva 10");
+    Scegli(f->RigaIva, "Iva 10%");
     f->BtnModificaRiga->Click();
-    EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 10);
+    EXPECT_EQ(f->Documento().Righe()[0].ID_IVA(), 8);
     EXPECT_DOUBLE_EQ(f->Documento().Righe()[0].PREZZOIVATO(), 22);
     EXPECT_EQ(f->Documento().Righe()[0].IMPORTO(), zel::Currency::FromInt(44));
 }
@@ -2086,12 +2069,6 @@ struct FatturaInCartella : zelvora::ICostruttoreFattura {
 // a company sending through another channel only generates it; a health-card
 // document is recorded and nothing is sent.
 TEST_F(EditorFinestre, SendingElectronicallyAsksAndRecordsByChannel) {
-    {
-        zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (2, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)");
-        t.Tr().Execute("UPDATE NOMEDOC SET ID_TIPODOC = 2 WHERE ID_NOMEDOC = 1");
-        t.Commit();
-    }
     zel::testing::TempDir cartella;
     auto fattura = std::make_shared<FatturaInCartella>();
     fattura->cartella = (cartella.Path() / "OUT").string() + "/";
@@ -2111,17 +2088,10 @@ TEST_F(EditorFinestre, SendingElectronicallyAsksAndRecordsByChannel) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    // The customer's differing conditions asked on saving stay as they are.
-    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); });
     RigaESalva(f);
     const int id = f->Documento().Testa().ID_DOC();
     ASSERT_GT(id, 0) << Ultimo(avvisi);
     f->Documento().Testa().SetID_DES(900);  // recipient code ABC1234: a private company
-    {
-        zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PN (ID_PN, ID_DOC) VALUES (:P, :D)", {{"P", 990001}, {"D", id}});
-        t.Commit();
-    }
     const auto pn = [&](const char* colonna) {
         zel::db::Transaction tr(dati.Connessione());
         zel::db::Statement s(tr, std::string("SELECT COALESCE(CAST(") + colonna + " AS VARCHAR(60)), '') FROM PN WHERE ID_DOC = :D");
@@ -2216,8 +2186,6 @@ TEST_F(EditorFinestre, SendingElectronicallyAsksAndRecordsByChannel) {
 TEST_F(EditorFinestre, APublicAdministrationInvoiceIsSignedBeforeSending) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (2, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)");
-        t.Tr().Execute("UPDATE NOMEDOC SET ID_TIPODOC = 2 WHERE ID_NOMEDOC = 1");
         t.Tr().Execute("INSERT INTO DESTINAS (ID_DES, ID_CLI, RAG, CODICE_UNIVOCO_UFFICIO) VALUES (902, 8, 'Comune', 'UFABCD')");
         t.Commit();
     }
@@ -2249,16 +2217,10 @@ TEST_F(EditorFinestre, APublicAdministrationInvoiceIsSignedBeforeSending) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); });
     RigaESalva(f);
     const int id = f->Documento().Testa().ID_DOC();
     ASSERT_GT(id, 0) << Ultimo(avvisi);
     f->Documento().Testa().SetID_DES(902);
-    {
-        zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PN (ID_PN, ID_DOC) VALUES (:P, :D)", {{"P", 990002}, {"D", id}});
-        t.Commit();
-    }
     const auto pn = [&] {
         zel::db::Transaction tr(dati.Connessione());
         zel::db::Statement s(tr, "SELECT COALESCE(NOMEFILESDI, ''), COALESCE(STATOSDI, 0), COALESCE(TIPOFE, '') FROM PN WHERE ID_DOC = :D");
@@ -2305,10 +2267,6 @@ TEST_F(EditorFinestre, APublicAdministrationInvoiceIsSignedBeforeSending) {
 TEST_F(EditorFinestre, SendingFollowsTheRecipientCodeTypedOnTheDocument) {
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (2, 'Fattura', 'S', 0) MATCHING (ID_TIPODOC)");
-        t.Tr().Execute("UPDATE OR INSERT INTO TIPODOC (ID_TIPODOC, TIPODOC, CS, PN) VALUES (7, 'Preventivo', 'N', 0) MATCHING (ID_TIPODOC)");
-        t.Tr().Execute("UPDATE NOMEDOC SET ID_TIPODOC = 2 WHERE ID_NOMEDOC = 1");
-        t.Tr().Execute("INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM, IVA) VALUES (3, 'Preventivo', 7, 1, 0)");
         t.Tr().Execute("UPDATE CCC SET ID_DES = 900 WHERE ID_CLI = 8");  // code ABC1234: a company
         t.Commit();
     }
@@ -2340,15 +2298,9 @@ TEST_F(EditorFinestre, SendingFollowsTheRecipientCodeTypedOnTheDocument) {
     ASSERT_EQ(f->DES_CODICE_UNIVOCO_UFFICIO->Text(), "ABC1234");
     f->DES_CODICE_UNIVOCO_UFFICIO->SetText("UFABCD");
     f->DES_CODICE_UNIVOCO_UFFICIO->DoExit();
-    ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTMP&>(m).BtnAnnulla->Click(); });
     RigaESalva(f);
     const int id = f->Documento().Testa().ID_DOC();
     ASSERT_GT(id, 0) << Ultimo(avvisi);
-    {
-        zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("INSERT INTO PN (ID_PN, ID_DOC) VALUES (:P, :D)", {{"P", 990003}, {"D", id}});
-        t.Commit();
-    }
     ScriptedModals().Expect([](TForm& m) { dynamic_cast<zelvora::TFTrascinaFile&>(m).BtnOk->Click(); });
     f->BtnInvia->Click();
     EXPECT_EQ(inviati, std::vector<std::string>{"application/pkcs7-mime IT01234567890_00001.xml.p7m"}) << Ultimo(avvisi);
@@ -2450,19 +2402,15 @@ TEST_F(EditorFinestre, TheAdditionalPageKeepsTheSecondPaymentAndTheCausalAndShow
     {
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
-                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
-                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (906, 'Vendita estero', 0, 901) MATCHING (ID_CAUS)",
-                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9011, 906, '', 'D') MATCHING (ID_CAUSCOL)",
-                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9012, 906, '580100', 'A') MATCHING (ID_CAUSCOL)",
-                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9013, 906, '260100', 'A') MATCHING (ID_CAUSCOL)",
-                 "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",
-                 "UPDATE OR INSERT INTO SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO, ID_IVA) VALUES (71, 'Incasso RiBa', 1.50, 0, 1, 22) MATCHING (ID_SPESE)",
-                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D, SPESE) VALUES (9003, 'RiBa 30 60', 2, 0, 30, 1, 'MP12', 0, 71) MATCHING (ID_PAG)",
-                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9004, 'Rimessa a 10 giorni', 1, 0, 0, 0, 'MP01', 0) MATCHING (ID_PAG)",
+                 // The firm's own: a second sales causal on the template's sales register and accounts, a
+                 // collection charge, a term in two instalments that charges it and a second term.
+                 "INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA, TNUMDOC, TPAG) VALUES (906, 'Vendita estero', 0, 1, 1, 1)",
+                 "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9011, 906, '3000xx', 'D')",
+                 "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9012, 906, '900101', 'A')",
+                 "INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9013, 906, '250101', 'A')",
+                 "INSERT INTO SPESE (ID_SPESE, SPESE, IMP_SPESE, PERC_SPES_PAG, SPE_SCO, ID_IVA) VALUES (71, 'Incasso RiBa', 1.50, 0, 1, 7)",
+                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D, SPESE) VALUES (9003, 'RiBa 30 60', 2, 0, 30, 1, 'MP12', 0, 71)",
+                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9004, 'Rimessa a 10 giorni', 1, 0, 0, 0, 'MP01', 0)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
              })
@@ -2472,11 +2420,11 @@ TEST_F(EditorFinestre, TheAdditionalPageKeepsTheSecondPaymentAndTheCausalAndShow
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%", "1");
     f->BtnPagAggiuntivi->Click();
     Scegli(f->ID_PAG, "RiBa 30 60");
     EXPECT_EQ(f->PAG_SP->Text(), "3,00") << "1.50 for each of the two instalments";
-    EXPECT_EQ(f->PAG_IVA->Text(), "Iva 22");
+    EXPECT_EQ(f->PAG_IVA->Text(), "Iva 22%");
     EXPECT_TRUE(f->PAG_SP->ReadOnly());
     Scegli(f->ID_PAG30, "Rimessa a 10 giorni");
     Scegli(f->ID_CAUS, "Vendita estero");
@@ -2505,18 +2453,11 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
     {
         zelvora::TTransazioneDati t(dati);
         for (const char* s : {
-                 "UPDATE OR INSERT INTO REGISTRI_IVA (ID_REG, REGISTRO, TIPO, NPROT) VALUES (901, 'Vendite', 2, 1) MATCHING (ID_REG)",
-                 "UPDATE OR INSERT INTO CAUS (ID_CAUS, DESCON, SOGG, REIVA) VALUES (905, 'Fattura di vendita', 0, 901) MATCHING (ID_CAUS)",
-                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9001, 905, '', 'D') MATCHING (ID_CAUSCOL)",
-                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9002, 905, '580100', 'A') MATCHING (ID_CAUSCOL)",
-                 "UPDATE OR INSERT INTO CAUSCOL (ID_CAUSCOL, ID_CAUS, CCO, DA) VALUES (9003, 905, '260100', 'A') MATCHING (ID_CAUSCOL)",
-                 "UPDATE NOMEDOC SET ID_TIPODOC = 2, ID_CAUS = 905 WHERE ID_NOMEDOC = 1",  // an accompanying invoice, posted
-                 "UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0) MATCHING (ID_PAG)",
+                 // the firm's own term in two instalments, its carrier, agent and bank
+                 "INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, PAGIVA, INIZ_GG, INT_MM, COD_MP, D) VALUES (9002, 'Bonifico 30 60', 2, 0, 30, 1, 'MP05', 0)",
                  "INSERT INTO SPED (ID_SPE, RAG, PIVA) VALUES (31, 'Rapido Trasporti', '09876543210')",
                  "INSERT INTO AGENTI (ID_AGE, RAG) VALUES (41, 'Verdi Paolo')",
                  "INSERT INTO BAN (ID_BAN, AGE, ABI, CAB) VALUES (51, 'Banca di Lodi', '03069', '32960')",
-                 "DELETE FROM CT",  // the test's own transport reason only
-                 "UPDATE OR INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO) VALUES (2, 'Vendita') MATCHING (ID_CT)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (8, '01/01/2026') MATCHING (ID)",
                  "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (82, '31/12/2026') MATCHING (ID)",
              })
@@ -2526,7 +2467,7 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "Iva 22", "2");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%", "2");
     // The head: a 10 % discount; the charges page: 5.00 at 22 %. Each field left as the user leaves it.
     f->SCONTO->SetText("10");
     f->SCONTO->DoExit();
@@ -2534,7 +2475,7 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
     EXPECT_EQ(f->Pagine->ActivePage(), f->PagSpese);
     f->SP1->SetText("5");
     f->SP1->DoExit();
-    Scegli(f->SP1_IVA, "Iva 22");
+    Scegli(f->SP1_IVA, "Iva 22%");
     EXPECT_EQ(f->TOTSCONTO->Caption(), "20,00");
     EXPECT_EQ(f->TOTSPESE->Caption(), "5,00");
     EXPECT_EQ(f->TOTIMPONIBILE->Caption(), "185,00");
@@ -2581,7 +2522,7 @@ TEST_F(EditorFinestre, TheWholeHeadReachesTotalsDueDatesAndTheInvoiceData) {
     ASSERT_TRUE(st.Next());
     std::string riga;
     for (int i = 0; i < st.FieldCount(); ++i) riga += (i ? "|" : "") + (st.IsNull(i) ? std::string("-") : zel::Trim(st.GetString(i)));
-    EXPECT_EQ(riga, "9002|41|51|31|2|1|1|2026-03-12|09.30|2|12.5000|Scatole|Consegnare al mattino|10|20.00|5.00|"
+    EXPECT_EQ(riga, "9002|41|51|31|1|1|1|2026-03-12|09.30|2|12.5000|Scatole|Consegnare al mattino|10|20.00|5.00|"
                     "185.00|225.70");
     // The journal entry's two instalments, on the editor's due-date page too.
     zel::db::Statement sc(tr, "SELECT COUNT(*), SUM(S.IMPOR) FROM SCADFA S JOIN PN P ON P.ID_PN = S.ID_PN WHERE P.ID_DOC = :D");
@@ -2640,7 +2581,7 @@ TEST_F(EditorFinestre, UnreadableNumbersAreRefusedNeverTakenAsZero) {
         f->RigaDescrizione->SetText("Consulenza");
         f->RigaQuantita->SetText("3");
         f->RigaPrezzo->SetText("100");
-        Scegli(f->RigaIva, "Iva 22");
+        Scegli(f->RigaIva, "Iva 22%");
         c.campo->SetText(c.testo);
         f->BtnAggiungiRiga->Click();
         EXPECT_EQ(Ultimo(avvisi), c.avviso);
@@ -2648,7 +2589,7 @@ TEST_F(EditorFinestre, UnreadableNumbersAreRefusedNeverTakenAsZero) {
         EXPECT_EQ(c.campo->Text(), c.testo) << "the text stays to be corrected";
         c.campo->SetText("");
     }
-    RigaLibera(f, "Consulenza", "100", "Iva 22", "3");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%", "3");
     ASSERT_EQ(f->Documento().Righe().size(), 1u);
 
     // The head: each refusal leaves the document as it was and stops the save.
@@ -2695,14 +2636,14 @@ TEST_F(EditorFinestre, TheProfessionalsPageIsSavedWithTheHeadAndShownAgain) {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO AD (ID_AD, DES, PER) VALUES (901, 'Ritenuta d''acconto', -20)");
         t.Tr().Execute("INSERT INTO AD (ID_AD, DES, PER) VALUES (902, 'Contributo', 10)");
-        t.Tr().Execute("UPDATE NOMEDOC SET ID_AD1 = 901 WHERE ID_NOMEDOC = 1");  // the name's withholding
-        t.Tr().Execute("INSERT INTO RIVALSA_CASSA (ID_RIVALSA_CASSA, DES, PER, ID_IVA) VALUES (901, 'Cassa 4%', 4, 22)");
+        t.Tr().Execute("UPDATE NOMEDOC SET ID_AD1 = 901 WHERE ID_NOMEDOC = 10");  // the name's withholding
+        t.Tr().Execute("INSERT INTO RIVALSA_CASSA (ID_RIVALSA_CASSA, DES, PER, ID_IVA) VALUES (901, 'Cassa 4%', 4, 7)");
         t.Commit();
     }
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "1000", "Iva 22", "1");
+    RigaLibera(f, "Consulenza", "1000", "Iva 22%", "1");
     f->BtnPagProfessionista->Click();
     EXPECT_EQ(f->Pagine->ActivePage(), f->PagProfessionista);
     EXPECT_EQ(f->ID_AD1->Text(), "Ritenuta d'acconto") << "the document name's";
@@ -2713,7 +2654,7 @@ TEST_F(EditorFinestre, TheProfessionalsPageIsSavedWithTheHeadAndShownAgain) {
     EXPECT_EQ(f->CASSA_P->Text(), "4,00");
     EXPECT_EQ(f->CASSA_T->Text(), "40,00");
     EXPECT_TRUE(f->CASSA_T->ReadOnly()) << "the totals' own";
-    EXPECT_EQ(f->CASSA_ID_IVA->Text(), "Iva 22");
+    EXPECT_EQ(f->CASSA_ID_IVA->Text(), "Iva 22%");
     f->PaginaClick(f->BtnPagArticoli);
     f->AD2->SetText("x5");
     f->BtnSalva->Click();
@@ -2738,7 +2679,7 @@ TEST_F(EditorFinestre, TheProfessionalsPageIsSavedWithTheHeadAndShownAgain) {
         for (int i = 0; i < st.FieldCount(); ++i)
             riga += (i ? "|" : "") + (st.IsNull(i) ? std::string("-") : zel::Currency::Parse(st.GetString(i)).ToString());
         // 1000 + 40 fund, 22 % VAT on both: 1268.80; to pay 1268.80 - 200 + 100 + 15.50.
-        EXPECT_EQ(riga, "901|-20|-200|100|901|4|40|22|15.5|1000|1268.8|1184.3");
+        EXPECT_EQ(riga, "901|-20|-200|100|901|4|40|7|15.5|1000|1268.8|1184.3");
     }
     f->Free();
     f = Editor();
@@ -2767,7 +2708,7 @@ TEST_F(EditorFinestre, TheOrderAndPaReferencesAreSavedAndReachTheEInvoice) {
     for (TEdit* e : {f->DATORD, f->NUMORD, f->ALFAORD, f->CODICECOMMESSACONVENZIONE, f->CIG, f->CUP, f->AMMINISTRAZIONE})
         EXPECT_TRUE(e->ReadOnly()) << e->Name() << " while no document is edited";
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%", "1");
     for (TEdit* e : {f->DATORD, f->NUMORD, f->ALFAORD, f->CODICECOMMESSACONVENZIONE, f->CIG, f->CUP, f->AMMINISTRAZIONE}) EXPECT_FALSE(e->ReadOnly()) << e->Name();
     const struct {
         TEdit* campo;
@@ -2853,8 +2794,8 @@ TEST_F(EditorFinestre, ModificaRigaEditsTheSelectedRowsOwnValues) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "Iva 22", "3");
-    RigaLibera(f, "Trasporto", "20", "Iva 22", "1");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%", "3");
+    RigaLibera(f, "Trasporto", "20", "Iva 22%", "1");
     EXPECT_EQ(f->RigaQuantita->Text(), "1") << "the line's default for the next row";
     // Pressed on the first row while the line is empty: the line takes the row, nothing changes.
     f->BtnModificaRiga->Click();
@@ -2888,8 +2829,8 @@ TEST_F(EditorFinestre, DeletingARowAsksAndKeepsItWhenCancelled) {
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
-    RigaLibera(f, "Da togliere", "5", "Iva 22", "1");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%", "1");
+    RigaLibera(f, "Da togliere", "5", "Iva 22%", "1");
     f->Righe->UserCellClick(1, 2);
     f->BtnEliminaRiga->Click();
     ASSERT_EQ(domande.size(), 1u);
@@ -2918,8 +2859,8 @@ TEST_F(EditorFinestre, EditorsAndRowsTakeTheColoursOfTheState) {
     EXPECT_EQ(f->DATDOC->Color(), attivoModifica) << "a focused editor in the edit focus colour";
     f->NUMDOC->SetFocus();
     EXPECT_EQ(f->DATDOC->Color(), modifica) << "left: back to the edit colour";
-    RigaLibera(f, "Consulenza", "100", "Iva 22", "1");
-    RigaLibera(f, "Trasporto", "20", "Iva 22", "1");
+    RigaLibera(f, "Consulenza", "100", "Iva 22%", "1");
+    RigaLibera(f, "Trasporto", "20", "Iva 22%", "1");
     f->Righe->SetRow(0);
     EXPECT_EQ(f->Righe->CellStyle(1, 2).Color, modifica);
     EXPECT_EQ(f->Righe->CellStyle(0, 2).Color, attivoModifica) << "the current row in the focused colour";
@@ -2936,17 +2877,7 @@ TEST_F(EditorFinestre, EditorsAndRowsTakeTheColoursOfTheState) {
 // says no invoice follows ("Non segue fattura").
 TEST_F(EditorFinestre, ADeliveryNoteNoInvoiceWillTakeIsBrowsedDisabled) {
     constexpr TColor naviga = 13619151, disabilitato = 0xCFCFCF;
-    {
-        zelvora::TTransazioneDati t(dati);
-        for (const char* s : {
-                 "UPDATE OR INSERT INTO NOMEDOC (ID_NOMEDOC, NOMEDOC, ID_TIPODOC, ID_NUM) VALUES (3, 'DDT', 0, 1) MATCHING (ID_NOMEDOC)",
-                 "DELETE FROM CT",
-                 "INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO, SF) VALUES (2, 'Vendita', 1)",
-                 "INSERT INTO CT (ID_CT, CAUSALE_TRASPORTO, SF) VALUES (3, 'Omaggio', 0)",
-             })
-            t.Tr().Execute(s);
-        t.Commit();
-    }
+    // The template's DDT and transport reasons: 1 the sale an invoice follows, 3 "Conto visione" none follows.
     auto* f = Editor();
     ASSERT_NE(f, nullptr);
     f->Show();
@@ -2978,7 +2909,7 @@ TEST_F(EditorFinestre, ADeliveryNoteNoInvoiceWillTakeIsBrowsedDisabled) {
     riapri("UPDATE DOCMAST SET ID_CT = NULL WHERE ID_DOC = :D");
     EXPECT_EQ(f->Label33->Caption(), "Non segue fattura") << "no reason: no deferred invoice takes it";
     // Its own head stands for the invoice that took it.
-    riapri("UPDATE DOCMAST SET ID_CT = 2, FLAG = ID_DOC WHERE ID_DOC = :D");
+    riapri("UPDATE DOCMAST SET ID_CT = 1, FLAG = ID_DOC WHERE ID_DOC = :D");
     EXPECT_EQ(f->ID_PAG->Color(), disabilitato) << "already invoiced";
     EXPECT_EQ(f->Label33->Caption(), riferimento);
     f->BtnNuovo->Click();
@@ -2994,7 +2925,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     NuovaFattura(f);
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0) MATCHING (ID_PAG)");
+        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9005, 'Rimessa 90 gg', 1, 0)");  // the firm's own
         t.Commit();
     }
     ASSERT_TRUE(f->ID_PAG->DropDown());
@@ -3004,7 +2935,7 @@ TEST_F(EditorFinestre, ListsFollowARecordAddedElsewhere) {
     f->ID_PAG->CloseUp();
     {
         zelvora::TTransazioneDati t(dati);
-        t.Tr().Execute("UPDATE OR INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0) MATCHING (ID_PAG)");
+        t.Tr().Execute("INSERT INTO PAGAMEN (ID_PAG, PAGAME, RATE, D) VALUES (9006, 'Rimessa 120 gg', 1, 0)");  // and another
         t.Commit();
     }
     ricerche->domande.clear();
@@ -3047,7 +2978,7 @@ TEST_F(EditorFinestre, TheTotalsAreRightAlignedInTheirFrames) {
     }
     const int corto = f->TOTALEFATTURA->Width();
     NuovaFattura(f);
-    RigaLibera(f, "Consulenza", "1000", "Iva 22", "12");
+    RigaLibera(f, "Consulenza", "1000", "Iva 22%", "12");
     EXPECT_EQ(f->TOTALEFATTURA->Caption(), "14.640,00");
     EXPECT_GT(f->TOTALEFATTURA->Width(), corto);
     for (const TLabel* l : {f->TOTALEFATTURA, f->TOTALEDAPAGARE})
@@ -3069,13 +3000,13 @@ protected:
                                   "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA) VALUES (31, 'S')",
                                   "INSERT INTO TAGLIE (ID_TAGLIA, TAGLIA) VALUES (32, 'M')",
                                   "INSERT INTO COLORI (ID_COLORI, COLORE) VALUES (41, 'Rosso')",
-                                  "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (510, 510, 'Maglia', 22, 1, 0, 0)",
+                                  "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, D) VALUES (510, 510, 'Maglia', 7, 1, 0, 0)",
                                   "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, D) "
-                                  "VALUES (511, 511, 'Maglia', 22, 1, 510, 31, 41, 0, 0)",
+                                  "VALUES (511, 511, 'Maglia', 7, 1, 510, 31, 41, 0, 0)",
                                   "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, D) "
-                                  "VALUES (512, 512, 'Maglia', 22, 1, 510, 32, 41, 0, 0)",
+                                  "VALUES (512, 512, 'Maglia', 7, 1, 510, 32, 41, 0, 0)",
                                   "INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, ID_M, ID_PADRE, ID_TAGLIA, ID_COLORI, ID_ALTRO, D) "
-                                  "VALUES (513, 513, 'Maglia', 22, 1, 510, 32, 41, 0, 1)"})
+                                  "VALUES (513, 513, 'Maglia', 7, 1, 510, 32, 41, 0, 1)"})
                 t.Tr().Execute(s);
             t.Commit();
         }
@@ -3153,7 +3084,7 @@ TEST_F(EditorFinestre, TheRowsUnitIsPickedInItsCellAndSetsTheFourthMeasure) {
         for (const char* s : {"INSERT INTO UM (ID_UM, UM, ALTRO) VALUES (901, 'mq', 2.5)",
                               "INSERT INTO UM (ID_UM, UM) VALUES (902, 'pz')",
                               "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, ID_UM, D) "
-                              "VALUES (502, 502, 'Piastrella', 'PI', 22, 1, 902, 0)"})
+                              "VALUES (502, 502, 'Piastrella', 'PI', 7, 1, 902, 0)"})
             t.Tr().Execute(s);
         t.Commit();
     }
@@ -3167,6 +3098,7 @@ TEST_F(EditorFinestre, TheRowsUnitIsPickedInItsCellAndSetsTheFourthMeasure) {
     NuovaFattura(f);
     f->RigaArticolo->UserSetText("502");
     f->RigaQuantita->SetText("4");
+    f->RigaPrezzo->SetText("10");
     f->BtnAggiungiRiga->Click();
     ASSERT_EQ(f->Documento().Righe().size(), 1u);
     EXPECT_EQ(f->Righe->CellText(0, um), "pz") << "the item's unit";
@@ -3197,8 +3129,8 @@ TEST_F(EditorFinestre, TheRowsBatchColumnsChooseBatchesWithStock) {
     {
         zelvora::TTransazioneDati t(dati);
         for (const char* s :
-             {"INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, D) VALUES (502, 502, 'Vite', 'VT', 22, 1, 0)",
-              "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, D) VALUES (503, 503, 'Dado', 'DA', 22, 1, 0)",
+             {"INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, D) VALUES (502, 502, 'Vite', 'VT', 7, 1, 0)",
+              "INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_IVA, ID_M, D) VALUES (503, 503, 'Dado', 'DA', 7, 1, 0)",
               "INSERT INTO LOTTO (ID_LOTTO, LOTTO) VALUES (701, '10')",
               "INSERT INTO LOTTO (ID_LOTTO, LOTTO, NSERIE) VALUES (702, '9', 'S9')",
               "INSERT INTO LOTTO (ID_LOTTO, LOTTO) VALUES (703, 'Z')",
@@ -3220,9 +3152,11 @@ TEST_F(EditorFinestre, TheRowsBatchColumnsChooseBatchesWithStock) {
     NuovaFattura(f);
     f->RigaArticolo->UserSetText("502");
     f->RigaQuantita->SetText("1");
+    f->RigaPrezzo->SetText("10");
     f->BtnAggiungiRiga->Click();
     f->RigaArticolo->UserSetText("503");
     f->RigaQuantita->SetText("1");
+    f->RigaPrezzo->SetText("10");
     f->BtnAggiungiRiga->Click();
     ASSERT_EQ(f->Documento().Righe().size(), 2u);
     zelvora::TFCTRLLotto* l = f->FCTRLLotto;

@@ -174,9 +174,10 @@ TEST_F(PreferenzePN, EachPreferenceIsWrittenAtOnce) {
 }
 
 TEST_F(PreferenzePN, MaintenanceAndProtocolRemovalTouchOnlyWhatTheyShould) {
+    // The sub-accounts of the firm's customer (under an old name) and supplier; the template's purchase causal
+    // asks for a protocol number, its sales and giro causals do not.
     Esegui({"INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9101, '3000000007', 'Rossi vecchio')",
             "INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9102, '7000000009', 'Bianchi')",
-            "UPDATE CAUS SET TNUMPRO = 1 WHERE ID_CAUS IN (1, 6)",
             "INSERT INTO PN (ID_PN, NREG, DATREG, ID_CAUS, TSOGG, CAUSALE, RIVA) VALUES (904, 4, '2024-03-04', 21, 2, 'x', 0)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9041, 904, 7, 10, 2.2)",
             "INSERT INTO REIV (ID_REIV, ID_PN, ID_IVA, IMPONIBILE, IMPOSTA) VALUES (9011, 901, 7, 10, 2.2)",
@@ -193,10 +194,10 @@ TEST_F(PreferenzePN, MaintenanceAndProtocolRemovalTouchOnlyWhatTheyShould) {
     EXPECT_EQ(Intero("Select Count(*) From REIV Where ID_PN = 901"), 1);
     Rispondi(1);
     c->EliminaProtocolliClick();
-    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT Is Not Null"), 3);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NPROT Is Not Null"), 2);
     EXPECT_EQ(Intero("Select NPROT From PN Where ID_PN = 902"), 41);
     EXPECT_EQ(Intero("Select NPROT From PN Where ID_PN = 905"), 8);
-    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN = 903 And NPROT Is Null"), 1);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where ID_PN In (901, 903) And NPROT Is Null"), 2);
     EXPECT_EQ(mostrati, std::vector<std::string>{"Scritture stampate o bloccate lasciate come sono, N° reg.: 5"});
 }
 

@@ -759,7 +759,6 @@ protected:
     void SetUp() override {
         PreparaModuli();
         for (const std::string& s : righe) Esegui(s);
-        Esegui("update or insert into PDC_IT (CCO, DES) values ('3000xx', 'Clienti Italia') matching (CCO)");
         Esegui("INSERT INTO NOME_LISTINI (ID_LISTINO, LISTINO, CLIENTE) VALUES (7, 'Lis. Rossi', 9001)");
         Esegui("insert into CCC (ID_CLI, N, RAG, URAG, CCON, D, ID_LISTINO, ID_LISTINO2) "
                "values (9001, 9001, 'Rossi', 'ROSSI', '3000009001', 0, 7, 1)");

@@ -37,9 +37,9 @@ protected:
         Esegui(0, {"INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (10, 10, 'Vite', 1, -1, 2, 0, 0, 0)",
                    "INSERT INTO AAA (ID_AAA, N, DES, ID_M, ID_PADRE, ACQ, D, DISTBASE, GIACENZA) VALUES (30, 30, 'Scaffale', 1, -1, 0, 0, 1, 0)",
                    "INSERT INTO DISTINTA (ID_AAAP, ID_AAA, QUAN, ID_M) VALUES (30, 10, 8, 1)",
-                   "INSERT INTO NUMERAZIONE (ID_NUM, NUM, NOME) VALUES (90, 41, 'Produzione')",
+                   // the template's production series, the setting's own: the firm's orders reached 41
+                   "UPDATE NUMERAZIONE SET NUM = 41 WHERE ID_NUM = 12",
                    "INSERT INTO CCC (ID_CLI, RAG, CCON, ID_PAG, ID_PAG30) VALUES (8, 'Rossi Srl', '3000000008', 0, 0)",
-                   "UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (76, '90') MATCHING (ID)",
                    "UPDATE APP SET VARIE = '01/01/2026' WHERE ID = 8"});  // the year's start, read with the settings
         Ambiente(messaggi);
         const std::filesystem::path cartella = azienda.DataRoot() / "programma";
@@ -84,7 +84,7 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
     ASSERT_NE(o, nullptr);
     o->Show();
     EXPECT_EQ(o->N->Text(), "41") << "a preview";
-    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "41");
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 12"), "41");
     o->DESCRIZIONE->SetText("Scaffali per Rossi");
     {
         auto* c = o->DsCliente->DataSet();
@@ -107,7 +107,7 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
     p->BtnProduci->Click();
 
     EXPECT_EQ(o->Testa().N, 41);
-    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "42");
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 12"), "42");
     ASSERT_EQ(o->Prodotti().size(), 1u);
     ASSERT_EQ(o->Scaricati().size(), 1u);
     EXPECT_EQ(o->Scaricati()[0].QUAN, zel::Currency::FromInt(-16));
@@ -145,7 +145,7 @@ TEST_F(ProduzioneFinestre, AnOrderIsNumberedOnceAndItsItemProducedFromItsBill) {
     // Saved again: same number, the series stays.
     o->BtnSalva->Click();
     EXPECT_EQ(Valore(0, "SELECT N || DESCRIZIONE || ID_CLI FROM PRODUZIONE_TESTA"), "41Scaffali per Rossi8");
-    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "42");
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 12"), "42");
 
     // Deleting the produced row asks, then takes its components and every movement.
     o->BtnCancellaProdotto->Click();
@@ -764,7 +764,7 @@ TEST_F(ProduzioneFinestre, TheSearchFindsByDescriptionPatternAndTheDrawerSetsThe
     });
     o->BtnCassetto->Click();
     EXPECT_EQ(runner->Pending(), 0);
-    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 90"), "100");
+    EXPECT_EQ(Valore(0, "SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 12"), "100");
     EXPECT_EQ(Valore(0, "SELECT TRIM(VARIE) FROM APP WHERE ID = 101"), "1");
     for (const std::string& t : avvisi) ADD_FAILURE() << t;
 }
