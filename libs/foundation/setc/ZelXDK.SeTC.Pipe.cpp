@@ -1,6 +1,7 @@
 // The symmetric pipe: transactions, the listen loop, request handling, close.
 #include "libs/foundation/setc/ZelXDK.SeTC.h"
 
+#include "libs/foundation/setc/internal/SetcPackets.h"
 #include "libs/foundation/setc/internal/SetcStreams.h"
 #include "platform/core/Format.h"
 
@@ -20,14 +21,7 @@ namespace ZelXDK::SeTC {
 
 namespace {
 
-// The packet as one of the final packet classes, or null. The type is compared
-// first: a cast through the packets' virtual bases walks them all before it fails.
-template <class T>
-std::shared_ptr<T> PacketAs(const ISetcPacketPtr& packet) {
-    static_assert(std::is_final_v<T>);
-    if (!packet || typeid(*packet) != typeid(T)) return nullptr;
-    return std::dynamic_pointer_cast<T>(packet);
-}
+using Internal::PacketAs;
 
 // The pipe whose packets the calling thread reads: it cannot wait for its own close.
 thread_local const void* t_readerOf = nullptr;

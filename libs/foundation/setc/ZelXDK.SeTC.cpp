@@ -2,6 +2,7 @@
 
 #include <typeindex>
 
+#include "libs/foundation/setc/internal/SetcPackets.h"
 #include "libs/foundation/setc/internal/SetcStreams.h"
 #include "platform/core/Format.h"
 
@@ -388,7 +389,7 @@ void TISetcJsonConverter::OnWrite(const ISetcPacketPtr& value, S::TRJsonWriter& 
     writer.WriteBeginObject();
     writer.WriteProperty(value->GetHeader());
     writer.WriteNumber(value->GetTransaction());
-    if (auto* payloaded = dynamic_cast<const ISetcPayloadedPacket*>(value.get())) {
+    if (const auto* payloaded = Internal::PayloadedPacket(*value)) {
         if (auto payload = payloaded->GetPayload()) {
             // A convention without value would make a line no reader accepts.
             if (payload->GetIsUnresolved())
