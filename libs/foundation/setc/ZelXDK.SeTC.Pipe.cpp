@@ -119,12 +119,8 @@ struct TISetcPipe::TReadRelay {
     bool WaitForBytes() {
         if (reader->BufferedByteCount() > 0) return true;
         Internal::TArmedRead armed(holderWake);
-        try {
-            reader->FillBuffer();
-        } catch (const Internal::TReadWoken&) {
-            return false;
-        }
-        return true;
+        reader->FillBuffer();
+        return !armed.Woken();
     }
     // A background thread's wait for the turn; false once reading has ended.
     bool WaitForTurn(std::unique_lock<std::mutex>& guard) {

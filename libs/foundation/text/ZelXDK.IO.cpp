@@ -114,7 +114,6 @@ TZelStreamReader::~TZelStreamReader() = default;
 void TZelStreamReader::MakeBuffered() {
     _bst = std::make_unique<BufferedStreamReader>(_stream.get(), 0);
     _bomPending = _detectBom;
-    SkipBom();
 }
 
 void TZelStreamReader::SkipBom() {
@@ -131,14 +130,17 @@ void TZelStreamReader::SkipBom() {
 }
 
 BufferedStreamReader& TZelStreamReader::Buffered() {
-    if (!_bst)
-        MakeBuffered();
-    else if (_bomPending)
-        SkipBom();
+    if (!_bst) MakeBuffered();
+    if (_bomPending) SkipBom();
     return *_bst;
 }
 
-bool TZelStreamReader::FillBuffer() { return Buffered().Ensure(1); }
+bool TZelStreamReader::FillBuffer() {
+    if (!_bst) MakeBuffered();
+    BufferedStream& buffer = _bst->Stream();
+    if (buffer.BufferedDataLength() == 0) buffer.FillBuffer();
+    return buffer.BufferedDataLength() > 0;
+}
 
 int TZelStreamReader::Peek() { return Buffered().Peek(); }
 
@@ -177,6 +179,7 @@ void TZelStreamReader::Rewind() {
     _stream->SetPosition(_startPos);
     _bst.reset();
     MakeBuffered();
+    if (_bomPending) SkipBom();
 }
 
 // ---- TZelStreamWriter -------------------------------------------------------

@@ -122,9 +122,9 @@ public:
     // Bytes read from the stream and not yet returned: while there are none,
     // the next read waits on the stream (a caller may wait for it elsewhere).
     std::int32_t BufferedByteCount() const noexcept { return _bst ? _bst->Stream().BufferedDataLength() : 0; }
-    // Waits for bytes when none are buffered (one read of the stream); false at
-    // the end of the input. A read that raises loses nothing: the byte order
-    // mark is still looked for at the next read.
+    // One read of the stream when nothing is buffered, raw: the byte order mark
+    // is looked for by the next read, and a fill that brings nothing marks no
+    // end of the input (the next read finds it). False when nothing is buffered.
     bool FillBuffer();
 
     int Peek() override;

@@ -93,7 +93,7 @@ void SettleWakeSignals() noexcept {
         if (::sigpending(&pending) != 0 || !sigismember(&pending, WakeSignal())) return;
 }
 
-thread_local TReadWake* t_armed = nullptr;
+thread_local TArmedRead* t_armed = nullptr;
 
 }  // namespace
 
@@ -103,7 +103,7 @@ std::int64_t TReadWake::Read(int fd, void* buffer, std::int64_t count) {
         std::lock_guard guard(_lock);
         if (_asked) {
             _asked = false;
-            throw TReadWoken{};
+            return -1;
         }
         _reading = true;
         _thread = ::pthread_self();
@@ -132,7 +132,7 @@ std::int64_t TReadWake::Read(int fd, void* buffer, std::int64_t count) {
     }
     _left.notify_all();
     if (sent) SettleWakeSignals();
-    if (woken) throw TReadWoken{};
+    if (woken) return -1;
     return n < 0 ? 0 : n;  // a failed read is the end of the input
 }
 
@@ -151,7 +151,7 @@ void TReadWake::Wake() noexcept {
     }
 }
 
-TArmedRead::TArmedRead(TReadWake& wake) noexcept { t_armed = &wake; }
+TArmedRead::TArmedRead(TReadWake& wake) noexcept : _wake(wake) { t_armed = this; }
 
 TArmedRead::~TArmedRead() { t_armed = nullptr; }
 
@@ -168,9 +168,13 @@ TInterruptibleFdStream::~TInterruptibleFdStream() {
 
 std::int64_t TInterruptibleFdStream::Read(void* buffer, std::int64_t count) {
     if (count <= 0) return 0;
-    if (TReadWake* wake = std::exchange(t_armed, nullptr)) {
+    if (TArmedRead* armed = std::exchange(t_armed, nullptr)) {
         if (_interrupted.load()) return 0;
-        const std::int64_t n = wake->Read(_fd, buffer, count);
+        const std::int64_t n = armed->Wake().Read(_fd, buffer, count);
+        if (n < 0) {
+            armed->SetWoken();
+            return 0;
+        }
         _counted += n;
         return n;
     }

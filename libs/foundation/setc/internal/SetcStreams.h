@@ -36,9 +36,6 @@ private:
     bool _overflow = false;
 };
 
-// Raised by an armed read (TArmedRead) that was woken before it got a byte.
-struct TReadWoken {};
-
 // A blocking read that another thread can cut short. The waiting read is
 // interrupted by a signal whose handler does nothing (installed once, without
 // SA_RESTART); the wake is also remembered, so a read that had not yet reached
@@ -48,8 +45,8 @@ struct TReadWoken {};
 // returns, so no other call of that thread is interrupted.
 class TReadWake {
 public:
-    // Bytes read, or 0 at the end of the input or on a failed read; raises
-    // TReadWoken once woken (before the wait or during it), which clears the wake.
+    // Bytes read, 0 at the end of the input or on a failed read, or -1 once
+    // woken (before the wait or during it), which clears the wake.
     std::int64_t Read(int fd, void* buffer, std::int64_t count);
     // The read under way, or else the next one, is woken. Returns once the read
     // under way has left its wait (for whatever reason) or after a few seconds.
@@ -65,13 +62,22 @@ private:
 };
 
 // For its scope, the calling thread's next read through a TInterruptibleFdStream
-// is `wake`'s (a packet's first read, when nothing is buffered).
+// is `wake`'s (a packet's first read, when nothing is buffered). Woken, that
+// read gives no byte, as the end of the input would, and Woken() tells which.
 class TArmedRead {
 public:
     explicit TArmedRead(TReadWake& wake) noexcept;
     ~TArmedRead();
     TArmedRead(const TArmedRead&) = delete;
     TArmedRead& operator=(const TArmedRead&) = delete;
+
+    TReadWake& Wake() const noexcept { return _wake; }
+    bool Woken() const noexcept { return _woken; }
+    void SetWoken() noexcept { _woken = true; }
+
+private:
+    TReadWake& _wake;
+    bool _woken = false;
 };
 
 // Reads a descriptor it does not own (`keep` may hold what keeps it open);

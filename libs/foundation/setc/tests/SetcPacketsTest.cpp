@@ -440,11 +440,7 @@ TEST(SetcStreams, AReadWaitingInTheKernelEndsAtItsWakeWhereverTheWakeFalls) {
             std::int64_t got = -2;
             bool leftPending = false;
             std::thread reader([&] {
-                try {
-                    got = wake.Read(fds[0], buffer, sizeof buffer);
-                } catch (const Internal::TReadWoken&) {
-                    got = -1;
-                }
+                got = wake.Read(fds[0], buffer, sizeof buffer);
                 leftPending = wakePending();
             });
             switch (c.then) {
