@@ -342,7 +342,9 @@ const S::IJsonSerializationOptionsPtr& OptionsFor(ISetcSerializationContext* con
 std::string TISetcJsonSerializer::PacketToLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
     if (!packet) throw SysUtils::EArgumentNilException("packet");
     S::IJsonSerializationOptionsPtr made;
-    return S::JsonSerializer::SerializeToString(S::TValue::From(packet), OptionsFor(context, made));
+    // Room for a usual line with its end, which the writer appends.
+    constexpr std::size_t kLineRoom = 256;
+    return S::JsonSerializer::SerializeToString(S::TValue::From(packet), OptionsFor(context, made), kLineRoom);
 }
 
 ISetcPacketPtr TISetcJsonSerializer::LineToPacket(std::string_view line, ISetcSerializationContext* context) {
