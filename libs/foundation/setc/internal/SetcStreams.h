@@ -1,6 +1,6 @@
 #pragma once
 // Byte streams under the pipes' text readers: a bound on line length, and a
-// descriptor read that a close can interrupt.
+// descriptor read that a close or a wake can interrupt.
 #include <pthread.h>
 
 #include <atomic>
@@ -81,9 +81,9 @@ private:
 };
 
 // Reads a descriptor it does not own (`keep` may hold what keeps it open);
-// after Interrupt every read (also one already waiting) returns as the end of
-// the input. The first read in a TArmedRead scope blocks in the kernel and
-// answers its wake; the others poll, with the interrupt.
+// after Interrupt every read returns as the end of the input, also one already
+// waiting in poll. The first read in a TArmedRead scope waits in the kernel
+// instead, and it is its wake, not Interrupt, that ends that wait.
 class TInterruptibleFdStream final : public IO::TStream {
 public:
     explicit TInterruptibleFdStream(int fd, std::shared_ptr<const void> keep = nullptr);
