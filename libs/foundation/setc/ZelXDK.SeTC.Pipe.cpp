@@ -14,7 +14,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <type_traits>
 #include <typeinfo>
 
 namespace ZelXDK::SeTC {
