@@ -407,7 +407,7 @@ TEST(SetcStreams, TheDescriptorStreamReadsWaitsEndsAndIsInterrupted) {
 // starts, run many times so that it falls before the read as well as during
 // its wait. A woken read takes no byte and leaves no signal pending for its
 // thread.
-TEST(SetcStreams, AReadWaitingInTheKernelEndsAtItsWakeWhereverTheWakeFalls) {
+TEST(SetcStreams, AReadWaitingInTheKernelEndsAtItsWakeBeforeOrDuringTheWait) {
     enum class TThen { Nothing, WakeFirst, WakeMeanwhile, Close };
     struct TCase {
         const char* before;
