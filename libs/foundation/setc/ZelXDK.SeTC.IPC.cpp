@@ -58,6 +58,13 @@ private:
     TRPipeEnd _end;
 };
 
+// The child's output, read as the child pipe reads its standard input: the
+// pipe's reader waits in the kernel and is woken by a signal.
+std::shared_ptr<IO::TStream> ReadEndStream(const TRPipeEnd& end) {
+    if (!end) return std::make_shared<TPipeEndStream>(end);
+    return std::make_shared<Internal::TInterruptibleFdStream>(end->Get(), end);
+}
+
 }  // namespace
 
 // ---- EChildTerminationException -------------------------------------------------------------
@@ -127,7 +134,7 @@ std::string WithoutBlanks(std::string text) {
 
 TIParentProcessSetcPipe::TIParentProcessSetcPipe(TPrivate, const IParentProcessSetcPipeOptionsPtr& options,
                                                  std::shared_ptr<IProcess> process)
-    : TISetcPipe(options, TRSetcInput::Create(std::make_shared<TPipeEndStream>(process->GetStdOut())),
+    : TISetcPipe(options, TRSetcInput::Create(ReadEndStream(process->GetStdOut())),
                  TRSetcOutput::Create(std::make_shared<TPipeEndStream>(process->GetStdIn()))),
       _readFd(process->GetStdOut() ? process->GetStdOut()->Get() : -1),
       _defName("ipc://" + WithoutBlanks(process->ToString())),

@@ -1,6 +1,8 @@
 // The symmetric pipe: transactions, the listen loop, request handling, close.
 #include "libs/foundation/setc/ZelXDK.SeTC.h"
 
+#include "libs/foundation/setc/internal/SetcPackets.h"
+#include "libs/foundation/setc/internal/SetcStreams.h"
 #include "platform/core/Format.h"
 
 #include <poll.h>
@@ -12,21 +14,13 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
-#include <type_traits>
 #include <typeinfo>
 
 namespace ZelXDK::SeTC {
 
 namespace {
 
-// The packet as one of the final packet classes, or null. The type is compared
-// first: a cast through the packets' virtual bases walks them all before it fails.
-template <class T>
-std::shared_ptr<T> PacketAs(const ISetcPacketPtr& packet) {
-    static_assert(std::is_final_v<T>);
-    if (!packet || typeid(*packet) != typeid(T)) return nullptr;
-    return std::dynamic_pointer_cast<T>(packet);
-}
+using Internal::PacketAs;
 
 // The pipe whose packets the calling thread reads: it cannot wait for its own close.
 thread_local const void* t_readerOf = nullptr;
@@ -60,10 +54,9 @@ struct TISetcPipe::TReadRelay {
     enum class TTurn { Free, Background, Caller, Parked };
 
     TReadRelay() {
-        holderWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         idleWake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK);
-        if (holderWake < 0 || idleWake < 0 || timer < 0) {
+        if (idleWake < 0 || timer < 0) {
             const int error = errno;
             Close();
             throw IO::EInOutError(std::string("eventfd: ") + std::strerror(error), error);
@@ -85,7 +78,7 @@ struct TISetcPipe::TReadRelay {
     bool interruptSent = false;       // the background holder was asked to leave
     bool timerArmed = false;
     std::exception_ptr fault;         // what ended the reading, when it failed
-    int holderWake = -1;              // eventfd: the turn's holder stops waiting for bytes
+    Internal::TReadWake holderWake;   // the turn's holder stops waiting for bytes
     int idleWake = -1;                // eventfd: idle background threads look at the turn again
     int timer = -1;                   // timerfd: a parked turn goes back to the background
     std::atomic<int> readFd{-1};      // the input's descriptor; -1: callers never read
@@ -105,7 +98,7 @@ struct TISetcPipe::TReadRelay {
         [[maybe_unused]] ssize_t n = ::read(fd, &count, sizeof count);
     }
     void Close() noexcept {
-        for (int fd : {holderWake, idleWake, timer})
+        for (int fd : {idleWake, timer})
             if (fd >= 0) ::close(fd);
     }
     // Under the lock: the background gets the parked turn back later.
@@ -119,22 +112,14 @@ struct TISetcPipe::TReadRelay {
         else
             state = TTurn::Free, Signal(idleWake);  // no timer: the background takes it now
     }
-    // Bytes to read (true) or a wake of the holder (false); nothing buffered is skipped.
-    bool WaitForBytes() const {
-        if (reader && reader->BufferedByteCount() > 0) return true;
-        const int fd = readFd.load(std::memory_order_relaxed);
-        for (;;) {
-            pollfd fds[2] = {{fd, POLLIN, 0}, {holderWake, POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) {
-                if (errno == EINTR) continue;
-                throw IO::EInOutError(std::string("poll: ") + std::strerror(errno), errno);
-            }
-            if (fds[1].revents != 0) {
-                Drain(holderWake);
-                return false;
-            }
-            if (fds[0].revents != 0) return true;
-        }
+    // Bytes to read, or the end of the input (true), or a wake of the holder
+    // (false). The packet's first bytes are read here, in a read that waits in
+    // the kernel (no poll before it) and that a wake interrupts.
+    bool WaitForBytes() {
+        if (reader->BufferedByteCount() > 0) return true;
+        Internal::TArmedRead armed(holderWake);
+        reader->FillBuffer();
+        return !armed.Woken();
     }
     // A background thread's wait for the turn; false once reading has ended.
     bool WaitForTurn(std::unique_lock<std::mutex>& guard) {
@@ -678,10 +663,11 @@ void TISetcPipe::Release(TISetcPipe* pipe) noexcept {
 // a helper that finds one waiting already leaves.
 //
 // Over a descriptor, a caller waiting for an answer takes the turn itself: the
-// background reader waiting there is woken to give it up (it polls the
-// descriptor and the relay's event, and leaves only with nothing buffered, so
-// no byte is lost), the caller reads until its transaction is finished, hands
-// requests it meets to the pool, and gives the turn back.
+// background reader waiting there is woken to give it up (its wait for a
+// packet's first bytes is a read that the relay's wake interrupts, and it
+// leaves only with nothing buffered, so no byte is lost), the caller reads
+// until its transaction is finished, hands requests it meets to the pool, and
+// gives the turn back.
 
 void TISetcPipe::EndReading(const std::shared_ptr<TReadRelay>& relay, std::exception_ptr fault) {
     {
@@ -697,7 +683,7 @@ void TISetcPipe::EndReading(const std::shared_ptr<TReadRelay>& relay, std::excep
 }
 
 void TISetcPipe::WakeReaders() noexcept {
-    TReadRelay::Signal(_relay->holderWake);
+    _relay->holderWake.Wake();
     TReadRelay::Signal(_relay->idleWake);
 }
 
@@ -707,7 +693,7 @@ void TISetcPipe::WakeCallerReader() noexcept {
         std::lock_guard guard(_relay->lock);
         wake = _relay->state == TReadRelay::TTurn::Caller;
     }
-    if (wake) TReadRelay::Signal(_relay->holderWake);
+    if (wake) _relay->holderWake.Wake();
     _relay->callers.notify_all();
 }
 
@@ -891,7 +877,11 @@ void TISetcPipe::ReadForCaller(Threading::ITask<>& task, Threading::ITask<>& out
             if (relay->state == TTurn::Free || relay->state == TTurn::Parked) break;
             if (relay->state == TTurn::Background && !relay->interruptSent) {
                 relay->interruptSent = true;
-                TReadRelay::Signal(relay->holderWake);
+                // The wake waits for the holder to leave its read, which needs no lock.
+                guard.unlock();
+                relay->holderWake.Wake();
+                guard.lock();
+                continue;
             }
             relay->callers.wait(guard);
         }

@@ -2,6 +2,7 @@
 
 #include <typeindex>
 
+#include "libs/foundation/setc/internal/SetcPackets.h"
 #include "libs/foundation/setc/internal/SetcStreams.h"
 #include "platform/core/Format.h"
 
@@ -341,7 +342,9 @@ const S::IJsonSerializationOptionsPtr& OptionsFor(ISetcSerializationContext* con
 std::string TISetcJsonSerializer::PacketToLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
     if (!packet) throw SysUtils::EArgumentNilException("packet");
     S::IJsonSerializationOptionsPtr made;
-    return S::JsonSerializer::SerializeToString(S::TValue::From(packet), OptionsFor(context, made));
+    // Room for a usual line with its end, which the writer appends.
+    constexpr std::size_t kLineRoom = 256;
+    return S::JsonSerializer::SerializeToString(S::TValue::From(packet), OptionsFor(context, made), kLineRoom);
 }
 
 ISetcPacketPtr TISetcJsonSerializer::LineToPacket(std::string_view line, ISetcSerializationContext* context) {
@@ -388,7 +391,7 @@ void TISetcJsonConverter::OnWrite(const ISetcPacketPtr& value, S::TRJsonWriter& 
     writer.WriteBeginObject();
     writer.WriteProperty(value->GetHeader());
     writer.WriteNumber(value->GetTransaction());
-    if (auto* payloaded = dynamic_cast<const ISetcPayloadedPacket*>(value.get())) {
+    if (const auto* payloaded = Internal::PayloadedPacket(*value)) {
         if (auto payload = payloaded->GetPayload()) {
             // A convention without value would make a line no reader accepts.
             if (payload->GetIsUnresolved())

@@ -113,17 +113,33 @@ TZelStreamReader::~TZelStreamReader() = default;
 
 void TZelStreamReader::MakeBuffered() {
     _bst = std::make_unique<BufferedStreamReader>(_stream.get(), 0);
-    if (!_detectBom) return;
+    _bomPending = _detectBom;
+}
+
+void TZelStreamReader::SkipBom() {
     // Byte by byte: over a pipe, a line shorter than the mark must not wait for more.
     static constexpr std::uint8_t bom[3] = {0xEF, 0xBB, 0xBF};
-    for (std::int32_t i = 0; i < 3; ++i)
-        if (!_bst->Ensure(i + 1) || _bst->Stream().BufferedData()[i] != bom[i]) return;
+    for (std::int32_t i = 0; i < 3; ++i) {
+        if (!_bst->Ensure(i + 1) || _bst->Stream().BufferedData()[i] != bom[i]) {
+            _bomPending = false;
+            return;
+        }
+    }
     _bst->Stream().ConsumeBuffer(3);
+    _bomPending = false;
 }
 
 BufferedStreamReader& TZelStreamReader::Buffered() {
     if (!_bst) MakeBuffered();
+    if (_bomPending) SkipBom();
     return *_bst;
+}
+
+bool TZelStreamReader::FillBuffer() {
+    if (!_bst) MakeBuffered();
+    BufferedStream& buffer = _bst->Stream();
+    if (buffer.BufferedDataLength() == 0) buffer.FillBuffer();
+    return buffer.BufferedDataLength() > 0;
 }
 
 int TZelStreamReader::Peek() { return Buffered().Peek(); }
@@ -163,6 +179,7 @@ void TZelStreamReader::Rewind() {
     _stream->SetPosition(_startPos);
     _bst.reset();
     MakeBuffered();
+    if (_bomPending) SkipBom();
 }
 
 // ---- TZelStreamWriter -------------------------------------------------------

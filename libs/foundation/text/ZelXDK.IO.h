@@ -122,6 +122,10 @@ public:
     // Bytes read from the stream and not yet returned: while there are none,
     // the next read waits on the stream (a caller may wait for it elsewhere).
     std::int32_t BufferedByteCount() const noexcept { return _bst ? _bst->Stream().BufferedDataLength() : 0; }
+    // One read of the stream when nothing is buffered, raw: the byte order mark
+    // is looked for by the next read, and a fill that brings nothing marks no
+    // end of the input (the next read finds it). False when nothing is buffered.
+    bool FillBuffer();
 
     int Peek() override;
     int Read() override;
@@ -136,11 +140,13 @@ public:
 private:
     BufferedStreamReader& Buffered();
     void MakeBuffered();
+    void SkipBom();
 
     std::shared_ptr<TStream> _stream;
     std::unique_ptr<BufferedStreamReader> _bst;
     std::int64_t _startPos;
     bool _detectBom;
+    bool _bomPending = false;  // the mark is still to be looked for
 };
 
 // A text writer over a byte stream: UTF-8 without byte order mark, CR LF line

@@ -851,9 +851,11 @@ void JsonSerializer::Deserialize(const TTypeInfo* type, TRJsonReader& reader, vo
     c->Read(*type, reader, dest, o);
 }
 
-std::string JsonSerializer::SerializeToString(const TValue& value, const IJsonSerializationOptionsPtr& opts) {
+std::string JsonSerializer::SerializeToString(const TValue& value, const IJsonSerializationOptionsPtr& opts,
+                                              std::size_t capacity) {
     const IJsonSerializationOptionsPtr& o = opts ? opts : TJsonDefaults::Options();
     IO::TZelStringWriter text;
+    if (capacity > 0) text.DirectBuffer()->reserve(capacity);
     TRJsonWriter writer(text, o.get());
     Serialize(value, writer, o);
     return text.TakeText();

@@ -244,7 +244,9 @@ public:
     // Reads from the reader's current token into dest (storage of type).
     static void Deserialize(const TTypeInfo* type, TRJsonReader& reader, void* dest,
                             const IJsonSerializationOptionsPtr& opts = nullptr);
-    static std::string SerializeToString(const TValue& value, const IJsonSerializationOptionsPtr& opts = nullptr);
+    // `capacity`: room taken for the text at once (a text of known size is not grown step by step).
+    static std::string SerializeToString(const TValue& value, const IJsonSerializationOptionsPtr& opts = nullptr,
+                                         std::size_t capacity = 0);
     // An empty text raises EArgumentNilException "JsonSerializer.Deserialize\json".
     // What follows the first complete value is not read.
     static void Deserialize(const TTypeInfo* type, std::string_view json, void* dest,

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "libs/foundation/core/ZelXDK.SysUtils.h"
 #include "libs/foundation/text/BufStreamReader.h"
@@ -54,7 +57,106 @@ std::int64_t TLineBoundStream::Seek(std::int64_t offset, IO::TSeekOrigin origin)
     return _source->Seek(offset, origin);
 }
 
-TInterruptibleFdStream::TInterruptibleFdStream(int fd) : _fd(fd) {
+namespace {
+
+int WakeSignal() noexcept { return SIGRTMIN + 4; }
+
+void IgnoreWake(int) {}
+
+// The handler is installed once for the process, and the signal is let through
+// once in each thread that reads.
+void PrepareWakeSignal() {
+    static const int installed = [] {
+        struct sigaction action {};
+        action.sa_handler = IgnoreWake;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;  // no SA_RESTART: the waiting read returns EINTR
+        return ::sigaction(WakeSignal(), &action, nullptr) == 0 ? 0 : errno;
+    }();
+    if (installed != 0)
+        throw IO::EInOutError(std::string("sigaction: ") + std::strerror(installed), installed);
+    thread_local bool unblocked = false;
+    if (unblocked) return;
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, WakeSignal());
+    if (const int error = ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr); error != 0)
+        throw IO::EInOutError(std::string("pthread_sigmask: ") + std::strerror(error), error);
+    unblocked = true;
+}
+
+// Every return from the kernel delivers the signals pending for this thread:
+// once none of ours is pending, none can interrupt a later call.
+void SettleWakeSignals() noexcept {
+    sigset_t pending;
+    for (int i = 0; i < 64; ++i)
+        if (::sigpending(&pending) != 0 || !sigismember(&pending, WakeSignal())) return;
+}
+
+thread_local TArmedRead* t_armed = nullptr;
+
+}  // namespace
+
+std::int64_t TReadWake::Read(int fd, void* buffer, std::int64_t count) {
+    PrepareWakeSignal();
+    {
+        std::lock_guard guard(_lock);
+        if (_asked) {
+            _asked = false;
+            return -1;
+        }
+        _reading = true;
+        _thread = ::pthread_self();
+        _sent = false;
+    }
+    ssize_t n;
+    bool woken = false;
+    bool sent;
+    for (;;) {
+        n = ::read(fd, buffer, static_cast<std::size_t>(count));
+        int error = n < 0 ? errno : 0;
+        if (error == EAGAIN) {  // a descriptor set non-blocking by its owner: wait here
+            pollfd ready{fd, POLLIN, 0};
+            if (::poll(&ready, 1, -1) >= 0) continue;
+            error = errno;
+        }
+        std::lock_guard guard(_lock);
+        if (error == EINTR && !_asked) continue;  // somebody else's signal
+        _reading = false;
+        sent = std::exchange(_sent, false);
+        if (error == EINTR) {
+            woken = true;
+            _asked = false;
+        }
+        break;
+    }
+    _left.notify_all();
+    if (sent) SettleWakeSignals();
+    if (woken) return -1;
+    return n < 0 ? 0 : n;  // a failed read is the end of the input
+}
+
+void TReadWake::Wake() noexcept {
+    std::unique_lock guard(_lock);
+    _asked = true;
+    // The signal can come between the reader's look at the wake and its entry
+    // into the kernel; then only the next one interrupts the wait.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    auto pause = std::chrono::microseconds(20);
+    while (_reading && _asked && std::chrono::steady_clock::now() < deadline) {
+        if (::pthread_kill(_thread, WakeSignal()) != 0) return;
+        _sent = true;
+        _left.wait_for(guard, pause);
+        pause = std::min(pause * 2, std::chrono::microseconds(10'000));
+    }
+}
+
+TArmedRead::TArmedRead(TReadWake& wake) noexcept : _wake(wake) { t_armed = this; }
+
+TArmedRead::~TArmedRead() { t_armed = nullptr; }
+
+TInterruptibleFdStream::TInterruptibleFdStream(int fd, std::shared_ptr<const void> keep)
+    : _fd(fd), _keep(std::move(keep)) {
     if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         throw IO::EInOutError(std::string("pipe2: ") + std::strerror(errno), errno);
 }
@@ -66,6 +168,16 @@ TInterruptibleFdStream::~TInterruptibleFdStream() {
 
 std::int64_t TInterruptibleFdStream::Read(void* buffer, std::int64_t count) {
     if (count <= 0) return 0;
+    if (TArmedRead* armed = std::exchange(t_armed, nullptr)) {
+        if (_interrupted.load()) return 0;
+        const std::int64_t n = armed->Wake().Read(_fd, buffer, count);
+        if (n < 0) {
+            armed->SetWoken();
+            return 0;
+        }
+        _counted += n;
+        return n;
+    }
     for (;;) {
         if (_interrupted.load()) return 0;
         if (_tryFirst) {

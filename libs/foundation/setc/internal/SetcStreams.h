@@ -1,10 +1,14 @@
 #pragma once
 // Byte streams under the pipes' text readers: a bound on line length, and a
-// descriptor read that a close can interrupt.
+// descriptor read that a close or a wake can interrupt.
+#include <pthread.h>
+
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 #include "libs/foundation/text/ZelXDK.IO.Streams.h"
 
@@ -32,11 +36,57 @@ private:
     bool _overflow = false;
 };
 
-// Reads a descriptor it does not own; after Interrupt every read (also one
-// already waiting) returns as the end of the input.
+// A blocking read that another thread can cut short. The waiting read is
+// interrupted by a signal whose handler does nothing (installed once, without
+// SA_RESTART); the wake is also remembered, so a read that had not yet reached
+// the kernel when the signal came returns at once too (Wake sends the signal
+// again until the read has seen it). Only the reading thread ever gets the
+// signal, and only while it reads: what was sent is delivered before Read
+// returns, so no other call of that thread is interrupted.
+class TReadWake {
+public:
+    // Bytes read, 0 at the end of the input or on a failed read, or -1 once
+    // woken (before the wait or during it), which clears the wake.
+    std::int64_t Read(int fd, void* buffer, std::int64_t count);
+    // The read under way, or else the next one, is woken. Returns once the read
+    // under way has left its wait (for whatever reason) or after a few seconds.
+    void Wake() noexcept;
+
+private:
+    std::mutex _lock;
+    std::condition_variable _left;
+    pthread_t _thread{};
+    bool _reading = false;
+    bool _asked = false;
+    bool _sent = false;
+};
+
+// For its scope, the calling thread's next read through a TInterruptibleFdStream
+// is `wake`'s (a packet's first read, when nothing is buffered). Woken, that
+// read gives no byte, as the end of the input would, and Woken() tells which.
+class TArmedRead {
+public:
+    explicit TArmedRead(TReadWake& wake) noexcept;
+    ~TArmedRead();
+    TArmedRead(const TArmedRead&) = delete;
+    TArmedRead& operator=(const TArmedRead&) = delete;
+
+    TReadWake& Wake() const noexcept { return _wake; }
+    bool Woken() const noexcept { return _woken; }
+    void SetWoken() noexcept { _woken = true; }
+
+private:
+    TReadWake& _wake;
+    bool _woken = false;
+};
+
+// Reads a descriptor it does not own (`keep` may hold what keeps it open);
+// after Interrupt every read returns as the end of the input, also one already
+// waiting in poll. The first read in a TArmedRead scope waits in the kernel
+// instead, and it is its wake, not Interrupt, that ends that wait.
 class TInterruptibleFdStream final : public IO::TStream {
 public:
-    explicit TInterruptibleFdStream(int fd);
+    explicit TInterruptibleFdStream(int fd, std::shared_ptr<const void> keep = nullptr);
     ~TInterruptibleFdStream() override;
     TInterruptibleFdStream(const TInterruptibleFdStream&) = delete;
     TInterruptibleFdStream& operator=(const TInterruptibleFdStream&) = delete;
@@ -49,6 +99,7 @@ public:
 
 private:
     int _fd;
+    std::shared_ptr<const void> _keep;
     int _wake[2] = {-1, -1};
     std::atomic<bool> _interrupted{false};
     std::int64_t _counted = 0;

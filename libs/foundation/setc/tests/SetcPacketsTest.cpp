@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 #include <vector>
+#include <signal.h>
 #include <unistd.h>
 #include <cstring>
 
@@ -398,5 +399,70 @@ TEST(SetcStreams, TheDescriptorStreamReadsWaitsEndsAndIsInterrupted) {
         }
         ::close(fds[0]);
         if (fds[1] >= 0) ::close(fds[1]);
+    }
+}
+
+// A read that waits in the kernel and its wake: bytes that are there, the end of
+// the input, a wake asked before the read, and one asked while the reader
+// starts, run many times so that it falls before the read as well as during
+// its wait. A woken read takes no byte and leaves no signal pending for its
+// thread.
+TEST(SetcStreams, AReadWaitingInTheKernelEndsAtItsWakeBeforeOrDuringTheWait) {
+    enum class TThen { Nothing, WakeFirst, WakeMeanwhile, Close };
+    struct TCase {
+        const char* before;
+        TThen then;
+        int rounds;
+        std::int64_t expected;  // -1: woken
+    };
+    const TCase cases[] = {
+        {"abc", TThen::Nothing, 1, 3},
+        {"abc", TThen::WakeFirst, 1, -1},
+        {"", TThen::WakeMeanwhile, 200, -1},
+        {"", TThen::Close, 1, 0},
+    };
+    auto wakePending = [] {
+        sigset_t pending;
+        ::sigpending(&pending);
+        for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+            if (sigismember(&pending, s)) return true;
+        return false;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.then));
+        for (int round = 0; round < c.rounds; ++round) {
+            int fds[2];
+            ASSERT_EQ(::pipe(fds), 0);
+            Internal::TReadWake wake;
+            ASSERT_EQ(::write(fds[1], c.before, std::strlen(c.before)), static_cast<ssize_t>(std::strlen(c.before)));
+            if (c.then == TThen::WakeFirst) wake.Wake();
+            char buffer[16];
+            std::int64_t got = -2;
+            bool leftPending = false;
+            std::thread reader([&] {
+                got = wake.Read(fds[0], buffer, sizeof buffer);
+                leftPending = wakePending();
+            });
+            switch (c.then) {
+                case TThen::WakeMeanwhile:
+                    wake.Wake();
+                    // A lost wake would take this byte instead of hanging.
+                    EXPECT_EQ(::write(fds[1], "x", 1), 1);
+                    break;
+                case TThen::Close: ::close(fds[1]), fds[1] = -1; break;
+                default: break;
+            }
+            reader.join();
+            ASSERT_EQ(got, c.expected) << "round " << round;
+            EXPECT_FALSE(leftPending);
+            if (got > 0) {
+                EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(got)), c.before);
+            }
+            if (got == -1 && *c.before) {  // the bytes wait for the next read
+                EXPECT_EQ(wake.Read(fds[0], buffer, sizeof buffer), static_cast<std::int64_t>(std::strlen(c.before)));
+            }
+            ::close(fds[0]);
+            if (fds[1] >= 0) ::close(fds[1]);
+        }
     }
 }

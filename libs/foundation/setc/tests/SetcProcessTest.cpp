@@ -202,3 +202,23 @@ TEST(SetcProcess, ABlockingHandlerInTheChildLetsTheNextRequestsIn) {
     ASSERT_TRUE(Finishes(p.CloseAsync()));
     EXPECT_EQ(ExitCode(pipe->GetProcess()), 0u);
 }
+
+// A caller takes the turn from the pipe's own reader while that one waits in
+// the kernel for the next bytes: the child's request and the answer that
+// nobody waits for are read by the pipe's reader, which then reads on; the
+// next caller wakes it and reads its own answer.
+TEST(SetcProcess, ACallerTakesTheTurnFromTheReaderWaitingForBytes) {
+    auto pipe = StartChild("serve");
+    TRSetcPipe p(pipe);
+    for (int i = 0; i < 50; ++i) {
+        auto asked = p.RequestAsync<std::string>(std::string("x"), {}, {}, "test.askParent");
+        ASSERT_TRUE(Finishes(asked));
+        const std::string text = std::to_string(i);
+        auto answered = Threading::Task<std::string>::Run(
+            [&p, text] { return p.RequestAsync<std::string>(text, {}, {}, "test.echo").Wait(); });
+        ASSERT_TRUE(Finishes(answered)) << "round " << i;
+        EXPECT_EQ(answered.Wait(), "echo:" + text);
+    }
+    ASSERT_TRUE(Finishes(p.CloseAsync()));
+    EXPECT_EQ(ExitCode(pipe->GetProcess()), 0u);
+}

@@ -117,6 +117,33 @@ TEST(TZelStreamReader, SkipsOnlyAWholeLeadingByteOrderMark) {
     EXPECT_EQ(r2.Peek(), -1);
 }
 
+// A fill that brings nothing (a read cut short) is no end of the input, and
+// the byte order mark is still skipped by the reads that follow; a fill with
+// bytes buffered reads nothing more.
+TEST(TZelStreamReader, AFillThatBringsNothingEndsNothingAndKeepsTheMarkToSkip) {
+    class TFirstReadEmpty : public TrickleStream {
+    public:
+        using TrickleStream::TrickleStream;
+        std::int64_t Read(void* buffer, std::int64_t count) override {
+            ++reads;
+            return reads == 1 ? 0 : TrickleStream::Read(buffer, count);
+        }
+        int reads = 0;
+    };
+    TFirstReadEmpty source(std::string("\xEF\xBB\xBF" "ab\ncd\n", 9), 4);
+    TZelStreamReader reader(&source);
+    EXPECT_FALSE(reader.FillBuffer());
+    EXPECT_TRUE(reader.FillBuffer());
+    EXPECT_EQ(reader.BufferedByteCount(), 4);
+    EXPECT_TRUE(reader.FillBuffer());
+    EXPECT_EQ(source.reads, 2);
+    EXPECT_EQ(reader.ReadLine(), "ab");
+    EXPECT_EQ(reader.ReadLine(), "cd");
+    EXPECT_FALSE(reader.EndOfStream());
+    EXPECT_EQ(reader.ReadLine(), "");
+    EXPECT_TRUE(reader.EndOfStream());
+}
+
 TEST(TZelStreamReader, ReadIntoBufferChecksItsArguments) {
     std::vector<char32_t> buf(5);
     TMemoryStream hello("hello"), hi("hi");
