@@ -187,8 +187,7 @@ TEST_F(Cespiti, TheCommandOpensTheRegisterAndANewAssetTakesItsCategorysDefaults)
 }
 
 // In an account box's search the keys are the search's, as in the journal's: Down
-// from the text to the results, Enter takes the row (not the next field); browsing,
-// Down still goes to the last asset.
+// from the text to the results, Enter takes the row (not the next field).
 TEST_F(Cespiti, DownAndEnterInAnAccountSearchTakeTheResult) {
     auto* f = Apri();
     ASSERT_NE(f, nullptr);
