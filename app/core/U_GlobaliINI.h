@@ -12,6 +12,10 @@
 
 namespace zelvora {
 
+// The order sheet import's document name until the workstation chose one: the
+// template's "Ordine cliente".
+inline constexpr int kNomeDocOrdineImportato = 38;
+
 // X(type, property, section, key, default) — types: C colour, I integer, B boolean, S text.
 #define ZEL_VARIABILI_INI(X)                                                          \
     X(C, ClrEdit, "COLORI", "ClrEdit", 14155007)                                      \
@@ -55,7 +59,7 @@ namespace zelvora {
     X(S, CustomDirectory, "CUSTOM", "Directory", "")                                  \
     X(S, CustomFile, "CUSTOM", "File", "")                                            \
     X(B, CustomSalva, "CUSTOM", "Salva", false)                                       \
-    X(I, PluginTR, "PLUGIN", "TR", 16)                                                \
+    X(I, PluginTR, "PLUGIN", "TR", kNomeDocOrdineImportato)                           \
     X(I, SerialeInOrdineFornitore, "ORDINI_F", "Seriale", 0)                          \
     X(I, AutoChiudi, "ORDINI_F", "AutoChiudi", 1)                                     \
     X(I, UtentePredefinitoPC, "GENERAL", "UtentePredefinitoPC", 0)                    \

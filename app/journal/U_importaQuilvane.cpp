@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "app/core/U_ZelFunctionIva.h"
+#include "app/records/U_ObjAAA_DEFAULT.h"
+#include "app/records/U_ObjIva.h"
 #include "app/records/recDOCMAST.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -178,6 +181,16 @@ void CompletaRigheQuilvane(const TAmbienteRecord& amb, std::vector<TRigaQuilvane
     });
 }
 
+int IvaRigaQuilvane(const TAmbienteRecord& amb, int RLiva, int ivaArticolo, int ivaTestata) {
+    if (RLiva != 0) return RLiva;
+    // As the document editor: the item's own code, or the items' default, under the
+    // customer's VAT treatment; a code the company lacks is none.
+    int codice = ivaArticolo > 0 ? ivaArticolo : TdbAAA_DEFAULT(amb).ID_IVA();
+    if (codice < 1 || TDbIVA(amb, codice).ID_IVA() != codice) return 0;
+    Lettura(amb.Connessione(), [&](Transaction& tr) { codice = setIVA(tr, ivaTestata, codice); });
+    return codice;
+}
+
 TEsitoQuilvane CreaFattureQuilvane(const TAmbienteRecord& amb, const TScuola& scuola, zel::TDateTime data, int RLiva,
                                    std::vector<TRigaQuilvane>& righe, const std::function<void(int)>& avanzamento) {
     TEsitoQuilvane e;
@@ -198,6 +211,7 @@ TEsitoQuilvane CreaFattureQuilvane(const TAmbienteRecord& amb, const TScuola& sc
         d.SetID_DES(r.ID_DES);
         d.SetDATDOC(data);
         d.SetNUMDOC(r.NUMERO);
+        bool senzaIva = false;
         auto riga = [&](zel::Currency importo, const TArticoloScuola* voce, const std::string& memo) {
             if (importo.IsZero()) return;
             rDOCDET l;
@@ -206,10 +220,12 @@ TEsitoQuilvane CreaFattureQuilvane(const TAmbienteRecord& amb, const TScuola& sc
             else l.SetID_AAA(amb, -1), l.FID_AAA = -1;
             l.SetQUANTITA(zel::Currency::FromInt(1));
             l.SetPREZZO(importo.ToDouble());
-            l.SetID_IVA(RLiva);
+            const int codice = IvaRigaQuilvane(amb, RLiva, l.FID_AAA > 0 ? l.FID_IVA : 0, d.ID_IVA());
+            if (codice < 1) senzaIva = true;
+            l.SetID_IVA(codice);
             if (!memo.empty()) l.SetMEMO(memo);
             if (voce && !voce->CCO.empty()) l.SetCCO(voce->CCO);
-            l.CalcolaImporti(amb, d.ID_IVA() > 0 ? d.ID_IVA() : RLiva);
+            l.CalcolaImporti(amb, d.ID_IVA() > 0 ? d.ID_IVA() : codice);
             d.AggiungiRiga(l);
         };
         const TArticoloScuola& retta = scuola.Voce(TVoceScuola::Retta);
@@ -225,6 +241,10 @@ TEsitoQuilvane CreaFattureQuilvane(const TAmbienteRecord& amb, const TScuola& sc
         const TArticoloScuola& acc = scuola.Voce(TVoceScuola::ServiziAccessori);
         if (acc.ID_AAA > 0) riga(r.ACCESSORI, &acc, "");
         else riga(r.ACCESSORI, nullptr, "Spese accessorie");
+        if (senzaIva) {
+            e.Saltate.push_back("Fattura " + std::to_string(r.NUMERO) + ": " + MsgQuilvaneSenzaIva);
+            continue;
+        }
         if (d.Salva(amb) > 0) ++e.Create;
     }
     // The rows now know the invoices they have.

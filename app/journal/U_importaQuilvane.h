@@ -63,12 +63,19 @@ void CompletaRigheQuilvane(const TAmbienteRecord& amb, std::vector<TRigaQuilvane
 
 struct TEsitoQuilvane {
     int Create = 0;
-    std::vector<std::string> Saltate;  // rows without customer
+    std::vector<std::string> Saltate;  // rows without customer or without a VAT code for their lines
 };
+inline constexpr const char* MsgQuilvaneSenzaIva =
+    "nessuna aliquota iva per le righe: impostare \"Aliquota iva\" tra i \"Valori di default per le righe "
+    "libere\" (Preferenze documenti di vendita, pagina \"Porto, righe libere\")";
+// The VAT code of a line: `RLiva` when set; otherwise, as the document editor does,
+// the item's code (`ivaArticolo`, 0 for a free row) or the items' default, under the
+// header's treatment `ivaTestata`. 0 when the company has no such code.
+int IvaRigaQuilvane(const TAmbienteRecord& amb, int RLiva, int ivaArticolo, int ivaTestata);
 // One invoice for every row without ID_DOC and with a customer, dated `data`, each
-// saved on its own; rows without customer are skipped and listed. Free rows take
-// the VAT code `RLiva`. Afterwards every row's ID_DOC is read again. `avanzamento`
-// hears the row number.
+// saved on its own; rows without customer, or whose lines find no VAT code, are
+// skipped and listed. Lines take the VAT code `IvaRigaQuilvane` gives. Afterwards
+// every row's ID_DOC is read again. `avanzamento` hears the row number.
 TEsitoQuilvane CreaFattureQuilvane(const TAmbienteRecord& amb, const TScuola& scuola, zel::TDateTime data, int RLiva,
                                    std::vector<TRigaQuilvane>& righe, const std::function<void(int)>& avanzamento = {});
 

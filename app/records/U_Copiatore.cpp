@@ -57,6 +57,23 @@ void CopiaNumeratore(Transaction& da, Transaction& a, const std::string& tabella
               {{"N", st.GetInt64(0)}, {"T", zel::UpperCase(tabella)}});
 }
 
+// The account's code is in the target year already (typed there too, or copied before).
+bool CodicePresente(zel::db::Connection& da, zel::db::Connection& a, int id) {
+    std::string codice;
+    {
+        Transaction t(da, zel::db::TransactionAccess::ReadOnly);
+        Statement st(t, "Select Trim(CCO) From PDC_IT Where ID_PDC = :ID");
+        st.Set("ID", id);
+        if (!st.Next() || st.IsNull(0)) return false;
+        codice = st.GetString(0);
+    }
+    if (codice.empty()) return false;
+    Transaction t(a, zel::db::TransactionAccess::ReadOnly);
+    Statement st(t, "Select Count(*) From PDC_IT Where Trim(CCO) = :C");
+    st.Set("C", codice);
+    return st.Next() && st.GetInt(0) > 0;
+}
+
 }  // namespace
 
 bool TCopiatore::Copia(const char* tabella, const char* chiave, const char* escludiMaster, const std::vector<Figli>& figli,
@@ -96,7 +113,12 @@ bool TCopiatore::CopiaCausale(int ID) {
 bool TCopiatore::CopiaCliente(int ID) { ID_ = ID; return Copia("CCC", "ID_CLI", nullptr, {ZEL_CONTATTI("C")}, "CCC"); }
 bool TCopiatore::CopiaFornitore(int ID) { ID_ = ID; return Copia("FORN", "ID_FOR", nullptr, {ZEL_CONTATTI("F")}, "FORN"); }
 bool TCopiatore::CopiaPagamento(int ID) { ID_ = ID; return Copia("PAGAMEN", "ID_PAG", nullptr, {}, "PAGAMEN"); }
-bool TCopiatore::CopiaSottoconto(int ID) { ID_ = ID; return Copia("PDC_IT", "ID_PDC", "ID_PDC", {}, nullptr); }
+bool TCopiatore::CopiaSottoconto(int ID) {
+    ID_ = ID;
+    // A second row of a code the other year knows would be a duplicate there: that year keeps its own.
+    if (copiaOK_ && CodicePresente(conDa_, conA_, ID)) return true;
+    return Copia("PDC_IT", "ID_PDC", "ID_PDC", {}, nullptr);
+}
 bool TCopiatore::CopiaValuta(int ID) { ID_ = ID; return Copia("VALUTE", "ID_VAL", nullptr, {}, "VALUTE"); }
 bool TCopiatore::CopiaVettore(int ID) { ID_ = ID; return Copia("SPED", "ID_SPE", nullptr, {ZEL_CONTATTI("V")}, "SPED"); }
 

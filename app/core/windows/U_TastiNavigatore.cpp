@@ -1,12 +1,24 @@
 #include "app/core/windows/U_TastiNavigatore.h"
 
+#include "platform/ui/Popups.h"
 #include "platform/ui/StdCtrls.h"
 
 namespace zelvora {
 
 using namespace zel::ui;
 
+namespace {
+// The focus in an open drop-down (its search's text or results) or on the editor it
+// drops from: the drop-down takes Down and Enter itself.
+bool InTendinaAperta(const TForm& form) {
+    for (const TControl* c = form.ActiveControl(); c; c = c->Parent())
+        if (const auto* e = dynamic_cast<const TCustomPopupEdit*>(c); e && e->DroppedDown()) return true;
+    return false;
+}
+}  // namespace
+
 void TastiNavigatore(TForm& form, Word& Key, TShiftState Shift, bool modifica, const TPulsantiNavigatore& p) {
+    if (InTendinaAperta(form)) return;
     const auto premi = [&](ZelBitBtn* b) {
         if (b && b->Enabled()) b->Click();
         Key = 0;

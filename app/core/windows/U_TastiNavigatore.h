@@ -18,7 +18,8 @@ struct TPulsantiNavigatore {
 // previous and next record, Up and Down to the first and last, numeric "+" starts
 // a new one. Editing: Enter goes to the next control (Shift: the previous; a
 // multi-line memo that accepts Enter keeps it), Esc saves. A disabled button does
-// nothing; a key used becomes 0.
+// nothing; a key used becomes 0. While the focus is in an open drop-down (or on the
+// editor it drops from) every key is the drop-down's.
 void TastiNavigatore(zel::ui::TForm& form, zel::ui::Word& Key, zel::ui::TShiftState Shift, bool modifica,
                      const TPulsantiNavigatore& p);
 

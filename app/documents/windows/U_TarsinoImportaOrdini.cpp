@@ -66,7 +66,7 @@ TFTarsinoImportaOrdini::TFTarsinoImportaOrdini(TComponent* AOwner, const TAmbien
         Avvisa(e.what());
     }
     const TVariabiliINI* ini = Ini();
-    const int ultimo = ini ? ini->PluginTR() : 16;
+    const int ultimo = ini ? ini->PluginTR() : kNomeDocOrdineImportato;
     for (std::size_t i = 0; i < nomi_.size(); ++i) {
         ID_NOMEDOC->Items().Add(nomi_[i].NOMEDOC);
         if (nomi_[i].ID_NOMEDOC == ultimo) ID_NOMEDOC->SetItemIndex(static_cast<int>(i));

@@ -70,6 +70,49 @@ TEST_F(ImportaQuilvaneTest, EachRowBecomesAnInvoiceOfItsAmountsOnce) {
     EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + std::to_string(righe[3].ID_DOC)), 0);
 }
 
+// The template's free-row VAT setting is 0 (none): the lines take the item's code or
+// the items' default (22 %) under the customer's treatment, never a code 0; a company
+// without either gets no invoice and is told which setting to fill.
+TEST_F(ImportaQuilvaneTest, WithoutTheFreeRowVatSettingTheLinesTakeTheItemsCode) {
+    Esegui({"UPDATE AAA SET ID_IVA = 10 WHERE ID_AAA = 9302"});
+    std::vector<TRigaQuilvane> righe = RigheQuilvane(Foglio());
+    righe.resize(2);
+    righe[1].RETTA = zel::Currency();
+    righe[1].PASTO = C("20");
+    CompletaRigheQuilvane(amb, righe);
+    const TEsitoQuilvane e = CreaFattureQuilvane(amb, scuola, zel::EncodeDate(2024, 3, 31), 0, righe);
+    EXPECT_EQ(e.Create, 2);
+    EXPECT_TRUE(e.Saltate.empty());
+    const std::string doc = std::to_string(righe[0].ID_DOC);
+    const struct {
+        const char* righe;
+        int iva;
+        const char* importo;
+    } casi[] = {
+        {"ID_AAA = -1 And MEMO = 'Retta di marzo'", kIva22, "1525"},  // free row: the items' default 22 %
+        {"ID_AAA = 9301", kIva22, "61"},                               // the item's own 22 %
+        {"MEMO = 'Spese accessorie'", kIva22, "15.25"},
+    };
+    for (const auto& c : casi) {
+        const std::string dove = " From DOCDET Where ID_DOC = " + doc + " And " + c.righe;
+        EXPECT_EQ(Intero("Select ID_IVA" + dove), c.iva) << c.righe;
+        EXPECT_EQ(Valuta("Select IMPORTO" + dove), C(c.importo)) << c.righe;
+    }
+    // The meals' item keeps its 4 %.
+    EXPECT_EQ(Intero("Select ID_IVA From DOCDET Where ID_AAA = 9302 And ID_DOC = " + std::to_string(righe[1].ID_DOC)),
+              10);
+    // An exempt customer: its treatment replaces the rate, as in the document editor.
+    EXPECT_EQ(IvaRigaQuilvane(amb, 0, 0, 14), 14);
+    EXPECT_EQ(IvaRigaQuilvane(amb, kIva10, 10, 14), kIva10) << "a code set for free rows is taken as it is";
+
+    Esegui({"UPDATE AAA_DEFAULT SET ID_IVA = NULL", "DELETE FROM DOCDET", "DELETE FROM DOCMAST"});
+    CompletaRigheQuilvane(amb, righe);
+    const TEsitoQuilvane senza = CreaFattureQuilvane(amb, scuola, zel::EncodeDate(2024, 3, 31), 0, righe);
+    EXPECT_EQ(senza.Create, 1) << "the row of item lines only is invoiced";
+    EXPECT_EQ(senza.Saltate, std::vector<std::string>{"Fattura 101: " + std::string(MsgQuilvaneSenzaIva)});
+    EXPECT_EQ(Intero("Select Count(*) From DOCMAST Where NUMDOC = 101"), 0);
+}
+
 TEST_F(ImportaQuilvaneTest, TheSchoolsAreKeptInTheirFileAndABadAmountIsNamed) {
     const std::string file = (Company().Folder() / kFileScuole).string();
     EXPECT_TRUE(LeggiScuole(file).empty());

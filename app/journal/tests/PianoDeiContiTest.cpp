@@ -199,6 +199,17 @@ TEST(AnnoAdiacente, ANewAccountGoesToTheOtherYearOnlyFromDatiOrAnno1) {
     inserisci(1, 9302);
     EXPECT_TRUE(CopiaAnnoAdiacente(anni, copia(9302)));
     EXPECT_EQ(conta(0, 9302), 1);
+    // A code the other year holds already (under a key of its own) is not copied twice.
+    {
+        zel::db::Connection c(az.Params(1));
+        zel::db::Transaction t(c);
+        t.Execute("INSERT INTO PDC_IT (ID_PDC, CCO, DES) VALUES (9400, '669305', 'Già qui')");
+        t.Commit();
+    }
+    cartella = 0;
+    inserisci(0, 9305);
+    EXPECT_TRUE(CopiaAnnoAdiacente(anni, copia(9305)));
+    EXPECT_EQ(conta(1, 9305), 1);
     cartella = 2;
     inserisci(2, 9303);
     EXPECT_FALSE(CopiaAnnoAdiacente(anni, copia(9303)));

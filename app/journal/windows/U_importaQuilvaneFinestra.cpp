@@ -285,7 +285,7 @@ void TFimportaQuilvane::cxImportaClick() {
     Progresso->SetVisible(false);
     MostraRighe();
     if (!e.Saltate.empty()) {
-        std::string t = "Fatture non create, manca il cliente:\r\n";
+        std::string t = "Fatture non create:\r\n";
         for (const std::string& s : e.Saltate) t += s + "\r\n";
         MessaggioAttenzione(t);
     }

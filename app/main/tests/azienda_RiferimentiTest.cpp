@@ -131,6 +131,10 @@ TEST_F(Riferimenti, EverySettingNamesARowFitForItsUse) {
         {"CausaleRiba", v.CausaleRiba(), "SELECT COUNT(*) FROM CAUS WHERE ID_CAUS = :K AND SOGG = 0 AND TINC_PAG = 1"},
         {"ID_DocCassa", ini.ID_DocCassa(), "SELECT COUNT(*) FROM NOMEDOC WHERE ID_NOMEDOC = :K AND ID_TIPODOC = 11"},
         {"NProduzione", v.NProduzione(), "SELECT COUNT(*) FROM NUMERAZIONE WHERE ID_NUM = :K"},
+        // One of the names the order sheet import offers.
+        {"PluginTR", ini.PluginTR(),
+         "SELECT COUNT(*) FROM NOMEDOC N JOIN NUMERAZIONE U ON U.ID_NUM = N.ID_NUM "
+         "WHERE N.ID_NOMEDOC = :K AND N.ID_TIPODOC NOT IN (8, 10, 11, 12) AND U.NUM > 0"},
     };
     for (const auto& c : casi) EXPECT_EQ(Conta(c.sql, {{"K", c.valore}}), 1) << c.nome << " = " << c.valore;
     // The invoice list import's defaults.

@@ -135,19 +135,9 @@ def fattura_macchina(p, anno_):
 
 
 def scegli(p, w, campo, testo, passo):
-    """An account box of the register: its search dropped down (F4), the code typed, the
-    first result clicked once it shows and taken with Return (the keys typed stay in the
-    register's box, which hands them to the search)."""
-    prima = p.known_ids()
-    p.click_control(w, FORM, campo)
-    p.key("F4")
-    tendina = p.wait_window("zelvora", new_after=prima)
-    p.type(testo)
-    vendite.risultati(p, tendina, testo)
-    p.shot(f"ricerca-{passo}")
-    p.click(tendina, 60, vendite.RIGA_RICERCA + 7)
-    p.key("Return")
-    p.wait_gone(tendina)
+    """An account box of the register: its search dropped down (F4), the code typed, and
+    once the result shows, Down to it and Return to take it, as in the journal's searches."""
+    vendite.scegli_dal_campo(p, lambda: p.click_control(w, FORM, campo), testo, f"ricerca-{passo}")
     p.shot(f"{passo}-scelto")
 
 

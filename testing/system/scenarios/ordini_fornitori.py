@@ -3,14 +3,19 @@ opens its window on a new order (no order yet) with the default document name; t
 seeded supplier typed by number, a line of 5 of the seeded item added by its code;
 the grid's hidden "Lotto" column shown from its title row's menu, the line's batch
 cell dropped down: "Nuovo lotto" at once (the item has no batch), a batch typed;
-"Salva". The "Report" page: the company's supplier-order template chosen from its
-list; "Email": the mail window comes up with the order's PDF attached. Once the
-program has ended: the order holds the number its document name's numbering gave,
-the item's quantity on order is 5, the numbering moved on by one, the line holds the
-new batch of the item and the document name prints with the template chosen.
+"Salva". The "Report" page: the firm's own supplier-order template chosen from its
+list, over the template's "Ordine.zrp" the name prints with; "Email": the
+mail window comes up with the order's PDF attached. Once the program has ended: the
+order holds the number its document name's numbering gave, the item's quantity on
+order is 5, the numbering moved on by one, the line holds the new batch of the item
+and the document name prints with the firm's template chosen.
 
-The set-up gives the demo company a supplier and an item, and moves the series of the
-template's supplier order name (the company's default) to 7, the firm's orders so far."""
+The set-up gives the demo company a supplier, an item and a supplier-order template of
+its own (a copy of the shipped one), and moves the series of the template's supplier
+order name (the company's default) to 7, the firm's orders so far."""
+import os
+import shutil
+
 from vendite import record, scegli_dal_campo
 import zelsys
 from zelsys import check
@@ -27,6 +32,8 @@ MAIL = "Zelvora E-mail"
 zelsys.FORMS.update({MAIL: ("app/reports/windows/U_IndyMail.zfm", (0, 0))})
 zelsys.FORMS.update({NUOVO_LOTTO: ("app/records/windows/U_NewLotto.zfm", (0, 0))})
 LOTTO = "LSYS1"
+# The firm's own template beside the shipped "Ordine.zrp"; by name it is the list's first.
+REPORT_DITTA = "Ordine ditta.zrp"
 # The lines grid: its title row, then 18-pixel rows; its shown columns are 1190 wide with
 # "Lotto" (the last 80 but the hidden "N° serie"), its rows 34 narrower than the grid, so
 # scrolled to its right end (a click on the scroll bar's trough) the batch column starts
@@ -43,6 +50,8 @@ INSERT INTO FORN (ID_FOR, RAG) VALUES ({CHIAVE}, 'Fornitore degli ordini');
 INSERT INTO AAA (ID_AAA, N, DES, CODA, ID_M, ID_PADRE, ACQ, D) VALUES ({CHIAVE}, {CHIAVE}, 'Vite ordinata', 'VO1', 1, -1, 2, 0);
 UPDATE NUMERAZIONE SET NUM = 7 WHERE ID_NUM = {SERIE_ORDINI};
 COMMIT""")
+    cartella = os.path.join(p.demo, "Az1", "Report", "08-Ordine Fornitore")
+    shutil.copyfile(os.path.join(cartella, "Ordine.zrp"), os.path.join(cartella, REPORT_DITTA))
 
 
 def cerca(p, win, campo, testo, nome):
@@ -83,15 +92,15 @@ def lotto_nuovo(p, win):
 
 
 def report_e_mail(p, win):
-    """The "Report" page, its list dropped down and its one template taken; "Email"
-    brings up the mail window, closed unsent."""
+    """The "Report" page, its list dropped down on the name's "Ordine.zrp" and the firm's
+    template, its first entry, clicked; "Email" brings up the mail window, closed unsent."""
     p.click_control(win, ORDINI, "BtnPagReport")
     p.shot("pagina-report")
     prima = p.known_ids()
     p.click_control(win, ORDINI, "cxReport")
     tendina = p.wait_window("zelvora", new_after=prima)
     p.shot("report-tendina")
-    p.click(tendina, 60, tendina.h // 2)
+    p.click(tendina, 60, tendina.h // 4)
     p.wait_gone(tendina)
     p.shot("report-scelto")
     prima = p.known_ids()
@@ -131,4 +140,4 @@ def run(p):
                       f"where R.ID_AAA = {CHIAVE}")
     check(lotto == [{"LOTTO": LOTTO, "ID_AAA": str(CHIAVE)}], f"the line's new batch of the item: {lotto}")
     report = record(p, f"select REPORT from NOMEDOC where ID_NOMEDOC = {ORDINE_FORNITORE}")
-    check(report == [{"REPORT": "Ordine.zrp"}], f"the document name prints with the template chosen: {report}")
+    check(report == [{"REPORT": REPORT_DITTA}], f"the document name prints with the template chosen: {report}")

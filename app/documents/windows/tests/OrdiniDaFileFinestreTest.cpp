@@ -218,7 +218,8 @@ protected:
 // quantities, customer and name set; the rows left out are listed; the name chosen is
 // offered again the next time.
 TEST_F(OrdineTarsino, TheOrderBecomesANewDocumentOfTheFoundItems) {
-    ini.SetPluginTR(38);  // the workstation's last choice: the template's "Ordine cliente"
+    // A workstation that chose no name yet is offered the template's "Ordine cliente".
+    ASSERT_EQ(ini.PluginTR(), 38);
     auto* e = Editor();
     ASSERT_NE(e, nullptr) << (avvisi.empty() ? "" : avvisi.back());
     auto* f = Importa(*e, Foglio("Rossi Srl"));

@@ -204,10 +204,15 @@ TEST_F(BridgeFinestre, ImportaQuilvaneKeepsItsSchoolsAndInvoicesTheRowsWithAPare
     EXPECT_EQ(q->Righe()[0].ID_CLI, 7);
     Rispondi(1);
     q->cxImporta->Click();
-    EXPECT_EQ(mostrati.back(), "Fatture non create, manca il cliente:\r\n"
+    EXPECT_EQ(mostrati.back(), "Fatture non create:\r\n"
                                "Fattura 202: nessun cliente con codice fiscale \"NESSUNO\" (Ignoto)\r\n");
     EXPECT_GT(q->Righe()[0].ID_DOC, 0);
-    EXPECT_EQ(Intero("Select Count(*) From DOCDET Where ID_DOC = " + std::to_string(q->Righe()[0].ID_DOC)), 2);
+    const std::string righe = " From DOCDET Where ID_DOC = " + std::to_string(q->Righe()[0].ID_DOC);
+    EXPECT_EQ(Intero("Select Count(*)" + righe), 2);
+    // The template sets no VAT code for free rows and the customer no treatment: both
+    // lines are at 22 % (the items' default and the item's own), 100 + 50 taxable.
+    EXPECT_EQ(Intero("Select Count(*)" + righe + " And ID_IVA = 7"), 2);
+    EXPECT_EQ(Valuta("Select Sum(IMPORTO)" + righe), C("183"));
     q->Close();
 }
 

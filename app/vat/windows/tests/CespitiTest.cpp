@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "app/core/windows/U_Main.h"
 #include "app/core/windows/U_RegistroFinestre.h"
@@ -183,6 +184,36 @@ TEST_F(Cespiti, TheCommandOpensTheRegisterAndANewAssetTakesItsCategorysDefaults)
     f->Close();
     app.ProcessPosted();
     EXPECT_EQ(zelvora::IstanzaFinestra("TFCespiti"), nullptr);
+}
+
+// In an account box's search the keys are the search's, as in the journal's: Down
+// from the text to the results, Enter takes the row (not the next field).
+TEST_F(Cespiti, DownAndEnterInAnAccountSearchTakeTheResult) {
+    auto* f = Apri();
+    ASSERT_NE(f, nullptr);
+    f->NAV->new_->Click();
+    f->DESCRIZIONE->SetText("Tornio");
+    for (const auto& [box, testo, scelto] :
+         {std::tuple{f->DES_CAT, "Impianti generici", "1210 - Impianti generici"},
+          std::tuple{f->DES_CESPITE, "121000", "121000 - Impianti generici"}}) {
+        ASSERT_TRUE(box->DropDown());
+        auto* p = dynamic_cast<zelvora::TPannelloRicerca*>(box->PopupControl);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(f->ActiveControl(), p->innerXXX) << "the search's text has the focus";
+        zelvora::test::TRicercheDiProva::Digita(*p, *tempo, testo);
+        ASSERT_EQ(p->innerGrid->RowCount(), 1) << testo;
+        Word giu = VK_DOWN;
+        f->DispatchKeyDown(p->innerXXX, giu, {});
+        ASSERT_EQ(f->ActiveControl(), p->innerGrid) << testo;
+        Word invio = VK_RETURN;
+        f->DispatchKeyDown(p->innerGrid, invio, {});
+        EXPECT_FALSE(box->DroppedDown()) << testo;
+        EXPECT_EQ(box->Text(), scelto);
+        EXPECT_EQ(f->ActiveControl(), box) << "the user goes on in the box";
+    }
+    EXPECT_EQ(f->frmStato(), zelvora::stInsert);
+    f->NAV->Salva->Click();
+    EXPECT_EQ(Testo("SELECT CCO_CAT || '/' || CCO_CESPITE FROM CESPITI"), "1210/121000");
 }
 
 TEST_F(Cespiti, DeletingASaleFreesItsPurchasesAndDeletingTheAssetItsMovements) {
