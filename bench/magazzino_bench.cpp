@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "app/core/U_ObjComuni.h"
+#include "app/core/U_StatisticheIndici.h"
 #include "app/records/U_Tipi_Per_Rec.h"
 #include "app/stock/U_ImportaArticoli.h"
 #include "app/stock/U_Inventario.h"
@@ -191,6 +193,37 @@ std::vector<zelvora::TRigaImportArticolo> Listino(int n) {
     return r;
 }
 
+// The database's own work so far (the server's counters for the company since
+// it was opened): pages read from and written to the disk, pages fetched from
+// the cache, records read in table order and by an index.
+struct Lavoro {
+    std::int64_t lette = 0, scritte = 0, prese = 0, sequenziali = 0, indice = 0;
+};
+
+Lavoro LavoroDb(const zel::db::ConnectionParams& p) {
+    zel::db::Connection c(p);
+    zel::db::Transaction tr(c, zel::db::TransactionAccess::ReadOnly);
+    zel::db::Statement s(tr, "Select I.MON$PAGE_READS, I.MON$PAGE_WRITES, I.MON$PAGE_FETCHES, R.MON$RECORD_SEQ_READS, "
+                             "R.MON$RECORD_IDX_READS From MON$DATABASE D "
+                             "Join MON$IO_STATS I On I.MON$STAT_ID = D.MON$STAT_ID "
+                             "Join MON$RECORD_STATS R On R.MON$STAT_ID = D.MON$STAT_ID");
+    Lavoro l;
+    if (s.Next()) l = {s.GetInt64(0), s.GetInt64(1), s.GetInt64(2), s.GetInt64(3), s.GetInt64(4)};
+    s.CloseCursor();
+    tr.Commit();
+    return l;
+}
+
+// What a step cost the database, per 10,000 rows, as the step's counters.
+void ContaLavoro(benchmark::State& st, const std::string& passo, const Lavoro& prima, const Lavoro& dopo, int righe) {
+    const double k = 10000.0 / righe;
+    st.counters[passo + "lette"] = static_cast<double>(dopo.lette - prima.lette) * k;
+    st.counters[passo + "scritte"] = static_cast<double>(dopo.scritte - prima.scritte) * k;
+    st.counters[passo + "prese"] = static_cast<double>(dopo.prese - prima.prese) * k;
+    st.counters[passo + "seq"] = static_cast<double>(dopo.sequenziali - prima.sequenziali) * k;
+    st.counters[passo + "idx"] = static_cast<double>(dopo.indice - prima.indice) * k;
+}
+
 // The rows from `da` to `a` of the list, matched and written as the import window does.
 double Importa(Dati& d, int da, int a) {
     std::vector<zelvora::TRigaImportArticolo> tutte = Listino(a);
@@ -206,19 +239,43 @@ double Importa(Dati& d, int da, int a) {
     return Secondi(t0);
 }
 
+// What the import window runs after an import: the statistics of the tables it
+// made stale recomputed, so that the next searches and imports plan on the rows
+// they find. Not in the import's time (the bare side has no counterpart); its own
+// seconds, and the indexes it recomputed as a counter.
+double Statistiche(benchmark::State& st, const zel::db::ConnectionParams& p) {
+    const auto t0 = Orologio::now();
+    const zelvora::TEsitoStatistiche s = zelvora::AggiornaStatistiche(p, false);
+    if (!s.Errore.empty()) st.SkipWithError(s.Errore.c_str());
+    st.counters["statistiche_indici"] += s.Indici;
+    return Secondi(t0);
+}
+
 // range(0) rows on a fresh company: the first 10,000, then the others beside them
-// (a list that grows, as a firm's does), each step matched and written on its own.
+// (a list that grows, as a firm's does), each step matched and written on its own and
+// followed by the statistics, as the window runs them.
 void Program_Import(benchmark::State& st) {
     if (!ServerPronto(st)) return;
     const int n = static_cast<int>(st.range(0));
     for (auto _ : st) {
         AziendaServer az;
         Dati d(az.p);
+        const Lavoro l0 = LavoroDb(az.p);
         const double primi = Importa(d, 0, std::min(n, 10000));
+        const Lavoro l1 = LavoroDb(az.p);
+        double statistiche = Statistiche(st, az.p);
+        const Lavoro l2 = LavoroDb(az.p);
         const double seguenti = n > 10000 ? Importa(d, 10000, n) : 0;
+        const Lavoro l3 = LavoroDb(az.p);
+        if (n > 10000) statistiche += Statistiche(st, az.p);
         st.SetIterationTime(primi + seguenti);
+        st.counters["statistiche_s"] = statistiche;
         st.counters["primi_s"] = primi;
-        if (n > 10000) st.counters["seguenti_s"] = seguenti;
+        ContaLavoro(st, "primi_", l0, l1, std::min(n, 10000));
+        if (n > 10000) {
+            st.counters["seguenti_s"] = seguenti;
+            ContaLavoro(st, "seguenti_", l2, l3, n - 10000);
+        }
     }
 }
 
@@ -252,6 +309,7 @@ void Bare_Import(benchmark::State& st) {
         zel::db::Connection c(az.p);
         const std::vector<zelvora::TRigaImportArticolo> righe = Listino(n);
         st.ResumeTiming();
+        const Lavoro l0 = LavoroDb(az.p);
         const auto t0 = Orologio::now();
         zel::db::Transaction tr(c);
         tr.Execute("Insert Into CARICO (ID_CARICO, NOTE, CS, DATDOC) Values (900001, 'Carico da file esterno', 'CM', "
@@ -271,6 +329,7 @@ void Bare_Import(benchmark::State& st) {
         }
         tr.Commit();
         st.SetIterationTime(Secondi(t0));
+        ContaLavoro(st, "", l0, LavoroDb(az.p), n);
     }
 }
 
@@ -282,7 +341,9 @@ BENCHMARK(Bare_Import)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()-
 ZEL_BENCH_RATIO(.measured = "Program_Fifo/100000", .bare = "Bare_Fifo/100000", .most = 30);
 ZEL_BENCH_RATIO(.measured = "Program_Import/10000", .bare = "Bare_Import/10000");
 ZEL_BENCH_RATIO(.measured = "Program_Import/100000", .bare = "Bare_Import/100000", .most = 120);
-// Linear: 100,000 rows cost at most ten times 10,000, with room for the indexes' depth.
-ZEL_BENCH_RATIO(.measured = "Program_Import/100000", .bare = "Program_Import/10000", .goal = 12);
+// Linear: 100,000 rows cost at most 11 times 10,000 (ten times the rows, and a
+// tenth for the indexes, one level deeper); the bare SQL's own growth beside it.
+ZEL_BENCH_RATIO(.measured = "Program_Import/100000", .bare = "Program_Import/10000", .goal = 11);
+ZEL_BENCH_RATIO(.measured = "Bare_Import/100000", .bare = "Bare_Import/10000");
 
 ZEL_BENCH_MAIN()

@@ -255,8 +255,9 @@ private:
         auto it = padri_.find(udes);
         if (it == padri_.end()) {
             // "+ 0": by the description's index, never by the parent flag's, which
-            // would read every parent for each variant row.
-            zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE + 0 = 0 Order By ID_AAA");
+            // would read every parent for each variant row, nor along the key's
+            // index in its order, which walks every item to find the first.
+            zel::db::Statement p(tr_, "Select ID_AAA From AAA Where UDES = :U And ID_PADRE + 0 = 0 Order By ID_AAA + 0");
             p.Set("U", udes);
             int id = 0;
             if (p.Next()) {
@@ -575,7 +576,10 @@ void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImpo
         std::string dove;
         if (!coda.empty()) dove = "CODA = :C";
         if (!codn.empty()) dove += std::string(dove.empty() ? "" : " Or ") + "CODN = :N";
-        zel::db::Statement st(tr, "Select ID_AAA From AAA Where Coalesce(D, 0) = 0 And (" + dove + ") Order By ID_AAA");
+        // The first by key among the code's few items, sorted ("+ 0"): walking the
+        // key's index in its order to find it would read every item.
+        zel::db::Statement st(tr, "Select ID_AAA From AAA Where Coalesce(D, 0) = 0 And (" + dove +
+                                      ") Order By ID_AAA + 0");
         if (!coda.empty()) st.Set("C", coda);
         if (!codn.empty()) st.Set("N", codn);
         if (st.Next()) {
@@ -586,7 +590,7 @@ void CercaArticolo(zel::db::Transaction& tr, TRigaImportArticolo& r, TChiaviImpo
     }
     const std::string codf = zel::Trim(r.CodFor);
     if (codf.empty()) return;
-    zel::db::Statement f(tr, "Select ID_AAA From AAA_FOR Where CODF = :F Order By ID_AAA_FOR");
+    zel::db::Statement f(tr, "Select ID_AAA From AAA_FOR Where CODF = :F Order By ID_AAA_FOR + 0");
     f.Set("F", codf);
     if (f.Next()) r.ID = f.GetInt(0);
 }

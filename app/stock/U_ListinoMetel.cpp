@@ -121,7 +121,10 @@ TListinoMetel LeggiFileMetel(const std::filesystem::path& file, bool noAcquisto,
 
 int TrovaAAA(zel::db::Transaction& tr, std::string_view codice) {
     if (codice.empty()) return 0;
-    zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where CODN = :C And Coalesce(D, 0) = 0 Order By ID_AAA");
+    // The first by key among the code's few items, sorted ("+ 0"): walking the key's
+    // index in its order to find it would read every item, for every row of a list.
+    zel::db::Statement st(tr,
+                          "Select First 1 ID_AAA From AAA Where CODN = :C And Coalesce(D, 0) = 0 Order By ID_AAA + 0");
     st.Set("C", codice);
     return st.Next() ? st.GetInt(0) : 0;
 }
@@ -132,9 +135,11 @@ void CercaArticoliMetel(zel::db::Transaction& tr, std::vector<TRigaMetel>& righe
         r.D = r.ID != 0;
         r.Del = false;
         if (r.D || r.CodFor.empty()) continue;
+        // From the supplier code's rows to their item by its key: joined, the
+        // optimiser may read every item for each row.
         zel::db::Statement st(tr,
-                              "Select First 1 A.ID_AAA From AAA_FOR F Join AAA A On A.ID_AAA = F.ID_AAA "
-                              "Where F.CODF = :C And Coalesce(A.D, 0) = 0 Order By F.ID_AAA_FOR");
+                              "Select First 1 F.ID_AAA From AAA_FOR F Where F.CODF = :C And Exists (Select 1 From AAA A "
+                              "Where A.ID_AAA = F.ID_AAA And Coalesce(A.D, 0) = 0) Order By F.ID_AAA_FOR + 0");
         st.Set("C", r.CodFor);
         if (st.Next()) {
             r.ID = st.GetInt(0);

@@ -1,5 +1,8 @@
 #pragma once
 // A template copy with the main connection, two warehouses and a few items.
+#include <cstdint>
+#include <string>
+
 #include "app/records/testing/Fixture.h"
 #include "platform/db/Statement.h"
 #include "platform/db/Transaction.h"
@@ -18,6 +21,22 @@ protected:
     zel::Currency GiacenzaM(int id, int m) {
         return Valuta("SELECT SUM(GIACENZA) FROM GIACENZA WHERE ID_AAA = " + std::to_string(id) +
                       " AND ID_M = " + std::to_string(m));
+    }
+    // Pages the main connection has fetched so far, from the cache or the disk: what
+    // its statements cost the database, the same on any machine for the same rows.
+    std::int64_t PagineLette() {
+        return Intero("SELECT I.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I "
+                      "ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    }
+    // `n` items of keys 100000 on, each a parent of variants ("Padre <i>") with codes
+    // C<i> and N<i>, supplier code F<i> and its stock row in warehouse 1, as the
+    // program writes them.
+    void MoltiArticoli(int n) {
+        Esegui({"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < " + std::to_string(n) +
+                ") DO BEGIN INSERT INTO AAA (ID_AAA, N, DES, CODA, CODN, ID_M, ID_PADRE, D) VALUES (100000 + :I, "
+                "100000 + :I, 'Padre ' || :I, 'C' || :I, 'N' || :I, 1, 0, 0); "
+                "INSERT INTO AAA_FOR (ID_AAA, ID_FOR, CODF) VALUES (100000 + :I, 8, 'F' || :I); I = I + 1; END END"});
+        Intero("SELECT GEN_ID(G_AAA, 200000) FROM RDB$DATABASE");  // new items' keys past them
     }
     // Item total = sum over warehouse rows = sum of counting movements.
     void Coerente(int id, const std::string& passo) {

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/stock/U_ImportaArticoli.h"
+#include "app/stock/U_ListinoMetel.h"
 #include "app/stock/tests/Fixture.h"
 
 namespace zelvora {
@@ -247,6 +248,53 @@ TEST_F(ImportaArticoli, VariantRowsShareOneParentAndAFailingRowLeavesNothingWrit
         ADD_FAILURE() << "accepted";
     } catch (const std::exception& e) {
         EXPECT_EQ(std::string(e.what()), "Inserire l'iva di default");
+    }
+}
+
+// A row's look-ups (its code, its supplier's code, its variant parent) go by their
+// indexes: a row that finds the last of many items costs what one finding the first
+// costs, where walking the items in key order to the first match read them all.
+TEST_F(ImportaArticoli, ARowCostsTheSameForTheLastOfManyItemsAsForTheFirst) {
+    MoltiArticoli(20000);
+    struct Caso {
+        const char* colonna;
+        std::string primo, ultimo, medio;
+    };
+    for (const Caso& c : {Caso{"CodAlfa", "C0", "C19999", "C10000"}, Caso{"CodFor", "F0", "F19999", "F10000"},
+                          Caso{"Articolo", "Padre 0", "Padre 19999", "Padre 10000"}}) {
+        const bool variante = std::string(c.colonna) == "Articolo";
+        auto costo = [&](const std::string& valore) {
+            TFoglio f{{c.colonna, "Taglia", "PzzoAcq"}, {valore, variante ? "S" : "", "4"}};
+            std::vector<TRigaImportArticolo> r = RigheImportArticoli(f);
+            const std::int64_t prima = PagineLette();
+            Importa(r);
+            EXPECT_EQ(avvisi, std::vector<std::string>{}) << valore;
+            return PagineLette() - prima;
+        };
+        costo(c.medio);  // the statements and the size made once
+        const std::int64_t primo = costo(c.primo), ultimo = costo(c.ultimo);
+        EXPECT_LE(ultimo, primo + 3) << c.colonna << ": first item " << primo << " pages, last " << ultimo;
+    }
+    // The matched items took the price; each parent got its child.
+    for (int id : {100000, 119999})
+        EXPECT_EQ(Valuta("SELECT ACQ FROM AAA WHERE ID_AAA = " + std::to_string(id)), Currency::FromInt(4)) << id;
+    for (int padre : {100000, 119999, 110000})
+        EXPECT_EQ(Intero("SELECT COUNT(*) FROM AAA WHERE ID_PADRE = " + std::to_string(padre)), 1) << padre;
+
+    // A price list's rows, by their numeric code or else their supplier's code.
+    for (const bool perFornitore : {false, true}) {
+        auto costo = [&](int i) {
+            std::vector<TRigaMetel> r(1);
+            (perFornitore ? r[0].CodFor : r[0].CodNum) = (perFornitore ? "F" : "N") + std::to_string(i);
+            const std::int64_t prima = PagineLette();
+            Lettura(dati, [&](zel::db::Transaction& tr) { CercaArticoliMetel(tr, r); });
+            EXPECT_EQ(r[0].ID, 100000 + i) << i;
+            return PagineLette() - prima;
+        };
+        costo(10000);
+        const std::int64_t primo = costo(0), ultimo = costo(19999);
+        EXPECT_LE(ultimo, primo + 3) << (perFornitore ? "CodFor" : "CodNum") << ": first item " << primo
+                                     << " pages, last " << ultimo;
     }
 }
 

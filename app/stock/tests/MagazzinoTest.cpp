@@ -364,5 +364,24 @@ TEST_F(Magazzino, StockStaysConsistentThroughAScriptedSequence) {
     EXPECT_EQ(Giacenza(10), C("11"));
 }
 
+// A movement finds its item's stock row by the item: the last of many items costs
+// what the first costs, where walking the stock rows in key order read them all.
+TEST_F(Magazzino, AMovementCostsTheSameForTheLastOfManyItemsAsForTheFirst) {
+    MoltiArticoli(20000);
+    auto movimento = [&](int id) {
+        const std::int64_t prima = PagineLette();
+        Esegui({"INSERT INTO CARICO_DET (ID_AAA, CS, QUAN, ID_M, PREZZO) VALUES (" + std::to_string(id) +
+                ", 'C', 3, 1, 1)"});
+        return PagineLette() - prima;
+    };
+    movimento(110000);  // the procedure and the tables' metadata loaded
+    const std::int64_t primo = movimento(100000), ultimo = movimento(119999);
+    EXPECT_LE(ultimo, primo + 3) << "first item " << primo << " pages, last " << ultimo;
+    for (int id : {100000, 119999}) {
+        EXPECT_EQ(GiacenzaM(id, 1), C("3")) << id;
+        Coerente(id, std::to_string(id));
+    }
+}
+
 }  // namespace
 }  // namespace zelvora::test
