@@ -277,32 +277,37 @@ enum class TNumero {
 }  // namespace
 
 int TDocumento::PrendiNumero(zel::db::Transaction& tr, int ID_NUM, int anno, Orologio::time_point fine) {
-    // One round trip a try: the series row is held from the first success to the commit.
-    zel::db::Statement p(tr, "Execute Procedure NUM_DOC(:N)");
-    p.Set("N", doc_.FID_NOMEDOC);
-    auto prendi = [&] {
-        return Attendi(
+    // One round trip a try, the number with whether it is in use: the series row is
+    // held from the first success to the commit.
+    zel::db::Statement p(tr, anno < 1 ? std::string("Select P.N, 0 From NUM_DOC(:NOME) P")
+                                      : "Select P.N, Iif(" + CondizioneNumeroUsato("P.N") + ", 1, 0) From NUM_DOC(:NOME) P");
+    p.Set("NOME", doc_.FID_NOMEDOC);
+    if (anno >= 1) ParametriNumeroUsato(p, ID_NUM, anno, doc_.FID_DOC);
+    for (;;) {
+        const auto [n, usato] = Attendi(
             [&] {
                 p.Execute();
                 if (!p.Next() || p.IsNull(0)) throw std::runtime_error("Serie numerica inesistente");
-                return static_cast<int>(p.GetInt64(0));
+                const std::pair<int, bool> r{static_cast<int>(p.GetInt64(0)), p.GetInt(1) != 0};
+                p.CloseCursor();
+                return r;
             },
             fine);
-    };
-    int n = prendi();
-    // A counter behind the documents: the numbers in use are skipped.
-    while (NumeroUsato(tr, ID_NUM, anno, n)) n = prendi();
-    return n;
+        // A counter behind the documents: the numbers in use are skipped.
+        if (!usato) return n;
+    }
 }
 
 void TDocumento::Rinumera(zel::db::Transaction& tr, zel::db::Transaction* seguente, int n, int PRE_POST) {
-    tr.Execute("Update DOCMAST Set NUMDOC = :N Where ID_DOC = :D", {{"N", n}, {"D", doc_.FID_DOC}});
-    if (doc_.FID_PN_DOC < 1) return;
     // The journal entry and its due dates carry the number as text.
-    const std::string ndoc = NDocAlfaPN(n, zel::TrimRight(doc_.FALFADOC), PRE_POST);
-    tr.Execute("Update PN Set NDOCALFA = :A Where ID_PN = :P", {{"A", ndoc}, {"P", doc_.FID_PN_DOC}});
-    tr.Execute("Update SCADFA Set NDOC = :A Where ID_PN = :P", {{"A", ndoc}, {"P", doc_.FID_PN_DOC}});
-    if (!seguente) return;
+    const std::string ndoc = doc_.FID_PN_DOC < 1 ? std::string() : NDocAlfaPN(n, zel::TrimRight(doc_.FALFADOC), PRE_POST);
+    zel::db::Statement r(tr, "Execute Procedure RINUMERA_DOCUMENTO(:D, :N, :P, :A)");
+    r.Set("D", doc_.FID_DOC);
+    r.Set("N", n);
+    r.Set("P", doc_.FID_PN_DOC);
+    r.Set("A", ndoc);
+    r.Execute();
+    if (doc_.FID_PN_DOC < 1 || !seguente) return;
     std::vector<int> scadenze;
     {
         zel::db::Statement s(tr, "Select ID_SCADFA From SCADFA Where ID_PN = :P");
