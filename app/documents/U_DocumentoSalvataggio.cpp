@@ -225,7 +225,7 @@ auto Attendi(F&& f, Orologio::time_point fine) {
 // Saves waiting for one series are served in the order they came. On the series
 // row itself the engine wakes every waiter at once when its holder commits, and the
 // first to reach the row wins, newcomers included. So each save takes a turn of its
-// series' lane, written in its own transaction, and waits on the turn before it:
+// series' lane, written in the save's own transaction, and waits on the turn before it:
 // that save's transaction ending (ATTENDI_TURNO). A turn never written, or gone with
 // a failed save or a dead workstation's attachment, lets the wait go on to the turn
 // before it, so the order holds past it and no turn blocks beyond its own save.
