@@ -222,6 +222,51 @@ auto Attendi(F&& f, Orologio::time_point fine) {
     }
 }
 
+// Saves waiting for one series are served in the order they came. On the series
+// row itself the engine wakes every waiter at once when its holder commits, and the
+// first to reach the row wins, newcomers included. So each save takes a turn of its
+// series' lane, written in the save's own transaction, and waits on the turn before it:
+// that save's transaction ending (ATTENDI_TURNO). A turn never written, or gone with
+// a failed save or a dead workstation's attachment, lets the wait go on to the turn
+// before it, so the order holds past it and no turn blocks beyond its own save.
+void AttendiTurno(zel::db::Transaction& tr, int serie, Orologio::time_point fine) {
+    int corsia = 0;
+    std::int64_t turno = 0;
+    Attendi(
+        [&] {
+            zel::db::Statement t(tr, "Select CORSIA, TURNO From TURNO_SERIE(:S)");
+            t.Set("S", serie);
+            if (!t.Next()) throw std::runtime_error("Serie numerica inesistente");
+            corsia = t.GetInt(0);
+            turno = t.GetInt64(1);
+        },
+        fine);
+    // Past this many turns gone the series row's own wait takes over.
+    constexpr int kTurniPersi = 64;
+    zel::db::Statement attendi(tr, "Execute Procedure ATTENDI_TURNO(:C, :T)");
+    std::int64_t da = turno;  // from here to the own turn: rows written to wait on turns gone
+    for (std::int64_t prima = turno - 1; prima > 0 && turno - prima <= kTurniPersi; --prima) {
+        int servito = -1;
+        while (servito < 0) {
+            try {
+                attendi.Set("C", corsia);
+                attendi.Set("T", prima);
+                attendi.Execute();
+                servito = attendi.Next() ? attendi.GetInt(0) : -1;
+            } catch (const zel::db::DbError& e) {
+                if (e.Category() != zel::db::ErrorCategory::Conflict) throw;
+            }
+            if (servito < 0 && Orologio::now() >= fine)
+                throw zel::db::DbError(zel::db::ErrorCategory::Conflict, "turno della serie in attesa", "");
+        }
+        if (servito > 0) break;
+        da = prima;
+    }
+    if (da < turno)
+        tr.Execute("Delete From SERIE_TURNI Where CORSIA = :C And TURNO >= :D And TURNO < :T",
+                   {{"C", corsia}, {"D", da}, {"T", turno}});
+}
+
 // How the save settles the document's number.
 enum class TNumero {
     Nessuno,     // no number of a series (cash register, test invoice, no series)
@@ -232,32 +277,37 @@ enum class TNumero {
 }  // namespace
 
 int TDocumento::PrendiNumero(zel::db::Transaction& tr, int ID_NUM, int anno, Orologio::time_point fine) {
-    // One round trip a try: the series row is held from the first success to the commit.
-    zel::db::Statement p(tr, "Execute Procedure NUM_DOC(:N)");
-    p.Set("N", doc_.FID_NOMEDOC);
-    auto prendi = [&] {
-        return Attendi(
+    // One round trip a try, the number with whether it is in use: the series row is
+    // held from the first success to the commit.
+    zel::db::Statement p(tr, anno < 1 ? std::string("Select P.N, 0 From NUM_DOC(:NOME) P")
+                                      : "Select P.N, Iif(" + CondizioneNumeroUsato("P.N") + ", 1, 0) From NUM_DOC(:NOME) P");
+    p.Set("NOME", doc_.FID_NOMEDOC);
+    if (anno >= 1) ParametriNumeroUsato(p, ID_NUM, anno, doc_.FID_DOC);
+    for (;;) {
+        const auto [n, usato] = Attendi(
             [&] {
                 p.Execute();
                 if (!p.Next() || p.IsNull(0)) throw std::runtime_error("Serie numerica inesistente");
-                return static_cast<int>(p.GetInt64(0));
+                const std::pair<int, bool> r{static_cast<int>(p.GetInt64(0)), p.GetInt(1) != 0};
+                p.CloseCursor();
+                return r;
             },
             fine);
-    };
-    int n = prendi();
-    // A counter behind the documents: the numbers in use are skipped.
-    while (NumeroUsato(tr, ID_NUM, anno, n)) n = prendi();
-    return n;
+        // A counter behind the documents: the numbers in use are skipped.
+        if (!usato) return n;
+    }
 }
 
 void TDocumento::Rinumera(zel::db::Transaction& tr, zel::db::Transaction* seguente, int n, int PRE_POST) {
-    tr.Execute("Update DOCMAST Set NUMDOC = :N Where ID_DOC = :D", {{"N", n}, {"D", doc_.FID_DOC}});
-    if (doc_.FID_PN_DOC < 1) return;
     // The journal entry and its due dates carry the number as text.
-    const std::string ndoc = NDocAlfaPN(n, zel::TrimRight(doc_.FALFADOC), PRE_POST);
-    tr.Execute("Update PN Set NDOCALFA = :A Where ID_PN = :P", {{"A", ndoc}, {"P", doc_.FID_PN_DOC}});
-    tr.Execute("Update SCADFA Set NDOC = :A Where ID_PN = :P", {{"A", ndoc}, {"P", doc_.FID_PN_DOC}});
-    if (!seguente) return;
+    const std::string ndoc = doc_.FID_PN_DOC < 1 ? std::string() : NDocAlfaPN(n, zel::TrimRight(doc_.FALFADOC), PRE_POST);
+    zel::db::Statement r(tr, "Execute Procedure RINUMERA_DOCUMENTO(:D, :N, :P, :A)");
+    r.Set("D", doc_.FID_DOC);
+    r.Set("N", n);
+    r.Set("P", doc_.FID_PN_DOC);
+    r.Set("A", ndoc);
+    r.Execute();
+    if (doc_.FID_PN_DOC < 1 || !seguente) return;
     std::vector<int> scadenze;
     {
         zel::db::Statement s(tr, "Select ID_SCADFA From SCADFA Where ID_PN = :P");
@@ -363,8 +413,9 @@ bool TDocumento::Scrivi() {
             AggiornaCliente(tr, fine);
 
             // The number last: the series row is held from here to the commit only.
-            // Two saves on one series wait for each other here, never start again.
+            // Saves on one series queue here in the order they came, never start again.
             inNumerazione = true;
+            if (numero != TNumero::Nessuno) AttendiTurno(tr, serie, fine);
             if (numero == TNumero::DallaSerie) {
                 const int n = PrendiNumero(tr, serie, anno, fine);
                 if (n != doc_.FNUMDOC) Rinumera(tr, trSeguente ? &*trSeguente : nullptr, n, prePost);

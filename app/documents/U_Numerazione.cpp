@@ -150,20 +150,28 @@ int PrendiNumeroSerie(zel::db::Transaction& tr, int ID_NOMEDOC, int ID_NUM, int 
     return n;
 }
 
-bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC) {
-    if (anno < 1) return false;  // no date, no year to be unique in
+std::string CondizioneNumeroUsato(std::string_view numero) {
     // Another document of the series in that year, not a test, or a number the register holds.
-    zel::db::Statement s(tr,
-                         "Select 1 From RDB$DATABASE Where Exists (Select 1 From DOCMAST D Join NOMEDOC N On "
-                         "N.ID_NOMEDOC = D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC = :N And Coalesce(D.PROVA, 0) = 0 "
-                         "And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F) Or Exists (Select 1 From "
-                         "DOCMAST_NUMERI R Where R.ID_NUM = :S And R.ANNO = :A And R.NUMDOC = :N And R.ID_DOC <> :D)");
+    const std::string n(numero);
+    return "(Exists (Select 1 From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Where N.ID_NUM = :S And "
+           "D.NUMDOC = " + n + " And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F) "
+           "Or Exists (Select 1 From DOCMAST_NUMERI R Where R.ID_NUM = :S And R.ANNO = :A And R.NUMDOC = " + n +
+           " And R.ID_DOC <> :D))";
+}
+
+void ParametriNumeroUsato(zel::db::Statement& s, int ID_NUM, int anno, int ID_DOC) {
     s.Set("S", ID_NUM);
-    s.Set("N", NUMDOC);
     s.Set("D", ID_DOC);
     s.Set("I", zel::EncodeDate(anno, 1, 1));
     s.Set("F", zel::EncodeDate(anno + 1, 1, 1));
     s.Set("A", anno);
+}
+
+bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC) {
+    if (anno < 1) return false;  // no date, no year to be unique in
+    zel::db::Statement s(tr, "Select 1 From RDB$DATABASE Where " + CondizioneNumeroUsato(":N"));
+    ParametriNumeroUsato(s, ID_NUM, anno, ID_DOC);
+    s.Set("N", NUMDOC);
     return s.Next();
 }
 
@@ -177,25 +185,29 @@ bool NumeroSegueData(int ID_TIPODOC) {
 std::string MotivoNumeroFuoriData(zel::db::Transaction& tr, int ID_NUM, int NUMDOC, zel::TDateTime DATDOC, int ID_DOC) {
     const zel::TDateTime data = zel::DateOf(DATDOC);
     const int anno = zel::YearOf(data);
-    const auto vicino = [&](bool precedente) -> std::optional<std::pair<int, zel::TDateTime>> {
-        zel::db::Statement s(tr, std::string("Select First 1 D.NUMDOC, D.DATDOC From DOCMAST D Join NOMEDOC N On "
-                                             "N.ID_NOMEDOC = D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC ") +
-                                     (precedente ? "<" : ">") +
-                                     " :N And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D And D.DATDOC >= :I And "
-                                     "D.DATDOC < :F Order By D.NUMDOC " + (precedente ? "Desc" : "Asc"));
-        s.Set("S", ID_NUM);
-        s.Set("N", NUMDOC);
-        s.Set("D", ID_DOC);
-        s.Set("I", zel::EncodeDate(anno, 1, 1));
-        s.Set("F", zel::EncodeDate(anno + 1, 1, 1));
-        if (!s.Next() || s.IsNull(1)) return std::nullopt;
-        return std::make_pair(s.GetInt(0), zel::DateOf(s.GetDateTime(1)));
+    // Both neighbours in one statement: a save reads them while it holds its series.
+    const auto vicino = [](bool precedente) {
+        return std::string("Select First 1 D.NUMDOC, D.DATDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = "
+                           "D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC ") +
+               (precedente ? "<" : ">") +
+               " :N And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F Order By "
+               "D.NUMDOC " + (precedente ? "Desc" : "Asc");
     };
+    zel::db::Statement s(tr, "Select 1, P.NUMDOC, P.DATDOC From (" + vicino(true) + ") P Union All Select 0, Q.NUMDOC, "
+                             "Q.DATDOC From (" + vicino(false) + ") Q");
+    s.Set("S", ID_NUM);
+    s.Set("N", NUMDOC);
+    s.Set("D", ID_DOC);
+    s.Set("I", zel::EncodeDate(anno, 1, 1));
+    s.Set("F", zel::EncodeDate(anno + 1, 1, 1));
+    std::optional<std::pair<int, zel::TDateTime>> p, q;
+    while (s.Next())
+        if (!s.IsNull(2)) (s.GetInt(0) == 1 ? p : q) = std::make_pair(s.GetInt(1), zel::DateOf(s.GetDateTime(2)));
     const std::string questo = "il N° " + std::to_string(NUMDOC) + " del " + zel::DateToStr(data);
-    if (const auto p = vicino(true); p && p->second > data)
+    if (p && p->second > data)
         return questo + " segue il N° " + std::to_string(p->first) + " del " + zel::DateToStr(p->second) +
                " della stessa serie: la sua data non può essere precedente";
-    if (const auto q = vicino(false); q && q->second < data)
+    if (q && q->second < data)
         return questo + " precede il N° " + std::to_string(q->first) + " del " + zel::DateToStr(q->second) +
                " della stessa serie: la sua data non può essere successiva";
     return {};

@@ -3,9 +3,11 @@
 // one series with the names sharing it, its gaps and duplicates in the fiscal
 // year, and across every series the numbers given twice and the missing ones.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/records/U_Tipi_Per_Rec.h"
+#include "platform/db/Statement.h"
 
 namespace zelvora {
 
@@ -64,6 +66,10 @@ int PrendiNumeroSerie(zel::db::Transaction& tr, int ID_NOMEDOC, int ID_NUM, int 
 // Whether the number of the series is already given in that year to a document
 // other than ID_DOC (a definitive one of the series, or one the register holds).
 bool NumeroSerieUsato(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC = 0);
+// The condition NumeroSerieUsato reads, on the number `numero` (a parameter or a
+// column of the statement that holds it), with the parameters it sets.
+std::string CondizioneNumeroUsato(std::string_view numero);
+void ParametriNumeroUsato(zel::db::Statement& s, int ID_NUM, int anno, int ID_DOC);
 // Invoices are numbered in the order of their dates: the kinds that must be
 // (accompanying, immediate and deferred invoices, credit notes, fee invoices,
 // fiscal receipts).

@@ -105,6 +105,121 @@ TEST(Postazioni, ManyProcessesOnOneSeriesSaveEveryInvoiceOnceAndInOrder) {
     ControllaSerie(admin, kPostazioni * kFattureOgnuna);
 }
 
+// A company on the server that workstation processes save in, and a connection of
+// the test's own standing for one more workstation.
+class TurniSerie : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ZEL_REQUIRE_FIREBIRD_SERVER();
+        std::filesystem::copy_file(azienda.DbFile(0), file);
+        std::filesystem::permissions(file, std::filesystem::perms::all, std::filesystem::perm_options::add);
+        p = zel::testing::FirebirdServer().For(file);
+        altra.Open(p);
+        Esegui(altra, kFatture);
+    }
+    void TearDown() override {
+        if (altra.IsOpen()) altra.Close();
+    }
+    // A workstation saving one invoice for `cliente`, its wait for the series bounded by `attesa`.
+    zel::os::Process Postazione(const std::string& cliente, const std::string& attesa = "60000") {
+        zel::os::ProcessOptions o;
+        o.stdinMode = o.stdoutMode = zel::os::Stdio::Pipe;
+        zel::os::Process w = zel::os::Process::Start(
+            {ZEL_POSTAZIONE, "salva", p.database, p.user, p.password, std::to_string(k::NomeFattura), cliente, "1", attesa}, o);
+        EXPECT_EQ(::write(w.StdinFd(), "\n", 1), 1);
+        w.CloseStdin();
+        return w;
+    }
+    static std::string Uscita(zel::os::Process& w) {
+        std::string out;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(w.StdoutFd(), buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+        w.Wait();
+        return out;
+    }
+    // The number a workstation's one invoice was saved with, 0 if it failed.
+    static int Numero(zel::os::Process& w) {
+        std::istringstream in(Uscita(w));
+        std::string esito;
+        int n = 0;
+        in >> esito >> n;
+        return esito == "OK" ? n : 0;
+    }
+    // Statements of other attachments waiting on the turn before their own.
+    std::int64_t InCoda() {
+        zel::db::Transaction tr(altra, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "Select Count(*) From MON$STATEMENTS Where MON$STATE = 1 And MON$ATTACHMENT_ID <> "
+                                 "Current_Connection And MON$SQL_TEXT Containing 'ATTENDI_TURNO'");
+        return s.Next() ? s.GetInt64(0) : 0;
+    }
+    // Until `quanti` saves wait in the queue (or a minute passed: the check after fails).
+    void AttendiInCoda(std::int64_t quanti) {
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (InCoda() != quanti && std::chrono::steady_clock::now() < limite)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_EQ(InCoda(), quanti);
+    }
+    // Another workstation's save that has taken its turn and not yet committed.
+    void TurnoAltrui(zel::db::Transaction& tr) {
+        zel::db::Statement s(tr, "Select TURNO From TURNO_SERIE(" + kSerie + ")");
+        ASSERT_TRUE(s.Next());
+    }
+
+    zel::testing::CompanyCopy azienda{{0}};
+    zel::testing::TempDir condivisa{true};  // a folder the server's account may write in
+    const std::string file = condivisa.File("turni.fdb");
+    zel::db::ConnectionParams p;
+    zel::db::Connection altra;
+};
+
+TEST_F(TurniSerie, SavesWaitingForTheSeriesAreServedInTheOrderTheyCame) {
+    zel::db::Transaction prima(altra);
+    TurnoAltrui(prima);
+    zel::os::Process a = Postazione("7");
+    AttendiInCoda(1);
+    zel::os::Process b = Postazione("8");  // came after: waits for the first, not for the series
+    AttendiInCoda(2);
+    prima.Rollback();  // a save that failed leaves its turn and its number
+    EXPECT_EQ(Numero(a), 15);
+    EXPECT_EQ(Numero(b), 16);
+    ControllaSerie(altra, 2);
+}
+
+TEST_F(TurniSerie, AWorkstationThatDiesInTheQueueNeitherBlocksNorLetsTheNextOneJumpAhead) {
+    zel::db::Transaction prima(altra);
+    TurnoAltrui(prima);
+    zel::os::Process morta = Postazione("7");
+    AttendiInCoda(1);
+    zel::os::Process dopo = Postazione("8");
+    AttendiInCoda(2);
+    morta.Kill();
+    // The next one goes on to wait for the save before the dead one's turn.
+    AttendiInCoda(1);
+    {
+        zel::db::Statement n(prima, "Select N From NUM_DOC(" + std::to_string(k::NomeFattura) + ")");
+        ASSERT_TRUE(n.Next());
+        EXPECT_EQ(n.GetInt(0), 15);
+    }
+    prima.Execute("Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (" + kSerie + ", 2026, 15, 999999)");
+    prima.Commit();
+    EXPECT_EQ(Numero(dopo), 16);
+}
+
+TEST_F(TurniSerie, PastTheBoundAWaitInTheQueueSaysAnotherWorkstationIsSavingAndWritesNothing) {
+    zel::db::Transaction prima(altra);
+    TurnoAltrui(prima);
+    zel::os::Process w = Postazione("7", "1500");
+    const std::string out = Uscita(w);
+    EXPECT_EQ(out.rfind("ERR ", 0), 0u) << out;
+    EXPECT_NE(out.find("un'altra postazione sta salvando un documento della stessa serie numerica. Riprovare tra "
+                       "qualche istante."),
+              std::string::npos)
+        << out;
+    prima.Rollback();
+    EXPECT_EQ(Intero(altra, "Select Count(*) From DOCMAST"), 0);
+    EXPECT_EQ(Intero(altra, "Select NUM From NUMERAZIONE Where ID_NUM = " + kSerie), 15);
+}
+
 class SerieOccupata : public test::RecordTest {
 protected:
     void SetUp() override {
