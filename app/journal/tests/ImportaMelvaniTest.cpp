@@ -78,17 +78,22 @@ TEST_F(ImportaMelvaniTest, ABuyerWithoutAnAccountIsRefusedNamingWhatIsMissing) {
     struct Caso {
         const char* riga;
         const char* prima;  // SQL run before the import, or empty
+        const char* ccoImponibile;
         const char* messaggio;
     };
     const Caso casi[] = {
         // no fiscal code: no customer to charge, and the causal's first row is the customers' group
-        {"0003;17/01/2024;Neri;Luca;;;;;;;;10,00;;;0\r\n", "", "Cliente mancante per il documento 0003 (Neri Luca)"},
+        {"0003;17/01/2024;Neri;Luca;;;;;;;;10,00;;;0\r\n", "", "900102", "Cliente mancante per il documento 0003 (Neri Luca)"},
         // the firm's customer of that code has lost its sub-account
         {"0004;17/01/2024;Rossi;Mario;;;RSSMRA80A01H501U;;;;;10,00;;;0\r\n", "UPDATE CCC SET CCON = NULL WHERE ID_CLI = 7",
-         "Sottoconto mancante per il documento 0004: il cliente Rossi non ha il sottoconto nella sua scheda"},
+         "900102", "Sottoconto mancante per il documento 0004: il cliente Rossi non ha il sottoconto nella sua scheda"},
+        // the window's revenue account emptied: no line goes without its account
+        {"0005;17/01/2024;Verdi;Anna;;;VRDNNA80A41H501X;;;;;10,00;;;0\r\n", "", "",
+         "Sottoconto dei ricavi mancante per il documento 0005"},
     };
     for (const Caso& c : casi) {
         if (*c.prima) Esegui({c.prima});
+        imp.CCO_IMPONIBILE = c.ccoImponibile;
         std::ofstream(file, std::ios::binary) << c.riga;
         try {
             ImportaMelvani(amb, imp, LeggiFileMelvani(file));
@@ -99,6 +104,8 @@ TEST_F(ImportaMelvaniTest, ABuyerWithoutAnAccountIsRefusedNamingWhatIsMissing) {
         EXPECT_EQ(Intero("Select Count(*) From PN"), 0) << c.riga;
         EXPECT_EQ(Intero("Select Count(*) From IMP_DOC"), 0) << c.riga;
     }
+    // nor does a refused file keep the customer it made for its buyer
+    EXPECT_EQ(Intero("Select Count(*) From CCC Where CFIS = 'VRDNNA80A41H501X'"), 0);
 }
 
 TEST_F(ImportaMelvaniTest, AFailedPostingLeavesNothingStagedNorPosted) {
