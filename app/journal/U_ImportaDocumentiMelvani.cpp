@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "app/journal/U_ModelloPN.h"
 #include "app/records/U_FoglioDati.h"
 #include "platform/core/Text.h"
 #include "platform/db/Statement.h"
@@ -92,8 +93,8 @@ std::vector<int> ImportaMelvani(const TAmbienteRecord& amb, const TImpostazioniM
         nreg.clear();
         Statement doc(tr,
                       "Insert Into IMP_DOC (ID_IMP_DOC, DATA, NUMERO, CF, RAG, LOCALITA, CAP, INDI, PROV, NAZIONE, PIVA, "
-                      "CFIS, ID_CAUS, IVA, IMPORTO, IMPONIBILE) Values (:ID, :DATA, :NUMERO, 0, :RAG, :LOCALITA, :CAP, "
-                      ":INDI, :PROV, Null, Null, :CFIS, :CAUS, 0, :IMPORTO, :IMPONIBILE)");
+                      "CFIS, ID_CAUS, IVA, IMPORTO, IMPONIBILE, ID_CHI) Values (:ID, :DATA, :NUMERO, 0, :RAG, :LOCALITA, :CAP, "
+                      ":INDI, :PROV, Null, Null, :CFIS, :CAUS, 0, :IMPORTO, :IMPONIBILE, :CHI)");
         Statement det(tr, "Insert Into IMP_DOC_DET (ID_IMP_DOC, IMPONIBILE, CCO) Values (:ID, :IMP, :CCO)");
         Statement iva(tr, "Insert Into IMP_DOC_IVA (ID_IMP_DOC, ID_IVA, IMPONIBILE, IMPOSTA, IMPORTO) "
                           "Values (:ID, :IVA, :IMP, 0, :IMP)");
@@ -102,11 +103,21 @@ std::vector<int> ImportaMelvani(const TAmbienteRecord& amb, const TImpostazioniM
             ++n;
             try {
                 const int id = MyDB::Pk(tr, "ID_IMP_DOC");
+                const std::string rag = zel::Trim(r.COGNOME + " " + r.NOME);
+                // The entry's subject is the buyer, found by fiscal code or created as the
+                // program's other imported invoices do; without a code the posting decides.
+                Value chi;
+                if (!r.CFIS.empty()) {
+                    TTotaliModelloPN t;
+                    t.RAG = rag, t.LOCALITA = r.LOCALITA, t.CAP = r.CAP, t.INDI = r.INDI, t.PROV = r.PROV;
+                    t.CFIS = r.CFIS;
+                    chi = Value(CercaOCreaSoggetto(tr, amb, true, t));
+                }
                 doc.Bind({{"ID", id}, {"DATA", r.DATA}, {"NUMERO", Testo(r.NUMERO)},
-                          {"RAG", Testo(zel::Trim(r.COGNOME + " " + r.NOME))}, {"LOCALITA", Testo(r.LOCALITA)},
+                          {"RAG", Testo(rag)}, {"LOCALITA", Testo(r.LOCALITA)},
                           {"CAP", Testo(r.CAP)}, {"INDI", Testo(r.INDI)}, {"PROV", Testo(r.PROV)},
                           {"CFIS", Testo(r.CFIS)}, {"CAUS", imp.ID_CAUS}, {"IMPORTO", r.IMPONIBILE + r.BOLLO},
-                          {"IMPONIBILE", r.IMPONIBILE}})
+                          {"IMPONIBILE", r.IMPONIBILE}, {"CHI", chi}})
                     .Execute();
                 det.Bind({{"ID", id}, {"IMP", r.IMPONIBILE}, {"CCO", Testo(imp.CCO_IMPONIBILE)}}).Execute();
                 iva.Bind({{"ID", id}, {"IVA", imp.ID_IVA_IMPONIBILE}, {"IMP", r.IMPONIBILE}}).Execute();

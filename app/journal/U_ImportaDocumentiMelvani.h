@@ -2,7 +2,8 @@
 // The invoice list of one customer firm (";"-separated text, one invoice a line)
 // turned into journal entries: each row staged as a document (IMP_DOC with its
 // revenue rows IMP_DOC_DET and VAT rows IMP_DOC_IVA), then posted by the
-// database procedure IMP_PN, all in one transaction.
+// database procedure IMP_PN, all in one transaction. The buyer, by fiscal code,
+// is the entry's customer (created when the firm has none with that code).
 #include <optional>
 #include <string>
 #include <vector>

@@ -641,11 +641,17 @@ int NuovoSoggetto(zel::db::Transaction& tr, const TAmbienteRecord& amb, const TT
 
 }  // namespace
 
+int CercaOCreaSoggetto(zel::db::Transaction& tr, const TAmbienteRecord& amb, bool cliente, const TTotaliModelloPN& t) {
+    const std::string tabella = cliente ? "CCC" : "FORN", chiave = cliente ? "ID_CLI" : "ID_FOR";
+    const int id = CercaSoggetto(tr, tabella, chiave, t);
+    if (id != 0) return id;
+    return cliente ? NuovoSoggetto<rCCC>(tr, amb, t) : NuovoSoggetto<rFORN>(tr, amb, t);
+}
+
 void TModelloPN::AssegnaSoggetto(zel::db::Transaction& tr, TScritturaModelloPN& s) {
     const bool cliente = s.Pn.TSOGG() == 0;
     const std::string tabella = cliente ? "CCC" : "FORN", chiave = cliente ? "ID_CLI" : "ID_FOR";
-    int id = CercaSoggetto(tr, tabella, chiave, s.TOTALI);
-    if (id == 0) id = cliente ? NuovoSoggetto<rCCC>(tr, amb_, s.TOTALI) : NuovoSoggetto<rFORN>(tr, amb_, s.TOTALI);
+    const int id = CercaOCreaSoggetto(tr, amb_, cliente, s.TOTALI);
     s.Pn.SetNSOGG(id);
     zel::db::Statement st(tr, "Select RAG, CCON" + std::string(cliente ? "" : ", CCO") + " From " + tabella + " Where " +
                                   chiave + " = :ID");

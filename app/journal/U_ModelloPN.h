@@ -56,6 +56,11 @@ struct TTotaliModelloPN {
     std::string NOME_FILE;
 };
 
+// The customer (`cliente`) or supplier of an invoice by its VAT number, then its
+// fiscal code; created with the invoice's name, address and codes when none has
+// them. Its key.
+int CercaOCreaSoggetto(zel::db::Transaction& tr, const TAmbienteRecord& amb, bool cliente, const TTotaliModelloPN& t);
+
 // An imported invoice's lines summed by account: non-negative amounts in
 // CIFRA_P, negative ones as a positive sum in CIFRA_N; discounts kept, not posted.
 struct TCostoModelloPN {

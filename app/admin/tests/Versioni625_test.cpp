@@ -126,9 +126,8 @@ TEST_F(Versioni625, PrintGroupsFollowThePeriods) {
 
 TEST_F(Versioni625, StagedInvoicesBecomeBalancedEntries) {
     // The template's sales invoice causal on its sales register, which has reached protocol 5; the staged
-    // posting takes the VAT account from the causal's row marked IVA.
+    // posting takes the VAT account from the causal's own VAT row.
     Esegui({"UPDATE REGISTRI_IVA SET NPROT = 5 WHERE ID_REG = 1",
-            "UPDATE CAUSCOL SET A = 'IVA' WHERE ID_CAUS = 1 AND CCO = '250101'",
             "INSERT INTO IMP_DOC (ID_IMP_DOC, DATA, NUMERO, CF, ID_CHI, CCON, ID_CAUS, IMPORTO) "
             "VALUES (1, '2024-03-01', 'F1', 0, 1, '3000000001', 1, 124)",
             "INSERT INTO IMP_DOC_DET (ID_IMP_DOC, IMPONIBILE, CCO) VALUES (1, 100, '900101')",

@@ -17,8 +17,6 @@ class ImportaMelvaniTest : public JournalTest {
 protected:
     void SetUp() override {
         JournalTest::SetUp();
-        // The customer's account of the sales causal is its total's counterpart.
-        Esegui({"UPDATE CAUSCOL SET A = 'TOT' WHERE ID_CAUS = 1 AND CCO = '3000xx'"});
         file = (Company().Folder() / "fatture.csv").string();
         std::ofstream(file, std::ios::binary)
             << "\"0001\";\"15/01/2024\";\"Rossi\";\"Mario\";\"x\";\"y\";\"RSSMRA80A01H501U\";\"Via Roma 1\";\"00100\";"
@@ -56,6 +54,58 @@ TEST_F(ImportaMelvaniTest, EachInvoiceBecomesAnEntryWithItsStampDutyApart) {
     EXPECT_EQ(Intero("Select Count(*) From REIV R Join PN P On P.ID_PN = R.ID_PN Where P.NDOCALFA = '0002' "
                      "And R.ID_IVA In (7, 11) And R.IMPOSTA = 0"), 2);
     EXPECT_EQ(Intero("Select Count(*) From IMP_DOC"), 0);
+    // Each entry names its buyer and charges the buyer's own account, never the
+    // causal's placeholder: Rossi is the firm's customer by fiscal code, Verdi a new one.
+    const int verdi = Intero("Select ID_CLI From CCC Where CFIS = 'VRDNNA80A41H501X'");
+    EXPECT_EQ(Testo("Select RAG From CCC Where ID_CLI = " + std::to_string(verdi)), "Verdi Anna");
+    EXPECT_EQ(Testo("Select CCON From CCC Where ID_CLI = " + std::to_string(verdi)).find_first_of("xX "),
+              std::string::npos);
+    for (const auto& [numero, cliente] : {std::pair{"0001", 7}, std::pair{"0002", verdi}}) {
+        const std::string pn = "From PN P Where P.NDOCALFA = '" + std::string(numero) + "'";
+        EXPECT_EQ(Testo("Select P.TSOGG || '|' || P.NSOGG " + pn), "0|" + std::to_string(cliente)) << numero;
+        EXPECT_EQ(Testo("Select L.CCO From PNCONT L Join PN P On P.ID_PN = L.ID_PN Where P.NDOCALFA = '" +
+                        std::string(numero) + "' And L.DARAV = 'D'"),
+                  Testo("Select CCON From CCC Where ID_CLI = " + std::to_string(cliente)))
+            << numero;
+    }
+    // The same file again finds the customers it made.
+    ImportaMelvani(amb, imp, righe);
+    EXPECT_EQ(Intero("Select Count(*) From CCC Where CFIS In ('RSSMRA80A01H501U', 'VRDNNA80A41H501X')"), 2);
+    EXPECT_EQ(Intero("Select Count(*) From PN Where NDOCALFA = '0002' And NSOGG = " + std::to_string(verdi)), 2);
+}
+
+TEST_F(ImportaMelvaniTest, ABuyerWithoutAnAccountIsRefusedNamingWhatIsMissing) {
+    struct Caso {
+        const char* riga;
+        const char* prima;  // SQL run before the import, or empty
+        const char* ccoImponibile;
+        const char* messaggio;
+    };
+    const Caso casi[] = {
+        // no fiscal code: no customer to charge, and the causal's first row is the customers' group
+        {"0003;17/01/2024;Neri;Luca;;;;;;;;10,00;;;0\r\n", "", "900102", "Cliente mancante per il documento 0003 (Neri Luca)"},
+        // the firm's customer of that code has lost its sub-account
+        {"0004;17/01/2024;Rossi;Mario;;;RSSMRA80A01H501U;;;;;10,00;;;0\r\n", "UPDATE CCC SET CCON = NULL WHERE ID_CLI = 7",
+         "900102", "Sottoconto mancante per il documento 0004: il cliente Rossi non ha il sottoconto nella sua scheda"},
+        // the window's revenue account emptied: no line goes without its account
+        {"0005;17/01/2024;Verdi;Anna;;;VRDNNA80A41H501X;;;;;10,00;;;0\r\n", "", "",
+         "Sottoconto dei ricavi mancante per il documento 0005"},
+    };
+    for (const Caso& c : casi) {
+        if (*c.prima) Esegui({c.prima});
+        imp.CCO_IMPONIBILE = c.ccoImponibile;
+        std::ofstream(file, std::ios::binary) << c.riga;
+        try {
+            ImportaMelvani(amb, imp, LeggiFileMelvani(file));
+            ADD_FAILURE() << c.riga;
+        } catch (const std::exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.messaggio), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Intero("Select Count(*) From PN"), 0) << c.riga;
+        EXPECT_EQ(Intero("Select Count(*) From IMP_DOC"), 0) << c.riga;
+    }
+    // nor does a refused file keep the customer it made for its buyer
+    EXPECT_EQ(Intero("Select Count(*) From CCC Where CFIS = 'VRDNNA80A41H501X'"), 0);
 }
 
 TEST_F(ImportaMelvaniTest, AFailedPostingLeavesNothingStagedNorPosted) {

@@ -148,10 +148,9 @@ TEST_F(BridgeFinestre, OsraEsportaWritesTheFourFilesAndShowsTheirLines) {
 }
 
 TEST_F(BridgeFinestre, ImportaMelvaniReadsTheFileAndPostsItsInvoices) {
-    Esegui({"UPDATE CAUSCOL SET A = 'TOT' WHERE ID_CAUS = 1 AND CCO = '3000xx'"});
     const fs::path file = Company().Folder() / "melvani.csv";
     std::ofstream(file, std::ios::binary) << "0001;15/01/2024;Rossi;Mario;;;RSSMRA80A01H501U;Via Roma 1;00100;Roma;RM;"
-                                             "1.000,50;;;0\r\n0002;16/01/2024;Verdi;Anna;;;;;;;;100,00;;;2,00\r\n";
+                                             "1.000,50;;;0\r\n0002;16/01/2024;Verdi;Anna;;;VRDNNA80A41H501X;;;;;100,00;;;2,00\r\n";
     TFcassettoPN* c = Cassetto();
     ASSERT_NE(c, nullptr);
     c->MelvaniClick();
@@ -171,7 +170,10 @@ TEST_F(BridgeFinestre, ImportaMelvaniReadsTheFileAndPostsItsInvoices) {
     m->cxButton2Click();
     EXPECT_EQ(mostrati.back(), "FATTO");
     EXPECT_EQ(m->Righe().RecordCount(), 0);
-    EXPECT_EQ(Intero("Select Count(*) From PN Where NDOCALFA In ('0001', '0002')"), 2);
+    EXPECT_EQ(Intero("Select Count(*) From PN P Join CCC C On C.ID_CLI = P.NSOGG Where P.TSOGG = 0 And "
+                     "P.NDOCALFA In ('0001', '0002') And Exists (Select 1 From PNCONT L Where L.ID_PN = P.ID_PN "
+                     "And L.CCO = C.CCON And L.DARAV = 'D')"),
+              2);
     m->Close();
 }
 
