@@ -56,7 +56,7 @@ public:
     // is replaced by an empty inner node appended at the end. Null when none.
     TPrestaField* GetDict(const std::string& name);
     std::vector<TPrestaField*> GetAll(const std::string& name) const;
-    TPrestaField& Append(const std::string& name, const std::string& value);
+    TPrestaField& Append(std::string name, std::string value);
     TPrestaField& Append(const std::string& name);
     // The first leaf of that name, or a new one.
     template <class V>
