@@ -4,7 +4,10 @@
 // Compare Engine/FirstCycle with Bare/BatchPosts, both per product.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "bench/Ratios.h"
 #include "eshop/Engine.h"
@@ -109,8 +112,19 @@ void Bare_BatchPosts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Engine_FirstCycle)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(Bare_BatchPosts)->Unit(benchmark::kMillisecond)->Iterations(1);
+// One run of either side moves with the machine's load by more than the gap
+// being measured: seven of each, taken in turn, and their medians compared.
+BENCHMARK(Engine_FirstCycle)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
+BENCHMARK(Bare_BatchPosts)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7);
 ZEL_BENCH_RATIO(.measured = "Engine_FirstCycle", .bare = "Bare_BatchPosts", .goal = 3);
 
-ZEL_BENCH_MAIN()
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char* a) {
+            return std::string_view(a).starts_with("--benchmark_enable_random_interleaving");
+        }))
+        args.insert(args.begin() + 1, interleave);
+    int n = static_cast<int>(args.size());
+    return zel::bench::Main(n, args.data());
+}
