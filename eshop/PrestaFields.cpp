@@ -113,7 +113,7 @@ std::vector<TPrestaField*> TPrestaField::GetAll(const std::string& name) const {
 }
 
 TPrestaField& TPrestaField::Append(std::string name, std::string value) {
-    _values.push_back(std::make_unique<TPrestaField>(std::move(name), false));
+    _values.push_back(NewVariant(std::move(name)));
     _values.back()->_value = std::move(value);
     return *_values.back();
 }

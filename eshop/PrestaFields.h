@@ -88,7 +88,7 @@ private:
     std::vector<TPrestaFieldPtr> _values;
 };
 
-inline TPrestaFieldPtr NewVariant(const std::string& name) { return std::make_unique<TPrestaField>(name, false); }
+inline TPrestaFieldPtr NewVariant(std::string name) { return std::make_unique<TPrestaField>(std::move(name), false); }
 inline TPrestaFieldPtr NewDictionary(const std::string& name) { return std::make_unique<TPrestaField>(name, true); }
 
 // One resource's document: a "prestashop" element declaring the XLink
