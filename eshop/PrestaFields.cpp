@@ -255,12 +255,13 @@ void TPrestaXML::ReadFields(xmlNode* parent, TPrestaField& dictionary) {
         if (!hasElements) {
             // Most leaves hold one run of text, read in place; anything else
             // (CDATA, entities, several runs) as the library gathers it.
-            const bool oneText = c->children && !c->children->next && c->children->type == XML_TEXT_NODE;
-            TPrestaField& v = dictionary.Append(
-                Name(c), !c->children ? std::string()
-                         : oneText    ? std::string(reinterpret_cast<const char*>(c->children->content ? c->children->content
-                                                                                                       : X("")))
-                                      : TextOf(c));
+            std::string value;
+            if (c->children && !c->children->next && c->children->type == XML_TEXT_NODE) {
+                if (c->children->content) value = reinterpret_cast<const char*>(c->children->content);
+            } else if (c->children) {
+                value = TextOf(c);
+            }
+            TPrestaField& v = dictionary.Append(Name(c), std::move(value));
             ReadAttrs(c, v);
         } else {
             TPrestaField& d = dictionary.Append(Name(c));
