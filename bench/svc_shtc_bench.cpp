@@ -245,7 +245,11 @@ int main(int argc, char** argv) {
     zel::os::ProcessOptions options;
     options.stdinMode = zel::os::Stdio::Pipe;
     options.stdoutMode = zel::os::Stdio::Pipe;
-    auto server = zel::os::Process::Start({"/proc/self/exe", "--serve", g_dir}, options);
+    // The program's own path rather than /proc/self/exe, which under a profiler
+    // names the profiler: that way the server can be profiled too, or run bare.
+    const std::string self =
+        std::strchr(argv[0], '/') ? std::filesystem::canonical(argv[0]).string() : std::string("/proc/self/exe");
+    auto server = zel::os::Process::Start({self, "--serve", g_dir}, options);
     g_serverPid = server.Pid();
     std::string line;
     char c;

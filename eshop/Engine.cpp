@@ -701,18 +701,25 @@ void TZel2Prestashop::SyncTaxes() {
 
 namespace {
 
-const char* kProductsBase =
-    "SELECT COALESCE (p.remote_id, 0) AS remote_id, r.id_aaa, r.codA, r.codN, aaa_des.id_ling,\n"
-    "       COALESCE(aaa_des.des, r.des) AS des, aaa_des.estesa_html, r.id_cat, listini_aaa.listino,\n"
-    "       COALESCE(r.giacenza, 0) as giacenza, COALESCE(r.ord_cli, 0) as impegnati, iva.id_iva, um.um, marca.marca, r.novita, r.peso\n"
-    "FROM aaa r\n     INNER JOIN listini_aaa      ON (r.id_aaa = listini_aaa.id_aaa)\n"
-    "     LEFT JOIN  cat              ON (r.id_cat = cat.id_cat)\n"
-    "     LEFT JOIN  aaa_des          ON (r.id_aaa = aaa_des.id_aaa)\n"
-    "     LEFT JOIN  iva              ON (r.id_iva = iva.id_iva)\n"
-    "     LEFT JOIN  um               ON (r.id_um = um.id_um)\n"
-    "     LEFT JOIN  marca            ON (r.id_marca = marca.id_marca)\n"
-    "     LEFT JOIN  presta_etities p ON (r.id_aaa = p.local_id AND p.class = 'AAA' AND p.shop_id = :shop_id)\n"
-    "WHERE (listini_aaa.id_listino = :listino )\n";
+// The products' read: every item with its map row if any, or (onlyMapped)
+// only the items the map holds, which then lead the read.
+std::string ProductsQuery(bool onlyMapped) {
+    const char* mapJoin = "presta_etities p ON (r.id_aaa = p.local_id AND p.class = 'AAA' AND p.shop_id = :shop_id)\n";
+    return std::string(
+               "SELECT COALESCE (p.remote_id, 0) AS remote_id, r.id_aaa, r.codA, r.codN, aaa_des.id_ling,\n"
+               "       COALESCE(aaa_des.des, r.des) AS des, aaa_des.estesa_html, r.id_cat, listini_aaa.listino,\n"
+               "       COALESCE(r.giacenza, 0) as giacenza, COALESCE(r.ord_cli, 0) as impegnati, iva.id_iva, um.um, marca.marca, r.novita, r.peso\n"
+               "FROM aaa r\n") +
+           (onlyMapped ? std::string("     INNER JOIN ") + mapJoin : std::string()) +
+           "     INNER JOIN listini_aaa      ON (r.id_aaa = listini_aaa.id_aaa)\n"
+           "     LEFT JOIN  cat              ON (r.id_cat = cat.id_cat)\n"
+           "     LEFT JOIN  aaa_des          ON (r.id_aaa = aaa_des.id_aaa)\n"
+           "     LEFT JOIN  iva              ON (r.id_iva = iva.id_iva)\n"
+           "     LEFT JOIN  um               ON (r.id_um = um.id_um)\n"
+           "     LEFT JOIN  marca            ON (r.id_marca = marca.id_marca)\n" +
+           (onlyMapped ? std::string() : std::string("     LEFT JOIN  ") + mapJoin) +
+           "WHERE (listini_aaa.id_listino = :listino )\n";
+}
 const char* kProductsTail = "  AND (COALESCE(r.id_padre, 0) < 1) \nORDER BY r.id_aaa";
 
 std::string Str(const zel::db::Statement& q, const char* f) { return q.IsNull(f) ? std::string() : q.GetString(f); }
@@ -806,7 +813,7 @@ void TZel2Prestashop::ZelSnapshot() {
         items.push_back(std::move(it));
     };
     OpenTable("articoli",
-              std::string(kProductsBase) +
+              ProductsQuery(false) +
                   "AND (r.d = 0) AND (COALESCE(r.escludi_ec, 0) = 0 AND COALESCE(cat.cat1, 0) = 1) AND ((:republish = 1) "
                   "OR (p.last_update IS NULL) OR (p.last_update < r.data_mod))\n" + kProductsTail,
               {{"shop_id", _shopId}, {"listino", _listino}, {"republish", _republishProducts ? 1 : 0}},
@@ -814,8 +821,10 @@ void TZel2Prestashop::ZelSnapshot() {
                   ++_qProdsRows;
                   readItem(_qProds, q);
               });
+    // Only items the shop holds can be taken off it: their map rows lead the
+    // read, rather than every item being joined to find none.
     OpenTable("articoli disattivati",
-              std::string(kProductsBase) +
+              ProductsQuery(true) +
                   "AND (COALESCE(r.escludi_ec, 0) = 1 OR COALESCE(cat.cat1, 0) = 0 OR (r.d = 1)) AND (p.remote_id > 0)\n" +
                   kProductsTail,
               {{"shop_id", _shopId}, {"listino", _listino}}, [&](const zel::db::Statement& q) { readItem(_qProdsDisabled, q); });

@@ -69,6 +69,8 @@ public:
     struct TParsedBlank {
         std::string Text;
         std::shared_ptr<const TPrestaField> Fields;
+        // The fields a new entity writes back (a product's position in its category is not among them).
+        std::shared_ptr<const TPrestaField> Written;
     };
     std::shared_ptr<std::map<std::string, TParsedBlank>> ParsedBlanks = std::make_shared<std::map<std::string, TParsedBlank>>();
 

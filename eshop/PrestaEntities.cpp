@@ -56,7 +56,7 @@ TPrestaEntityPtr TPrestaEntity::Clone(int newId) const {
     c->_id = newId;
     c->_locFields = _locFields->Clone();
     c->_fields = _fields->Clone();
-    c->_blankFields = _blankFields->Clone();
+    c->_blankFields = _blankFields;
     c->_filter = _filter;
     return c;
 }
@@ -72,13 +72,14 @@ void TPrestaEntity::LoadBlank() {
         const TPrestaXML doc = TPrestaXML::Parse(_singular, text);
         auto fields = NewDictionary("");
         doc.GetField(doc.Root(), *fields);
-        parsed = {text, std::move(fields)};
+        auto written = fields->Clone();
+        if (_singular == "product") written->Remove("position_in_category");
+        parsed = {text, std::move(fields), std::move(written)};
     }
     _fields = parsed.Fields->Clone();
     TPrestaField* id = _fields->GetVar("id");
     _id = id ? static_cast<int>(id->AsInteger()) : 0;
-    _blankFields = _fields->Clone();
-    if (_singular == "product") _blankFields->Remove("position_in_category");
+    _blankFields = parsed.Written;
 }
 
 void TPrestaEntity::LoadFrom(const TPrestaXML& doc) { LoadFrom(doc.Root()); }
@@ -87,7 +88,7 @@ void TPrestaEntity::LoadFrom(xmlNode* element) {
     TPrestaXML::ReadFields(element, *_fields);
     TPrestaField* id = _fields->GetVar("id");
     _id = id ? static_cast<int>(id->AsInteger()) : 0;
-    if (_blankFields->Values().empty()) _blankFields = _fields->Clone();
+    if (!_blankFields || _blankFields->Values().empty()) _blankFields = _fields->Clone();
 }
 
 bool TPrestaEntity::IsOnline(bool checkNow) {
@@ -129,7 +130,7 @@ TPrestaXML TPrestaEntity::BuildXML() const {
 }
 
 void TPrestaEntity::BuildInto(TPrestaXML& doc, xmlNode* element) const {
-    TPrestaFieldPtr copy = _blankFields->Clone();
+    TPrestaFieldPtr copy = _blankFields ? _blankFields->Clone() : NewDictionary("");
     copy->Put("id", _id > 0 ? std::to_string(_id) : std::string());
     for (const auto& f : _fields->Values()) {
         if (f->Name() == "id" || !copy->Get(f->Name())) continue;

@@ -64,7 +64,8 @@ private:
     std::string _singular;
     TPrestaFieldPtr _locFields = NewDictionary("");
     TPrestaFieldPtr _fields = NewDictionary("");
-    TPrestaFieldPtr _blankFields = NewDictionary("");
+    // The blank schema's fields, shared by the entities made from it and never changed.
+    std::shared_ptr<const TPrestaField> _blankFields;
     std::vector<TPrestaRESTParam> _filter;
 };
 

@@ -52,8 +52,9 @@ std::string TPrestaField::Attr(const std::string& name) const {
 
 TPrestaFieldPtr TPrestaField::Clone() const {
     auto c = std::make_unique<TPrestaField>(_name, _dict);
-    c->_attrs = _attrs;
+    if (!_attrs.empty()) c->_attrs = _attrs;
     c->_value = _value;
+    c->_values.reserve(_values.size());
     for (const auto& v : _values) c->_values.push_back(v->Clone());
     return c;
 }
@@ -111,9 +112,9 @@ std::vector<TPrestaField*> TPrestaField::GetAll(const std::string& name) const {
     return r;
 }
 
-TPrestaField& TPrestaField::Append(const std::string& name, const std::string& value) {
-    _values.push_back(NewVariant(name));
-    _values.back()->_value = value;
+TPrestaField& TPrestaField::Append(std::string name, std::string value) {
+    _values.push_back(NewVariant(std::move(name)));
+    _values.back()->_value = std::move(value);
     return *_values.back();
 }
 
@@ -252,7 +253,15 @@ void TPrestaXML::ReadFields(xmlNode* parent, TPrestaField& dictionary) {
         for (xmlNode* g = c->children; g; g = g->next)
             if (g->type == XML_ELEMENT_NODE) hasElements = true;
         if (!hasElements) {
-            TPrestaField& v = dictionary.Append(Name(c), TextOf(c));
+            // Most leaves hold one run of text, read in place; anything else
+            // (CDATA, entities, several runs) as the library gathers it.
+            std::string value;
+            if (c->children && !c->children->next && c->children->type == XML_TEXT_NODE) {
+                if (c->children->content) value = reinterpret_cast<const char*>(c->children->content);
+            } else if (c->children) {
+                value = TextOf(c);
+            }
+            TPrestaField& v = dictionary.Append(Name(c), std::move(value));
             ReadAttrs(c, v);
         } else {
             TPrestaField& d = dictionary.Append(Name(c));

@@ -56,7 +56,7 @@ public:
     // is replaced by an empty inner node appended at the end. Null when none.
     TPrestaField* GetDict(const std::string& name);
     std::vector<TPrestaField*> GetAll(const std::string& name) const;
-    TPrestaField& Append(const std::string& name, const std::string& value);
+    TPrestaField& Append(std::string name, std::string value);
     TPrestaField& Append(const std::string& name);
     // The first leaf of that name, or a new one.
     template <class V>
@@ -88,7 +88,7 @@ private:
     std::vector<TPrestaFieldPtr> _values;
 };
 
-inline TPrestaFieldPtr NewVariant(const std::string& name) { return std::make_unique<TPrestaField>(name, false); }
+inline TPrestaFieldPtr NewVariant(std::string name) { return std::make_unique<TPrestaField>(std::move(name), false); }
 inline TPrestaFieldPtr NewDictionary(const std::string& name) { return std::make_unique<TPrestaField>(name, true); }
 
 // One resource's document: a "prestashop" element declaring the XLink

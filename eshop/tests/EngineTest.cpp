@@ -449,6 +449,24 @@ TEST_F(EngineTest, ProductsStockAndPictures) {
                              "WHERE SHOP_ID = 1 AND CLASS = 'AAA' ORDER BY LOCAL_ID)");
     ASSERT_TRUE(q.Next());
     EXPECT_EQ(q.GetString(0), "7=" + std::to_string(p7) + ",8=" + std::to_string(p8) + ",17=" + std::to_string(shop17));
+    tr.Commit();
+
+    // An item taken off the shop is deactivated there by the next cycle; one
+    // that was never published stays out of it.
+    {
+        zel::db::Transaction w(Db());
+        w.Execute("UPDATE AAA SET ESCLUDI_EC = 1 WHERE ID_AAA = 8");
+        w.Execute("INSERT INTO AAA (ID_AAA, CODA, CODN, DES, ID_CAT, GIACENZA, ORD_CLI, D, ESCLUDI_EC) "
+                  "VALUES (9, '1009', '1009', 'Articolo 9', 801, 1, 0, 0, 1)");
+        w.Execute("INSERT INTO LISTINI_AAA (ID_LAAA, ID_LISTINO, ID_AAA, LISTINO) VALUES (5009, 1, 9, 12.5)");
+        w.Commit();
+    }
+    e = Engine();
+    e->Initialize();
+    e->Sync();
+    EXPECT_EQ(api.Field("products", p8, "active"), "0");
+    EXPECT_EQ(api.Field("products", p7, "active"), "1");
+    EXPECT_EQ(api.Count("products"), 3u);
 }
 
 // The settings window stores the key enciphered under the company pass phrase of

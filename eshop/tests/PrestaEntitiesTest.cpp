@@ -33,6 +33,24 @@ TEST(PrestaFields, ValuesAndLanguages) {
     EXPECT_EQ(d->GetLoc("name", 2), "tutti");
 }
 
+// A leaf's value is all the text inside it, however the document spelt it.
+TEST(PrestaFields, ALeafReadsAsAllItsText) {
+    const TPrestaXML doc = TPrestaXML::Parse(
+        "product", "<prestashop><product><a>piano</a><b/><c></c><d>x &amp; y &#233; &lt;</d><e>uno<!-- nota -->due</e>"
+                   "<f><![CDATA[<z>]]></f><g>  spazi\n </g><h>pre<![CDATA[mezzo]]>post</h><i><!-- solo --></i></product></prestashop>");
+    TPrestaField f("", true);
+    doc.GetField(doc.Root(), f);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a", "piano"}, {"b", ""}, {"c", ""}, {"d", "x & y \xC3\xA9 <"}, {"e", "unodue"},
+        {"f", "<z>"}, {"g", "  spazi\n "}, {"h", "premezzopost"}, {"i", ""}};
+    ASSERT_EQ(f.Values().size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(f.Values()[i]->Name(), expected[i].first);
+        EXPECT_FALSE(f.Values()[i]->IsDictionary()) << expected[i].first;
+        EXPECT_EQ(f.Values()[i]->Value(), expected[i].second) << expected[i].first;
+    }
+}
+
 TEST(PrestaFields, XmlRoundTripKeepsOrderAndDropsTheShopsLinks) {
     const std::string xml =
         R"(<prestashop xmlns:xlink="http://www.w3.org/1999/xlink"><product><id><![CDATA[7]]></id>)"

@@ -68,7 +68,9 @@ std::size_t TMemoryStream::Write(const void* buffer, std::size_t count) {
     if (count == 0) return 0;
     std::size_t end = static_cast<std::size_t>(_position) + count;
     if (end > _data.size()) {
-        if (end > _data.capacity()) _data.reserve(std::max(end, _data.capacity() * 2));
+        // A stream built by small writes (a frame's parts) grows from a few
+        // hundred bytes, not by doubling from the first write's size.
+        if (end > _data.capacity()) _data.reserve(std::max({end, _data.capacity() * 2, std::size_t(256)}));
         _data.resize(end);
     }
     std::memcpy(_data.data() + _position, buffer, count);

@@ -211,17 +211,17 @@ public:
     static std::shared_ptr<IZelDict<K, V>> Create() { return std::make_shared<TIZelDict<K, V>>(); }
 
     std::size_t Count() const override { return _pairs.size(); }
-    bool ContainsKey(const K& key) const override { return _index.count(key) != 0; }
+    bool ContainsKey(const K& key) const override { return Find(key) != NotFound; }
     bool TryGetValue(const K& key, V& value) const override {
-        auto it = _index.find(key);
-        if (it == _index.end()) return false;
-        value = _pairs[it->second].second;
+        const std::size_t at = Find(key);
+        if (at == NotFound) return false;
+        value = _pairs[at].second;
         return true;
     }
     const V& Get(const K& key) const override {
-        auto it = _index.find(key);
-        if (it == _index.end()) RaiseKeyNotFound();
-        return _pairs[it->second].second;
+        const std::size_t at = Find(key);
+        if (at == NotFound) RaiseKeyNotFound();
+        return _pairs[at].second;
     }
     const std::pair<K, V>& PairAt(std::size_t index) const override {
         if (index >= _pairs.size()) RaiseListIndexError(index, _pairs.size());
@@ -229,32 +229,36 @@ public:
     }
 
     void Add(K key, V value) override {
-        if (_index.count(key)) RaiseDuplicateKey();
-        _index.emplace(key, _pairs.size());
+        if (Find(key) != NotFound) RaiseDuplicateKey();
+        if (_pairs.empty()) _pairs.reserve(4);
+        if (!_index.empty()) _index.emplace(key, _pairs.size());
         _pairs.emplace_back(std::move(key), std::move(value));
+        if (_index.empty() && _pairs.size() > IndexFrom)
+            for (std::size_t i = 0; i < _pairs.size(); ++i) _index.emplace(_pairs[i].first, i);
     }
     void SetItem(const K& key, V value) override {
-        auto it = _index.find(key);
-        if (it == _index.end()) RaiseKeyNotFound();
-        _pairs[it->second].second = std::move(value);
+        const std::size_t at = Find(key);
+        if (at == NotFound) RaiseKeyNotFound();
+        _pairs[at].second = std::move(value);
     }
     void AddOrSetValue(K key, V value) override {
-        auto it = _index.find(key);
-        if (it == _index.end())
+        const std::size_t at = Find(key);
+        if (at == NotFound)
             Add(std::move(key), std::move(value));
         else
-            _pairs[it->second].second = std::move(value);
+            _pairs[at].second = std::move(value);
     }
     void Remove(const K& key) override { Extract(key); }
     std::optional<V> Extract(const K& key) override {
-        auto it = _index.find(key);
-        if (it == _index.end()) return std::nullopt;
-        std::size_t pos = it->second;
+        const std::size_t pos = Find(key);
+        if (pos == NotFound) return std::nullopt;
         std::optional<V> out(std::move(_pairs[pos].second));
-        _index.erase(it);
+        if (!_index.empty()) {
+            _index.erase(key);
+            for (auto& [k, i] : _index)
+                if (i > pos) --i;
+        }
         _pairs.erase(_pairs.begin() + static_cast<std::ptrdiff_t>(pos));
-        for (auto& [k, i] : _index)
-            if (i > pos) --i;
         return out;
     }
     void Clear() override {
@@ -266,12 +270,12 @@ public:
     // every message header, and nothing subscribes to most of them.
 #define ZEL_DICT_EVENT_SLOT(Name, Type, Handler)           \
     std::shared_ptr<Type> Get##Name() const override {     \
-        TRZelLock lock(*_lock);                            \
+        std::lock_guard lock(_eventsLock);                 \
         if (!_##Name) _##Name = TIZelEvent<Handler>::Create(); \
         return *_##Name;                                   \
     }                                                      \
     void Set##Name(std::shared_ptr<Type> value) override { \
-        TRZelLock lock(*_lock);                            \
+        std::lock_guard lock(_eventsLock);                 \
         _##Name = std::move(value);                        \
     }
     ZEL_DICT_EVENT_SLOT(OnKeyAttach, KeyEvent, CZelProc<K>)
@@ -283,9 +287,25 @@ public:
     std::shared_ptr<IZelDictRO<K, V>> AsReadOnly() override { return this->shared_from_this(); }
 
 private:
+    static constexpr std::size_t NotFound = std::size_t(-1);
+    // Up to this many keys are found by looking along the pairs, and the index
+    // is not kept: most dictionaries are a message's few headers, for which the
+    // index's nodes cost more than the look.
+    static constexpr std::size_t IndexFrom = 8;
+
+    std::size_t Find(const K& key) const {
+        if (_index.empty()) {
+            for (std::size_t i = 0; i < _pairs.size(); ++i)
+                if (_pairs[i].first == key) return i;
+            return NotFound;
+        }
+        auto it = _index.find(key);
+        return it == _index.end() ? NotFound : it->second;
+    }
+
     std::vector<std::pair<K, V>> _pairs;
-    std::unordered_map<K, std::size_t> _index;
-    std::shared_ptr<IZelCriticalSection> _lock = TIZelCriticalSection::Create();
+    std::unordered_map<K, std::size_t> _index;  // every key's place once there are more than IndexFrom, else empty
+    mutable std::mutex _eventsLock;
     mutable std::optional<std::shared_ptr<KeyEvent>> _OnKeyAttach;  // empty: not made yet
     mutable std::optional<std::shared_ptr<KeyEvent>> _OnKeyDetach;
     mutable std::optional<std::shared_ptr<ValEvent>> _OnValAttach;

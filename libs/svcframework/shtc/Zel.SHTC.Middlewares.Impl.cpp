@@ -160,7 +160,94 @@ private:
     std::string _item;                 // the key of that member's item being read
 };
 
+// Nearly every header is an object of plain texts, small numbers and objects
+// of those: such a header is read here, handing the reader the very events the
+// JSON library would. Anything else (an escape, a byte outside printable
+// ASCII, another kind of number or value, deeper nesting, a syntax error)
+// gives false, and the library reads the whole header with its own rules and
+// messages.
+class TPlainHeaderScanner {
+public:
+    TPlainHeaderScanner(const std::vector<std::uint8_t>& bytes, THeaderReader& reader)
+        : _p(bytes.data()), _end(bytes.data() + bytes.size()), _reader(reader) {}
+
+    bool Read() {
+        if (!Object(true)) return false;
+        Blanks();
+        return _p == _end;
+    }
+
+private:
+    bool Object(bool outer) {
+        Blanks();
+        if (!Take('{')) return false;
+        _reader.start_object(std::size_t(-1));
+        Blanks();
+        if (Take('}')) return _reader.end_object();
+        for (;;) {
+            Blanks();
+            if (!String(_text)) return false;
+            _reader.key(_text);
+            Blanks();
+            if (!Take(':')) return false;
+            Blanks();
+            if (!Value(outer)) return false;
+            Blanks();
+            if (Take('}')) return _reader.end_object();
+            if (!Take(',')) return false;
+        }
+    }
+    bool Value(bool objectAllowed) {
+        if (_p == _end) return false;
+        if (*_p == '"') {
+            if (!String(_text)) return false;
+            return _reader.string(_text);
+        }
+        if (*_p >= '0' && *_p <= '9') return Number();
+        if (*_p == '{' && objectAllowed) return Object(false);
+        return false;
+    }
+    // Digits with no sign, fraction or exponent that fit in 19 places: the
+    // library's unsigned integer.
+    bool Number() {
+        const std::uint8_t* from = _p;
+        std::uint64_t value = 0;
+        while (_p != _end && *_p >= '0' && *_p <= '9') value = value * 10 + (*_p++ - '0');
+        const std::size_t digits = std::size_t(_p - from);
+        if (digits > 19 || (digits > 1 && *from == '0')) return false;
+        if (_p != _end && (*_p == '.' || *_p == 'e' || *_p == 'E')) return false;
+        return _reader.number_unsigned(value);
+    }
+    bool String(std::string& out) {
+        if (!Take('"')) return false;
+        const std::uint8_t* from = _p;
+        while (_p != _end && *_p >= 0x20 && *_p < 0x80 && *_p != '"' && *_p != '\\') ++_p;
+        if (_p == _end || *_p != '"') return false;
+        out.assign(reinterpret_cast<const char*>(from), std::size_t(_p - from));
+        ++_p;
+        return true;
+    }
+    void Blanks() {
+        while (_p != _end && (*_p == ' ' || *_p == '\t' || *_p == '\n' || *_p == '\r')) ++_p;
+    }
+    bool Take(char c) {
+        if (_p == _end || *_p != std::uint8_t(c)) return false;
+        ++_p;
+        return true;
+    }
+
+    const std::uint8_t* _p;
+    const std::uint8_t* const _end;
+    THeaderReader& _reader;
+    std::string _text;
+};
+
 THeader ParseHeader(const std::vector<std::uint8_t>& bytes) {
+    {
+        THeader header;
+        THeaderReader reader(header);
+        if (TPlainHeaderScanner(bytes, reader).Read()) return header;
+    }
     THeader header;
     THeaderReader reader(header);
     try {
@@ -177,6 +264,7 @@ THeader ParseHeader(const std::vector<std::uint8_t>& bytes) {
 // caller's fault, told in the protocol's own terms.
 class THeaderText {
 public:
+    THeaderText() { _text.reserve(256); }
     THeaderText& Begin() {
         _text += '{';
         _first = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "libs/svcframework/core/Zel.Core.Interop.h"
@@ -109,6 +110,36 @@ TEST(Dict, KeepsInsertionOrderAndRejectsDuplicates) {
     EXPECT_THROW(dict->Add("m", 0), Zel::SysUtils::EListError);
     EXPECT_THROW(dict->Get("nope"), Zel::SysUtils::EListError);
     EXPECT_EQ(dict->GetValueOrDefault("nope", 7), 7);
+}
+
+// Past a few keys the dictionary keeps an index: lookups, removals and order
+// hold the same on either side of it, and while it grows and shrinks through it.
+TEST(Dict, FindsEveryKeyWhateverItsSize) {
+    auto dict = TIZelDict<std::string, int>::Create();
+    std::vector<std::string> expected;
+    for (int i = 0; i < 20; ++i) {
+        dict->Add("k" + std::to_string(i), i);
+        expected.push_back("k" + std::to_string(i));
+        for (int j = 0; j <= i; ++j) ASSERT_EQ(dict->Get("k" + std::to_string(j)), j) << i;
+        EXPECT_FALSE(dict->ContainsKey("k" + std::to_string(i + 1)));
+        EXPECT_THROW(dict->Add("k0", 0), Zel::SysUtils::EListError);
+    }
+    for (int i : {0, 19, 7, 8, 3, 12, 1, 2, 4, 5, 6, 9, 10, 11}) {
+        EXPECT_EQ(dict->Extract("k" + std::to_string(i)), std::optional<int>(i));
+        expected.erase(std::find(expected.begin(), expected.end(), "k" + std::to_string(i)));
+        EXPECT_EQ(dict->Keys(), expected);
+        for (std::size_t j = 0; j < expected.size(); ++j) ASSERT_EQ(dict->Get(expected[j]), std::stoi(expected[j].substr(1)));
+        EXPECT_FALSE(dict->ContainsKey("k" + std::to_string(i)));
+    }
+    for (int i = 20; i < 30; ++i) dict->AddOrSetValue("k" + std::to_string(i), i);
+    dict->AddOrSetValue("k13", -13);
+    EXPECT_EQ(dict->Get("k13"), -13);
+    EXPECT_EQ(dict->Get("k29"), 29);
+    EXPECT_EQ(dict->Count(), 16u);
+    dict->Clear();
+    EXPECT_FALSE(dict->ContainsKey("k29"));
+    dict->Add("k29", 1);
+    EXPECT_EQ(dict->Get("k29"), 1);
 }
 
 // Each event slot gives one event, the same at every call, until it is set;

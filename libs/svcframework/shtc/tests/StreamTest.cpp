@@ -281,6 +281,39 @@ TEST(ShtcStream, TheRequestHeaderReadsAsItsJsonDocument) {
     for (const auto& c : cases) EXPECT_EQ(ReadBack(p, c.json), c.read) << c.json;
 }
 
+// A header of plain texts and numbers reads as the same header does through the
+// JSON library's own reader (a leading BOM sends it there); one that is not
+// well-formed is refused with the library's message.
+TEST(ShtcStream, APlainHeaderReadsAsThroughTheJsonLibrary) {
+    Plain p;
+    const std::string bom = "\xEF\xBB\xBF";
+    const struct {
+        std::string json, read;
+    } cases[] = {
+        {R"({"method":"GET","resource":"/x","headers":{"b":"2","a":"1","b":"3"},"params":{"p":"v"}})",
+         "GET /x a=1 b=3; p=v;"},
+        {" \t\r\n{ \"method\" : \"PUT\" ,\"resource\":\"/\", \"headers\" : { } , "
+         "\"params\":{ \"n\" : 0 , \"m\":9999999999999999999,\"\":\"\" } } \n",
+         "PUT /; = m=9999999999999999999 n=0;"},
+        {R"({"method":"GET","method":"POST","x":{"method":"no"},"resource":"/r","headers":{},"params":{},"resource":"/s"})",
+         "POST /s;;"},
+        {"{\"headers\":{},\"params\":{},\"method\":\"GET\",\"resource\":\"/~\x7f\"}", "GET /~\x7f;;"},
+        {R"({"method":"GET","resource":"/","headers":{"h":{}},"params":{}})",
+         "Violazione del protocollo nella richiesta (intestazione: h)"},
+        {R"({"method":7,"resource":"/","headers":{},"params":{}})", "7 /;;"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ReadBack(p, c.json), c.read) << c.json;
+        EXPECT_EQ(ReadBack(p, bom + c.json), c.read) << c.json;
+    }
+    for (const std::string bad : {R"({"method":"GET","resource":"/","headers":{},"params":{"n":01}})",
+                                  R"({"method":"GET",})", R"({"method":"GET")", R"({"method":"GET"}})", "{\"m\":\"a\nb\"}",
+                                  "{}{}"}) {
+        EXPECT_EQ(ReadBack(p, bad).rfind("Intestazione SHTC non leggibile: [json.exception.parse_error.101]", 0), 0u)
+            << bad << ": " << ReadBack(p, bad);
+    }
+}
+
 // Header text is the JSON library's own: texts escaped as it escapes them, and
 // a text that is not UTF-8 refused.
 TEST(ShtcStream, HeaderTextIsWrittenAsTheJsonLibraryWritesIt) {
