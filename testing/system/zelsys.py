@@ -885,6 +885,13 @@ def toolbar_button(i):
     return (TOOLBAR_X0 + TOOLBAR_DX * i, TOOLBAR_Y)
 
 
+def click_form(p, win, point, framed_from):
+    """Clicks `point`, given in the form file's client coordinates: a window at least
+    `framed_from` wide is drawn with its frame, so the client area starts inside it."""
+    frame = (0, 0) if win.w < framed_from else (CLIENT_X, CLIENT_Y)
+    p.click(win, frame[0] + point[0], frame[1] + point[1])
+
+
 def menu_title(i):
     return (MENU_X0 + MENU_DX * i, MENU_Y)
 

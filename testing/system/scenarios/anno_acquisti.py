@@ -88,7 +88,7 @@ def scrittura_iva(p, pn, documento, data_registrazione):
     payment term), the register's rows in the popup, OK, "Salva"."""
     numero, data, causale, righe = documento
     nome = numero.replace("/", "-")
-    prima_nota.clic(p, pn, NUOVO, LARGO_PN)
+    zelsys.click_form(p, pn, NUOVO, LARGO_PN)
     p.shot(f"nuova-{nome}")
     # The causal typed in its list: the list takes the name it holds.
     prima_nota.riempi(p, pn, CAUSALE, LARGO_PN, causale)
@@ -98,21 +98,21 @@ def scrittura_iva(p, pn, documento, data_registrazione):
     prima_nota.riempi(p, pn, DATA_DOCUMENTO, LARGO_PN, data)
     p.key("Tab")
     # The supplier found in its search by name, taken with Down and Enter.
-    vendite.scegli_dal_campo(p, lambda: prima_nota.clic(p, pn, SOGGETTO, LARGO_PN), FORNITORE["RAG"][:7],
+    vendite.scegli_dal_campo(p, lambda: zelsys.click_form(p, pn, SOGGETTO, LARGO_PN), FORNITORE["RAG"][:7],
                              f"fornitore-{nome}")
     p.shot(f"testata-{nome}")
-    prima_nota.clic(p, pn, REGISTRO_IVA, LARGO_PN)
+    zelsys.click_form(p, pn, REGISTRO_IVA, LARGO_PN)
     for i, (aliquota, imponibile) in enumerate(righe):
-        prima_nota.clic(p, pn, cella(i, 0), LARGO_PN)
+        zelsys.click_form(p, pn, cella(i, 0), LARGO_PN)
         p.type(aliquota)
         p.key("Return")
-        prima_nota.clic(p, pn, cella(i, 1), LARGO_PN)
+        zelsys.click_form(p, pn, cella(i, 1), LARGO_PN)
         p.type(imponibile)
         p.key("Return")
     p.shot(f"registro-iva-{nome}")
-    prima_nota.clic(p, pn, SLOT_OK, LARGO_PN)
+    zelsys.click_form(p, pn, SLOT_OK, LARGO_PN)
     p.shot(f"righe-{nome}")
-    prima_nota.clic(p, pn, SALVA, LARGO_PN)
+    zelsys.click_form(p, pn, SALVA, LARGO_PN)
     p.shot(f"salvata-{nome}")
 
 

@@ -6,31 +6,22 @@ under the bridge's folder, one record of 6999 characters and CR LF for the entry
 the period, and, once the program has ended, the entry is marked as exported."""
 import os
 
+import bridge
 import zelsys
 from zelsys import check, expect
 
 DESCRIZIONE = "Giroconto da esportare"
 # The entry: cash paid into the bank, on the template's giro causal and accounts.
 GIROCONTO, BANCA, CASSA = 21, "420001", "421000"
-CASSETTO = (6 * 32 + 16, 16)
-LARGO_PN, LARGO_PREFERENZE, LARGO_EXPORT = 900, 640, 760
-# From the form files: the drawer's "Bridge" button, the page's "Team System esporta"
-# (inside the page control, whose tabs are hidden), the export window's fields.
-BRIDGE = (124 + 55, 8 + 12)
-PAGINA = (8 + 4, 40 + 23)
-TEAMSYSTEM_ESPORTA = (PAGINA[0] + 288 + 130, PAGINA[1] + 44 + 14)
+LARGO_EXPORT = 760
+# From the form file: the export window's fields.
 DAL = (334 + 45, 24 + 10)
 AL = (432 + 45, 24 + 10)
 ESPORTA = (540 + 45, 22 + 12)
 
 
-def clic(p, win, punto, larghezza):
-    cornice = (0, 0) if win.w < larghezza else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
-    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
-
-
 def riempi(p, win, punto, larghezza, testo):
-    clic(p, win, punto, larghezza)
+    zelsys.click_form(p, win, punto, larghezza)
     p.key("ctrl+a", "BackSpace")
     p.type(testo)
 
@@ -58,19 +49,13 @@ COMMIT""")
 
 def run(p):
     main = p.start_to_main_window(warnings_after_main=0)
-    w = expect(p, lambda: p.click(main, *zelsys.toolbar_button(zelsys.TOOLBAR_BUTTONS.index("PrimaNota"))),
-               "prima-nota", boxes=0, window="Prima nota")
-    pref = expect(p, lambda: clic(p, w, CASSETTO, LARGO_PN), "preferenze", boxes=0, window="Preferenze Prima Nota")
-    clic(p, pref, BRIDGE, LARGO_PREFERENZE)
-    p.shot("pagina-bridge")
-    esporta = expect(p, lambda: clic(p, pref, TEAMSYSTEM_ESPORTA, LARGO_PREFERENZE), "esporta-teamsystem", boxes=0,
-                     window="Esporta per TeamSystem")
+    w, pref, esporta = bridge.apri(p, main, bridge.TEAMSYSTEM_ESPORTA, "esporta-teamsystem", "Esporta per TeamSystem")
     riempi(p, esporta, DAL, LARGO_EXPORT, "01/01/2024")
     riempi(p, esporta, AL, LARGO_EXPORT, "31/03/2024")
     p.key("Tab")
     p.shot("periodo")
     prima = p.known_ids()
-    clic(p, esporta, ESPORTA, LARGO_EXPORT)
+    zelsys.click_form(p, esporta, ESPORTA, LARGO_EXPORT)
     # "Files salvati in:" and the folder, in the program's plain message box.
     avviso = p.wait_window("Zelvora", new_after=prima, where=lambda x: x.w < 640)
     p.shot("files-salvati")

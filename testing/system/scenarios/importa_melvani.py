@@ -11,28 +11,18 @@ causal, accounts and VAT codes are the template's."""
 import os
 
 from vendite import record as righe
+import bridge
 import zelsys
 from zelsys import check, expect
 
-CASSETTO = (6 * 32 + 16, 16)
-LARGO_PN, LARGO_PREFERENZE, LARGO_IMPORTA = 900, 640, 900
-# From the form files: the drawer's "Bridge" button, the page's "Importa melvani"
-# (inside the page control, whose tabs are hidden), the import window's "File",
-# "Apri file" and "Importa in prima nota".
-BRIDGE = (124 + 55, 8 + 12)
-PAGINA = (8 + 4, 40 + 23)
-MELVANI = (PAGINA[0] + 288 + 130, PAGINA[1] + 116 + 14)
+LARGO_IMPORTA = 900
+# From the form file: the import window's "File", "Apri file" and "Importa in prima nota".
 FILE = (266 + 200, 24 + 10)
 APRI = (710 + 50, 22 + 12)
 IMPORTA = (700 + 89, 490 + 12)
 
 FATTURE = ("M1;15/01/2026;Rossi;Mario;;;RSSMRA80A01H501U;Via Roma 1;00100;Roma;RM;1.000,50;;;0\r\n"
            "M2;16/01/2026;Verdi;Anna;;;VRDNNA80A41H501X;Via Po 2;10100;Torino;TO;100,00;;;2,00\r\n")
-
-
-def clic(p, win, punto, larghezza):
-    cornice = (0, 0) if win.w < larghezza else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
-    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
 
 
 def prepare(p):
@@ -43,20 +33,14 @@ def prepare(p):
 
 def run(p):
     main = p.start_to_main_window(warnings_after_main=0)
-    w = expect(p, lambda: p.click(main, *zelsys.toolbar_button(zelsys.TOOLBAR_BUTTONS.index("PrimaNota"))),
-               "prima-nota", boxes=0, window="Prima nota")
-    pref = expect(p, lambda: clic(p, w, CASSETTO, LARGO_PN), "preferenze", boxes=0, window="Preferenze Prima Nota")
-    clic(p, pref, BRIDGE, LARGO_PREFERENZE)
-    p.shot("pagina-bridge")
-    imp = expect(p, lambda: clic(p, pref, MELVANI, LARGO_PREFERENZE), "importa-melvani", boxes=0,
-                 window="Importa Melvani")
-    clic(p, imp, FILE, LARGO_IMPORTA)
+    w, pref, imp = bridge.apri(p, main, bridge.MELVANI, "importa-melvani", "Importa Melvani")
+    zelsys.click_form(p, imp, FILE, LARGO_IMPORTA)
     p.key("ctrl+a", "BackSpace")
     p.type(p.fatture)
-    clic(p, imp, APRI, LARGO_IMPORTA)
+    zelsys.click_form(p, imp, APRI, LARGO_IMPORTA)
     p.shot("file-letto")
     # "FATTO" once both invoices are posted; a refusal would show the database's error instead.
-    expect(p, lambda: clic(p, imp, IMPORTA, LARGO_IMPORTA), "fatto", boxes=1)
+    expect(p, lambda: zelsys.click_form(p, imp, IMPORTA, LARGO_IMPORTA), "fatto", boxes=1)
     zelsys.close_window(p, imp)
     zelsys.close_window(p, pref)
     zelsys.close_window(p, w)

@@ -11,17 +11,12 @@ and its price."""
 import os
 
 from vendite import record as righe
+import bridge
 import zelsys
 from zelsys import check, expect
 
-CASSETTO = (6 * 32 + 16, 16)
-LARGO_PN, LARGO_PREFERENZE, LARGO_IMPORTA = 900, 640, 900
-# From the form files: the drawer's "Bridge" button, the page's "Ostrani importa"
-# (inside the page control, whose tabs are hidden), the import window's file button
-# and "Importa in zelvora".
-BRIDGE = (124 + 55, 8 + 12)
-PAGINA = (8 + 4, 40 + 23)
-OSTRANI = (PAGINA[0] + 288 + 130, PAGINA[1] + 80 + 14)
+LARGO_IMPORTA = 900
+# From the form file: the import window's file button and "Importa in zelvora".
 FILE = (8 + 15, 22 + 12)
 IMPORTA = (734 + 75, 522 + 14)
 GRIGLIA = (8, 56, 876, 456)
@@ -31,11 +26,6 @@ NOME, SERIE = 1, 4
 ORDINE = ("ANNO;BUONO;CLIENTE;DATA;;;;;CODICE;DESCRIZIONE;;;RIG;NONF;DANN;GAR\r\n"
           "2026;B1;OST1;01/03/2026;;;;;CART-1;Toner nero;;;3;1;;\r\n"
           "2026;B2;OST2;02/03/2026;;;;;CART-1;Toner nero;;;2;;;\r\n")
-
-
-def clic(p, win, punto, larghezza):
-    cornice = (0, 0) if win.w < larghezza else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
-    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
 
 
 def prepare(p):
@@ -55,15 +45,9 @@ COMMIT""")
 
 def run(p):
     main = p.start_to_main_window(warnings_after_main=0)
-    w = expect(p, lambda: p.click(main, *zelsys.toolbar_button(zelsys.TOOLBAR_BUTTONS.index("PrimaNota"))),
-               "prima-nota", boxes=0, window="Prima nota")
-    pref = expect(p, lambda: clic(p, w, CASSETTO, LARGO_PN), "preferenze", boxes=0, window="Preferenze Prima Nota")
-    clic(p, pref, BRIDGE, LARGO_PREFERENZE)
-    p.shot("pagina-bridge")
-    imp = expect(p, lambda: clic(p, pref, OSTRANI, LARGO_PREFERENZE), "importa-ostrani", boxes=0,
-                 window="Importa Ostrani")
+    w, pref, imp = bridge.apri(p, main, bridge.OSTRANI, "importa-ostrani", "Importa Ostrani")
     prima = p.known_ids()
-    clic(p, imp, FILE, LARGO_IMPORTA)
+    zelsys.click_form(p, imp, FILE, LARGO_IMPORTA)
     dialogo = p.wait_window("Apri ordine Ostrani", new_after=prima)
     p.shot("scegli-file")
     p.choose_file(dialogo, p.ordine)
@@ -75,7 +59,7 @@ def run(p):
                 ("Studio Alfa", "Buono/Ordine N. B1", "Cartuccia rigenerata", "Imponibile"), "the preview shows",
                 lines=True)
     p.shot("anteprima")
-    editor = expect(p, lambda: clic(p, imp, IMPORTA, LARGO_IMPORTA), "importa", boxes=0,
+    editor = expect(p, lambda: zelsys.click_form(p, imp, IMPORTA, LARGO_IMPORTA), "importa", boxes=0,
                     window="Documenti accompagnatori")
     p.shot("editor")
     zelsys.close_window(p, editor)

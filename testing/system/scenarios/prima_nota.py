@@ -61,13 +61,8 @@ COMMIT""")
     p.nreg = zelsys_valore(p, f"select NREG from PN where CAUSALE = '{DESCRIZIONE}'")
 
 
-def clic(p, win, punto, larghezza):
-    cornice = (0, 0) if win.w < larghezza else (zelsys.CLIENT_X, zelsys.CLIENT_Y)
-    p.click(win, cornice[0] + punto[0], cornice[1] + punto[1])
-
-
 def riempi(p, win, punto, larghezza, testo):
-    clic(p, win, punto, larghezza)
+    zelsys.click_form(p, win, punto, larghezza)
     p.key("ctrl+a", "BackSpace")
     p.type(testo)
 
@@ -86,40 +81,40 @@ def run(p):
 
     # The gear: the journal checks, the first one run at once (the set-up's entry has no
     # lines, so nothing is unbalanced and the check says so).
-    controlli = expect(p, lambda: clic(p, w, INGRANAGGIO, LARGO_PN), "controlli", boxes=1,
+    controlli = expect(p, lambda: zelsys.click_form(p, w, INGRANAGGIO, LARGO_PN), "controlli", boxes=1,
                        window="Controlli prima nota")
     zelsys.close_window(p, controlli)
     # The table button: the day-book of the fiscal year.
-    brogliaccio = expect(p, lambda: clic(p, w, TABELLA, LARGO_PN), "brogliaccio", boxes=0,
+    brogliaccio = expect(p, lambda: zelsys.click_form(p, w, TABELLA, LARGO_PN), "brogliaccio", boxes=0,
                          window="Brogliaccio vista tabellare")
     zelsys.close_window(p, brogliaccio)
 
-    pref = expect(p, lambda: clic(p, w, CASSETTO, LARGO_PN), "preferenze", boxes=0, window="Preferenze Prima Nota")
+    pref = expect(p, lambda: zelsys.click_form(p, w, CASSETTO, LARGO_PN), "preferenze", boxes=0, window="Preferenze Prima Nota")
     riempi(p, pref, DATA_INIZIO, LARGO_PREFERENZE, "01/07/2024")
     p.key("Tab")
     p.shot("inizio-esercizio")
-    contratti = expect(p, lambda: clic(p, pref, CONTRATTI, LARGO_PREFERENZE), "contratti", boxes=0,
+    contratti = expect(p, lambda: zelsys.click_form(p, pref, CONTRATTI, LARGO_PREFERENZE), "contratti", boxes=0,
                        window="Gestione contratti")
     zelsys.close_window(p, contratti)
     # The list drops down with the template's three regimes, "Nessuna", the register of
     # collections and payments, the VAT registers: a click on the middle one takes it.
     prima = p.known_ids()
-    clic(p, pref, REGIME_SEMPLIFICATO, LARGO_PREFERENZE)
+    zelsys.click_form(p, pref, REGIME_SEMPLIFICATO, LARGO_PREFERENZE)
     tendina = p.wait_window("zelvora", new_after=prima)
     p.shot("regime-tendina")
     p.click(tendina, 60, tendina.h // 2)
     p.wait_gone(tendina)
     p.shot("regime-scelto")
-    registro = expect(p, lambda: clic(p, pref, APRI_REGIME, LARGO_PREFERENZE), "registro-incassi-pagamenti",
+    registro = expect(p, lambda: zelsys.click_form(p, pref, APRI_REGIME, LARGO_PREFERENZE), "registro-incassi-pagamenti",
                       boxes=0, window="Registro Incassi Pagamenti")
     zelsys.close_window(p, registro)
     zelsys.close_window(p, pref)
 
-    ricerca = expect(p, lambda: clic(p, w, CERCA, LARGO_PN), "ricerca", boxes=0, window="Ricerca Prima Nota")
-    clic(p, ricerca, RIMANI, LARGO_RICERCA)
+    ricerca = expect(p, lambda: zelsys.click_form(p, w, CERCA, LARGO_PN), "ricerca", boxes=0, window="Ricerca Prima Nota")
+    zelsys.click_form(p, ricerca, RIMANI, LARGO_RICERCA)
     riempi(p, ricerca, NREG, LARGO_RICERCA, p.nreg)
     p.shot("trovata")
-    clic(p, ricerca, PRIMA_RIGA_VAI, LARGO_RICERCA)
+    zelsys.click_form(p, ricerca, PRIMA_RIGA_VAI, LARGO_RICERCA)
     p.wait_gone(ricerca)
     p.shot("vai")
     p.end_program(main)
