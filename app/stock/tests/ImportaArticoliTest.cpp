@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -258,10 +259,13 @@ TEST_F(ImportaArticoli, ARowCostsTheSameForTheLastOfManyItemsAsForTheFirst) {
     MoltiArticoli(20000);
     struct Caso {
         const char* colonna;
-        std::string primo, ultimo, medio;
+        std::string prefisso, medio;
     };
-    for (const Caso& c : {Caso{"CodAlfa", "C0", "C19999", "C10000"}, Caso{"CodFor", "F0", "F19999", "F10000"},
-                          Caso{"Articolo", "Padre 0", "Padre 19999", "Padre 10000"}}) {
+    // A write now and then costs a few pages more (an index page split, old versions collected on
+    // the way), while a walk of the key's index costs every look-up at the end of the table: each
+    // end's cost is the least of three neighbouring items'.
+    for (const Caso& c : {Caso{"CodAlfa", "C", "C10000"}, Caso{"CodFor", "F", "F10000"},
+                          Caso{"Articolo", "Padre ", "Padre 10000"}}) {
         const bool variante = std::string(c.colonna) == "Articolo";
         auto costo = [&](const std::string& valore) {
             TFoglio f{{c.colonna, "Taglia", "PzzoAcq"}, {valore, variante ? "S" : "", "4"}};
@@ -271,8 +275,13 @@ TEST_F(ImportaArticoli, ARowCostsTheSameForTheLastOfManyItemsAsForTheFirst) {
             EXPECT_EQ(avvisi, std::vector<std::string>{}) << valore;
             return PagineLette() - prima;
         };
+        auto minimo = [&](int da) {
+            std::int64_t m = costo(c.prefisso + std::to_string(da));
+            for (int i = da + 1; i < da + 3; ++i) m = std::min(m, costo(c.prefisso + std::to_string(i)));
+            return m;
+        };
         costo(c.medio);  // the statements and the size made once
-        const std::int64_t primo = costo(c.primo), ultimo = costo(c.ultimo);
+        const std::int64_t primo = minimo(0), ultimo = minimo(19997);
         EXPECT_LE(ultimo, primo + 3) << c.colonna << ": first item " << primo << " pages, last " << ultimo;
     }
     // The matched items took the price; each parent got its child.
@@ -292,7 +301,8 @@ TEST_F(ImportaArticoli, ARowCostsTheSameForTheLastOfManyItemsAsForTheFirst) {
             return PagineLette() - prima;
         };
         costo(10000);
-        const std::int64_t primo = costo(0), ultimo = costo(19999);
+        const std::int64_t primo = std::min({costo(0), costo(1), costo(2)}),
+                           ultimo = std::min({costo(19997), costo(19998), costo(19999)});
         EXPECT_LE(ultimo, primo + 3) << (perFornitore ? "CodFor" : "CodNum") << ": first item " << primo
                                      << " pages, last " << ultimo;
     }
