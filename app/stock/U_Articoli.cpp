@@ -114,7 +114,7 @@ std::string CodiceMostrato(zel::db::Transaction& tr, int ID_AAA) {
 }
 
 int ArticoloCodiceDigitato(zel::db::Transaction& tr, const std::string& codice) {
-    zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA");
+    zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA + 0");
     st.Set("C", zel::UpperCase(codice));
     return st.Next() ? st.GetInt(0) : 0;
 }
@@ -145,7 +145,7 @@ TDescrizioneLingua LeggiDescrizione(zel::db::Transaction& tr, int ID_AAA, int ID
     TDescrizioneLingua d;
     zel::db::Statement st(tr,
                           "Select First 1 ID_AAA_DES, DES, ESTESA, ESTESA_HTML From AAA_DES "
-                          "Where ID_AAA = :A And ID_LING = :L Order By ID_AAA_DES");
+                          "Where ID_AAA = :A And ID_LING = :L Order By ID_AAA_DES + 0");
     st.Set("A", ID_AAA).Set("L", ID_LING);
     if (!st.Next()) return d;
     d.ID_AAA_DES = st.GetInt(0);

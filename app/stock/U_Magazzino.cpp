@@ -120,7 +120,7 @@ void NuovaRiga(Transaction& tr, int ID_CARICO, int ID_AAA, Currency q, int ID_M,
 int RigaPrincipale(Transaction& tr, int ID_AAA, int ID_M) {
     return InteroSql(tr,
                      "Select First 1 ID_GIA From GIACENZA Where ID_AAA = :A And ID_M Is Not Distinct From :M "
-                     "Order By ID_GIA",
+                     "Order By ID_GIA + 0",
                      {{"A", ID_AAA}, {"M", ID_M}});
 }
 
@@ -627,7 +627,7 @@ int TFunzioniMagazzino::SpostaArticoli(int ID_AAA, zel::TDateTime data, const st
             // onto the chosen source and target rows instead.
             int destinazione = InteroSql(tr,
                                          "Select First 1 ID_GIA From GIACENZA Where ID_AAA = :A And ID_M = :M "
-                                         "And Coalesce(Trim(UBICAZ), '') = :U Order By ID_GIA",
+                                         "And Coalesce(Trim(UBICAZ), '') = :U Order By ID_GIA + 0",
                                          {{"A", ID_AAA}, {"M", s.ID_M}, {"U", ub2}});
             const int p2 = RigaPrincipale(tr, ID_AAA, s.ID_M);
             if (destinazione == 0) {
