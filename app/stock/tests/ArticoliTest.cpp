@@ -4,6 +4,7 @@
 
 #include "app/stock/U_Articoli.h"
 #include "app/stock/U_Categorie.h"
+#include "app/stock/U_GestioneVarianti.h"
 #include "app/stock/tests/Fixture.h"
 
 namespace zelvora::test {
@@ -99,8 +100,8 @@ TEST_F(Articoli, CategoryPathsStopAtMissingParentsAndLoops) {
     EXPECT_EQ(Intero("SELECT ID_CAT FROM AAA WHERE ID_AAA = 10"), 0);
 }
 
-// An item typed by its code or its barcode, and an item's description in a language,
-// are found by their indexes: the last of many items costs what the first costs,
+// An item typed by its code or its barcode, its description in a language and a
+// parent's first supplier row for its variants are found by their indexes: the last of many items costs what the first costs,
 // where walking the keys in order to the first match read them all.
 TEST_F(Articoli, LookUpsCostTheSameForTheLastOfManyItemsAsForTheFirst) {
     MoltiArticoli(20000);
@@ -116,6 +117,10 @@ TEST_F(Articoli, LookUpsCostTheSameForTheLastOfManyItemsAsForTheFirst) {
         {"barcode", [](zel::db::Transaction& tr, int i) { return ArticoloCodiceDigitato(tr, "N" + std::to_string(i)); }},
         {"descrizione", [](zel::db::Transaction& tr, int i) {
              return LeggiDescrizione(tr, 100000 + i, 2).DES == "D" + std::to_string(i) ? 100000 + i : 0;
+         }},
+        {"fornitore del padre", [](zel::db::Transaction& tr, int i) {
+             CopiaNeiFigli(tr, 100000 + i, TCopiaVarianti::Fornitore, {}, {});  // no child shown: only the read
+             return 100000 + i;
          }},
     };
     for (const Caso& c : casi) {
