@@ -101,8 +101,9 @@ TEST_F(Articoli, CategoryPathsStopAtMissingParentsAndLoops) {
 }
 
 // An item typed by its code or its barcode, its description in a language and a
-// parent's first supplier row for its variants are found by their indexes: the last of many items costs what the first costs,
-// where walking the keys in order to the first match read them all.
+// parent's first supplier row for its variants are found by their indexes: the last
+// of many items costs what the first costs, where walking the keys in order to the
+// first match read them all.
 TEST_F(Articoli, LookUpsCostTheSameForTheLastOfManyItemsAsForTheFirst) {
     MoltiArticoli(20000);
     Esegui({"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
