@@ -298,7 +298,8 @@ bool TDocumento::Apri(int ID_DOC) {
         zel::db::Statement p(tr, "Select ID_PN From PN Where ID_DOC = :D");
         p.Set("D", ID_DOC);
         if (p.Next() && !p.IsNull(0)) d.FID_PN_DOC = static_cast<int>(p.GetInt64(0));
-        zel::db::Statement st(tr, "Select First 1 * From SCHEDA_TRASPORTO Where ID_DOC = :D Order By ID_SC_TRASP");
+        // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+        zel::db::Statement st(tr, "Select First 1 * From SCHEDA_TRASPORTO Where ID_DOC = :D Order By ID_SC_TRASP + 0");
         st.Set("D", ID_DOC);
         if (st.Next()) d.FSCHEDA_TRASPORTO.emplace().LeggiDa(st);
         zel::db::Statement sc(tr, "Select SCONTO, SCONTO_CALC, SOGLIA From DOCMAST_SCONTI Where ID_DOC = :D "

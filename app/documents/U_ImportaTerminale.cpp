@@ -35,8 +35,9 @@ std::string Testo(const zel::db::Statement& st, int i) { return st.IsNull(i) ? s
 
 // The item whose CODN (or, with `ancheCoda`, CODA) is `codice`, deleted ones included.
 bool TrovaArticolo(zel::db::Transaction& tr, const std::string& codice, bool ancheCoda, TRigaTerminale& r) {
-    zel::db::Statement st(tr, ancheCoda ? "Select First 1 ID_AAA, CODN, CODA, DES From AAA Where CODA = :C Or CODN = :C Order By ID_AAA"
-                                        : "Select First 1 ID_AAA, CODN, CODA, DES From AAA Where CODN = :C Order By ID_AAA");
+    // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+    zel::db::Statement st(tr, ancheCoda ? "Select First 1 ID_AAA, CODN, CODA, DES From AAA Where CODA = :C Or CODN = :C Order By ID_AAA + 0"
+                                        : "Select First 1 ID_AAA, CODN, CODA, DES From AAA Where CODN = :C Order By ID_AAA + 0");
     st.Set("C", codice);
     if (!st.Next()) return false;
     r.ID_AAA = st.GetInt(0);

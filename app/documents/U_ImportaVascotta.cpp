@@ -90,7 +90,8 @@ std::vector<TRigaVascotta> LeggiVascotta(const std::string& file) {
 void RisolviVascotta(const TAmbienteRecord& amb, std::vector<TRigaVascotta>& righe) {
     Lettura(amb.Connessione(), [&](zel::db::Transaction& tr) {
         zel::db::Statement cli(tr, "Select First 1 ID_CLI From CCC Where URAG = Upper(:T) Order By ID_CLI");
-        zel::db::Statement art(tr, "Select First 1 ID_AAA From AAA Where CODA = :T Order By ID_AAA");
+        // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+        zel::db::Statement art(tr, "Select First 1 ID_AAA From AAA Where CODA = :T Order By ID_AAA + 0");
         zel::db::Statement nom(tr, "Select First 1 ID_NOMEDOC From NOMEDOC Where Upper(NOMEDOC) = Upper(:T) Order By ID_NOMEDOC");
         auto chiave = [](zel::db::Statement& st, const std::string& t) {
             if (t.empty()) return 0;

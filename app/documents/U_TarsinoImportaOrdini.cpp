@@ -56,7 +56,8 @@ TOrdineTarsino OrdineTarsino(zel::db::Transaction& tr, const TFoglio& foglio) {
     // The name as written: a blank more or less is another name.
     o.CLIENTE = Cella(foglio, 0, 0);
     o.ID_CLI = o.CLIENTE.empty() ? 0 : ClienteTarsino(tr, o.CLIENTE);
-    zel::db::Statement articolo(tr, "Select First 1 ID_AAA From AAA Where CODN = :C And D = 0 Order By ID_AAA");
+    // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+    zel::db::Statement articolo(tr, "Select First 1 ID_AAA From AAA Where CODN = :C And D = 0 Order By ID_AAA + 0");
     for (std::size_t r = 2; r < foglio.size(); ++r) {
         TRigaTarsino riga;
         if (LeggiRiga(articolo, foglio, r, riga)) o.Righe.push_back(std::move(riga));

@@ -131,10 +131,11 @@ TFileBrenzolo LeggiFileBrenzolo(const TAmbienteRecord& amb, const TImpostazioniB
     Lettura(amb.Connessione(), [&](Transaction& tr) {
         Statement cli(tr, "Select Min(ID_CLI) From CCC Where Coalesce(D, 0) = 0 And URAG = :N");
         Statement doc(tr, "Select First 1 ID_DOC From DOCMAST Where ID_NOMEDOC = :N And NUMDOC = :NUM");
-        Statement coda(tr, "Select First 1 ID_AAA From AAA Where Coalesce(D, 0) = 0 And CODA = :C Order By ID_AAA");
-        Statement codn(tr, "Select First 1 ID_AAA From AAA Where Coalesce(D, 0) = 0 And CODN = :C Order By ID_AAA");
-        Statement codf(tr, "Select First 1 ID_AAA From AAA_FOR Where CODF = :C Order By ID_AAA_FOR");
-        Statement udes(tr, "Select First 1 ID_AAA From AAA Where UDES = :D Order By ID_AAA");
+        // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+        Statement coda(tr, "Select First 1 ID_AAA From AAA Where Coalesce(D, 0) = 0 And CODA = :C Order By ID_AAA + 0");
+        Statement codn(tr, "Select First 1 ID_AAA From AAA Where Coalesce(D, 0) = 0 And CODN = :C Order By ID_AAA + 0");
+        Statement codf(tr, "Select First 1 ID_AAA From AAA_FOR Where CODF = :C Order By ID_AAA_FOR + 0");
+        Statement udes(tr, "Select First 1 ID_AAA From AAA Where UDES = :D Order By ID_AAA + 0");
         std::size_t n = 0;
         for (const std::vector<std::string>& r : righe) {
             ++n;

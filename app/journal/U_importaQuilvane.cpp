@@ -150,7 +150,8 @@ std::vector<TRigaQuilvane> RigheQuilvane(const TFoglio& foglio) {
 
 namespace {
 void LeggiFatture(Transaction& tr, std::vector<TRigaQuilvane>& righe) {
-    Statement doc(tr, "Select First 1 ID_DOC From DOCMAST Where ID_NOMEDOC = :N And NUMDOC = :NUM Order By ID_DOC");
+    // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+    Statement doc(tr, "Select First 1 ID_DOC From DOCMAST Where ID_NOMEDOC = :N And NUMDOC = :NUM Order By ID_DOC + 0");
     for (TRigaQuilvane& r : righe) {
         doc.Bind({{"N", kNomeDocQuilvane}, {"NUM", r.NUMERO}});
         r.ID_DOC = Primo(doc);

@@ -400,7 +400,8 @@ std::pair<std::string, int> TMicrelec::ListinoCassa(zel::db::Connection& dati) {
 
 std::pair<int, int> TMicrelec::ArticoloDaCodice(zel::db::Connection& dati, const std::string& codn) {
     zel::db::Transaction tr(dati);
-    zel::db::Statement s(tr, "SELECT FIRST 1 ID_AAA, ID_M FROM AAA WHERE CODN = :CODN ORDER BY ID_AAA");
+    // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+    zel::db::Statement s(tr, "SELECT FIRST 1 ID_AAA, ID_M FROM AAA WHERE CODN = :CODN ORDER BY ID_AAA + 0");
     s.Set("CODN", codn);
     if (s.Next()) return {s.GetInt(0), s.IsNull(1) ? 0 : s.GetInt(1)};
     return {0, 0};

@@ -114,7 +114,8 @@ std::string CodiceMostrato(zel::db::Transaction& tr, int ID_AAA) {
 }
 
 int ArticoloCodiceDigitato(zel::db::Transaction& tr, const std::string& codice) {
-    zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA");
+    // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+    zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where D = 0 And (CODA = :C Or CODN = :C) Order By ID_AAA + 0");
     st.Set("C", zel::UpperCase(codice));
     return st.Next() ? st.GetInt(0) : 0;
 }
@@ -143,9 +144,10 @@ std::vector<TLingua> Lingue(zel::db::Transaction& tr) {
 
 TDescrizioneLingua LeggiDescrizione(zel::db::Transaction& tr, int ID_AAA, int ID_LING) {
     TDescrizioneLingua d;
+    // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
     zel::db::Statement st(tr,
                           "Select First 1 ID_AAA_DES, DES, ESTESA, ESTESA_HTML From AAA_DES "
-                          "Where ID_AAA = :A And ID_LING = :L Order By ID_AAA_DES");
+                          "Where ID_AAA = :A And ID_LING = :L Order By ID_AAA_DES + 0");
     st.Set("A", ID_AAA).Set("L", ID_LING);
     if (!st.Next()) return d;
     d.ID_AAA_DES = st.GetInt(0);

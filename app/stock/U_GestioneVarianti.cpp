@@ -98,8 +98,9 @@ void CopiaNeiFigli(zel::db::Transaction& tr, int ID_PADRE, TCopiaVarianti c, con
         case TCopiaVarianti::Fornitore: {
             zel::db::Value forn, codf, data, acq;
             {
+                // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
                 zel::db::Statement st(tr, "Select First 1 ID_FOR, CODF, DATACQ, ACQ From AAA_FOR Where ID_AAA = :P"
-                                          " Order By ID_AAA_FOR");
+                                          " Order By ID_AAA_FOR + 0");
                 st.Set("P", ID_PADRE);
                 if (!st.Next()) return;  // the parent has no supplier
                 forn = st.Get(0), codf = st.Get(1), acq = st.Get(3);

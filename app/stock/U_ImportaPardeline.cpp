@@ -17,7 +17,8 @@ namespace {
 constexpr int kListiniNuovi[] = {1, 2, 3, 4, 5, 7};
 
 int Articolo(zel::db::Transaction& tr, const std::string& CODA) {
-    zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where CODA = :C And Coalesce(D, 0) = 0 Order By ID_AAA");
+    // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+    zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where CODA = :C And Coalesce(D, 0) = 0 Order By ID_AAA + 0");
     st.Set("C", CODA);
     return st.Next() ? st.GetInt(0) : 0;
 }

@@ -172,7 +172,8 @@ TEsitoBrevi ImportaListinoBrevi(zel::db::Transaction& tr, const TGeneratori& gen
                 const int cat = Categoria(tr, p);
                 int id = 0;
                 {
-                    zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where CODA = :CODA Order By ID_AAA");
+                    // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+                    zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where CODA = :CODA Order By ID_AAA + 0");
                     st.Set("CODA", p.Codice);
                     if (st.Next()) id = st.GetInt(0);
                 }

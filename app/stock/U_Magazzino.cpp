@@ -118,9 +118,10 @@ void NuovaRiga(Transaction& tr, int ID_CARICO, int ID_AAA, Currency q, int ID_M,
 
 // The row the triggers move for an item and warehouse (the first by key), 0 when none.
 int RigaPrincipale(Transaction& tr, int ID_AAA, int ID_M) {
+    // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
     return InteroSql(tr,
                      "Select First 1 ID_GIA From GIACENZA Where ID_AAA = :A And ID_M Is Not Distinct From :M "
-                     "Order By ID_GIA",
+                     "Order By ID_GIA + 0",
                      {{"A", ID_AAA}, {"M", ID_M}});
 }
 
@@ -625,9 +626,10 @@ int TFunzioniMagazzino::SpostaArticoli(int ID_AAA, zel::TDateTime data, const st
             NuovaRiga(tr, testata, ID_AAA, -s.Q, m1, "SP", prezzo);
             // The triggers moved the first row of each warehouse; move the quantity
             // onto the chosen source and target rows instead.
+            // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
             int destinazione = InteroSql(tr,
                                          "Select First 1 ID_GIA From GIACENZA Where ID_AAA = :A And ID_M = :M "
-                                         "And Coalesce(Trim(UBICAZ), '') = :U Order By ID_GIA",
+                                         "And Coalesce(Trim(UBICAZ), '') = :U Order By ID_GIA + 0",
                                          {{"A", ID_AAA}, {"M", s.ID_M}, {"U", ub2}});
             const int p2 = RigaPrincipale(tr, ID_AAA, s.ID_M);
             if (destinazione == 0) {

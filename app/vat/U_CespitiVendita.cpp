@@ -161,7 +161,8 @@ void ScriviVenditaCespiti(zel::db::Transaction& tr, const TDocumentoVendita& doc
         const Currency P = c.PREZZO, B = c.VARIAZIONE_IMPORTO, F = c.AMMORTIZZATO;
         int riga = 0;
         {
-            Statement st(tr, "SELECT FIRST 1 ID_PNCONT FROM PNCONT WHERE ID_PN = :P AND CCO = :C ORDER BY ID_PNCONT");
+            // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+            Statement st(tr, "SELECT FIRST 1 ID_PNCONT FROM PNCONT WHERE ID_PN = :P AND CCO = :C ORDER BY ID_PNCONT + 0");
             st.Set("P", doc.ID_PN).Set("C", c.CCO_CESPITE);
             st.Execute();
             if (st.Next()) riga = st.GetInt(0);

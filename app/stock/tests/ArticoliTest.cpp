@@ -1,7 +1,10 @@
 // Item rules on a template copy: defaults, the editor's save, duplicate warnings,
 // soft deletion, category paths.
+#include <functional>
+
 #include "app/stock/U_Articoli.h"
 #include "app/stock/U_Categorie.h"
+#include "app/stock/U_GestioneVarianti.h"
 #include "app/stock/tests/Fixture.h"
 
 namespace zelvora::test {
@@ -95,6 +98,42 @@ TEST_F(Articoli, CategoryPathsStopAtMissingParentsAndLoops) {
     EXPECT_EQ(usata, 1);
     t.Commit();
     EXPECT_EQ(Intero("SELECT ID_CAT FROM AAA WHERE ID_AAA = 10"), 0);
+}
+
+// An item typed by its code or its barcode, its description in a language and a
+// parent's first supplier row for its variants are found by their indexes: the last
+// of many items costs what the first costs, where walking the keys in order to the
+// first match read them all.
+TEST_F(Articoli, LookUpsCostTheSameForTheLastOfManyItemsAsForTheFirst) {
+    MoltiArticoli(20000);
+    Esegui({"EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 20000) DO BEGIN "
+            "INSERT INTO AAA_DES (ID_AAA_DES, ID_AAA, ID_LING, DES) VALUES (100000 + :I, 100000 + :I, 2, 'D' || :I); "
+            "I = I + 1; END END"});
+    struct Caso {
+        const char* nome;
+        std::function<int(zel::db::Transaction&, int)> trova;  // the item found for the i-th
+    };
+    const Caso casi[] = {
+        {"codice", [](zel::db::Transaction& tr, int i) { return ArticoloCodiceDigitato(tr, "c" + std::to_string(i)); }},
+        {"barcode", [](zel::db::Transaction& tr, int i) { return ArticoloCodiceDigitato(tr, "N" + std::to_string(i)); }},
+        {"descrizione", [](zel::db::Transaction& tr, int i) {
+             return LeggiDescrizione(tr, 100000 + i, 2).DES == "D" + std::to_string(i) ? 100000 + i : 0;
+         }},
+        {"fornitore del padre", [](zel::db::Transaction& tr, int i) {
+             CopiaNeiFigli(tr, 100000 + i, TCopiaVarianti::Fornitore, {}, {});  // no child shown: only the read
+             return 100000 + i;
+         }},
+    };
+    for (const Caso& c : casi) {
+        auto costo = [&](int i) {
+            const std::int64_t prima = PagineLette();
+            Lettura(dati, [&](zel::db::Transaction& tr) { EXPECT_EQ(c.trova(tr, i), 100000 + i) << c.nome << i; });
+            return PagineLette() - prima;
+        };
+        costo(10000);  // the statement prepared once
+        const std::int64_t primo = costo(0), ultimo = costo(19999);
+        EXPECT_LE(ultimo, primo + 3) << c.nome << ": first item " << primo << " pages, last " << ultimo;
+    }
 }
 
 }  // namespace

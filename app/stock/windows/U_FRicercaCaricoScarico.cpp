@@ -61,7 +61,8 @@ void TFRicercaCaricoScarico::CriterioChange() {
     Lettura(amb_.Record.Connessione(), [&](zel::db::Transaction& tr) {
         const std::string codice = zel::UpperCase(zel::Trim(Articolo->Text()));
         if (!codice.empty()) {
-            zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where CODA = :C Or CODN = :C Order By ID_AAA");
+            // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+            zel::db::Statement st(tr, "Select First 1 ID_AAA From AAA Where CODA = :C Or CODN = :C Order By ID_AAA + 0");
             st.Set("C", codice);
             c.ID_AAA = st.Next() ? st.GetInt(0) : -1;
             if (c.ID_AAA < 0) return;  // an unknown item finds nothing

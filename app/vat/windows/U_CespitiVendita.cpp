@@ -203,7 +203,8 @@ void TFCespitiVendita::cxVendiClick() {
     for (std::size_t i = 0; i < vendute.size(); ++i) vendute[i].ID_DOCDET = d.Righe()[prima + i].ID_DOCDET();
     try {
         Lettura(amb_.Connessione(), [&](zel::db::Transaction& tr) {
-            zel::db::Statement st(tr, "SELECT FIRST 1 NREG, ID_PN FROM PN WHERE ID_DOC = :D ORDER BY ID_PN");
+            // "+ 0": sort the few rows the index finds, never walk the key's index from its start.
+            zel::db::Statement st(tr, "SELECT FIRST 1 NREG, ID_PN FROM PN WHERE ID_DOC = :D ORDER BY ID_PN + 0");
             st.Set("D", d.Testa().ID_DOC());
             st.Execute();
             if (st.Next()) {
