@@ -1,7 +1,6 @@
 #include "app/core/U_ObjComuni.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <stdexcept>
 
@@ -67,6 +66,8 @@ zel::db::Transaction& TSQLConnection::StartTransaction(int lockTimeout, zel::db:
         throw zel::db::DbError(zel::db::ErrorCategory::Usage, "Transazione già attiva sulla connessione");
     tr_.reset();
     tr_.emplace(Connessione(), accesso, lockTimeout);
+    ++transazioni_;
+    unita_.clear();
     return *tr_;
 }
 
@@ -92,19 +93,29 @@ void TSQLConnection::CopiaImpostazioni(const TSQLConnection& da) {
 
 // ---- TTransazioneDati -------------------------------------------------------------
 
-namespace {
-std::atomic<int> prossimoSavepoint{1};
-}
-
+// A unit's savepoint takes the lowest number no open unit of the transaction holds:
+// unique while it stands, and the same few statement texts save after save, so
+// the connection keeps them prepared (a new name each time cost a prepare and a
+// free, two round trips, for every SAVEPOINT and RELEASE).
 TTransazioneDati::TTransazioneDati(TSQLConnection& connessione, int lockTimeout, bool nellaAperta,
                                    zel::db::TransactionAccess accesso)
     : conn_(connessione) {
     if (nellaAperta && conn_.InTransaction()) {
-        savepoint_ = "ZEL_UNITA_" + std::to_string(prossimoSavepoint++);
-        conn_.Transazione()->Execute("SAVEPOINT " + savepoint_);
+        std::vector<bool>& usati = conn_.unita_;
+        numero_ = static_cast<std::size_t>(std::find(usati.begin(), usati.end(), false) - usati.begin());
+        if (numero_ == usati.size()) usati.push_back(false);
+        conn_.Transazione()->Execute("SAVEPOINT ZEL_UNITA_" + std::to_string(numero_ + 1));
+        usati[numero_] = true;
+        savepoint_ = "ZEL_UNITA_" + std::to_string(numero_ + 1);
+        transazione_ = conn_.transazioni_;
         return;
     }
     conn_.StartTransaction(lockTimeout, accesso);
+}
+
+void TTransazioneDati::Libera() {
+    if (!savepoint_.empty() && transazione_ == conn_.transazioni_ && numero_ < conn_.unita_.size())
+        conn_.unita_[numero_] = false;
 }
 
 TTransazioneDati::~TTransazioneDati() {
@@ -112,18 +123,21 @@ TTransazioneDati::~TTransazioneDati() {
     try {
         if (savepoint_.empty()) {
             conn_.Rollback();
-        } else if (zel::db::Transaction* tr = conn_.Transazione()) {
+        } else if (zel::db::Transaction* tr = conn_.Transazione(); tr && transazione_ == conn_.transazioni_) {
+            // (a unit that outlived its transaction must not undo a namesake in the next one)
             tr->Execute("ROLLBACK TO SAVEPOINT " + savepoint_);
             tr->Execute("RELEASE SAVEPOINT " + savepoint_ + " ONLY");
         }
     } catch (...) {
         // rolled back by the engine when the attachment goes
     }
+    Libera();
 }
 
 void TTransazioneDati::Commit() {
     if (savepoint_.empty()) conn_.Commit();
     else Tr().Execute("RELEASE SAVEPOINT " + savepoint_ + " ONLY");
+    Libera();
     fatta_ = true;
 }
 
