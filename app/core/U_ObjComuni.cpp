@@ -104,9 +104,10 @@ TTransazioneDati::TTransazioneDati(TSQLConnection& connessione, int lockTimeout,
         std::vector<bool>& usati = conn_.unita_;
         numero_ = static_cast<std::size_t>(std::find(usati.begin(), usati.end(), false) - usati.begin());
         if (numero_ == usati.size()) usati.push_back(false);
-        conn_.Transazione()->Execute("SAVEPOINT ZEL_UNITA_" + std::to_string(numero_ + 1));
+        const std::string nome = "ZEL_UNITA_" + std::to_string(numero_ + 1);
+        conn_.Transazione()->Execute("SAVEPOINT " + nome);
         usati[numero_] = true;
-        savepoint_ = "ZEL_UNITA_" + std::to_string(numero_ + 1);
+        savepoint_ = nome;
         transazione_ = conn_.transazioni_;
         return;
     }
