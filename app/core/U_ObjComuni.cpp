@@ -1,6 +1,7 @@
 #include "app/core/U_ObjComuni.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <stdexcept>
 
@@ -66,8 +67,6 @@ zel::db::Transaction& TSQLConnection::StartTransaction(int lockTimeout, zel::db:
         throw zel::db::DbError(zel::db::ErrorCategory::Usage, "Transazione già attiva sulla connessione");
     tr_.reset();
     tr_.emplace(Connessione(), accesso, lockTimeout);
-    ++transazioni_;
-    unita_.clear();
     return *tr_;
 }
 
@@ -93,30 +92,19 @@ void TSQLConnection::CopiaImpostazioni(const TSQLConnection& da) {
 
 // ---- TTransazioneDati -------------------------------------------------------------
 
-// A unit's savepoint takes the lowest number no open unit of the transaction holds:
-// unique while it stands, and the same few statement texts save after save, so
-// the connection keeps them prepared (a new name each time cost a prepare and a
-// free, two round trips, for every SAVEPOINT and RELEASE).
+namespace {
+std::atomic<int> prossimoSavepoint{1};
+}
+
 TTransazioneDati::TTransazioneDati(TSQLConnection& connessione, int lockTimeout, bool nellaAperta,
                                    zel::db::TransactionAccess accesso)
     : conn_(connessione) {
     if (nellaAperta && conn_.InTransaction()) {
-        std::vector<bool>& usati = conn_.unita_;
-        numero_ = static_cast<std::size_t>(std::find(usati.begin(), usati.end(), false) - usati.begin());
-        if (numero_ == usati.size()) usati.push_back(false);
-        const std::string nome = "ZEL_UNITA_" + std::to_string(numero_ + 1);
-        conn_.Transazione()->Execute("SAVEPOINT " + nome);
-        usati[numero_] = true;
-        savepoint_ = nome;
-        transazione_ = conn_.transazioni_;
+        savepoint_ = "ZEL_UNITA_" + std::to_string(prossimoSavepoint++);
+        conn_.Transazione()->Execute("SAVEPOINT " + savepoint_);
         return;
     }
     conn_.StartTransaction(lockTimeout, accesso);
-}
-
-void TTransazioneDati::Libera() {
-    if (!savepoint_.empty() && transazione_ == conn_.transazioni_ && numero_ < conn_.unita_.size())
-        conn_.unita_[numero_] = false;
 }
 
 TTransazioneDati::~TTransazioneDati() {
@@ -124,21 +112,18 @@ TTransazioneDati::~TTransazioneDati() {
     try {
         if (savepoint_.empty()) {
             conn_.Rollback();
-        } else if (zel::db::Transaction* tr = conn_.Transazione(); tr && transazione_ == conn_.transazioni_) {
-            // (a unit that outlived its transaction must not undo a namesake in the next one)
+        } else if (zel::db::Transaction* tr = conn_.Transazione()) {
             tr->Execute("ROLLBACK TO SAVEPOINT " + savepoint_);
             tr->Execute("RELEASE SAVEPOINT " + savepoint_ + " ONLY");
         }
     } catch (...) {
         // rolled back by the engine when the attachment goes
     }
-    Libera();
 }
 
 void TTransazioneDati::Commit() {
     if (savepoint_.empty()) conn_.Commit();
     else Tr().Execute("RELEASE SAVEPOINT " + savepoint_ + " ONLY");
-    Libera();
     fatta_ = true;
 }
 

@@ -10,7 +10,6 @@
 // active (TTransazioneDati), otherwise each in a transaction of its own that is
 // committed at once. Several statements that belong together run in one
 // TTransazioneDati.
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -84,12 +83,9 @@ public:
     void CopiaImpostazioni(const TSQLConnection& da);
 
 private:
-    friend class TTransazioneDati;
     zel::db::ConnectionParams params_;
     zel::db::Connection conn_;
     std::optional<zel::db::Transaction> tr_;
-    std::vector<bool> unita_;  // the units' savepoint numbers in use on the open transaction
-    std::uint64_t transazioni_ = 0;  // units' transactions started, to tell them apart
 };
 
 // The unit of work on a connection: opens its explicit transaction, commits on
@@ -108,12 +104,8 @@ public:
     void Commit();
 
 private:
-    void Libera();
-
     TSQLConnection& conn_;
     std::string savepoint_;  // empty: the unit's own transaction
-    std::size_t numero_ = 0;  // of savepoint_
-    std::uint64_t transazione_ = 0;  // the connection's transaction it stands in
     bool fatta_ = false;
 };
 

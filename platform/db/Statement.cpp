@@ -548,8 +548,7 @@ Statement::Statement(Transaction& transaction, std::string_view sql) {
         d.reusable = d.tr->reusePrepared &&
                      (d.stmtType == isc_info_sql_stmt_select || d.stmtType == isc_info_sql_stmt_insert ||
                       d.stmtType == isc_info_sql_stmt_update || d.stmtType == isc_info_sql_stmt_delete ||
-                      d.stmtType == isc_info_sql_stmt_exec_procedure || d.stmtType == isc_info_sql_stmt_select_for_upd ||
-                      d.stmtType == isc_info_sql_stmt_savepoint);
+                      d.stmtType == isc_info_sql_stmt_exec_procedure || d.stmtType == isc_info_sql_stmt_select_for_upd);
     }
     const unsigned flags = d.stmt->getFlags(&st);
     d.hasCursor = (flags & Firebird::IStatement::FLAG_HAS_CURSOR) != 0;

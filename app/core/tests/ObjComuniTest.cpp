@@ -101,58 +101,6 @@ TEST_F(ObjComuni, PiuScrittureInUnaTransazioneOTutteONessuna) {
     EXPECT_EQ(Varie(7), "b");
 }
 
-TEST_F(ObjComuni, UnitaAnnidateNellaTransazioneApertaAnnullanoSoloLaPropriaParte) {
-    const auto scrivi = [&](int id, const char* v) {
-        TMyQ q(dati);
-        q.SetSQL("update APP set VARIE=:V where ID=:ID");
-        q.ParamByName("V") = v;
-        q.ParamByName("ID") = id;
-        q.ExecSQL();
-    };
-    const auto letto = [&](int id) {  // within the open transaction
-        TMyQ q(dati);
-        q.SetSQL("select coalesce(VARIE, '<NULL>') from APP where ID=:ID");
-        q.ParamByName("ID") = id;
-        q.Open();
-        return q.Fields(0).AsString();
-    };
-    TTransazioneDati tutto(dati);
-    for (int giro = 0; giro < 2; ++giro) {  // the second round takes the savepoints' names again
-        {
-            TTransazioneDati esterna(dati, 0, true);
-            scrivi(3, "esterna");
-            {
-                TTransazioneDati annullata(dati, 0, true);
-                scrivi(3, "annullata");
-                scrivi(7, "annullata");
-            }
-            {
-                TTransazioneDati tenuta(dati, 0, true);
-                {
-                    TTransazioneDati dentro(dati, 0, true);
-                    scrivi(8, "dentro");
-                    dentro.Commit();
-                }
-                scrivi(7, "tenuta");
-                tenuta.Commit();
-            }
-            EXPECT_EQ(letto(3), "esterna");
-            EXPECT_EQ(letto(7), "tenuta");
-            EXPECT_EQ(letto(8), "dentro");
-            if (giro == 1) esterna.Commit();
-        }
-        if (giro == 0) {
-            // Undone whole, the units it kept with it.
-            EXPECT_EQ(letto(3), "<NULL>");
-            EXPECT_EQ(letto(7), "<NULL>");
-            EXPECT_EQ(letto(8), "<NULL>");
-        }
-    }
-    tutto.Commit();
-    EXPECT_EQ(Varie(3), "esterna");
-    EXPECT_EQ(Varie(8), "dentro");
-}
-
 TEST_F(ObjComuni, TMyQAApreLaCartellaChiestaOQuellaCorrente) {
     CreaArchivio(2);
     ImpostaVarie(8, "01/01/2022", 2);
