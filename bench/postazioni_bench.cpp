@@ -13,7 +13,8 @@
 // given twice, numbers skipped), equita (slowest workstation's time over the
 // fastest's), liste_s (lists opened per second by the readers), ms (one save or
 // one list, mean), ciclo_ms (an invoice made and saved, mean: the editing and the
-// save; the bare work has no editing). Goals: 20 workstations on one series at least 100 invoices/s
+// save; the bare work has no editing); per invoice, the company's tr, scritte, prese, seq,
+// idx (class Lavoro below). Goals: 20 workstations on one series at least 100 invoices/s
 // with p99 under 1 s and no failure, duplicate or gap; with 10 more reading the
 // list, at least 80 % of that; a save at 100,000 documents as at 1,000.
 #include <benchmark/benchmark.h>
