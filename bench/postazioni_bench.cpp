@@ -13,7 +13,8 @@
 // given twice, numbers skipped), equita (slowest workstation's time over the
 // fastest's), liste_s (lists opened per second by the readers), ms (one save or
 // one list, mean), ciclo_ms (an invoice made and saved, mean: the editing and the
-// save; the bare work has no editing). Goals: 20 workstations on one series at least 100 invoices/s
+// save; the bare work has no editing); per invoice, the company's tr, scritte, prese, seq,
+// idx (class Lavoro below). Goals: 20 workstations on one series at least 100 invoices/s
 // with p99 under 1 s and no failure, duplicate or gap; with 10 more reading the
 // list, at least 80 % of that; a save at 100,000 documents as at 1,000.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -288,6 +290,39 @@ void Riporta(benchmark::State& st, const Esito& e, int partenza) {
     if (!e.primoErrore.empty()) st.SetLabel(e.primoErrore.substr(0, 160));
 }
 
+// The database's work for the company per invoice, from the server's counters
+// (MON$DATABASE, MON$IO_STATS, MON$RECORD_STATS; the company is opened by its own
+// connection before the run and held through it, so the counters run on):
+// transactions started (tr), pages written to the disk (scritte) and fetched from
+// the cache (prese), records read in table order (seq) and by an index (idx).
+class Lavoro {
+public:
+    explicit Lavoro(const Azienda& az) : c_(az.p), prima_(Leggi()) {}
+    void Riporta(benchmark::State& st, int fatture) {
+        const std::vector<std::int64_t> dopo = Leggi();
+        const char* nomi[] = {"tr", "scritte", "prese", "seq", "idx"};
+        for (std::size_t i = 0; i < dopo.size(); ++i)
+            st.counters[nomi[i]] = static_cast<double>(dopo[i] - prima_[i]) / fatture;
+    }
+
+private:
+    std::vector<std::int64_t> Leggi() {
+        zel::db::Transaction tr(c_, zel::db::TransactionAccess::ReadOnly);
+        zel::db::Statement s(tr, "Select D.MON$NEXT_TRANSACTION, I.MON$PAGE_WRITES, I.MON$PAGE_FETCHES, "
+                                 "R.MON$RECORD_SEQ_READS, R.MON$RECORD_IDX_READS From MON$DATABASE D "
+                                 "Join MON$IO_STATS I On I.MON$STAT_ID = D.MON$STAT_ID "
+                                 "Join MON$RECORD_STATS R On R.MON$STAT_ID = D.MON$STAT_ID");
+        std::vector<std::int64_t> v(5);
+        if (s.Next())
+            for (int i = 0; i < 5; ++i) v[static_cast<std::size_t>(i)] = s.GetInt64(i);
+        s.CloseCursor();
+        tr.Commit();
+        return v;
+    }
+    zel::db::Connection c_;
+    std::vector<std::int64_t> prima_;
+};
+
 // Args: savers, readers, the readers' pause between two lists (ms; 0: one after the
 // other, as fast as the server answers). Each run on a fresh company.
 void Workstations(benchmark::State& st, const std::string& modo, const std::string& modoLista) {
@@ -298,8 +333,13 @@ void Workstations(benchmark::State& st, const std::string& modo, const std::stri
     for (auto _ : st) {
         st.PauseTiming();
         Azienda az(0);
+        Lavoro lavoro(az);
         st.ResumeTiming();
-        Riporta(st, Postazioni(az, modo, salvatori, ognuno, lettori, modoLista, pausa), 15);
+        const Esito e = Postazioni(az, modo, salvatori, ognuno, lettori, modoLista, pausa);
+        Riporta(st, e, 15);
+        st.PauseTiming();
+        lavoro.Riporta(st, salvatori * ognuno);
+        st.ResumeTiming();
     }
 }
 void Program_Workstations(benchmark::State& st) { Workstations(st, "salva", "lista"); }
