@@ -264,6 +264,8 @@ public:
     void ImpostaCassa(int ID_CASSA);
     // The VAT code a row takes for an item's code under the header's treatment.
     int IvaRiga(int c);
+    // The VAT code a free-text row starts from: the company's setting, else the items' default.
+    int IvaRigheLibere();
 
     // The quantity a new row starts with (the company's default).
     zel::Currency QuantitaNuovaRiga();

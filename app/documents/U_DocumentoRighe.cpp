@@ -362,12 +362,12 @@ bool TDocumento::AggiungiRigaLibera(const std::string& descrizione, zel::Currenc
     rDOCDET r = NuovaRiga();
     r.FID_AAA = -1;
     r.FMEMO = descrizione;
-    // The company's free-row defaults, unless typed: VAT code (RLiva, none: the
-    // item defaults' code kept), unit (RLum) and quantity (RLq).
-    const int rl = ImpostazioneApp(68, 0);
+    // The company's free-row defaults, unless typed: VAT code under the document's
+    // treatment, unit (RLum) and quantity (RLq).
+    const int rl = IvaRigheLibere();
     if (ID_IVA >= 1)
         r.FID_IVA = ID_IVA;
-    else if (rl != 0)
+    else if (rl >= 1)
         r.FID_IVA = IvaRiga(rl);
     r.FID_UM = ImpostazioneApp(67, 0);
     r.FQUANTITA = quantita ? *quantita : zel::Currency::FromInt(ImpostazioneApp(69, 0));

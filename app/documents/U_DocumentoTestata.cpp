@@ -11,6 +11,7 @@
 #include "app/documents/U_Numerazione.h"
 #include "app/documents/U_RecordLaterali.h"
 #include "app/documents/internal/Documento.h"
+#include "app/records/U_ObjAAA_DEFAULT.h"
 #include "app/records/U_ObjAD.h"
 #include "app/records/U_ObjArticolo.h"
 #include "app/records/U_ObjCliente.h"
@@ -221,6 +222,11 @@ int TDocumento::IvaRiga(int c) {
     return r;
 }
 
+int TDocumento::IvaRigheLibere() {
+    const int rl = ImpostazioneApp(68, 0);  // RLiva
+    return rl != 0 ? rl : TdbAAA_DEFAULT(amb_.Rec).ID_IVA();
+}
+
 void TDocumento::ImpostaIva(int ID_IVA) {
     ApplicaIva(ID_IVA);
     RicalcolaTotali();
@@ -231,11 +237,11 @@ void TDocumento::ApplicaIva(int ID_IVA) {
     doc_.FSP1_IVA = IvaRiga(doc_.FSP1_IVA);
     doc_.FSP2_IVA = IvaRiga(doc_.FSP2_IVA);
     doc_.FSP3_IVA = IvaRiga(doc_.FSP3_IVA);
-    const int rl = ImpostazioneApp(68, 0);  // RLiva: the VAT code of free-text rows
+    const int rl = IvaRigheLibere();
     for (rDOCDET& r : doc_.FDOCDET) {
         int codice = r.FID_IVA;
         if (r.FID_AAA < 1) {
-            if (rl == 0) continue;
+            if (rl < 1) continue;
             codice = IvaRiga(rl);
         } else {
             codice = IvaRiga(TdbArticolo(amb_.Rec, r.FID_AAA).ID_IVA());

@@ -145,7 +145,6 @@ TEST_F(RigheTest, AKitUnderStockControlChecksItsComponentsAtOnce) {
 }
 
 TEST_F(RigheTest, TheHeadersVatTreatmentRecodesTheRowsAndTheTotals) {
-    Esegui({"UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '7') MATCHING (ID)"});  // free-text rows
     TDocumento d = Nuovo(kDdt);
     d.AggiungiArticolo(701, C("1"));
     d.AggiungiArticolo(703, C("1"));

@@ -783,7 +783,6 @@ TEST_F(EditorFinestre, RowStockDataAndTheVatTreatmentFromTheEntryLine) {
         zelvora::TTransazioneDati t(dati);
         t.Tr().Execute("INSERT INTO AAA (ID_AAA, N, DES, ID_IVA, IMBAL, PESO, ID_M, RAEE) VALUES (502, 502, 'Vite', 7, 6, 0.5, 1, 0.5)");
         t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (70, '1') MATCHING (ID)");
-        t.Tr().Execute("UPDATE OR INSERT INTO APP (ID, VARIE) VALUES (68, '7') MATCHING (ID)");  // free rows
         t.Commit();
     }
     {
