@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/core/U_GlobaliDB.h"
+#include "app/core/windows/WindowsForms.h"
 #include "app/records/windows/testing/RicercheDiProva.h"
 #include "app/stock/windows/U_AmbienteMagazzino.h"
 #include "platform/db/Statement.h"
@@ -51,7 +52,12 @@ protected:
         zelvora::ImpostaAmbienteMagazzino(a);
         zelvora::RegistraFinestreMagazzino();
     }
-    void TearDown() override { dati.Close(); }
+    // The skin is the process's and keeps the folder it was loaded from: a test that
+    // loaded it from its own company must not hand it to the next one.
+    void TearDown() override {
+        dati.Close();
+        zelvora::TZelForm::Rilascia();
+    }
     // The company's folder as the program's own: its pictures, a company list and
     // ZELVORA_DIR naming it (the caller unsets it when done). The folder, with its "/".
     std::string CartellaProgramma() {
