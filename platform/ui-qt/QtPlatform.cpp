@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDrag>
 #include <QDropEvent>
@@ -757,6 +758,10 @@ struct QtPlatform::Impl : IComponentObserver, QObject, QtRenderer {
         // comes late on a busy display, after a click has already moved the focus (without a
         // FocusIn) and keys are already arriving.
         auto* ow = qobject_cast<QWidget*>(obj);
+        // A box's open list is Qt's own window: its arrows and Return walk and pick
+        // its entries, and the box hears of the pick as from a click.
+        if (ow && ow->window()->windowType() == Qt::Popup && qobject_cast<QComboBox*>(ow->window()->parentWidget()))
+            return false;
         QWidget* focus = ow ? ow->window()->focusWidget() : nullptr;
         if (focus ? obj != focus : !dynamic_cast<FormWidget*>(obj)) return false;
         QWidget* mapped = nullptr;

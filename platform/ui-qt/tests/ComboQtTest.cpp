@@ -144,3 +144,40 @@ TEST_F(QtCombo, OneClickOnARowOfALookupEditsDropDownPicksIt) {
     EXPECT_FALSE(lk->DroppedDown());
     EXPECT_FALSE(table->isVisible());
 }
+
+// With a plain list's entries shown, the arrows move through them and Return picks
+// the one reached: the keys are the open list's, not the closed box's.
+TEST_F(QtCombo, TheArrowsAndReturnPickAnEntryFromTheOpenList) {
+    Owned<TForm> f(new TForm(nullptr));
+    f->SetName("FReport");
+    f->SetClientSize(420, 120);
+    auto* c = new TComboBox(f.get());
+    c->SetName("Report");
+    c->SetParent(f.get());
+    c->SetBounds(8, 8, 300, 21);
+    c->SetStyle(csDropDownList);
+    for (const char* s : {"Ordine ditta.zrp", "Ordine.zrp", "Ordine breve.zrp"}) c->Items().Add(s);
+    c->SetItemIndex(1);
+    std::vector<std::string> changes;
+    c->OnChange = [&](TObject*) { changes.push_back(c->Text()); };
+    f->Show();
+    platform.WidgetFor(*f)->activateWindow();
+    c->SetFocus();
+    platform.ProcessEvents();
+    auto* combo = platform.WidgetFor(*f)->findChild<QComboBox*>("Report");
+    combo->showPopup();
+    platform.ProcessEvents();
+    QAbstractItemView* view = combo->view();
+    ASSERT_TRUE(view->isVisible());
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Up);
+    platform.ProcessEvents();
+    EXPECT_TRUE(view->isVisible()) << "an arrow leaves the list open";
+    EXPECT_TRUE(changes.empty()) << "nothing is picked before Return";
+    QTest::keyClick(view, Qt::Key_Return);
+    platform.ProcessEvents();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(c->ItemIndex(), 0);
+    EXPECT_EQ(combo->currentText(), "Ordine ditta.zrp");
+    EXPECT_EQ(changes, std::vector<std::string>{"Ordine ditta.zrp"});
+}

@@ -93,14 +93,15 @@ def lotto_nuovo(p, win):
 
 def report_e_mail(p, win):
     """The "Report" page, its list dropped down on the name's "Ordine.zrp" and the firm's
-    template, its first entry, clicked; "Email" brings up the mail window, closed unsent."""
+    template, its first entry, reached with Up and taken with Return; "Email" brings up the
+    mail window, closed unsent."""
     p.click_control(win, ORDINI, "BtnPagReport")
     p.shot("pagina-report")
     prima = p.known_ids()
     p.click_control(win, ORDINI, "cxReport")
     tendina = p.wait_window("zelvora", new_after=prima)
     p.shot("report-tendina")
-    p.click(tendina, 60, tendina.h // 4)
+    p.key("Up", "Return")
     p.wait_gone(tendina)
     p.shot("report-scelto")
     prima = p.known_ids()
