@@ -182,19 +182,30 @@ bool NumeroSegueData(int ID_TIPODOC) {
     }
 }
 
+namespace {
+
+// The series' document of that year nearest below (precedente) or above `numero`,
+// tests and the document itself left out, read down the number's order.
+std::string VicinoNumero(bool precedente, std::string_view colonne, std::string_view numero) {
+    return "Select First 1 " + std::string(colonne) + " From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC "
+           "Where N.ID_NUM = :S And D.NUMDOC " + (precedente ? "<" : ">") + " " + std::string(numero) +
+           " And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F Order By D.NUMDOC " +
+           (precedente ? "Desc" : "Asc");
+}
+
+}  // namespace
+
+std::string DateViciniNumero(std::string_view numero) {
+    return "(" + VicinoNumero(true, "D.DATDOC", numero) + "), (" + VicinoNumero(false, "D.DATDOC", numero) + ")";
+}
+
 std::string MotivoNumeroFuoriData(zel::db::Transaction& tr, int ID_NUM, int NUMDOC, zel::TDateTime DATDOC, int ID_DOC) {
     const zel::TDateTime data = zel::DateOf(DATDOC);
     const int anno = zel::YearOf(data);
-    // Both neighbours in one statement: a save reads them while it holds its series.
-    const auto vicino = [](bool precedente) {
-        return std::string("Select First 1 D.NUMDOC, D.DATDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = "
-                           "D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC ") +
-               (precedente ? "<" : ">") +
-               " :N And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F Order By "
-               "D.NUMDOC " + (precedente ? "Desc" : "Asc");
-    };
-    zel::db::Statement s(tr, "Select 1, P.NUMDOC, P.DATDOC From (" + vicino(true) + ") P Union All Select 0, Q.NUMDOC, "
-                             "Q.DATDOC From (" + vicino(false) + ") Q");
+    // Both neighbours in one statement.
+    zel::db::Statement s(tr, "Select 1, P.NUMDOC, P.DATDOC From (" + VicinoNumero(true, "D.NUMDOC, D.DATDOC", ":N") +
+                                 ") P Union All Select 0, Q.NUMDOC, Q.DATDOC From (" +
+                                 VicinoNumero(false, "D.NUMDOC, D.DATDOC", ":N") + ") Q");
     s.Set("S", ID_NUM);
     s.Set("N", NUMDOC);
     s.Set("D", ID_DOC);

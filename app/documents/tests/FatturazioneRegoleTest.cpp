@@ -183,5 +183,35 @@ TEST_F(FatturazioneRegoleTest, AnInvoiceNumberFollowsItsDateInTheEditorAndTheDef
     EXPECT_EQ(Campo(prima.Testa().ID_DOC(), "DATDOC"), "2026-12-20");
 }
 
+// A number typed ahead of the series (3, of 10/12) is the next higher neighbour of
+// the numbers the series gives: its 1 of 15/12 is refused, of 05/12 it saves, and
+// the series passes over 3 when it gets there.
+TEST_F(FatturazioneRegoleTest, TheSeriesNumberFollowsItsDateBesideANumberTypedAheadOfIt) {
+    Cliente(7, 0);
+    TDocumento avanti(amb);
+    avanti.Nuovo(kFattura, zel::EncodeDate(2026, 12, 10));
+    avanti.ImpostaCliente(7);
+    avanti.AggiungiRigaLibera("Servizio", C("100"), C("1"), kIva22);
+    avanti.Testa().SetNUMDOC(3);
+    ASSERT_TRUE(avanti.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 1);
+
+    TDocumento tardi(amb);
+    EXPECT_FALSE(Fattura(7, zel::EncodeDate(2026, 12, 15), tardi));
+    ASSERT_FALSE(attenzioni.empty());
+    EXPECT_EQ(attenzioni.back(), "Impossibile salvare il documento di vendita perchè \nil N° 1 del 15/12/2026 precede il N° 3 "
+                                 "del 10/12/2026 della stessa serie: la sua data non può essere successiva");
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 1);
+
+    std::vector<int> numeri;
+    for (int giorno : {5, 6, 10}) {
+        TDocumento d(amb);
+        ASSERT_TRUE(Fattura(7, zel::EncodeDate(2026, 12, giorno), d)) << (messaggi.empty() ? "" : messaggi[0]);
+        numeri.push_back(d.Testa().NUMDOC());
+    }
+    EXPECT_EQ(numeri, (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 5);
+}
+
 }  // namespace
 }  // namespace zelvora
