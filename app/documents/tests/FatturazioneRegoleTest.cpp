@@ -8,6 +8,7 @@
 #include "app/documents/U_ControlloSconti.h"
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_FattureDifferite.h"
+#include "app/documents/U_Numerazione.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/core/DateTime.h"
 
@@ -211,6 +212,41 @@ TEST_F(FatturazioneRegoleTest, TheSeriesNumberFollowsItsDateBesideANumberTypedAh
     }
     EXPECT_EQ(numeri, (std::vector<int>{1, 2, 4}));
     EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 5);
+}
+
+// The checks of a series' number while a save holds the series (whether it is in use,
+// the neighbours its date must fall between) read each name of the series by its
+// number's index: they cost the same whether the year holds two invoices or five
+// thousand, where reading the year by its date index fetched every one of them.
+TEST_F(FatturazioneRegoleTest, TheChecksOfASeriesNumberCostTheSameWhateverTheYearHolds) {
+    Cliente(7, 0);
+    const auto fatture = [&](int dal, int al) {
+        Esegui({"EXECUTE BLOCK AS DECLARE I INTEGER = " + std::to_string(dal) + "; BEGIN WHILE (I <= " +
+                std::to_string(al) + ") DO BEGIN INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, "
+                "DATDOC, PROVA) VALUES (10000 + :I, 2, " + std::to_string(kFattura) + ", 7, :I, '2026-06-01', 0); "
+                "I = I + 1; END END"});
+    };
+    const auto pagine = [&] {
+        return Intero("SELECT I.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I "
+                      "ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    };
+    const auto costo = [&] {
+        const std::int64_t prima = pagine();
+        Lettura(dati, [&](zel::db::Transaction& tr) {
+            EXPECT_FALSE(NumeroSerieUsato(tr, 2, 2026, 9000));
+            EXPECT_EQ(MotivoNumeroFuoriData(tr, 2, 9000, zel::EncodeDate(2026, 12, 31)), "");
+            EXPECT_NE(MotivoNumeroFuoriData(tr, 2, 9000, zel::EncodeDate(2026, 5, 31)), "");
+        });
+        return pagine() - prima;
+    };
+    fatture(1, 2);
+    costo();  // the statements prepared once
+    const std::int64_t pochi = costo();
+    fatture(3, 5000);
+    costo();  // the new invoices' index pages read once
+    const std::int64_t molti = costo();
+    // A level more in the indexes, not a page per invoice.
+    EXPECT_LT(molti, 2 * pochi) << "2 invoices: " << pochi << " pages, 5,000: " << molti;
 }
 
 }  // namespace
