@@ -21,7 +21,7 @@
 namespace zelvora {
 
 // The schema version this program expects.
-inline constexpr int VersioneProgramma = 775;
+inline constexpr int VersioneProgramma = 780;
 
 // Name of the instruction file in the program folder.
 inline constexpr const char* FileIstruzioni = "AggDB.ZelDB";

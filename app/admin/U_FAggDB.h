@@ -112,7 +112,7 @@ public:
 
     // Set by the driver before EseguiAggiornamento. Fcon.database is the master database.
     zel::db::ConnectionParams Fcon;
-    int UltimaVersioneDB = 775;
+    int UltimaVersioneDB = 780;
     bool VersioneRete = false;
     // The final check's message box: only in the main program.
     bool ControlloFinaleAttivo = true;

@@ -400,10 +400,10 @@ private:
     // After the commit: the card's failure, or the conditions that differ from it.
     void DopoAggiornaCliente();
     bool Scrivi();
-    // The series' next free number, taken now (the series row stays locked to the commit).
-    int PrendiNumero(zel::db::Transaction& tr, int ID_NUM, int anno, std::chrono::steady_clock::time_point fine);
-    // A number settled after the document and its entry were written goes into them.
-    void Rinumera(zel::db::Transaction& tr, zel::db::Transaction* seguente, int n, int PRE_POST);
+    // The number settled after the document and its entry were written goes into them
+    // (when `rinumera`) and into the series' register, in one call.
+    void Numera(zel::db::Transaction& tr, zel::db::Transaction* seguente, int n, bool rinumera, int PRE_POST, int ID_NUM,
+                int anno);
     // The document's entries with their due dates (and, working on the previous
     // year, the copies in `seguente`); false, and nothing deleted, when one is paid.
     bool CancellaPrimaNota(zel::db::Transaction& tr, zel::db::Transaction* seguente);

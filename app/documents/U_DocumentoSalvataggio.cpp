@@ -222,6 +222,12 @@ auto Attendi(F&& f, Orologio::time_point fine) {
     }
 }
 
+// A save's turn in its series' lane.
+struct TTurno {
+    int corsia = 0;
+    std::int64_t turno = 0;
+};
+
 // Saves waiting for one series are served in the order they came. On the series
 // row itself the engine wakes every waiter at once when its holder commits, and the
 // first to reach the row wins, newcomers included. So each save takes a turn of its
@@ -229,42 +235,88 @@ auto Attendi(F&& f, Orologio::time_point fine) {
 // that save's transaction ending (ATTENDI_TURNO). A turn never written, or gone with
 // a failed save or a dead workstation's attachment, lets the wait go on to the turn
 // before it, so the order holds past it and no turn blocks beyond its own save.
-void AttendiTurno(zel::db::Transaction& tr, int serie, Orologio::time_point fine) {
-    int corsia = 0;
-    std::int64_t turno = 0;
-    Attendi(
+TTurno PrendiTurno(zel::db::Transaction& tr, int serie, Orologio::time_point fine) {
+    return Attendi(
         [&] {
             zel::db::Statement t(tr, "Select CORSIA, TURNO From TURNO_SERIE(:S)");
             t.Set("S", serie);
             if (!t.Next()) throw std::runtime_error("Serie numerica inesistente");
-            corsia = t.GetInt(0);
-            turno = t.GetInt64(1);
+            return TTurno{t.GetInt(0), t.GetInt64(1)};
         },
         fine);
+}
+
+// Waits for the turn before `t` with `passo(prima)`: the wait on turn `prima` (0:
+// none left to wait for) and whatever the save does as soon as it ends, in the same
+// call; it answers 1 when that turn committed, 0 when it is gone, -1 when the lock's
+// bound passed first.
+template <class F>
+void AttendiTurno(zel::db::Transaction& tr, const TTurno& t, Orologio::time_point fine, F&& passo) {
     // Past this many turns gone the series row's own wait takes over.
     constexpr int kTurniPersi = 64;
-    zel::db::Statement attendi(tr, "Execute Procedure ATTENDI_TURNO(:C, :T)");
-    std::int64_t da = turno;  // from here to the own turn: rows written to wait on turns gone
-    for (std::int64_t prima = turno - 1; prima > 0 && turno - prima <= kTurniPersi; --prima) {
+    std::int64_t da = t.turno;  // from here to the own turn: rows written to wait on turns gone
+    for (std::int64_t prima = t.turno - 1;;) {
+        if (prima < 1 || t.turno - prima > kTurniPersi) prima = 0;
         int servito = -1;
-        while (servito < 0) {
-            try {
-                attendi.Set("C", corsia);
-                attendi.Set("T", prima);
-                attendi.Execute();
-                servito = attendi.Next() ? attendi.GetInt(0) : -1;
-            } catch (const zel::db::DbError& e) {
-                if (e.Category() != zel::db::ErrorCategory::Conflict) throw;
-            }
-            if (servito < 0 && Orologio::now() >= fine)
-                throw zel::db::DbError(zel::db::ErrorCategory::Conflict, "turno della serie in attesa", "");
+        try {
+            servito = passo(prima);
+        } catch (const zel::db::DbError& e) {
+            if (e.Category() != zel::db::ErrorCategory::Conflict) throw;
         }
         if (servito > 0) break;
-        da = prima;
+        if (servito == 0 && prima > 0) {
+            da = prima--;
+        } else if (Orologio::now() >= fine) {
+            throw zel::db::DbError(zel::db::ErrorCategory::Conflict, "turno della serie in attesa", "");
+        }
     }
-    if (da < turno)
+    if (da < t.turno)
         tr.Execute("Delete From SERIE_TURNI Where CORSIA = :C And TURNO >= :D And TURNO < :T",
-                   {{"C", corsia}, {"D", da}, {"T", turno}});
+                   {{"C", t.corsia}, {"D", da}, {"T", t.turno}});
+}
+
+// The series' number a save takes, with the dates of its neighbours in the series
+// (when asked for) to check that it follows its date.
+struct TNumeroPreso {
+    int n = 0;
+    std::optional<zel::TDateTime> prima, dopo;
+};
+
+// The series' next free number, taken in the call that ends the wait for the turn:
+// from then to the commit every other save of the series waits. One round trip a
+// try, the number with whether it is in use and its neighbours' dates.
+TNumeroPreso NumeroInTurno(zel::db::Transaction& tr, const TTurno& t, int ID_NOMEDOC, int ID_NUM, int anno, int ID_DOC,
+                           bool vicini, Orologio::time_point fine) {
+    vicini = vicini && anno >= 1;
+    zel::db::Statement p(tr, "Select P.SERVITO, P.N, " +
+                                 (anno < 1 ? std::string("0") : "Iif(P.N Is Not Null And " + CondizioneNumeroUsato("P.N") + ", 1, 0)") +
+                                 (vicini ? ", " + DateViciniNumero("P.N") : std::string()) +
+                                 " From NUMERO_IN_TURNO(:NOME, :C, :T) P");
+    p.Set("NOME", ID_NOMEDOC);
+    p.Set("C", t.corsia);
+    if (anno >= 1) ParametriNumeroUsato(p, ID_NUM, anno, ID_DOC);
+    TNumeroPreso r;
+    bool usato = true;
+    const auto prendi = [&](std::int64_t prima) {
+        p.Set("T", prima);
+        p.Execute();
+        if (!p.Next()) throw std::runtime_error("Serie numerica inesistente");
+        const int servito = p.GetInt(0);
+        if (servito == 1) {
+            if (p.IsNull(1)) throw std::runtime_error("Serie numerica inesistente");
+            r.n = static_cast<int>(p.GetInt64(1));
+            usato = p.GetInt(2) != 0;
+            r.prima = r.dopo = std::nullopt;
+            if (vicini && !p.IsNull(3)) r.prima = zel::DateOf(p.GetDateTime(3));
+            if (vicini && !p.IsNull(4)) r.dopo = zel::DateOf(p.GetDateTime(4));
+        }
+        p.CloseCursor();
+        return servito;
+    };
+    AttendiTurno(tr, t, fine, prendi);
+    // A counter behind the documents: the numbers in use are skipped.
+    while (usato) Attendi([&] { return prendi(0); }, fine);
+    return r;
 }
 
 // How the save settles the document's number.
@@ -276,38 +328,21 @@ enum class TNumero {
 
 }  // namespace
 
-int TDocumento::PrendiNumero(zel::db::Transaction& tr, int ID_NUM, int anno, Orologio::time_point fine) {
-    // One round trip a try, the number with whether it is in use: the series row is
-    // held from the first success to the commit.
-    zel::db::Statement p(tr, anno < 1 ? std::string("Select P.N, 0 From NUM_DOC(:NOME) P")
-                                      : "Select P.N, Iif(" + CondizioneNumeroUsato("P.N") + ", 1, 0) From NUM_DOC(:NOME) P");
-    p.Set("NOME", doc_.FID_NOMEDOC);
-    if (anno >= 1) ParametriNumeroUsato(p, ID_NUM, anno, doc_.FID_DOC);
-    for (;;) {
-        const auto [n, usato] = Attendi(
-            [&] {
-                p.Execute();
-                if (!p.Next() || p.IsNull(0)) throw std::runtime_error("Serie numerica inesistente");
-                const std::pair<int, bool> r{static_cast<int>(p.GetInt64(0)), p.GetInt(1) != 0};
-                p.CloseCursor();
-                return r;
-            },
-            fine);
-        // A counter behind the documents: the numbers in use are skipped.
-        if (!usato) return n;
-    }
-}
-
-void TDocumento::Rinumera(zel::db::Transaction& tr, zel::db::Transaction* seguente, int n, int PRE_POST) {
+void TDocumento::Numera(zel::db::Transaction& tr, zel::db::Transaction* seguente, int n, bool rinumera, int PRE_POST,
+                        int ID_NUM, int anno) {
     // The journal entry and its due dates carry the number as text.
-    const std::string ndoc = doc_.FID_PN_DOC < 1 ? std::string() : NDocAlfaPN(n, zel::TrimRight(doc_.FALFADOC), PRE_POST);
-    zel::db::Statement r(tr, "Execute Procedure RINUMERA_DOCUMENTO(:D, :N, :P, :A)");
+    const std::string ndoc =
+        !rinumera || doc_.FID_PN_DOC < 1 ? std::string() : NDocAlfaPN(n, zel::TrimRight(doc_.FALFADOC), PRE_POST);
+    zel::db::Statement r(tr, "Execute Procedure NUMERA_DOCUMENTO(:D, :N, :R, :P, :A, :S, :Y)");
     r.Set("D", doc_.FID_DOC);
     r.Set("N", n);
+    r.Set("R", rinumera ? 1 : 0);
     r.Set("P", doc_.FID_PN_DOC);
     r.Set("A", ndoc);
+    r.Set("S", ID_NUM);
+    r.Set("Y", anno);
     r.Execute();
-    if (doc_.FID_PN_DOC < 1 || !seguente) return;
+    if (!rinumera || doc_.FID_PN_DOC < 1 || !seguente) return;
     std::vector<int> scadenze;
     {
         zel::db::Statement s(tr, "Select ID_SCADFA From SCADFA Where ID_PN = :P");
@@ -415,21 +450,34 @@ bool TDocumento::Scrivi() {
             // The number last: the series row is held from here to the commit only.
             // Saves on one series queue here in the order they came, never start again.
             inNumerazione = true;
-            if (numero != TNumero::Nessuno) AttendiTurno(tr, serie, fine);
+            // An invoice's number follows its date: refused, with the reason, when out of order.
+            const bool segueData = numero != TNumero::Nessuno && NumeroSegueData(doc_.FID_TIPODOC) && doc_.FDATDOC;
+            bool fuoriData = false, rinumera = false;
+            const TTurno turno = numero == TNumero::Nessuno ? TTurno{} : PrendiTurno(tr, serie, fine);
             if (numero == TNumero::DallaSerie) {
-                const int n = PrendiNumero(tr, serie, anno, fine);
-                if (n != doc_.FNUMDOC) Rinumera(tr, trSeguente ? &*trSeguente : nullptr, n, prePost);
-                doc_.FNUMDOC = n;
+                const TNumeroPreso n = NumeroInTurno(tr, turno, doc_.FID_NOMEDOC, serie, anno, doc_.FID_DOC, segueData, fine);
+                fuoriData = segueData && ((n.prima && *n.prima > zel::DateOf(*doc_.FDATDOC)) ||
+                                          (n.dopo && *n.dopo < zel::DateOf(*doc_.FDATDOC)));
+                rinumera = n.n != doc_.FNUMDOC;
+                doc_.FNUMDOC = n.n;
             } else if (numero == TNumero::Tenuto) {
+                AttendiTurno(tr, turno, fine, [&](std::int64_t prima) {
+                    if (prima < 1) return 1;
+                    zel::db::Statement w(tr, "Execute Procedure ATTENDI_TURNO(:C, :T)");
+                    w.Set("C", turno.corsia);
+                    w.Set("T", prima);
+                    w.Execute();
+                    return w.Next() ? w.GetInt(0) : -1;
+                });
                 Attendi(
                     [&] {
                         return tr.Execute("Update NUMERAZIONE Set NUM = :P Where ID_NUM = :S And Coalesce(NUM, 1) = :A",
                                           {{"P", a + 1}, {"S", serie}, {"A", a}});
                     },
                     fine);
+                fuoriData = segueData;
             }
-            // An invoice's number follows its date: refused, with the reason, when out of order.
-            if (numero != TNumero::Nessuno && NumeroSegueData(doc_.FID_TIPODOC) && doc_.FDATDOC &&
+            if (fuoriData &&
                 !(salvato && salvato->first == doc_.FNUMDOC && salvato->second == zel::DateOf(*doc_.FDATDOC))) {
                 const std::string motivo = MotivoNumeroFuoriData(tr, serie, doc_.FNUMDOC, *doc_.FDATDOC, doc_.FID_DOC);
                 if (!motivo.empty()) {
@@ -441,12 +489,8 @@ bool TDocumento::Scrivi() {
             if (stato_ != TStatoDoc::stInsert)
                 tr.Execute("Delete From DOCMAST_NUMERI Where ID_DOC = :D", {{"D", doc_.FID_DOC}});
             if (numero != TNumero::Nessuno)
-                Attendi(
-                    [&] {
-                        return tr.Execute("Insert Into DOCMAST_NUMERI (ID_NUM, ANNO, NUMDOC, ID_DOC) Values (:S, :A, :N, :D)",
-                                          {{"S", serie}, {"A", anno}, {"N", doc_.FNUMDOC}, {"D", doc_.FID_DOC}});
-                    },
-                    fine);
+                Attendi([&] { Numera(tr, trSeguente ? &*trSeguente : nullptr, doc_.FNUMDOC, rinumera, prePost, serie, anno); },
+                        fine);
             Conferma(t, trSeguente ? &*trSeguente : nullptr);
             postata_ = idPn > 0 ? idPn : 0;
             for (const std::string& m : avvisiPN) Avvisa(amb_.Rec.Avviso, m);

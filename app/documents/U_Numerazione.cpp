@@ -152,9 +152,12 @@ int PrendiNumeroSerie(zel::db::Transaction& tr, int ID_NOMEDOC, int ID_NUM, int 
 
 std::string CondizioneNumeroUsato(std::string_view numero) {
     // Another document of the series in that year, not a test, or a number the register holds.
+    // Each name of the series is looked up by its number's index (the dates only filter,
+    // "+ 0" keeps them off the date index, which would read the whole year).
     const std::string n(numero);
-    return "(Exists (Select 1 From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = D.ID_NOMEDOC Where N.ID_NUM = :S And "
-           "D.NUMDOC = " + n + " And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F) "
+    return "(Exists (Select 1 From NOMEDOC N Where N.ID_NUM = :S And Exists (Select 1 From DOCMAST D Where "
+           "D.ID_NOMEDOC = N.ID_NOMEDOC And D.NUMDOC = " + n + " And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D And "
+           "D.DATDOC + 0 >= :I And D.DATDOC + 0 < :F)) "
            "Or Exists (Select 1 From DOCMAST_NUMERI R Where R.ID_NUM = :S And R.ANNO = :A And R.NUMDOC = " + n +
            " And R.ID_DOC <> :D))";
 }
@@ -182,19 +185,34 @@ bool NumeroSegueData(int ID_TIPODOC) {
     }
 }
 
+namespace {
+
+// The series' document of that year nearest below (precedente) or above `numero`,
+// tests and the document itself left out. Each name's nearest is read down its
+// number's index (a read in the number's order across the names would go by the
+// date index and sort the whole year), the nearest of them taken.
+std::string VicinoNumero(bool precedente, std::string_view colonne, std::string_view numero) {
+    const std::string verso = precedente ? " Desc" : "";
+    return "Select First 1 " + std::string(colonne) + " From NOMEDOC N Left Join DOCMAST D On D.ID_DOC = (Select First 1 "
+           "E.ID_DOC From DOCMAST E Where E.ID_NOMEDOC = N.ID_NOMEDOC And E.NUMDOC " + (precedente ? "<" : ">") + " " +
+           std::string(numero) + " And Coalesce(E.PROVA, 0) = 0 And E.ID_DOC <> :D And E.DATDOC + 0 >= :I And "
+           "E.DATDOC + 0 < :F Order By E.ID_NOMEDOC" + verso + ", E.NUMDOC" + verso + ") Where N.ID_NUM = :S And "
+           "D.ID_DOC Is Not Null Order By D.NUMDOC" + verso;
+}
+
+}  // namespace
+
+std::string DateViciniNumero(std::string_view numero) {
+    return "(" + VicinoNumero(true, "D.DATDOC", numero) + "), (" + VicinoNumero(false, "D.DATDOC", numero) + ")";
+}
+
 std::string MotivoNumeroFuoriData(zel::db::Transaction& tr, int ID_NUM, int NUMDOC, zel::TDateTime DATDOC, int ID_DOC) {
     const zel::TDateTime data = zel::DateOf(DATDOC);
     const int anno = zel::YearOf(data);
-    // Both neighbours in one statement: a save reads them while it holds its series.
-    const auto vicino = [](bool precedente) {
-        return std::string("Select First 1 D.NUMDOC, D.DATDOC From DOCMAST D Join NOMEDOC N On N.ID_NOMEDOC = "
-                           "D.ID_NOMEDOC Where N.ID_NUM = :S And D.NUMDOC ") +
-               (precedente ? "<" : ">") +
-               " :N And Coalesce(D.PROVA, 0) = 0 And D.ID_DOC <> :D And D.DATDOC >= :I And D.DATDOC < :F Order By "
-               "D.NUMDOC " + (precedente ? "Desc" : "Asc");
-    };
-    zel::db::Statement s(tr, "Select 1, P.NUMDOC, P.DATDOC From (" + vicino(true) + ") P Union All Select 0, Q.NUMDOC, "
-                             "Q.DATDOC From (" + vicino(false) + ") Q");
+    // Both neighbours in one statement.
+    zel::db::Statement s(tr, "Select 1, P.NUMDOC, P.DATDOC From (" + VicinoNumero(true, "D.NUMDOC, D.DATDOC", ":N") +
+                                 ") P Union All Select 0, Q.NUMDOC, Q.DATDOC From (" +
+                                 VicinoNumero(false, "D.NUMDOC, D.DATDOC", ":N") + ") Q");
     s.Set("S", ID_NUM);
     s.Set("N", NUMDOC);
     s.Set("D", ID_DOC);

@@ -79,6 +79,10 @@ bool NumeroSegueData(int ID_TIPODOC);
 // is dated later, or the one with the next higher number earlier. Test documents
 // and ID_DOC itself are left out.
 std::string MotivoNumeroFuoriData(zel::db::Transaction& tr, int ID_NUM, int NUMDOC, zel::TDateTime DATDOC, int ID_DOC = 0);
+// The dates of the neighbours MotivoNumeroFuoriData reads (the next lower number,
+// the next higher) as two columns of a statement that holds `numero`, on the
+// parameters ParametriNumeroUsato sets: a save reads them with its number.
+std::string DateViciniNumero(std::string_view numero);
 // Records the number given to the document: a second document with the same
 // number of the series and year is refused by the database.
 void RegistraNumeroSerie(zel::db::Transaction& tr, int ID_NUM, int anno, int NUMDOC, int ID_DOC);

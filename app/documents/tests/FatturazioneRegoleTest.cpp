@@ -8,6 +8,7 @@
 #include "app/documents/U_ControlloSconti.h"
 #include "app/documents/U_Documento.h"
 #include "app/documents/U_FattureDifferite.h"
+#include "app/documents/U_Numerazione.h"
 #include "app/records/testing/Fixture.h"
 #include "platform/core/DateTime.h"
 
@@ -181,6 +182,71 @@ TEST_F(FatturazioneRegoleTest, AnInvoiceNumberFollowsItsDateInTheEditorAndTheDef
     EXPECT_EQ(attenzioni.back(), "Impossibile salvare il documento di vendita perchè \nil N° 1 del 22/12/2026 precede il N° 2 "
                                  "del 21/12/2026 della stessa serie: la sua data non può essere successiva");
     EXPECT_EQ(Campo(prima.Testa().ID_DOC(), "DATDOC"), "2026-12-20");
+}
+
+// A number typed ahead of the series (3, of 10/12) is the next higher neighbour of
+// the numbers the series gives: its 1 of 15/12 is refused, of 05/12 it saves, and
+// the series passes over 3 when it gets there.
+TEST_F(FatturazioneRegoleTest, TheSeriesNumberFollowsItsDateBesideANumberTypedAheadOfIt) {
+    Cliente(7, 0);
+    TDocumento avanti(amb);
+    avanti.Nuovo(kFattura, zel::EncodeDate(2026, 12, 10));
+    avanti.ImpostaCliente(7);
+    avanti.AggiungiRigaLibera("Servizio", C("100"), C("1"), kIva22);
+    avanti.Testa().SetNUMDOC(3);
+    ASSERT_TRUE(avanti.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 1);
+
+    TDocumento tardi(amb);
+    EXPECT_FALSE(Fattura(7, zel::EncodeDate(2026, 12, 15), tardi));
+    ASSERT_FALSE(attenzioni.empty());
+    EXPECT_EQ(attenzioni.back(), "Impossibile salvare il documento di vendita perchè \nil N° 1 del 15/12/2026 precede il N° 3 "
+                                 "del 10/12/2026 della stessa serie: la sua data non può essere successiva");
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 1);
+
+    std::vector<int> numeri;
+    for (int giorno : {5, 6, 10}) {
+        TDocumento d(amb);
+        ASSERT_TRUE(Fattura(7, zel::EncodeDate(2026, 12, giorno), d)) << (messaggi.empty() ? "" : messaggi[0]);
+        numeri.push_back(d.Testa().NUMDOC());
+    }
+    EXPECT_EQ(numeri, (std::vector<int>{1, 2, 4}));
+    EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 5);
+}
+
+// The checks of a series' number while a save holds the series (whether it is in use,
+// the neighbours its date must fall between) read each name of the series by its
+// number's index: they cost the same whether the year holds two invoices or five
+// thousand, where reading the year by its date index fetched every one of them.
+TEST_F(FatturazioneRegoleTest, TheChecksOfASeriesNumberCostTheSameWhateverTheYearHolds) {
+    Cliente(7, 0);
+    const auto fatture = [&](int dal, int al) {
+        Esegui({"EXECUTE BLOCK AS DECLARE I INTEGER = " + std::to_string(dal) + "; BEGIN WHILE (I <= " +
+                std::to_string(al) + ") DO BEGIN INSERT INTO DOCMAST (ID_DOC, ID_TIPODOC, ID_NOMEDOC, ID_CLI, NUMDOC, "
+                "DATDOC, PROVA) VALUES (10000 + :I, 2, " + std::to_string(kFattura) + ", 7, :I, '2026-06-01', 0); "
+                "I = I + 1; END END"});
+    };
+    const auto pagine = [&] {
+        return Intero("SELECT I.MON$PAGE_FETCHES FROM MON$ATTACHMENTS A JOIN MON$IO_STATS I "
+                      "ON I.MON$STAT_ID = A.MON$STAT_ID WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    };
+    const auto costo = [&] {
+        const std::int64_t prima = pagine();
+        Lettura(dati, [&](zel::db::Transaction& tr) {
+            EXPECT_FALSE(NumeroSerieUsato(tr, 2, 2026, 9000));
+            EXPECT_EQ(MotivoNumeroFuoriData(tr, 2, 9000, zel::EncodeDate(2026, 12, 31)), "");
+            EXPECT_NE(MotivoNumeroFuoriData(tr, 2, 9000, zel::EncodeDate(2026, 5, 31)), "");
+        });
+        return pagine() - prima;
+    };
+    fatture(1, 2);
+    costo();  // the statements prepared once
+    const std::int64_t pochi = costo();
+    fatture(3, 5000);
+    costo();  // the new invoices' index pages read once
+    const std::int64_t molti = costo();
+    // A level more in the indexes, not a page per invoice.
+    EXPECT_LT(molti, 2 * pochi) << "2 invoices: " << pochi << " pages, 5,000: " << molti;
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ protected:
     std::int64_t InCoda() {
         zel::db::Transaction tr(altra, zel::db::TransactionAccess::ReadOnly);
         zel::db::Statement s(tr, "Select Count(*) From MON$STATEMENTS Where MON$STATE = 1 And MON$ATTACHMENT_ID <> "
-                                 "Current_Connection And MON$SQL_TEXT Containing 'ATTENDI_TURNO'");
+                                 "Current_Connection And MON$SQL_TEXT Containing 'NUMERO_IN_TURNO'");
         return s.Next() ? s.GetInt64(0) : 0;
     }
     // Until `quanti` saves wait in the queue (or a minute passed: the check after fails).
@@ -269,7 +269,7 @@ TEST_F(SerieOccupata, ASaveWaitsForTheSeriesThenTakesTheNextNumberIntoItsEntry) 
     std::thread t([&] { salvata = d.Salvataggio(); });
     // The save has written the document and its entry and waits on the series.
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!InAttesa("NUM_DOC") && std::chrono::steady_clock::now() < limite)
+    while (!InAttesa("NUMERO_IN_TURNO") && std::chrono::steady_clock::now() < limite)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     prima.Commit();
     t.join();
