@@ -96,12 +96,6 @@ bool AppendElement(std::string& out, const std::string& name, const TAttrs& attr
     return true;
 }
 
-xmlNode* PrestashopElement(xmlDoc* doc) {
-    xmlNode* top = xmlDocGetRootElement(doc);
-    if (Name(top) != "prestashop") throw EPrestaException("Risposta del negozio non valida: manca l'elemento \"prestashop\".");
-    return top;
-}
-
 }  // namespace
 
 TPrestaEntity::TPrestaEntity(TPrestaConnection& conn, bool autoPull, int remoteId, std::string plural,
@@ -165,6 +159,15 @@ void TPrestaEntity::LoadFrom(const TPrestaXML& doc) { LoadFrom(doc.Root()); }
 
 void TPrestaEntity::LoadFrom(xmlNode* element) {
     TPrestaXML::ReadFields(element, *_fields);
+    AfterLoad();
+}
+
+void TPrestaEntity::LoadFrom(TPrestaField& fields) {
+    _fields->Values().swap(fields.Values());
+    AfterLoad();
+}
+
+void TPrestaEntity::AfterLoad() {
     TPrestaField* id = _fields->GetVar("id");
     _id = id ? static_cast<int>(id->AsInteger()) : 0;
     if (!_blankFields || _blankFields->Values().empty()) _blankFields = _fields->Clone();
@@ -348,12 +351,13 @@ void TPrestaBatch::Send(TPrestaConnection& conn, const std::string& method, cons
                         const std::vector<TPrestaEntity*>& list) {
     const std::string answer =
         conn.RequestXml(method, "/" + plural, Body(std::vector<const TPrestaEntity*>(list.begin(), list.end())));
-    zel::xml::XmlDocument parsed = zel::xml::ParseOutsideXml(answer, plural + ".xml");
-    auto elements = ChildElements(PrestashopElement(parsed.get()));
-    if (elements.size() != list.size())
+    TPrestaXML::TAnswer read = TPrestaXML::ReadAnswer(answer, plural + ".xml");
+    if (read.Root != "prestashop")
+        throw EPrestaException("Risposta del negozio non valida: manca l'elemento \"prestashop\".");
+    if (read.Elements.size() != list.size())
         throw EPrestaException(zel::Format("Batch: Ottenute %d risposte per %s, previste %d.",
-                                           {static_cast<int>(elements.size()), plural, static_cast<int>(list.size())}));
-    for (std::size_t i = 0; i < list.size(); ++i) list[i]->LoadFrom(elements[i]);
+                                           {static_cast<int>(read.Elements.size()), plural, static_cast<int>(list.size())}));
+    for (std::size_t i = 0; i < list.size(); ++i) list[i]->LoadFrom(*read.Elements[i]);
 }
 
 std::string TPrestaBatch::Body(const std::vector<const TPrestaEntity*>& list) {

@@ -55,12 +55,15 @@ public:
     void LoadFrom(const TPrestaXML& doc);
     // From a resource element of any document (an answer holding many).
     void LoadFrom(xmlNode* element);
+    // From the fields read of such an element (TPrestaXML::ReadAnswer), taken over.
+    void LoadFrom(TPrestaField& fields);
     // A picture: with content added (pictureId 0) or replaced; without content deleted.
     void PushPicture(const std::string* content, int pictureId, const std::string& mimeType);
 
 private:
     TPrestaEntity(const TPrestaConnection& conn, std::string plural, std::string singular);
     void LoadBlank();
+    void AfterLoad();
 
     int _id = 0;
     int _localID = 0;

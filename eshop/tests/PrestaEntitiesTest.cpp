@@ -301,3 +301,53 @@ TEST(PrestaBatch, TheBodyIsTheLibrarysByteForByte) {
         }
     }
 }
+
+// An answer read without the document gives the fields and the errors that
+// reading its document gives.
+TEST(PrestaBatch, AnAnswerReadsAsItsDocument) {
+    const std::vector<std::pair<const char*, std::string>> answers = {
+        {"two products",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
+         "<product>\n\t<id><![CDATA[7]]></id>\n\t<price>12.50</price><name><language id=\"1\" xlink:href=\"https://s/l/1\">"
+         "<![CDATA[Sedia]]></language><language id=\"2\"></language></name><associations><categories nodeType=\"category\">"
+         "<category xlink:href=\"https://s/c/2\"><id><![CDATA[2]]></id></category></categories><images/></associations>"
+         "</product><product><id>8</id></product></prestashop>\r\n<!-- https://s/api/products -->"},
+        {"text in every form",
+         "<prestashop><p><a>x &amp; y &#233; &lt;&gt; &quot;</a><b>uno<!-- nota -->due<?pi x?>tre</b><c>  \n </c>"
+         "<d>pre<![CDATA[<mezzo>]]>post</d><e a=\"1 &amp; 2 &lt; &#38;#38; &#x26;\t\" b='&quot;'/><f>testo<g/>perso</f>"
+         "<h><!-- solo --></h><x:i xmlns:x=\"urn:x\" x:k=\"v\" y:k=\"w\">ns</x:i></p>  <q/>\n</prestashop>"},
+        {"another root", "<errors><error><code>3</code></error></errors>"},
+        {"an empty list", "<prestashop/>"},
+        {"not closed", "<prestashop><product><id>1</id></product>"},
+        {"crossed tags", "<prestashop><product><id>1</product></id></prestashop>"},
+        {"an undefined entity", "<prestashop><product><id>&nbsp;</id></product></prestashop>"},
+        {"a DTD", "<!DOCTYPE prestashop [<!ENTITY a \"b\">]><prestashop><product><id>&a;</id></product></prestashop>"},
+        {"empty", "\r\n<!-- https://s/api/products -->"},
+        {"not UTF-8", "<prestashop><product><id>caff\xE8</id></product></prestashop>"},
+    };
+    for (const auto& [what, text] : answers) {
+        SCOPED_TRACE(what);
+        std::string expected, got;
+        try {
+            zel::xml::XmlDocument doc = zel::xml::ParseOutsideXml(text, "products.xml");
+            xmlNode* top = xmlDocGetRootElement(doc.get());
+            expected = "root " + std::string(reinterpret_cast<const char*>(top->name)) + "\n";
+            for (xmlNode* c = top->children; c; c = c->next) {
+                if (c->type != XML_ELEMENT_NODE) continue;
+                TPrestaField f("", true);
+                TPrestaXML::ReadFields(c, f);
+                expected += Dump(f) + "\n";
+            }
+        } catch (const zel::xml::XmlError& e) {
+            expected = "error " + std::to_string(static_cast<int>(e.What())) + " " + e.what();
+        }
+        try {
+            const TPrestaXML::TAnswer answer = TPrestaXML::ReadAnswer(text, "products.xml");
+            got = "root " + answer.Root + "\n";
+            for (const auto& f : answer.Elements) got += Dump(*f) + "\n";
+        } catch (const zel::xml::XmlError& e) {
+            got = "error " + std::to_string(static_cast<int>(e.What())) + " " + e.what();
+        }
+        EXPECT_EQ(got, expected);
+    }
+}
