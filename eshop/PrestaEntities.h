@@ -47,15 +47,23 @@ public:
     TPrestaXML BuildXML() const;
     // The same into a resource element of `doc` (a batch's).
     void BuildInto(TPrestaXML& doc, xmlNode* element) const;
+    // Appends the resource element as BuildInto and the library's writer give it,
+    // written straight from the fields; false (out unchanged) for what only the
+    // library writes as it does: control characters, text that is not UTF-8,
+    // non-ASCII attribute values, empty names.
+    bool AppendXml(std::string& out) const;
     void LoadFrom(const TPrestaXML& doc);
     // From a resource element of any document (an answer holding many).
     void LoadFrom(xmlNode* element);
+    // From the fields read of such an element (TPrestaXML::ReadAnswer), taken over.
+    void LoadFrom(TPrestaField& fields);
     // A picture: with content added (pictureId 0) or replaced; without content deleted.
     void PushPicture(const std::string* content, int pictureId, const std::string& mimeType);
 
 private:
     TPrestaEntity(const TPrestaConnection& conn, std::string plural, std::string singular);
     void LoadBlank();
+    void AfterLoad();
 
     int _id = 0;
     int _localID = 0;
@@ -77,6 +85,10 @@ struct TPrestaBatch {
                                   const std::vector<TPrestaRESTParam>& filter);
     static void Send(TPrestaConnection& conn, const std::string& method, const std::string& plural,
                      const std::vector<TPrestaEntity*>& list);
+    // The request body of the entities: one document, each as its resource element.
+    static std::string Body(const std::vector<const TPrestaEntity*>& list);
+    // The same body built as a tree and written by the library.
+    static std::string BodyThroughTree(const std::vector<const TPrestaEntity*>& list);
 };
 
 }  // namespace Zel2Prestashop

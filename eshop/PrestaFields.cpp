@@ -271,4 +271,52 @@ void TPrestaXML::ReadFields(xmlNode* parent, TPrestaField& dictionary) {
     }
 }
 
+// Builds the fields as the parser meets the elements: an element starts as a
+// leaf gathering its text, and becomes a list at its first child element.
+class TAnswerReader : public zel::xml::OutsideXmlHandler {
+public:
+    explicit TAnswerReader(TPrestaXML::TAnswer& answer) : _answer(answer) {}
+
+    void StartElement(const zel::xml::OutsideXmlElement& e) override {
+        ++_depth;
+        if (_depth == 1) {
+            _answer.Root = e.Name;
+            return;
+        }
+        if (_depth == 2) {
+            _answer.Elements.push_back(NewDictionary(""));
+            _open.push_back(_answer.Elements.back().get());
+            return;
+        }
+        TPrestaField* parent = _open.back();
+        if (!parent->_dict) {
+            parent->_dict = true;
+            parent->_value.clear();
+        }
+        parent->_values.push_back(NewVariant(std::string(e.Name)));
+        TPrestaField* f = parent->_values.back().get();
+        for (const auto& a : e.Attributes)
+            f->_attrs[a.Prefix.empty() ? std::string(a.Name) : std::string(a.Prefix) + ":" + std::string(a.Name)] = a.Value;
+        _open.push_back(f);
+    }
+    void EndElement(std::string_view, std::string_view) override {
+        if (_depth-- >= 2) _open.pop_back();
+    }
+    void Characters(std::string_view text) override {
+        if (_depth >= 3 && !_open.back()->_dict) _open.back()->_value.append(text);
+    }
+
+private:
+    TPrestaXML::TAnswer& _answer;
+    int _depth = 0;
+    std::vector<TPrestaField*> _open;
+};
+
+TPrestaXML::TAnswer TPrestaXML::ReadAnswer(std::string_view xml, const std::string& name) {
+    TAnswer answer;
+    TAnswerReader reader(answer);
+    zel::xml::StreamOutsideXml(xml, name, reader);
+    return answer;
+}
+
 }  // namespace Zel2Prestashop

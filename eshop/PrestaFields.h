@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/xml/OutsideXml.h"
@@ -81,6 +82,7 @@ public:
     void PutAllLoc(const std::string& value);
 
 private:
+    friend class TAnswerReader;
     std::map<std::string, std::string> _attrs;
     std::string _name;
     bool _dict;
@@ -120,6 +122,14 @@ public:
     void GetField(xmlNode* parent, TPrestaField& dictionary) const { ReadFields(parent ? parent : _root, dictionary); }
     // The element's children into the dictionary, in whatever document the element is.
     static void ReadFields(xmlNode* element, TPrestaField& dictionary);
+    // An answer holding many resources: each element under the document's own
+    // read as ReadFields reads it, without building the document. The errors
+    // are ParseOutsideXml's.
+    struct TAnswer {
+        std::string Root;  // the document element's name
+        std::vector<TPrestaFieldPtr> Elements;
+    };
+    static TAnswer ReadAnswer(std::string_view xml, const std::string& name);
 
 private:
     zel::xml::XmlDocument _doc;

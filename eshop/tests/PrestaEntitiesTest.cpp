@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <tuple>
+
 #include "eshop/PrestaEntities.h"
 #include "eshop/testing/FakeShopApi.h"
 
@@ -172,5 +175,179 @@ TEST(PrestaBatch, PutsTheKnownPostsTheNewAndChecksTheAnswer) {
     } catch (const EPrestaException& e) {
         EXPECT_EQ(e.Message(), "Batch: Ottenute 1 risposte per products, previste 2.");
         EXPECT_EQ(more[0]->GetID(), 0) << "nothing is loaded from a short answer";
+    }
+}
+
+namespace {
+
+// Everything a field tree holds, unambiguously, to compare two readings.
+std::string Dump(const TPrestaField& f) {
+    std::string s = (f.IsDictionary() ? "{" : "(") + f.Name();
+    for (const auto& [k, v] : f.Attrs()) s += " " + k + "=" + std::to_string(v.size()) + ":" + v;
+    s += " " + std::to_string(f.Value().size()) + ":" + f.Value();
+    if (!f.IsDictionary()) return s + ")";
+    for (const auto& c : f.Values()) s += Dump(*c);
+    return s + "}";
+}
+
+// An entity made from the blank schema given, as the shop would answer it.
+TPrestaEntityPtr FromBlank(TPrestaConnection& conn, const std::string& blank) {
+    (*conn.CacheBlanks)["products"] =
+        "<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\"><product>" + blank + "</product></prestashop>";
+    return std::make_unique<TPrestaEntity>(conn, true, 0, "products", "product");
+}
+
+}  // namespace
+
+// The request body written straight from the fields is, byte for byte, the one
+// the library writes from the tree; what the direct writer does not take on
+// is left to the library whole.
+TEST(PrestaBatch, TheBodyIsTheLibrarysByteForByte) {
+    const std::string productBlank =
+        "<id/><id_category_default/><reference/><price/><active/><name><language id=\"1\"/><language id=\"2\"/></name>"
+        "<link_rewrite><language id=\"1\"/></link_rewrite><description><language id=\"1\"/></description>"
+        "<associations><categories/><stock_availables/></associations>";
+    struct Case {
+        const char* what;
+        std::string blank;
+        std::function<void(TPrestaEntity&)> fill;
+        bool direct;
+    };
+    const std::vector<Case> cases = {
+        {"a product as the cycle fills it", productBlank,
+         [](TPrestaEntity& p) {
+             p.Fields().Put("reference", "A1");
+             p.Fields().Put("price", 12.5);
+             p.Fields().Put("active", 1);
+             p.Fields().PutDict("name").PutLoc(1, "Sedia");
+             p.Fields().PutDict("name").PutLoc(2, "Chair");
+             p.Fields().PutDict("link_rewrite").PutAllLoc("zel1");
+             p.Fields().PutDict("associations").PutDict("categories").Append("category").Put("id", 2);
+             p.Fields().Put("non_nel_modello", "x");
+         },
+         true},
+        {"escapes in text and attributes",
+         "<reference/><name><language id=\"1\"/></name><note a=\"&lt;q&gt;&amp;&quot;'&#13;&#10;&#9;\"/>",
+         [](TPrestaEntity& p) {
+             p.Fields().Put("reference", "a<b>&c\"d'e\r\nf\tg]]>h");
+             p.Fields().PutDict("name").PutLoc(1, "&amp; <![CDATA[x]]>");
+             p.Fields().PutDict("name").Attr("b", "<q>&\"'\r\n\t");
+         },
+         true},
+        {"non-ASCII text", productBlank,
+         [](TPrestaEntity& p) {
+             p.Fields().PutDict("name").PutAllLoc("Caff\xC3\xA8 \xE2\x82\xAC 5 \xF0\x9F\x98\x80 \xC3\xA7");
+             p.Fields().PutDict("description").PutLoc(1, "<p>Qualit\xC3\xA0</p>");
+         },
+         true},
+        {"empty and missing fields, the id of an entity known to the shop", productBlank,
+         [](TPrestaEntity& p) {
+             p.Fields().Remove("reference");
+             p.Fields().Remove("associations");
+             p.Fields().Put("price", std::string());
+         },
+         true},
+        {"a blank without id, repeated names, the shop's links and prefixed attributes",
+         "<tag/><tag/><extra xlink:href=\"https://s/api/x\" xml:lang=\"it\" z=\"1\"><a/></extra><empty/>"
+         "<associations></associations>",
+         [](TPrestaEntity& p) {
+             p.Fields().Values().clear();
+             p.Fields().Append("tag", "uno");
+             p.Fields().Append("tag", "due");
+             p.Fields().Append("extra").Attr("b", "2").Attr("xmlns:xlink", "http://www.w3.org/1999/xlink").Append("c", "3");
+             p.Fields().Append("extra").Attr("z", "9").Append("d", "4");
+             // The shop's empty container, a blank leaf, becomes a list at the end.
+             p.Fields().Append("associations").Append("images").Append("image").Put("id", 5);
+         },
+         true},
+        {"a control character", productBlank, [](TPrestaEntity& p) { p.Fields().Put("reference", "a\x01z"); }, false},
+        {"text that is not UTF-8", productBlank, [](TPrestaEntity& p) { p.Fields().Put("reference", "caff\xE8"); }, false},
+        {"non-ASCII in an attribute", productBlank,
+         [](TPrestaEntity& p) { p.Fields().PutDict("name").Attr("nota", "\xC3\xA8"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TPrestaConnection conn;
+        auto e = FromBlank(conn, c.blank);
+        c.fill(*e);
+        auto known = e->Clone(42);
+        std::string direct;
+        EXPECT_EQ(e->AppendXml(direct), c.direct);
+        EXPECT_EQ(known->AppendXml(direct), c.direct);
+        if (!c.direct) {
+            EXPECT_EQ(direct, "") << "a refusal leaves nothing behind";
+        }
+        const std::vector<const TPrestaEntity*> both = {e.get(), known.get()};
+        EXPECT_EQ(TPrestaBatch::Body(both), TPrestaBatch::BodyThroughTree(both));
+        EXPECT_EQ(TPrestaBatch::Body({e.get()}), e->BuildXML().ToString()) << "the body of one push";
+    }
+    // A field the blank holds as the other kind fails as building the tree does.
+    for (const auto& [blank, field, dictionary, message] :
+         std::vector<std::tuple<std::string, std::string, bool, std::string>>{
+             {productBlank, "name", false, "Il campo \"name\" non è un valore semplice."},
+             {"<tags>abc</tags>", "tags", true, "Il campo \"tags\" non è un elenco."}}) {
+        TPrestaConnection conn;
+        auto e = FromBlank(conn, blank);
+        e->Fields().Remove(field);
+        if (dictionary) e->Fields().Append(field);
+        else e->Fields().Append(field, "x");
+        for (auto body : {&TPrestaBatch::Body, &TPrestaBatch::BodyThroughTree}) {
+            try {
+                body({e.get()});
+                ADD_FAILURE() << field;
+            } catch (const zel::SysUtils::Exception& x) {
+                EXPECT_EQ(x.Message(), message);
+            }
+        }
+    }
+}
+
+// An answer read without the document gives the fields and the errors that
+// reading its document gives.
+TEST(PrestaBatch, AnAnswerReadsAsItsDocument) {
+    const std::vector<std::pair<const char*, std::string>> answers = {
+        {"two products",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<prestashop xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n"
+         "<product>\n\t<id><![CDATA[7]]></id>\n\t<price>12.50</price><name><language id=\"1\" xlink:href=\"https://s/l/1\">"
+         "<![CDATA[Sedia]]></language><language id=\"2\"></language></name><associations><categories nodeType=\"category\">"
+         "<category xlink:href=\"https://s/c/2\"><id><![CDATA[2]]></id></category></categories><images/></associations>"
+         "</product><product><id>8</id></product></prestashop>\r\n<!-- https://s/api/products -->"},
+        {"text in every form",
+         "<prestashop><p><a>x &amp; y &#233; &lt;&gt; &quot;</a><b>uno<!-- nota -->due<?pi x?>tre</b><c>  \n </c>"
+         "<d>pre<![CDATA[<mezzo>]]>post</d><e a=\"1 &amp; 2 &lt; &#38;#38; &#x26;\t\" b='&quot;'/><f>testo<g/>perso</f>"
+         "<h><!-- solo --></h><x:i xmlns:x=\"urn:x\" x:k=\"v\" y:k=\"w\">ns</x:i></p>  <q/>\n</prestashop>"},
+        {"another root", "<errors><error><code>3</code></error></errors>"},
+        {"an empty list", "<prestashop/>"},
+        {"not closed", "<prestashop><product><id>1</id></product>"},
+        {"crossed tags", "<prestashop><product><id>1</product></id></prestashop>"},
+        {"an undefined entity", "<prestashop><product><id>&nbsp;</id></product></prestashop>"},
+        {"a DTD", "<!DOCTYPE prestashop [<!ENTITY a \"b\">]><prestashop><product><id>&a;</id></product></prestashop>"},
+        {"empty", "\r\n<!-- https://s/api/products -->"},
+        {"not UTF-8", "<prestashop><product><id>caff\xE8</id></product></prestashop>"},
+    };
+    for (const auto& [what, text] : answers) {
+        SCOPED_TRACE(what);
+        std::string expected, got;
+        try {
+            zel::xml::XmlDocument doc = zel::xml::ParseOutsideXml(text, "products.xml");
+            xmlNode* top = xmlDocGetRootElement(doc.get());
+            expected = "root " + std::string(reinterpret_cast<const char*>(top->name)) + "\n";
+            for (xmlNode* c = top->children; c; c = c->next) {
+                if (c->type != XML_ELEMENT_NODE) continue;
+                TPrestaField f("", true);
+                TPrestaXML::ReadFields(c, f);
+                expected += Dump(f) + "\n";
+            }
+        } catch (const zel::xml::XmlError& e) {
+            expected = "error " + std::to_string(static_cast<int>(e.What())) + " " + e.what();
+        }
+        try {
+            const TPrestaXML::TAnswer answer = TPrestaXML::ReadAnswer(text, "products.xml");
+            got = "root " + answer.Root + "\n";
+            for (const auto& f : answer.Elements) got += Dump(*f) + "\n";
+        } catch (const zel::xml::XmlError& e) {
+            got = "error " + std::to_string(static_cast<int>(e.What())) + " " + e.what();
+        }
+        EXPECT_EQ(got, expected);
     }
 }

@@ -113,7 +113,7 @@ void Inizio(void* ctx, const xmlChar* nome, const xmlChar*, const xmlChar* uri, 
             // Without entity substitution the parser hands a '&' of the value on as "&#38;";
             // no other reference can remain, the document having no DTD.
             for (std::size_t p = v.find("&#38;"); p != std::string::npos; p = v.find("&#38;", p + 1)) v.replace(p, 5, "&");
-            e.Attributes.push_back({Vista(a[0]), Vista(a[2]), std::move(v)});
+            e.Attributes.push_back({Vista(a[0]), Vista(a[2]), std::move(v), Vista(a[1])});
         }
         st.handler->StartElement(e);
     });

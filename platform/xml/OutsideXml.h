@@ -45,6 +45,8 @@ struct OutsideXmlElement {
     struct Attribute {
         std::string_view Name, Namespace;
         std::string Value;
+        // As written ("" for none).
+        std::string_view Prefix;
     };
     std::string_view Name, Namespace;
     std::vector<Attribute> Attributes;
