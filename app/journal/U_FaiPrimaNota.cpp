@@ -337,20 +337,14 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC) {
 }
 
 std::string ControlloQuadratura(zel::db::Transaction& tr, int ID_PN) {
-    {
-        zel::db::Statement s(tr, "Select Count(*) From PN Where ID_PN = :P");
-        s.Set("P", ID_PN);
-        if (!s.Next() || s.GetInt64(0) == 0) return "Non esiste la Scrittura di prima nota associata al documento !";
-    }
-    {
-        zel::db::Statement s(tr, "Select Count(*) From PNCONT Where ID_PN = :P");
-        s.Set("P", ID_PN);
-        if (!s.Next() || s.GetInt64(0) == 0)
-            return "Non ci sono sottoconti nella scrittura prima nota associata al documento !";
-    }
-    zel::db::Statement s(tr, "Select Sum(Coalesce(DARE, 0)), Sum(Coalesce(AVERE, 0)) From P_PNCONT(:P)");
+    // One round trip: the check runs inside every save that posts.
+    zel::db::Statement s(tr, "Select (Select Count(*) From PN Where ID_PN = :P), "
+                             "(Select Count(*) From PNCONT Where ID_PN = :P), "
+                             "Sum(Coalesce(DARE, 0)), Sum(Coalesce(AVERE, 0)) From P_PNCONT(:P)");
     s.Set("P", ID_PN);
-    if (s.Next() && Valuta(s, 0) != Valuta(s, 1))
+    if (!s.Next() || s.GetInt64(0) == 0) return "Non esiste la Scrittura di prima nota associata al documento !";
+    if (s.GetInt64(1) == 0) return "Non ci sono sottoconti nella scrittura prima nota associata al documento !";
+    if (Valuta(s, 2) != Valuta(s, 3))
         return "Attenzione la scrittura non pareggia controllare la causale contabile associata !";
     return {};
 }
@@ -364,8 +358,10 @@ struct TEsitoPosting {
     int ApriScrittura = 0;
 };
 
-void ScriviRighe(zel::db::Transaction& tr, int idPn, const std::vector<TRigaScrittura>& righe, const TDocumentoPN& d) {
-    {
+// `nuova`: the entry was inserted by this posting, so it has no lines to replace.
+void ScriviRighe(zel::db::Transaction& tr, int idPn, const std::vector<TRigaScrittura>& righe, const TDocumentoPN& d,
+                 bool nuova) {
+    if (!nuova) {
         zel::db::Statement del(tr, "delete from pncont where id_pn=:id_pn");
         del.Set("id_pn", idPn);
         del.Execute();
@@ -375,7 +371,7 @@ void ScriviRighe(zel::db::Transaction& tr, int idPn, const std::vector<TRigaScri
         ins.Set("ID_PN", idPn).Set("CCO", r.cco).Set("DARAV", r.DA).Set("CIFRA", r.cifra);
         ins.Execute();
     }
-    {
+    if (!nuova) {
         zel::db::Statement del(tr, "delete from REIV where id_pn=:id_pn");
         del.Set("id_pn", idPn);
         del.Execute();
@@ -407,7 +403,7 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, 
 
     // The entries of the document: a locked one is left as it is, two are an error.
     std::vector<std::pair<int, int>> esistenti;  // ID_PN, BLOCCO
-    {
+    if (!amb.DocumentoNuovo) {
         zel::db::Statement s(tr, "Select ID_PN, Coalesce(BLOCCO, 0) From PN Where ID_DOC = :D Order By ID_PN");
         s.Set("D", ID_DOC);
         while (s.Next()) esistenti.emplace_back(Intero(s, 0), Intero(s, 1));
@@ -484,7 +480,8 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, 
         up.Set("ID_PN", idPn);
         up.Execute();
     }
-    ScriviRighe(tr, idPn, righe, d);
+    const bool nuova = esistenti.empty();
+    ScriviRighe(tr, idPn, righe, d, nuova);
 
     if (rigenera) {
         TAnnoSeguente anni(tr, amb.AnnoSeguente);
@@ -495,7 +492,7 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, 
             imponibile = d.TOTALEDAPAGARE;
         }
         if (!anni.RigeneraScadenzeScrittura(DatiScritturaDaDocumento(tr, idPn), iva, imponibile,
-                                            d.DATDOC.value_or(zel::TDateTime())))
+                                            d.DATDOC.value_or(zel::TDateTime()), nuova))
             esito.Avviso = "Ci sono scadenze già pagate!\r\nCancellare le scritture di prima nota relative ai pagamenti";
     }
     // What was written is checked again before it is kept.

@@ -116,6 +116,9 @@ struct TAmbienteFaiPrimaNota {
     TAmbienteRecord Rec;
     std::function<void(int ID_PN)> VerificaPrimaNota;
     zel::db::Transaction* AnnoSeguente = nullptr;
+    // The document was first written in the caller's transaction: no entry can refer
+    // to it yet, so none is looked for.
+    bool DocumentoNuovo = false;
 };
 
 // Reads what a posting needs of the document, in `tr`; raises EPrimaNota when the
