@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "app/core/U_CacheImpostazioni.h"
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ObjComuni.h"
 #include "app/core/U_RigheApp.h"
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/records/U_CalcoloTotali.h"
@@ -396,7 +398,11 @@ void ScriviRighe(zel::db::Transaction& tr, int idPn, const std::vector<TRigaScri
 
 zel::db::Value Data(const std::optional<zel::TDateTime>& d) { return d ? zel::db::Value(*d) : zel::db::Value(); }
 
-TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, int ID_DOC) {
+// `unita`: null when the posting runs in a unit of its own; otherwise the posting
+// runs straight in the caller's transaction and takes a savepoint there only when
+// what it writes must be checked as stored.
+TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, int ID_DOC,
+                    std::optional<TTransazioneDati>* unita) {
     TEsitoPosting esito;
     const TDocumentoPN d = LeggiDocumentoPN(tr, ID_DOC);
     if (d.PostaInContabilita != 1) return esito;
@@ -429,6 +435,18 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, 
     }
     const std::vector<TRigaScrittura> righe = RigheScrittura(d, traccia);
     if (const std::string m = VerificaScrittura(righe); !m.empty()) throw EPrimaNota(m);
+
+    // A new entry whose lines are whole cents is stored as it was just checked: its
+    // lines, their sides and their sum. Any other is checked again once written,
+    // and a refusal then undoes what the posting wrote.
+    bool controlla = true;
+    if (unita) {
+        const bool centesimi = std::all_of(righe.begin(), righe.end(), [](const TRigaScrittura& r) {
+            return r.cifra.Raw() % (Currency::Scale / 100) == 0;
+        });
+        controlla = !esistenti.empty() || !centesimi;
+        if (controlla) unita->emplace(amb.Rec.Connessione(), 0, true);
+    }
 
     const int ivaPerCassa = d.TipoRegistro == static_cast<int>(riDifferita) ? 0 : d.IvaPerCassa;
     const std::string ndocalfa = NDocAlfaPN(d.NUMDOC, d.ALFADOC, d.PRE_POST);
@@ -496,7 +514,8 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, 
             esito.Avviso = "Ci sono scadenze già pagate!\r\nCancellare le scritture di prima nota relative ai pagamenti";
     }
     // What was written is checked again before it is kept.
-    if (const std::string q = ControlloQuadratura(tr, idPn); !q.empty()) throw EPrimaNota(q);
+    if (controlla)
+        if (const std::string q = ControlloQuadratura(tr, idPn); !q.empty()) throw EPrimaNota(q);
     esito.ID_PN = idPn;
     return esito;
 }
@@ -506,7 +525,17 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, 
 int FAIPRIMA_NOTA(const TAmbienteFaiPrimaNota& amb, int ID_DOC) {
     TEsitoPosting esito;
     try {
-        UnitaDiLavoro(amb.Rec.Connessione(), [&](zel::db::Transaction& tr) { esito = Posta(tr, amb, ID_DOC); });
+        TSQLConnection& c = amb.Rec.Connessione();
+        if (amb.DocumentoNuovo && c.InTransaction()) {
+            // A new document's entry is refused before its first write, and a failure
+            // of its writes undoes the caller's whole save: a savepoint only when the
+            // entry is checked once written (the savepoint goes with a refusal).
+            std::optional<TTransazioneDati> unita;
+            esito = Posta(*c.Transazione(), amb, ID_DOC, &unita);
+            if (unita) unita->Commit();
+        } else {
+            UnitaDiLavoro(c, [&](zel::db::Transaction& tr) { esito = Posta(tr, amb, ID_DOC, nullptr); });
+        }
     } catch (const EPrimaNota& e) {
         Avvisa(amb.Rec.Avviso, e.what());
         return -1;

@@ -116,8 +116,10 @@ struct TAmbienteFaiPrimaNota {
     TAmbienteRecord Rec;
     std::function<void(int ID_PN)> VerificaPrimaNota;
     zel::db::Transaction* AnnoSeguente = nullptr;
-    // The document was first written in the caller's transaction: no entry can refer
-    // to it yet, so none is looked for.
+    // The document was first written in the caller's open transaction: no entry can
+    // refer to it yet, so none is looked for, and the posting writes straight into
+    // that transaction (a refusal still writes nothing; after a database error the
+    // caller undoes its whole transaction).
     bool DocumentoNuovo = false;
 };
 
