@@ -128,11 +128,12 @@ struct TAmbienteFaiPrimaNota {
 TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC);
 
 // Posts the document in one unit of work (inside the caller's transaction when one
-// is open, under a savepoint). The entry's key; 0 when the type does not post, the
+// is open, under a savepoint; for a DocumentoNuovo straight in it). The entry's key; 0 when the type does not post, the
 // entry is locked by the accounting office or more than one entry refers to the
 // document (each with its message); -1 when the posting was refused (message shown,
 // nothing written). Database errors and failed due-date writes (EScadenze) reach
-// the caller after the posting's writes were undone.
+// the caller after the posting's writes were undone (for a DocumentoNuovo, by the
+// caller with its transaction).
 int FAIPRIMA_NOTA(const TAmbienteFaiPrimaNota& amb, int ID_DOC);
 
 // The balance check of a written entry, in `tr`: the message, or empty when the

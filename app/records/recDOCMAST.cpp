@@ -274,8 +274,8 @@ int rDOCMAST::Salva(const TAmbienteRecord& amb, bool nellaAperta) {
                 for (rCAST_IVA& c : FCAST_IVA)
                     if (c.FID_CAST_IVA < 1) iva.push_back(&c);
                 const std::vector<int> k = Pks(tr, {{"ID_DOCMAST", nuovo ? 1 : 0},
-                                                         {"ID_DOCDET", static_cast<int>(righe.size())},
-                                                         {"ID_CAST_IVA", static_cast<int>(iva.size())}});
+                                                    {"ID_DOCDET", static_cast<int>(righe.size())},
+                                                    {"ID_CAST_IVA", static_cast<int>(iva.size())}});
                 auto chiave = k.begin();
                 if (nuovo) FID_DOC = *chiave++;
                 for (rDOCDET* l : righe) l->FID_DOCDET = *chiave++;
