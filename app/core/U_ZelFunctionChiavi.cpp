@@ -92,6 +92,27 @@ int Pk(zel::db::Transaction& dati, std::string_view Procedura) {
     return static_cast<int>(st.GetInt64(0));
 }
 
+std::vector<int> Pks(zel::db::Transaction& dati, const std::vector<std::pair<std::string_view, int>>& richieste) {
+    // Each subquery runs its procedure once: every column is a key of its own.
+    std::string sql;
+    std::size_t quante = 0;
+    for (const auto& [procedura, n] : richieste) {
+        const std::string p = Identificatore(procedura);
+        for (int i = 0; i < n; ++i, ++quante) sql += (sql.empty() ? "Select (Select * From " : ", (Select * From ") + p + ")";
+    }
+    std::vector<int> chiavi;
+    if (quante == 0) return chiavi;
+    zel::db::Statement st(dati, sql + " From RDB$DATABASE");
+    if (!st.Next() || static_cast<std::size_t>(st.FieldCount()) != quante)
+        throw zel::SysUtils::EInvalidOperation("Le procedure delle chiavi non hanno restituito le chiavi");
+    for (std::size_t i = 0; i < quante; ++i) {
+        if (st.IsNull(static_cast<int>(i)))
+            throw zel::SysUtils::EInvalidOperation("Le procedure delle chiavi non hanno restituito le chiavi");
+        chiavi.push_back(static_cast<int>(st.GetInt64(static_cast<int>(i))));
+    }
+    return chiavi;
+}
+
 void Contatore(zel::db::Transaction& dati, zel::db::Dataset& ds, std::string_view Campo, std::string_view Procedura,
                const CAvviso& avviso) {
     if (ds.State() != zel::db::DataSetState::Insert)

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "app/core/U_Tipi.h"
 #include "app/core/U_ZelFunctionBase.h"
@@ -30,6 +32,9 @@ namespace zelvora {
 // and returns that key. Database errors reach the caller; a name that is not a
 // plain identifier raises zel::SysUtils::EArgumentException.
 int Pk(zel::db::Transaction& dati, std::string_view Procedura);
+// The keys of several key procedures (each with the new key as its only output) in
+// one round trip: `quante` keys of each, in the order asked.
+std::vector<int> Pks(zel::db::Transaction& dati, const std::vector<std::pair<std::string_view, int>>& richieste);
 
 // When `ds` is inserting: sets its field `Campo` to Pk(Procedura), or Pk(Campo)
 // when Procedura is empty. An error goes to the warning box and the field stays.

@@ -399,7 +399,9 @@ private:
     void AggiornaCliente(zel::db::Transaction& tr, std::chrono::steady_clock::time_point fine);
     // After the commit: the card's failure, or the conditions that differ from it.
     void DopoAggiornaCliente();
-    bool Scrivi();
+    // `verifica` (the totals and the checks) runs in the save's own transaction,
+    // once, after the settings' versions are read again there; false stops the save.
+    bool Scrivi(const std::function<bool()>& verifica);
     // The number settled after the document and its entry were written goes into them
     // (when `rinumera`) and into the series' register, in one call.
     void Numera(zel::db::Transaction& tr, zel::db::Transaction* seguente, int n, bool rinumera, int PRE_POST, int ID_NUM,

@@ -357,13 +357,14 @@ void TDocumento::Numera(zel::db::Transaction& tr, zel::db::Transaction* seguente
     }
 }
 
-bool TDocumento::Scrivi() {
-    const rDOCMAST prima = doc_;
+bool TDocumento::Scrivi(const std::function<bool()>& verifica) {
+    rDOCMAST prima = doc_;  // once verified, the document as verified: each attempt starts from it
+    bool verificato = false;
     const bool prova = FatturaDiProva(doc_);
     std::optional<bool> nuovoNumero;  // the user's answer, asked once
     // Every wait of this save (for the series, the customer card, a number another
     // save is registering) ends together.
-    const Orologio::time_point fine = Orologio::now() + amb_.AttesaSerie;
+    Orologio::time_point fine = Orologio::now() + amb_.AttesaSerie;
     for (;;) {
         doc_ = prima;
         condizioni_.clear();
@@ -382,6 +383,16 @@ bool TDocumento::Scrivi() {
             TTransazioneDati t(amb_.Rec.Connessione(), kAttesaBlocco, prova);
             zel::db::Transaction& tr = t.Tr();
             tr.ReusePrepared();  // every save runs the same statements: prepared once per connection
+            if (!verificato) {
+                // A setting changed since the edit began (here or at another workstation)
+                // is read again before the totals and the checks, in this transaction:
+                // a transaction of their own would cost two more round trips a save.
+                VerificaImpostazioni(tr);
+                if (!verifica()) return false;  // nothing written: t is rolled back
+                prima = doc_;
+                verificato = true;
+                fine = Orologio::now() + amb_.AttesaSerie;  // a question the checks asked is not waiting time
+            }
             int serie = 0, prePost = 0;
             for (const auto& s : LeggiImpostazioni(tr, {"NOMEDOC", "NUMERAZIONE"},
                                                    "Select N.ID_NUM, Coalesce(U.PRE_POST, 0) From NOMEDOC N Left Join "
@@ -425,7 +436,8 @@ bool TDocumento::Scrivi() {
             registroSenzaSerie_ = false;
             if (stato_ == TStatoDoc::stInsert) NumeroRegistroFitofarmaci(tr);
             EliminaRigheTolte(tr);
-            if (doc_.Salva(amb_.Rec) < 1) {
+            // A failed head is undone with the whole save (t is never committed): no unit of its own.
+            if (doc_.Salva(amb_.Rec, true) < 1) {
                 doc_ = prima;
                 return false;
             }
@@ -443,6 +455,7 @@ bool TDocumento::Scrivi() {
             TAmbienteFaiPrimaNota ap{amb_.Rec, {}, trSeguente ? &*trSeguente : nullptr};
             ap.Rec.Avviso = [&avvisiPN](const std::string& m) { avvisiPN.push_back(m); };
             ap.VerificaPrimaNota = [&apriPN](int id) { apriPN = id; };
+            ap.DocumentoNuovo = prima.FID_DOC < 1;
             const int idPn = prova ? 0 : FAIPRIMA_NOTA(ap, doc_.FID_DOC);
             if (idPn > 0) doc_.FID_PN_DOC = idPn;
             AggiornaCliente(tr, fine);
@@ -615,21 +628,9 @@ bool TDocumento::Salvataggio() {
             }
             break;
     }
-    {
-        // The totals and the checks read many small things: one transaction for all
-        // of them, its statements prepared once per connection. It holds no lock.
-        // Read-only: on a disk with forced writes the commit of a transaction that
-        // may write costs a synchronous write even when it wrote nothing.
-        TTransazioneDati lettura(amb_.Rec.Connessione(), 0, FatturaDiProva(doc_), zel::db::TransactionAccess::ReadOnly);
-        lettura.Tr().ReusePrepared();
-        // A setting changed since the edit began (here or at another workstation) is
-        // read again before the totals and the checks.
-        VerificaImpostazioni(lettura.Tr());
-        if (!RicalcolaTotali()) return false;
-        if (!Controlli()) return false;
-        lettura.Commit();
-    }
-    if (!Scrivi()) return false;
+    // The totals and the checks read many small things, in the save's transaction
+    // (its statements prepared once per connection) before it writes anything.
+    if (!Scrivi([this] { return RicalcolaTotali() && Controlli(); })) return false;
     // The rows the save deleted no longer move their batches.
     for (const rDOCDET& r : lottiDaRilasciare_) RilasciaLotto(r);
     lottiDaRilasciare_.clear();
@@ -654,27 +655,25 @@ void TDocumento::AggiornaCliente(zel::db::Transaction& tr, std::chrono::steady_c
     // it is and the document is saved all the same.
     const int tipo = doc_.FID_TIPODOC;
     const bool trasporto = tipo == 0 || tipo == 2 || tipo == 6;
+    // The card's conditions come back with the update itself (null key: no card).
+    zel::db::Statement c(tr, trasporto ? "Update CCC Set ID_NOMEDOC = :N, PORTO = :P, TRASP = :T Where ID_CLI = :C "
+                                         "Returning Coalesce(ID_BAN, 0), Coalesce(ID_SPE, 0), Coalesce(ID_PAG, 0), "
+                                         "Coalesce(ID_IVA, 0), Coalesce(ID_AGE, 0), Coalesce(ID_DES, 0), ID_CLI"
+                                       : "Update CCC Set ID_NOMEDOC = :N Where ID_CLI = :C");
     try {
-        zel::db::Statement u(tr, trasporto ? "Update CCC Set ID_NOMEDOC = :N, PORTO = :P, TRASP = :T Where ID_CLI = :C"
-                                           : "Update CCC Set ID_NOMEDOC = :N Where ID_CLI = :C");
-        u.Set("N", doc_.FID_NOMEDOC);
+        c.Set("N", doc_.FID_NOMEDOC);
         if (trasporto) {
-            u.Set("P", static_cast<int>(doc_.FPORTO));
-            u.Set("T", static_cast<int>(doc_.FTRASP));
+            c.Set("P", static_cast<int>(doc_.FPORTO));
+            c.Set("T", static_cast<int>(doc_.FTRASP));
         }
-        u.Set("C", doc_.FID_CLI);
-        Attendi([&] { u.Execute(); }, fine);
+        c.Set("C", doc_.FID_CLI);
+        Attendi([&] { c.Execute(); }, fine);
     } catch (const zel::db::DbError& e) {
         if (e.Category() != zel::db::ErrorCategory::Conflict) throw;
         erroreCliente_ = "la scheda del cliente è in uso su un'altra postazione";
         return;
     }
-    if (!trasporto) return;
-    zel::db::Statement c(tr, "Select Coalesce(ID_BAN, 0), Coalesce(ID_SPE, 0), Coalesce(ID_PAG, 0), "
-                             "Coalesce(ID_IVA, 0), Coalesce(ID_AGE, 0), Coalesce(ID_DES, 0) From CCC "
-                             "Where ID_CLI = :C");
-    c.Set("C", doc_.FID_CLI);
-    if (!c.Next()) return;
+    if (!trasporto || c.IsNull(6)) return;
     struct Voce {
         const char *campo, *archivio, *sql;
         int documento;

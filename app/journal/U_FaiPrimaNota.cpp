@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include "app/core/U_CacheImpostazioni.h"
 #include "app/core/U_FunzioniGlobali.h"
+#include "app/core/U_ObjComuni.h"
 #include "app/core/U_RigheApp.h"
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/records/U_CalcoloTotali.h"
@@ -337,20 +339,14 @@ TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC) {
 }
 
 std::string ControlloQuadratura(zel::db::Transaction& tr, int ID_PN) {
-    {
-        zel::db::Statement s(tr, "Select Count(*) From PN Where ID_PN = :P");
-        s.Set("P", ID_PN);
-        if (!s.Next() || s.GetInt64(0) == 0) return "Non esiste la Scrittura di prima nota associata al documento !";
-    }
-    {
-        zel::db::Statement s(tr, "Select Count(*) From PNCONT Where ID_PN = :P");
-        s.Set("P", ID_PN);
-        if (!s.Next() || s.GetInt64(0) == 0)
-            return "Non ci sono sottoconti nella scrittura prima nota associata al documento !";
-    }
-    zel::db::Statement s(tr, "Select Sum(Coalesce(DARE, 0)), Sum(Coalesce(AVERE, 0)) From P_PNCONT(:P)");
+    // One round trip: the check runs inside every save that posts.
+    zel::db::Statement s(tr, "Select (Select Count(*) From PN Where ID_PN = :P), "
+                             "(Select Count(*) From PNCONT Where ID_PN = :P), "
+                             "Sum(Coalesce(DARE, 0)), Sum(Coalesce(AVERE, 0)) From P_PNCONT(:P)");
     s.Set("P", ID_PN);
-    if (s.Next() && Valuta(s, 0) != Valuta(s, 1))
+    if (!s.Next() || s.GetInt64(0) == 0) return "Non esiste la Scrittura di prima nota associata al documento !";
+    if (s.GetInt64(1) == 0) return "Non ci sono sottoconti nella scrittura prima nota associata al documento !";
+    if (Valuta(s, 2) != Valuta(s, 3))
         return "Attenzione la scrittura non pareggia controllare la causale contabile associata !";
     return {};
 }
@@ -364,8 +360,10 @@ struct TEsitoPosting {
     int ApriScrittura = 0;
 };
 
-void ScriviRighe(zel::db::Transaction& tr, int idPn, const std::vector<TRigaScrittura>& righe, const TDocumentoPN& d) {
-    {
+// `nuova`: the entry was inserted by this posting, so it has no lines to replace.
+void ScriviRighe(zel::db::Transaction& tr, int idPn, const std::vector<TRigaScrittura>& righe, const TDocumentoPN& d,
+                 bool nuova) {
+    if (!nuova) {
         zel::db::Statement del(tr, "delete from pncont where id_pn=:id_pn");
         del.Set("id_pn", idPn);
         del.Execute();
@@ -375,7 +373,7 @@ void ScriviRighe(zel::db::Transaction& tr, int idPn, const std::vector<TRigaScri
         ins.Set("ID_PN", idPn).Set("CCO", r.cco).Set("DARAV", r.DA).Set("CIFRA", r.cifra);
         ins.Execute();
     }
-    {
+    if (!nuova) {
         zel::db::Statement del(tr, "delete from REIV where id_pn=:id_pn");
         del.Set("id_pn", idPn);
         del.Execute();
@@ -400,14 +398,18 @@ void ScriviRighe(zel::db::Transaction& tr, int idPn, const std::vector<TRigaScri
 
 zel::db::Value Data(const std::optional<zel::TDateTime>& d) { return d ? zel::db::Value(*d) : zel::db::Value(); }
 
-TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, int ID_DOC) {
+// `unita`: null when the posting runs in a unit of its own; otherwise the posting
+// runs straight in the caller's transaction and takes a savepoint there only when
+// what it writes must be checked as stored.
+TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, int ID_DOC,
+                    std::optional<TTransazioneDati>* unita) {
     TEsitoPosting esito;
     const TDocumentoPN d = LeggiDocumentoPN(tr, ID_DOC);
     if (d.PostaInContabilita != 1) return esito;
 
     // The entries of the document: a locked one is left as it is, two are an error.
     std::vector<std::pair<int, int>> esistenti;  // ID_PN, BLOCCO
-    {
+    if (!amb.DocumentoNuovo) {
         zel::db::Statement s(tr, "Select ID_PN, Coalesce(BLOCCO, 0) From PN Where ID_DOC = :D Order By ID_PN");
         s.Set("D", ID_DOC);
         while (s.Next()) esistenti.emplace_back(Intero(s, 0), Intero(s, 1));
@@ -433,6 +435,18 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, 
     }
     const std::vector<TRigaScrittura> righe = RigheScrittura(d, traccia);
     if (const std::string m = VerificaScrittura(righe); !m.empty()) throw EPrimaNota(m);
+
+    // A new entry whose lines are whole cents is stored as it was just checked: its
+    // lines, their sides and their sum. Any other is checked again once written,
+    // and a refusal then undoes what the posting wrote.
+    bool controlla = true;
+    if (unita) {
+        const bool centesimi = std::all_of(righe.begin(), righe.end(), [](const TRigaScrittura& r) {
+            return r.cifra.Raw() % (Currency::Scale / 100) == 0;
+        });
+        controlla = !esistenti.empty() || !centesimi;
+        if (controlla) unita->emplace(amb.Rec.Connessione(), 0, true);
+    }
 
     const int ivaPerCassa = d.TipoRegistro == static_cast<int>(riDifferita) ? 0 : d.IvaPerCassa;
     const std::string ndocalfa = NDocAlfaPN(d.NUMDOC, d.ALFADOC, d.PRE_POST);
@@ -484,7 +498,8 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, 
         up.Set("ID_PN", idPn);
         up.Execute();
     }
-    ScriviRighe(tr, idPn, righe, d);
+    const bool nuova = esistenti.empty();
+    ScriviRighe(tr, idPn, righe, d, nuova);
 
     if (rigenera) {
         TAnnoSeguente anni(tr, amb.AnnoSeguente);
@@ -495,11 +510,12 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, 
             imponibile = d.TOTALEDAPAGARE;
         }
         if (!anni.RigeneraScadenzeScrittura(DatiScritturaDaDocumento(tr, idPn), iva, imponibile,
-                                            d.DATDOC.value_or(zel::TDateTime())))
+                                            d.DATDOC.value_or(zel::TDateTime()), nuova))
             esito.Avviso = "Ci sono scadenze già pagate!\r\nCancellare le scritture di prima nota relative ai pagamenti";
     }
     // What was written is checked again before it is kept.
-    if (const std::string q = ControlloQuadratura(tr, idPn); !q.empty()) throw EPrimaNota(q);
+    if (controlla)
+        if (const std::string q = ControlloQuadratura(tr, idPn); !q.empty()) throw EPrimaNota(q);
     esito.ID_PN = idPn;
     return esito;
 }
@@ -509,7 +525,17 @@ TEsitoPosting Posta(zel::db::Transaction& tr, const TAmbienteFaiPrimaNota& amb, 
 int FAIPRIMA_NOTA(const TAmbienteFaiPrimaNota& amb, int ID_DOC) {
     TEsitoPosting esito;
     try {
-        UnitaDiLavoro(amb.Rec.Connessione(), [&](zel::db::Transaction& tr) { esito = Posta(tr, amb, ID_DOC); });
+        TSQLConnection& c = amb.Rec.Connessione();
+        if (amb.DocumentoNuovo && c.InTransaction()) {
+            // A new document's entry is refused before its first write, and a failure
+            // of its writes undoes the caller's whole save: a savepoint only when the
+            // entry is checked once written (the savepoint goes with a refusal).
+            std::optional<TTransazioneDati> unita;
+            esito = Posta(*c.Transazione(), amb, ID_DOC, &unita);
+            if (unita) unita->Commit();
+        } else {
+            UnitaDiLavoro(c, [&](zel::db::Transaction& tr) { esito = Posta(tr, amb, ID_DOC, nullptr); });
+        }
     } catch (const EPrimaNota& e) {
         Avvisa(amb.Rec.Avviso, e.what());
         return -1;

@@ -116,6 +116,11 @@ struct TAmbienteFaiPrimaNota {
     TAmbienteRecord Rec;
     std::function<void(int ID_PN)> VerificaPrimaNota;
     zel::db::Transaction* AnnoSeguente = nullptr;
+    // The document was first written in the caller's open transaction: no entry can
+    // refer to it yet, so none is looked for, and the posting writes straight into
+    // that transaction (a refusal still writes nothing; after a database error the
+    // caller undoes its whole transaction).
+    bool DocumentoNuovo = false;
 };
 
 // Reads what a posting needs of the document, in `tr`; raises EPrimaNota when the
@@ -123,11 +128,12 @@ struct TAmbienteFaiPrimaNota {
 TDocumentoPN LeggiDocumentoPN(zel::db::Transaction& tr, int ID_DOC);
 
 // Posts the document in one unit of work (inside the caller's transaction when one
-// is open, under a savepoint). The entry's key; 0 when the type does not post, the
+// is open, under a savepoint; for a DocumentoNuovo straight in it). The entry's key; 0 when the type does not post, the
 // entry is locked by the accounting office or more than one entry refers to the
 // document (each with its message); -1 when the posting was refused (message shown,
 // nothing written). Database errors and failed due-date writes (EScadenze) reach
-// the caller after the posting's writes were undone.
+// the caller after the posting's writes were undone (for a DocumentoNuovo, by the
+// caller with its transaction).
 int FAIPRIMA_NOTA(const TAmbienteFaiPrimaNota& amb, int ID_DOC);
 
 // The balance check of a written entry, in `tr`: the message, or empty when the

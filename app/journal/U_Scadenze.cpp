@@ -1,5 +1,7 @@
 #include "app/journal/U_Scadenze.h"
 
+#include <optional>
+
 #include "app/core/U_CacheImpostazioni.h"
 #include "app/journal/U_IvaPN.h"
 #include "app/journal/U_ScadenzeAnni.h"
@@ -83,15 +85,22 @@ TScritturaScadenze DatiScrittura(const rPN& pn) {
     return s;
 }
 
-TScritturaScadenze DatiScrittura(zel::db::Transaction& tr, const rPN& pn) {
+namespace {
+
+// `agenteDocumento`: the agent of the entry's document, when already read.
+TScritturaScadenze DatiScrittura(zel::db::Transaction& tr, const rPN& pn, std::optional<int> agenteDocumento) {
     TScritturaScadenze s = DatiScrittura(pn);
     s.ID_AGE = 0;
     if (pn.TSOGG() == 0) {
         const bool daDocumento = pn.ID_DOC() >= 1;
-        zel::db::Statement st(tr, daDocumento ? "select ID_AGE from DOCMAST where ID_DOC = :ID"
-                                              : "select ID_AGE from CCC where ID_CLI = :ID");
-        st.Set("ID", daDocumento ? pn.ID_DOC() : pn.NSOGG());
-        if (st.Next()) s.ID_AGE = IntONull(st, "ID_AGE");
+        if (daDocumento && agenteDocumento) {
+            s.ID_AGE = *agenteDocumento;
+        } else {
+            zel::db::Statement st(tr, daDocumento ? "select ID_AGE from DOCMAST where ID_DOC = :ID"
+                                                  : "select ID_AGE from CCC where ID_CLI = :ID");
+            st.Set("ID", daDocumento ? pn.ID_DOC() : pn.NSOGG());
+            if (st.Next()) s.ID_AGE = IntONull(st, "ID_AGE");
+        }
     }
     if (ValoreIntero(LeggiImpostazione(tr, {"CAUS"}, "select ACC from CAUS where ID_CAUS = :ID", {{"ID", pn.ID_CAUS()}})) == 1) {
         s.Negativo = true;
@@ -100,18 +109,23 @@ TScritturaScadenze DatiScrittura(zel::db::Transaction& tr, const rPN& pn) {
     return s;
 }
 
+}  // namespace
+
+TScritturaScadenze DatiScrittura(zel::db::Transaction& tr, const rPN& pn) { return DatiScrittura(tr, pn, std::nullopt); }
+
 TScritturaScadenze DatiScritturaDaDocumento(zel::db::Transaction& tr, int ID_PN) {
     zel::db::Statement st(tr,
                           "select PN.ID_PN, PN.ID_DOC, PN.ID_CAUS, PN.TSOGG, PN.NSOGG, PN.NPROT, PN.NDOCALFA, PN.DATDOC, "
-                          "PN.ID_PAG, PN.IVA_PER_CASSA, DOCMAST.ID_TIPODOC from PN inner join DOCMAST on "
+                          "PN.ID_PAG, PN.IVA_PER_CASSA, DOCMAST.ID_TIPODOC, DOCMAST.ID_AGE from PN inner join DOCMAST on "
                           "DOCMAST.ID_DOC = PN.ID_DOC where PN.ID_PN = :ID");
     st.Set("ID", ID_PN);
     if (!st.Next()) throw EScadenze("Errore inserimento scadenze: scrittura o documento non trovato");
     rPN pn;
     pn.LeggiDa(st);
     const bool notaCredito = IntONull(st, "ID_TIPODOC") == 4;
+    const int agente = IntONull(st, "ID_AGE");
     st.CloseCursor();
-    TScritturaScadenze s = DatiScrittura(tr, pn);
+    TScritturaScadenze s = DatiScrittura(tr, pn, agente);
     s.Negativo = notaCredito;
     s.Assoluto = false;
     return s;

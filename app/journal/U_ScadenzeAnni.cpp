@@ -246,9 +246,11 @@ void TAnnoSeguente::RiapriScadenzeSaldateDa(int ID_PN) {
 }
 
 bool TAnnoSeguente::RigeneraScadenzeScrittura(const TScritturaScadenze& pn, zel::Currency Imposta,
-                                              zel::Currency Imponibile, zel::TDateTime DataInizio) {
-    if (ControllaScadenzaPagataAnnoSeguente(pn.ID_PN)) return false;
-    CancellaScadenzeScrittura(pn.ID_PN);
+                                              zel::Currency Imponibile, zel::TDateTime DataInizio, bool nuova) {
+    if (!nuova) {
+        if (ControllaScadenzaPagataAnnoSeguente(pn.ID_PN)) return false;
+        CancellaScadenzeScrittura(pn.ID_PN);
+    }
     ScriviScadenzeScrittura(aperto_, pn, Imposta, Imponibile, DataInizio, this);
     return true;
 }

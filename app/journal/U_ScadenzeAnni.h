@@ -80,9 +80,10 @@ public:
     // payment term (written with new keys, and copied when working on the
     // previous year). Nothing is replaced, and false comes back, when one of the
     // present ones or its copy is paid: the caller tells the user to undo the
-    // settlements first.
+    // settlements first. `nuova`: the entry was inserted in this transaction, so it
+    // has no due dates (nor copies) to look at or replace.
     bool RigeneraScadenzeScrittura(const TScritturaScadenze& pn, zel::Currency Imposta, zel::Currency Imponibile,
-                                   zel::TDateTime DataInizio);
+                                   zel::TDateTime DataInizio, bool nuova = false);
 
     // The due date of the open database (EScadenze when it is gone).
     rSCADFA LeggiScadenza(int ID_SCADFA);

@@ -80,10 +80,15 @@ void UnitaDiLavoro(TSQLConnection& Dati, const std::function<void(zel::db::Trans
 }
 
 int SalvaRecord(const TAmbienteRecord& amb, const std::string& soggetto,
-                const std::function<int(zel::db::Transaction&)>& scrivi, const std::function<void()>& ripristina) {
+                const std::function<int(zel::db::Transaction&)>& scrivi, const std::function<void()>& ripristina,
+                bool nellaAperta) {
     int chiave = -1;
     try {
-        UnitaDiLavoro(amb.Connessione(), [&](zel::db::Transaction& tr) { chiave = scrivi(tr); });
+        TSQLConnection& dati = amb.Connessione();
+        if (nellaAperta && dati.InTransaction())
+            chiave = scrivi(*dati.Transazione());
+        else
+            UnitaDiLavoro(dati, [&](zel::db::Transaction& tr) { chiave = scrivi(tr); });
         return chiave;
     } catch (const ERecord& e) {
         if (ripristina) ripristina();

@@ -153,9 +153,12 @@ void UnitaDiLavoro(TSQLConnection& Dati, const std::function<void(zel::db::Trans
 // The public shape of every Salva: runs `scrivi` as one unit of work; on failure
 // shows "Errore in salvataggio " + subject + CRLF + text, calls `ripristina` (the
 // record goes back to how it was before the save) and returns -1; otherwise the
-// key that `scrivi` returns.
+// key that `scrivi` returns. `nellaAperta`: the caller, whose explicit transaction is
+// open, undoes it whole when the save fails, so `scrivi` writes straight into it
+// with no savepoint of its own.
 int SalvaRecord(const TAmbienteRecord& amb, const std::string& soggetto,
-                const std::function<int(zel::db::Transaction&)>& scrivi, const std::function<void()>& ripristina);
+                const std::function<int(zel::db::Transaction&)>& scrivi, const std::function<void()>& ripristina,
+                bool nellaAperta = false);
 
 // "Update Or Insert Into tabella (colonne) Values (:colonne) Matching (chiave)"
 // with the parameters named as the columns; a failure raises ERecord(soggetto).

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "app/core/U_CacheImpostazioni.h"
+#include "app/core/U_ZelFunctionChiavi.h"
 #include "app/core/U_ZelFunctionIva.h"
 #include "app/records/U_ObjCliente.h"
 #include "app/records/U_ObjNomeDoc.h"
@@ -252,17 +253,34 @@ void rDOCMAST::ApplicaTotali(const TRisultatoTotali& r) {
 
 void rDOCMAST::CalcolaTotali(const TAmbienteRecord& amb) { ApplicaTotali(CalcolaTotaliDocumento(DatiTotali(amb))); }
 
-int rDOCMAST::Salva(const TAmbienteRecord& amb) {
+int rDOCMAST::Salva(const TAmbienteRecord& amb, bool nellaAperta) {
     const rDOCMAST prima = *this;
     return SalvaRecord(
         amb, "Documento",
         [&](zel::db::Transaction& tr) {
-            if (FID_DOC < 1) FID_DOC = MyDB::Pk(tr, "ID_DOCMAST");
+            // A head given its key here has nothing stored under it to replace.
+            const bool nuovo = FID_DOC < 1;
             // A charge whose recomputation the user declined is stored as kept: the
             // question belongs to the edit that changed the total, not to the save.
             TDatiTotali d = DatiTotali(amb);
             d.ChiediRicalcoloSpesa = [] { return false; };
             ApplicaTotali(CalcolaTotaliDocumento(d));
+            {
+                // The keys the head, its new lines and new VAT rows take, in one round trip.
+                std::vector<rDOCDET*> righe;
+                std::vector<rCAST_IVA*> iva;
+                for (rDOCDET& l : FDOCDET)
+                    if (l.FID_DOCDET < 1) righe.push_back(&l);
+                for (rCAST_IVA& c : FCAST_IVA)
+                    if (c.FID_CAST_IVA < 1) iva.push_back(&c);
+                const std::vector<int> k = Pks(tr, {{"ID_DOCMAST", nuovo ? 1 : 0},
+                                                    {"ID_DOCDET", static_cast<int>(righe.size())},
+                                                    {"ID_CAST_IVA", static_cast<int>(iva.size())}});
+                auto chiave = k.begin();
+                if (nuovo) FID_DOC = *chiave++;
+                for (rDOCDET* l : righe) l->FID_DOCDET = *chiave++;
+                for (rCAST_IVA* c : iva) c->FID_CAST_IVA = *chiave++;
+            }
             for (rDOCDET& l : FDOCDET) {
                 if (FID_TIPODOC != 10) {
                     if (l.FID_DOC == 0) l.FID_DOC = FID_DOC;
@@ -276,7 +294,7 @@ int rDOCMAST::Salva(const TAmbienteRecord& amb) {
                     tr.Execute("Update DOCDET Set ID_DOC = Null Where ID_DOCDET = :R", {{"R", l.FID_DOCDET}});
             }
             // VAT rows of codes no longer on the document go.
-            {
+            if (!nuovo) {
                 zel::db::Statement del(tr, "Delete From CAST_IVA Where ID_DOC = :D");
                 del.Set("D", FID_DOC);
                 del.Execute();
@@ -300,14 +318,14 @@ int rDOCMAST::Salva(const TAmbienteRecord& amb) {
                 FSCHEDA_TRASPORTO->SalvaIn(tr);
             }
             if (FSCONTI_CARICATI) {
-                tr.Execute("Delete From DOCMAST_SCONTI Where ID_DOC = :D", {{"D", FID_DOC}});
+                if (!nuovo) tr.Execute("Delete From DOCMAST_SCONTI Where ID_DOC = :D", {{"D", FID_DOC}});
                 for (const rDOCMAST_SCONTI& c : FSCONTI)
                     tr.Execute("Insert Into DOCMAST_SCONTI (ID_DOC, SCONTO, SCONTO_CALC, SOGLIA) Values (:D, :S, :C, :G)",
                                {{"D", FID_DOC}, {"S", c.SCONTO}, {"C", c.SCONTO_CALC}, {"G", c.SOGLIA}});
             }
             return FID_DOC;
         },
-        [&] { *this = prima; });
+        [&] { *this = prima; }, nellaAperta);
 }
 
 bool BolloAddebitato(zel::db::Transaction& tr, int ID_DOC, int ID_TIPODOC) {

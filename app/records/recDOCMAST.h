@@ -114,7 +114,9 @@ struct rDOCMAST {
     // Everything in one unit of work: lines, VAT rows, payment rows, head, with the
     // totals computed again (a charge amount the head holds is kept as it is: the
     // recomputation was asked when the total changed). The document's key or -1.
-    int Salva(const TAmbienteRecord& amb);
+    // `nellaAperta`: straight into the caller's open transaction, which the caller
+    // undoes whole on -1 (SalvaRecord).
+    int Salva(const TAmbienteRecord& amb, bool nellaAperta = false);
 };
 
 // Whether the stamp duty of a saved document is charged to the customer (and so is

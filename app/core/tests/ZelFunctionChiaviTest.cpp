@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -146,6 +147,19 @@ TEST_F(SchemaAziendaTest, PkEContatoreSoloInInserimento) {
     Contatore(tr, ds, "ID_PN", "ID_NON_ESISTE", [&](const std::string& t) { avvisi.push_back(t); });
     EXPECT_TRUE(ds.FieldByName("ID_PN").IsNull());
     EXPECT_EQ(avvisi.size(), 1u);
+}
+
+TEST_F(SchemaAziendaTest, PksDiPiuProcedureInUnaVolta) {
+    zel::db::Transaction tr(Db());
+    const int pn = Pk(tr, "ID_PN"), doc = Pk(tr, "ID_DOCMAST");
+    const std::vector<int> k = Pks(tr, {{"ID_PN", 2}, {"ID_DOCDET", 0}, {"ID_DOCMAST", 1}});
+    ASSERT_EQ(k.size(), 3u);
+    EXPECT_EQ(std::min(k[0], k[1]), pn + 1);
+    EXPECT_EQ(std::max(k[0], k[1]), pn + 2);
+    EXPECT_EQ(k[2], doc + 1);
+    EXPECT_EQ(Pk(tr, "ID_PN"), pn + 3);  // the generator moved by the keys given, no more
+    EXPECT_TRUE(Pks(tr, {{"ID_PN", 0}}).empty());
+    EXPECT_THROW(Pks(tr, {{"ID_PN) From RDB$DATABASE; --", 1}}), zel::SysUtils::EArgumentException);
 }
 
 TEST(NSerie, RiempitivoLunghezzaENumero) {

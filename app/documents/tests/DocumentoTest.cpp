@@ -217,6 +217,56 @@ TEST_F(DocumentoTest, ScriptedSessionTakesTheNumberOnceAndASecondSaveDoesNothing
     EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + std::to_string(id)), 3);
 }
 
+TEST_F(DocumentoTest, AnEditThatTakesAVatCodeOffLeavesNoVatRowOfIt) {
+    TDocumento d = Fattura(1);
+    d.AggiungiRigaLibera("Riga al 10", C("5"), C("1"), kIva10);
+    ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
+    const std::string id = std::to_string(d.Testa().ID_DOC());
+    ASSERT_EQ(Intero("SELECT COUNT(*) FROM CAST_IVA WHERE ID_DOC = " + id), 2);
+
+    TDocumento e(amb);
+    ASSERT_TRUE(e.Apri(d.Testa().ID_DOC()));
+    ASSERT_TRUE(e.ModificaDocumento());
+    ASSERT_TRUE(e.EliminaRiga(0));  // the 22 % row
+    ASSERT_TRUE(e.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM CAST_IVA WHERE ID_DOC = " + id), 1);
+    EXPECT_EQ(Intero("SELECT ID_IVA FROM CAST_IVA WHERE ID_DOC = " + id), kIva10);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM DOCDET WHERE ID_DOC = " + id), 1);
+}
+
+// After the save the user is offered the card's conditions the document changed.
+TEST_F(DocumentoTest, TheSaveOffersTheCustomerCardTheConditionsTheDocumentChanged) {
+    int cliente = 0;
+    std::vector<TCondizioneCliente> offerte;
+    amb.CondizioniCliente = [&](int id, std::vector<TCondizioneCliente> c) {
+        cliente = id;
+        offerte = std::move(c);
+    };
+    auto pagamento = [&]() -> const TCondizioneCliente* {
+        for (const TCondizioneCliente& c : offerte)
+            if (c.Campo == "ID_PAG") return &c;
+        return nullptr;
+    };
+    TDocumento d = Fattura(1);
+    d.ImpostaPagamento(2);
+    ASSERT_TRUE(d.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
+    EXPECT_EQ(cliente, 8);
+    const TCondizioneCliente* p = pagamento();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->VecchioID, 0);
+    EXPECT_EQ(p->NuovoID, 2);
+    EXPECT_EQ(p->Archivio, "Pagamento");
+    EXPECT_EQ(p->NuovoValore, Testo("SELECT TRIM(PAGAME) FROM PAGAMEN WHERE ID_PAG = 2"));
+
+    // A card that already has the document's payment is offered no payment.
+    Esegui({"UPDATE CCC SET ID_PAG = 2 WHERE ID_CLI = 8"});
+    offerte.clear();
+    TDocumento e = Fattura(1);
+    e.ImpostaPagamento(2);
+    ASSERT_TRUE(e.Salvataggio()) << (messaggi.empty() ? "" : messaggi[0]);
+    EXPECT_EQ(pagamento(), nullptr);
+}
+
 // The customer's further discount steps come into the document with the customer,
 // give the step of the highest threshold below the goods total, are stored with the
 // document and read back; another customer's replace them.

@@ -413,6 +413,15 @@ TEST_F(FaiPrimaNotaTest, AFailureInTheMiddleOfThePostingLeavesNothing) {
     EXPECT_EQ(Intero("SELECT NUM FROM NUMERAZIONE WHERE ID_NUM = 2"), 15);  // no number taken either
 }
 
+TEST_F(FaiPrimaNotaTest, TheDueDatesTakeTheAgentOfTheDocument) {
+    Esegui({"INSERT INTO AGENTI (ID_AGE, RAG) VALUES (5, 'Neri')", "UPDATE CCC SET ID_AGE = 5 WHERE ID_CLI = 7"});
+    const std::string id = std::to_string(Salva(kFattura, "100"));
+    ASSERT_EQ(Intero("SELECT ID_AGE FROM DOCMAST WHERE ID_DOC = " + id), 5);
+    const std::string pn = std::to_string(Entry(std::stoi(id)));
+    EXPECT_GT(Intero("SELECT COUNT(*) FROM SCADFA WHERE ID_PN = " + pn), 0);
+    EXPECT_EQ(Intero("SELECT COUNT(*) FROM SCADFA WHERE COALESCE(ID_AGE, 0) <> 5 AND ID_PN = " + pn), 0);
+}
+
 TEST_F(FaiPrimaNotaTest, RefusedPostingIsShownAndWritesNoEntry) {
     Esegui({"UPDATE CAUSCOL SET DA = NULL WHERE ID_CAUS = 1 AND CCO = '900101'"});
     const int id = Salva(kFattura, "100");
