@@ -1,5 +1,6 @@
 #include "libs/foundation/setc/internal/SetcPacketLines.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "libs/foundation/setc/internal/SetcPackets.h"
@@ -19,18 +20,12 @@ constexpr std::string_view kAbort = "$setc.abort";
 // token do.
 bool CodesAsText(const S::TTypeInfo* type) { return type == &S::TypeOf<std::string>(); }
 
-// A string token that decodes to itself: printable ASCII without escapes.
+// A string literal without escapes, read as the JSON reader reads it.
 bool PlainString(std::string_view line, std::size_t& at, std::string_view& out) {
-    if (at >= line.size() || line[at] != '"') return false;
-    std::size_t end = at + 1;
-    for (; end < line.size(); ++end) {
-        const auto c = static_cast<unsigned char>(line[end]);
-        if (c == '"') break;
-        if (c < 0x20 || c >= 0x7F || c == '\\') return false;
-    }
-    if (end >= line.size()) return false;
-    out = line.substr(at + 1, end - at - 1);
-    at = end + 1;
+    const auto text = Text::Json::TIJsonString::PlainLiteral(line.substr(std::min(at, line.size())));
+    if (!text) return false;
+    out = *text;
+    at += text->size() + 2;
     return true;
 }
 

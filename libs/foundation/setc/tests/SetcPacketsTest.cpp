@@ -198,7 +198,9 @@ TEST(SetcPackets, DirectLinesAreTheSerializersOnEveryKind) {
 
     // The lines in the direct form, and what it leaves to the serializer.
     const std::string taken[] = {lines[0], lines[1], lines[6], lines[7], lines[8], lines[9],
-                                 R"({"$setc.req":1,"test.text":"a b"})", R"({"$setc.req":1," test.text ":"x"})"};
+                                 R"({"$setc.req":1,"test.text":"a b"})", R"({"$setc.req":1," test.text ":"x"})",
+                                 // Unescaped text is its own bytes once they are UTF-8, as the JSON reader takes it.
+                                 "{\"$setc.req\":1,\"test.text\":\"caff\xC3\xA8\"}", "{\"$setc.req\":1,\"test.text\":\"a\tb\x7f\"}"};
     for (const auto& line : taken) {
         SCOPED_TRACE(line);
         EXPECT_TRUE(I::DirectLinePacket(line, gContext));
@@ -206,8 +208,8 @@ TEST(SetcPackets, DirectLinesAreTheSerializersOnEveryKind) {
     const std::string others[] = {
         lines[2], lines[3], lines[4], lines[5], lines[10], lines[11], lines[12],
         R"({ "$setc.req":1,"test.text":"x"})", R"({"$setc.req" :1,"test.text":"x"})",
-        R"({"$setc.req":1,"test.text":"a\u0041\/"})", "{\"$setc.req\":1,\"test.text\":\"caff\xC3\xA8\"}",
-        "{\"$setc.req\":1,\"test.text\":\"a\tb\"}", "{\"$setc.req\":1,\"test.text\":\"\xC3\"}",
+        R"({"$setc.req":1,"test.text":"a\u0041\/"})", "{\"$setc.req\":1,\"test.text\":\"\xC3\"}",
+        "{\"$setc.req\":1,\"test.\xC3\xA8\":\"x\"}",
         R"({"$SETC.REQ":1,"test.text":"x"})", R"({"$setc.nak":1})", R"({"$setc\u002Eok":1})",
         R"({"$setc.ok":01})", R"({"$setc.ok":-0})", R"({"$setc.ok":+1})", R"({"$setc.ok":1.0})", R"({"$setc.ok":1e3})",
         R"({"$setc.ok":9223372036854775808})", R"({"$setc.ok":-9223372036854775809})",
