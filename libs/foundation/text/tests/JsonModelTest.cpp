@@ -41,8 +41,8 @@ TEST(JsonString, DecodeTakesEitherHexCaseAndRefusesMalformedLiterals) {
     EXPECT_THROW(TIJsonString::Decode("\"\xFF\""), zel::EncodingError);
 }
 
-// A literal without escapes is its own bytes, read past its closing quote no
-// further; one with escapes, unclosed or not UTF-8 is left to Decode.
+// A literal without escapes is its own bytes (what follows its closing quote
+// is left alone); one with escapes, unclosed or not UTF-8 is left to Decode.
 TEST(JsonString, PlainLiteralTakesOnlyLiteralsThatAreTheirOwnText) {
     const std::pair<std::string, std::optional<std::string>> cases[] = {
         {R"("")", ""},
