@@ -816,6 +816,26 @@ void DescribeJsonType(S::TJsonDescriber<TRSetcRemoteConventionsRsp>& d) {
 
 // ---- Value wrappers ------------------------------------------------------------------------------
 
+void ISetcPipeWriter::SendTo(const ISetcRequestPtr& request, const CancellationToken& ct, const ISetcAnswerPtr& answer) {
+    if (!answer) throw SysUtils::EArgumentNilException("answer");
+    std::shared_ptr<Threading::ITask<ISetcPayloadPtr>> sent = SendAsync(request, ct).Intf();
+    if (!sent) throw SysUtils::EArgumentNilException("SendAsync");
+    answer->AnswerTask().SetWaitHelp(sent->GetWaitHelp());
+    sent->AddContinuation([sent, answer]() mutable {
+        switch (sent->GetStatus()) {
+            case Threading::TETaskStatus::RanToCompletion: {
+                ISetcPayloadPtr payload;
+                sent->TryWait(payload);
+                answer->TrySetPayload(payload);
+                break;
+            }
+            case Threading::TETaskStatus::Canceled: answer->TrySetCancel(); break;
+            default: answer->TrySetFailure(sent->GetException()); break;
+        }
+        sent.reset();
+    });
+}
+
 Task<> TRSetcPipeWriter::SendAsync(const ISetcRequestPtr& request, const CancellationToken& ct) const {
     try {
         if (!_intf) throw SysUtils::EArgumentNilException("TRSetcPipeWriter\\intf");
