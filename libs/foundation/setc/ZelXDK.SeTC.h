@@ -712,14 +712,12 @@ public:
         if constexpr (std::is_same_v<T, ISetcPayloadPtr>) {
             return this->TrySetResult(payload);
         } else {
-            T value;
             try {
                 if (!payload) throw SysUtils::EArgumentNilException("payload");
-                value = payload->GetValue().template As<T>();
+                return this->TrySetResult(payload->GetValue().template As<T>());
             } catch (...) {
                 return this->TrySetException(TRException::Current());
             }
-            return this->TrySetResult(std::move(value));
         }
     }
     bool TrySetFailure(TRException ex) override { return this->TrySetException(std::move(ex)); }
