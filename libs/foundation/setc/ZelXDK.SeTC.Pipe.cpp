@@ -172,11 +172,11 @@ using TTransazione = TISetcPipe::TRSetcTransaction;
 void MarkAsComplete(const TTransazione& t, const ISetcPayloadPtr& payload) {
     const ISetcRequestPtr& request = t.Request;
     if (!request->GetExpectedResponseType())
-        t.Result->TrySetResult(nullptr);
+        t.Result->TrySetPayload(nullptr);
     else if (payload && payload->GetConvention() == request->GetExpectedResponseConvention())
-        t.Result->TrySetResult(payload);
+        t.Result->TrySetPayload(payload);
     else
-        t.Result->TrySetException(TRException::Create(ESetcUnsupportedResponse(request, payload)));
+        t.Result->TrySetFailure(TRException::Create(ESetcUnsupportedResponse(request, payload)));
 }
 
 }  // namespace
@@ -400,10 +400,10 @@ bool TISetcPipe::ForgetTransaction(std::int64_t id) noexcept {
 
 void TISetcPipe::CancelTransaction(const TRSetcTransaction& t) {
     if (!IsClosed()) {
-        t.Result->TrySetCanceled();
+        t.Result->TrySetCancel();
         return;
     }
-    t.Result->TrySetException(TRException::Create(
+    t.Result->TrySetFailure(TRException::Create(
         ESetcPipeClosed(std::weak_ptr<ISetcPipe>(weak_from_this().lock()), GetCloseReason(), t.Request)));
 }
 
@@ -424,16 +424,22 @@ private:
 };
 
 Task<ISetcPayloadPtr> TISetcPipe::SendAsync(const ISetcRequestPtr& request, const CancellationToken& ct) {
+    auto answer = std::make_shared<TSetcAnswer<ISetcPayloadPtr>>();
+    SendTo(request, ct, answer);
+    return Task<ISetcPayloadPtr>(std::shared_ptr<Threading::ITask<ISetcPayloadPtr>>(answer));
+}
+
+void TISetcPipe::SendTo(const ISetcRequestPtr& request, const CancellationToken& ct, const ISetcAnswerPtr& answer) {
     if (!request) throw SysUtils::EArgumentNilException("request");
+    if (!answer) throw SysUtils::EArgumentNilException("answer");
     if (IsClosed()) throw ESetcPipeClosed(this, request);
-    auto result = Threading::Internals::TITaskCompletionSource<ISetcPayloadPtr>::Create();
-    if (_readHelp && _relay->readFd.load(std::memory_order_acquire) >= 0) result->SetWaitHelp(_readHelp);
+    if (_readHelp && _relay->readFd.load(std::memory_order_acquire) >= 0) answer->AnswerTask().SetWaitHelp(_readHelp);
     const std::int64_t id = _lastOutTransactId.fetch_add(1, std::memory_order_acq_rel) + 1;
-    AddTransaction(id, TRSetcTransaction{request, result});
+    AddTransaction(id, TRSetcTransaction{request, answer});
     // The close sweep may have run before the entry existed.
     if (IsClosed()) {
         if (auto t = ExtractTransaction(id)) CancelTransaction(*t);
-        return Task<ISetcPayloadPtr>(std::shared_ptr<Threading::ITask<ISetcPayloadPtr>>(result));
+        return;
     }
     if (ct.Intf()) {
         // A canceled request leaves the table (a late answer is dropped), and its
@@ -458,9 +464,8 @@ Task<ISetcPayloadPtr> TISetcPipe::SendAsync(const ISetcRequestPtr& request, cons
         // An unwritten request gets no answer: it leaves the table with the write's error.
         _outLog.LogFailure(std::current_exception(), "Errore invio pacchetto in uscita (%s)",
                            packet ? packet->ToString() : std::to_string(id));
-        if (ForgetTransaction(id)) result->TrySetException(TRException::Current());
+        if (ForgetTransaction(id)) answer->TrySetFailure(TRException::Current());
     }
-    return Task<ISetcPayloadPtr>(std::shared_ptr<Threading::ITask<ISetcPayloadPtr>>(result));
 }
 
 // ---- Reading and writing -----------------------------------------------------------------------------------
@@ -546,10 +551,10 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
         _outLog.LogWarning(packet->ToString());
         const ISetcRemoteErrorPtr& error = fail->GetError();
         if (error && error->GetConvention() == ConventionOfExceptionClass(typeid(ESetcUnsupportedRequest), {}))
-            transaction->Result->TrySetException(
+            transaction->Result->TrySetFailure(
                 TRException::Create(ESetcUnsupportedRequest::ForRequest(transaction->Request)));
         else
-            transaction->Result->TrySetException(TRException::Create(ESetcRequestFailed(this, error, transaction->Request)));
+            transaction->Result->TrySetFailure(TRException::Create(ESetcRequestFailed(this, error, transaction->Request)));
     } else if (PacketAs<TISetcRspAbortPacket>(packet)) {
         _outLog.LogWarning(packet->ToString());
         CancelTransaction(*transaction);

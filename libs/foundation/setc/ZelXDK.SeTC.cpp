@@ -2,8 +2,10 @@
 
 #include <typeindex>
 
+#include "libs/foundation/setc/internal/SetcPacketLines.h"
 #include "libs/foundation/setc/internal/SetcPackets.h"
 #include "libs/foundation/setc/internal/SetcStreams.h"
+#include "platform/core/Errors.h"
 #include "platform/core/Format.h"
 
 namespace ZelXDK::SeTC {
@@ -339,22 +341,41 @@ const S::IJsonSerializationOptionsPtr& OptionsFor(ISetcSerializationContext* con
 }
 }  // namespace
 
-std::string TISetcJsonSerializer::PacketToLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
-    if (!packet) throw SysUtils::EArgumentNilException("packet");
+namespace Internal {
+
+std::string GeneralPacketLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
     S::IJsonSerializationOptionsPtr made;
     // Room for a usual line with its end, which the writer appends.
     constexpr std::size_t kLineRoom = 256;
     return S::JsonSerializer::SerializeToString(S::TValue::From(packet), OptionsFor(context, made), kLineRoom);
 }
 
+ISetcPacketPtr GeneralLinePacket(std::string_view trimmed, ISetcSerializationContext* context) {
+    ISetcPacketPtr packet;
+    S::IJsonSerializationOptionsPtr made;
+    S::JsonSerializer::Deserialize(&S::TypeOf<ISetcPacketPtr>(), trimmed, &packet, OptionsFor(context, made));
+    return packet;
+}
+
+}  // namespace Internal
+
+std::string TISetcJsonSerializer::PacketToLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
+    if (!packet) throw SysUtils::EArgumentNilException("packet");
+    try {
+        if (auto line = Internal::DirectPacketLine(*packet)) return std::move(*line);
+    } catch (const zel::EncodingError&) {
+        // Text that is not UTF-8: the serializer raises its own error for it below.
+    }
+    return Internal::GeneralPacketLine(packet, context);
+}
+
 ISetcPacketPtr TISetcJsonSerializer::LineToPacket(std::string_view line, ISetcSerializationContext* context) {
     std::string_view trimmed = TrimControl(line);
     if (trimmed.empty()) return nullptr;
     try {
-        ISetcPacketPtr packet;
-        S::IJsonSerializationOptionsPtr made;
-        S::JsonSerializer::Deserialize(&S::TypeOf<ISetcPacketPtr>(), trimmed, &packet, OptionsFor(context, made));
-        return packet;
+        if (context)
+            if (auto packet = Internal::DirectLinePacket(trimmed, *context)) return packet;
+        return Internal::GeneralLinePacket(trimmed, context);
     } catch (...) {
         throw ESetcProtocolViolation("Errore durante la deserializzazione della linea JSON:\n" + std::string(trimmed),
                                      std::current_exception());
@@ -794,6 +815,26 @@ void DescribeJsonType(S::TJsonDescriber<TRSetcRemoteConventionsRsp>& d) {
 }
 
 // ---- Value wrappers ------------------------------------------------------------------------------
+
+void ISetcPipeWriter::SendTo(const ISetcRequestPtr& request, const CancellationToken& ct, const ISetcAnswerPtr& answer) {
+    if (!answer) throw SysUtils::EArgumentNilException("answer");
+    std::shared_ptr<Threading::ITask<ISetcPayloadPtr>> sent = SendAsync(request, ct).Intf();
+    if (!sent) throw SysUtils::EArgumentNilException("SendAsync");
+    answer->AnswerTask().SetWaitHelp(sent->GetWaitHelp());
+    sent->AddContinuation([sent, answer]() mutable {
+        switch (sent->GetStatus()) {
+            case Threading::TETaskStatus::RanToCompletion: {
+                ISetcPayloadPtr payload;
+                sent->TryWait(payload);
+                answer->TrySetPayload(payload);
+                break;
+            }
+            case Threading::TETaskStatus::Canceled: answer->TrySetCancel(); break;
+            default: answer->TrySetFailure(sent->GetException()); break;
+        }
+        sent.reset();
+    });
+}
 
 Task<> TRSetcPipeWriter::SendAsync(const ISetcRequestPtr& request, const CancellationToken& ct) const {
     try {

@@ -690,6 +690,41 @@ void DescribeJsonType(S::TJsonDescriber<TRSetcRemoteConventionsRsp>& d);
 
 // ---- Pipe --------------------------------------------------------------------------------
 
+// Where a request's outcome lands: the task its caller waits on, given the
+// answer's payload, the failure or the cancel.
+class ISetcAnswer {
+public:
+    virtual ~ISetcAnswer() = default;
+    virtual bool TrySetPayload(const ISetcPayloadPtr& payload) = 0;
+    virtual bool TrySetFailure(TRException ex) = 0;
+    virtual bool TrySetCancel() = 0;
+    // The task, for the pipe to help a waiting caller along.
+    virtual Threading::Internals::TITaskCompletionSource<>& AnswerTask() = 0;
+};
+using ISetcAnswerPtr = std::shared_ptr<ISetcAnswer>;
+
+// The answer as a T: the payload's value, converted where the answer lands
+// (a value that is no T fails the task with the conversion's error).
+template <class T>
+class TSetcAnswer final : public Threading::Internals::TITaskCompletionSource<T>, public ISetcAnswer {
+public:
+    bool TrySetPayload(const ISetcPayloadPtr& payload) override {
+        if constexpr (std::is_same_v<T, ISetcPayloadPtr>) {
+            return this->TrySetResult(payload);
+        } else {
+            try {
+                if (!payload) throw SysUtils::EArgumentNilException("payload");
+                return this->TrySetResult(payload->GetValue().template As<T>());
+            } catch (...) {
+                return this->TrySetException(TRException::Current());
+            }
+        }
+    }
+    bool TrySetFailure(TRException ex) override { return this->TrySetException(std::move(ex)); }
+    bool TrySetCancel() override { return this->TrySetCanceled(); }
+    Threading::Internals::TITaskCompletionSource<>& AnswerTask() override { return *this; }
+};
+
 class ISetcPipeWriter {
 public:
     virtual ~ISetcPipeWriter() = default;
@@ -697,6 +732,9 @@ public:
     // The answer's payload (null when the request expects no response type).
     // A null request raises "request"; a closed pipe raises ESetcPipeClosed.
     virtual Task<ISetcPayloadPtr> SendAsync(const ISetcRequestPtr& request, const CancellationToken& ct = {}) = 0;
+    // The same, the outcome landing in `answer` (which nobody holds a task of
+    // yet). By default SendAsync's task completes it.
+    virtual void SendTo(const ISetcRequestPtr& request, const CancellationToken& ct, const ISetcAnswerPtr& answer);
 };
 
 using ISetcPipeCloseEvent = Patterns::Event::IEvent<ISetcPipeCloseEventArgs>;
@@ -727,6 +765,7 @@ public:
 
     std::string GetName() const override;
     Task<ISetcPayloadPtr> SendAsync(const ISetcRequestPtr& request, const CancellationToken& ct = {}) override;
+    void SendTo(const ISetcRequestPtr& request, const CancellationToken& ct, const ISetcAnswerPtr& answer) override;
     bool IsClosed() const override { return _stoppingCts.GetCancellationToken().IsCanceled(); }
     TRException GetCloseReason() const override;
     ISetcPipeCloseEvent& GetPipeClosingEvent() override { return *_evtClosing; }
@@ -752,7 +791,7 @@ public:
     // caller holds, completed by the answer, the cancel or the close.
     struct TRSetcTransaction {
         ISetcRequestPtr Request;
-        std::shared_ptr<Threading::Internals::TITaskCompletionSource<ISetcPayloadPtr>> Result;
+        ISetcAnswerPtr Result;
     };
     class TISetcMappingContext;
 
@@ -880,17 +919,16 @@ public:
                             std::string_view convention = {}) const {
         auto payload = TISetcPayload::Create(TRSetcValue::From(std::move(value)), convention);
         auto request = TISetcRequest::Create(std::move(payload), rspConvention, &S::TypeOf<TRsp>());
-        Task<ISetcPayloadPtr> sent;
+        // The value is taken from the payload where the answer lands: no task
+        // in between, and no thread switch for the caller.
+        auto answer = std::make_shared<TSetcAnswer<TRsp>>();
         try {
             if (!_intf) throw SysUtils::EArgumentNilException("TRSetcPipeWriter\\intf");
-            sent = _intf->SendAsync(request, ct);
+            _intf->SendTo(request, ct, answer);
         } catch (...) {
             return Task<TRsp>::FromException(TRException::Current());
         }
-        // The unwrapping is cheap: done where the answer lands rather than on
-        // a pool thread, which would cost the caller one more thread switch.
-        return Task<TRsp>::AwaitFrom(sent, Threading::kSynchronousOptions,
-                                     [](const ISetcPayloadPtr& p) -> TRsp { return p->GetValue().As<TRsp>(); });
+        return Task<TRsp>(std::shared_ptr<Threading::ITask<TRsp>>(answer));
     }
     Task<std::shared_ptr<const Collections::IReadOnlyList<std::string>>> GetRemoteConventionsAsync(
         const CancellationToken& ct = {}) const;

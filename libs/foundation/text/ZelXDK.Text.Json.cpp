@@ -190,6 +190,18 @@ void TIJsonString::AppendEncoded(std::string& out, std::string_view text) {
     out.push_back('"');
 }
 
+std::optional<std::string_view> TIJsonString::PlainLiteral(std::string_view json) noexcept {
+    if (json.empty() || json.front() != '"') return std::nullopt;
+    const char* begin = json.data() + 1;
+    const char* end = json.data() + json.size();
+    unsigned char high = 0;
+    const char* quote = Internal::Json::ScanToQuoteOrEscape(begin, end, high);
+    if (quote >= end || *quote != '"') return std::nullopt;
+    const std::string_view text(begin, static_cast<std::size_t>(quote - begin));
+    if ((high & 0x80) && !Utf8::IsValid(text)) return std::nullopt;
+    return text;
+}
+
 std::string TIJsonString::Decode(std::string_view jsStr) {
     if (jsStr.size() < 2 || jsStr.front() != '"' || jsStr.back() != '"')
         throw EJsonException("Stringa JSON non valida: mancano le virgolette.");

@@ -295,6 +295,10 @@ public:
     // EJsonException; a lone surrogate or bytes that are not UTF-8 raise
     // zel::EncodingError.
     static std::string Decode(std::string_view jsStr);
+    // The text of the string literal `json` starts with when the literal has no
+    // escapes: its bytes, once they are UTF-8, as the reader takes them. None
+    // for a literal with escapes, one that is not UTF-8 or not closed.
+    static std::optional<std::string_view> PlainLiteral(std::string_view json) noexcept;
 
 private:
     std::string _asString;

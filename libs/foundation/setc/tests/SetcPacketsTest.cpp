@@ -6,12 +6,15 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 #include <signal.h>
 #include <unistd.h>
 #include <cstring>
 
+#include "libs/foundation/setc/internal/SetcPacketLines.h"
 #include "libs/foundation/setc/internal/SetcStreams.h"
 #include "libs/foundation/setc/tests/SetcTestSupport.h"
 
@@ -124,6 +127,111 @@ TEST(SetcPackets, ReaderAcceptsTheFourKindsAndUnknownConventions) {
         EXPECT_TRUE(req->GetPayload()->GetIsUnresolved());
         EXPECT_EQ(req->GetPayload()->ToString(), "$sys.x:?");
     }
+}
+
+namespace {
+
+// What reading a line gives, comparable between readers: the packet with its
+// payload written back by the serializer, or the chain of errors.
+std::string Outcome(const std::function<ISetcPacketPtr()>& read, bool wrapped) {
+    try {
+        ISetcPacketPtr packet = read();
+        if (!packet) return "null";
+        auto payloaded = std::dynamic_pointer_cast<ISetcPayloadedPacket>(packet);
+        const bool unresolved = payloaded && payloaded->GetPayload() && payloaded->GetPayload()->GetIsUnresolved();
+        return packet->ToString() + " " + (unresolved ? "?" : ZelXDK::SeTC::Internal::GeneralPacketLine(packet, &gContext));
+    } catch (...) {
+        auto chain = Chain(std::current_exception());
+        if (wrapped && !chain.empty()) chain.erase(chain.begin());  // the line's own wrapper
+        std::string text = "error:";
+        for (const auto& message : chain) text += " | " + message;
+        return text;
+    }
+}
+
+}  // namespace
+
+// The usual packets are coded and read without the serializer: the lines are
+// the serializer's byte for byte, and every line the direct reader does not
+// take reads, or fails, exactly as the serializer reads it.
+TEST(SetcPackets, DirectLinesAreTheSerializersOnEveryKind) {
+    namespace I = ZelXDK::SeTC::Internal;
+    auto text = [](std::int64_t id, std::string value, std::string_view convention = "test.text") {
+        return TISetcReqPacket::Create(id, TISetcPayload::CreateFrom(std::move(value), convention));
+    };
+    std::string large(200'000, 'x');
+    large += "\"\\\n\xC3\xA8";
+    auto error = TISetcRemoteError::Serialize(std::make_exception_ptr(SysUtils::EArgumentException("Valore \"errato\"")));
+    struct TCase {
+        ISetcPacketPtr packet;
+        bool direct;  // the direct writer takes it
+    };
+    const TCase packets[] = {
+        {text(1, "ping"), true},
+        {text(2, ""), true},
+        {text(3, "a\"b\\c/d\b\f\n\r\t\x01\x1f\x7f"), true},
+        {text(4, "caff\xC3\xA8 \xE2\x82\xAC \xF0\x9F\x98\x80"), true},
+        {text(5, large), true},
+        {text(std::numeric_limits<std::int64_t>::min(), "min", "$sys.text"), true},
+        {TISetcRspOkPacket::Create(std::numeric_limits<std::int64_t>::max(), TISetcPayload::CreateFrom(std::string("pong"), "string")), true},
+        {TISetcRspOkPacket::Create(0), true},
+        {TISetcRspAbortPacket::Create(-12), true},
+        {TISetcRspFailPacket::Create(7), true},
+        {TISetcRspFailPacket::Create(8, error), false},
+        {TISetcReqPacket::Create(9, TISetcPayload::CreateFrom(TRSetcRemoteConventionsReq{})), false},
+        {TISetcRspOkPacket::Create(10, TISetcPayload::CreateFrom(std::int64_t{42}, "test.number")), false},
+    };
+    std::vector<std::string> lines;
+    for (const auto& [packet, direct] : packets) {
+        SCOPED_TRACE(packet->ToString());
+        const std::string general = I::GeneralPacketLine(packet, &gContext);
+        EXPECT_EQ(I::DirectPacketLine(*packet).has_value(), direct);
+        EXPECT_EQ(Line(packet), general);
+        EXPECT_EQ(TISetcJsonSerializer::PacketToLine(packet, nullptr), general);
+        lines.push_back(general);
+    }
+    // Text that is not UTF-8 fails as the serializer fails it.
+    auto broken = text(11, "\xC3");
+    EXPECT_EQ(Outcome([&] { Line(broken); return nullptr; }, false),
+              Outcome([&] { I::GeneralPacketLine(broken, &gContext); return nullptr; }, false));
+    EXPECT_NE(Outcome([&] { Line(broken); return nullptr; }, false), "null");
+
+    // The lines in the direct form, and what it leaves to the serializer.
+    const std::string taken[] = {lines[0], lines[1], lines[6], lines[7], lines[8], lines[9],
+                                 R"({"$setc.req":1,"test.text":"a b"})", R"({"$setc.req":1," test.text ":"x"})",
+                                 // Unescaped text is its own bytes once they are UTF-8, as the JSON reader takes it.
+                                 "{\"$setc.req\":1,\"test.text\":\"caff\xC3\xA8\"}", "{\"$setc.req\":1,\"test.text\":\"a\tb\x7f\"}"};
+    for (const auto& line : taken) {
+        SCOPED_TRACE(line);
+        EXPECT_TRUE(I::DirectLinePacket(line, gContext));
+    }
+    const std::string others[] = {
+        lines[2], lines[3], lines[4], lines[5], lines[10], lines[11], lines[12],
+        R"({ "$setc.req":1,"test.text":"x"})", R"({"$setc.req" :1,"test.text":"x"})",
+        R"({"$setc.req":1,"test.text":"a\u0041\/"})", "{\"$setc.req\":1,\"test.text\":\"\xC3\"}",
+        "{\"$setc.req\":1,\"test.\xC3\xA8\":\"x\"}",
+        R"({"$SETC.REQ":1,"test.text":"x"})", R"({"$setc.nak":1})", R"({"$setc\u002Eok":1})",
+        R"({"$setc.ok":01})", R"({"$setc.ok":-0})", R"({"$setc.ok":+1})", R"({"$setc.ok":1.0})", R"({"$setc.ok":1e3})",
+        R"({"$setc.ok":9223372036854775808})", R"({"$setc.ok":-9223372036854775809})",
+        R"({"$setc.ok":99999999999999999999})", R"({"$setc.ok":-})", R"({"$setc.ok":"1"})",
+        R"({"$setc.ok":1}x)", R"({"$setc.ok":1}})", R"({"$setc.ok":1)", R"({"$setc.ok":1,)", R"({"$setc.ok")",
+        R"({"$setc.req":1})", R"({"$setc.abort":1,"test.text":"x"})", R"({"$setc.fail":1,"test.text":"x"})",
+        R"({"$setc.ok":1,"test.text":null})", R"({"$setc.ok":1,"test.text":5})", R"({"$setc.ok":1,"test.text":{}})",
+        R"({"$setc.req":1,"1x":"x"})", R"({"$setc.req":1,"a-b":"x"})", R"({"$setc.req":1,"":"x"})",
+        R"({"$setc.req":1,"other":"x"})", R"({"$setc.req":1,"test.text":"x","test.text":"y"})",
+        R"({"$setc.req":1,"test.text":"x")", R"({"$setc.req":1,"test.text":"x)", R"([1])", R"({})", "{",
+    };
+    for (const auto& line : others) {
+        SCOPED_TRACE(line);
+        EXPECT_FALSE(I::DirectLinePacket(line, gContext));
+    }
+    auto readsAsTheSerializer = [](const std::string& line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(Outcome([&] { return Read(line); }, true),
+                  Outcome([&] { return I::GeneralLinePacket(line, &gContext); }, false));
+    };
+    std::for_each(std::begin(taken), std::end(taken), readsAsTheSerializer);
+    std::for_each(std::begin(others), std::end(others), readsAsTheSerializer);
 }
 
 // Each context codes with options of its own, and threads coding for one

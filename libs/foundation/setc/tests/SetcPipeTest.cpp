@@ -244,6 +244,71 @@ TEST(SetcPipe, CanceledTransactionLeavesTheTableAndItsLateAnswerIsDropped) {
     EXPECT_FALSE(p.pipe->IsClosed());
 }
 
+// The caller's task takes the answer's value where the answer lands: a value
+// that is no TRsp fails it with the conversion's error, a cancel cancels it,
+// and the pipe goes on.
+TEST(SetcPipe, ATypedRequestTakesTheValueOrItsConversionErrorOrTheCancel) {
+    TRawPeer p([](TISetcPipeOptions& o) { EchoHandlers(o); });
+    TRSetcPipe pipe(p.pipe);
+    // Answered under the request's own convention: the answer reads as the request's text.
+    auto mistyped = pipe.RequestAsync<std::int64_t>(std::string("q"), {}, "test.echo", "test.echo");
+    EXPECT_EQ(ReadRawLine(p.peer), R"({"$setc.req":1,"test.echo":"q"})");
+    WriteRaw(p.peer, "{\"$setc.ok\":1,\"test.echo\":\"x\"}\r\n");
+    ASSERT_TRUE(Finishes(mistyped));
+    EXPECT_TRUE(FaultOf(mistyped).Is<SysUtils::EInvalidOperation>()) << FaultOf(mistyped).ToString();
+
+    auto cts = CancellationTokenSource::Create();
+    auto canceled = pipe.RequestAsync<std::string>(std::string("slow"), cts.GetCancellationToken(), {}, "test.echo");
+    EXPECT_EQ(ReadRawLine(p.peer), R"({"$setc.req":2,"test.echo":"slow"})");
+    cts.Cancel();
+    ASSERT_TRUE(Finishes(canceled));
+    EXPECT_TRUE(canceled.IsCanceled());
+
+    auto answered = pipe.RequestAsync<std::string>(std::string("next"), {}, {}, "test.echo");
+    EXPECT_EQ(ReadRawLine(p.peer), R"({"$setc.req":3,"test.echo":"next"})");
+    WriteRaw(p.peer, "{\"$setc.ok\":3,\"string\":\"ok\"}\r\n");
+    EXPECT_EQ(answered.Wait(), "ok");
+    EXPECT_EQ(p.pipe->OpenTransactionCount(), 0u);
+    EXPECT_FALSE(p.pipe->IsClosed());
+}
+
+// A writer that has only SendAsync: the typed request takes its task's outcome.
+TEST(SetcPipe, ATypedRequestOverAWriterWithOnlySendAsyncTakesItsOutcome) {
+    class TWriter final : public ISetcPipeWriter {
+    public:
+        std::string GetName() const override { return "writer"; }
+        Task<ISetcPayloadPtr> SendAsync(const ISetcRequestPtr&, const CancellationToken&) override {
+            return Task<ISetcPayloadPtr>(std::shared_ptr<Threading::ITask<ISetcPayloadPtr>>(pending));
+        }
+        std::shared_ptr<Threading::Internals::TITaskCompletionSource<ISetcPayloadPtr>> pending =
+            Threading::Internals::TITaskCompletionSource<ISetcPayloadPtr>::Create();
+    };
+    enum class TOutcome { Value, Fault, Cancel };
+    for (bool early : {false, true})
+        for (TOutcome outcome : {TOutcome::Value, TOutcome::Fault, TOutcome::Cancel}) {
+            SCOPED_TRACE(std::to_string(early) + "/" + std::to_string(static_cast<int>(outcome)));
+            auto writer = std::make_shared<TWriter>();
+            auto complete = [&] {
+                if (outcome == TOutcome::Value)
+                    writer->pending->TrySetResult(TISetcPayload::CreateFrom(std::string("ok"), "string"));
+                else if (outcome == TOutcome::Fault)
+                    writer->pending->TrySetException(TRException::Create(SysUtils::EInvalidOperation("guasto")));
+                else
+                    writer->pending->TrySetCanceled();
+            };
+            if (early) complete();  // finished before the request looks at it
+            auto task = TRSetcPipeWriter(writer).RequestAsync<std::string>(std::string("x"), {}, {}, "test.echo");
+            if (!early) complete();
+            ASSERT_TRUE(Finishes(task));
+            if (outcome == TOutcome::Value)
+                EXPECT_EQ(task.Wait(), "ok");
+            else if (outcome == TOutcome::Fault)
+                EXPECT_EQ(FaultOf(task).As<SysUtils::EInvalidOperation>()->Message(), "guasto");
+            else
+                EXPECT_TRUE(task.IsCanceled());
+        }
+}
+
 TEST(SetcPipe, UnwrittenRequestLeavesTheTable) {
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);

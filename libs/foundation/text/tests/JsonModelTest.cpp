@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,30 @@ TEST(JsonString, DecodeTakesEitherHexCaseAndRefusesMalformedLiterals) {
         EXPECT_THROW(TIJsonString::Decode(bad), EJsonException) << bad;
     EXPECT_THROW(TIJsonString::Decode(R"("\uD800x")"), zel::EncodingError);  // lone surrogate
     EXPECT_THROW(TIJsonString::Decode("\"\xFF\""), zel::EncodingError);
+}
+
+// A literal without escapes is its own bytes (what follows its closing quote
+// is left alone); one with escapes, unclosed or not UTF-8 is left to Decode.
+TEST(JsonString, PlainLiteralTakesOnlyLiteralsThatAreTheirOwnText) {
+    const std::pair<std::string, std::optional<std::string>> cases[] = {
+        {R"("")", ""},
+        {R"("abc",1)", "abc"},
+        {"\"caff\xC3\xA8 \t\x7F 0123456789abcdef\"}", "caff\xC3\xA8 \t\x7F 0123456789abcdef"},
+        {R"("a\nb")", std::nullopt},
+        {R"("0123456789\/")", std::nullopt},
+        {R"("abc)", std::nullopt},
+        {"\"bad \xC3\"", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& [json, text] : cases) {
+        auto got = TIJsonString::PlainLiteral(json);
+        ASSERT_EQ(got.has_value(), text.has_value()) << json;
+        if (text) {
+            EXPECT_EQ(*got, *text);
+            EXPECT_EQ(got->data(), json.data() + 1);  // a view into the literal
+        }
+    }
 }
 
 TEST(JsonNumber, WritesTheShortestRoundTripTextWithAPoint) {
