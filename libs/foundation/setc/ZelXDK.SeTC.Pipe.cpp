@@ -10,6 +10,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -326,7 +327,7 @@ void TISetcPipe::RequestClose(const TRException& reason) {
 }
 
 void TISetcPipe::CancelOpenWork() {
-    std::unordered_map<std::int64_t, TRSetcTransaction> open;
+    std::vector<std::pair<std::int64_t, TRSetcTransaction>> open;
     {
         std::lock_guard guard(_transactionsLock);
         open.swap(_transactions);
@@ -373,15 +374,27 @@ void TISetcPipe::OnClosed() { FireClose(*_evtClosed); }
 
 // ---- Transactions table -------------------------------------------------------------------------------
 
+namespace {
+// Where `id` is or would go in a table kept in id order.
+template <class Table>
+auto TransactionSlot(Table& table, std::int64_t id) {
+    return std::lower_bound(table.begin(), table.end(), id, [](const auto& entry, std::int64_t key) { return entry.first < key; });
+}
+}  // namespace
+
 void TISetcPipe::AddTransaction(std::int64_t id, TRSetcTransaction transaction) {
     std::lock_guard guard(_transactionsLock);
-    if (!_transactions.emplace(id, std::move(transaction)).second) throw SysUtils::EListError("Transazione SeTC già aperta.");
+    // Ids grow, so the new one goes at the end but for a sender that took its id
+    // before another and came here after it.
+    auto it = TransactionSlot(_transactions, id);
+    if (it != _transactions.end() && it->first == id) throw SysUtils::EListError("Transazione SeTC già aperta.");
+    _transactions.emplace(it, id, std::move(transaction));
 }
 
 std::optional<TISetcPipe::TRSetcTransaction> TISetcPipe::ExtractTransaction(std::int64_t id) {
     std::lock_guard guard(_transactionsLock);
-    auto it = _transactions.find(id);
-    if (it == _transactions.end()) return std::nullopt;
+    auto it = TransactionSlot(_transactions, id);
+    if (it == _transactions.end() || it->first != id) return std::nullopt;
     std::optional<TRSetcTransaction> t(std::move(it->second));
     _transactions.erase(it);
     return t;
@@ -389,13 +402,33 @@ std::optional<TISetcPipe::TRSetcTransaction> TISetcPipe::ExtractTransaction(std:
 
 ISetcRequestPtr TISetcPipe::PeekTransaction(std::int64_t id) const {
     std::lock_guard guard(_transactionsLock);
-    auto it = _transactions.find(id);
-    return it == _transactions.end() ? nullptr : it->second.Request;
+    auto it = TransactionSlot(_transactions, id);
+    return it == _transactions.end() || it->first != id ? nullptr : it->second.Request;
 }
 
 bool TISetcPipe::ForgetTransaction(std::int64_t id) noexcept {
     std::lock_guard guard(_transactionsLock);
-    return _transactions.erase(id) > 0;
+    auto it = TransactionSlot(_transactions, id);
+    if (it == _transactions.end() || it->first != id) return false;
+    _transactions.erase(it);
+    return true;
+}
+
+// ---- Requests being handled -----------------------------------------------------------------------------
+
+std::uint64_t TISetcPipe::RegisterHandling(const CancellationTokenSource& cts) {
+    std::lock_guard guard(_handlingLock);
+    const std::uint64_t key = ++_handlingSeq;
+    _handling.emplace_back(key, cts);
+    return key;
+}
+
+void TISetcPipe::UnregisterHandling(std::uint64_t key) noexcept {
+    std::lock_guard guard(_handlingLock);
+    auto it = std::find_if(_handling.begin(), _handling.end(), [key](const auto& entry) { return entry.first == key; });
+    if (it == _handling.end()) return;
+    if (it != _handling.end() - 1) *it = std::move(_handling.back());
+    _handling.pop_back();
 }
 
 void TISetcPipe::CancelTransaction(const TRSetcTransaction& t) {
@@ -517,12 +550,7 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
         CancellationTokenSource cts = ct.Intf() && ct.Intf() != GetStopToken().Intf()
                                           ? CancellationTokenSource::CreateLinked({ct})
                                           : CancellationTokenSource::Create();
-        std::uint64_t key;
-        {
-            std::lock_guard guard(_handlingLock);
-            key = ++_handlingSeq;
-            _handling.emplace(key, cts);
-        }
+        const std::uint64_t key = RegisterHandling(cts);
         if (IsClosed()) cts.Cancel();
         // The listen loop waits for this task before the pipe can go, so the
         // task uses the pipe without owning it.
@@ -530,10 +558,7 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
             struct TUnregister {
                 TISetcPipe* pipe;
                 std::uint64_t key;
-                ~TUnregister() {
-                    std::lock_guard guard(pipe->_handlingLock);
-                    pipe->_handling.erase(key);
-                }
+                ~TUnregister() { pipe->UnregisterHandling(key); }
             } unregister{this, key};
             HandleRequest(request, cts.GetCancellationToken());
         });
@@ -704,20 +729,14 @@ void TISetcPipe::WakeCallerReader() noexcept {
 
 void TISetcPipe::HandleHere(const std::shared_ptr<TISetcReqPacket>& packet) {
     CancellationTokenSource cts = CancellationTokenSource::Create();
-    std::uint64_t key;
-    {
-        std::lock_guard guard(_handlingLock);
-        key = ++_handlingSeq;
-        _handling.emplace(key, cts);
-    }
+    const std::uint64_t key = RegisterHandling(cts);
     if (IsClosed()) cts.Cancel();
     try {
         HandleRequest(packet, cts.GetCancellationToken());
     } catch (...) {
         // Logged where it happened; the pipe goes on.
     }
-    std::lock_guard guard(_handlingLock);
-    _handling.erase(key);
+    UnregisterHandling(key);
 }
 
 void TISetcPipe::ReadInTurns(const std::shared_ptr<TReadRelay>& relay, const CancellationToken& stopToken,

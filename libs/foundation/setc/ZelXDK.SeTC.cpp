@@ -359,14 +359,53 @@ ISetcPacketPtr GeneralLinePacket(std::string_view trimmed, ISetcSerializationCon
 
 }  // namespace Internal
 
-std::string TISetcJsonSerializer::PacketToLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
-    if (!packet) throw SysUtils::EArgumentNilException("packet");
+namespace {
+// `line` (empty) becomes the packet's line.
+void PutPacketLine(std::string& line, const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
     try {
-        if (auto line = Internal::DirectPacketLine(*packet)) return std::move(*line);
+        if (Internal::AppendDirectPacketLine(line, *packet)) return;
     } catch (const zel::EncodingError&) {
         // Text that is not UTF-8: the serializer raises its own error for it below.
     }
-    return Internal::GeneralPacketLine(packet, context);
+    line = Internal::GeneralPacketLine(packet, context);
+}
+
+// Each thread writes its lines in one buffer of its own, which keeps its room:
+// a line costs no allocation. A writer that writes a packet from inside its own
+// write (nothing here does) gets a buffer of its own.
+struct TLineBuffer {
+    std::string text;
+    bool busy = false;
+};
+thread_local TLineBuffer t_lineBuffer;
+
+class TLineLease {
+public:
+    TLineLease() : _owned(!t_lineBuffer.busy) {
+        if (_owned) t_lineBuffer.busy = true, t_lineBuffer.text.clear();
+    }
+    ~TLineLease() {
+        if (!_owned) return;
+        // The room a large packet needed is not kept.
+        constexpr std::size_t kKeptRoom = 16 * 1024;
+        if (t_lineBuffer.text.capacity() > kKeptRoom) std::string().swap(t_lineBuffer.text);
+        t_lineBuffer.busy = false;
+    }
+    TLineLease(const TLineLease&) = delete;
+    TLineLease& operator=(const TLineLease&) = delete;
+    std::string& Line() { return _owned ? t_lineBuffer.text : _own; }
+
+private:
+    bool _owned;
+    std::string _own;
+};
+}  // namespace
+
+std::string TISetcJsonSerializer::PacketToLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
+    if (!packet) throw SysUtils::EArgumentNilException("packet");
+    std::string line;
+    PutPacketLine(line, packet, context);
+    return line;
 }
 
 ISetcPacketPtr TISetcJsonSerializer::LineToPacket(std::string_view line, ISetcSerializationContext* context) {
@@ -387,7 +426,9 @@ void TISetcJsonSerializer::Serialize(const ISetcPacketPtr& packet, ISetcSerializ
     if (!packet) throw SysUtils::EArgumentNilException("packet");
     if (!context) throw SysUtils::EArgumentNilException("context");
     ct.RaiseIfCanceled();
-    std::string line = PacketToLine(packet, context);
+    TLineLease lease;
+    std::string& line = lease.Line();
+    PutPacketLine(line, packet, context);
     IO::TZelTextWriter& writer = output.TextWriter();
     line += writer.NewLine();
     writer.WriteText(line);  // the whole line in one write

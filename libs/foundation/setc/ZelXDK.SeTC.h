@@ -874,7 +874,9 @@ private:
     TSetcMappings _mappers;
     std::mutex _outLock;
     mutable std::mutex _transactionsLock;
-    std::unordered_map<std::int64_t, TRSetcTransaction> _transactions;
+    // In id order. Few are open at once, so a vector that keeps its room costs
+    // no allocation a request where a hash table costs a node.
+    std::vector<std::pair<std::int64_t, TRSetcTransaction>> _transactions;
     // The one wait help of the pipe's callers (they read their answers themselves).
     std::shared_ptr<TCallerReadHelp> _readHelp;
     CancellationTokenSource _stoppingCts;
@@ -888,9 +890,12 @@ private:
     std::optional<std::string> _name;
     std::shared_ptr<Patterns::Event::TIEventController<ISetcPipeCloseEventArgs>> _evtClosing, _evtClosed;
     // Token sources of the requests being handled, canceled with the pipe.
+    // Unordered, and kept in a vector for the same reason as the transactions.
     std::mutex _handlingLock;
-    std::unordered_map<std::uint64_t, CancellationTokenSource> _handling;
+    std::vector<std::pair<std::uint64_t, CancellationTokenSource>> _handling;
     std::uint64_t _handlingSeq = 0;
+    std::uint64_t RegisterHandling(const CancellationTokenSource& cts);
+    void UnregisterHandling(std::uint64_t key) noexcept;
 };
 
 // ---- Value wrappers -------------------------------------------------------------------------

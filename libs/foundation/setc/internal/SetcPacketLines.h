@@ -14,6 +14,9 @@ namespace ZelXDK::SeTC::Internal {
 // The line the serializer writes for `packet`, or none when the packet is not
 // one of the four kinds or its payload is not text.
 std::optional<std::string> DirectPacketLine(const ISetcPacket& packet);
+// The same line appended to `line`, or false, with `line` as it was, for such a
+// packet. Text that is not UTF-8 raises zel::EncodingError, part of it appended.
+bool AppendDirectPacketLine(std::string& line, const ISetcPacket& packet);
 
 // The packet of a trimmed line in that form, or null: the serializer reads
 // the line instead (and refuses it with its own errors).
