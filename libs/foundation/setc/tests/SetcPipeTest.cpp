@@ -309,6 +309,31 @@ TEST(SetcPipe, ATypedRequestOverAWriterWithOnlySendAsyncTakesItsOutcome) {
         }
 }
 
+// Several open requests: answers in another order, a cancel in the middle and
+// an answer to nobody each reach or leave only their own entry.
+TEST(SetcPipe, OpenRequestsTakeTheirOwnAnswersInAnyOrder) {
+    TRawPeer p([](TISetcPipeOptions& o) { EchoHandlers(o); });
+    auto cts = CancellationTokenSource::Create();
+    std::vector<Task<ISetcPayloadPtr>> sent;
+    for (int i = 1; i <= 5; ++i) {
+        sent.push_back(p.pipe->SendAsync(EchoRequest("r" + std::to_string(i)), i == 3 ? cts.GetCancellationToken()
+                                                                                   : CancellationToken()));
+        EXPECT_EQ(ReadRawLine(p.peer), "{\"$setc.req\":" + std::to_string(i) + ",\"test.echo\":\"r" + std::to_string(i) + "\"}");
+    }
+    EXPECT_EQ(p.pipe->OpenTransactionCount(), 5u);
+    cts.Cancel();
+    ASSERT_TRUE(Finishes(sent[2]));
+    EXPECT_TRUE(sent[2].IsCanceled());
+    for (int id : {4, 3, 9, 1, 5, 2})
+        WriteRaw(p.peer, "{\"$setc.ok\":" + std::to_string(id) + ",\"string\":\"a" + std::to_string(id) + "\"}\r\n");
+    for (int i : {0, 1, 3, 4}) {
+        ASSERT_TRUE(Finishes(sent[i])) << i;
+        EXPECT_EQ(sent[i].Wait()->GetValue().As<std::string>(), "a" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(p.pipe->OpenTransactionCount(), 0u);
+    EXPECT_FALSE(p.pipe->IsClosed());
+}
+
 TEST(SetcPipe, UnwrittenRequestLeavesTheTable) {
     int sv[2];
     ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
