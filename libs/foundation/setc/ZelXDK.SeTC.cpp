@@ -1,5 +1,6 @@
 #include "libs/foundation/setc/ZelXDK.SeTC.h"
 
+#include <array>
 #include <typeindex>
 
 #include "libs/foundation/setc/internal/SetcPacketLines.h"
@@ -57,18 +58,23 @@ std::string NormalizeConvention(std::string_view text, bool allowSystem) {
     std::string_view t = TrimControl(text);
     if (t.empty()) throw SysUtils::EArgumentException("La convenzione SeTC dev'essere una stringa non vuota");
     if (allowSystem && t.front() == '$') return "$" + NormalizeConvention(t.substr(1), true);
-    std::string s(t);
-    for (char c : s) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
-        if (!ok)
+    // Every packet read names its convention: one look-up a character.
+    static constexpr auto kAllowed = [] {
+        std::array<bool, 256> allowed{};
+        for (int c = 0; c < 256; ++c)
+            allowed[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+        return allowed;
+    }();
+    for (char c : t)
+        if (!kAllowed[static_cast<unsigned char>(c)])
             throw SysUtils::EArgumentException(
-                zel::Format("La convenzione \"%s\" non è conforme al set di caratteri previsto.", {s}));
-    }
-    if (s.front() >= '0' && s.front() <= '9')
-        throw SysUtils::EArgumentException(zel::Format("La convenzione \"%s\" non può iniziare con un numero.", {s}));
-    if (s.front() == '.')
-        throw SysUtils::EArgumentException(zel::Format("La convenzione \"%s\" non può iniziare con un punto.", {s}));
-    return s;
+                zel::Format("La convenzione \"%s\" non è conforme al set di caratteri previsto.", {std::string(t)}));
+    if (t.front() >= '0' && t.front() <= '9')
+        throw SysUtils::EArgumentException(
+            zel::Format("La convenzione \"%s\" non può iniziare con un numero.", {std::string(t)}));
+    if (t.front() == '.')
+        throw SysUtils::EArgumentException(zel::Format("La convenzione \"%s\" non può iniziare con un punto.", {std::string(t)}));
+    return std::string(t);
 }
 
 std::string ConventionOf(const S::TTypeInfo& type, std::string_view explicitConvention) {
@@ -370,33 +376,34 @@ void PutPacketLine(std::string& line, const ISetcPacketPtr& packet, ISetcSeriali
     line = Internal::GeneralPacketLine(packet, context);
 }
 
-// Each thread writes its lines in one buffer of its own, which keeps its room:
-// a line costs no allocation. A writer that writes a packet from inside its own
-// write (nothing here does) gets a buffer of its own.
+// Each thread writes its lines in one buffer of its own and reads them into
+// another, which keep their room: a line costs no allocation. A line written or
+// read from inside the write or read of another (nothing here does) gets a
+// buffer of its own.
 struct TLineBuffer {
     std::string text;
     bool busy = false;
 };
-thread_local TLineBuffer t_lineBuffer;
+thread_local TLineBuffer t_writtenLine, t_readLine;
 
 class TLineLease {
 public:
-    TLineLease() : _owned(!t_lineBuffer.busy) {
-        if (_owned) t_lineBuffer.busy = true, t_lineBuffer.text.clear();
+    explicit TLineLease(TLineBuffer& buffer) : _buffer(buffer.busy ? nullptr : &buffer) {
+        if (_buffer) _buffer->busy = true, _buffer->text.clear();
     }
     ~TLineLease() {
-        if (!_owned) return;
+        if (!_buffer) return;
         // The room a large packet needed is not kept.
         constexpr std::size_t kKeptRoom = 16 * 1024;
-        if (t_lineBuffer.text.capacity() > kKeptRoom) std::string().swap(t_lineBuffer.text);
-        t_lineBuffer.busy = false;
+        if (_buffer->text.capacity() > kKeptRoom) std::string().swap(_buffer->text);
+        _buffer->busy = false;
     }
     TLineLease(const TLineLease&) = delete;
     TLineLease& operator=(const TLineLease&) = delete;
-    std::string& Line() { return _owned ? t_lineBuffer.text : _own; }
+    std::string& Line() { return _buffer ? _buffer->text : _own; }
 
 private:
-    bool _owned;
+    TLineBuffer* _buffer;
     std::string _own;
 };
 }  // namespace
@@ -426,7 +433,7 @@ void TISetcJsonSerializer::Serialize(const ISetcPacketPtr& packet, ISetcSerializ
     if (!packet) throw SysUtils::EArgumentNilException("packet");
     if (!context) throw SysUtils::EArgumentNilException("context");
     ct.RaiseIfCanceled();
-    TLineLease lease;
+    TLineLease lease(t_writtenLine);
     std::string& line = lease.Line();
     PutPacketLine(line, packet, context);
     IO::TZelTextWriter& writer = output.TextWriter();
@@ -438,9 +445,10 @@ ISetcPacketPtr TISetcJsonSerializer::Deserialize(ISetcSerializationContext* cont
                                                  const CancellationToken& ct) {
     if (!context) throw SysUtils::EArgumentNilException("context");
     ct.RaiseIfCanceled();
-    std::string line;
+    TLineLease lease(t_readLine);
+    std::string& line = lease.Line();
     try {
-        line = input.TextReader().ReadLine();
+        input.TextReader().ReadLineInto(line);
     } catch (...) {
         throw ESetcProtocolViolation("Errore durante la lettura della linea SeTC.", std::current_exception());
     }
