@@ -184,25 +184,50 @@ void MarkAsComplete(const TTransazione& t, const ISetcPayloadPtr& payload) {
 
 // ---- Mapping context ----------------------------------------------------------------------------
 
+// The handler's token is canceled with the pipe. Its source is made when the
+// handler first asks for the token (most never do), canceled at once if the
+// pipe was closed before; a handler on the pool gets one linked to its caller's
+// token from the start.
 class TISetcPipe::TISetcMappingContext final : public ISetcMappingContext {
 public:
     TISetcMappingContext(std::weak_ptr<TISetcPipe> receiver, std::int64_t transaction, ISetcPayloadPtr reqPayload,
-                         CancellationToken ct)
-        : _receiver(std::move(receiver)), _transact(transaction), _reqPayload(std::move(reqPayload)), _ct(std::move(ct)) {}
+                         CancellationTokenSource cts = {})
+        : _receiver(std::move(receiver)), _transact(transaction), _reqPayload(std::move(reqPayload)), _cts(std::move(cts)) {}
 
     ISetcPipePtr GetPipe() const override { return _receiver.lock(); }
     std::int64_t GetCurrentTransaction() const override { return _transact; }
-    CancellationToken GetCancellationToken() const override { return _ct; }
+    CancellationToken GetCancellationToken() const override {
+        std::lock_guard guard(_lock);
+        if (!_cts.Intf()) {
+            _cts = CancellationTokenSource::Create();
+            // Nothing listens to a token not handed out yet.
+            if (_canceled) _cts.Cancel();
+        }
+        return _cts.GetCancellationToken();
+    }
     ISetcPayloadPtr GetReqPayload() const override { return _reqPayload; }
     ISetcPayloadPtr GetRspPayload() const override { return _rspPayload; }
     void SetRspPayload(ISetcPayloadPtr payload) override { _rspPayload = std::move(payload); }
+
+    // Outside the pipe's locks: the token's callbacks run here.
+    void Cancel() {
+        CancellationTokenSource cts;
+        {
+            std::lock_guard guard(_lock);
+            _canceled = true;
+            cts = _cts;
+        }
+        if (cts.Intf()) cts.Cancel();
+    }
 
 private:
     std::weak_ptr<TISetcPipe> _receiver;
     std::int64_t _transact;
     ISetcPayloadPtr _reqPayload;
     ISetcPayloadPtr _rspPayload;
-    CancellationToken _ct;
+    mutable std::mutex _lock;
+    mutable CancellationTokenSource _cts;
+    bool _canceled = false;
 };
 
 // ---- Construction ---------------------------------------------------------------------------------
@@ -341,12 +366,12 @@ void TISetcPipe::CancelOpenWork() {
             _log.LogFailure(std::current_exception(), "Errore durante l'annullamento della transazione %d", id);
         }
     }
-    std::vector<CancellationTokenSource> handling;
+    std::vector<std::shared_ptr<TISetcMappingContext>> handling;
     {
         std::lock_guard guard(_handlingLock);
-        for (auto& [key, cts] : _handling) handling.push_back(cts);
+        for (auto& [key, context] : _handling) handling.push_back(context);
     }
-    for (auto& cts : handling) cts.Cancel();
+    for (auto& context : handling) context->Cancel();
 }
 
 Task<> TISetcPipe::CloseAsync() {
@@ -416,10 +441,10 @@ bool TISetcPipe::ForgetTransaction(std::int64_t id) noexcept {
 
 // ---- Requests being handled -----------------------------------------------------------------------------
 
-std::uint64_t TISetcPipe::RegisterHandling(const CancellationTokenSource& cts) {
+std::uint64_t TISetcPipe::RegisterHandling(const std::shared_ptr<TISetcMappingContext>& context) {
     std::lock_guard guard(_handlingLock);
     const std::uint64_t key = ++_handlingSeq;
-    _handling.emplace_back(key, cts);
+    _handling.emplace_back(key, context);
     return key;
 }
 
@@ -547,20 +572,21 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
     const std::int64_t id = packet->GetTransaction();
     if (auto request = PacketAs<TISetcReqPacket>(packet)) {
         // The handler's token: canceled with the pipe (CancelOpenWork) or with ct.
-        CancellationTokenSource cts = ct.Intf() && ct.Intf() != GetStopToken().Intf()
-                                          ? CancellationTokenSource::CreateLinked({ct})
-                                          : CancellationTokenSource::Create();
-        const std::uint64_t key = RegisterHandling(cts);
-        if (IsClosed()) cts.Cancel();
+        auto context = std::make_shared<TISetcMappingContext>(
+            weak_from_this(), id, request->GetPayload(),
+            ct.Intf() && ct.Intf() != GetStopToken().Intf() ? CancellationTokenSource::CreateLinked({ct})
+                                                            : CancellationTokenSource::Create());
+        const std::uint64_t key = RegisterHandling(context);
+        if (IsClosed()) context->Cancel();
         // The listen loop waits for this task before the pipe can go, so the
         // task uses the pipe without owning it.
-        return Task<>::Run([this, request, cts, key] {
+        return Task<>::Run([this, request, context, key] {
             struct TUnregister {
                 TISetcPipe* pipe;
                 std::uint64_t key;
                 ~TUnregister() { pipe->UnregisterHandling(key); }
             } unregister{this, key};
-            HandleRequest(request, cts.GetCancellationToken());
+            HandleRequest(request, context);
         });
     }
     auto transaction = ExtractTransaction(id);
@@ -593,16 +619,15 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
     return Threading::CompletedTask();
 }
 
-void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet, const CancellationToken& ct) {
+void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet,
+                               const std::shared_ptr<TISetcMappingContext>& context) {
     const std::int64_t id = packet->GetTransaction();
-    ISetcPayloadPtr payload = packet->GetPayload();
-    const std::string convention = payload->GetConvention();
+    const std::string convention = context->GetReqPayload()->GetConvention();
     if (_inLog.Sink()) _inLog.LogDebug(packet->ToString());
     ISetcPacketPtr answer;
     try {
         auto it = _mappers.find(convention);
         if (it == _mappers.end()) throw ESetcUnsupportedRequest(convention);
-        auto context = std::make_shared<TISetcMappingContext>(weak_from_this(), id, payload, ct);
         it->second.Handler(context);
         answer = TISetcRspOkPacket::Create(id, context->GetRspPayload());
     } catch (const SysUtils::EAbort&) {
@@ -728,11 +753,11 @@ void TISetcPipe::WakeCallerReader() noexcept {
 }
 
 void TISetcPipe::HandleHere(const std::shared_ptr<TISetcReqPacket>& packet) {
-    CancellationTokenSource cts = CancellationTokenSource::Create();
-    const std::uint64_t key = RegisterHandling(cts);
-    if (IsClosed()) cts.Cancel();
+    auto context = std::make_shared<TISetcMappingContext>(weak_from_this(), packet->GetTransaction(), packet->GetPayload());
+    const std::uint64_t key = RegisterHandling(context);
+    if (IsClosed()) context->Cancel();
     try {
-        HandleRequest(packet, cts.GetCancellationToken());
+        HandleRequest(packet, context);
     } catch (...) {
         // Logged where it happened; the pipe goes on.
     }
