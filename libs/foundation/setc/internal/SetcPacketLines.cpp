@@ -88,12 +88,6 @@ bool AppendDirectPacketLine(std::string& line, const ISetcPacket& packet) {
     return true;
 }
 
-std::optional<std::string> DirectPacketLine(const ISetcPacket& packet) {
-    std::string line;
-    if (!AppendDirectPacketLine(line, packet)) return std::nullopt;
-    return line;
-}
-
 ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext& context) {
     std::size_t at = 0;
     std::string_view header;

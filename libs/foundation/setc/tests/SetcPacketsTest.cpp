@@ -185,7 +185,10 @@ TEST(SetcPackets, DirectLinesAreTheSerializersOnEveryKind) {
     for (const auto& [packet, direct] : packets) {
         SCOPED_TRACE(packet->ToString());
         const std::string general = I::GeneralPacketLine(packet, &gContext);
-        EXPECT_EQ(I::DirectPacketLine(*packet).has_value(), direct);
+        // Appended after what the buffer holds; a packet it does not take leaves the buffer as it was.
+        std::string appended = "x";
+        EXPECT_EQ(I::AppendDirectPacketLine(appended, *packet), direct);
+        EXPECT_EQ(appended, direct ? "x" + general : "x");
         EXPECT_EQ(Line(packet), general);
         EXPECT_EQ(TISetcJsonSerializer::PacketToLine(packet, nullptr), general);
         lines.push_back(general);
