@@ -10,6 +10,7 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -183,25 +184,50 @@ void MarkAsComplete(const TTransazione& t, const ISetcPayloadPtr& payload) {
 
 // ---- Mapping context ----------------------------------------------------------------------------
 
+// The handler's token is canceled with the pipe. Its source is made when the
+// handler first asks for the token (most never do), canceled at once if the
+// pipe was closed before; a handler on the pool gets one linked to its caller's
+// token from the start.
 class TISetcPipe::TISetcMappingContext final : public ISetcMappingContext {
 public:
     TISetcMappingContext(std::weak_ptr<TISetcPipe> receiver, std::int64_t transaction, ISetcPayloadPtr reqPayload,
-                         CancellationToken ct)
-        : _receiver(std::move(receiver)), _transact(transaction), _reqPayload(std::move(reqPayload)), _ct(std::move(ct)) {}
+                         CancellationTokenSource cts = {})
+        : _receiver(std::move(receiver)), _transact(transaction), _reqPayload(std::move(reqPayload)), _cts(std::move(cts)) {}
 
     ISetcPipePtr GetPipe() const override { return _receiver.lock(); }
     std::int64_t GetCurrentTransaction() const override { return _transact; }
-    CancellationToken GetCancellationToken() const override { return _ct; }
+    CancellationToken GetCancellationToken() const override {
+        std::lock_guard guard(_lock);
+        if (!_cts.Intf()) {
+            _cts = CancellationTokenSource::Create();
+            // Nothing listens to a token not handed out yet.
+            if (_canceled) _cts.Cancel();
+        }
+        return _cts.GetCancellationToken();
+    }
     ISetcPayloadPtr GetReqPayload() const override { return _reqPayload; }
     ISetcPayloadPtr GetRspPayload() const override { return _rspPayload; }
     void SetRspPayload(ISetcPayloadPtr payload) override { _rspPayload = std::move(payload); }
+
+    // Outside the pipe's locks: the token's callbacks run here.
+    void Cancel() {
+        CancellationTokenSource cts;
+        {
+            std::lock_guard guard(_lock);
+            _canceled = true;
+            cts = _cts;
+        }
+        if (cts.Intf()) cts.Cancel();
+    }
 
 private:
     std::weak_ptr<TISetcPipe> _receiver;
     std::int64_t _transact;
     ISetcPayloadPtr _reqPayload;
     ISetcPayloadPtr _rspPayload;
-    CancellationToken _ct;
+    mutable std::mutex _lock;
+    mutable CancellationTokenSource _cts;
+    bool _canceled = false;
 };
 
 // ---- Construction ---------------------------------------------------------------------------------
@@ -326,7 +352,7 @@ void TISetcPipe::RequestClose(const TRException& reason) {
 }
 
 void TISetcPipe::CancelOpenWork() {
-    std::unordered_map<std::int64_t, TRSetcTransaction> open;
+    std::vector<std::pair<std::int64_t, TRSetcTransaction>> open;
     {
         std::lock_guard guard(_transactionsLock);
         open.swap(_transactions);
@@ -340,12 +366,12 @@ void TISetcPipe::CancelOpenWork() {
             _log.LogFailure(std::current_exception(), "Errore durante l'annullamento della transazione %d", id);
         }
     }
-    std::vector<CancellationTokenSource> handling;
+    std::vector<std::shared_ptr<TISetcMappingContext>> handling;
     {
         std::lock_guard guard(_handlingLock);
-        for (auto& [key, cts] : _handling) handling.push_back(cts);
+        for (auto& [key, context] : _handling) handling.push_back(context);
     }
-    for (auto& cts : handling) cts.Cancel();
+    for (auto& context : handling) context->Cancel();
 }
 
 Task<> TISetcPipe::CloseAsync() {
@@ -373,15 +399,27 @@ void TISetcPipe::OnClosed() { FireClose(*_evtClosed); }
 
 // ---- Transactions table -------------------------------------------------------------------------------
 
+namespace {
+// Where `id` is or would go in a table kept in id order.
+template <class Table>
+auto TransactionSlot(Table& table, std::int64_t id) {
+    return std::lower_bound(table.begin(), table.end(), id, [](const auto& entry, std::int64_t key) { return entry.first < key; });
+}
+}  // namespace
+
 void TISetcPipe::AddTransaction(std::int64_t id, TRSetcTransaction transaction) {
     std::lock_guard guard(_transactionsLock);
-    if (!_transactions.emplace(id, std::move(transaction)).second) throw SysUtils::EListError("Transazione SeTC già aperta.");
+    // Ids grow, so the new one goes at the end but for a sender that took its id
+    // before another and came here after it.
+    auto it = TransactionSlot(_transactions, id);
+    if (it != _transactions.end() && it->first == id) throw SysUtils::EListError("Transazione SeTC già aperta.");
+    _transactions.emplace(it, id, std::move(transaction));
 }
 
 std::optional<TISetcPipe::TRSetcTransaction> TISetcPipe::ExtractTransaction(std::int64_t id) {
     std::lock_guard guard(_transactionsLock);
-    auto it = _transactions.find(id);
-    if (it == _transactions.end()) return std::nullopt;
+    auto it = TransactionSlot(_transactions, id);
+    if (it == _transactions.end() || it->first != id) return std::nullopt;
     std::optional<TRSetcTransaction> t(std::move(it->second));
     _transactions.erase(it);
     return t;
@@ -389,13 +427,33 @@ std::optional<TISetcPipe::TRSetcTransaction> TISetcPipe::ExtractTransaction(std:
 
 ISetcRequestPtr TISetcPipe::PeekTransaction(std::int64_t id) const {
     std::lock_guard guard(_transactionsLock);
-    auto it = _transactions.find(id);
-    return it == _transactions.end() ? nullptr : it->second.Request;
+    auto it = TransactionSlot(_transactions, id);
+    return it == _transactions.end() || it->first != id ? nullptr : it->second.Request;
 }
 
 bool TISetcPipe::ForgetTransaction(std::int64_t id) noexcept {
     std::lock_guard guard(_transactionsLock);
-    return _transactions.erase(id) > 0;
+    auto it = TransactionSlot(_transactions, id);
+    if (it == _transactions.end() || it->first != id) return false;
+    _transactions.erase(it);
+    return true;
+}
+
+// ---- Requests being handled -----------------------------------------------------------------------------
+
+std::uint64_t TISetcPipe::RegisterHandling(const std::shared_ptr<TISetcMappingContext>& context) {
+    std::lock_guard guard(_handlingLock);
+    const std::uint64_t key = ++_handlingSeq;
+    _handling.emplace_back(key, context);
+    return key;
+}
+
+void TISetcPipe::UnregisterHandling(std::uint64_t key) noexcept {
+    std::lock_guard guard(_handlingLock);
+    auto it = std::find_if(_handling.begin(), _handling.end(), [key](const auto& entry) { return entry.first == key; });
+    if (it == _handling.end()) return;
+    if (it != _handling.end() - 1) *it = std::move(_handling.back());
+    _handling.pop_back();
 }
 
 void TISetcPipe::CancelTransaction(const TRSetcTransaction& t) {
@@ -514,28 +572,21 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
     const std::int64_t id = packet->GetTransaction();
     if (auto request = PacketAs<TISetcReqPacket>(packet)) {
         // The handler's token: canceled with the pipe (CancelOpenWork) or with ct.
-        CancellationTokenSource cts = ct.Intf() && ct.Intf() != GetStopToken().Intf()
-                                          ? CancellationTokenSource::CreateLinked({ct})
-                                          : CancellationTokenSource::Create();
-        std::uint64_t key;
-        {
-            std::lock_guard guard(_handlingLock);
-            key = ++_handlingSeq;
-            _handling.emplace(key, cts);
-        }
-        if (IsClosed()) cts.Cancel();
+        auto context = std::make_shared<TISetcMappingContext>(
+            weak_from_this(), id, request->GetPayload(),
+            ct.Intf() && ct.Intf() != GetStopToken().Intf() ? CancellationTokenSource::CreateLinked({ct})
+                                                            : CancellationTokenSource::Create());
+        const std::uint64_t key = RegisterHandling(context);
+        if (IsClosed()) context->Cancel();
         // The listen loop waits for this task before the pipe can go, so the
         // task uses the pipe without owning it.
-        return Task<>::Run([this, request, cts, key] {
+        return Task<>::Run([this, request, context, key] {
             struct TUnregister {
                 TISetcPipe* pipe;
                 std::uint64_t key;
-                ~TUnregister() {
-                    std::lock_guard guard(pipe->_handlingLock);
-                    pipe->_handling.erase(key);
-                }
+                ~TUnregister() { pipe->UnregisterHandling(key); }
             } unregister{this, key};
-            HandleRequest(request, cts.GetCancellationToken());
+            HandleRequest(request, context);
         });
     }
     auto transaction = ExtractTransaction(id);
@@ -568,16 +619,15 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
     return Threading::CompletedTask();
 }
 
-void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet, const CancellationToken& ct) {
+void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet,
+                               const std::shared_ptr<TISetcMappingContext>& context) {
     const std::int64_t id = packet->GetTransaction();
-    ISetcPayloadPtr payload = packet->GetPayload();
-    const std::string convention = payload->GetConvention();
+    const std::string convention = context->GetReqPayload()->GetConvention();
     if (_inLog.Sink()) _inLog.LogDebug(packet->ToString());
     ISetcPacketPtr answer;
     try {
         auto it = _mappers.find(convention);
         if (it == _mappers.end()) throw ESetcUnsupportedRequest(convention);
-        auto context = std::make_shared<TISetcMappingContext>(weak_from_this(), id, payload, ct);
         it->second.Handler(context);
         answer = TISetcRspOkPacket::Create(id, context->GetRspPayload());
     } catch (const SysUtils::EAbort&) {
@@ -703,21 +753,15 @@ void TISetcPipe::WakeCallerReader() noexcept {
 }
 
 void TISetcPipe::HandleHere(const std::shared_ptr<TISetcReqPacket>& packet) {
-    CancellationTokenSource cts = CancellationTokenSource::Create();
-    std::uint64_t key;
-    {
-        std::lock_guard guard(_handlingLock);
-        key = ++_handlingSeq;
-        _handling.emplace(key, cts);
-    }
-    if (IsClosed()) cts.Cancel();
+    auto context = std::make_shared<TISetcMappingContext>(weak_from_this(), packet->GetTransaction(), packet->GetPayload());
+    const std::uint64_t key = RegisterHandling(context);
+    if (IsClosed()) context->Cancel();
     try {
-        HandleRequest(packet, cts.GetCancellationToken());
+        HandleRequest(packet, context);
     } catch (...) {
         // Logged where it happened; the pipe goes on.
     }
-    std::lock_guard guard(_handlingLock);
-    _handling.erase(key);
+    UnregisterHandling(key);
 }
 
 void TISetcPipe::ReadInTurns(const std::shared_ptr<TReadRelay>& relay, const CancellationToken& stopToken,

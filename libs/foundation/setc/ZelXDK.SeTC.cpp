@@ -1,5 +1,6 @@
 #include "libs/foundation/setc/ZelXDK.SeTC.h"
 
+#include <array>
 #include <typeindex>
 
 #include "libs/foundation/setc/internal/SetcPacketLines.h"
@@ -57,18 +58,23 @@ std::string NormalizeConvention(std::string_view text, bool allowSystem) {
     std::string_view t = TrimControl(text);
     if (t.empty()) throw SysUtils::EArgumentException("La convenzione SeTC dev'essere una stringa non vuota");
     if (allowSystem && t.front() == '$') return "$" + NormalizeConvention(t.substr(1), true);
-    std::string s(t);
-    for (char c : s) {
-        bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
-        if (!ok)
+    // Every packet read names its convention: one look-up a character.
+    static constexpr auto kAllowed = [] {
+        std::array<bool, 256> allowed{};
+        for (int c = 0; c < 256; ++c)
+            allowed[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_';
+        return allowed;
+    }();
+    for (char c : t)
+        if (!kAllowed[static_cast<unsigned char>(c)])
             throw SysUtils::EArgumentException(
-                zel::Format("La convenzione \"%s\" non è conforme al set di caratteri previsto.", {s}));
-    }
-    if (s.front() >= '0' && s.front() <= '9')
-        throw SysUtils::EArgumentException(zel::Format("La convenzione \"%s\" non può iniziare con un numero.", {s}));
-    if (s.front() == '.')
-        throw SysUtils::EArgumentException(zel::Format("La convenzione \"%s\" non può iniziare con un punto.", {s}));
-    return s;
+                zel::Format("La convenzione \"%s\" non è conforme al set di caratteri previsto.", {std::string(t)}));
+    if (t.front() >= '0' && t.front() <= '9')
+        throw SysUtils::EArgumentException(
+            zel::Format("La convenzione \"%s\" non può iniziare con un numero.", {std::string(t)}));
+    if (t.front() == '.')
+        throw SysUtils::EArgumentException(zel::Format("La convenzione \"%s\" non può iniziare con un punto.", {std::string(t)}));
+    return std::string(t);
 }
 
 std::string ConventionOf(const S::TTypeInfo& type, std::string_view explicitConvention) {
@@ -359,14 +365,54 @@ ISetcPacketPtr GeneralLinePacket(std::string_view trimmed, ISetcSerializationCon
 
 }  // namespace Internal
 
-std::string TISetcJsonSerializer::PacketToLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
-    if (!packet) throw SysUtils::EArgumentNilException("packet");
+namespace {
+// `line` (empty) becomes the packet's line.
+void PutPacketLine(std::string& line, const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
     try {
-        if (auto line = Internal::DirectPacketLine(*packet)) return std::move(*line);
+        if (Internal::AppendDirectPacketLine(line, *packet)) return;
     } catch (const zel::EncodingError&) {
         // Text that is not UTF-8: the serializer raises its own error for it below.
     }
-    return Internal::GeneralPacketLine(packet, context);
+    line = Internal::GeneralPacketLine(packet, context);
+}
+
+// Each thread writes its lines in one buffer of its own and reads them into
+// another, which keep their room: a line costs no allocation. A line written or
+// read from inside the write or read of another (nothing here does) gets a
+// buffer of its own.
+struct TLineBuffer {
+    std::string text;
+    bool busy = false;
+};
+thread_local TLineBuffer t_writtenLine, t_readLine;
+
+class TLineLease {
+public:
+    explicit TLineLease(TLineBuffer& buffer) : _buffer(buffer.busy ? nullptr : &buffer) {
+        if (_buffer) _buffer->busy = true, _buffer->text.clear();
+    }
+    ~TLineLease() {
+        if (!_buffer) return;
+        // The room a large packet needed is not kept.
+        constexpr std::size_t kKeptRoom = 16 * 1024;
+        if (_buffer->text.capacity() > kKeptRoom) std::string().swap(_buffer->text);
+        _buffer->busy = false;
+    }
+    TLineLease(const TLineLease&) = delete;
+    TLineLease& operator=(const TLineLease&) = delete;
+    std::string& Line() { return _buffer ? _buffer->text : _own; }
+
+private:
+    TLineBuffer* _buffer;
+    std::string _own;
+};
+}  // namespace
+
+std::string TISetcJsonSerializer::PacketToLine(const ISetcPacketPtr& packet, ISetcSerializationContext* context) {
+    if (!packet) throw SysUtils::EArgumentNilException("packet");
+    std::string line;
+    PutPacketLine(line, packet, context);
+    return line;
 }
 
 ISetcPacketPtr TISetcJsonSerializer::LineToPacket(std::string_view line, ISetcSerializationContext* context) {
@@ -387,7 +433,9 @@ void TISetcJsonSerializer::Serialize(const ISetcPacketPtr& packet, ISetcSerializ
     if (!packet) throw SysUtils::EArgumentNilException("packet");
     if (!context) throw SysUtils::EArgumentNilException("context");
     ct.RaiseIfCanceled();
-    std::string line = PacketToLine(packet, context);
+    TLineLease lease(t_writtenLine);
+    std::string& line = lease.Line();
+    PutPacketLine(line, packet, context);
     IO::TZelTextWriter& writer = output.TextWriter();
     line += writer.NewLine();
     writer.WriteText(line);  // the whole line in one write
@@ -397,9 +445,10 @@ ISetcPacketPtr TISetcJsonSerializer::Deserialize(ISetcSerializationContext* cont
                                                  const CancellationToken& ct) {
     if (!context) throw SysUtils::EArgumentNilException("context");
     ct.RaiseIfCanceled();
-    std::string line;
+    TLineLease lease(t_readLine);
+    std::string& line = lease.Line();
     try {
-        line = input.TextReader().ReadLine();
+        input.TextReader().ReadLineInto(line);
     } catch (...) {
         throw ESetcProtocolViolation("Errore durante la lettura della linea SeTC.", std::current_exception());
     }

@@ -843,7 +843,8 @@ private:
     // Ends a transaction canceled (its caller's token, the peer's abort): ETaskCanceled,
     // or ESetcPipeClosed with the close reason once the pipe is closed.
     void CancelTransaction(const TRSetcTransaction& t);
-    void HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet, const CancellationToken& ct);
+    void HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet,
+                       const std::shared_ptr<TISetcMappingContext>& context);
     // Runs a request on the calling thread, with a token canceled with the pipe.
     void HandleHere(const std::shared_ptr<TISetcReqPacket>& packet);
     struct TReadRelay;
@@ -874,7 +875,9 @@ private:
     TSetcMappings _mappers;
     std::mutex _outLock;
     mutable std::mutex _transactionsLock;
-    std::unordered_map<std::int64_t, TRSetcTransaction> _transactions;
+    // In id order. Few are open at once, so a vector that keeps its room costs
+    // no allocation a request where a hash table costs a node.
+    std::vector<std::pair<std::int64_t, TRSetcTransaction>> _transactions;
     // The one wait help of the pipe's callers (they read their answers themselves).
     std::shared_ptr<TCallerReadHelp> _readHelp;
     CancellationTokenSource _stoppingCts;
@@ -887,10 +890,13 @@ private:
     TRZelLogger _log, _inLog, _outLog;
     std::optional<std::string> _name;
     std::shared_ptr<Patterns::Event::TIEventController<ISetcPipeCloseEventArgs>> _evtClosing, _evtClosed;
-    // Token sources of the requests being handled, canceled with the pipe.
+    // The requests being handled, canceled with the pipe: unordered, and kept in
+    // a vector for the same reason as the transactions.
     std::mutex _handlingLock;
-    std::unordered_map<std::uint64_t, CancellationTokenSource> _handling;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<TISetcMappingContext>>> _handling;
     std::uint64_t _handlingSeq = 0;
+    std::uint64_t RegisterHandling(const std::shared_ptr<TISetcMappingContext>& context);
+    void UnregisterHandling(std::uint64_t key) noexcept;
 };
 
 // ---- Value wrappers -------------------------------------------------------------------------

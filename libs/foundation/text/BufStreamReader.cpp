@@ -52,11 +52,18 @@ void BufferedStreamReader::UpdateEnd() noexcept {
 
 std::string BufferedStreamReader::Take(std::int32_t decode, std::int32_t consume) {
     std::string text;
-    if (decode > 0) text.assign(reinterpret_cast<const char*>(_stream->BufferedData()), static_cast<std::size_t>(decode));
+    TakeInto(text, decode, consume);
+    return text;
+}
+
+void BufferedStreamReader::TakeInto(std::string& text, std::int32_t decode, std::int32_t consume) {
+    if (decode > 0)
+        text.assign(reinterpret_cast<const char*>(_stream->BufferedData()), static_cast<std::size_t>(decode));
+    else
+        text.clear();
     Internal::Utf8::Check(text);
     _stream->ConsumeBuffer(consume);
     UpdateEnd();
-    return text;
 }
 
 int BufferedStreamReader::Peek() {
@@ -66,17 +73,19 @@ int BufferedStreamReader::Peek() {
 }
 
 template <class FFind, class FStop>
-std::string BufferedStreamReader::ReadToStop(FFind find, FStop stop) {
+void BufferedStreamReader::ReadToStop(std::string& out, FFind find, FStop stop) {
     _endOfStream = false;
     std::int32_t scanned = 0;
     for (;;) {
         if (scanned >= _stream->BufferedDataLength() && !Ensure(scanned + 1)) {
             if (_stream->BufferedDataLength() == 0) {
                 _endOfStream = true;
-                return {};
+                out.clear();
+                return;
             }
             std::int32_t all = _stream->BufferedDataLength();
-            return Take(all, all);
+            TakeInto(out, all, all);
+            return;
         }
         const std::int32_t len = _stream->BufferedDataLength();
         const std::int32_t i = find(_stream->BufferedData(), scanned, len);
@@ -84,34 +93,45 @@ std::string BufferedStreamReader::ReadToStop(FFind find, FStop stop) {
             scanned = len;
             continue;
         }
-        return stop(i);
+        stop(i);
+        return;
     }
 }
 
 std::string BufferedStreamReader::ReadLine() {
-    return ReadToStop(
+    std::string line;
+    ReadLineInto(line);
+    return line;
+}
+
+void BufferedStreamReader::ReadLineInto(std::string& line) {
+    ReadToStop(
+        line,
         [](const std::uint8_t* data, std::int32_t i, std::int32_t len) {
             return i + static_cast<std::int32_t>(FindLineEnd(reinterpret_cast<const char*>(data) + i,
                                                              static_cast<std::size_t>(len - i)));
         },
-        [this](std::int32_t i) {
-            if (_stream->BufferedData()[i] == '\n') return Take(i, i + 1);
+        [this, &line](std::int32_t i) {
+            if (_stream->BufferedData()[i] == '\n') return TakeInto(line, i, i + 1);
             // CR: a LF right after it belongs to the same line end.
             Ensure(i + 2);
             const std::uint8_t* data = _stream->BufferedData();
             bool crlf = i + 1 < _stream->BufferedDataLength() && data[i + 1] == '\n';
-            return Take(i, i + (crlf ? 2 : 1));
+            TakeInto(line, i, i + (crlf ? 2 : 1));
         });
 }
 
 std::string BufferedStreamReader::ReadUntil(char delimiter) {
-    return ReadToStop(
+    std::string text;
+    ReadToStop(
+        text,
         [delimiter](const std::uint8_t* data, std::int32_t from, std::int32_t len) {
             auto* hit = static_cast<const std::uint8_t*>(std::memchr(
                 data + from, static_cast<unsigned char>(delimiter), static_cast<std::size_t>(len - from)));
             return hit ? static_cast<std::int32_t>(hit - data) : len;
         },
-        [this](std::int32_t i) { return Take(i, i + 1); });
+        [this, &text](std::int32_t i) { TakeInto(text, i, i + 1); });
+    return text;
 }
 
 std::string BufferedStreamReader::ReadUntil(std::string_view delimiter) {

@@ -39,6 +39,8 @@ public:
     // A line ended by LF, CR or CR LF (the end is consumed, not returned).
     // At the end of the input: "" and EndOfStream() true.
     std::string ReadLine();
+    // The same line into `line`, which keeps its room.
+    void ReadLineInto(std::string& line);
     std::string ReadUntil(char delimiter);
     // An empty delimiter reads to the end.
     std::string ReadUntil(std::string_view delimiter);
@@ -52,10 +54,11 @@ public:
 
 private:
     std::string Take(std::int32_t decode, std::int32_t consume);
+    void TakeInto(std::string& text, std::int32_t decode, std::int32_t consume);
     // Reads up to the stop byte that find(data, from, length) gives (length: not
-    // buffered yet), then returns stop(index); without one, the rest of the source.
+    // buffered yet) into `out`, which stop(index) takes; without one, the rest of the source.
     template <class FFind, class FStop>
-    std::string ReadToStop(FFind find, FStop stop);
+    void ReadToStop(std::string& out, FFind find, FStop stop);
     void UpdateEnd() noexcept;
 
     BufferedStream* _stream;

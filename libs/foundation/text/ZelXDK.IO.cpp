@@ -173,6 +173,8 @@ int TZelStreamReader::Read(std::span<char32_t> buffer, int index, int count) {
 
 std::string TZelStreamReader::ReadLine() { return Buffered().ReadLine(); }
 
+void TZelStreamReader::ReadLineInto(std::string& line) { Buffered().ReadLineInto(line); }
+
 std::string TZelStreamReader::ReadToEnd() { return Buffered().ReadToEnd(); }
 
 void TZelStreamReader::Rewind() {

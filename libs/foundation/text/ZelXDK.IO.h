@@ -30,6 +30,8 @@ public:
     int ReadBlock(std::span<char32_t> buffer, int index, int count) { return Read(buffer, index, count); }
     // At the end of the input: "".
     virtual std::string ReadLine() = 0;
+    // The same line into `line`, whose room a reader may reuse.
+    virtual void ReadLineInto(std::string& line) { line = ReadLine(); }
     virtual std::string ReadToEnd() = 0;
     virtual void Rewind() = 0;
 
@@ -131,6 +133,7 @@ public:
     int Read() override;
     int Read(std::span<char32_t> buffer, int index, int count) override;
     std::string ReadLine() override;
+    void ReadLineInto(std::string& line) override;
     std::string ReadToEnd() override;
     // Back to the stream's position at construction, byte order mark handled again.
     void Rewind() override;

@@ -1,5 +1,6 @@
 #include "libs/foundation/text/ZelXDK.Text.Json.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -144,17 +145,19 @@ std::string TIJsonString::Encode(std::string_view text) {
 }
 
 void TIJsonString::AppendEncoded(std::string& out, std::string_view text) {
+    // The bytes written as they are: one look-up a byte of every text coded.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 32; c <= 127; ++c) plain[c] = c != '"' && c != '/' && c != '\\';
+        return plain;
+    }();
     out.push_back('"');
     const char* p = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
         std::size_t run = i;
-        while (run < n) {
-            auto c = static_cast<unsigned char>(p[run]);
-            if (c < 32 || c > 127 || c == '"' || c == '/' || c == '\\') break;
-            ++run;
-        }
+        while (run < n && kPlain[static_cast<unsigned char>(p[run])]) ++run;
         out.append(p + i, run - i);
         i = run;
         if (i >= n) break;

@@ -49,7 +49,7 @@ bool Take(std::string_view line, std::size_t& at, char c) {
 
 }  // namespace
 
-std::optional<std::string> DirectPacketLine(const ISetcPacket& packet) {
+bool AppendDirectPacketLine(std::string& line, const ISetcPacket& packet) {
     auto* p = const_cast<ISetcPacket*>(&packet);
     std::string_view header;
     const ISetcPayloadedPacket* payloaded = nullptr;
@@ -62,17 +62,16 @@ std::optional<std::string> DirectPacketLine(const ISetcPacket& packet) {
     else if (ExactPacket<TISetcRspAbortPacket>(p))
         header = kAbort;
     else
-        return std::nullopt;
+        return false;
     const ISetcPayloadPtr payload = payloaded ? payloaded->GetPayload() : nullptr;
     const std::string* text = nullptr;
     if (payload) {
         const TRSetcValue& value = payload->GetValue();
-        if (!value.Data || !CodesAsText(value.Type)) return std::nullopt;
+        if (!value.Data || !CodesAsText(value.Type)) return false;
         text = static_cast<const std::string*>(value.Data.get());
     }
-    std::string line;
     // Room for the line and the line end the writer appends.
-    line.reserve(text ? text->size() + 128 : 64);
+    line.reserve(line.size() + (text ? text->size() + 128 : 64));
     line += "{\"";
     line += header;  // the headers need no escapes
     line += "\":";
@@ -86,7 +85,7 @@ std::optional<std::string> DirectPacketLine(const ISetcPacket& packet) {
         Text::Json::TIJsonString::AppendEncoded(line, *text);
     }
     line += '}';
-    return line;
+    return true;
 }
 
 ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext& context) {

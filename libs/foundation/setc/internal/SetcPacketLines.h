@@ -3,7 +3,6 @@
 // serializer: a packet without payload or with a text payload, in the compact
 // form the serializer writes. Everything else, and every line in another form,
 // goes the serializer's way, so the bytes and the errors stay the serializer's.
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,9 +10,11 @@
 
 namespace ZelXDK::SeTC::Internal {
 
-// The line the serializer writes for `packet`, or none when the packet is not
-// one of the four kinds or its payload is not text.
-std::optional<std::string> DirectPacketLine(const ISetcPacket& packet);
+// Appends the line the serializer writes for `packet` to `line`; false, with
+// `line` as it was, when the packet is not one of the four kinds or its payload
+// is not text. Text that is not UTF-8 raises zel::EncodingError, part of the
+// line appended.
+bool AppendDirectPacketLine(std::string& line, const ISetcPacket& packet);
 
 // The packet of a trimmed line in that form, or null: the serializer reads
 // the line instead (and refuses it with its own errors).

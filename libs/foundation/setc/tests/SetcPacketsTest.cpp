@@ -185,7 +185,10 @@ TEST(SetcPackets, DirectLinesAreTheSerializersOnEveryKind) {
     for (const auto& [packet, direct] : packets) {
         SCOPED_TRACE(packet->ToString());
         const std::string general = I::GeneralPacketLine(packet, &gContext);
-        EXPECT_EQ(I::DirectPacketLine(*packet).has_value(), direct);
+        // Appended after what the buffer holds; a packet it does not take leaves the buffer as it was.
+        std::string appended = "x";
+        EXPECT_EQ(I::AppendDirectPacketLine(appended, *packet), direct);
+        EXPECT_EQ(appended, direct ? "x" + general : "x");
         EXPECT_EQ(Line(packet), general);
         EXPECT_EQ(TISetcJsonSerializer::PacketToLine(packet, nullptr), general);
         lines.push_back(general);
@@ -236,6 +239,39 @@ TEST(SetcPackets, DirectLinesAreTheSerializersOnEveryKind) {
 
 // Each context codes with options of its own, and threads coding for one
 // context at once share them: what a line reads as follows the context alone.
+// Lines are built in a buffer the writing thread keeps: a small line after a
+// large one, and a line written from inside the write of another, stay whole.
+TEST(SetcPackets, WrittenLinesStayWholeAfterALargeOneAndInsideAnotherWrite) {
+    auto text = [](std::int64_t id, std::string value) {
+        return TISetcReqPacket::Create(id, TISetcPayload::CreateFrom(std::move(value), "test.text"));
+    };
+    class TNestingWriter final : public IO::TZelTextWriter {
+    public:
+        std::string lines, nested;
+        ISetcPacketPtr inside;
+        void WriteText(std::string_view text) override {
+            if (auto packet = std::exchange(inside, nullptr)) {
+                auto sink = std::make_shared<std::string>();
+                TISetcJsonSerializer().Serialize(packet, &gContext, {}, TRSetcOutput::Create(sink));
+                nested += *sink;
+            }
+            lines.append(text);
+        }
+    };
+    auto writer = std::make_shared<TNestingWriter>();
+    auto output = TRSetcOutput::Create(std::shared_ptr<IO::TZelTextWriter>(writer));
+    TISetcJsonSerializer serializer;
+    const std::string large(100'000, 'x');
+    const std::string nl = writer->NewLine();
+    serializer.Serialize(text(1, large), &gContext, {}, output);
+    serializer.Serialize(text(2, "ping"), &gContext, {}, output);
+    writer->inside = text(4, "dentro, una riga che non entra nel buffer corto");
+    serializer.Serialize(text(3, "fuori"), &gContext, {}, output);
+    EXPECT_EQ(writer->lines, R"({"$setc.req":1,"test.text":")" + large + "\"}" + nl +
+                                 R"({"$setc.req":2,"test.text":"ping"})" + nl + R"({"$setc.req":3,"test.text":"fuori"})" + nl);
+    EXPECT_EQ(writer->nested, R"({"$setc.req":4,"test.text":"dentro, una riga che non entra nel buffer corto"})" + nl);
+}
+
 TEST(SetcPackets, ThreadsCodingAtOnceEachReadByTheirOwnContext) {
     class TBlind : public ISetcSerializationContext {
     public:

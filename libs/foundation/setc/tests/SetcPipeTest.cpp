@@ -163,6 +163,65 @@ TEST(SetcPipe, OutcomesOfTheHandlerReachTheSender) {
     EXPECT_TRUE(FaultOf(wanted).Is<ESetcUnsupportedResponse>()) << FaultOf(wanted).ToString();
 }
 
+// A handler's token is canceled by the close whether the handler took it
+// before the close or asks for it only after.
+TEST(SetcPipe, AHandlersTokenIsCanceledWithThePipeBeforeOrAfterItAsks) {
+    std::mutex lock;
+    std::condition_variable changed;
+    int started = 0;
+    bool earlyCanceled = false, lateMayAsk = false, lateAsked = false, lateCanceled = false;
+    const auto wait = [&](std::unique_lock<std::mutex>& guard, auto done) {
+        return changed.wait_for(guard, std::chrono::seconds(10), done);
+    };
+    TRawPeer p([&](TISetcPipeOptions& o) {
+        o.Map<std::string>(
+            [&](const ISetcTransactionContextPtr& ctx, const std::string&) -> std::string {
+                const CancellationToken token = ctx->GetCancellationToken();
+                token.AddContinuation([&] {
+                    std::lock_guard guard(lock);
+                    earlyCanceled = true;
+                    changed.notify_all();
+                });
+                std::unique_lock guard(lock);
+                ++started;
+                changed.notify_all();
+                wait(guard, [&] { return earlyCanceled; });
+                return "early";
+            },
+            "test.early");
+        o.Map<std::string>(
+            [&](const ISetcTransactionContextPtr& ctx, const std::string&) -> std::string {
+                {
+                    std::unique_lock guard(lock);
+                    ++started;
+                    changed.notify_all();
+                    wait(guard, [&] { return lateMayAsk; });
+                }
+                const bool canceled = ctx->GetCancellationToken().IsCanceled();
+                std::lock_guard guard(lock);
+                lateAsked = true, lateCanceled = canceled;
+                changed.notify_all();
+                return "late";
+            },
+            "test.late");
+    });
+    WriteRaw(p.peer, "{\"$setc.req\":1,\"test.early\":\"a\"}\r\n{\"$setc.req\":2,\"test.late\":\"b\"}\r\n");
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(wait(guard, [&] { return started == 2; }));
+        EXPECT_FALSE(earlyCanceled);
+    }
+    auto closed = p.pipe->CloseAsync();
+    std::unique_lock guard(lock);
+    EXPECT_TRUE(wait(guard, [&] { return earlyCanceled; }));
+    lateMayAsk = true;
+    changed.notify_all();
+    ASSERT_TRUE(wait(guard, [&] { return lateAsked; }));
+    EXPECT_TRUE(lateCanceled);
+    guard.unlock();
+    EXPECT_TRUE(Finishes(closed));
+}
+
 TEST(SetcPipe, RawPeerSeesTheWireProtocol) {
     TRawPeer p([](TISetcPipeOptions& o) { EchoHandlers(o); });
     // Ids of incoming requests belong to the peer, 0 included.
@@ -307,6 +366,31 @@ TEST(SetcPipe, ATypedRequestOverAWriterWithOnlySendAsyncTakesItsOutcome) {
             else
                 EXPECT_TRUE(task.IsCanceled());
         }
+}
+
+// Several open requests: answers in another order, a cancel in the middle and
+// an answer to nobody each reach or leave only their own entry.
+TEST(SetcPipe, OpenRequestsTakeTheirOwnAnswersInAnyOrder) {
+    TRawPeer p([](TISetcPipeOptions& o) { EchoHandlers(o); });
+    auto cts = CancellationTokenSource::Create();
+    std::vector<Task<ISetcPayloadPtr>> sent;
+    for (int i = 1; i <= 5; ++i) {
+        sent.push_back(p.pipe->SendAsync(EchoRequest("r" + std::to_string(i)), i == 3 ? cts.GetCancellationToken()
+                                                                                   : CancellationToken()));
+        EXPECT_EQ(ReadRawLine(p.peer), "{\"$setc.req\":" + std::to_string(i) + ",\"test.echo\":\"r" + std::to_string(i) + "\"}");
+    }
+    EXPECT_EQ(p.pipe->OpenTransactionCount(), 5u);
+    cts.Cancel();
+    ASSERT_TRUE(Finishes(sent[2]));
+    EXPECT_TRUE(sent[2].IsCanceled());
+    for (int id : {4, 3, 9, 1, 5, 2})
+        WriteRaw(p.peer, "{\"$setc.ok\":" + std::to_string(id) + ",\"string\":\"a" + std::to_string(id) + "\"}\r\n");
+    for (int i : {0, 1, 3, 4}) {
+        ASSERT_TRUE(Finishes(sent[i])) << i;
+        EXPECT_EQ(sent[i].Wait()->GetValue().As<std::string>(), "a" + std::to_string(i + 1));
+    }
+    EXPECT_EQ(p.pipe->OpenTransactionCount(), 0u);
+    EXPECT_FALSE(p.pipe->IsClosed());
 }
 
 TEST(SetcPipe, UnwrittenRequestLeavesTheTable) {

@@ -2,6 +2,9 @@
 
 #include "platform/core/Errors.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace ZelXDK::Internal::Utf8 {
 
 int Decode(const char* s, std::size_t n, char32_t& cp) noexcept {
@@ -30,6 +33,15 @@ bool IsValid(std::string_view text) noexcept {
     std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
+        // Lines are mostly ASCII: eight bytes a step while none has its high bit.
+        if (n - i >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, sizeof word);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(p[i]) < 0x80) {
             ++i;
             continue;

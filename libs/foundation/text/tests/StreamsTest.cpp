@@ -85,6 +85,32 @@ TEST(BufferedStreamReader, MalformedUtf8RaisesTheEncodingError) {
     }
 }
 
+// A line read into a string replaces what the string held; a byte that is not
+// UTF-8 is refused wherever it falls in a mostly ASCII line, and a valid one kept.
+TEST(TZelStreamReader, ALineReadIntoAStringReplacesItAndUtf8IsCheckedAtEveryOffset) {
+    TMemoryStream src("ab\r\ncd\re\n\nf");
+    TZelStreamReader rd(&src);
+    std::string line = "a longer text left from before";
+    std::vector<std::string> lines;
+    for (int i = 0; i < 6; ++i) {
+        rd.ReadLineInto(line);
+        lines.push_back(line);
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"ab", "cd", "e", "", "f", ""}));
+    EXPECT_TRUE(rd.EndOfStream());
+    for (std::size_t at = 0; at <= 20; ++at) {
+        const std::string ascii(20, 'x');
+        const std::string good = ascii.substr(0, at) + "\xC3\xA8" + ascii.substr(at);
+        const std::string bad = ascii.substr(0, at) + "\xC3(" + ascii.substr(at);
+        TMemoryStream goodSrc(good + "\n"), badSrc(bad + "\n");
+        TZelStreamReader goodRd(&goodSrc), badRd(&badSrc);
+        std::string got;
+        goodRd.ReadLineInto(got);
+        EXPECT_EQ(got, good) << at;
+        EXPECT_THROW(badRd.ReadLineInto(got), zel::EncodingError) << at;
+    }
+}
+
 TEST(BufferedStream, SeekCurrentIsTheLogicalPositionAndWritingIsRefused) {
     TMemoryStream src(std::string(200, 'x'));
     src.SetPosition(100);
