@@ -1,7 +1,10 @@
 #include "libs/foundation/setc/ZelXDK.SeTC.h"
 
 #include <array>
+#include <memory>
+#include <mutex>
 #include <typeindex>
+#include <vector>
 
 #include "libs/foundation/setc/internal/SetcPacketLines.h"
 #include "libs/foundation/setc/internal/SetcPackets.h"
@@ -384,7 +387,41 @@ struct TLineBuffer {
     std::string text;
     bool busy = false;
 };
-thread_local TLineBuffer t_writtenLine, t_readLine;
+struct TLineBuffers {
+    TLineBuffer written, read;
+};
+
+// A thread's buffers are held by one list of the process while the thread lives: a
+// thread still running at exit (a pool's, a reader blocked in its read) leaves them
+// held there, where a leak check that does not read thread-local storage finds them.
+class TLineBufferList {
+public:
+    TLineBuffers* Take() {
+        auto b = std::make_unique<TLineBuffers>();
+        TLineBuffers* p = b.get();
+        std::lock_guard lock(_lock);
+        _all.push_back(std::move(b));
+        return p;
+    }
+    void Give(const TLineBuffers* p) {
+        std::lock_guard lock(_lock);
+        std::erase_if(_all, [p](const std::unique_ptr<TLineBuffers>& b) { return b.get() == p; });
+    }
+
+private:
+    std::mutex _lock;
+    std::vector<std::unique_ptr<TLineBuffers>> _all;
+};
+// Never destroyed: threads may end after the process's static objects are gone.
+TLineBufferList& LineBufferList() {
+    static auto* list = new TLineBufferList;
+    return *list;
+}
+struct TThreadLines {
+    TLineBuffers* buffers = LineBufferList().Take();
+    ~TThreadLines() { LineBufferList().Give(buffers); }
+};
+thread_local TThreadLines t_lines;
 
 class TLineLease {
 public:
@@ -433,7 +470,7 @@ void TISetcJsonSerializer::Serialize(const ISetcPacketPtr& packet, ISetcSerializ
     if (!packet) throw SysUtils::EArgumentNilException("packet");
     if (!context) throw SysUtils::EArgumentNilException("context");
     ct.RaiseIfCanceled();
-    TLineLease lease(t_writtenLine);
+    TLineLease lease(t_lines.buffers->written);
     std::string& line = lease.Line();
     PutPacketLine(line, packet, context);
     IO::TZelTextWriter& writer = output.TextWriter();
@@ -445,7 +482,7 @@ ISetcPacketPtr TISetcJsonSerializer::Deserialize(ISetcSerializationContext* cont
                                                  const CancellationToken& ct) {
     if (!context) throw SysUtils::EArgumentNilException("context");
     ct.RaiseIfCanceled();
-    TLineLease lease(t_readLine);
+    TLineLease lease(t_lines.buffers->read);
     std::string& line = lease.Line();
     try {
         input.TextReader().ReadLineInto(line);
