@@ -163,9 +163,15 @@ std::shared_ptr<void> TRSetcValue::ConvertTo(const S::TTypeInfo& type) const {
         zel::Format("Il payload SeTC (%s) non contiene un valore di tipo %s.", {Type->Name, type.Name}));
 }
 
-ISetcPayloadPtr TISetcPayload::Create(TRSetcValue value, std::string_view convention) {
+namespace {
+std::string PayloadConvention(const TRSetcValue& value, std::string_view convention) {
     if (!value.Type || !value.Data) throw SysUtils::EArgumentNilException("value.TypeInfo");
-    std::string conv = ConventionOf(*value.Type, convention);
+    return ConventionOf(*value.Type, convention);
+}
+}  // namespace
+
+ISetcPayloadPtr TISetcPayload::Create(TRSetcValue value, std::string_view convention) {
+    std::string conv = PayloadConvention(value, convention);
     return std::make_shared<TISetcPayload>(std::move(conv), std::move(value));
 }
 
@@ -887,10 +893,44 @@ TISetcPipeOptions& TISetcPipeOptions::Map(const std::function<void(TISetcPipeOpt
 
 // ---- Requests ----------------------------------------------------------------------------------
 
+namespace {
+
+std::string ExpectedConvention(std::string_view rspConvention, const S::TTypeInfo* rspType) {
+    return rspType && rspConvention.empty() ? ConventionOf(*rspType) : std::string(rspConvention);
+}
+
+// A request and its payload in one block, for requests made from a value.
+class TISetcPayloadRequest final : public ISetcRequest, public std::enable_shared_from_this<TISetcPayloadRequest> {
+public:
+    TISetcPayloadRequest(std::string convention, TRSetcValue value, std::string_view rspConvention,
+                         const S::TTypeInfo* rspType)
+        : _payload(std::move(convention), std::move(value)),
+          _expectRspType(rspType),
+          _expectRspConv(ExpectedConvention(rspConvention, rspType)) {}
+    // Whoever keeps the payload keeps the request's block.
+    ISetcPayloadPtr GetPayload() const override {
+        auto self = std::const_pointer_cast<TISetcPayloadRequest>(shared_from_this());
+        return ISetcPayloadPtr(self, &self->_payload);
+    }
+    const std::string& GetExpectedResponseConvention() const override { return _expectRspConv; }
+    const S::TTypeInfo* GetExpectedResponseType() const override { return _expectRspType; }
+
+private:
+    TISetcPayload _payload;
+    const S::TTypeInfo* _expectRspType;
+    std::string _expectRspConv;
+};
+
+}  // namespace
+
 TISetcRequest::TISetcRequest(ISetcPayloadPtr payload, std::string_view rspConvention, const S::TTypeInfo* rspType)
-    : _payload(std::move(payload)),
-      _expectRspType(rspType),
-      _expectRspConv(rspType && rspConvention.empty() ? ConventionOf(*rspType) : std::string(rspConvention)) {}
+    : _payload(std::move(payload)), _expectRspType(rspType), _expectRspConv(ExpectedConvention(rspConvention, rspType)) {}
+
+ISetcRequestPtr TISetcRequest::CreateFor(TRSetcValue value, std::string_view convention, std::string_view rspConvention,
+                                         const S::TTypeInfo* rspType) {
+    std::string conv = PayloadConvention(value, convention);
+    return std::make_shared<TISetcPayloadRequest>(std::move(conv), std::move(value), rspConvention, rspType);
+}
 
 void DescribeJsonType(S::TJsonDescriber<TRSetcRemoteConventionsReq>& d) {
     d.Name("TRSetcRemoteConventionsReq", "ZelXDK.SeTC");

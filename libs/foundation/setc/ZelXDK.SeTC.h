@@ -140,7 +140,7 @@ struct TRSetcValue {
 class ISetcPayload {
 public:
     virtual ~ISetcPayload() = default;
-    virtual std::string GetConvention() const = 0;
+    virtual const std::string& GetConvention() const = 0;
     // Empty when unresolved.
     virtual const TRSetcValue& GetValue() const = 0;
     virtual bool GetIsUnresolved() const = 0;
@@ -166,7 +166,7 @@ public:
     // The convention (unchecked) without a value.
     static ISetcPayloadPtr Unresolved(std::string convention);
 
-    std::string GetConvention() const override { return _convention; }
+    const std::string& GetConvention() const override { return _convention; }
     const TRSetcValue& GetValue() const override { return _value; }
     bool GetIsUnresolved() const override { return _value.IsEmpty(); }
     // "<convention>:?" unresolved, else "<convention>:<type name>".
@@ -648,7 +648,7 @@ class ISetcRequest {
 public:
     virtual ~ISetcRequest() = default;
     virtual ISetcPayloadPtr GetPayload() const = 0;
-    virtual std::string GetExpectedResponseConvention() const = 0;
+    virtual const std::string& GetExpectedResponseConvention() const = 0;
     // Null: the answer's payload is not wanted.
     virtual const S::TTypeInfo* GetExpectedResponseType() const = 0;
 };
@@ -661,8 +661,12 @@ public:
                                   const S::TTypeInfo* rspType = nullptr) {
         return std::make_shared<TISetcRequest>(std::move(payload), rspConvention, rspType);
     }
+    // Create(TISetcPayload::Create(value, convention), rspConvention, rspType),
+    // the request and its payload in one block.
+    static ISetcRequestPtr CreateFor(TRSetcValue value, std::string_view convention, std::string_view rspConvention = {},
+                                     const S::TTypeInfo* rspType = nullptr);
     ISetcPayloadPtr GetPayload() const override { return _payload; }
-    std::string GetExpectedResponseConvention() const override { return _expectRspConv; }
+    const std::string& GetExpectedResponseConvention() const override { return _expectRspConv; }
     const S::TTypeInfo* GetExpectedResponseType() const override { return _expectRspType; }
 
 private:
@@ -916,15 +920,17 @@ public:
     // invalid convention raises before anything is sent.
     template <class T>
     Task<> SendValueAsync(T value, const CancellationToken& ct = {}, std::string_view convention = {}) const {
-        auto payload = TISetcPayload::Create(TRSetcValue::From(std::move(value)), convention);
-        return SendAsync(TISetcRequest::Create(std::move(payload)), ct);
+        return SendAsync(TISetcRequest::CreateFor(TRSetcValue::From(std::move(value)), convention), ct);
     }
     // A request of one value whose answer is a TRsp.
     template <class TRsp, class T>
     Task<TRsp> RequestAsync(T value, const CancellationToken& ct = {}, std::string_view rspConvention = {},
                             std::string_view convention = {}) const {
-        auto payload = TISetcPayload::Create(TRSetcValue::From(std::move(value)), convention);
-        auto request = TISetcRequest::Create(std::move(payload), rspConvention, &S::TypeOf<TRsp>());
+        // The answer type's own convention is the same every time.
+        static const std::string typeConvention = ConventionOf(S::TypeOf<TRsp>());
+        auto request = TISetcRequest::CreateFor(TRSetcValue::From(std::move(value)), convention,
+                                                rspConvention.empty() ? std::string_view(typeConvention) : rspConvention,
+                                                &S::TypeOf<TRsp>());
         // The value is taken from the payload where the answer lands: no task
         // in between, and no thread switch for the caller.
         auto answer = std::make_shared<TSetcAnswer<TRsp>>();
