@@ -9,6 +9,7 @@
 #include <functional>
 #include <limits>
 #include <thread>
+#include <tuple>
 #include <vector>
 #include <signal.h>
 #include <unistd.h>
@@ -364,6 +365,26 @@ TEST(SetcRequests, ExpectedConventionFollowsTheType) {
     EXPECT_EQ(TISetcRequest::Create(payload, "given", &S::TypeOf<std::string>())->GetExpectedResponseConvention(), "given");
     EXPECT_EQ(TISetcRequest::Create(payload, "given")->GetExpectedResponseConvention(), "given");
     EXPECT_EQ(TISetcRequest::Create(payload, "given")->GetExpectedResponseType(), nullptr);
+}
+
+TEST(SetcRequests, ARequestMadeFromAValueIsThePayloadsRequest) {
+    const auto value = TRSetcValue::From(std::string("x"));
+    for (auto [convention, rspConvention, rspType] :
+         {std::tuple<std::string_view, std::string_view, const S::TTypeInfo*>{"a", "", &S::TypeOf<TRSetcRemoteConventionsRsp>()},
+          {"", "given", &S::TypeOf<std::string>()},
+          {" b.c ", "given", nullptr},
+          {"", "", nullptr}}) {
+        auto made = TISetcRequest::CreateFor(value, convention, rspConvention, rspType);
+        auto plain = TISetcRequest::Create(TISetcPayload::Create(value, convention), rspConvention, rspType);
+        EXPECT_EQ(made->GetExpectedResponseConvention(), plain->GetExpectedResponseConvention());
+        EXPECT_EQ(made->GetExpectedResponseType(), plain->GetExpectedResponseType());
+        ISetcPayloadPtr payload = made->GetPayload();
+        made.reset();  // the payload keeps what it needs
+        EXPECT_EQ(payload->GetConvention(), plain->GetPayload()->GetConvention());
+        EXPECT_EQ(payload->GetValue().As<std::string>(), "x");
+    }
+    EXPECT_THROW(TISetcRequest::CreateFor(TRSetcValue{}, "a"), SysUtils::EArgumentNilException);
+    EXPECT_THROW(TISetcRequest::CreateFor(value, "1a"), SysUtils::EArgumentException);
 }
 
 TEST(SetcEndpoints, LinesAreBoundedAndViewsShared) {
