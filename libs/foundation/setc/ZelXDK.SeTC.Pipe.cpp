@@ -425,12 +425,6 @@ std::optional<TISetcPipe::TRSetcTransaction> TISetcPipe::ExtractTransaction(std:
     return t;
 }
 
-ISetcRequestPtr TISetcPipe::PeekTransaction(std::int64_t id) const {
-    std::lock_guard guard(_transactionsLock);
-    auto it = TransactionSlot(_transactions, id);
-    return it == _transactions.end() || it->first != id ? nullptr : it->second.Request;
-}
-
 bool TISetcPipe::ForgetTransaction(std::int64_t id) noexcept {
     std::lock_guard guard(_transactionsLock);
     auto it = TransactionSlot(_transactions, id);
@@ -556,12 +550,16 @@ const S::TTypeInfo* TISetcPipe::GetMappedPayloadType(const std::string& conventi
 }
 
 const S::TTypeInfo* TISetcPipe::GetTransactionPayloadType(const std::string& convention, std::int64_t transaction) {
-    const ISetcRequestPtr request = PeekTransaction(transaction);
-    // An answer nobody waits for is read unresolved and then dropped.
-    if (!request) return nullptr;
-    auto payload = request->GetPayload();
-    if (payload && payload->GetConvention() == convention) return payload->GetValue().Type;
-    if (request->GetExpectedResponseConvention() == convention) return request->GetExpectedResponseType();
+    {
+        std::lock_guard guard(_transactionsLock);
+        auto it = TransactionSlot(_transactions, transaction);
+        // An answer nobody waits for is read unresolved and then dropped.
+        if (it == _transactions.end() || it->first != transaction) return nullptr;
+        const ISetcRequest& request = *it->second.Request;
+        const ISetcPayloadPtr payload = request.GetPayload();
+        if (payload && payload->GetConvention() == convention) return payload->GetValue().Type;
+        if (request.GetExpectedResponseConvention() == convention) return request.GetExpectedResponseType();
+    }
     return GetMappedPayloadType(convention);
 }
 
@@ -589,11 +587,16 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
             HandleRequest(request, context);
         });
     }
-    auto transaction = ExtractTransaction(id);
+    TakeAnswer(packet);
+    return Threading::CompletedTask();
+}
+
+void TISetcPipe::TakeAnswer(const ISetcPacketPtr& packet) {
+    auto transaction = ExtractTransaction(packet->GetTransaction());
     if (!transaction) {
         // Canceled by its sender, or never ours: nothing waits for it.
         _inLog.LogWarning("Risposta SeTC a una transazione non aperta, ignorata (%s).", packet->ToString());
-        return Threading::CompletedTask();
+        return;
     }
     if (auto ok = PacketAs<TISetcRspOkPacket>(packet)) {
         if (_outLog.Sink()) _outLog.LogInformation(packet->ToString());
@@ -616,7 +619,6 @@ Task<> TISetcPipe::NotifyAsync(const ISetcPacketPtr& packet, const CancellationT
         CancelTransaction(*transaction);
         throw ESetcProtocolViolation(text);
     }
-    return Threading::CompletedTask();
 }
 
 void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet,
@@ -956,7 +958,7 @@ void TISetcPipe::ReadForCaller(Threading::ITask<>& task, Threading::ITask<>& out
                 HandleOnPool(relay, request);
                 continue;
             }
-            NotifyAsync(packet, stopToken);
+            TakeAnswer(packet);
             // Another caller's answer: that caller may be waiting for the turn.
             if (!done()) relay->callers.notify_all();
         }

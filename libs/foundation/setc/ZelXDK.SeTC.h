@@ -781,7 +781,7 @@ public:
     const S::TTypeInfo* ResolvePayloadType(std::optional<std::int64_t> transaction,
                                            const std::string& convention) override;
 
-    CancellationToken GetStopToken() const { return _stoppingCts.GetCancellationToken(); }
+    const CancellationToken& GetStopToken() const noexcept { return _stoppingCts.GetCancellationToken(); }
     // Handles one incoming packet; a null packet raises "packet".
     Task<> NotifyAsync(const ISetcPacketPtr& packet, const CancellationToken& ct);
     // Records the first close reason; empty does nothing.
@@ -849,6 +849,8 @@ private:
     void CancelTransaction(const TRSetcTransaction& t);
     void HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet,
                        const std::shared_ptr<TISetcMappingContext>& context);
+    // Completes the open transaction a packet that is no request answers.
+    void TakeAnswer(const ISetcPacketPtr& packet);
     // Runs a request on the calling thread, with a token canceled with the pipe.
     void HandleHere(const std::shared_ptr<TISetcReqPacket>& packet);
     struct TReadRelay;
@@ -869,7 +871,6 @@ private:
     bool _listenerDone = false, _freeWhenDone = false;
     void AddTransaction(std::int64_t id, TRSetcTransaction transaction);
     std::optional<TRSetcTransaction> ExtractTransaction(std::int64_t id);
-    ISetcRequestPtr PeekTransaction(std::int64_t id) const;
     void FireClose(Patterns::Event::TIEventController<ISetcPipeCloseEventArgs>& controller);
 
     ISetcPipeOptionsPtr _opts;

@@ -636,7 +636,7 @@ public:
     static CancellationTokenSource CreateLinked(const std::vector<CancellationToken>& tokens);
 
     // The empty record gives the default token.
-    CancellationToken GetCancellationToken() const { return _ct; }
+    const CancellationToken& GetCancellationToken() const noexcept { return _ct; }
     // Raises on the empty record: a cancel that reaches nothing must not pass unnoticed.
     void Cancel() const;
     const std::shared_ptr<ICancellationTokenSource>& Intf() const noexcept { return _intf; }
