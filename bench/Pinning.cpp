@@ -24,10 +24,13 @@ double CpuSeconds(clockid_t clock) {
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
+// The core the process first pinned to: a measured thing and its bare
+// counterpart then share one core, whatever else runs on the others.
 cpu_set_t ThisCore() {
+    static const int core = ::sched_getcpu();
     cpu_set_t one;
     CPU_ZERO(&one);
-    CPU_SET(::sched_getcpu(), &one);
+    CPU_SET(core, &one);
     return one;
 }
 

@@ -14,9 +14,9 @@ namespace zel::bench {
 // Every thread of a process onto `set`; threads started later inherit it.
 void Confine(pid_t pid, const cpu_set_t& set);
 
-// When on, this process and the child it starts run on the core this thread
-// is on, and the CPU both spend is counted ("cpu" per iteration); the old
-// affinity comes back at the end.
+// When on, this process and the child it starts run on one core (the same
+// for every benchmark of the process), and the CPU both spend is counted
+// ("cpu" per iteration); the old affinity comes back at the end.
 class Pinning {
 public:
     explicit Pinning(bool on);
