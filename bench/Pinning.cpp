@@ -1,10 +1,13 @@
 #include "bench/Pinning.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <system_error>
 
@@ -34,6 +37,28 @@ cpu_set_t ThisCore() {
     return one;
 }
 
+// The user-mode CPU of this process and of `child` (0: none), in seconds: the
+// part a program's own code spends, the kernel's left out.
+double UserSeconds(pid_t child) {
+    rusage self{};
+    ::getrusage(RUSAGE_SELF, &self);
+    double seconds = double(self.ru_utime.tv_sec) + double(self.ru_utime.tv_usec) / 1e6;
+    if (child > 0) {
+        std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), {});
+        const auto close = text.rfind(')');
+        if (close != std::string::npos) {
+            std::istringstream fields(text.substr(close + 2));
+            std::string field;
+            for (int i = 3; i < 14 && fields >> field; ++i) {
+            }
+            long ticks = 0;
+            if (fields >> ticks) seconds += double(ticks) / double(::sysconf(_SC_CLK_TCK));
+        }
+    }
+    return seconds;
+}
+
 }  // namespace
 
 Pinning::Pinning(bool on) : on_(on) {
@@ -54,13 +79,16 @@ void Pinning::Start(pid_t child) {
         Confine(child, one);
         if (::clock_getcpuclockid(child, &childClock_) != 0) return;
     }
+    child_ = child;
     counting_ = true;
     cpu0_ = Cpu();
+    user0_ = UserSeconds(child_);
 }
 
 void Pinning::Stop(benchmark::State& state) {
     if (!counting_) return;
     state.counters["cpu"] = benchmark::Counter(Cpu() - cpu0_, benchmark::Counter::kAvgIterations);
+    state.counters["user"] = benchmark::Counter(UserSeconds(child_) - user0_, benchmark::Counter::kAvgIterations);
 }
 
 double Pinning::Cpu() const {

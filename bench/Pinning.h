@@ -16,7 +16,8 @@ void Confine(pid_t pid, const cpu_set_t& set);
 
 // When on, this process and the child it starts run on one core (the same
 // for every benchmark of the process), and the CPU both spend is counted
-// ("cpu" per iteration); the old affinity comes back at the end.
+// ("cpu" per iteration, and of it "user": in their own code, at the kernel's
+// tick); the old affinity comes back at the end.
 class Pinning {
 public:
     explicit Pinning(bool on);
@@ -33,6 +34,8 @@ private:
     bool on_;
     cpu_set_t old_{};
     clockid_t childClock_ = -1;
+    pid_t child_ = 0;
+    double user0_ = 0;
     bool counting_ = false;
     double cpu0_ = 0;
 };
