@@ -41,6 +41,23 @@ bool PlainInteger(std::string_view line, std::size_t& at, std::int64_t& out) {
     return true;
 }
 
+// The opening `{"<header>":` of one of the four headers, as the serializer
+// writes it (any other text there is not a direct line).
+std::string_view TakeHeader(std::string_view line, std::size_t& at) {
+    constexpr std::string_view kOpen = "{\"$setc.";
+    if (!line.starts_with(kOpen)) return {};
+    for (std::string_view header : {kReq, kOk, kFail, kAbort}) {
+        const std::string_view rest = header.substr(kOpen.size() - 2);
+        const std::string_view tail = line.substr(kOpen.size());
+        if (tail.size() > rest.size() + 1 && tail.starts_with(rest) && tail[rest.size()] == '"' &&
+            tail[rest.size() + 1] == ':') {
+            at = kOpen.size() + rest.size() + 2;
+            return header;
+        }
+    }
+    return {};
+}
+
 bool Take(std::string_view line, std::size_t& at, char c) {
     if (at >= line.size() || line[at] != c) return false;
     ++at;
@@ -92,9 +109,8 @@ ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext
     std::size_t at = 0;
     std::string_view header;
     std::int64_t id = 0;
-    if (!Take(line, at, '{') || !PlainString(line, at, header) || !Take(line, at, ':') ||
-        !PlainInteger(line, at, id))
-        return nullptr;
+    header = TakeHeader(line, at);
+    if (header.empty() || !PlainInteger(line, at, id)) return nullptr;
     if (at + 1 == line.size() && line[at] == '}') {
         if (header == kOk) return TISetcRspOkPacket::Create(id);
         if (header == kFail) return TISetcRspFailPacket::Create(id);
