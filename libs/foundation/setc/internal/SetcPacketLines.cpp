@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "libs/foundation/setc/internal/SetcPackets.h"
 #include "libs/foundation/text/ZelXDK.Text.Json.h"
@@ -82,26 +83,56 @@ bool AppendDirectPacketLine(std::string& line, const ISetcPacket& packet) {
         return false;
     const ISetcPayloadPtr payload = payloaded ? payloaded->GetPayload() : nullptr;
     const std::string* text = nullptr;
+    std::string convention;
     if (payload) {
         const TRSetcValue& value = payload->GetValue();
         if (!value.Data || !CodesAsText(value.Type)) return false;
         text = static_cast<const std::string*>(value.Data.get());
+        convention = payload->GetConvention();
     }
-    // Room for the line and the line end the writer appends.
-    line.reserve(line.size() + (text ? text->size() + 128 : 64));
-    line += "{\"";
-    line += header;  // the headers need no escapes
-    line += "\":";
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, packet.GetTransaction());
-    line.append(digits, written.ptr);
-    if (text) {
+    const std::string_view id(digits, static_cast<std::size_t>(written.ptr - digits));
+    using Text::Json::TIJsonString;
+    const bool plain = !text || (TIJsonString::PlainPrefix(convention) == convention.size() &&
+                                 TIJsonString::PlainPrefix(*text) == text->size());
+    if (!plain) {
+        // Escapes: the JSON escaper writes them (and refuses text that is not UTF-8).
+        line.reserve(line.size() + text->size() + 128);
+        line += "{\"";
+        line += header;  // the headers need no escapes
+        line += "\":";
+        line += id;
         line += ',';
-        Text::Json::TIJsonString::AppendEncoded(line, payload->GetConvention());
+        TIJsonString::AppendEncoded(line, convention);
         line += ':';
-        Text::Json::TIJsonString::AppendEncoded(line, *text);
+        TIJsonString::AppendEncoded(line, *text);
+        line += '}';
+        return true;
     }
-    line += '}';
+    // Every byte as it is: the line's length is known, and its pieces are
+    // copied into place at once.
+    const std::size_t size = header.size() + id.size() + 5 + (text ? convention.size() + text->size() + 6 : 0);
+    const std::size_t at = line.size();
+    line.reserve(at + size + 2);  // and the line end the writer appends
+    line.resize(at + size);
+    char* out = line.data() + at;
+    const auto put = [&out](std::string_view piece) {
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    };
+    put("{\"");
+    put(header);
+    put("\":");
+    put(id);
+    if (text) {
+        put(",\"");
+        put(convention);
+        put("\":\"");
+        put(*text);
+        put("\"");
+    }
+    put("}");
     return true;
 }
 

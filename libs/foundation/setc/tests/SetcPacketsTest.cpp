@@ -214,6 +214,8 @@ TEST(SetcPackets, DirectLinesAreTheSerializersOnEveryKind) {
         R"({"$setc.req":1,"test.text":"a\u0041\/"})", "{\"$setc.req\":1,\"test.text\":\"\xC3\"}",
         "{\"$setc.req\":1,\"test.\xC3\xA8\":\"x\"}",
         R"({"$SETC.REQ":1,"test.text":"x"})", R"({"$setc.nak":1})", R"({"$setc\u002Eok":1})",
+        R"({"$setc.okx":1})", R"({"$setc.o":1})", R"({"$setc.":1})", R"({"$setc.ok"1})", R"({"$setc.abort"})",
+        R"({"$setc.req")", R"({"$setc.re)", R"({"$setc)", R"({"$setc.req":,"test.text":"x"})",
         R"({"$setc.ok":01})", R"({"$setc.ok":-0})", R"({"$setc.ok":+1})", R"({"$setc.ok":1.0})", R"({"$setc.ok":1e3})",
         R"({"$setc.ok":9223372036854775808})", R"({"$setc.ok":-9223372036854775809})",
         R"({"$setc.ok":99999999999999999999})", R"({"$setc.ok":-})", R"({"$setc.ok":"1"})",
