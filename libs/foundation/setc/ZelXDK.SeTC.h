@@ -791,7 +791,7 @@ public:
     std::string GetName() const override;
     Task<ISetcPayloadPtr> SendAsync(const ISetcRequestPtr& request, const CancellationToken& ct = {}) override;
     void SendTo(const ISetcRequestPtr& request, const CancellationToken& ct, const ISetcAnswerPtr& answer) override;
-    bool IsClosed() const override { return _stoppingCts.GetCancellationToken().IsCanceled(); }
+    bool IsClosed() const override { return _stoppingCts.IsCanceled(); }
     TRException GetCloseReason() const override;
     ISetcPipeCloseEvent& GetPipeClosingEvent() override { return *_evtClosing; }
     ISetcPipeCloseEvent& GetPipeClosedEvent() override { return *_evtClosed; }

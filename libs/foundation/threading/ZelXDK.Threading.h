@@ -637,6 +637,8 @@ public:
 
     // The empty record gives the default token.
     CancellationToken GetCancellationToken() const { return _ct; }
+    // Its token's state, without a copy of the token.
+    bool IsCanceled() const { return _ct.IsCanceled(); }
     // Raises on the empty record: a cancel that reaches nothing must not pass unnoticed.
     void Cancel() const;
     const std::shared_ptr<ICancellationTokenSource>& Intf() const noexcept { return _intf; }

@@ -424,6 +424,9 @@ TEST(SetcEndpoints, TheLineBoundHoldsWhereverTheLineFallsInARead) {
         {"ab\nabcde\nx\n", {"ab"}, true},
         {"ab\ncd\r\nabcdefgh", {"ab", "cd"}, true},
         {"\n\r\n\rabcd", {"", "", "", "abcd"}, false},
+        // A run that goes on over reads with no line end in them.
+        {"ab\rcdefg\n", {"ab"}, true},
+        {"ab\rcdef\nxy", {"ab", "cdef", "xy"}, false},
     };
     for (const auto& c : cases)
         for (std::int64_t step : {1, 3, 4096}) {
