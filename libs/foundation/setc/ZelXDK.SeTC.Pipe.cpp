@@ -2,6 +2,7 @@
 #include "libs/foundation/setc/ZelXDK.SeTC.h"
 
 #include "libs/foundation/setc/internal/SetcPackets.h"
+#include "libs/foundation/setc/internal/SetcRecycling.h"
 #include "libs/foundation/setc/internal/SetcStreams.h"
 #include "platform/core/Format.h"
 
@@ -663,7 +664,8 @@ void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet,
         const TRSetcMapping* mapping = FindMapping(convention);
         if (!mapping) throw ESetcUnsupportedRequest(convention);
         mapping->Handler(context);
-        answer = TISetcRspOkPacket::Create(id, context->GetRspPayload());
+        answer = std::allocate_shared<TISetcRspOkPacket>(Internal::TRecycled<TISetcRspOkPacket>(), id,
+                                                         context->GetRspPayload());
     } catch (const SysUtils::EAbort&) {
         answer = TISetcRspAbortPacket::Create(id);
     } catch (...) {
@@ -787,7 +789,8 @@ void TISetcPipe::WakeCallerReader() noexcept {
 }
 
 void TISetcPipe::HandleHere(const std::shared_ptr<TISetcReqPacket>& packet) {
-    auto context = std::make_shared<TISetcMappingContext>(weak_from_this(), packet->GetTransaction(), packet->GetPayload());
+    auto context = std::allocate_shared<TISetcMappingContext>(Internal::TRecycled<TISetcMappingContext>(), weak_from_this(),
+                                                              packet->GetTransaction(), packet->GetPayload());
     context->EnlistOnDemand(this);
     try {
         HandleRequest(packet, context);

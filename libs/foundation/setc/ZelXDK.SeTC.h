@@ -36,6 +36,7 @@
 #include "libs/foundation/core/ZelXDK.Patterns.Disposable.h"
 #include "libs/foundation/core/ZelXDK.Patterns.Event.h"
 #include "libs/foundation/core/ZelXDK.SysUtils.h"
+#include "libs/foundation/setc/internal/SetcRecycling.h"
 #include "libs/foundation/text/ZelXDK.IO.h"
 #include "libs/foundation/text/ZelXDK.Json.h"
 #include "libs/foundation/text/ZelXDK.Text.Json.Serialization.h"
@@ -636,9 +637,12 @@ public:
                 return Map<T>([h = std::move(handler), rspConv, answerConv](const ISetcMappingContextPtr& ctx) {
                     WithRequestValue<T>(ctx, [&](const T& value) {
                         R result = h(ctx, value);
+                        // Made and released on the handling thread: blocks it keeps.
                         if (answerConv)
-                            ctx->SetRspPayload(std::make_shared<TISetcPayload>(
-                                *answerConv, TRSetcValue::From<R>(std::move(result))));
+                            ctx->SetRspPayload(std::allocate_shared<TISetcPayload>(
+                                Internal::TRecycled<TISetcPayload>(), *answerConv,
+                                TRSetcValue{&S::TypeOf<R>(),
+                                            std::allocate_shared<R>(Internal::TRecycled<R>(), std::move(result))}));
                         else
                             ctx->SetRspPayload(TISetcPayload::Create(TRSetcValue::From<R>(std::move(result)), rspConv));
                     });

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "libs/foundation/setc/internal/SetcPackets.h"
+#include "libs/foundation/setc/internal/SetcRecycling.h"
 #include "libs/foundation/text/ZelXDK.Text.Json.h"
 
 namespace ZelXDK::SeTC::Internal {
@@ -57,6 +58,12 @@ std::string_view TakeHeader(std::string_view line, std::size_t& at) {
         }
     }
     return {};
+}
+
+// A line's objects, in blocks the reading thread keeps.
+template <class T, class... A>
+std::shared_ptr<T> Made(A&&... args) {
+    return std::allocate_shared<T>(TRecycled<T>(), std::forward<A>(args)...);
 }
 
 bool Take(std::string_view line, std::size_t& at, char c) {
@@ -143,9 +150,9 @@ ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext
     header = TakeHeader(line, at);
     if (header.empty() || !PlainInteger(line, at, id)) return nullptr;
     if (at + 1 == line.size() && line[at] == '}') {
-        if (header == kOk) return TISetcRspOkPacket::Create(id);
-        if (header == kFail) return TISetcRspFailPacket::Create(id);
-        if (header == kAbort) return TISetcRspAbortPacket::Create(id);
+        if (header == kOk) return Made<TISetcRspOkPacket>(id, nullptr);
+        if (header == kFail) return Made<TISetcRspFailPacket>(id, nullptr);
+        if (header == kAbort) return Made<TISetcRspAbortPacket>(id);
         return nullptr;
     }
     const bool request = header == kReq;
@@ -162,10 +169,9 @@ ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext
     const S::TTypeInfo* type =
         context.ResolvePayloadType(request ? std::nullopt : std::optional<std::int64_t>(id), convention);
     if (!CodesAsText(type)) return nullptr;
-    auto payload = std::make_shared<TISetcPayload>(std::move(convention),
-                                                   TRSetcValue{type, std::make_shared<std::string>(text)});
-    if (request) return TISetcReqPacket::Create(id, std::move(payload));
-    return TISetcRspOkPacket::Create(id, std::move(payload));
+    ISetcPayloadPtr payload = Made<TISetcPayload>(std::move(convention), TRSetcValue{type, Made<std::string>(text)});
+    if (request) return Made<TISetcReqPacket>(id, std::move(payload));
+    return Made<TISetcRspOkPacket>(id, std::move(payload));
 }
 
 }  // namespace ZelXDK::SeTC::Internal
