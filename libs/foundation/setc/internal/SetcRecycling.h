@@ -15,6 +15,13 @@
 namespace ZelXDK::SeTC::Internal {
 
 namespace Recycling {
+// Under AddressSanitizer every block goes back to the allocator, which then
+// still catches a use after free.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kEnabled = false;
+#else
+inline constexpr bool kEnabled = true;
+#endif
 inline constexpr std::size_t kGrain = 16;
 inline constexpr std::size_t kLargest = 256;
 void* Take(std::size_t size);
@@ -29,7 +36,8 @@ struct TRecycled {
     template <class U>
     TRecycled(const TRecycled<U>&) noexcept {}  // NOLINT
 
-    static constexpr bool kKept = sizeof(T) <= Recycling::kLargest && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
+    static constexpr bool kKept =
+        Recycling::kEnabled && sizeof(T) <= Recycling::kLargest && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__;
     T* allocate(std::size_t n) {
         if (kKept && n == 1) return static_cast<T*>(Recycling::Take(sizeof(T)));
         return std::allocator<T>().allocate(n);
