@@ -145,9 +145,8 @@ bool AppendDirectPacketLine(std::string& line, const ISetcPacket& packet) {
 
 ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext& context) {
     std::size_t at = 0;
-    std::string_view header;
     std::int64_t id = 0;
-    header = TakeHeader(line, at);
+    const std::string_view header = TakeHeader(line, at);
     if (header.empty() || !PlainInteger(line, at, id)) return nullptr;
     if (at + 1 == line.size() && line[at] == '}') {
         if (header == kOk) return Made<TISetcRspOkPacket>(id, nullptr);
