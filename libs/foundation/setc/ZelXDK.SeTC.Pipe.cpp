@@ -2,6 +2,7 @@
 #include "libs/foundation/setc/ZelXDK.SeTC.h"
 
 #include "libs/foundation/setc/internal/SetcPackets.h"
+#include "libs/foundation/setc/internal/SetcRecycling.h"
 #include "libs/foundation/setc/internal/SetcStreams.h"
 #include "platform/core/Format.h"
 
@@ -187,8 +188,11 @@ void MarkAsComplete(const TTransazione& t, const ISetcPayloadPtr& payload) {
 // The handler's token is canceled with the pipe. Its source is made when the
 // handler first asks for the token (most never do), canceled at once if the
 // pipe was closed before; a handler on the pool gets one linked to its caller's
-// token from the start.
-class TISetcPipe::TISetcMappingContext final : public ISetcMappingContext {
+// token from the start. A context of the reading thread (HandleHere) enters the
+// pipe's list of handlings only then: a handler that never asks costs the list
+// nothing.
+class TISetcPipe::TISetcMappingContext final : public ISetcMappingContext,
+                                               public std::enable_shared_from_this<TISetcMappingContext> {
 public:
     TISetcMappingContext(std::weak_ptr<TISetcPipe> receiver, std::int64_t transaction, ISetcPayloadPtr reqPayload,
                          CancellationTokenSource cts = {})
@@ -200,6 +204,12 @@ public:
         std::lock_guard guard(_lock);
         if (!_cts.Intf()) {
             _cts = CancellationTokenSource::Create();
+            if (_enlistIn && !_finished) {
+                _enlistKey = _enlistIn->RegisterHandling(
+                    std::const_pointer_cast<TISetcMappingContext>(shared_from_this()));
+                // The close stops the token before it sweeps the list.
+                if (_enlistIn->IsClosed()) _canceled = true;
+            }
             // Nothing listens to a token not handed out yet.
             if (_canceled) _cts.Cancel();
         }
@@ -220,6 +230,18 @@ public:
         if (cts.Intf()) cts.Cancel();
     }
 
+    // Handled on `pipe`'s reading thread, which calls Finish once the handler
+    // has returned.
+    void EnlistOnDemand(TISetcPipe* pipe) noexcept { _enlistIn = pipe; }
+    // A token asked for later (a handler that kept its context) is canceled
+    // when the pipe closed while the request was handled, as when it was listed.
+    void Finish() noexcept {
+        std::lock_guard guard(_lock);
+        _finished = true;
+        if (_enlistKey != 0) _enlistIn->UnregisterHandling(_enlistKey);
+        else if (_enlistIn && _enlistIn->IsClosed()) _canceled = true;
+    }
+
 private:
     std::weak_ptr<TISetcPipe> _receiver;
     std::int64_t _transact;
@@ -227,7 +249,10 @@ private:
     ISetcPayloadPtr _rspPayload;
     mutable std::mutex _lock;
     mutable CancellationTokenSource _cts;
-    bool _canceled = false;
+    mutable bool _canceled = false;
+    TISetcPipe* _enlistIn = nullptr;
+    mutable std::uint64_t _enlistKey = 0;
+    bool _finished = false;
 };
 
 // ---- Construction ---------------------------------------------------------------------------------
@@ -236,19 +261,24 @@ TISetcPipe::TISetcPipe(ISetcPipeOptionsPtr opts) : _opts(std::move(opts)) {
     if (!_opts) throw SysUtils::EArgumentNilException("TISetcPipe.Create\\opts");
     _serializer = _opts->GetSerializer();
     if (!_serializer) throw SysUtils::EArgumentNilException("TISetcPipe.Create\\opts.Serializer");
-    _mappers = _opts->CompileMappedDictionary();
+    TSetcMappings mappings = _opts->CompileMappedDictionary();
     _log = _opts->GetLogger();
     _inLog = _opts->GetInLogger();
     _outLog = _opts->GetOutLogger();
     _name = _opts->GetName();
     _evtClosing = std::make_shared<Patterns::Event::TIEventController<ISetcPipeCloseEventArgs>>();
     _evtClosed = std::make_shared<Patterns::Event::TIEventController<ISetcPipeCloseEventArgs>>();
-    _mappers.insert_or_assign(
+    mappings.insert_or_assign(
         ConventionOf<TRSetcRemoteConventionsReq>(),
         TRSetcMapping{&S::TypeOf<TRSetcRemoteConventionsReq>(), [this](const ISetcMappingContextPtr& ctx) {
                           ctx->SetRspPayload(
                               TISetcPayloadT<TRSetcRemoteConventionsRsp>::Create({GetLocalConventions()}));
                       }});
+    // The map's order is the table's.
+    _mappers.reserve(mappings.size());
+    for (auto& entry : mappings) _mappers.emplace_back(entry.first, std::move(entry.second));
+    _mapperIndex.reserve(_mappers.size());
+    for (const auto& [convention, mapping] : _mappers) _mapperIndex.emplace(convention, &mapping);
     _closeState = std::make_shared<TCloseState>();
     _stoppingCts = CancellationTokenSource::Create();
     _relay = std::make_shared<TReadRelay>();
@@ -544,9 +574,14 @@ const S::TTypeInfo* TISetcPipe::ResolvePayloadType(std::optional<std::int64_t> t
     return transaction ? GetTransactionPayloadType(convention, *transaction) : GetMappedPayloadType(convention);
 }
 
+const TRSetcMapping* TISetcPipe::FindMapping(std::string_view convention) const noexcept {
+    auto it = _mapperIndex.find(convention);
+    return it == _mapperIndex.end() ? nullptr : it->second;
+}
+
 const S::TTypeInfo* TISetcPipe::GetMappedPayloadType(const std::string& convention) {
-    auto it = _mappers.find(convention);
-    return it == _mappers.end() ? nullptr : it->second.ReqType;
+    const TRSetcMapping* mapping = FindMapping(convention);
+    return mapping ? mapping->ReqType : nullptr;
 }
 
 const S::TTypeInfo* TISetcPipe::GetTransactionPayloadType(const std::string& convention, std::int64_t transaction) {
@@ -628,10 +663,11 @@ void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet,
     if (_inLog.Sink()) _inLog.LogDebug(packet->ToString());
     ISetcPacketPtr answer;
     try {
-        auto it = _mappers.find(convention);
-        if (it == _mappers.end()) throw ESetcUnsupportedRequest(convention);
-        it->second.Handler(context);
-        answer = TISetcRspOkPacket::Create(id, context->GetRspPayload());
+        const TRSetcMapping* mapping = FindMapping(convention);
+        if (!mapping) throw ESetcUnsupportedRequest(convention);
+        mapping->Handler(context);
+        answer = std::allocate_shared<TISetcRspOkPacket>(Internal::TRecycled<TISetcRspOkPacket>(), id,
+                                                         context->GetRspPayload());
     } catch (const SysUtils::EAbort&) {
         answer = TISetcRspAbortPacket::Create(id);
     } catch (...) {
@@ -755,15 +791,15 @@ void TISetcPipe::WakeCallerReader() noexcept {
 }
 
 void TISetcPipe::HandleHere(const std::shared_ptr<TISetcReqPacket>& packet) {
-    auto context = std::make_shared<TISetcMappingContext>(weak_from_this(), packet->GetTransaction(), packet->GetPayload());
-    const std::uint64_t key = RegisterHandling(context);
-    if (IsClosed()) context->Cancel();
+    auto context = std::allocate_shared<TISetcMappingContext>(Internal::TRecycled<TISetcMappingContext>(), weak_from_this(),
+                                                              packet->GetTransaction(), packet->GetPayload());
+    context->EnlistOnDemand(this);
     try {
         HandleRequest(packet, context);
     } catch (...) {
         // Logged where it happened; the pipe goes on.
     }
-    UnregisterHandling(key);
+    context->Finish();
 }
 
 void TISetcPipe::ReadInTurns(const std::shared_ptr<TReadRelay>& relay, const CancellationToken& stopToken,

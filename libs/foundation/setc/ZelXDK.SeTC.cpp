@@ -591,6 +591,7 @@ struct TLazyEndpoint {
     std::function<std::shared_ptr<TText>(TSelf&)> makeText;
     std::function<std::shared_ptr<IO::TStream>()> makeStream;
     std::shared_ptr<TText> text;
+    std::atomic<TText*> textMade{nullptr};
     std::shared_ptr<IO::TStream> stream;
     std::unique_ptr<TBinary> binary;
 
@@ -610,10 +611,13 @@ struct TLazyEndpoint {
         });
         return stream.get();
     }
+    // Asked for every line read or written: once made, one load answers.
     TText& Text() {
+        if (TText* made = textMade.load(std::memory_order_acquire)) return *made;
         std::call_once(textOnce, [this] {
             text = makeText(static_cast<TSelf&>(*this));
             makeText = nullptr;
+            textMade.store(text.get(), std::memory_order_release);
         });
         return *text;
     }

@@ -36,6 +36,7 @@
 #include "libs/foundation/core/ZelXDK.Patterns.Disposable.h"
 #include "libs/foundation/core/ZelXDK.Patterns.Event.h"
 #include "libs/foundation/core/ZelXDK.SysUtils.h"
+#include "libs/foundation/setc/internal/SetcRecycling.h"
 #include "libs/foundation/text/ZelXDK.IO.h"
 #include "libs/foundation/text/ZelXDK.Json.h"
 #include "libs/foundation/text/ZelXDK.Text.Json.Serialization.h"
@@ -622,19 +623,47 @@ public:
             using R = std::invoke_result_t<F&, const ISetcTransactionContextPtr&, const T&>;
             if constexpr (std::is_void_v<R>) {
                 return Map<T>([h = std::move(handler)](const ISetcMappingContextPtr& ctx) {
-                    h(ctx, ctx->GetReqPayload()->GetValue().template As<T>());
+                    WithRequestValue<T>(ctx, [&](const T& value) { h(ctx, value); });
                 }, convention);
             } else {
                 std::string rspConv(rspConvention);
-                return Map<T>([h = std::move(handler), rspConv](const ISetcMappingContextPtr& ctx) {
-                    R result = h(ctx, ctx->GetReqPayload()->GetValue().template As<T>());
-                    ctx->SetRspPayload(TISetcPayload::Create(TRSetcValue::From<R>(std::move(result)), rspConv));
+                // Every answer has the same convention: worked out once here. One
+                // that cannot be worked out fails each answer as it always did.
+                std::optional<std::string> answerConv;
+                try {
+                    answerConv = ConventionOf<R>(rspConv);
+                } catch (...) {
+                }
+                return Map<T>([h = std::move(handler), rspConv, answerConv](const ISetcMappingContextPtr& ctx) {
+                    WithRequestValue<T>(ctx, [&](const T& value) {
+                        R result = h(ctx, value);
+                        // Made and released on the handling thread: blocks it keeps.
+                        if (answerConv)
+                            ctx->SetRspPayload(std::allocate_shared<TISetcPayload>(
+                                Internal::TRecycled<TISetcPayload>(), *answerConv,
+                                TRSetcValue{&S::TypeOf<R>(),
+                                            std::allocate_shared<R>(Internal::TRecycled<R>(), std::move(result))}));
+                        else
+                            ctx->SetRspPayload(TISetcPayload::Create(TRSetcValue::From<R>(std::move(result)), rspConv));
+                    });
                 }, convention);
             }
         }
     }
 
 private:
+    // The request's value as a T: the payload's own when it is one (no copy),
+    // else converted (a value that is no T raises the conversion's error).
+    template <class T, class F>
+    static void WithRequestValue(const ISetcMappingContextPtr& ctx, F&& use) {
+        const ISetcPayloadPtr payload = ctx->GetReqPayload();
+        const TRSetcValue& value = payload->GetValue();
+        if (value.Type == &S::TypeOf<T>())
+            use(*static_cast<const T*>(value.Data.get()));
+        else
+            use(value.template As<T>());
+    }
+
     std::optional<std::string> _name;
     TSetcMappings _mappings;
     ISetcSerializerPtr _serializer;
@@ -877,7 +906,11 @@ private:
     std::once_flag _listenOnce;
     Task<> _executingTask;
     std::atomic<bool> _listenStarted{false};
-    TSetcMappings _mappers;
+    // The handlers in convention order, and found by the name as it was read
+    // (every request looks twice: its type while read, then its handler).
+    std::vector<std::pair<std::string, TRSetcMapping>> _mappers;
+    std::unordered_map<std::string_view, const TRSetcMapping*> _mapperIndex;  // keys in _mappers
+    const TRSetcMapping* FindMapping(std::string_view convention) const noexcept;
     std::mutex _outLock;
     mutable std::mutex _transactionsLock;
     // In id order. Few are open at once, so a vector that keeps its room costs

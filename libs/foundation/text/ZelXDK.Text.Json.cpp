@@ -144,20 +144,28 @@ std::string TIJsonString::Encode(std::string_view text) {
     return out;
 }
 
+namespace {
+// The bytes written as they are: one look-up a byte of every text coded.
+constexpr auto kPlainByte = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 32; c <= 127; ++c) plain[c] = c != '"' && c != '/' && c != '\\';
+    return plain;
+}();
+}  // namespace
+
+std::size_t TIJsonString::PlainPrefix(std::string_view text) noexcept {
+    std::size_t i = 0;
+    while (i < text.size() && kPlainByte[static_cast<unsigned char>(text[i])]) ++i;
+    return i;
+}
+
 void TIJsonString::AppendEncoded(std::string& out, std::string_view text) {
-    // The bytes written as they are: one look-up a byte of every text coded.
-    static constexpr auto kPlain = [] {
-        std::array<bool, 256> plain{};
-        for (int c = 32; c <= 127; ++c) plain[c] = c != '"' && c != '/' && c != '\\';
-        return plain;
-    }();
     out.push_back('"');
     const char* p = text.data();
     const std::size_t n = text.size();
     std::size_t i = 0;
     while (i < n) {
-        std::size_t run = i;
-        while (run < n && kPlain[static_cast<unsigned char>(p[run])]) ++run;
+        const std::size_t run = i + PlainPrefix(text.substr(i));
         out.append(p + i, run - i);
         i = run;
         if (i >= n) break;

@@ -291,6 +291,9 @@ public:
     // beyond the basic plane). Text that is not UTF-8 raises zel::EncodingError.
     static std::string Encode(std::string_view text);
     static void AppendEncoded(std::string& out, std::string_view text);
+    // How many of text's leading bytes the escaper writes as they are; when
+    // that is all of them, the literal is the text between quotes.
+    static std::size_t PlainPrefix(std::string_view text) noexcept;
     // A complete literal, quotes included. A malformed literal raises
     // EJsonException; a lone surrogate or bytes that are not UTF-8 raise
     // zel::EncodingError.

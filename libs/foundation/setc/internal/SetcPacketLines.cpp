@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "libs/foundation/setc/internal/SetcPackets.h"
+#include "libs/foundation/setc/internal/SetcRecycling.h"
 #include "libs/foundation/text/ZelXDK.Text.Json.h"
 
 namespace ZelXDK::SeTC::Internal {
@@ -41,6 +43,29 @@ bool PlainInteger(std::string_view line, std::size_t& at, std::int64_t& out) {
     return true;
 }
 
+// The opening `{"<header>":` of one of the four headers, as the serializer
+// writes it (any other text there is not a direct line).
+std::string_view TakeHeader(std::string_view line, std::size_t& at) {
+    constexpr std::string_view kOpen = "{\"$setc.";
+    if (!line.starts_with(kOpen)) return {};
+    for (std::string_view header : {kReq, kOk, kFail, kAbort}) {
+        const std::string_view rest = header.substr(kOpen.size() - 2);
+        const std::string_view tail = line.substr(kOpen.size());
+        if (tail.size() > rest.size() + 1 && tail.starts_with(rest) && tail[rest.size()] == '"' &&
+            tail[rest.size() + 1] == ':') {
+            at = kOpen.size() + rest.size() + 2;
+            return header;
+        }
+    }
+    return {};
+}
+
+// A line's objects, in blocks the reading thread keeps.
+template <class T, class... A>
+std::shared_ptr<T> Made(A&&... args) {
+    return std::allocate_shared<T>(TRecycled<T>(), std::forward<A>(args)...);
+}
+
 bool Take(std::string_view line, std::size_t& at, char c) {
     if (at >= line.size() || line[at] != c) return false;
     ++at;
@@ -65,40 +90,68 @@ bool AppendDirectPacketLine(std::string& line, const ISetcPacket& packet) {
         return false;
     const ISetcPayloadPtr payload = payloaded ? payloaded->GetPayload() : nullptr;
     const std::string* text = nullptr;
+    std::string convention;
     if (payload) {
         const TRSetcValue& value = payload->GetValue();
         if (!value.Data || !CodesAsText(value.Type)) return false;
         text = static_cast<const std::string*>(value.Data.get());
+        convention = payload->GetConvention();
     }
-    // Room for the line and the line end the writer appends.
-    line.reserve(line.size() + (text ? text->size() + 128 : 64));
-    line += "{\"";
-    line += header;  // the headers need no escapes
-    line += "\":";
     char digits[24];
     const auto written = std::to_chars(digits, digits + sizeof digits, packet.GetTransaction());
-    line.append(digits, written.ptr);
-    if (text) {
+    const std::string_view id(digits, static_cast<std::size_t>(written.ptr - digits));
+    using Text::Json::TIJsonString;
+    const bool plain = !text || (TIJsonString::PlainPrefix(convention) == convention.size() &&
+                                 TIJsonString::PlainPrefix(*text) == text->size());
+    if (!plain) {
+        // Escapes: the JSON escaper writes them (and refuses text that is not UTF-8).
+        line.reserve(line.size() + text->size() + 128);
+        line += "{\"";
+        line += header;  // the headers need no escapes
+        line += "\":";
+        line += id;
         line += ',';
-        Text::Json::TIJsonString::AppendEncoded(line, payload->GetConvention());
+        TIJsonString::AppendEncoded(line, convention);
         line += ':';
-        Text::Json::TIJsonString::AppendEncoded(line, *text);
+        TIJsonString::AppendEncoded(line, *text);
+        line += '}';
+        return true;
     }
-    line += '}';
+    // Every byte as it is: the line's length is known, and its pieces are
+    // copied into place at once.
+    const std::size_t size = header.size() + id.size() + 5 + (text ? convention.size() + text->size() + 6 : 0);
+    const std::size_t at = line.size();
+    line.reserve(at + size + 2);  // and the line end the writer appends
+    line.resize(at + size);
+    char* out = line.data() + at;
+    const auto put = [&out](std::string_view piece) {
+        std::memcpy(out, piece.data(), piece.size());
+        out += piece.size();
+    };
+    put("{\"");
+    put(header);
+    put("\":");
+    put(id);
+    if (text) {
+        put(",\"");
+        put(convention);
+        put("\":\"");
+        put(*text);
+        put("\"");
+    }
+    put("}");
     return true;
 }
 
 ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext& context) {
     std::size_t at = 0;
-    std::string_view header;
     std::int64_t id = 0;
-    if (!Take(line, at, '{') || !PlainString(line, at, header) || !Take(line, at, ':') ||
-        !PlainInteger(line, at, id))
-        return nullptr;
+    const std::string_view header = TakeHeader(line, at);
+    if (header.empty() || !PlainInteger(line, at, id)) return nullptr;
     if (at + 1 == line.size() && line[at] == '}') {
-        if (header == kOk) return TISetcRspOkPacket::Create(id);
-        if (header == kFail) return TISetcRspFailPacket::Create(id);
-        if (header == kAbort) return TISetcRspAbortPacket::Create(id);
+        if (header == kOk) return Made<TISetcRspOkPacket>(id, nullptr);
+        if (header == kFail) return Made<TISetcRspFailPacket>(id, nullptr);
+        if (header == kAbort) return Made<TISetcRspAbortPacket>(id);
         return nullptr;
     }
     const bool request = header == kReq;
@@ -115,10 +168,9 @@ ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext
     const S::TTypeInfo* type =
         context.ResolvePayloadType(request ? std::nullopt : std::optional<std::int64_t>(id), convention);
     if (!CodesAsText(type)) return nullptr;
-    auto payload = std::make_shared<TISetcPayload>(std::move(convention),
-                                                   TRSetcValue{type, std::make_shared<std::string>(text)});
-    if (request) return TISetcReqPacket::Create(id, std::move(payload));
-    return TISetcRspOkPacket::Create(id, std::move(payload));
+    ISetcPayloadPtr payload = Made<TISetcPayload>(std::move(convention), TRSetcValue{type, Made<std::string>(text)});
+    if (request) return Made<TISetcReqPacket>(id, std::move(payload));
+    return Made<TISetcRspOkPacket>(id, std::move(payload));
 }
 
 }  // namespace ZelXDK::SeTC::Internal

@@ -25,6 +25,16 @@ std::int64_t TLineBoundStream::Read(void* buffer, std::int64_t count) {
     if (got <= 0) return got;
     const auto* p = static_cast<const char*>(buffer);
     const auto n = static_cast<std::size_t>(got);
+    if (_run + got <= _maxLine) {
+        // No run in these bytes can pass the bound: only the one after the last
+        // line end goes on into the next read.
+        const void* lf = ::memrchr(p, '\n', n);
+        const std::size_t afterLf = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - p) + 1 : 0;
+        const void* cr = ::memrchr(p + afterLf, '\r', n - afterLf);
+        const std::size_t after = cr ? static_cast<std::size_t>(static_cast<const char*>(cr) - p) + 1 : afterLf;
+        _run = lf || cr ? static_cast<std::int64_t>(n - after) : _run + got;
+        return got;
+    }
     // Only the run before the first line end and the one after the last can
     // be too long: the bytes between them are whole lines.
     std::size_t first = IO::FindLineEnd(p, n);

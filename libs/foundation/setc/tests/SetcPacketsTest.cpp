@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <limits>
 #include <thread>
 #include <tuple>
@@ -16,6 +17,7 @@
 #include <cstring>
 
 #include "libs/foundation/setc/internal/SetcPacketLines.h"
+#include "libs/foundation/setc/internal/SetcRecycling.h"
 #include "libs/foundation/setc/internal/SetcStreams.h"
 #include "libs/foundation/setc/tests/SetcTestSupport.h"
 
@@ -215,6 +217,8 @@ TEST(SetcPackets, DirectLinesAreTheSerializersOnEveryKind) {
         R"({"$setc.req":1,"test.text":"a\u0041\/"})", "{\"$setc.req\":1,\"test.text\":\"\xC3\"}",
         "{\"$setc.req\":1,\"test.\xC3\xA8\":\"x\"}",
         R"({"$SETC.REQ":1,"test.text":"x"})", R"({"$setc.nak":1})", R"({"$setc\u002Eok":1})",
+        R"({"$setc.okx":1})", R"({"$setc.o":1})", R"({"$setc.":1})", R"({"$setc.ok"1})", R"({"$setc.abort"})",
+        R"({"$setc.req")", R"({"$setc.re)", R"({"$setc)", R"({"$setc.req":,"test.text":"x"})",
         R"({"$setc.ok":01})", R"({"$setc.ok":-0})", R"({"$setc.ok":+1})", R"({"$setc.ok":1.0})", R"({"$setc.ok":1e3})",
         R"({"$setc.ok":9223372036854775808})", R"({"$setc.ok":-9223372036854775809})",
         R"({"$setc.ok":99999999999999999999})", R"({"$setc.ok":-})", R"({"$setc.ok":"1"})",
@@ -443,6 +447,9 @@ TEST(SetcEndpoints, TheLineBoundHoldsWhereverTheLineFallsInARead) {
         {"ab\nabcde\nx\n", {"ab"}, true},
         {"ab\ncd\r\nabcdefgh", {"ab", "cd"}, true},
         {"\n\r\n\rabcd", {"", "", "", "abcd"}, false},
+        // A run that goes on over reads with no line end in them.
+        {"ab\rcdefg\n", {"ab"}, true},
+        {"ab\rcdef\nxy", {"ab", "cdef", "xy"}, false},
     };
     for (const auto& c : cases)
         for (std::int64_t step : {1, 3, 4096}) {
@@ -629,5 +636,42 @@ TEST(SetcStreams, AReadWaitingInTheKernelEndsAtItsWakeBeforeOrDuringTheWait) {
             ::close(fds[0]);
             if (fds[1] >= 0) ::close(fds[1]);
         }
+    }
+}
+
+// A thread keeps a few blocks it gave back and serves its next takes of that
+// size from them, one object a block; a block taken on one thread and given
+// back on another joins the second one's store. Objects in kept blocks stay
+// whole while others come and go beside them.
+TEST(SetcRecycling, AThreadsBlocksServeOneObjectAtATime) {
+    namespace R = ZelXDK::SeTC::Internal::Recycling;
+    constexpr std::size_t kSize = 200;
+    std::vector<void*> first;
+    for (int i = 0; i < 4; ++i) first.push_back(R::Take(kSize));
+    EXPECT_EQ(std::set<void*>(first.begin(), first.end()).size(), first.size());
+    for (void* b : first) std::memset(b, 0x5A, kSize);
+    for (void* b : first) R::Give(b, kSize);
+    std::vector<void*> again;
+    for (int i = 0; i < 4; ++i) again.push_back(R::Take(kSize - 5));  // the same class of sizes
+    EXPECT_EQ(std::set<void*>(again.begin(), again.end()), std::set<void*>(first.begin(), first.end()));
+
+    void* fromOther = nullptr;
+    std::thread([&] { fromOther = R::Take(kSize); }).join();
+    R::Give(fromOther, kSize);
+    EXPECT_EQ(R::Take(kSize), fromOther);
+    R::Give(fromOther, kSize);
+    for (void* b : again) R::Give(b, kSize);
+
+    // Packets made on one thread and released on another, many at once.
+    namespace I = ZelXDK::SeTC::Internal;
+    std::vector<std::shared_ptr<std::string>> made;
+    for (int round = 0; round < 50; ++round) {
+        std::thread([&] {
+            for (int i = 0; i < 20; ++i)
+                made.push_back(std::allocate_shared<std::string>(I::TRecycled<std::string>(), std::to_string(round * 100 + i)));
+        }).join();
+        for (int i = 0; i < 20; i += 2) made[made.size() - 20 + i].reset();
+        auto extra = std::allocate_shared<std::string>(I::TRecycled<std::string>(), "x");
+        for (int i = 1; i < 20; i += 2) EXPECT_EQ(*made[made.size() - 20 + i], std::to_string(round * 100 + i));
     }
 }

@@ -104,6 +104,7 @@ TEST(SetcPipe, ConcurrentRequestsGetIdsOneAndTwoAndTheirOwnAnswers) {
     std::vector<std::string> list = conventions->ToArray();
     EXPECT_NE(std::find(list.begin(), list.end(), "SetcRemoteConventionsReq"), list.end());
     EXPECT_NE(std::find(list.begin(), list.end(), "test.echo"), list.end());
+    EXPECT_TRUE(std::is_sorted(list.begin(), list.end()));
 }
 
 // A handler that waits for its own request to the peer: the listener that
@@ -220,6 +221,59 @@ TEST(SetcPipe, AHandlersTokenIsCanceledWithThePipeBeforeOrAfterItAsks) {
     EXPECT_TRUE(lateCanceled);
     guard.unlock();
     EXPECT_TRUE(Finishes(closed));
+}
+
+// A handler that keeps its context and asks for the token only once its
+// request is answered: canceled when the pipe closed while it was handled.
+TEST(SetcPipe, AContextKeptPastItsHandlingGivesATokenCanceledByACloseMeanwhile) {
+    std::mutex lock;
+    std::condition_variable changed;
+    ISetcTransactionContextPtr kept;
+    bool closing = false;
+    TRawPeer p([&](TISetcPipeOptions& o) {
+        o.Map<std::string>(
+            [&](const ISetcTransactionContextPtr& ctx, const std::string&) -> std::string {
+                std::unique_lock guard(lock);
+                kept = ctx;
+                changed.notify_all();
+                changed.wait_for(guard, std::chrono::seconds(10), [&] { return closing; });
+                return "kept";
+            },
+            "test.keep");
+    });
+    WriteRaw(p.peer, "{\"$setc.req\":1,\"test.keep\":\"a\"}\r\n");
+    {
+        std::unique_lock guard(lock);
+        ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(10), [&] { return kept != nullptr; }));
+    }
+    auto closed = p.pipe->CloseAsync();
+    {
+        std::lock_guard guard(lock);
+        closing = true;
+        changed.notify_all();
+    }
+    ASSERT_TRUE(Finishes(closed));
+    EXPECT_TRUE(kept->GetCancellationToken().IsCanceled());
+}
+
+// The answer's convention of a typed handler: the result type's, or the one
+// mapped; one that is no convention fails every answer, and the pipe goes on.
+TEST(SetcPipe, AHandlersAnswerTakesItsMappedConventionOrFailsEachTime) {
+    TRawPeer p([](TISetcPipeOptions& o) {
+        o.Map<std::string>([](const ISetcTransactionContextPtr&, const std::string& s) { return s + "!"; }, "test.own");
+        o.Map<std::string>([](const ISetcTransactionContextPtr&, const std::string& s) { return s + "?"; }, "test.named",
+                           "test.reply");
+        o.Map<std::string>([](const ISetcTransactionContextPtr&, const std::string& s) { return s; }, "test.bad", "1x");
+    });
+    EXPECT_EQ(p.Ask(R"({"$setc.req":1,"test.own":"a"})"), R"({"$setc.ok":1,"string":"a!"})");
+    EXPECT_EQ(p.Ask(R"({"$setc.req":2,"test.named":"b"})"), R"({"$setc.ok":2,"test.reply":"b?"})");
+    for (int id : {3, 4}) {
+        const std::string answer = p.Ask(R"({"$setc.req":)" + std::to_string(id) + R"(,"test.bad":"c"})");
+        EXPECT_EQ(answer.rfind(R"({"$setc.fail":)" + std::to_string(id) + ",", 0), 0u) << answer;
+        EXPECT_NE(answer.find(R"("convention":"ArgumentException")"), std::string::npos) << answer;
+    }
+    EXPECT_EQ(p.Ask(R"({"$setc.req":5,"test.own":"d"})"), R"({"$setc.ok":5,"string":"d!"})");
+    EXPECT_FALSE(p.pipe->IsClosed());
 }
 
 TEST(SetcPipe, RawPeerSeesTheWireProtocol) {
