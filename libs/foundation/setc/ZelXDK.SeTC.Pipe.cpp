@@ -666,7 +666,7 @@ void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet,
         const TRSetcMapping* mapping = FindMapping(convention);
         if (!mapping) throw ESetcUnsupportedRequest(convention);
         mapping->Handler(context);
-        answer = std::allocate_shared<TISetcRspOkPacket>(Internal::TRecycled<TISetcRspOkPacket>(), id,
+        answer = Internal::MakeRecycled<TISetcRspOkPacket>(id,
                                                          context->GetRspPayload());
     } catch (const SysUtils::EAbort&) {
         answer = TISetcRspAbortPacket::Create(id);
@@ -791,7 +791,7 @@ void TISetcPipe::WakeCallerReader() noexcept {
 }
 
 void TISetcPipe::HandleHere(const std::shared_ptr<TISetcReqPacket>& packet) {
-    auto context = std::allocate_shared<TISetcMappingContext>(Internal::TRecycled<TISetcMappingContext>(), weak_from_this(),
+    auto context = Internal::MakeRecycled<TISetcMappingContext>(weak_from_this(),
                                                               packet->GetTransaction(), packet->GetPayload());
     context->EnlistOnDemand(this);
     try {

@@ -324,7 +324,7 @@ std::string TISetcPayloadedPacketBase::ToString() const {
 
 std::shared_ptr<TISetcReqPacket> TISetcReqPacket::Create(std::int64_t transaction, ISetcPayloadPtr payload) {
     if (!payload) throw SysUtils::EArgumentNilException("TISetcReqPacket.Create\\payload");
-    return std::make_shared<TISetcReqPacket>(transaction, std::move(payload));
+    return Internal::MakeRecycled<TISetcReqPacket>(transaction, std::move(payload));
 }
 
 TISetcRspFailPacket::TISetcRspFailPacket(std::int64_t transaction, ISetcRemoteErrorPtr error)
@@ -933,7 +933,7 @@ TISetcRequest::TISetcRequest(ISetcPayloadPtr payload, std::string_view rspConven
 ISetcRequestPtr TISetcRequest::CreateFor(TRSetcValue value, std::string_view convention, std::string_view rspConvention,
                                          const S::TTypeInfo* rspType) {
     std::string conv = PayloadConvention(value, convention);
-    return std::make_shared<TISetcPayloadRequest>(std::move(conv), std::move(value), rspConvention, rspType);
+    return Internal::MakeRecycled<TISetcPayloadRequest>(std::move(conv), std::move(value), rspConvention, rspType);
 }
 
 void DescribeJsonType(S::TJsonDescriber<TRSetcRemoteConventionsReq>& d) {

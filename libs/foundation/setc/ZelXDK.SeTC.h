@@ -122,7 +122,7 @@ struct TRSetcValue {
     bool IsEmpty() const noexcept { return Type == nullptr; }
     template <class T>
     static TRSetcValue From(T value) {
-        return TRSetcValue{&S::TypeOf<T>(), std::make_shared<T>(std::move(value))};
+        return TRSetcValue{&S::TypeOf<T>(), Internal::MakeRecycled<T>(std::move(value))};
     }
     // The value as T: the same type, a base class or interface of a class
     // value. Anything else raises EInvalidOperation.
@@ -639,10 +639,8 @@ public:
                         R result = h(ctx, value);
                         // Made and released on the handling thread: blocks it keeps.
                         if (answerConv)
-                            ctx->SetRspPayload(std::allocate_shared<TISetcPayload>(
-                                Internal::TRecycled<TISetcPayload>(), *answerConv,
-                                TRSetcValue{&S::TypeOf<R>(),
-                                            std::allocate_shared<R>(Internal::TRecycled<R>(), std::move(result))}));
+                            ctx->SetRspPayload(Internal::MakeRecycled<TISetcPayload>(
+                                *answerConv, TRSetcValue::From<R>(std::move(result))));
                         else
                             ctx->SetRspPayload(TISetcPayload::Create(TRSetcValue::From<R>(std::move(result)), rspConv));
                     });
@@ -967,7 +965,7 @@ public:
                                                 &S::TypeOf<TRsp>());
         // The value is taken from the payload where the answer lands: no task
         // in between, and no thread switch for the caller.
-        auto answer = std::make_shared<TSetcAnswer<TRsp>>();
+        auto answer = Internal::MakeRecycled<TSetcAnswer<TRsp>>();
         try {
             if (!_intf) throw SysUtils::EArgumentNilException("TRSetcPipeWriter\\intf");
             _intf->SendTo(request, ct, answer);

@@ -60,12 +60,6 @@ std::string_view TakeHeader(std::string_view line, std::size_t& at) {
     return {};
 }
 
-// A line's objects, in blocks the reading thread keeps.
-template <class T, class... A>
-std::shared_ptr<T> Made(A&&... args) {
-    return std::allocate_shared<T>(TRecycled<T>(), std::forward<A>(args)...);
-}
-
 bool Take(std::string_view line, std::size_t& at, char c) {
     if (at >= line.size() || line[at] != c) return false;
     ++at;
@@ -149,9 +143,9 @@ ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext
     const std::string_view header = TakeHeader(line, at);
     if (header.empty() || !PlainInteger(line, at, id)) return nullptr;
     if (at + 1 == line.size() && line[at] == '}') {
-        if (header == kOk) return Made<TISetcRspOkPacket>(id, nullptr);
-        if (header == kFail) return Made<TISetcRspFailPacket>(id, nullptr);
-        if (header == kAbort) return Made<TISetcRspAbortPacket>(id);
+        if (header == kOk) return MakeRecycled<TISetcRspOkPacket>(id, nullptr);
+        if (header == kFail) return MakeRecycled<TISetcRspFailPacket>(id, nullptr);
+        if (header == kAbort) return MakeRecycled<TISetcRspAbortPacket>(id);
         return nullptr;
     }
     const bool request = header == kReq;
@@ -168,9 +162,10 @@ ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext
     const S::TTypeInfo* type =
         context.ResolvePayloadType(request ? std::nullopt : std::optional<std::int64_t>(id), convention);
     if (!CodesAsText(type)) return nullptr;
-    ISetcPayloadPtr payload = Made<TISetcPayload>(std::move(convention), TRSetcValue{type, Made<std::string>(text)});
-    if (request) return Made<TISetcReqPacket>(id, std::move(payload));
-    return Made<TISetcRspOkPacket>(id, std::move(payload));
+    ISetcPayloadPtr payload =
+        MakeRecycled<TISetcPayload>(std::move(convention), TRSetcValue{type, MakeRecycled<std::string>(text)});
+    if (request) return MakeRecycled<TISetcReqPacket>(id, std::move(payload));
+    return MakeRecycled<TISetcRspOkPacket>(id, std::move(payload));
 }
 
 }  // namespace ZelXDK::SeTC::Internal

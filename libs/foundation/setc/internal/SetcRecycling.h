@@ -51,4 +51,10 @@ struct TRecycled {
     friend bool operator==(const TRecycled&, const TRecycled&) noexcept { return true; }
 };
 
+// A shared object in a block of the thread's store.
+template <class T, class... A>
+std::shared_ptr<T> MakeRecycled(A&&... args) {
+    return std::allocate_shared<T>(TRecycled<T>(), std::forward<A>(args)...);
+}
+
 }  // namespace ZelXDK::SeTC::Internal
