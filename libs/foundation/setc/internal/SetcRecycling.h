@@ -1,9 +1,10 @@
 #pragma once
 // Blocks a thread frees, kept for its next allocations of the same size. The
-// objects of a packet read (the packet, its payload and value) and of a request
-// handled (its context and answer) are made and released on one thread once a
-// round trip; a block kept here costs a few loads where malloc and free cost
-// about a hundred and fifty instructions a pair.
+// objects of a packet read (the packet, its payload and value), of a request
+// sent (its block, value, answer task and packet) and of a request handled (its
+// context and answer) are made and released on one thread once a round trip; a
+// block kept here costs a few loads where malloc and free cost about a hundred
+// and fifty instructions a pair.
 //
 // Each thread keeps at most a few blocks of each size up to kLargest bytes and
 // frees them when it ends; a block released on another thread than the one
