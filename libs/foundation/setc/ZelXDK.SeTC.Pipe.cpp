@@ -666,8 +666,7 @@ void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet,
         const TRSetcMapping* mapping = FindMapping(convention);
         if (!mapping) throw ESetcUnsupportedRequest(convention);
         mapping->Handler(context);
-        answer = Internal::MakeRecycled<TISetcRspOkPacket>(id,
-                                                         context->GetRspPayload());
+        answer = TISetcRspOkPacket::Create(id, context->GetRspPayload());
     } catch (const SysUtils::EAbort&) {
         answer = TISetcRspAbortPacket::Create(id);
     } catch (...) {
@@ -791,8 +790,8 @@ void TISetcPipe::WakeCallerReader() noexcept {
 }
 
 void TISetcPipe::HandleHere(const std::shared_ptr<TISetcReqPacket>& packet) {
-    auto context = Internal::MakeRecycled<TISetcMappingContext>(weak_from_this(),
-                                                              packet->GetTransaction(), packet->GetPayload());
+    auto context =
+        Internal::MakeRecycled<TISetcMappingContext>(weak_from_this(), packet->GetTransaction(), packet->GetPayload());
     context->EnlistOnDemand(this);
     try {
         HandleRequest(packet, context);

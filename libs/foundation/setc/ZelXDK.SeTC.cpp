@@ -172,11 +172,11 @@ std::string PayloadConvention(const TRSetcValue& value, std::string_view convent
 
 ISetcPayloadPtr TISetcPayload::Create(TRSetcValue value, std::string_view convention) {
     std::string conv = PayloadConvention(value, convention);
-    return std::make_shared<TISetcPayload>(std::move(conv), std::move(value));
+    return Internal::MakeRecycled<TISetcPayload>(std::move(conv), std::move(value));
 }
 
 ISetcPayloadPtr TISetcPayload::Unresolved(std::string convention) {
-    return std::make_shared<TISetcPayload>(std::move(convention), TRSetcValue{});
+    return Internal::MakeRecycled<TISetcPayload>(std::move(convention), TRSetcValue{});
 }
 
 std::string TISetcPayload::ToString() const {
@@ -897,38 +897,30 @@ TISetcPipeOptions& TISetcPipeOptions::Map(const std::function<void(TISetcPipeOpt
 
 // ---- Requests ----------------------------------------------------------------------------------
 
+TISetcRequest::TISetcRequest(ISetcPayloadPtr payload, std::string_view rspConvention, const S::TTypeInfo* rspType)
+    : _payload(std::move(payload)),
+      _expectRspType(rspType),
+      _expectRspConv(rspType && rspConvention.empty() ? ConventionOf(*rspType) : std::string(rspConvention)) {}
+
 namespace {
 
-std::string ExpectedConvention(std::string_view rspConvention, const S::TTypeInfo* rspType) {
-    return rspType && rspConvention.empty() ? ConventionOf(*rspType) : std::string(rspConvention);
-}
-
 // A request and its payload in one block, for requests made from a value.
-class TISetcPayloadRequest final : public ISetcRequest, public std::enable_shared_from_this<TISetcPayloadRequest> {
+class TISetcPayloadRequest final : public TISetcRequest, public std::enable_shared_from_this<TISetcPayloadRequest> {
 public:
     TISetcPayloadRequest(std::string convention, TRSetcValue value, std::string_view rspConvention,
                          const S::TTypeInfo* rspType)
-        : _payload(std::move(convention), std::move(value)),
-          _expectRspType(rspType),
-          _expectRspConv(ExpectedConvention(rspConvention, rspType)) {}
+        : TISetcRequest(nullptr, rspConvention, rspType), _payload(std::move(convention), std::move(value)) {}
     // Whoever keeps the payload keeps the request's block.
     ISetcPayloadPtr GetPayload() const override {
         auto self = std::const_pointer_cast<TISetcPayloadRequest>(shared_from_this());
         return ISetcPayloadPtr(self, &self->_payload);
     }
-    const std::string& GetExpectedResponseConvention() const override { return _expectRspConv; }
-    const S::TTypeInfo* GetExpectedResponseType() const override { return _expectRspType; }
 
 private:
     TISetcPayload _payload;
-    const S::TTypeInfo* _expectRspType;
-    std::string _expectRspConv;
 };
 
 }  // namespace
-
-TISetcRequest::TISetcRequest(ISetcPayloadPtr payload, std::string_view rspConvention, const S::TTypeInfo* rspType)
-    : _payload(std::move(payload)), _expectRspType(rspType), _expectRspConv(ExpectedConvention(rspConvention, rspType)) {}
 
 ISetcRequestPtr TISetcRequest::CreateFor(TRSetcValue value, std::string_view convention, std::string_view rspConvention,
                                          const S::TTypeInfo* rspType) {

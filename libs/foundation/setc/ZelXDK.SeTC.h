@@ -355,7 +355,7 @@ class TISetcRspOkPacket final : public TISetcPayloadedPacketBase {
 public:
     using TISetcPayloadedPacketBase::TISetcPayloadedPacketBase;
     static std::shared_ptr<TISetcRspOkPacket> Create(std::int64_t transaction, ISetcPayloadPtr payload = nullptr) {
-        return std::make_shared<TISetcRspOkPacket>(transaction, std::move(payload));
+        return Internal::MakeRecycled<TISetcRspOkPacket>(transaction, std::move(payload));
     }
     std::string GetHeader() const override { return "$setc.ok"; }
 };
@@ -364,7 +364,7 @@ class TISetcRspFailPacket final : public TISetcPayloadedPacketBase {
 public:
     TISetcRspFailPacket(std::int64_t transaction, ISetcRemoteErrorPtr error);
     static std::shared_ptr<TISetcRspFailPacket> Create(std::int64_t transaction, ISetcRemoteErrorPtr error = nullptr) {
-        return std::make_shared<TISetcRspFailPacket>(transaction, std::move(error));
+        return Internal::MakeRecycled<TISetcRspFailPacket>(transaction, std::move(error));
     }
     std::string GetHeader() const override { return "$setc.fail"; }
     const ISetcRemoteErrorPtr& GetError() const noexcept { return _err; }
@@ -377,7 +377,7 @@ class TISetcRspAbortPacket final : public TISetcPacketBase {
 public:
     using TISetcPacketBase::TISetcPacketBase;
     static std::shared_ptr<TISetcRspAbortPacket> Create(std::int64_t transaction) {
-        return std::make_shared<TISetcRspAbortPacket>(transaction);
+        return Internal::MakeRecycled<TISetcRspAbortPacket>(transaction);
     }
     std::string GetHeader() const override { return "$setc.abort"; }
 };
@@ -637,7 +637,6 @@ public:
                 return Map<T>([h = std::move(handler), rspConv, answerConv](const ISetcMappingContextPtr& ctx) {
                     WithRequestValue<T>(ctx, [&](const T& value) {
                         R result = h(ctx, value);
-                        // Made and released on the handling thread: blocks it keeps.
                         if (answerConv)
                             ctx->SetRspPayload(Internal::MakeRecycled<TISetcPayload>(
                                 *answerConv, TRSetcValue::From<R>(std::move(result))));

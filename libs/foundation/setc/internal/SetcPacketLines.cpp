@@ -143,9 +143,9 @@ ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext
     const std::string_view header = TakeHeader(line, at);
     if (header.empty() || !PlainInteger(line, at, id)) return nullptr;
     if (at + 1 == line.size() && line[at] == '}') {
-        if (header == kOk) return MakeRecycled<TISetcRspOkPacket>(id, nullptr);
-        if (header == kFail) return MakeRecycled<TISetcRspFailPacket>(id, nullptr);
-        if (header == kAbort) return MakeRecycled<TISetcRspAbortPacket>(id);
+        if (header == kOk) return TISetcRspOkPacket::Create(id);
+        if (header == kFail) return TISetcRspFailPacket::Create(id);
+        if (header == kAbort) return TISetcRspAbortPacket::Create(id);
         return nullptr;
     }
     const bool request = header == kReq;
@@ -164,8 +164,8 @@ ISetcPacketPtr DirectLinePacket(std::string_view line, ISetcSerializationContext
     if (!CodesAsText(type)) return nullptr;
     ISetcPayloadPtr payload =
         MakeRecycled<TISetcPayload>(std::move(convention), TRSetcValue{type, MakeRecycled<std::string>(text)});
-    if (request) return MakeRecycled<TISetcReqPacket>(id, std::move(payload));
-    return MakeRecycled<TISetcRspOkPacket>(id, std::move(payload));
+    if (request) return TISetcReqPacket::Create(id, std::move(payload));
+    return TISetcRspOkPacket::Create(id, std::move(payload));
 }
 
 }  // namespace ZelXDK::SeTC::Internal
