@@ -668,10 +668,10 @@ TEST(SetcRecycling, AThreadsBlocksServeOneObjectAtATime) {
     for (int round = 0; round < 50; ++round) {
         std::thread([&] {
             for (int i = 0; i < 20; ++i)
-                made.push_back(std::allocate_shared<std::string>(I::TRecycled<std::string>(), std::to_string(round * 100 + i)));
+                made.push_back(I::MakeRecycled<std::string>(std::to_string(round * 100 + i)));
         }).join();
         for (int i = 0; i < 20; i += 2) made[made.size() - 20 + i].reset();
-        auto extra = std::allocate_shared<std::string>(I::TRecycled<std::string>(), "x");
+        auto extra = I::MakeRecycled<std::string>("x");
         for (int i = 1; i < 20; i += 2) EXPECT_EQ(*made[made.size() - 20 + i], std::to_string(round * 100 + i));
     }
 }
