@@ -79,6 +79,7 @@ struct TISetcPipe::TReadRelay {
     int wanting = 0;                  // callers waiting for the turn
     bool interruptSent = false;       // the background holder was asked to leave
     bool timerArmed = false;
+    bool retaken = false;             // the parked turn was taken back since the timer was armed
     std::exception_ptr fault;         // what ended the reading, when it failed
     Internal::TReadWake holderWake;   // the turn's holder stops waiting for bytes
     int idleWake = -1;                // eventfd: idle background threads look at the turn again
@@ -87,8 +88,11 @@ struct TISetcPipe::TReadRelay {
     IO::TZelStreamReader* reader = nullptr;  // the input's text reader over readFd
 
     // A caller that read its answer leaves the turn parked rather than waking
-    // the background: its next request takes it back at no cost. Unasked
-    // input waits at most this long for the background to take it.
+    // the background: its next request takes it back at no cost. While the
+    // turn keeps being taken back, whoever takes it reads what came meanwhile
+    // and the background stays away (taking the turn over would cost the next
+    // caller a wake of the holder); unasked input waits at most twice this
+    // long after the last park for the background to take it.
     static constexpr long kParkNanoseconds = 1'000'000;
 
     static void Signal(int fd) noexcept {
@@ -107,12 +111,19 @@ struct TISetcPipe::TReadRelay {
     void Park() {
         state = TTurn::Parked;
         if (timerArmed) return;
+        if (!ArmTimer()) state = TTurn::Free, Signal(idleWake);  // no timer: the background takes it now
+    }
+    // Under the lock: the parked turn goes to its holder again.
+    void Retake(TTurn holder) {
+        if (state == TTurn::Parked) retaken = true;
+        state = holder;
+    }
+    bool ArmTimer() {
         itimerspec spec{};
         spec.it_value.tv_nsec = kParkNanoseconds;
-        if (::timerfd_settime(timer, 0, &spec, nullptr) == 0)
-            timerArmed = true;
-        else
-            state = TTurn::Free, Signal(idleWake);  // no timer: the background takes it now
+        timerArmed = ::timerfd_settime(timer, 0, &spec, nullptr) == 0;
+        retaken = false;
+        return timerArmed;
     }
     // Bytes to read, or the end of the input (true), or a wake of the holder
     // (false). The packet's first bytes are read here, in a read that waits in
@@ -148,7 +159,7 @@ struct TISetcPipe::TReadRelay {
             if (fds[1].revents != 0) {
                 Drain(timer);
                 timerArmed = false;
-                if (state == TTurn::Parked && wanting == 0) return true;
+                if (state == TTurn::Parked && wanting == 0 && (!retaken || !ArmTimer())) return true;
             }
         }
     }
@@ -906,7 +917,7 @@ void TISetcPipe::ReadInTurns(const std::shared_ptr<TReadRelay>& relay, const Can
         HandleHere(request);
         std::lock_guard guard(relay->lock);
         if (polled && relay->state == TTurn::Parked && relay->wanting == 0 && !relay->ended) {
-            relay->state = TTurn::Background;
+            relay->Retake(TTurn::Background);
             relay->interruptSent = false;
             holding = true;
             continue;
@@ -972,7 +983,7 @@ void TISetcPipe::ReadForCaller(Threading::ITask<>& task, Threading::ITask<>& out
             relay->callers.wait(guard);
         }
         --relay->wanting;
-        relay->state = TTurn::Caller;
+        relay->Retake(TTurn::Caller);
     }
     const CancellationToken stopToken = GetStopToken();
     bool ended = false;

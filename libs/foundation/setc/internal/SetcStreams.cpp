@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "libs/foundation/core/ZelXDK.SysUtils.h"
@@ -109,56 +110,68 @@ thread_local TArmedRead* t_armed = nullptr;
 
 std::int64_t TReadWake::Read(int fd, void* buffer, std::int64_t count) {
     PrepareWakeSignal();
-    {
-        std::lock_guard guard(_lock);
-        if (_asked) {
-            _asked = false;
-            return -1;
+    _thread.store(::pthread_self(), std::memory_order_relaxed);  // published by the exchange below
+    unsigned s = _state.load(std::memory_order_acquire);
+    for (;;) {
+        if (s & kAsked) {
+            if (_state.compare_exchange_weak(s, s & ~kAsked, std::memory_order_acq_rel)) return -1;
+        } else if (_state.compare_exchange_weak(s, (s & kWaiting) | kReading, std::memory_order_acq_rel)) {
+            break;
         }
-        _reading = true;
-        _thread = ::pthread_self();
-        _sent = false;
     }
     ssize_t n;
-    bool woken = false;
-    bool sent;
+    int error;
     for (;;) {
         n = ::read(fd, buffer, static_cast<std::size_t>(count));
-        int error = n < 0 ? errno : 0;
+        error = n < 0 ? errno : 0;
         if (error == EAGAIN) {  // a descriptor set non-blocking by its owner: wait here
             pollfd ready{fd, POLLIN, 0};
             if (::poll(&ready, 1, -1) >= 0) continue;
             error = errno;
         }
-        std::lock_guard guard(_lock);
-        if (error == EINTR && !_asked) continue;  // somebody else's signal
-        _reading = false;
-        sent = std::exchange(_sent, false);
-        if (error == EINTR) {
-            woken = true;
-            _asked = false;
-        }
+        if (error == EINTR && !(_state.load(std::memory_order_acquire) & kAsked)) continue;  // somebody else's signal
         break;
     }
-    _left.notify_all();
-    if (sent) SettleWakeSignals();
+    const bool interrupted = error == EINTR;
+    s = _state.load(std::memory_order_acquire);
+    for (;;) {
+        if (s & kSending) {  // its signal must be pending before this read is over: a moment's wait
+            std::this_thread::yield();
+            s = _state.load(std::memory_order_acquire);
+            continue;
+        }
+        // Woken, the wake is spent; a wake that came with the bytes is the next read's.
+        const unsigned left = s & (interrupted ? kWaiting : kWaiting | kAsked);
+        if (_state.compare_exchange_weak(s, left, std::memory_order_acq_rel)) break;
+    }
+    if (s & kWaiting) {
+        { std::lock_guard guard(_lock); }  // the waker is in its wait or sees the read gone
+        _left.notify_all();
+    }
+    if (s & kSent) SettleWakeSignals();
+    const bool woken = interrupted && (s & kAsked);
     if (woken) return -1;
     return n < 0 ? 0 : n;  // a failed read is the end of the input
 }
 
 void TReadWake::Wake() noexcept {
     std::unique_lock guard(_lock);
-    _asked = true;
+    _state.fetch_or(kAsked | kWaiting, std::memory_order_acq_rel);
     // The signal can come between the reader's look at the wake and its entry
     // into the kernel; then only the next one interrupts the wait.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     auto pause = std::chrono::microseconds(20);
-    while (_reading && _asked && std::chrono::steady_clock::now() < deadline) {
-        if (::pthread_kill(_thread, WakeSignal()) != 0) return;
-        _sent = true;
+    unsigned s = _state.load(std::memory_order_acquire);
+    while ((s & kReading) && (s & kAsked) && std::chrono::steady_clock::now() < deadline) {
+        if (!_state.compare_exchange_weak(s, s | kSending | kSent, std::memory_order_acq_rel)) continue;
+        const int sent = ::pthread_kill(_thread.load(std::memory_order_relaxed), WakeSignal());
+        _state.fetch_and(~kSending, std::memory_order_acq_rel);
+        if (sent != 0) break;
         _left.wait_for(guard, pause);
         pause = std::min(pause * 2, std::chrono::microseconds(10'000));
+        s = _state.load(std::memory_order_acquire);
     }
+    _state.fetch_and(~kWaiting, std::memory_order_acq_rel);
 }
 
 TArmedRead::TArmedRead(TReadWake& wake) noexcept : _wake(wake) { t_armed = this; }

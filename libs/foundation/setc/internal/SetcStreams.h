@@ -53,12 +53,19 @@ public:
     void Wake() noexcept;
 
 private:
+    // The reader's way in and out is one exchange of `_state` each; the lock
+    // orders only the wakers, and a reader takes it only when one waits.
+    enum : unsigned {
+        kReading = 1,  // a read is under way (its thread in `_thread`)
+        kAsked = 2,    // a wake waits for the read under way or the next one
+        kSending = 4,  // a waker signals the reader, which stays until it is done
+        kSent = 8,     // a signal was sent during the read under way
+        kWaiting = 16, // a waker waits on `_left` for the read to leave
+    };
+    std::atomic<unsigned> _state{0};
+    std::atomic<pthread_t> _thread{};
     std::mutex _lock;
     std::condition_variable _left;
-    pthread_t _thread{};
-    bool _reading = false;
-    bool _asked = false;
-    bool _sent = false;
 };
 
 // For its scope, the calling thread's next read through a TInterruptibleFdStream

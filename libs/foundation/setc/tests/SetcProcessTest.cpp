@@ -203,6 +203,22 @@ TEST(SetcProcess, ABlockingHandlerInTheChildLetsTheNextRequestsIn) {
     EXPECT_EQ(ExitCode(pipe->GetProcess()), 0u);
 }
 
+// A caller that read its own answer leaves the turn parked for its next
+// request; once the callers stop coming back, the pipe's own reader takes it
+// again: the child's request, which nobody here waits for, and the answer
+// read without help are still read.
+TEST(SetcProcess, InputNobodyWaitsForIsReadOnceTheCallersStopComingBack) {
+    auto pipe = StartChild("serve");
+    TRSetcPipe p(pipe);
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(p.RequestAsync<std::string>(std::to_string(i), {}, {}, "test.echo").Wait(), "echo:" + std::to_string(i));
+    auto asked = p.RequestAsync<std::string>(std::string("x"), {}, {}, "test.askParent");
+    ASSERT_TRUE(Finishes(asked));
+    EXPECT_EQ(asked.Wait(), "pong:x");
+    ASSERT_TRUE(Finishes(p.CloseAsync()));
+    EXPECT_EQ(ExitCode(pipe->GetProcess()), 0u);
+}
+
 // A caller takes the turn from the pipe's own reader while that one waits in
 // the kernel for the next bytes: the child's request and the answer that
 // nobody waits for are read by the pipe's reader, which then reads on; the

@@ -32,16 +32,16 @@ bool IsValid(std::string_view text) noexcept {
     const char* p = text.data();
     std::size_t n = text.size();
     std::size_t i = 0;
+    auto ascii8 = [p](std::size_t at) {
+        std::uint64_t word;
+        std::memcpy(&word, p + at, sizeof word);
+        return (word & 0x8080808080808080ULL) == 0;
+    };
     while (i < n) {
-        // Lines are mostly ASCII: eight bytes a step while none has its high bit.
-        if (n - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, sizeof word);
-            if ((word & 0x8080808080808080ULL) == 0) {
-                i += 8;
-                continue;
-            }
-        }
+        // Lines are mostly ASCII: eight bytes a step while none has its high
+        // bit, and a short tail as the last eight bytes of the text.
+        while (n - i >= 8 && ascii8(i)) i += 8;
+        if (i == n || (n - i < 8 && n >= 8 && ascii8(n - 8))) return true;
         if (static_cast<unsigned char>(p[i]) < 0x80) {
             ++i;
             continue;
