@@ -227,6 +227,7 @@ public:
         return _cts.GetCancellationToken();
     }
     ISetcPayloadPtr GetReqPayload() const override { return _reqPayload; }
+    const ISetcPayloadPtr& ReqPayload() const noexcept { return _reqPayload; }
     ISetcPayloadPtr GetRspPayload() const override { return _rspPayload; }
     void SetRspPayload(ISetcPayloadPtr payload) override { _rspPayload = std::move(payload); }
 
@@ -644,10 +645,10 @@ void TISetcPipe::TakeAnswer(const ISetcPacketPtr& packet) {
         _inLog.LogWarning("Risposta SeTC a una transazione non aperta, ignorata (%s).", packet->ToString());
         return;
     }
-    if (auto ok = PacketAs<TISetcRspOkPacket>(packet)) {
+    if (auto* ok = Internal::ExactPacket<TISetcRspOkPacket>(packet.get())) {
         if (_outLog.Sink()) _outLog.LogInformation(packet->ToString());
         MarkAsComplete(*transaction, ok->GetPayload());
-    } else if (auto fail = PacketAs<TISetcRspFailPacket>(packet)) {
+    } else if (auto* fail = Internal::ExactPacket<TISetcRspFailPacket>(packet.get())) {
         _outLog.LogWarning(packet->ToString());
         const ISetcRemoteErrorPtr& error = fail->GetError();
         if (error && error->GetConvention() == ConventionOfExceptionClass(typeid(ESetcUnsupportedRequest), {}))
@@ -655,7 +656,7 @@ void TISetcPipe::TakeAnswer(const ISetcPacketPtr& packet) {
                 TRException::Create(ESetcUnsupportedRequest::ForRequest(transaction->Request)));
         else
             transaction->Result->TrySetFailure(TRException::Create(ESetcRequestFailed(this, error, transaction->Request)));
-    } else if (PacketAs<TISetcRspAbortPacket>(packet)) {
+    } else if (Internal::ExactPacket<TISetcRspAbortPacket>(packet.get())) {
         _outLog.LogWarning(packet->ToString());
         CancelTransaction(*transaction);
     } else {
@@ -670,7 +671,7 @@ void TISetcPipe::TakeAnswer(const ISetcPacketPtr& packet) {
 void TISetcPipe::HandleRequest(const std::shared_ptr<TISetcReqPacket>& packet,
                                const std::shared_ptr<TISetcMappingContext>& context) {
     const std::int64_t id = packet->GetTransaction();
-    const std::string convention = context->GetReqPayload()->GetConvention();
+    const std::string& convention = context->ReqPayload()->GetConvention();
     if (_inLog.Sink()) _inLog.LogDebug(packet->ToString());
     ISetcPacketPtr answer;
     try {
@@ -985,7 +986,7 @@ void TISetcPipe::ReadForCaller(Threading::ITask<>& task, Threading::ITask<>& out
         --relay->wanting;
         relay->Retake(TTurn::Caller);
     }
-    const CancellationToken stopToken = GetStopToken();
+    const CancellationToken& stopToken = GetStopToken();  // the pipe's own, set once when it was made
     bool ended = false;
     try {
         // A continuation run here that closes the pipe must not wait for the listener.
