@@ -957,10 +957,8 @@ public:
     template <class TRsp, class T>
     Task<TRsp> RequestAsync(T value, const CancellationToken& ct = {}, std::string_view rspConvention = {},
                             std::string_view convention = {}) const {
-        // The answer type's own convention is the same every time.
-        static const std::string typeConvention = ConventionOf(S::TypeOf<TRsp>());
         auto request = TISetcRequest::CreateFor(TRSetcValue::From(std::move(value)), convention,
-                                                rspConvention.empty() ? std::string_view(typeConvention) : rspConvention,
+                                                rspConvention.empty() ? TypeConvention<TRsp>() : rspConvention,
                                                 &S::TypeOf<TRsp>());
         // The value is taken from the payload where the answer lands: no task
         // in between, and no thread switch for the caller.
@@ -977,6 +975,14 @@ public:
         const CancellationToken& ct = {}) const;
 
 private:
+    // A type's own convention, the same every time: worked out once, and only
+    // for an answer that names none (one whose type has none may name it).
+    template <class T>
+    static std::string_view TypeConvention() {
+        static const std::string convention = ConventionOf(S::TypeOf<T>());
+        return convention;
+    }
+
     ISetcPipeWriterPtr _intf;
 };
 

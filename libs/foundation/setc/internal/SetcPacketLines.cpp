@@ -48,9 +48,9 @@ bool PlainInteger(std::string_view line, std::size_t& at, std::int64_t& out) {
 std::string_view TakeHeader(std::string_view line, std::size_t& at) {
     constexpr std::string_view kOpen = "{\"$setc.";
     if (!line.starts_with(kOpen)) return {};
+    const std::string_view tail = line.substr(kOpen.size());
     for (std::string_view header : {kReq, kOk, kFail, kAbort}) {
         const std::string_view rest = header.substr(kOpen.size() - 2);
-        const std::string_view tail = line.substr(kOpen.size());
         if (tail.size() > rest.size() + 1 && tail.starts_with(rest) && tail[rest.size()] == '"' &&
             tail[rest.size() + 1] == ':') {
             at = kOpen.size() + rest.size() + 2;
@@ -84,7 +84,7 @@ bool AppendDirectPacketLine(std::string& line, const ISetcPacket& packet) {
         return false;
     const ISetcPayloadPtr payload = payloaded ? payloaded->GetPayload() : nullptr;
     const std::string* text = nullptr;
-    std::string convention;
+    std::string_view convention;
     if (payload) {
         const TRSetcValue& value = payload->GetValue();
         if (!value.Data || !CodesAsText(value.Type)) return false;

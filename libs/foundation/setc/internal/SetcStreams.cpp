@@ -149,8 +149,7 @@ std::int64_t TReadWake::Read(int fd, void* buffer, std::int64_t count) {
         _left.notify_all();
     }
     if (s & kSent) SettleWakeSignals();
-    const bool woken = interrupted && (s & kAsked);
-    if (woken) return -1;
+    if (interrupted) return -1;  // woken: only a wake asked for ends the read so
     return n < 0 ? 0 : n;  // a failed read is the end of the input
 }
 

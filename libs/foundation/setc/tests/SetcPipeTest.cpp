@@ -66,6 +66,14 @@ struct TRawPeer {
     }
 };
 
+// A record whose own convention is no convention: usable only where a request names one.
+struct TRMisnamed {
+    std::string Text;
+};
+void DescribeJsonType(Text::Json::Serialization::TJsonDescriber<TRMisnamed>& d) {
+    d.Name("TRMisnamed", "test").Attribute(SetcConventionAttribute("1misnamed", false)).Field("Text", &TRMisnamed::Text);
+}
+
 ISetcRequestPtr EchoRequest(const std::string& text) {
     return TISetcRequest::Create(TISetcPayload::CreateFrom(text, "test.echo"), "", &Text::Json::Serialization::TypeOf<std::string>());
 }
@@ -381,6 +389,12 @@ TEST(SetcPipe, ATypedRequestTakesTheValueOrItsConversionErrorOrTheCancel) {
     EXPECT_EQ(ReadRawLine(p.peer), R"({"$setc.req":3,"test.echo":"next"})");
     WriteRaw(p.peer, "{\"$setc.ok\":3,\"string\":\"ok\"}\r\n");
     EXPECT_EQ(answered.Wait(), "ok");
+
+    // An answer type whose own convention is malformed, under the convention the request names.
+    auto named = pipe.RequestAsync<TRMisnamed>(std::string("named"), {}, "test.named", "test.echo");
+    EXPECT_EQ(ReadRawLine(p.peer), R"({"$setc.req":4,"test.echo":"named"})");
+    WriteRaw(p.peer, "{\"$setc.ok\":4,\"test.named\":{\"Text\":\"a\"}}\r\n");
+    EXPECT_EQ(named.Wait().Text, "a");
     EXPECT_EQ(p.pipe->OpenTransactionCount(), 0u);
     EXPECT_FALSE(p.pipe->IsClosed());
 }
